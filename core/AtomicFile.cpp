@@ -1,0 +1,154 @@
+#include "core/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace KestrelwoodCore {
+
+std::error_code lastErrno() {
+  const int code = errno;
+  return std::error_code(code == 0 ? EIO : code, std::generic_category());
+}
+
+std::expected<void, std::error_code> createDirectories(const std::filesystem::path& folder, mode_t mode) {
+  std::error_code ec;
+  if (folder.empty()) return {};
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  std::filesystem::path partial;
+  for (const auto& element : folder) {
+    partial /= element;
+    if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(lastErrno());
+  }
+  if (!std::filesystem::is_directory(folder, ec)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
+  return {};
+}
+
+std::expected<int, std::error_code> openRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(lastErrno());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    auto error = lastErrno();
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
+  return fd;
+}
+
+std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path) {
+  auto fd = openRegularFile(path, O_RDONLY);
+  if (!fd) return std::unexpected(fd.error());
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto error = lastErrno();
+      ::close(*fd);
+      return std::unexpected(error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(*fd);
+  return bytes;
+}
+
+namespace {
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 10; ++i) suffix += alphabet[generator() % (sizeof alphabet - 1)];
+  return suffix;
+}
+}  // namespace
+
+std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                                         mode_t mode) {
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (S_ISLNK(existing.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    if (!S_ISREG(existing.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const auto temporary = folder / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(lastErrno());
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    auto error = lastErrno();
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return std::unexpected(error);
+  }
+  ::fchmod(fd, mode);
+  ::close(fd);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    auto error = lastErrno();
+    ::unlink(temporary.c_str());
+    return std::unexpected(error);
+  }
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+  return {};
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& lockPath) {
+  auto fd = openRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
+  if (!fd) return std::unexpected(fd.error());
+  while (::flock(*fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    auto error = lastErrno();
+    ::close(*fd);
+    return std::unexpected(error);
+  }
+  return FileLock(*fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+}
+
+}  // namespace KestrelwoodCore

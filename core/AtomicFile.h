@@ -1,0 +1,50 @@
+#pragma once
+// File primitives every store uses: atomic replacement (temporary file in the
+// same folder, fsync, rename, fsync of the folder), reads that refuse symbolic
+// links and non-regular files, and an exclusive flock held by an RAII guard.
+// All calls are safe from any thread; failures come back as std::error_code.
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace KestrelwoodCore {
+
+// Creates the folder and its parents; an existing folder is fine.
+std::expected<void, std::error_code> createDirectories(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Replaces `target` by `bytes` in one step. A symbolic link or a non-regular
+// file at `target` is refused (ELOOP / EINVAL) and left untouched.
+std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                                         mode_t mode = 0600);
+
+// Reads a whole regular file without following a symbolic link.
+// A missing file gives ENOENT.
+std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path);
+
+// Opens (creating when missing) a regular file without following links; the
+// descriptor is close-on-exec. The caller owns the descriptor.
+std::expected<int, std::error_code> openRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0600);
+
+std::error_code lastErrno();
+
+// Holds an exclusive flock on a descriptor until destruction.
+class FileLock {
+ public:
+  // Opens `lockPath` (0600, created when missing) and waits for the lock.
+  static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& lockPath);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace KestrelwoodCore

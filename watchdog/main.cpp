@@ -1,0 +1,2 @@
+// Placeholder until the watchdog lands: exits 0 as the program always does.
+int main() { return 0; }
