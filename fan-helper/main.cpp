@@ -1,0 +1,2 @@
+// Placeholder until the fan helper daemon lands.
+int main() { return 1; }
