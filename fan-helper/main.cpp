@@ -1,2 +1,67 @@
-// Placeholder until the fan helper daemon lands.
-int main() { return 1; }
+// KestrelwoodFanHelper: the root daemon that forces the fans to maximum while
+// the application holds a boost and always hands them back to automatic
+// control. Exit status 1 when it cannot start, 0 after SIGTERM once automatic
+// control is back.
+#include <grp.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/HwmonFanHardware.h"
+#include "fan-helper/FanHelperOptions.h"
+#include "fan-helper/FanService.h"
+#include "fan-helper/RecoveryJournal.h"
+
+namespace {
+
+std::optional<gid_t> groupID(const std::string& name) {
+  std::vector<char> buffer(16384);
+  group entry{};
+  group* found = nullptr;
+  if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return std::nullopt;
+  }
+  return found->gr_gid;
+}
+
+int fail(std::string_view message) {
+  std::cerr << "KestrelwoodFanHelper: " << message << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int KestrelwoodFanHelper_main(int argc, char** argv) {
+  using namespace KestrelwoodFanHelper;
+
+  // Held from the start: a SIGTERM during start-up is served once the loop
+  // runs, after automatic control is back, instead of killing the helper.
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &terminate, nullptr);
+
+  if (::geteuid() != 0) return 1;
+
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto options = parseFanHelperOptions(arguments);
+  if (!options) return fail(message(options.error()));
+  const auto group = groupID(options->group);
+  if (!group) return fail("The socket's group does not exist.");
+
+  auto journal = RecoveryJournal::open(options->journalFolder);
+  if (!journal) return 1;
+
+  KestrelwoodCore::HwmonFanHardware hardware(options->sysRoot, options->journalFolder / automaticModesFileName);
+  auto service = FanService::create(
+      hardware, **journal,
+      FanServiceSettings{options->socketPath, *group, KestrelwoodCore::PeerRequirement(options->application),
+                         options->tickInterval, options->leaseSeconds});
+  if (!service) return fail(message(service.error()));
+  return (*service)->run();
+}
+
+int main(int argc, char** argv) { return KestrelwoodFanHelper_main(argc, argv); }
