@@ -1,0 +1,357 @@
+#include "app/platform/UserDefaults.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/AtomicFile.h"
+#include "core/JSONWriter.h"
+#include "core/NumberFormat.h"
+
+namespace Orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(defaultsLog, "orvanta.defaults")
+
+// Changes made in one burst (a settings sheet, the model's start-up) reach
+// the disk in one write.
+constexpr int writeDelayMs = 1000;
+
+constexpr std::string_view dataTag = "$data";
+constexpr std::string_view doubleTag = "$double";
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+nlohmann::ordered_json encodeValue(const DefaultsValue& value) {
+  using Kind = DefaultsValue::Kind;
+  switch (value.kind()) {
+    case Kind::boolean: return *value.asBool();
+    case Kind::integer: return *value.asInteger();
+    case Kind::floatingPoint: {
+      const double number = *value.asDouble();
+      nlohmann::ordered_json tagged = nlohmann::ordered_json::object();
+      if (std::isnan(number)) {
+        tagged[doubleTag] = "nan";
+      } else if (std::isinf(number)) {
+        tagged[doubleTag] = number > 0 ? "inf" : "-inf";
+      } else if (KestrelwoodCore::jsonNumber(number).find_first_of(".eE") != std::string::npos) {
+        return number;
+      } else {
+        tagged[doubleTag] = number;
+      }
+      return tagged;
+    }
+    case Kind::string: return utf8(*value.asString());
+    case Kind::data: {
+      nlohmann::ordered_json tagged = nlohmann::ordered_json::object();
+      tagged[dataTag] = value.asData()->toBase64().toStdString();
+      return tagged;
+    }
+    case Kind::array: {
+      nlohmann::ordered_json array = nlohmann::ordered_json::array();
+      for (const auto& element : *value.asArray()) array.push_back(encodeValue(element));
+      return array;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<DefaultsValue> decodeTagged(const nlohmann::json& object) {
+  if (object.size() != 1) return std::nullopt;
+  const auto entry = object.begin();
+  const std::string& tag = entry.key();
+  const nlohmann::json& content = entry.value();
+  if (tag == dataTag && content.is_string()) {
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(content.get<std::string>()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return DefaultsValue(*decoded);
+  }
+  if (tag == doubleTag) {
+    if (content.is_number()) return DefaultsValue(content.get<double>());
+    if (content == "nan") return DefaultsValue(std::numeric_limits<double>::quiet_NaN());
+    if (content == "inf") return DefaultsValue(std::numeric_limits<double>::infinity());
+    if (content == "-inf") return DefaultsValue(-std::numeric_limits<double>::infinity());
+  }
+  return std::nullopt;
+}
+
+std::optional<DefaultsValue> decodeValue(const nlohmann::json& json) {
+  switch (json.type()) {
+    case nlohmann::json::value_t::boolean: return DefaultsValue(json.get<bool>());
+    case nlohmann::json::value_t::number_integer: return DefaultsValue(json.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+      const auto number = json.get<std::uint64_t>();
+      if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return DefaultsValue(static_cast<double>(number));
+      }
+      return DefaultsValue(static_cast<std::int64_t>(number));
+    }
+    case nlohmann::json::value_t::number_float: return DefaultsValue(json.get<double>());
+    case nlohmann::json::value_t::string: return DefaultsValue(QString::fromStdString(json.get<std::string>()));
+    case nlohmann::json::value_t::array: {
+      DefaultsValue::Array array;
+      for (const auto& element : json) {
+        auto decoded = decodeValue(element);
+        if (!decoded) return std::nullopt;
+        array.push_back(std::move(*decoded));
+      }
+      return DefaultsValue(std::move(array));
+    }
+    case nlohmann::json::value_t::object: return decodeTagged(json);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<DefaultsDictionary> decodeFile(std::string_view bytes) {
+  auto json = KestrelwoodCore::parseJSON(bytes);
+  if (!json || !json->is_object()) return std::nullopt;
+  DefaultsDictionary values;
+  for (const auto& [key, element] : json->items()) {
+    auto value = decodeValue(element);
+    if (!value) return std::nullopt;
+    values.emplace(QString::fromStdString(key), std::move(*value));
+  }
+  return values;
+}
+
+bool isValidSuiteName(const QString& name) {
+  return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
+// Cut towards zero; NaN gives 0 and out-of-range values saturate.
+std::int64_t integerFromDouble(double number) {
+  constexpr double twoToThe63 = 9223372036854775808.0;
+  if (std::isnan(number)) return 0;
+  if (number >= twoToThe63) return std::numeric_limits<std::int64_t>::max();
+  if (number <= -twoToThe63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(number);
+}
+
+std::optional<double> numberInString(const QString& text) {
+  const std::string bytes = utf8(text.trimmed());
+  if (auto whole = KestrelwoodCore::parseInt64(bytes)) return static_cast<double>(*whole);
+  return KestrelwoodCore::parseDouble(bytes);
+}
+
+}  // namespace
+
+DefaultsValue::DefaultsValue(const QStringList& strings) {
+  Array array;
+  array.reserve(static_cast<std::size_t>(strings.size()));
+  for (const auto& string : strings) array.emplace_back(string);
+  storage_ = std::move(array);
+}
+
+std::string_view message(UserDefaultsError error) {
+  switch (error) {
+    case UserDefaultsError::invalidSuiteName: return "The settings suite name is not valid.";
+    case UserDefaultsError::folderUnavailable: return "The settings folder could not be created.";
+    case UserDefaultsError::writeFailed: return "The settings could not be saved.";
+    case UserDefaultsError::unreadableFileKept:
+      return "The settings file could not be read, so it is left as it is and not overwritten.";
+  }
+  return "The settings could not be saved.";
+}
+
+std::filesystem::path UserDefaults::defaultFolder() {
+  if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
+    std::filesystem::path folder(configHome);
+    if (folder.is_absolute()) return folder;
+  }
+  return std::filesystem::path(QDir::homePath().toStdString()) / ".config";
+}
+
+std::expected<std::unique_ptr<UserDefaults>, UserDefaultsError> UserDefaults::open(
+    const QString& suiteName, const std::filesystem::path& folder) {
+  if (!isValidSuiteName(suiteName)) return std::unexpected(UserDefaultsError::invalidSuiteName);
+  std::unique_ptr<UserDefaults> defaults(new UserDefaults(suiteName, folder));
+  defaults->load();
+  return defaults;
+}
+
+UserDefaults::UserDefaults(QString suiteName, std::filesystem::path folder)
+    : suiteName_(std::move(suiteName)), folder_(std::move(folder)) {
+  writeTimer_.setSingleShot(true);
+  writeTimer_.setInterval(writeDelayMs);
+  QObject::connect(&writeTimer_, &QTimer::timeout, &writeTimer_, [this] {
+    if (auto written = synchronize(); !written) {
+      qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
+    }
+  });
+}
+
+UserDefaults::~UserDefaults() {
+  if (auto written = synchronize(); !written) {
+    qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
+  }
+}
+
+std::filesystem::path UserDefaults::filePath() const { return folder_ / (utf8(suiteName_) + ".json"); }
+
+void UserDefaults::load() {
+  const auto path = filePath();
+  auto bytes = KestrelwoodCore::readRegularFile(path);
+  if (!bytes) {
+    // No file, or no folder yet: nothing to protect.
+    const bool missing =
+        bytes.error() == std::errc::no_such_file_or_directory || bytes.error() == std::errc::not_a_directory;
+    if (!missing) {
+      qCWarning(defaultsLog) << "cannot read" << path.c_str() << bytes.error().message().c_str();
+      keepsUnreadableFile_ = true;
+    }
+    return;
+  }
+  if (auto values = decodeFile(*bytes)) {
+    stored_ = std::move(*values);
+    return;
+  }
+  // Keep the damaged file for inspection; the suite starts empty.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    auto aside = path;
+    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+    std::filesystem::rename(path, aside, ec);
+    if (!ec) {
+      qCWarning(defaultsLog) << "unreadable settings moved to" << aside.c_str();
+      return;
+    }
+    break;
+  }
+  qCWarning(defaultsLog) << "unreadable settings could not be moved aside:" << path.c_str();
+  keepsUnreadableFile_ = true;
+}
+
+const DefaultsValue* UserDefaults::storedObject(const QString& key) const {
+  auto it = stored_.find(key);
+  return it == stored_.end() ? nullptr : &it->second;
+}
+
+const DefaultsValue* UserDefaults::object(const QString& key) const {
+  if (const auto* value = storedObject(key)) return value;
+  auto it = registered_.find(key);
+  return it == registered_.end() ? nullptr : &it->second;
+}
+
+bool UserDefaults::boolValue(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr) return false;
+  if (const auto* flag = value->asBool()) return *flag;
+  if (const auto* number = value->asInteger()) return *number != 0;
+  if (const auto* number = value->asDouble()) return *number != 0;
+  if (const auto* text = value->asString()) {
+    const QString trimmed = text->trimmed();
+    if (trimmed.compare(u"YES", Qt::CaseInsensitive) == 0 || trimmed.compare(u"true", Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+    auto whole = KestrelwoodCore::parseInt64(utf8(trimmed));
+    return whole && *whole != 0;
+  }
+  return false;
+}
+
+std::int64_t UserDefaults::integer(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr) return 0;
+  if (const auto* number = value->asInteger()) return *number;
+  if (const auto* number = value->asDouble()) return integerFromDouble(*number);
+  if (const auto* flag = value->asBool()) return *flag ? 1 : 0;
+  if (const auto* text = value->asString()) {
+    if (auto whole = KestrelwoodCore::parseInt64(utf8(text->trimmed()))) return *whole;
+    if (auto number = numberInString(*text)) return integerFromDouble(*number);
+  }
+  return 0;
+}
+
+double UserDefaults::doubleValue(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr) return 0;
+  if (const auto* number = value->asDouble()) return *number;
+  if (const auto* number = value->asInteger()) return static_cast<double>(*number);
+  if (const auto* flag = value->asBool()) return *flag ? 1 : 0;
+  if (const auto* text = value->asString()) return numberInString(*text).value_or(0);
+  return 0;
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr || value->asString() == nullptr) return std::nullopt;
+  return *value->asString();
+}
+
+std::optional<QStringList> UserDefaults::stringArray(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr || value->asArray() == nullptr) return std::nullopt;
+  QStringList strings;
+  for (const auto& element : *value->asArray()) {
+    if (element.asString() == nullptr) return std::nullopt;
+    strings.append(*element.asString());
+  }
+  return strings;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr || value->asData() == nullptr) return std::nullopt;
+  return *value->asData();
+}
+
+std::optional<DefaultsValue::Array> UserDefaults::array(const QString& key) const {
+  const auto* value = object(key);
+  if (value == nullptr || value->asArray() == nullptr) return std::nullopt;
+  return *value->asArray();
+}
+
+void UserDefaults::set(const QString& key, DefaultsValue value) {
+  auto it = stored_.find(key);
+  if (it != stored_.end() && it->second == value) return;
+  stored_.insert_or_assign(key, std::move(value));
+  changed();
+}
+
+void UserDefaults::removeObject(const QString& key) {
+  if (stored_.erase(key) > 0) changed();
+}
+
+void UserDefaults::registerDefaults(const std::vector<std::pair<QString, DefaultsValue>>& defaults) {
+  for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
+}
+
+DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
+  DefaultsDictionary all = registered_;
+  for (const auto& [key, value] : stored_) all.insert_or_assign(key, value);
+  return all;
+}
+
+void UserDefaults::changed() {
+  hasPendingChanges_ = true;
+  if (!writeTimer_.isActive()) writeTimer_.start();
+}
+
+std::expected<void, UserDefaultsError> UserDefaults::synchronize() {
+  if (!hasPendingChanges_) return {};
+  writeTimer_.stop();
+  if (keepsUnreadableFile_) return std::unexpected(UserDefaultsError::unreadableFileKept);
+  if (auto created = KestrelwoodCore::createDirectories(folder_); !created) {
+    qCWarning(defaultsLog) << "cannot create" << folder_.c_str() << created.error().message().c_str();
+    return std::unexpected(UserDefaultsError::folderUnavailable);
+  }
+  nlohmann::ordered_json file = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : stored_) file[utf8(key)] = encodeValue(value);
+  auto bytes = KestrelwoodCore::writeJSON(
+      file, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted, .layout = KestrelwoodCore::JSONLayout::prettyPrinted});
+  if (!bytes) return std::unexpected(UserDefaultsError::writeFailed);
+  if (auto written = KestrelwoodCore::writeFileAtomically(filePath(), *bytes); !written) {
+    qCWarning(defaultsLog) << "cannot write" << filePath().c_str() << written.error().message().c_str();
+    return std::unexpected(UserDefaultsError::writeFailed);
+  }
+  hasPendingChanges_ = false;
+  return {};
+}
+
+}  // namespace Orvanta

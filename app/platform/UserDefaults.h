@@ -1,0 +1,163 @@
+#pragma once
+// The application's stand-in for the platform's user defaults: named suites
+// of typed values. Each suite lives in one JSON file, <folder>/<suite>.json,
+// where the folder is $XDG_CONFIG_HOME (when absolute) or ~/.config.
+//
+// A suite has two domains: the persistent one (what was set and is written to
+// the file) and a registration domain (defaults registered at run time, never
+// written). Readings look at the persistent domain first, then the
+// registration domain; storedObject() and hasStoredValue() look at the
+// persistent domain only ("holds a value" as opposed to "has a default").
+//
+// Typed readings follow the platform's conversions, as chosen here:
+// - boolValue: a Bool as is; a number is true when it is not 0; a string is
+//   true when it is "YES" or "true" in any letter case, or an integer other
+//   than 0 ("1", "-3"); anything else, absent included, is false.
+// - integer: an integer as is; a Double cut towards zero (NaN gives 0,
+//   out-of-range values saturate); a Bool as 0 or 1; a string holding an
+//   integer ("42") or a decimal number (cut towards zero); anything else 0.
+// - doubleValue: a number as is; a Bool as 0 or 1; a string holding a number;
+//   anything else 0.
+// - string, stringArray, data, array: only a value of exactly that kind
+//   (stringArray: an array whose every element is a string); numbers are not
+//   turned into text.
+//
+// File form: a JSON object of key to value, keys sorted. Bools, integers,
+// strings and arrays are plain JSON; data is {"$data": base64}; a Double is a
+// plain JSON number when its text has a fraction or exponent and
+// {"$double": n} otherwise (also {"$double": "nan" | "inf" | "-inf"}), so
+// that 45.0 reads back as a Double and not as an integer. Every byte goes
+// through the shared JSON writer; the file is replaced atomically with mode
+// 0600 and a symbolic link in its place is refused.
+//
+// Owner: whoever opens a suite; a model handed a suite never outlives it.
+// Thread: main thread only. Changes are written on a coalescing timer of the
+// main event loop, by synchronize(), and on destruction.
+// Failures: open() fails only for a name that cannot be a file name. A file
+// that is not valid JSON of the form above is renamed aside (".corrupt",
+// then ".corrupt-2" ...) and the suite starts empty; a file that cannot be
+// read at all (permissions, a symbolic link) leaves the suite empty and is
+// never overwritten. Writing failures come back from synchronize().
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace Orvanta {
+
+class DefaultsValue {
+ public:
+  using Array = std::vector<DefaultsValue>;
+  enum class Kind { boolean, integer, floatingPoint, string, data, array };
+
+  DefaultsValue(bool value) : storage_(value) {}
+  template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>)
+  DefaultsValue(Integer value) : storage_(static_cast<std::int64_t>(value)) {}
+  DefaultsValue(double value) : storage_(value) {}
+  DefaultsValue(QString value) : storage_(std::move(value)) {}
+  DefaultsValue(const char* utf8) : storage_(QString::fromUtf8(utf8)) {}
+  DefaultsValue(QByteArray value) : storage_(std::move(value)) {}
+  DefaultsValue(Array value) : storage_(std::move(value)) {}
+  DefaultsValue(const QStringList& strings);
+
+  Kind kind() const { return static_cast<Kind>(storage_.index()); }
+  const bool* asBool() const { return std::get_if<bool>(&storage_); }
+  const std::int64_t* asInteger() const { return std::get_if<std::int64_t>(&storage_); }
+  const double* asDouble() const { return std::get_if<double>(&storage_); }
+  const QString* asString() const { return std::get_if<QString>(&storage_); }
+  const QByteArray* asData() const { return std::get_if<QByteArray>(&storage_); }
+  const Array* asArray() const { return std::get_if<Array>(&storage_); }
+
+  // Kinds must match; Doubles compare numerically (NaN is never equal).
+  friend bool operator==(const DefaultsValue&, const DefaultsValue&) = default;
+
+ private:
+  std::variant<bool, std::int64_t, double, QString, QByteArray, Array> storage_;
+};
+
+using DefaultsDictionary = std::map<QString, DefaultsValue>;
+
+enum class UserDefaultsError { invalidSuiteName, folderUnavailable, writeFailed, unreadableFileKept };
+
+// Fixed English text of each failure.
+std::string_view message(UserDefaultsError error);
+
+class UserDefaults {
+ public:
+  // The application's own suite.
+  static inline const QString standardSuiteName = QStringLiteral("com.kestrelwood.Tessarine");
+
+  // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+  static std::filesystem::path defaultFolder();
+
+  // Reads <folder>/<suiteName>.json when it exists; creates nothing on disk
+  // until something is written. A name that is empty, starts with "." or
+  // holds "/" is refused with invalidSuiteName.
+  static std::expected<std::unique_ptr<UserDefaults>, UserDefaultsError> open(
+      const QString& suiteName, const std::filesystem::path& folder = defaultFolder());
+
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+  // Writes pending changes; a failure is logged, since nothing can be returned.
+  ~UserDefaults();
+
+  const QString& suiteName() const { return suiteName_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path filePath() const;
+
+  // Persistent domain first, then the registration domain; null when neither
+  // has the key. The pointer lives until the key is next changed.
+  const DefaultsValue* object(const QString& key) const;
+  const DefaultsValue* storedObject(const QString& key) const;
+  bool hasStoredValue(const QString& key) const { return storedObject(key) != nullptr; }
+
+  bool boolValue(const QString& key) const;
+  std::int64_t integer(const QString& key) const;
+  double doubleValue(const QString& key) const;
+  std::optional<QString> string(const QString& key) const;
+  std::optional<QStringList> stringArray(const QString& key) const;
+  std::optional<QByteArray> data(const QString& key) const;
+  std::optional<DefaultsValue::Array> array(const QString& key) const;
+
+  void set(const QString& key, DefaultsValue value);
+  void removeObject(const QString& key);
+
+  // Adds to (or replaces in) the registration domain; never written to disk.
+  void registerDefaults(const std::vector<std::pair<QString, DefaultsValue>>& defaults);
+
+  // Every key of both domains, the persistent value winning.
+  DefaultsDictionary dictionaryRepresentation() const;
+
+  // Writes pending changes now. Nothing pending: succeeds without writing.
+  std::expected<void, UserDefaultsError> synchronize();
+
+ private:
+  UserDefaults(QString suiteName, std::filesystem::path folder);
+  void load();
+  void changed();
+
+  QString suiteName_;
+  std::filesystem::path folder_;
+  DefaultsDictionary stored_;
+  DefaultsDictionary registered_;
+  bool hasPendingChanges_ = false;
+  // Set when the file on disk could not be read nor set aside: writing it
+  // would destroy whatever it holds.
+  bool keepsUnreadableFile_ = false;
+  QTimer writeTimer_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,23 @@
+#include "app/shell/ModuleDiscoveryPreferences.h"
+
+#include <QSet>
+
+namespace Orvanta {
+
+namespace {
+constexpr qsizetype maximumIDBytes = 128;
+}
+
+QStringList ModuleDiscoveryPreferences::sanitizedIDs(const QStringList& ids, qsizetype limit) {
+  QStringList kept;
+  QSet<QString> seen;
+  for (const auto& id : ids) {
+    if (kept.size() >= limit) break;
+    if (id.isEmpty() || id.toUtf8().size() > maximumIDBytes || seen.contains(id)) continue;
+    seen.insert(id);
+    kept.append(id);
+  }
+  return kept;
+}
+
+}  // namespace Orvanta

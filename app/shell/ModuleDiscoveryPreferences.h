@@ -1,0 +1,28 @@
+#pragma once
+// What the module launcher remembers: favourite and recently used module
+// identifiers (a built-in kind's identifier or "created:" + UUID), each kept
+// under its own settings key as an array of strings. Pure; any thread.
+#include <QStringList>
+
+#include "app/shell/TextEquivalence.h"
+
+namespace Orvanta {
+
+struct ModuleDiscoveryPreferences {
+  static constexpr qsizetype maximumFavorites = 64;
+  static constexpr qsizetype maximumRecent = 8;
+
+  QStringList favorites;
+  QStringList recent;
+
+  // Stored identifiers made usable: empty ones and ones of more than 128
+  // UTF-8 bytes are skipped, each identifier is kept once, in order, and at
+  // most `limit` of them.
+  static QStringList sanitizedIDs(const QStringList& ids, qsizetype limit);
+
+  friend bool operator==(const ModuleDiscoveryPreferences& a, const ModuleDiscoveryPreferences& b) {
+    return canonicallyEquivalent(a.favorites, b.favorites) && canonicallyEquivalent(a.recent, b.recent);
+  }
+};
+
+}  // namespace Orvanta

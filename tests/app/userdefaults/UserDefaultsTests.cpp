@@ -1,0 +1,270 @@
+#include "app/platform/UserDefaults.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "app/support/TemporaryConfigHome.h"
+
+namespace {
+
+using Orvanta::DefaultsValue;
+using Orvanta::UserDefaults;
+using Orvanta::UserDefaultsError;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+}
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<UserDefaults> open(const QString& suite = UserDefaults::standardSuiteName) {
+    auto defaults = UserDefaults::open(suite, home.path());
+    EXPECT_TRUE(defaults.has_value());
+    return defaults ? std::move(*defaults) : nullptr;
+  }
+
+  OrvantaTest::TemporaryConfigHome home;
+};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesTheFileWithItsKind) {
+  const QByteArray bytes("\x00\x01\xff/binary", 10);
+  const DefaultsValue::Array nested{DefaultsValue(1), DefaultsValue(QStringLiteral("two")),
+                                    DefaultsValue(DefaultsValue::Array{DefaultsValue(false)})};
+  const std::vector<std::pair<QString, DefaultsValue>> values{
+      {"flag", true},
+      {"count", std::int64_t{-9'007'199'254'740'993}},
+      {"wholeDouble", 45.0},
+      {"fraction", 0.22},
+      {"tiny", 1e-300},
+      {"text", QStringLiteral("a/b \"quoted\" — 東京")},
+      {"empty", QString()},
+      {"names", QStringList{"one", "", "three"}},
+      {"bytes", bytes},
+      {"nested", nested},
+  };
+  {
+    auto defaults = open();
+    for (const auto& [key, value] : values) defaults->set(key, value);
+    defaults->set("notANumber", std::numeric_limits<double>::quiet_NaN());
+    defaults->set("infinity", -std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(defaults->synchronize().has_value());
+  }
+  const std::string file = readFile(home.path() / "com.kestrelwood.Tessarine.json");
+  EXPECT_NE(file.find(R"("wholeDouble" : {)"), std::string::npos) << file;
+  EXPECT_NE(file.find(R"("$data")"), std::string::npos) << file;
+  EXPECT_NE(file.find(R"(a\/b)"), std::string::npos) << file;
+
+  auto reread = open();
+  for (const auto& [key, value] : values) {
+    const auto* stored = reread->storedObject(key);
+    ASSERT_NE(stored, nullptr) << key.toStdString();
+    EXPECT_EQ(*stored, value) << key.toStdString();
+  }
+  ASSERT_NE(reread->storedObject("notANumber"), nullptr);
+  EXPECT_TRUE(std::isnan(*reread->storedObject("notANumber")->asDouble()));
+  EXPECT_EQ(reread->doubleValue("infinity"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(reread->stringArray("names"), (QStringList{"one", "", "three"}));
+  EXPECT_EQ(reread->data("bytes"), bytes);
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAreReadButNeverStored) {
+  auto defaults = open();
+  defaults->registerDefaults({{"retentionDays", 30}, {"mode", "builtInOnly"}});
+
+  EXPECT_EQ(defaults->integer("retentionDays"), 30);
+  EXPECT_NE(defaults->object("retentionDays"), nullptr);
+  EXPECT_FALSE(defaults->hasStoredValue("retentionDays"));
+
+  defaults->set("retentionDays", 7);
+  EXPECT_EQ(defaults->integer("retentionDays"), 7);
+  EXPECT_TRUE(defaults->hasStoredValue("retentionDays"));
+  const auto all = defaults->dictionaryRepresentation();
+  EXPECT_EQ(all.at("retentionDays"), DefaultsValue(7));
+  EXPECT_EQ(all.at("mode"), DefaultsValue("builtInOnly"));
+
+  defaults->removeObject("retentionDays");
+  EXPECT_EQ(defaults->integer("retentionDays"), 30);
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  defaults.reset();
+
+  auto reread = open();
+  EXPECT_EQ(reread->object("retentionDays"), nullptr);
+  EXPECT_EQ(reread->object("mode"), nullptr);
+}
+
+TEST_F(UserDefaultsTest, TypedReadingsConvertAsThePlatformDoes) {
+  struct Case {
+    const char* name;
+    std::optional<DefaultsValue> value;
+    bool boolean;
+    std::int64_t integer;
+    double number;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"absent", std::nullopt, false, 0, 0},
+      {"true", DefaultsValue(true), true, 1, 1},
+      {"zero", DefaultsValue(0), false, 0, 0},
+      {"integer", DefaultsValue(5), true, 5, 5},
+      {"double cut towards zero", DefaultsValue(-2.9), true, -2, -2.9},
+      {"huge double saturates", DefaultsValue(1e30), true, std::numeric_limits<std::int64_t>::max(), 1e30},
+      {"NaN", DefaultsValue(nan), true, 0, nan},
+      {"YES", DefaultsValue("YES"), true, 0, 0},
+      {"true in capitals", DefaultsValue("TRUE"), true, 0, 0},
+      {"no", DefaultsValue("no"), false, 0, 0},
+      {"integer text", DefaultsValue(" 42 "), true, 42, 42},
+      {"zero text", DefaultsValue("0"), false, 0, 0},
+      {"decimal text", DefaultsValue("3.7"), false, 3, 3.7},
+      {"words", DefaultsValue("abc"), false, 0, 0},
+      {"data", DefaultsValue(QByteArray("1")), false, 0, 0},
+      {"array", DefaultsValue(QStringList{"1"}), false, 0, 0},
+  };
+  auto defaults = open();
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    if (test.value) {
+      defaults->set("key", *test.value);
+    } else {
+      defaults->removeObject("key");
+    }
+    EXPECT_EQ(defaults->boolValue("key"), test.boolean);
+    EXPECT_EQ(defaults->integer("key"), test.integer);
+    if (std::isnan(test.number)) {
+      EXPECT_TRUE(std::isnan(defaults->doubleValue("key")));
+    } else {
+      EXPECT_EQ(defaults->doubleValue("key"), test.number);
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, ObjectReadingsTakeOnlyTheirOwnKind) {
+  auto defaults = open();
+  defaults->set("number", 12);
+  defaults->set("mixed", DefaultsValue::Array{DefaultsValue("a"), DefaultsValue(1)});
+  defaults->set("text", "12");
+
+  EXPECT_EQ(defaults->string("number"), std::nullopt);
+  EXPECT_EQ(defaults->string("text"), QStringLiteral("12"));
+  EXPECT_EQ(defaults->stringArray("mixed"), std::nullopt);
+  EXPECT_EQ(defaults->array("mixed")->size(), 2u);
+  EXPECT_EQ(defaults->data("text"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, SuitesAreKeptApart) {
+  {
+    auto current = open();
+    auto older = open("com.kestrelwood.Wrenfield");
+    current->set("desktopCorner", "topLeft");
+    older->set("desktopCorner", "bottomRight");
+    older->set("onlyOlder", true);
+  }
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "com.kestrelwood.Wrenfield.json"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
+
+  auto current = open();
+  auto older = open("com.kestrelwood.Wrenfield");
+  auto oldest = open("com.kestrelwood.Kestrelwood");
+  EXPECT_EQ(current->string("desktopCorner"), QStringLiteral("topLeft"));
+  EXPECT_EQ(older->string("desktopCorner"), QStringLiteral("bottomRight"));
+  EXPECT_FALSE(current->hasStoredValue("onlyOlder"));
+  EXPECT_TRUE(oldest->dictionaryRepresentation().empty());
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
+}
+
+TEST_F(UserDefaultsTest, NamesThatCannotBeFileNamesAreRefused) {
+  for (const char* name : {"", ".hidden", "a/b", "../escape"}) {
+    auto defaults = UserDefaults::open(QString::fromUtf8(name), home.path());
+    ASSERT_FALSE(defaults.has_value()) << name;
+    EXPECT_EQ(defaults.error(), UserDefaultsError::invalidSuiteName);
+  }
+}
+
+TEST_F(UserDefaultsTest, DefaultFolderFollowsTheConfigurationHome) {
+  EXPECT_EQ(UserDefaults::defaultFolder(), home.path());
+  ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  EXPECT_EQ(UserDefaults::defaultFolder().filename(), ".config");
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndKeptPending) {
+  const auto blocked = home.path() / "blocked";
+  writeFile(blocked, "a file where the folder should be");
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, blocked);
+  ASSERT_TRUE(defaults.has_value());
+
+  (*defaults)->set("desktopNote", "keep me");
+  auto written = (*defaults)->synchronize();
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), UserDefaultsError::folderUnavailable);
+  EXPECT_FALSE(Orvanta::message(written.error()).empty());
+
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE((*defaults)->synchronize().has_value());
+  auto reread = UserDefaults::open(UserDefaults::standardSuiteName, blocked);
+  EXPECT_EQ((*reread)->string("desktopNote"), QStringLiteral("keep me"));
+}
+
+TEST_F(UserDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed) {
+  const auto elsewhere = home.path() / "elsewhere.json";
+  writeFile(elsewhere, R"({"desktopNote": "not mine"})");
+  std::filesystem::create_symlink(elsewhere, home.path() / "com.kestrelwood.Tessarine.json");
+
+  auto defaults = open();
+  EXPECT_FALSE(defaults->hasStoredValue("desktopNote"));
+  defaults->set("desktopNote", "mine");
+  auto written = defaults->synchronize();
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), UserDefaultsError::unreadableFileKept);
+  EXPECT_EQ(readFile(elsewhere), R"({"desktopNote": "not mine"})");
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndTheSuiteStartsEmpty) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  const std::string damaged[] = {
+      R"({"desktopNote": "cut off)",
+      R"(["not", "an", "object"])",
+      R"({"bytes": {"$data": "not base64!"}})",
+      R"({"unknown": {"$other": 1}})",
+  };
+  for (std::size_t index = 0; index < std::size(damaged); ++index) {
+    SCOPED_TRACE(damaged[index]);
+    writeFile(file, damaged[index]);
+    auto defaults = open();
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    const std::string suffix = index == 0 ? ".corrupt" : ".corrupt-" + std::to_string(index + 1);
+    const auto aside = home.path() / ("com.kestrelwood.Tessarine.json" + suffix);
+    EXPECT_EQ(readFile(aside), damaged[index]);
+
+    defaults->set("desktopNote", "fresh");
+    ASSERT_TRUE(defaults->synchronize().has_value());
+    defaults.reset();
+    EXPECT_EQ(open()->string("desktopNote"), QStringLiteral("fresh"));
+  }
+}
+
+TEST_F(UserDefaultsTest, ChangesReachTheFileOnTheTimerAndOnDestruction) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  auto defaults = open();
+  defaults->set("desktopCorner", "topLeft");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, 5000));
+
+  defaults->set("desktopCorner", "bottomLeft");
+  defaults.reset();
+  EXPECT_EQ(open()->string("desktopCorner"), QStringLiteral("bottomLeft"));
+}
+
+}  // namespace
