@@ -29,7 +29,9 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
 }
 
 std::expected<int, std::error_code> openRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  // O_NONBLOCK so that a FIFO or device in the file's place is refused at
+  // once instead of hanging the open; it is cleared again for regular files.
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return std::unexpected(lastErrno());
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -40,6 +42,14 @@ std::expected<int, std::error_code> openRegularFile(const std::filesystem::path&
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
     return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
+  if ((flags & O_NONBLOCK) == 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      auto error = lastErrno();
+      ::close(fd);
+      return std::unexpected(error);
+    }
   }
   return fd;
 }
@@ -94,7 +104,9 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
     if (!S_ISREG(existing.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   }
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const auto temporary = folder / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
+  std::string temporaryName = ".";
+  temporaryName.append(target.filename().string()).append(".").append(randomSuffix()).append(".tmp");
+  const auto temporary = folder / temporaryName;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(lastErrno());
   if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
@@ -114,6 +126,14 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
   if (folderFd >= 0) {
     ::fsync(folderFd);
     ::close(folderFd);
+  }
+  return {};
+}
+
+std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, std::string_view bytes) {
+  const auto start = static_cast<off_t>(offset);
+  if (::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) < 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    return std::unexpected(lastErrno());
   }
   return {};
 }

@@ -5,6 +5,7 @@
 // All calls are safe from any thread; failures come back as std::error_code.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,10 @@ std::expected<std::string, std::error_code> readRegularFile(const std::filesyste
 // Opens (creating when missing) a regular file without following links; the
 // descriptor is close-on-exec. The caller owns the descriptor.
 std::expected<int, std::error_code> openRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0600);
+
+// Cuts the open file at `offset`, writes `bytes` there and syncs it to
+// storage, so whatever a crash left past `offset` is overwritten, never kept.
+std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, std::string_view bytes);
 
 std::error_code lastErrno();
 

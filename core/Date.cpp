@@ -39,7 +39,13 @@ Date dateFromReferenceSeconds(double seconds) { return dateFromUnixSeconds(secon
 
 std::string formatISO8601(Date date) {
   using namespace std::chrono;
-  const auto whole = static_cast<long long>(std::floor(unixSeconds(date)));
+  // The form holds years 1 to 9999; anything outside (or NaN) is clamped so the
+  // conversion below stays defined.
+  constexpr double kLastFormattable = 253402300799.0;  // 9999-12-31T23:59:59Z
+  double clamped = unixSeconds(date);
+  if (!(clamped >= kDistantPastUnixSeconds)) clamped = kDistantPastUnixSeconds;
+  if (clamped > kLastFormattable) clamped = kLastFormattable;
+  const auto whole = static_cast<long long>(std::floor(clamped));
   const sys_seconds secondsPoint{seconds(whole)};
   const auto dayPoint = floor<days>(secondsPoint);
   const year_month_day ymd{dayPoint};

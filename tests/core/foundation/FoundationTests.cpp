@@ -76,3 +76,8 @@ TEST(UUID, TextRoundTrip) {
   EXPECT_EQ(UUID::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->uuidString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
   EXPECT_FALSE(UUID::parse("E621E1F8C36C-495A-93FC-0C247A3E6E5F0").has_value());
 }
+
+TEST(Date, FormattingClampsDatesOutsideTheForm) {
+  EXPECT_EQ(formatISO8601(dateFromUnixSeconds(std::numeric_limits<double>::quiet_NaN())), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(formatISO8601(dateFromUnixSeconds(1e300)), "9999-12-31T23:59:59Z");
+}
