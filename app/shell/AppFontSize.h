@@ -1,6 +1,6 @@
 #pragma once
 // The application's text size and its scale factors. Pure; any thread.
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 

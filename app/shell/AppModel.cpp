@@ -86,7 +86,14 @@ std::optional<T> decodedSetting(const UserDefaults& defaults, const QString& key
                    [this](const Type&) { callConfigurationHandler(); });              \
   }
 
-AppModel::AppModel(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
+AppModel::AppModel(UserDefaults& defaults, QObject* parent) : AppModel(defaults, AppModelServices{}, parent) {}
+
+AppModel::AppModel(UserDefaults& defaults, AppModelServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      aiAPIKeyStore_(AIAPIKeyStore::defaultService(), services_.keychain),
+      defaults_(defaults) {
+  initializeRuntimeState();
   // The status item's resource rows have no registered default: an absent
   // key reads false.
   showsTessarineCPU_ = defaults_.boolValue(QStringLiteral("showsTessarineCPU"));
@@ -97,38 +104,68 @@ AppModel::AppModel(UserDefaults& defaults, QObject* parent) : QObject(parent), d
   LegacySettingsMigration::run(defaults_);
   Settings::registerDefaults(defaults_);
   readSettings();
+  readKeychainPresence();
+  connectAIServices();
 }
 
 const AppModel::ModuleFields& AppModel::moduleFields(DesktopModule module) {
   static const std::array<ModuleFields, 28> fields{{
-      {&AppModel::clockSide_, &AppModel::showsClockModule_, &AppModel::setClockSide},
-      {&AppModel::temperatureSide_, &AppModel::showsTemperatureModule_, &AppModel::setTemperatureSide},
-      {&AppModel::systemMetricsSide_, &AppModel::showsSystemMetricsModule_, &AppModel::setSystemMetricsSide},
-      {&AppModel::calculatorSide_, &AppModel::showsCalculatorModule_, &AppModel::setCalculatorSide},
-      {&AppModel::audioVisualizerSide_, &AppModel::showsAudioVisualizerModule_, &AppModel::setAudioVisualizerSide},
-      {&AppModel::audioRecorderSide_, &AppModel::showsAudioRecorderModule_, &AppModel::setAudioRecorderSide},
-      {&AppModel::synthesizerSide_, &AppModel::showsSynthesizerModule_, &AppModel::setSynthesizerSide},
-      {&AppModel::djDeckSide_, &AppModel::showsDJDeckModule_, &AppModel::setDJDeckSide},
-      {&AppModel::videoEditorSide_, &AppModel::showsVideoEditorModule_, &AppModel::setVideoEditorSide},
-      {&AppModel::imageEditorSide_, &AppModel::showsImageEditorModule_, &AppModel::setImageEditorSide},
-      {&AppModel::modelViewerSide_, &AppModel::showsModelViewerModule_, &AppModel::setModelViewerSide},
-      {&AppModel::rorirEvizarSide_, &AppModel::showsRorirEvizarModule_, &AppModel::setRorirEvizarSide},
-      {&AppModel::divaderaArenaSide_, &AppModel::showsDivaderaArenaModule_, &AppModel::setDivaderaArenaSide},
-      {&AppModel::radaRozevSide_, &AppModel::showsRadaRozevModule_, &AppModel::setRadaRozevSide},
-      {&AppModel::moonLanderSide_, &AppModel::showsMoonLanderModule_, &AppModel::setMoonLanderSide},
-      {&AppModel::weatherSide_, &AppModel::showsWeatherModule_, &AppModel::setWeatherSide},
-      {&AppModel::moonSide_, &AppModel::showsMoonModule_, &AppModel::setMoonSide},
-      {&AppModel::tidesSide_, &AppModel::showsTidesModule_, &AppModel::setTidesSide},
-      {&AppModel::earthquakesSide_, &AppModel::showsEarthquakesModule_, &AppModel::setEarthquakesSide},
-      {&AppModel::flightTrackerSide_, &AppModel::showsFlightTrackerModule_, &AppModel::setFlightTrackerSide},
-      {&AppModel::xFeedSide_, &AppModel::showsXFeedModule_, &AppModel::setXFeedSide},
-      {&AppModel::podcastsSide_, &AppModel::showsPodcastsModule_, &AppModel::setPodcastsSide},
-      {&AppModel::calendarSide_, &AppModel::showsCalendarModule_, &AppModel::setCalendarSide},
-      {&AppModel::notepadSide_, &AppModel::showsNotepadModule_, &AppModel::setNotepadSide},
-      {&AppModel::todoListSide_, &AppModel::showsTodoListModule_, &AppModel::setTodoListSide},
-      {&AppModel::aiChatSide_, &AppModel::showsAIChatModule_, &AppModel::setAIChatSide},
-      {&AppModel::vocabularyStudySide_, &AppModel::showsVocabularyStudyModule_, &AppModel::setVocabularyStudySide},
-      {&AppModel::documentsSide_, &AppModel::showsDocumentsModule_, &AppModel::setDocumentsSide},
+      {&AppModel::clockSide_, &AppModel::showsClockModule_, &AppModel::setClockSide,
+       &AppModel::setShowsClockModule},
+      {&AppModel::temperatureSide_, &AppModel::showsTemperatureModule_, &AppModel::setTemperatureSide,
+       &AppModel::setShowsTemperatureModule},
+      {&AppModel::systemMetricsSide_, &AppModel::showsSystemMetricsModule_, &AppModel::setSystemMetricsSide,
+       &AppModel::setShowsSystemMetricsModule},
+      {&AppModel::calculatorSide_, &AppModel::showsCalculatorModule_, &AppModel::setCalculatorSide,
+       &AppModel::setShowsCalculatorModule},
+      {&AppModel::audioVisualizerSide_, &AppModel::showsAudioVisualizerModule_, &AppModel::setAudioVisualizerSide,
+       &AppModel::setShowsAudioVisualizerModule},
+      {&AppModel::audioRecorderSide_, &AppModel::showsAudioRecorderModule_, &AppModel::setAudioRecorderSide,
+       &AppModel::setShowsAudioRecorderModule},
+      {&AppModel::synthesizerSide_, &AppModel::showsSynthesizerModule_, &AppModel::setSynthesizerSide,
+       &AppModel::setShowsSynthesizerModule},
+      {&AppModel::djDeckSide_, &AppModel::showsDJDeckModule_, &AppModel::setDJDeckSide,
+       &AppModel::setShowsDJDeckModule},
+      {&AppModel::videoEditorSide_, &AppModel::showsVideoEditorModule_, &AppModel::setVideoEditorSide,
+       &AppModel::setShowsVideoEditorModule},
+      {&AppModel::imageEditorSide_, &AppModel::showsImageEditorModule_, &AppModel::setImageEditorSide,
+       &AppModel::setShowsImageEditorModule},
+      {&AppModel::modelViewerSide_, &AppModel::showsModelViewerModule_, &AppModel::setModelViewerSide,
+       &AppModel::setShowsModelViewerModule},
+      {&AppModel::rorirEvizarSide_, &AppModel::showsRorirEvizarModule_, &AppModel::setRorirEvizarSide,
+       &AppModel::setShowsRorirEvizarModule},
+      {&AppModel::divaderaArenaSide_, &AppModel::showsDivaderaArenaModule_, &AppModel::setDivaderaArenaSide,
+       &AppModel::setShowsDivaderaArenaModule},
+      {&AppModel::radaRozevSide_, &AppModel::showsRadaRozevModule_, &AppModel::setRadaRozevSide,
+       &AppModel::setShowsRadaRozevModule},
+      {&AppModel::moonLanderSide_, &AppModel::showsMoonLanderModule_, &AppModel::setMoonLanderSide,
+       &AppModel::setShowsMoonLanderModule},
+      {&AppModel::weatherSide_, &AppModel::showsWeatherModule_, &AppModel::setWeatherSide,
+       &AppModel::setShowsWeatherModule},
+      {&AppModel::moonSide_, &AppModel::showsMoonModule_, &AppModel::setMoonSide,
+       &AppModel::setShowsMoonModule},
+      {&AppModel::tidesSide_, &AppModel::showsTidesModule_, &AppModel::setTidesSide,
+       &AppModel::setShowsTidesModule},
+      {&AppModel::earthquakesSide_, &AppModel::showsEarthquakesModule_, &AppModel::setEarthquakesSide,
+       &AppModel::setShowsEarthquakesModule},
+      {&AppModel::flightTrackerSide_, &AppModel::showsFlightTrackerModule_, &AppModel::setFlightTrackerSide,
+       &AppModel::setShowsFlightTrackerModule},
+      {&AppModel::xFeedSide_, &AppModel::showsXFeedModule_, &AppModel::setXFeedSide,
+       &AppModel::setShowsXFeedModule},
+      {&AppModel::podcastsSide_, &AppModel::showsPodcastsModule_, &AppModel::setPodcastsSide,
+       &AppModel::setShowsPodcastsModule},
+      {&AppModel::calendarSide_, &AppModel::showsCalendarModule_, &AppModel::setCalendarSide,
+       &AppModel::setShowsCalendarModule},
+      {&AppModel::notepadSide_, &AppModel::showsNotepadModule_, &AppModel::setNotepadSide,
+       &AppModel::setShowsNotepadModule},
+      {&AppModel::todoListSide_, &AppModel::showsTodoListModule_, &AppModel::setTodoListSide,
+       &AppModel::setShowsTodoListModule},
+      {&AppModel::aiChatSide_, &AppModel::showsAIChatModule_, &AppModel::setAIChatSide,
+       &AppModel::setShowsAIChatModule},
+      {&AppModel::vocabularyStudySide_, &AppModel::showsVocabularyStudyModule_, &AppModel::setVocabularyStudySide,
+       &AppModel::setShowsVocabularyStudyModule},
+      {&AppModel::documentsSide_, &AppModel::showsDocumentsModule_, &AppModel::setDocumentsSide,
+       &AppModel::setShowsDocumentsModule},
   }};
   return fields[static_cast<std::size_t>(module)];
 }
@@ -253,6 +290,7 @@ void AppModel::readSettings() {
   activeDesktopPresetIndex_ = readInteger(stored, key("activeDesktopPresetIndex"), desktopPresetIndexRange);
   externalDesktopPresetIndex_ = readInteger(stored, key("externalDesktopPresetIndex"), desktopPresetIndexRange);
   desktopPresetNames_ = readDesktopPresetNames(stored);
+  loadDesktopLayoutPresets();
 }
 
 void AppModel::persist(const QString& key, DefaultsValue value) { defaults_.set(key, std::move(value)); }
@@ -273,6 +311,7 @@ void AppModel::callTintHandler() {
 
 void AppModel::persistLayoutSetting(const QString& key, DefaultsValue value) {
   persist(key, std::move(value));
+  captureActiveDesktopPreset();
   callConfigurationHandlerUnlessApplyingPreset();
 }
 
@@ -679,7 +718,6 @@ void AppModel::setAIRealtimeVoiceSelection(AIRealtimeVoiceSelection value) {
                  });
 }
 
-ORVANTA_PERSISTED_SETTER(bool, automaticallyEndsIdleVoiceMode, setAutomaticallyEndsIdleVoiceMode)
 ORVANTA_PERSISTED_SETTER(QString, openAIModel, setOpenAIModel)
 ORVANTA_PERSISTED_SETTER(QString, anthropicModel, setAnthropicModel)
 ORVANTA_PERSISTED_SETTER(QString, xAIModel, setXAIModel)
@@ -689,8 +727,8 @@ ORVANTA_PERSISTED_SETTER(AIReasoningLevel, xAIReasoningLevel, setXAIReasoningLev
 ORVANTA_PERSISTED_SETTER(AIReasoningLevel, tessarineOpenAIReasoningLevel, setTessarineOpenAIReasoningLevel)
 ORVANTA_PERSISTED_SETTER(AIReasoningLevel, tessarineAnthropicReasoningLevel, setTessarineAnthropicReasoningLevel)
 ORVANTA_PERSISTED_SETTER(AIReasoningLevel, tessarineXAIReasoningLevel, setTessarineXAIReasoningLevel)
-ORVANTA_PERSISTED_SETTER(bool, keepsAILocalHistory, setKeepsAILocalHistory)
-ORVANTA_PLAIN_SETTER(AIReasoningLevel, moduleCreatorReasoningLevel, setModuleCreatorReasoningLevel)
+ORVANTA_PERSISTED_SETTER(AIReasoningLevel, moduleCreatorReasoningLevel, setModuleCreatorReasoningLevel)
+// automaticallyEndsIdleVoiceMode and keepsAILocalHistory: AppModelAI.cpp.
 
 // Notepad and todo list.
 

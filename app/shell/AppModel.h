@@ -17,28 +17,51 @@
 #include <QString>
 #include <QStringList>
 
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <vector>
 
+#include "app/ai/AIAPIKeyStore.h"
+#include "app/ai/AIProvider.h"
+#include "app/ai/AIRealtimeVoiceSelection.h"
+#include "app/ai/DocumentAIConnection.h"
+#include "app/ai/PersonalAIConnection.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/AISettingsTypes.h"
 #include "app/shell/AppFontSize.h"
+#include "app/shell/AppModelServices.h"
 #include "app/shell/AudioVisualizerTypes.h"
 #include "app/shell/CalendarDayEntry.h"
 #include "app/shell/ClockSettingsTypes.h"
+#include "app/shell/DesktopLayoutPreset.h"
 #include "app/shell/DesktopModule.h"
 #include "app/shell/DesktopTodoItem.h"
 #include "app/shell/DesktopTypes.h"
 #include "app/shell/FeedSettingsTypes.h"
 #include "app/shell/ModuleDiscoveryPreferences.h"
+#include "app/shell/ModuleMenu.h"
+#include "app/shell/ModulePlacement.h"
 #include "app/shell/ObservableProperty.h"
+#include "app/shell/TessarineResourceUsage.h"
 #include "app/shell/TessarineThemeColor.h"
 #include "app/shell/VocabularyDifficulty.h"
+#include "core/Session.h"
+#include "core/TemperatureTrend.h"
+#include "app/shell/WeatherLocation.h"
 
 namespace Orvanta {
 
 using OptionalDesktopModule = std::optional<DesktopModule>;
+using OptionalDesktopSide = std::optional<DesktopSide>;
 using OptionalDateTime = std::optional<QDateTime>;
+// Runtime state types.
+using CoreDate = KestrelwoodCore::Date;
+using OptionalSession = std::optional<KestrelwoodCore::Session>;
+using TemperatureSamples = std::vector<KestrelwoodCore::TemperatureSample>;
+using OptionalTemperatureSample = std::optional<KestrelwoodCore::TemperatureSample>;
+using OptionalSystemMetrics = std::optional<KestrelwoodCore::SystemMetrics>;
 
 class AppModel : public QObject {
   Q_OBJECT
@@ -216,12 +239,169 @@ class AppModel : public QObject {
   ORVANTA_OBSERVABLE(AIReasoningLevel, tessarineAnthropicReasoningLevel, setTessarineAnthropicReasoningLevel)
   ORVANTA_OBSERVABLE(AIReasoningLevel, tessarineXAIReasoningLevel, setTessarineXAIReasoningLevel)
   ORVANTA_OBSERVABLE(bool, keepsAILocalHistory, setKeepsAILocalHistory)
-  // Read at launch, written by the module creator's own code.
+  // Read at launch and written on every assignment; the module creator's
+  // requests read it.
   ORVANTA_OBSERVABLE(AIReasoningLevel, moduleCreatorReasoningLevel, setModuleCreatorReasoningLevel)
 
   // Notepad and todo list.
   ORVANTA_OBSERVABLE(QString, desktopNote, setDesktopNote)
   ORVANTA_OBSERVABLE(DesktopTodoItems, todoItems, setTodoItems)
+
+  // Module menu and launcher, weather location, clock zones (AppModelMenus.cpp).
+  // Each increment asks the status item's launcher to focus its search field.
+  ORVANTA_OBSERVABLE(int, moduleLauncherFocusRequest, setModuleLauncherFocusRequest)
+  ORVANTA_OBSERVABLE(OptionalText, weatherLocationFeedback, setWeatherLocationFeedback)
+  ORVANTA_OBSERVABLE(bool, isUpdatingWeatherLocation, setIsUpdatingWeatherLocation)
+
+ public:
+  // Installed by the owners of the created-module library and the desktop
+  // search; not owned.
+  ModuleMenuSources moduleMenuSources;
+  // Every module of the menu, built-in and created, in the user's menu order.
+  QStringList menuModuleIdentifiers() const;
+  // Seeds an empty menu order (shown modules first), then keeps it in step
+  // with the modules that exist; stored only when it changes.
+  void normalizeMenuModuleOrder();
+  std::optional<ModuleLauncherSection> launcherSection(const QString& moduleID) const;
+  QStringList launcherModuleIdentifiers(ModuleLauncherSection section) const;
+  // Built-in matches, then the created modules whose name or summary holds
+  // the trimmed text.
+  QStringList moduleSearchResults(const QString& text) const;
+  void toggleModuleFavorite(const QString& moduleID);
+  void recordRecentModule(const QString& moduleID);
+  // Applies `change` to the launcher's memory when `moduleID` names a module
+  // of the menu; ignores it otherwise.
+  void updateModuleDiscovery(const QString& moduleID,
+                             const std::function<void(ModuleDiscoveryPreferences&)>& change);
+  // Counts a focus request and presents the search; false when no
+  // presentation handler is installed.
+  bool requestModuleSearch();
+
+  // Not owned; absent until the application installs them, and a lookup
+  // without its service fails with a message.
+  WeatherLocationSearching* weatherClient = nullptr;
+  WeatherLocationRequesting* locationProvider = nullptr;
+  // Makes the place the weather location, saves it, lays the desktop out and
+  // confirms in the feedback; a place without valid coordinates changes
+  // nothing.
+  std::expected<void, WeatherLocationError> applyWeatherLocation(const WeatherLocation& location);
+  // Resolve a place and apply it; true when one was applied. Refused at
+  // once while another lookup runs; failures go to the feedback. A request
+  // cancelled through `cancellation` applies nothing and reports nothing.
+  QCoro::Task<bool> searchWeatherLocation(QString query, std::stop_token cancellation = {});
+  QCoro::Task<bool> useCurrentWeatherLocation(std::stop_token cancellation = {});
+
+  // The world-clock list, one to four zones; requests outside those limits,
+  // out-of-range indexes and unknown zones are ignored.
+  void addClockTimeZone();
+  void removeClockTimeZone(int index);
+  void setClockTimeZone(const QString& identifier, int index);
+
+ private:
+  ModuleMenuCatalog moduleMenuCatalog() const;
+  // Marks the model busy, runs the lookup `lookUp` starts, applies or reports.
+  QCoro::Task<bool> resolveWeatherLocation(std::function<QCoro::Task<WeatherLocationLookup>()> lookUp,
+                                           std::stop_token cancellation);
+
+  // AI selection, key presence and connections (AppModelAI.cpp); runtime
+  // state (AppModelRuntime.cpp); owned services (AppModelServices.cpp).
+  // Which providers have a usable key stored, and which stored key could not
+  // be read: the model's view of the key store, kept by the key operations.
+  ORVANTA_OBSERVABLE(AIProviderSet, configuredAIProviders, setConfiguredAIProviders)
+  ORVANTA_OBSERVABLE(AIProviderSet, unreadableAIProviders, setUnreadableAIProviders)
+  ORVANTA_OBSERVABLE(bool, hasXAPIToken, setHasXAPIToken)
+  ORVANTA_OBSERVABLE(bool, hasAviationstackAPIKey, setHasAviationstackAPIKey)
+  // Not persisted. A session starting or ending lays the desktop out; the
+  // samples recompute the trend; a new error message is counted once.
+  ORVANTA_OBSERVABLE(OptionalSession, session, setSession)
+  ORVANTA_OBSERVABLE(CoreDate, now, setNow)
+  ORVANTA_OBSERVABLE(TemperatureSamples, samples, setSamples)
+  ORVANTA_OBSERVABLE(KestrelwoodCore::TemperatureTrend, temperatureTrend, setTemperatureTrend)
+  ORVANTA_OBSERVABLE(OptionalTemperatureSample, latestSample, setLatestSample)
+  ORVANTA_OBSERVABLE(KestrelwoodCore::ChipTemperatureReading, latestChipTemperatures, setLatestChipTemperatures)
+  ORVANTA_OBSERVABLE(OptionalText, errorMessage, setErrorMessage)
+  ORVANTA_OBSERVABLE(OptionalText, safetyMessage, setSafetyMessage)
+  ORVANTA_OBSERVABLE(OptionalSystemMetrics, systemMetrics, setSystemMetrics)
+  ORVANTA_OBSERVABLE(TessarineResourceUsage, tessarineResourceUsage, setTessarineResourceUsage)
+
+ public:
+  // As the one-argument constructor, over the given services; the
+  // one-argument form has none (no keyring, no voice, no chat session).
+  AppModel(UserDefaults& defaults, AppModelServices services, QObject* parent = nullptr);
+
+  // A provider is served by the user's own key when usesPersonalAIKeys is on
+  // and the provider is configured or unreadable; otherwise by the hosted
+  // service.
+  bool usesPersonalAIKey(AIProvider provider) const;
+  // The provider the assistant can use: aiProvider with its key, else openAI
+  // through an enabled hosted service, else none.
+  std::optional<AIProvider> effectiveAIProvider() const;
+  // The model id of aiProvider, and of any provider: the stored one for a
+  // personal key, the hosted service's fixed one otherwise.
+  QString selectedAIModel() const;
+  QString aiModel(AIProvider provider) const;
+  // Stores the model of aiProvider; ignored while the hosted service serves it.
+  void setSelectedAIModel(const QString& model);
+  // The personal or hosted level of aiProvider, by the personal-key rule.
+  AIReasoningLevel selectedReasoningLevel() const;
+  // Ignored for a level the provider does not accept.
+  void setSelectedReasoningLevel(AIReasoningLevel level);
+
+  // Save or delete a personal key and keep both provider sets current; on
+  // failure the sets stay. Deleting the key of the realtime voice's provider
+  // stops the voice first.
+  std::expected<void, AIKeyError> savePersonalAIKey(const QString& key, AIProvider provider);
+  std::expected<void, AIAPIKeyStoreError> deletePersonalAIKey(AIProvider provider);
+  // Reads every provider's key once to fill both sets; an unreachable
+  // keyring counts as no key stored.
+  void refreshAIProviderKeys();
+
+  // The connection for a request to `provider` with the user's key; none
+  // when the hosted service serves it. A stored key that is missing or empty
+  // fails with missingAPIKey; a keyring failure is passed on.
+  std::expected<std::optional<PersonalAIConnection>, AIKeyError> personalAIConnection(AIProvider provider) const;
+  // Where a module-creator draft goes for aiProvider, with the model and the
+  // creator's level (low where the provider does not accept it).
+  std::expected<AIRequestRoute, AIKeyError> moduleCreatorDraftRoute() const;
+  // The documents assistant's connection; every failure is missingAPIKey.
+  std::expected<DocumentAIConnection, AIChatError> documentAIConnection(bool forInitialAnalysis) const;
+  // Hands automaticallyEndsIdleVoiceMode to the realtime voice (180 s or no
+  // timeout) without persisting it.
+  void applyIdleVoiceTimeout();
+
+  const AIAPIKeyStore& aiAPIKeyStore() const { return aiAPIKeyStore_; }
+  static KeychainItem xAPITokenStore();
+  static KeychainItem aviationstackAPIKeyStore();
+
+  // Replaces a chip reading that is no longer fresh at `now` by an empty one
+  // dated `now`; an empty reading stays.
+  void expireStaleChipTemperatures(CoreDate now);
+
+  // Owned and shared services; null where the model was given none.
+  KestrelwoodCore::TemperatureReading* sensor() const { return services_.sensor.get(); }
+  KestrelwoodCore::PowerControlling* powerController() const { return services_.powerController.get(); }
+  KestrelwoodCore::SystemMetricsReader* systemMetricsReader() const { return services_.systemMetricsReader.get(); }
+  std::chrono::duration<double> powerRestorationRetryInterval() const {
+    return services_.powerRestorationRetryInterval;
+  }
+  const TessarineBillingClient& billingClient() const { return services_.billingClient; }
+  AIChatSessionControlling* aiChatSession() const { return services_.aiChatSession.get(); }
+  XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }
+  // The AI Workspace folder, the documents archive root and the module
+  // creator's root (beside the workspace).
+  std::filesystem::path aiWorkspaceRootURL() const;
+  static std::filesystem::path documentArchiveRoot();
+  std::filesystem::path moduleCreatorRoot() const;
+
+ private:
+  void initializeRuntimeState();
+  // The keyring presence checks of construction, then the AI services'
+  // first settings.
+  void readKeychainPresence();
+  void connectAIServices();
+
+  AppModelServices services_;
+  AIAPIKeyStore aiAPIKeyStore_;
 
  public:
   // Runs the migrations on `defaults`, registers the defaults there and
@@ -273,6 +453,7 @@ class AppModel : public QObject {
     DesktopSide AppModel::*side;
     bool AppModel::*visible;
     void (AppModel::*setSide)(DesktopSide);
+    void (AppModel::*setVisible)(bool);
   };
   static const ModuleFields& moduleFields(DesktopModule module);
 
@@ -285,7 +466,8 @@ class AppModel : public QObject {
   void callConfigurationHandler();
   void callConfigurationHandlerUnlessApplyingPreset();
   void callTintHandler();
-  // Persist, then lay the desktop out again unless a preset is being applied.
+  // Persist, then let the active preset follow and lay the desktop out
+  // again, both unless a preset is being applied.
   void persistLayoutSetting(const QString& key, DefaultsValue value);
   // An expansion or detachment flag of `module`: a collapse ends its menu
   // launch; persisted under `key` when one is given.
@@ -299,6 +481,87 @@ class AppModel : public QObject {
   void todoItemsDidChange(const DesktopTodoItems& previous);
   void assignClamped(int& storage, int value, void (AppModel::*changed)(), void (AppModel::*setter)(int),
                      const QString& key, int lower, int upper, bool callsConfigurationHandler);
+
+  // Module placement, expansion and layout presets (AppModelLayout.cpp).
+  // The preset slots; every assignment writes "desktopLayoutPresets".
+  ORVANTA_OBSERVABLE(DesktopLayoutPresets, desktopLayoutPresets, setDesktopLayoutPresets)
+  // The side whose reordering controls the dashboard shows (not persisted).
+  ORVANTA_OBSERVABLE(OptionalDesktopSide, desktopReorderingControlSide, setDesktopReorderingControlSide)
+
+ public:
+  // The live layout: the offered kinds shown, the side of each, the
+  // sanitised order.
+  DesktopLayoutPreset currentDesktopLayout() const;
+  // The layout a display shows: the sanitised external preset for the
+  // external display in separate mode with a stored external slot, else the
+  // live layout.
+  DesktopLayoutPreset desktopLayout(DesktopDisplayContext display) const;
+  // Makes the sanitised `preset` live, changing only the settings that
+  // differ, then lets the active preset follow and lays the desktop out once.
+  void applyDesktopLayout(DesktopLayoutPreset preset);
+  void saveDesktopLayoutPresets();
+  // Stores the live layout into the active slot and saves, unless a preset
+  // is being applied or the active slot is not stored.
+  void captureActiveDesktopPreset();
+
+  // Slot indexes are clamped into 0...2; a slot that is not stored makes
+  // the operation do nothing.
+  int desktopPresetIndex(DesktopDisplayContext display) const;
+  void selectDesktopPreset(int index, DesktopDisplayContext display);
+  void selectPrimaryDesktopPreset(int index);
+  void selectExternalDesktopPreset(int index);
+  QString storedDesktopPresetName(int index) const;
+  // The trimmed stored name, or "Preset N" in the current locale.
+  QString desktopPresetName(int index) const;
+  // The trimmed stored name of the display's slot, or "ORVANTA" localized.
+  QString desktopPresetTitle(DesktopDisplayContext display) const;
+  // Keeps the first 24 user-perceived characters, untrimmed.
+  void renameDesktopPreset(int index, const QString& name);
+
+  bool isModuleExpanded(DesktopModule module) const;
+  // False only for rorirEvizar, which is never shown. Hiding an expanded
+  // module collapses it first.
+  bool setModule(DesktopModule module, bool visible);
+  // For the external display in separate mode the external preset changes
+  // (always true); otherwise setModule(module, visible).
+  bool setModule(DesktopModule module, bool visible, DesktopDisplayContext display);
+  // Before `before` when it is in the order, else after the last module of
+  // `side`, else at the end; always true.
+  bool moveModule(DesktopModule module, OptionalDesktopModule before, DesktopSide side);
+  bool moveModule(DesktopModule module, OptionalDesktopModule before, DesktopSide side,
+                  DesktopDisplayContext display);
+  // Edits of the external preset: when it is the active slot the live layout
+  // changes; otherwise the stored preset, and the desktop is laid out.
+  void setExternalPresetModule(DesktopModule module, bool visible);
+  void moveExternalPresetModule(DesktopModule module, OptionalDesktopModule before, DesktopSide side);
+  void setExternalDesktopLayout(const DesktopLayoutPreset& layout);
+  // False when the module is already shown on that side (or is rorirEvizar).
+  bool placeModule(DesktopModule module, DesktopSide side, DesktopDisplayContext display);
+  // False, changing nothing, unless the columns name exactly the display's
+  // visible modules, each once.
+  bool arrangeDesktopColumns(const DesktopColumnArrangement& columns, DesktopDisplayContext display);
+  // Exactly `modules` shown on the live desktop, sides and order from
+  // `basedOn` (the live layout when absent); always true.
+  bool showDesktopModules(const DesktopModuleSet& modules, const std::optional<DesktopLayoutPreset>& basedOn);
+
+  // rorirEvizar is never expanded, opened from the menu or shown in Rado
+  // Redozuz: those requests do nothing.
+  void expandModule(DesktopModule module, bool keepingOthers);
+  // None collapses every module.
+  void collapseModule(OptionalDesktopModule module);
+  void openModuleFromMenu(DesktopModule module);
+  void showFullDesktop(DesktopModule module);
+
+ private:
+  // Construction: the stored presets when there are exactly three (the
+  // active one replaced by the live layout), else three copies of it.
+  void loadDesktopLayoutPresets();
+  bool isStoredPresetIndex(int index) const;
+  // The external display in separate mode.
+  bool hasOwnLayout(DesktopDisplayContext display) const;
+  void editExternalPreset(const std::function<void(DesktopLayoutPreset&)>& edit);
+  // To the external preset or the live desktop, as the display has it.
+  void showLayout(const DesktopLayoutPreset& layout, DesktopDisplayContext display);
 
   UserDefaults& defaults_;
 };

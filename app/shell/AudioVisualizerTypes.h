@@ -1,7 +1,7 @@
 #pragma once
 // The audio visualizer's setting enumerations, stored by their raw values
 // (the case names). Pure; any thread.
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 
@@ -51,6 +51,22 @@ struct RawValues<DesktopClockFormat> {
 };
 
 namespace DesktopClockTimeZones {
+
+// The world clock shows at most four zones.
+inline constexpr qsizetype maximumClockCount = 4;
+
+// Whether the system knows a zone by this identifier.
+bool isValidIdentifier(const QString& identifier);
+
+// The cities offered after the user's own zone: "America/Los_Angeles",
+// "America/New_York", "Europe/London", "Asia/Tokyo", "Asia/Singapore",
+// "Australia/Sydney".
+const QStringList& suggestedIdentifiers();
+
+// The first of the system's current zone and the suggested cities that is
+// valid and not in `excluding` (exact comparison); the current zone when
+// every one is taken.
+QString nextSuggestedIdentifier(const QStringList& excluding);
 
 // The world-clock list kept to one to four zones: the identifiers the system
 // knows, in order (repeats kept), cut to the first four; the fallback alone

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 

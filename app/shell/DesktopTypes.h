@@ -2,7 +2,7 @@
 // The desktop's placement and appearance enumerations kept in settings:
 // sides, corners, display modes, the weather wallpaper and the wallpaper
 // tint. Stored by their raw values (the case names). Pure; any thread.
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 

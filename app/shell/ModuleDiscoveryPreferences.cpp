@@ -20,4 +20,15 @@ QStringList ModuleDiscoveryPreferences::sanitizedIDs(const QStringList& ids, qsi
   return kept;
 }
 
+void ModuleDiscoveryPreferences::toggleFavorite(const QString& id) {
+  if (favorites.removeAll(id) > 0) return;
+  if (favorites.size() < maximumFavorites) favorites.append(id);
+}
+
+void ModuleDiscoveryPreferences::recordRecent(const QString& id) {
+  recent.removeAll(id);
+  recent.prepend(id);
+  if (recent.size() > maximumRecent) recent.resize(maximumRecent);
+}
+
 }  // namespace Orvanta

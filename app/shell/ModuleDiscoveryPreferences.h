@@ -20,6 +20,12 @@ struct ModuleDiscoveryPreferences {
   // most `limit` of them.
   static QStringList sanitizedIDs(const QStringList& ids, qsizetype limit);
 
+  // Removes every occurrence of `id` when it is a favourite; otherwise
+  // appends it while fewer than maximumFavorites are kept.
+  void toggleFavorite(const QString& id);
+  // Moves `id` to the front of `recent` (once) and keeps maximumRecent.
+  void recordRecent(const QString& id);
+
   friend bool operator==(const ModuleDiscoveryPreferences& a, const ModuleDiscoveryPreferences& b) {
     return canonicallyEquivalent(a.favorites, b.favorites) && canonicallyEquivalent(a.recent, b.recent);
   }

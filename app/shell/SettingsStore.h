@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/AISettingsTypes.h"
+#include "app/ai/AIRealtimeVoiceSelection.h"
 #include "app/shell/DesktopModule.h"
 #include "app/shell/DesktopTypes.h"
 

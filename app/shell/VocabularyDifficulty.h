@@ -1,7 +1,7 @@
 #pragma once
 // The vocabulary study's difficulty, stored by its raw value (the case name).
 // Pure; any thread.
-#include "app/shell/RawValueEnum.h"
+#include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -1,0 +1,49 @@
+#pragma once
+// What the application model is given at construction: the core services it
+// shares with the application, the keyring behind its key stores, the
+// hosted-service client, and the services of later areas that it owns (each
+// absent until its area exists; the model then skips it).
+//
+// Owner: the application builds one and moves it into the model.
+// Thread: main thread.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/ai/AIServiceControls.h"
+#include "app/ai/TessarineBillingClient.h"
+#include "app/platform/KeychainStore.h"
+#include "app/shell/UsageRecording.h"
+#include "core/PowerController.h"
+#include "core/SystemMetrics.h"
+#include "core/TemperatureReading.h"
+
+namespace Orvanta {
+
+struct AppModelServices {
+  // Shared with the application.
+  std::shared_ptr<KestrelwoodCore::TemperatureReading> sensor;
+  std::shared_ptr<KestrelwoodCore::PowerControlling> powerController;
+  std::shared_ptr<KestrelwoodCore::SystemMetricsReader> systemMetricsReader;
+  std::chrono::duration<double> powerRestorationRetryInterval{2.0};
+  // Without one, no key is read at launch and saving a key fails as with an
+  // unreachable keyring.
+  std::shared_ptr<KeychainStore> keychain;
+  TessarineBillingClient billingClient;
+  std::shared_ptr<UsageRecording> usageRecorder;
+
+  // Owned by the model.
+  std::unique_ptr<AIChatSessionControlling> aiChatSession;
+  std::unique_ptr<XAIRealtimeVoiceControlling> xAIRealtimeVoice;
+
+  // Relocates the model's own data folders (tests); absent in the application.
+  std::optional<std::filesystem::path> storageRoot;
+
+  // This machine's: its sensor, power controller, metrics reader and the
+  // Secret Service keyring. The hosted service stays disabled until its
+  // client is configured.
+  static AppModelServices standard();
+};
+
+}  // namespace Orvanta

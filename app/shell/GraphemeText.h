@@ -1,0 +1,19 @@
+#pragma once
+// Text measured in user-perceived characters (extended grapheme clusters, as
+// ICU's character break rules find them): an emoji sequence joined by
+// zero-width joiners, a flag or a letter with its combining marks is one
+// character. Pure; any thread.
+// Failures: none reported. Should ICU refuse to open a break iterator, the
+// text is counted by code points instead, so a cut never splits a surrogate
+// pair.
+#include <QString>
+
+namespace Orvanta {
+
+qsizetype graphemeCount(const QString& text);
+
+// The first `count` user-perceived characters of `text` (all of it when it
+// has no more; nothing for a count of 0 or less).
+QString graphemePrefix(const QString& text, qsizetype count);
+
+}  // namespace Orvanta
