@@ -9,7 +9,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/platform/ProcFS.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeTree.h"
 
 class FakeFanTree : public FakeTree {
  public:

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/FanBoostHardware.h"
-#include "core/sensors/FakeSMC.h"
+#include "core/support/FakeSMC.h"
 
 using namespace KestrelwoodCore;
 using Error = FanBoostHardwareError;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/platform/PeerCredentials.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 

@@ -8,7 +8,7 @@
 
 #include "core/SystemMetrics.h"
 #include "core/platform/MemoryPressure.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/platform/HwmonChipTemperatures.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 

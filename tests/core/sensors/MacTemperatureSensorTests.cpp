@@ -3,8 +3,8 @@
 #include "core/MacTemperatureSensor.h"
 #include "core/platform/Lid.h"
 #include "core/platform/PowerSupply.h"
-#include "core/sensors/FakeSMC.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeSMC.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/ProcFS.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 

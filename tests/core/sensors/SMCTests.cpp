@@ -5,8 +5,8 @@
 
 #include "core/SMC.h"
 #include "core/SMCChipTemperatureSensor.h"
-#include "core/sensors/FakeSMC.h"
-#include "core/sensors/FakeTree.h"
+#include "core/support/FakeSMC.h"
+#include "core/support/FakeTree.h"
 
 using namespace KestrelwoodCore;
 
