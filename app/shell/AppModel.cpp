@@ -94,6 +94,7 @@ AppModel::AppModel(UserDefaults& defaults, AppModelServices services, QObject* p
       aiAPIKeyStore_(AIAPIKeyStore::defaultService(), services_.keychain),
       defaults_(defaults) {
   initializeRuntimeState();
+  initializeSettingsState();
   // The status item's resource rows have no registered default: an absent
   // key reads false.
   showsTessarineCPU_ = defaults_.boolValue(QStringLiteral("showsTessarineCPU"));
@@ -106,6 +107,8 @@ AppModel::AppModel(UserDefaults& defaults, AppModelServices services, QObject* p
   readSettings();
   readKeychainPresence();
   connectAIServices();
+  initializeKeepAwake();
+  startMonitoringTasks();
 }
 
 const AppModel::ModuleFields& AppModel::moduleFields(DesktopModule module) {
@@ -543,7 +546,7 @@ ORVANTA_LAYOUT_SETTER(bool, showsPodcastsModule, setShowsPodcastsModule)
 ORVANTA_LAYOUT_SETTER(bool, showsCalendarModule, setShowsCalendarModule)
 ORVANTA_LAYOUT_SETTER(bool, showsNotepadModule, setShowsNotepadModule)
 ORVANTA_LAYOUT_SETTER(bool, showsTodoListModule, setShowsTodoListModule)
-ORVANTA_LAYOUT_SETTER(bool, showsAIChatModule, setShowsAIChatModule)
+// showsAIChatModule: AppModelSettings.cpp.
 ORVANTA_LAYOUT_SETTER(bool, showsVocabularyStudyModule, setShowsVocabularyStudyModule)
 ORVANTA_LAYOUT_SETTER(bool, showsDocumentsModule, setShowsDocumentsModule)
 

@@ -16,11 +16,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <map>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
@@ -30,6 +33,8 @@
 #include "app/ai/DocumentAIConnection.h"
 #include "app/ai/PersonalAIConnection.h"
 #include "app/platform/UserDefaults.h"
+#include "app/platform/ReminderNotificationScheduling.h"
+#include "app/system/CalendarSyncServicing.h"
 #include "app/shell/AppFontSize.h"
 #include "app/shell/AppModelServices.h"
 #include "app/shell/AudioVisualizerTypes.h"
@@ -43,13 +48,20 @@
 #include "app/shell/ModuleDiscoveryPreferences.h"
 #include "app/shell/ModuleMenu.h"
 #include "app/shell/ModulePlacement.h"
+#include "app/shell/MonitoringTasks.h"
 #include "app/shell/ObservableProperty.h"
+#include "app/shell/SettingsNavigation.h"
 #include "app/shell/TessarineResourceUsage.h"
 #include "app/shell/TessarineThemeColor.h"
 #include "app/shell/VocabularyDifficulty.h"
 #include "core/Session.h"
 #include "core/TemperatureTrend.h"
 #include "app/shell/WeatherLocation.h"
+// Keep-awake.
+#include "app/platform/Clock.h"
+#include "app/platform/SystemPowerEvents.h"
+#include "app/shell/CrashWatchdog.h"
+#include "core/SessionThermalSafety.h"
 
 namespace Orvanta {
 
@@ -62,6 +74,9 @@ using OptionalSession = std::optional<KestrelwoodCore::Session>;
 using TemperatureSamples = std::vector<KestrelwoodCore::TemperatureSample>;
 using OptionalTemperatureSample = std::optional<KestrelwoodCore::TemperatureSample>;
 using OptionalSystemMetrics = std::optional<KestrelwoodCore::SystemMetrics>;
+// Settings navigation and live state.
+using DJChannelVolumes = std::vector<double>;
+using OptionalPoints = std::optional<double>;
 
 class AppModel : public QObject {
   Q_OBJECT
@@ -563,7 +578,232 @@ class AppModel : public QObject {
   // To the external preset or the live desktop, as the display has it.
   void showLayout(const DesktopLayoutPreset& layout, DesktopDisplayContext display);
 
+  // Settings navigation and the remaining live state (AppModelSettings.cpp).
+  // None of it is persisted; the settings window clears a request it takes.
+  ORVANTA_OBSERVABLE(OptionalModuleSettingsRequest, moduleSettingsRequest, setModuleSettingsRequest)
+  ORVANTA_OBSERVABLE(OptionalSettingsSearchDestination, settingsDestinationRequest, setSettingsDestinationRequest)
+  ORVANTA_OBSERVABLE(bool, isLaunchAtLoginEnabled, setIsLaunchAtLoginEnabled)
+  ORVANTA_OBSERVABLE(int, connectedExternalDisplayCount, setConnectedExternalDisplayCount)
+  // 0 is Track 1 only, 1 Track 2 only; one volume per track, Track 1 first.
+  ORVANTA_OBSERVABLE(double, djCrossfaderPosition, setDJCrossfaderPosition)
+  ORVANTA_OBSERVABLE(DJChannelVolumes, djChannelVolumes, setDJChannelVolumes)
+  // A changed height lays the desktop out.
+  ORVANTA_OBSERVABLE(OptionalPoints, vocabularyStudyDashboardHeight, setVocabularyStudyDashboardHeight)
+  ORVANTA_OBSERVABLE(bool, isVoiceOnboardingDesktop, setIsVoiceOnboardingDesktop)
+  ORVANTA_OBSERVABLE(bool, isResettingAIHistory, setIsResettingAIHistory)
+
+ public:
+  // How many of the three resource rows are on (0...3); it changes with
+  // their signals.
+  int visibleTessarineResourceCount() const;
+
+ private:
+  void initializeSettingsState();
+
+  // Keep-awake sessions, thermal safety, power restoration, the crash
+  // watchdog and launch at login (AppModelKeepAwake*.cpp).
+ public:
+  // 1...525600 minutes, or none for indefinitely. Refusals and failures
+  // show in errorMessage or safetyMessage; session is set on success.
+  void startKeepAwakeSession(std::optional<int> durationMinutes);
+  void extendKeepAwakeSession(int minutes);
+  // True when the session ended now; false when the power state could not
+  // be released (a restoration then retries and ends it later).
+  bool endKeepAwakeSession(const OptionalText& reason);
+  QString sessionStatusText() const;
+  // The end's time in the short style; none without an end.
+  OptionalText sessionEndTimeText() const;
+  bool hasActiveSession() const { return session_.has_value(); }
+  // The chip values while latestChipTemperatures is 0...125 s old by the
+  // wall clock; none otherwise.
+  std::optional<double> currentCPUCelsius() const;
+  std::optional<double> currentGPUCelsius() const;
+  bool chipTemperaturesRequireSessionShutdown() const;
+  // The clause after "thermal safety" in the session messages: empty or
+  // starting with a space.
+  QString thermalSafetyReason(const KestrelwoodCore::TemperatureSample& sample, bool requiresShutdown) const;
+  static QString chipTemperatureCutoffReason(const KestrelwoodCore::ChipTemperatureReading& reading);
+  void evaluateThermalSafety(const KestrelwoodCore::TemperatureSample& sample);
+  void handleChipTemperatures(const KestrelwoodCore::ChipTemperatureReading& reading);
+  // A change of the system thermal state: one sample, evaluated.
+  void thermalStateDidChange();
+  // One pass of the 1-second clock: now, stale chip readings, a timed
+  // session's end.
+  void clockTick();
+  // Closed-lid upkeep after a wake, a power-source or a screen change.
+  void handlePowerEnvironmentChange();
+  void reassertClosedLidIfNeeded();
+  void schedulePowerRestoration(const KestrelwoodCore::PowerControlError& error, bool endSession,
+                                const OptionalText& reason);
+  void clearPowerRestoration();
+  // Replaces a running watchdog by a new one.
+  std::expected<void, CrashWatchdogError> launchWatchdog();
+  void setLaunchAtLogin(bool enabled);
+  static QString powerErrorMessage(const KestrelwoodCore::PowerControlError& error);
+  static QString powerErrorMessage(CrashWatchdogError error);
+
+  bool powerRestorationIsPending() const { return powerRestorationIsPending_; }
+  const OptionalText& powerRestorationErrorMessage() const { return powerRestorationErrorMessage_; }
+  bool powerRestorationShouldEndSession() const { return powerRestorationShouldEndSession_; }
+  const OptionalText& pendingSessionEndReason() const { return pendingSessionEndReason_; }
+  const CrashWatchdog* crashWatchdog() const { return crashWatchdog_.get(); }
+  const KestrelwoodCore::SessionThermalSafety& sessionThermalSafety() const { return sessionThermalSafety_; }
+  // Replaces the clock (tests): the thermal clock origin is taken again and
+  // a running clock task moves to the new clock.
+  void installClock(std::shared_ptr<Clock> clock);
+  // Replaces the power-environment source (tests); the system bus's is made
+  // when the first closed-lid session starts.
+  void installPowerEvents(std::unique_ptr<SystemPowerEvents> events);
+  // Where the watchdog is looked for; empty: CrashWatchdog::standardCandidates().
+  QStringList crashWatchdogCandidates;
+  // What the autostart entry starts; empty: this executable.
+  QString launchAtLoginExecutable;
+
+ private:
+  void initializeKeepAwake();
+  void finishEndingSession(const OptionalText& reason);
+  void updateThermalGraceTask();
+  void startPowerRestorationTask();
+  void startClockTask();
+  void refuseStartForThermalSafety(const KestrelwoodCore::TemperatureSample& sample, bool requiresShutdown);
+  // Rolls a failed start back; `startError` is shown when the stop succeeds.
+  void rollBackFailedStart(const QString& startError);
+  KestrelwoodCore::TemperatureSample readSample(bool sessionActive) const;
+  double thermalUptime() const;
+  bool chipTemperatureCutoffExceeded(KestrelwoodCore::Date at) const;
+  std::expected<void, KestrelwoodCore::PowerControlError> stopPower();
+  // A closed-lid session runs and no restoration is pending.
+  bool closedLidUpkeepApplies() const;
+  // Records one sample on the next turn of the event loop.
+  void recordTemperatureSampleSoon();
+
+  std::shared_ptr<Clock> clock_ = std::make_shared<SystemClock>();
+  double thermalClockOrigin_ = clock_->uptime();
+  KestrelwoodCore::SessionThermalSafety sessionThermalSafety_;
+  std::unique_ptr<ClockTimer> clockTask_;
+  std::unique_ptr<ClockTimer> thermalGraceTask_;
+  std::unique_ptr<ClockTimer> powerEnvironmentTask_;
+  std::unique_ptr<ClockTimer> powerRestorationTask_;
+  std::unique_ptr<CrashWatchdog> crashWatchdog_;
+  std::unique_ptr<SystemPowerEvents> powerEvents_;
+  bool powerRestorationIsPending_ = false;
+  OptionalText powerRestorationErrorMessage_;
+  bool powerRestorationShouldEndSession_ = false;
+  OptionalText pendingSessionEndReason_;
+
   UserDefaults& defaults_;
+
+  // Todo reminders and the calendar mirror (AppModelTodo.cpp, AppModelCalendar.cpp).
+  // Not persisted: filled by the enable and the refreshes, emptied by a disable.
+  ORVANTA_OBSERVABLE(AppleCalendarOptions, availableAppleCalendars, setAvailableAppleCalendars)
+  ORVANTA_OBSERVABLE(AppleCalendarEventsByDay, appleCalendarEventsByDay, setAppleCalendarEventsByDay)
+  ORVANTA_OBSERVABLE(OptionalText, calendarSyncFeedback, setCalendarSyncFeedback)
+  ORVANTA_OBSERVABLE(bool, isUpdatingCalendarSync, setIsUpdatingCalendarSync)
+
+ public:
+  // Installed by the application; without a scheduler every reminder fails
+  // as outside the application, without a calendar service the mirror has
+  // no access.
+  std::shared_ptr<ReminderNotificationScheduling> reminderNotifications;
+  std::shared_ptr<CalendarSyncServicing> calendarSyncService;
+
+  // Todo list. Unknown ids change nothing and report nothing; every change
+  // replaces the whole list.
+  void addTodoItem(const QString& text);
+  // Schedules (a date) or cancels (none) the item's reminder, replacing its
+  // text when one is given; true when applied. A request overtaken by a
+  // newer one, by completion, deletion or an edit, or cancelled through
+  // `cancellation`, returns false without writing; a scheduler failure also
+  // goes to errorMessage.
+  QCoro::Task<bool> setTodoReminder(QUuid id, std::optional<QDateTime> date, std::optional<QString> text = std::nullopt,
+                                    std::stop_token cancellation = {});
+  // Keeps the text as given; a pending reminder follows 0.5 s after the last edit.
+  void updateTodoItemText(const QUuid& id, const QString& text);
+  void toggleTodoItemCompletion(const QUuid& id);
+  void deleteTodoItem(const QUuid& id);
+  void clearCompletedTodoItems();
+  // Directly before `before` when that item is in the list, else at the end.
+  void moveTodoItem(const QUuid& id, const std::optional<QUuid>& before);
+  // Schedules the reminder of `item` again when it is open, still in the
+  // list unchanged and due after the current time.
+  QCoro::Task<void> rescheduleTodoReminder(DesktopTodoItem item, std::stop_token cancellation = {});
+  // Termination: every pending reschedule ends without effect.
+  void cancelTodoReminderRescheduleTasks();
+
+  // Calendar. The mirror's failures go to calendarSyncFeedback, reminder
+  // failures to errorMessage.
+  QCoro::Task<void> setAppleCalendarSync(bool enabled);
+  // Only the id of one of availableAppleCalendars is accepted.
+  void selectSyncCalendar(const QString& identifier);
+  // Ignored while a sync or an enable runs.
+  QCoro::Task<void> syncCalendarNow(QDateTime around);
+  QString calendarEntryText(const QDateTime& date) const;
+  // A blank text removes the day's entry. The local entry is stored before
+  // the shared calendar is written, and kept when that fails.
+  QCoro::Task<CalendarEntrySaveOutcome> saveCalendarEntry(QString text, QDateTime date,
+                                                          std::optional<QDateTime> reminderDate);
+  // Once after launch, when the services are installed.
+  QCoro::Task<void> refreshAppleCalendarState();
+  bool hasCalendarContent(const QDateTime& date) const;
+  QCoro::Task<void> syncLocalCalendarEntriesToApple();
+  QCoro::Task<void> refreshAppleCalendarEvents(QDateTime around);
+  // Cancels the day's notification without a date; a failure of a request
+  // that is still current clears the day's reminder date and is reported.
+  QCoro::Task<void> scheduleCalendarReminder(std::optional<QDateTime> date, QString body, QString identifier,
+                                             QString dayKey, QUuid requestID);
+
+ private:
+  bool hasFullCalendarAccess() const;
+  QCoro::Task<std::expected<void, ReminderNotificationError>> scheduleNotification(QString identifier, QString title,
+                                                                                   QString body, QDateTime date);
+  void cancelNotification(const QString& identifier);
+  // A request's end removes its token only while it is still the newest.
+  void clearTodoReminderRequest(const QUuid& itemID, const QUuid& requestID);
+  void clearCalendarReminderRequest(const QString& dayKey, const QUuid& requestID);
+  void cancelTodoRescheduleTask(const QUuid& itemID);
+  // Delayed: after 0.5 s, with the item as it is then. Immediate: at once,
+  // with `copy`.
+  void startTodoRescheduleTask(const QUuid& itemID, std::optional<DesktopTodoItem> copy);
+  QCoro::Task<void> runTodoRescheduleTask(QUuid itemID, std::optional<DesktopTodoItem> copy, std::stop_token stop);
+  bool reminderIsAhead(const DesktopTodoItem& item) const;
+
+  std::map<QUuid, QUuid> todoReminderRequests_;
+  std::map<QString, QUuid> calendarReminderRequests_;
+  std::map<QUuid, std::stop_source> todoReminderRescheduleTasks_;
+
+  // Monitoring tasks, temperature history, the restart wait and termination
+  // (AppModelMonitoring.cpp, AppModelTermination.cpp).
+ public:
+  // (Re)starts the temperature task: the history first when asked, then one
+  // sample a minute.
+  void startTemperatureMonitoring(bool loadingHistory);
+  // One sample: read, evaluated, enriched with a fresh chip reading and
+  // appended to the history; `completed` runs once it is done. A history
+  // failure goes to errorMessage; a cancelled recording writes nothing.
+  void recordTemperatureSample(std::function<void()> completed = {}, std::stop_token cancellation = {});
+  // One chip reading off the main thread, shared with a read in flight.
+  void refreshChipTemperatures(std::function<void(KestrelwoodCore::ChipTemperatureReading)> completed = {});
+  void loadTemperatureHistory(std::function<void()> completed = {});
+  // Empties the history, then records one fresh sample.
+  void clearTemperatureHistory(std::function<void()> completed = {});
+  // The system's metrics and the visible own-use rows, read off the main thread.
+  void refreshSystemMetrics(std::function<void()> completed = {}, std::stop_token cancellation = {});
+  KestrelwoodCore::TemperatureHistoryStore* historyStore() const { return services_.historyStore.get(); }
+  // Returns once no long-running work is left (all flags idle together), or
+  // at the next poll after `cancellation`.
+  QCoro::Task<void> waitForPendingWork(std::stop_token cancellation = {});
+  // Stops what the model runs and releases the keep-awake session; once,
+  // synchronously, just before the process ends.
+  void prepareForTermination();
+
+ private:
+  void startMonitoringTasks();
+  void appendToTemperatureHistory(const KestrelwoodCore::TemperatureSample& sample, std::function<void()> completed);
+
+  std::unique_ptr<MonitoringTask> temperatureTask_;
+  std::unique_ptr<MonitoringTask> systemMetricsTask_;
+  // The waiters of the chip read in flight; absent while none runs.
+  std::optional<std::vector<std::function<void(KestrelwoodCore::ChipTemperatureReading)>>> chipTemperatureTask_;
 };
 
 }  // namespace Orvanta

@@ -13,6 +13,7 @@ AppModelServices AppModelServices::standard() {
   services.sensor = std::make_shared<KestrelwoodCore::MacTemperatureSensor>();
   services.powerController = std::make_shared<KestrelwoodCore::PowerController>();
   services.systemMetricsReader = std::make_shared<KestrelwoodCore::SystemMetricsReader>();
+  services.historyStore = std::make_shared<KestrelwoodCore::TemperatureHistoryStore>();
   services.keychain = makeSecretServiceKeychainStore();
   return services;
 }

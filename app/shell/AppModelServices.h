@@ -14,9 +14,11 @@
 #include "app/ai/AIServiceControls.h"
 #include "app/ai/TessarineBillingClient.h"
 #include "app/platform/KeychainStore.h"
+#include "app/shell/PendingWorkServices.h"
 #include "app/shell/UsageRecording.h"
 #include "core/PowerController.h"
 #include "core/SystemMetrics.h"
+#include "core/TemperatureHistoryStore.h"
 #include "core/TemperatureReading.h"
 
 namespace Orvanta {
@@ -36,6 +38,12 @@ struct AppModelServices {
   // Owned by the model.
   std::unique_ptr<AIChatSessionControlling> aiChatSession;
   std::unique_ptr<XAIRealtimeVoiceControlling> xAIRealtimeVoice;
+
+  // Monitoring and termination: the history file (shared with the
+  // application), the own-use reader and the later services' handles.
+  std::shared_ptr<KestrelwoodCore::TemperatureHistoryStore> historyStore;
+  std::shared_ptr<class TessarineResourceReading> tessarineResourceReader;
+  PendingWorkServices workServices;
 
   // Relocates the model's own data folders (tests); absent in the application.
   std::optional<std::filesystem::path> storageRoot;

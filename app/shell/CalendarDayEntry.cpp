@@ -1,5 +1,7 @@
 #include "app/shell/CalendarDayEntry.h"
 
+#include <QRegularExpression>
+
 #include "app/shell/SettingsJSON.h"
 #include "app/shell/TextEquivalence.h"
 
@@ -10,6 +12,19 @@ using KestrelwoodCore::DecodingError;
 bool operator==(const CalendarDayEntry& a, const CalendarDayEntry& b) {
   return canonicallyEquivalent(a.text, b.text) &&
          canonicallyEquivalent(a.appleEventIdentifier, b.appleEventIdentifier) && a.reminderDate == b.reminderDate;
+}
+
+QString calendarDayKey(const QDateTime& date) {
+  const QDate day = date.toLocalTime().date();
+  return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+}
+
+std::optional<QDate> parseCalendarDayKey(const QString& key) {
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+  if (!pattern.match(key).hasMatch()) return std::nullopt;
+  const QDate day(key.left(4).toInt(), key.mid(5, 2).toInt(), key.right(2).toInt());
+  if (!day.isValid()) return std::nullopt;
+  return day;
 }
 
 nlohmann::ordered_json encodeJSON(const CalendarDayEntry& entry) {

@@ -1,5 +1,9 @@
 #include "app/shell/DesktopModule.h"
 
+#include <QCoreApplication>
+
+#include <array>
+
 namespace Orvanta {
 
 namespace {
@@ -33,6 +37,16 @@ DesktopModuleOrder sanitizedDesktopModuleOrder(const QStringList& identifiers) {
     if (!order.contains(kind)) order.append(kind);
   }
   return order;
+}
+
+QString title(DesktopModule module) {
+  static constexpr std::array<const char*, 28> titles{
+      "Clock", "Battery temperature and trend", "CPU, memory, and disk", "Calculator", "System audio visualizer",
+      "Audio Recorder", "CINDRAL SYNTH ENGINE", "DJ Deck", "Media Editor", "Image Editor", "3D Model Viewer",
+      "Rorir Evizar", "Divadera Arena", "Rada Rozev", "Lunar Lander", "Local weather", "Moon & Solar System",
+      "Tides", "Recent earthquakes", "Flight tracker", "X feed", "Podcast Catcher", "Mini calendar", "Notepad",
+      "Todo List", "AI Chat", "Vocabulary Study", "Documents"};
+  return QCoreApplication::translate("DesktopModule", titles[static_cast<std::size_t>(module)]);
 }
 
 }  // namespace Orvanta

@@ -3,6 +3,7 @@
 // rorirEvizar still parses, so stored data naming it stays readable, but it
 // is never offered. Pure; any thread.
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include "app/platform/RawValueEnum.h"
@@ -35,5 +36,9 @@ const DesktopModuleOrder& desktopModuleAllCases();
 // repeats are dropped; the offered kinds still missing follow in declaration
 // order. The result holds each offered kind exactly once.
 DesktopModuleOrder sanitizedDesktopModuleOrder(const QStringList& identifiers);
+
+// The name under which menus, cards, settings and searches present a kind,
+// translated when a translation is installed.
+QString title(DesktopModule module);
 
 }  // namespace Orvanta

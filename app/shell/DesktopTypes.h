@@ -32,6 +32,11 @@ constexpr bool isRight(DesktopCorner corner) {
 }
 // The stack side of the corner's horizontal half.
 constexpr DesktopSide side(DesktopCorner corner) { return isRight(corner) ? DesktopSide::right : DesktopSide::left; }
+// The corner on `side` in the same top or bottom half.
+constexpr DesktopCorner moved(DesktopCorner corner, DesktopSide side) {
+  if (isTop(corner)) return side == DesktopSide::left ? DesktopCorner::topLeft : DesktopCorner::topRight;
+  return side == DesktopSide::left ? DesktopCorner::bottomLeft : DesktopCorner::bottomRight;
+}
 
 enum class DesktopDisplayMode { builtInOnly, mirror, externalOnly, separate };
 

@@ -1,13 +1,13 @@
 #include "app/shell/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "app/shell/GraphemeText.h"
 #include "app/shell/SettingsJSON.h"
 #include "app/shell/TessarineThemeColor.h"
 
@@ -224,14 +224,7 @@ QStringList readTextList(const UserDefaults& defaults, const QString& key) {
   return defaults.stringArray(key).value_or(QStringList());
 }
 
-QString cutDesktopPresetName(const QString& name) {
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-  int count = 0;
-  while (graphemes.toNextBoundary() >= 0) {
-    if (++count == desktopPresetNameLength) return name.left(graphemes.position());
-  }
-  return name;
-}
+QString cutDesktopPresetName(const QString& name) { return graphemePrefix(name, desktopPresetNameLength); }
 
 QStringList readDesktopPresetNames(const UserDefaults& defaults) {
   const QStringList stored = readTextList(defaults, QStringLiteral("desktopPresetNames"));

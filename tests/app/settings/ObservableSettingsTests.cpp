@@ -272,6 +272,82 @@ TEST_F(ObservableSettingsTest, CollectionsAreRewrittenWholeAfterEachCompletedCha
             QByteArray(R"({"2025-03-09":{"text":"Launch","appleEventIdentifier":"event\/1"}})"));
 }
 
+TEST_F(ObservableSettingsTest, SettingsRequestsAreFreshEachTimeAndNeverStored) {
+  QSignalSpy moduleRequest(model, &AppModel::moduleSettingsRequestChanged);
+  const auto first = ModuleSettingsRequest::make(DesktopModule::flightTracker);
+  const auto second = ModuleSettingsRequest::make(DesktopModule::flightTracker);
+  EXPECT_NE(first, second);
+  model->setModuleSettingsRequest(first);
+  model->setModuleSettingsRequest(first);
+  model->setModuleSettingsRequest(second);
+  EXPECT_EQ(moduleRequest.count(), 2);
+
+  QSignalSpy destination(model, &AppModel::settingsDestinationRequestChanged);
+  model->setSettingsDestinationRequest(SettingsSearchDestination::store);
+  model->setSettingsDestinationRequest(std::nullopt);
+  EXPECT_EQ(destination.count(), 2);
+  EXPECT_EQ(fromRawValue<SettingsSearchDestination>("plans"), std::nullopt);
+
+  EXPECT_TRUE(calls.empty());
+  for (const char* key : {"moduleSettingsRequest", "settingsDestinationRequest"}) {
+    EXPECT_FALSE(store().hasStoredValue(key)) << key;
+  }
+}
+
+TEST_F(ObservableSettingsTest, ResourceRowsAreCountedAcrossAllThree) {
+  struct Rows {
+    bool cpu, memory, storage;
+    int count;
+  };
+  const Rows cases[] = {{false, false, false, 0}, {true, false, false, 1}, {false, true, true, 2},
+                        {true, false, true, 2},   {true, true, true, 3}};
+  for (const auto& rows : cases) {
+    model->setShowsTessarineCPU(rows.cpu);
+    model->setShowsTessarineMemory(rows.memory);
+    model->setShowsTessarineStorage(rows.storage);
+    EXPECT_EQ(model->visibleTessarineResourceCount(), rows.count) << rows.cpu << rows.memory << rows.storage;
+  }
+}
+
+TEST_F(ObservableSettingsTest, OnlyAChangedDashboardHeightLaysOutTheDesktop) {
+  QSignalSpy height(model, &AppModel::vocabularyStudyDashboardHeightChanged);
+  model->setVocabularyStudyDashboardHeight(std::nullopt);
+  EXPECT_TRUE(calls.empty());
+  model->setVocabularyStudyDashboardHeight(180.0);
+  model->setVocabularyStudyDashboardHeight(180.0);
+  EXPECT_EQ(calls, Calls{"configuration"});
+  model->setVocabularyStudyDashboardHeight(std::nullopt);
+  EXPECT_EQ(calls, (Calls{"configuration", "configuration"}));
+  EXPECT_EQ(height.count(), 2);
+  EXPECT_FALSE(store().hasStoredValue("vocabularyStudyDashboardHeight"));
+}
+
+// Logs a stop into the fixture's handler calls, so its order against the
+// layout shows.
+class LoggingRealtimeVoice final : public XAIRealtimeVoiceControlling {
+ public:
+  explicit LoggingRealtimeVoice(Calls& calls) : calls_(calls) {}
+  void stop() override { calls_.push_back("voice stop"); }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+
+ private:
+  Calls& calls_;
+};
+
+TEST_F(ObservableSettingsTest, HidingTheChatStopsItsVoiceAfterTheLayout) {
+  AppModelServices services;
+  services.xAIRealtimeVoice = std::make_unique<LoggingRealtimeVoice>(calls);
+  model = &makeModel(std::move(services));
+  logHandlers(*model);
+
+  model->setShowsAIChatModule(true);
+  EXPECT_EQ(calls, Calls{"configuration"});
+  calls.clear();
+  model->setShowsAIChatModule(false);
+  EXPECT_EQ(calls, (Calls{"configuration", "voice stop"}));
+  EXPECT_FALSE(store().boolValue("showsAIChatModule"));
+}
+
 TEST_F(ObservableSettingsTest, OrdersAreStoredExactlyAsAssigned) {
   model->setDesktopModuleOrder({DesktopModule::clock, DesktopModule::clock});
   EXPECT_EQ(store().stringArray("desktopModuleOrder"), (QStringList{"clock", "clock"}));

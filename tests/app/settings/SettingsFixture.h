@@ -39,6 +39,11 @@ class SettingsFixture {
     return *model_;
   }
 
+  Orvanta::AppModel& makeModel(Orvanta::AppModelServices services) {
+    model_ = std::make_unique<Orvanta::AppModel>(store(), std::move(services));
+    return *model_;
+  }
+
   // Drops the model and the suite (which writes it) and opens the suite's
   // file again, as at the next launch.
   void relaunch() {

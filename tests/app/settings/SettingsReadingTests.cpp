@@ -108,6 +108,17 @@ TEST_F(FirstLaunchTest, ModelHoldsTheRegisteredDefaults) {
   }
 }
 
+TEST_F(FirstLaunchTest, LiveStateStartsEmptyWithTheDeckMixInTheMiddle) {
+  const auto& model = makeModel();
+  EXPECT_EQ(model.djCrossfaderPosition(), 0.5);
+  EXPECT_EQ(model.djChannelVolumes(), (DJChannelVolumes{1.0, 1.0}));
+  EXPECT_EQ(model.moduleSettingsRequest(), std::nullopt);
+  EXPECT_EQ(model.settingsDestinationRequest(), std::nullopt);
+  EXPECT_EQ(model.vocabularyStudyDashboardHeight(), std::nullopt);
+  EXPECT_EQ(model.connectedExternalDisplayCount(), 0);
+  EXPECT_FALSE(model.isLaunchAtLoginEnabled() || model.isVoiceOnboardingDesktop() || model.isResettingAIHistory());
+}
+
 // One stored arrangement and what the model reads from it.
 struct ReadingCase {
   const char* name;
@@ -129,6 +140,8 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const QString thirtyCharacters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
 // "é" written as "e" and a combining accent counts as one character.
 const QString combiningName = QString(24, u'x').replace(0, 1, QStringLiteral("e\u0301"));
+// A family emoji joined by zero-width joiners is one character too.
+const QString joinedEmojiName = QString(23, u'x') + QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
 
 const ReadingCase readingCases[] = {
     {"bottom left corner puts the corner side on the left",
@@ -213,6 +226,11 @@ const ReadingCase readingCases[] = {
      {{"desktopPresetNames", QStringList{combiningName + "tail", "b", "c", "d"}}},
      [](const AppModel& model, const UserDefaults&) {
        EXPECT_EQ(model.desktopPresetNames(), (QStringList{combiningName, "b", "c"}));
+     }},
+    {"preset names keep a joined emoji sequence whole at the cut",
+     {{"desktopPresetNames", QStringList{joinedEmojiName + "tail"}}},
+     [](const AppModel& model, const UserDefaults&) {
+       EXPECT_EQ(model.desktopPresetNames(), (QStringList{joinedEmojiName, "", ""}));
      }},
     {"preset names that are not all strings read as empty",
      {{"desktopPresetNames", DefaultsValue::Array{DefaultsValue("a"), DefaultsValue(2)}}},

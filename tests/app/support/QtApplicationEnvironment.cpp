@@ -1,7 +1,7 @@
-// Every app suite runs with one QCoreApplication, made before the first test
-// and destroyed after the last, so that timers, signals and the event loop
-// work as in the application.
-#include <QCoreApplication>
+// Every app suite runs with one QApplication (the offscreen platform in
+// CTest), made before the first test and destroyed after the last, so that
+// timers, signals, the event loop and widgets work as in the application.
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@ class QtApplicationEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "orvanta-app-tests";
     static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QCoreApplication>(argc, argv);
+    application_ = std::make_unique<QApplication>(argc, argv);
   }
   void TearDown() override { application_.reset(); }
 
  private:
-  std::unique_ptr<QCoreApplication> application_;
+  std::unique_ptr<QApplication> application_;
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);

@@ -1,0 +1,17 @@
+// Orvanta: parses the arguments and starts the shell.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include "app/shell/OrvantaApp.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvanta"));
+  QApplication::setOrganizationDomain(QStringLiteral("kestrelwood.com"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Modules on the desktop of every screen."));
+  parser.addHelpOption();
+  parser.process(application);
+  Orvanta::OrvantaApp app;
+  return app.run();
+}

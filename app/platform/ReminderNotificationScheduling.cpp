@@ -1,0 +1,25 @@
+#include "app/platform/ReminderNotificationScheduling.h"
+
+#include <QCoreApplication>
+
+namespace Orvanta {
+
+std::string_view message(ReminderNotificationError error) {
+  switch (error) {
+    case ReminderNotificationError::permissionDenied:
+      return "Notifications are disabled for Orvanta. Enable them in System Settings > Notifications > Orvanta, then "
+             "try again.";
+    case ReminderNotificationError::dateIsNotInFuture:
+      return "Choose a reminder time in the future.";
+    case ReminderNotificationError::unavailableOutsideApplication:
+      return "Notifications are available when Orvanta is launched as an app.";
+  }
+  return {};
+}
+
+QString localizedMessage(ReminderNotificationError error) {
+  // Every text above is a literal, so its view is terminated.
+  return QCoreApplication::translate("Orvanta::AppModel", message(error).data());
+}
+
+}  // namespace Orvanta

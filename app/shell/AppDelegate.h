@@ -1,0 +1,53 @@
+#pragma once
+// The application delegate: owns the desktop's window controllers (so far
+// the columns), connects them to the one model, installs the model's desktop
+// handlers, follows screens that come and go, and takes the panels off
+// screen when the application quits.
+//
+// Owner: OrvantaApp, for the life of the process. Thread: main thread only.
+// Nothing here fails: handlers whose delegate is gone do nothing.
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "app/shell/DesktopTemperaturePanelController.h"
+
+namespace Orvanta {
+
+class AppModel;
+class ScreenProvider;
+class UserDefaults;
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  // `positionDefaults` keeps the column positions (the standard suite).
+  AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& screens, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The model of the most recent connect(); reached by activation and quitting.
+  static AppModel* sharedModel();
+
+  // May be called again: with the same model only the shared reference is
+  // renewed; nothing is installed or started twice.
+  void connect(AppModel& model);
+  AppModel* connectedModel() const { return connectedModel_.data(); }
+
+  // Stacks follow `visible` unless a module fills the desktop.
+  void applyDashboardVisibility(bool visible);
+  // The screens changed: panels for the current screens.
+  void applicationDidChangeScreenParameters();
+  // Orders every desktop panel out.
+  void applicationWillTerminate();
+
+  DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
+
+ private:
+  void installDesktopHandlers(AppModel& model);
+
+  QPointer<AppModel> connectedModel_;
+  std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
+};
+
+}  // namespace Orvanta

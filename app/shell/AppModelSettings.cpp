@@ -1,0 +1,64 @@
+// Settings navigation requests and the live state of the modules that is
+// observed but never persisted.
+#include "app/shell/AppModel.h"
+
+namespace Orvanta {
+
+void AppModel::initializeSettingsState() {
+  // The crossfader starts in the middle with both tracks at full volume.
+  djCrossfaderPosition_ = 0.5;
+  djChannelVolumes_ = {1.0, 1.0};
+}
+
+void AppModel::setShowsAIChatModule(bool value) {
+  assignObserved(*this, showsAIChatModule_, value, &AppModel::showsAIChatModuleChanged, [this](bool) {
+    persistLayoutSetting(QStringLiteral("showsAIChatModule"), showsAIChatModule_);
+    // A hidden chat cannot be talking.
+    if (!showsAIChatModule_ && services_.xAIRealtimeVoice) services_.xAIRealtimeVoice->stop();
+  });
+}
+
+int AppModel::visibleTessarineResourceCount() const {
+  return int{showsTessarineCPU_} + int{showsTessarineMemory_} + int{showsTessarineStorage_};
+}
+
+void AppModel::setModuleSettingsRequest(OptionalModuleSettingsRequest value) {
+  assignObserved(*this, moduleSettingsRequest_, std::move(value), &AppModel::moduleSettingsRequestChanged);
+}
+
+void AppModel::setSettingsDestinationRequest(OptionalSettingsSearchDestination value) {
+  assignObserved(*this, settingsDestinationRequest_, value, &AppModel::settingsDestinationRequestChanged);
+}
+
+void AppModel::setIsLaunchAtLoginEnabled(bool value) {
+  assignObserved(*this, isLaunchAtLoginEnabled_, value, &AppModel::isLaunchAtLoginEnabledChanged);
+}
+
+void AppModel::setConnectedExternalDisplayCount(int value) {
+  assignObserved(*this, connectedExternalDisplayCount_, value, &AppModel::connectedExternalDisplayCountChanged);
+}
+
+void AppModel::setDJCrossfaderPosition(double value) {
+  assignObserved(*this, djCrossfaderPosition_, value, &AppModel::djCrossfaderPositionChanged);
+}
+
+void AppModel::setDJChannelVolumes(DJChannelVolumes value) {
+  assignObserved(*this, djChannelVolumes_, std::move(value), &AppModel::djChannelVolumesChanged);
+}
+
+void AppModel::setVocabularyStudyDashboardHeight(OptionalPoints value) {
+  assignObserved(*this, vocabularyStudyDashboardHeight_, value, &AppModel::vocabularyStudyDashboardHeightChanged,
+                 [this](const OptionalPoints& previous) {
+                   if (!settingsEqual(previous, vocabularyStudyDashboardHeight_)) callConfigurationHandler();
+                 });
+}
+
+void AppModel::setIsVoiceOnboardingDesktop(bool value) {
+  assignObserved(*this, isVoiceOnboardingDesktop_, value, &AppModel::isVoiceOnboardingDesktopChanged);
+}
+
+void AppModel::setIsResettingAIHistory(bool value) {
+  assignObserved(*this, isResettingAIHistory_, value, &AppModel::isResettingAIHistoryChanged);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,34 @@
+#pragma once
+// The colours every desktop view draws with, chosen by the wallpaper's
+// brightness (AppModel::usesDarkDesktopAppearance), and the neutral-ink rules
+// of the small desktop controls: grey at rest, pure white or black under
+// the pointer. Pure; any thread.
+#include <QColor>
+#include <QString>
+
+namespace Orvanta {
+
+struct DesktopDashboardPalette {
+  QColor ink;
+  QColor shadow;
+  QColor surface;
+  bool isForDarkWallpaper = true;
+
+  static const DesktopDashboardPalette& darkWallpaper();
+  static const DesktopDashboardPalette& lightWallpaper();
+  static const DesktopDashboardPalette& forDarkAppearance(bool usesDarkDesktopAppearance);
+};
+
+// A control's label colour: `hoverColor` (else white or black by ink) while
+// hovered and enabled, otherwise grey 0.86 for light ink and 0.18 for dark.
+QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor = {});
+
+// The two tints of a desktop icon button.
+struct DesktopIconButtonTints {
+  QColor resting;
+  QColor hovered;
+};
+DesktopIconButtonTints desktopIconButtonTints(const QString& systemName, const QColor& tint, bool darkWallpaper,
+                                              bool enabled);
+
+}  // namespace Orvanta

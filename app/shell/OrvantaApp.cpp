@@ -1,0 +1,80 @@
+#include "app/shell/OrvantaApp.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/platform/UserDefaults.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/ScreenProvider.h"
+
+namespace Orvanta {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the event loop picks the byte up.
+void forwardSignal(int signal) {
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+OrvantaApp::OrvantaApp() = default;
+
+OrvantaApp::~OrvantaApp() {
+  // The delegate's panels refer to the model and the screens.
+  delegate_.reset();
+  model_.reset();
+  screens_.reset();
+}
+
+void OrvantaApp::watchTerminationSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [] {
+    char byte = 0;
+    [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = forwardSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+int OrvantaApp::run() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, UserDefaults::defaultFolder());
+  if (!defaults) {
+    std::fprintf(stderr, "Orvanta: %s\n", std::string(message(defaults.error())).c_str());
+    return 1;
+  }
+  defaults_ = std::move(*defaults);
+  model_ = std::make_unique<AppModel>(*defaults_, AppModelServices::standard());
+  screens_ = std::make_unique<QtScreenProvider>();
+  delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
+  connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),
+          &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
+  connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
+  watchTerminationSignals();
+  // The status-bar window that connects the delegate on appearance comes
+  // with the menu-bar content; until then the model is connected at launch.
+  delegate_->connect(*model_);
+  const int status = QApplication::exec();
+  if (const auto written = defaults_->synchronize(); !written) {
+    std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());
+  }
+  return status;
+}
+
+}  // namespace Orvanta

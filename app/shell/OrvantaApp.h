@@ -1,0 +1,42 @@
+#pragma once
+// The top of the application: opens the standard settings suite, creates
+// the shared services and the one AppModel, creates the delegate and
+// connects it to the model, follows screen changes, and quits cleanly on
+// SIGTERM or SIGINT as on a quit request.
+//
+// Owner: main(), for the life of the process; needs a QApplication first.
+// Thread: main thread only. Fails only when the settings folder cannot be
+// opened (run() then returns 1 with the reason on standard error).
+#include <QObject>
+
+#include <memory>
+
+namespace Orvanta {
+
+class AppDelegate;
+class AppModel;
+class QtScreenProvider;
+class UserDefaults;
+
+class OrvantaApp : public QObject {
+  Q_OBJECT
+ public:
+  OrvantaApp();
+  ~OrvantaApp() override;
+
+  // Builds everything, then runs the event loop until the application quits.
+  int run();
+
+  AppModel* model() const { return model_.get(); }
+  AppDelegate* delegate() const { return delegate_.get(); }
+
+ private:
+  void watchTerminationSignals();
+
+  std::unique_ptr<UserDefaults> defaults_;
+  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<QtScreenProvider> screens_;
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace Orvanta
