@@ -21,7 +21,9 @@ constexpr std::array<FourCharCode, 4> writableKeys{"F0Md", "F1Md", "F0Tg", "F1Tg
 
 // "F" + index + suffix: fan 0's actual speed is "F0Ac".
 FourCharCode fanKey(int index, std::string_view suffix) {
-  return FourCharCode::parse("F" + std::to_string(index) + std::string(suffix)).value_or(FourCharCode{});
+  std::string key = "F";
+  key.append(std::to_string(index)).append(suffix);
+  return FourCharCode::parse(key).value_or(FourCharCode{});
 }
 
 std::expected<SMCCallRecord, Error> call(SMCConnection& connection, const SMCCallRecord& request) {

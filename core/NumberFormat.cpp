@@ -24,7 +24,9 @@ std::optional<Int> parseInteger(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
   }
   // from_chars accepts a leading '-' but not '+', so re-attach the sign only when negative.
-  std::string buffer = negative ? "-" + std::string(digits) : std::string(digits);
+  std::string buffer;
+  if (negative) buffer.push_back('-');
+  buffer.append(digits);
   Int value{};
   auto [end, ec] = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value);
   if (ec != std::errc{} || end != buffer.data() + buffer.size()) return std::nullopt;
