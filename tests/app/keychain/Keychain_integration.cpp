@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/support/TestProcesses.h"
+
 #include <chrono>
 #include <cstdlib>
 
@@ -25,22 +27,7 @@
 namespace {
 
 using namespace Orvanta;
-
-bool runsInCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
-// A stopped child is killed by its own pid when the test ends.
-struct ChildProcess {
-  QProcess process;
-  ~ChildProcess() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(5000);
-    }
-  }
-};
+using namespace OrvantaTest;
 
 QStringList filesUnder(const QString& folder) {
   QStringList files;

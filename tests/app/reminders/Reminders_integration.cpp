@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/support/TestProcesses.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -29,23 +31,7 @@ const QString python = QStringLiteral("/usr/bin/python3");
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
-bool runsInCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
 
-// Stops its process when the test ends, by its own pid.
-struct ChildProcess {
-  QProcess process;
-  ~ChildProcess() {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-      process.kill();
-      process.waitForFinished(3000);
-    }
-  }
-};
 
 bool dbusmockIsInstalled() {
   if (!QFile::exists(python)) return false;
