@@ -40,6 +40,10 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopMonitorGridSnappingHandler = [delegate](bool snaps) {
     if (delegate) delegate->desktopTemperaturePanel_->applyGridSnapping(snaps);
   };
+  // A delegate that is gone no longer constrains the layout.
+  model.desktopLayoutFitValidator = [delegate](const DesktopLayoutPreset& preset, DesktopDisplayContext context) {
+    return !delegate || delegate->desktopTemperaturePanel_->canFit(preset, context);
+  };
   model.desktopColumnDragBeganHandler = [delegate](DesktopSide side, const QString& screenID) {
     if (delegate) delegate->desktopTemperaturePanel_->beginColumnDrag(side, screenID);
   };

@@ -199,6 +199,8 @@ void AppModel::readSettings() {
           : DesktopWallpaperTintScope::fullScreen;
   desktopWallpaperTintOpacity_ =
       readDouble(stored, key("desktopWallpaperTintOpacity"), desktopWallpaperTintOpacityRange);
+  desktopAnimatedWallpaper_ = readDesktopAnimatedWallpaper(stored, automaticallyMatchesSystemWallpaperAppearance_,
+                                                          tessarineThemeColor_.wallpaperHue());
 
   snapsDesktopColumnsToGrid_ = stored.boolValue(key("snapsDesktopColumnsToGrid"));
   desktopDisplayMode_ = readEnum(stored, key("desktopDisplayMode"), DesktopDisplayMode::builtInOnly);
@@ -399,7 +401,13 @@ void AppModel::setShowsDesktopTemperaturePanel(bool value) {
                  });
 }
 
-ORVANTA_PERSISTED_SETTER(bool, usesDarkDesktopAppearance, setUsesDarkDesktopAppearance)
+void AppModel::setUsesDarkDesktopAppearance(bool value) {
+  assignObserved(*this, usesDarkDesktopAppearance_, value, &AppModel::usesDarkDesktopAppearanceChanged, [this](bool) {
+    persist(QStringLiteral("usesDarkDesktopAppearance"), usesDarkDesktopAppearance_);
+    // The animated wallpaper draws differently on a dark desktop.
+    if (desktopAnimatedWallpaperHandler) desktopAnimatedWallpaperHandler(desktopAnimatedWallpaper_);
+  });
+}
 
 void AppModel::setTessarineThemeColor(TessarineThemeColor value) {
   assignObserved(*this, tessarineThemeColor_, value, &AppModel::tessarineThemeColorChanged,
@@ -407,6 +415,7 @@ void AppModel::setTessarineThemeColor(TessarineThemeColor value) {
                    // A colour that cannot be encoded leaves an empty record, which reads as the default.
                    persist(QStringLiteral("tessarineThemeColor"),
                            encodedData(encodeJSON(tessarineThemeColor_)).value_or(QByteArray()));
+                   applyThemeHueToAnimatedWallpaper();
                  });
 }
 

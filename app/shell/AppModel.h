@@ -40,6 +40,7 @@
 #include "app/shell/AudioVisualizerTypes.h"
 #include "app/shell/CalendarDayEntry.h"
 #include "app/shell/ClockSettingsTypes.h"
+#include "app/shell/DesktopAnimatedWallpaper.h"
 #include "app/shell/DesktopLayoutPreset.h"
 #include "app/shell/DesktopModule.h"
 #include "app/shell/DesktopTodoItem.h"
@@ -462,6 +463,20 @@ class AppModel : public QObject {
   std::function<void(DesktopWallpaperTintStyle, double, DesktopWallpaperTintScope)> desktopWallpaperTintHandler;
   std::function<void(bool)> aiModuleActivityHandler;
   std::function<void(bool)> automaticWallpaperAppearanceHandler;
+
+  // Animated wallpaper and layout fit.
+  ORVANTA_OBSERVABLE(DesktopAnimatedWallpaperConfiguration, desktopAnimatedWallpaper, setDesktopAnimatedWallpaper)
+ public:
+  // Edits the configuration in place; the post-set action then normalises,
+  // persists and applies it.
+  void modifyDesktopAnimatedWallpaper(const std::function<void(DesktopAnimatedWallpaperConfiguration&)>& edit);
+  std::function<void(const DesktopAnimatedWallpaperConfiguration&)> desktopAnimatedWallpaperHandler;
+  // Whether a layout fits every screen of a display; installed by the delegate.
+  std::function<bool(const DesktopLayoutPreset&, DesktopDisplayContext)> desktopLayoutFitValidator;
+
+ private:
+  void desktopAnimatedWallpaperDidSet();
+  void applyThemeHueToAnimatedWallpaper();
 
  private:
   struct ModuleFields {

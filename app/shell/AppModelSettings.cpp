@@ -1,6 +1,7 @@
-// Settings navigation requests and the live state of the modules that is
-// observed but never persisted.
+// Settings navigation requests, the live state of the modules that is
+// observed but never persisted, and the animated wallpaper setting.
 #include "app/shell/AppModel.h"
+#include "app/shell/SettingsJSON.h"
 
 namespace Orvanta {
 
@@ -59,6 +60,45 @@ void AppModel::setIsVoiceOnboardingDesktop(bool value) {
 
 void AppModel::setIsResettingAIHistory(bool value) {
   assignObserved(*this, isResettingAIHistory_, value, &AppModel::isResettingAIHistoryChanged);
+}
+
+// Animated wallpaper.
+
+void AppModel::setDesktopAnimatedWallpaper(DesktopAnimatedWallpaperConfiguration value) {
+  assignObserved(*this, desktopAnimatedWallpaper_, std::move(value), &AppModel::desktopAnimatedWallpaperChanged,
+                 [this](const DesktopAnimatedWallpaperConfiguration&) { desktopAnimatedWallpaperDidSet(); });
+}
+
+void AppModel::modifyDesktopAnimatedWallpaper(
+    const std::function<void(DesktopAnimatedWallpaperConfiguration&)>& edit) {
+  modifyObserved(
+      *this, desktopAnimatedWallpaper_, &AppModel::desktopAnimatedWallpaperChanged,
+      [&edit](DesktopAnimatedWallpaperConfiguration& configuration) {
+        edit(configuration);
+        return true;
+      },
+      [this](const DesktopAnimatedWallpaperConfiguration&) { desktopAnimatedWallpaperDidSet(); });
+}
+
+void AppModel::desktopAnimatedWallpaperDidSet() {
+  // The stored hue always follows the accent colour. The hue is set before
+  // normalising so that a colour without a usable hue cannot keep the
+  // configuration from reaching its fixed point.
+  auto normalized = desktopAnimatedWallpaper_;
+  normalized.hue = tessarineThemeColor_.wallpaperHue();
+  normalized.normalize();
+  if (!(normalized == desktopAnimatedWallpaper_)) setDesktopAnimatedWallpaper(std::move(normalized));
+  // A configuration that cannot be encoded leaves an empty record, which reads as the default.
+  persist(QStringLiteral("desktopAnimatedWallpaper"),
+          encodedData(encodeJSON(desktopAnimatedWallpaper_)).value_or(QByteArray()));
+  if (desktopAnimatedWallpaperHandler) desktopAnimatedWallpaperHandler(desktopAnimatedWallpaper_);
+}
+
+void AppModel::applyThemeHueToAnimatedWallpaper() {
+  const double hue = tessarineThemeColor_.wallpaperHue();
+  modifyDesktopAnimatedWallpaper([hue](DesktopAnimatedWallpaperConfiguration& configuration) {
+    configuration.hue = hue;
+  });
 }
 
 }  // namespace Orvanta

@@ -1,10 +1,14 @@
 #include "app/shell/ModuleCard.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopModuleTitle.h"
@@ -27,6 +31,10 @@ QString entryTitle(const QString& entryID) {
   return {};
 }
 
+QString elidedTitle(const QString& text, const QFont& font, int width) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(width, 0));
+}
+
 ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
     : QFrame(parent), model_(model), module_(module) {
   setObjectName(QStringLiteral("moduleCard.") + rawValueString(module));
@@ -38,8 +46,18 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
   row->setContentsMargins(12, 4, 6, 0);
-  title_ = new DesktopModuleTitle(title(module), moduleTitleSymbol(module), module, titleRow_);
-  controls_ = new ModulePresentationControls(model, module, titleRow_);
+  fullTitle_ = title(module);
+  title_ = new DesktopModuleTitle(fullTitle_, moduleTitleSymbol(module), module, titleRow_);
+  // The name is the title's label that is not its fixed-size glyph.
+  for (auto* label : title_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->text() == fullTitle_) titleText_ = label;
+  }
+  if (titleText_) {
+    // Let the row shrink the name below its full width; fitTitle elides it.
+    titleText_->setMinimumSize(1, 0);
+    title_->installEventFilter(this);
+  }
+  controls_ = new ModulePresentationControls(model, module, false, titleRow_);
   auto* remove = new DesktopIconButton(QStringLiteral("minus.circle"), tr("Remove %1").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
                                        titleRow_);
@@ -63,7 +81,27 @@ void ModuleCard::applyAppearance() {
   controls_->setVisible(!reordering_);
   removeButton_->setVisible(reordering_);
   view_->setEnabled(!reordering_);
+  fitTitle();
   update();
+}
+
+QString ModuleCard::shownTitle() const { return titleText_ ? titleText_->text() : fullTitle_; }
+
+bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == title_ && event->type() == QEvent::Resize) fitTitle();
+  return QFrame::eventFilter(watched, event);
+}
+
+void ModuleCard::fitTitle() {
+  if (!titleText_) return;
+  // The space of the title widget less its glyph, whatever the name's own hint.
+  int width = title_->contentsRect().width();
+  for (auto* label : title_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label != titleText_) width -= label->width() + title_->layout()->spacing();
+  }
+  const QString shown = elidedTitle(fullTitle_, titleText_->font(), width);
+  titleText_->setText(shown);
+  titleText_->setToolTip(shown == fullTitle_ ? QString() : fullTitle_);
 }
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }

@@ -7,11 +7,14 @@
 // "created:" and an upper-case UUID (shown by the created-module card once
 // that exists; until then such an entry shows no card).
 // Owner: the dashboard. Thread: main thread only.
+#include <QFont>
 #include <QFrame>
 
 #include <optional>
 
 #include "app/shell/DesktopModule.h"
+
+class QLabel;
 
 namespace Orvanta {
 
@@ -24,6 +27,10 @@ std::optional<DesktopModule> entryModule(const QString& entryID);
 // The entry's display title; empty for an entry that names nothing.
 QString entryTitle(const QString& entryID);
 
+// `text` as it fits in `width` pixels of `font`: whole, or cut at the end
+// with "…" (plain text, never markup).
+QString elidedTitle(const QString& text, const QFont& font, int width);
+
 class ModuleCard : public QFrame {
   Q_OBJECT
  public:
@@ -33,6 +40,10 @@ class ModuleCard : public QFrame {
   void toggleExpanded();
   void removeFromStack();
   bool isReorderForm() const { return reordering_; }
+  // The title as shown, which is elided when the row is too narrow.
+  QString shownTitle() const;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -42,12 +53,15 @@ class ModuleCard : public QFrame {
  private:
   void applyAppearance();
   void layoutTitleRow();
+  void fitTitle();
 
   AppModel& model_;
   DesktopModule module_;
   QWidget* view_;
   QWidget* titleRow_;
   DesktopModuleTitle* title_;
+  QLabel* titleText_ = nullptr;
+  QString fullTitle_;
   ModulePresentationControls* controls_;
   QWidget* removeButton_;
   bool reordering_ = false;

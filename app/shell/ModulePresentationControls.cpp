@@ -1,8 +1,10 @@
 #include "app/shell/ModulePresentationControls.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 
 #include "app/shell/AppModel.h"
+#include "app/shell/AppScenes.h"
 #include "app/shell/DesktopPanelViews.h"
 
 namespace Orvanta {
@@ -13,19 +15,37 @@ QColor ink(const AppModel& model) {
 }
 }  // namespace
 
-ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopModule module, QWidget* parent)
-    : QWidget(parent), model_(model), module_(module) {
+ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopModule module, bool compactExtras,
+                                                       QWidget* parent)
+    : QWidget(parent), model_(model), module_(module), compactExtras_(compactExtras) {
   const bool dark = model.usesDarkDesktopAppearance();
-  desktopButton_ = new DesktopIconButton(QStringLiteral("minus.circle"), {}, ink(model), dark,
-                                         [this] { toggleDesktop(); }, this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  if (compactExtras_) {
+    optionsMenu_ = new QMenu(this);
+    // The titles read the model when the menu opens, as its actions do.
+    connect(optionsMenu_, &QMenu::aboutToShow, this, &ModulePresentationControls::rebuildOptionsMenu);
+    optionsButton_ = new DesktopIconButton(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module)),
+                                           ink(model), dark, [this] {
+                                             optionsMenu_->popup(optionsButton_->mapToGlobal(
+                                                 QPoint(0, optionsButton_->height())));
+                                           },
+                                           this);
+    rebuildOptionsMenu();
+    layout->addWidget(optionsButton_);
+  } else {
+    desktopButton_ = new DesktopIconButton(QStringLiteral("minus.circle"), {}, ink(model), dark,
+                                           [this] { toggleDesktop(); }, this);
+    settingsButton_ = new DesktopIconButton(QStringLiteral("gearshape"), tr("Module settings"), ink(model), dark,
+                                            [this] { openModuleSettings(); }, this);
+    layout->addWidget(desktopButton_);
+    layout->addWidget(settingsButton_);
+  }
   closeButton_ = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), ink(model), dark,
                                        [this] { minimize(); }, this);
   presentationButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), {}, ink(model), dark,
                                               [this] { changePresentation(); }, this);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-  layout->addWidget(desktopButton_);
   layout->addWidget(closeButton_);
   layout->addWidget(presentationButton_);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
@@ -48,11 +68,25 @@ QString ModulePresentationControls::presentationText() const {
   return isFullDesktop() ? tr("Expanded view") : tr("Rado Redozuz");
 }
 
+void ModulePresentationControls::rebuildOptionsMenu() {
+  optionsMenu_->clear();
+  // The action keeps the value its title was decided from.
+  const bool onDesktop = isOnDesktop();
+  optionsMenu_->addAction(desktopToggleText(), this, [this, onDesktop] { model_.setModule(module_, !onDesktop); });
+  optionsMenu_->addAction(tr("Module settings"), this, [this] { openModuleSettings(); });
+}
+
 void ModulePresentationControls::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor tint = ink(model_);
-  desktopButton_->update(isOnDesktop() ? QStringLiteral("minus.circle") : QStringLiteral("plus.circle"),
-                         desktopToggleText(), tint, dark);
+  if (desktopButton_) {
+    desktopButton_->update(isOnDesktop() ? QStringLiteral("minus.circle") : QStringLiteral("plus.circle"),
+                           desktopToggleText(), tint, dark);
+    settingsButton_->update(QStringLiteral("gearshape"), tr("Module settings"), tint, dark);
+  }
+  if (optionsButton_) {
+    optionsButton_->update(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module_)), tint, dark);
+  }
   closeButton_->update(QStringLiteral("xmark"), tr("Close"), tint, dark);
   presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                               : QStringLiteral("rectangle.inset.filled"),
@@ -62,6 +96,12 @@ void ModulePresentationControls::refresh() {
 void ModulePresentationControls::toggleDesktop() {
   if (module_ == DesktopModule::rorirEvizar) return;
   model_.setModule(module_, !isOnDesktop());
+}
+
+void ModulePresentationControls::openModuleSettings() {
+  // Rado Redozuz has no section of its own: the window opens at its start.
+  if (module_ != DesktopModule::rorirEvizar) model_.setModuleSettingsRequest(ModuleSettingsRequest::make(module_));
+  openSettingsWindow();
 }
 
 void ModulePresentationControls::minimize() {

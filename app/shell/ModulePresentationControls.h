@@ -1,12 +1,16 @@
 #pragma once
-// The control row in every module's header: put the module on or off the
-// main display's desktop, close it (leaving Rado Redozuz first when it is
-// shown there), and switch between Rado Redozuz and the expanded view.
-// Every action goes through the model.
+// The control row in every module's header: the module's options (put it on
+// or off the main display's desktop, open its settings), then the window
+// controls (close it, leaving Rado Redozuz first when it is shown there, and
+// switch between Rado Redozuz and the expanded view). With compact extras
+// the options collapse into one menu button. Every action goes through the
+// model; the settings window opens through the installed open-settings action.
 // Owner: its parent widget. Thread: main thread only.
 #include <QWidget>
 
 #include "app/shell/DesktopModule.h"
+
+class QMenu;
 
 namespace Orvanta {
 
@@ -16,26 +20,36 @@ class DesktopIconButton;
 class ModulePresentationControls : public QWidget {
   Q_OBJECT
  public:
-  ModulePresentationControls(AppModel& model, DesktopModule module, QWidget* parent = nullptr);
+  ModulePresentationControls(AppModel& model, DesktopModule module, bool compactExtras = false,
+                             QWidget* parent = nullptr);
 
   // Follows the model: the desktop toggle's text and the presentation icon.
   void refresh();
 
   // The button actions.
   void toggleDesktop();
+  void openModuleSettings();
   void minimize();
   void changePresentation();
 
   QString desktopToggleText() const;
   QString presentationText() const;
+  bool compactExtras() const { return compactExtras_; }
+  // The options menu as it is built when opened (compact extras only).
+  QMenu* optionsMenu() const { return optionsMenu_; }
 
  private:
   bool isFullDesktop() const;
   bool isOnDesktop() const;
+  void rebuildOptionsMenu();
 
   AppModel& model_;
   DesktopModule module_;
-  DesktopIconButton* desktopButton_;
+  bool compactExtras_;
+  DesktopIconButton* desktopButton_ = nullptr;
+  DesktopIconButton* settingsButton_ = nullptr;
+  DesktopIconButton* optionsButton_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
   DesktopIconButton* closeButton_;
   DesktopIconButton* presentationButton_;
 };

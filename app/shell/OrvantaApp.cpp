@@ -11,6 +11,8 @@
 #include "app/platform/UserDefaults.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/AppScenes.h"
+#include "app/shell/ModuleSearchCommand.h"
 #include "app/shell/ScreenProvider.h"
 
 namespace Orvanta {
@@ -30,7 +32,10 @@ void forwardSignal(int signal) {
 OrvantaApp::OrvantaApp() = default;
 
 OrvantaApp::~OrvantaApp() {
-  // The delegate's panels refer to the model and the screens.
+  // The delegate's panels and the windows refer to the model and the screens.
+  installOpenSettingsAction({});
+  searchCommands_.reset();
+  scenes_.reset();
   delegate_.reset();
   model_.reset();
   screens_.reset();
@@ -67,9 +72,13 @@ int OrvantaApp::run() {
           &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
   connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
   watchTerminationSignals();
-  // The status-bar window that connects the delegate on appearance comes
-  // with the menu-bar content; until then the model is connected at launch.
-  delegate_->connect(*model_);
+  scenes_ = std::make_unique<AppScenes>(*model_);
+  scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
+  installOpenSettingsAction([this] { scenes_->openSettings(); });
+  searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
+  // A main window appears at launch and connects the delegate; until the
+  // menu-bar content installs that window's content, connect here instead.
+  if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   const int status = QApplication::exec();
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // The top of the application: opens the standard settings suite, creates
-// the shared services and the one AppModel, creates the delegate and
-// connects it to the model, follows screen changes, and quits cleanly on
-// SIGTERM or SIGINT as on a quit request.
+// the shared services and the one AppModel, the scenes and their module
+// search command, creates the delegate and connects it to the model, follows
+// screen changes, and quits cleanly on SIGTERM or SIGINT as on a quit request.
 //
 // Owner: main(), for the life of the process; needs a QApplication first.
 // Thread: main thread only. Fails only when the settings folder cannot be
@@ -15,6 +15,8 @@ namespace Orvanta {
 
 class AppDelegate;
 class AppModel;
+class AppScenes;
+class ModuleSearchCommands;
 class QtScreenProvider;
 class UserDefaults;
 
@@ -29,12 +31,16 @@ class OrvantaApp : public QObject {
 
   AppModel* model() const { return model_.get(); }
   AppDelegate* delegate() const { return delegate_.get(); }
+  // Where later subsystems install the contents of their windows.
+  AppScenes* scenes() const { return scenes_.get(); }
 
  private:
   void watchTerminationSignals();
 
   std::unique_ptr<UserDefaults> defaults_;
   std::unique_ptr<AppModel> model_;
+  std::unique_ptr<AppScenes> scenes_;
+  std::unique_ptr<ModuleSearchCommands> searchCommands_;
   std::unique_ptr<QtScreenProvider> screens_;
   std::unique_ptr<AppDelegate> delegate_;
 };

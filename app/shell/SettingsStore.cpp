@@ -278,6 +278,28 @@ XFeedSelectionSettings readXFeedSelection(const UserDefaults& defaults) {
   };
 }
 
+DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDefaults& defaults,
+                                                                   bool automaticallyMatchesSystemWallpaperAppearance,
+                                                                   double themeHue) {
+  const QString key = QStringLiteral("desktopAnimatedWallpaper");
+  DesktopAnimatedWallpaperConfiguration configuration;
+  if (!defaults.object(key)) {
+    if (automaticallyMatchesSystemWallpaperAppearance &&
+        defaults.boolValue(QStringLiteral("tessarineHasShownWallpaperRecommendation"))) {
+      configuration.isEnabled = true;
+      configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+    }
+  } else if (const auto data = defaults.data(key)) {
+    if (const auto json = decodedJSON(*data)) {
+      if (auto stored = decodeDesktopAnimatedWallpaperConfiguration(*json)) configuration = std::move(*stored);
+    }
+  }
+  configuration.hue = themeHue;
+  // Keeps a hue that is not a number out of the setting.
+  configuration.normalize();
+  return configuration;
+}
+
 void discardStaleTrackedFlightCache(UserDefaults& defaults) {
   if (defaults.integer(QStringLiteral("cachedTrackedFlightVersion")) != currentTrackedFlightCacheVersion) {
     defaults.removeObject(QStringLiteral("cachedTrackedFlight"));

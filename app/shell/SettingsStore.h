@@ -15,6 +15,7 @@
 
 #include "app/platform/UserDefaults.h"
 #include "app/ai/AIRealtimeVoiceSelection.h"
+#include "app/shell/DesktopAnimatedWallpaper.h"
 #include "app/shell/DesktopModule.h"
 #include "app/shell/DesktopTypes.h"
 
@@ -125,6 +126,14 @@ struct XFeedSelectionSettings {
 };
 // Absent keys are derived from the retired "xFeedKind" and "xFeedSearchTerm".
 XFeedSelectionSettings readXFeedSelection(const UserDefaults& defaults);
+
+// The stored animated wallpaper, or the default when nothing readable is
+// stored; with the key absent, the wallpaper recommendation shown and
+// automatic appearance on, the default runs the fractal terrain. Its hue is
+// then `themeHue`.
+DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDefaults& defaults,
+                                                                   bool automaticallyMatchesSystemWallpaperAppearance,
+                                                                   double themeHue);
 
 // The tracked flight's cache of another format version than the current
 // one is removed.

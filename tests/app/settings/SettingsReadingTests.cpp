@@ -397,6 +397,37 @@ const ReadingCase readingCases[] = {
        EXPECT_TRUE(model.calendarEntries().empty());
        EXPECT_TRUE(model.todoItems().isEmpty());
      }},
+    {"a stored animated wallpaper is read with the accent colour's hue",
+     {{"desktopAnimatedWallpaper", json(R"({"isEnabled":true,"animation":"glassOrbits","hue":0.9,"opacity":2})")},
+      {"tessarineThemeColor", json(R"({"red":1,"green":0,"blue":0})")}},
+     [](const AppModel& model, const UserDefaults&) {
+       const auto& wallpaper = model.desktopAnimatedWallpaper();
+       EXPECT_TRUE(wallpaper.isEnabled);
+       EXPECT_EQ(wallpaper.animation, DesktopWallpaperAnimation::glassOrbits);
+       EXPECT_EQ(wallpaper.opacity, 0.65);
+       EXPECT_EQ(wallpaper.hue, 0);
+     }},
+    {"no animated wallpaper after the recommendation runs the terrain",
+     {{"tessarineHasShownWallpaperRecommendation", true}},
+     [](const AppModel& model, const UserDefaults& stored) {
+       EXPECT_TRUE(model.desktopAnimatedWallpaper().isEnabled);
+       EXPECT_EQ(model.desktopAnimatedWallpaper().animation, DesktopWallpaperAnimation::fractalTerrain);
+       EXPECT_EQ(model.desktopAnimatedWallpaper().hue, TessarineThemeColor{}.wallpaperHue());
+       EXPECT_FALSE(stored.hasStoredValue(QStringLiteral("desktopAnimatedWallpaper")));
+     }},
+    {"the recommendation alone without automatic appearance keeps it off",
+     {{"tessarineHasShownWallpaperRecommendation", true}, {"automaticallyMatchesSystemWallpaperAppearance", false}},
+     [](const AppModel& model, const UserDefaults&) { EXPECT_FALSE(model.desktopAnimatedWallpaper().isEnabled); }},
+    {"an unreadable animated wallpaper is the plain default",
+     {{"tessarineHasShownWallpaperRecommendation", true},
+      {"desktopAnimatedWallpaper", json(R"({"animation":"plasma"})")}},
+     [](const AppModel& model, const UserDefaults&) {
+       EXPECT_FALSE(model.desktopAnimatedWallpaper().isEnabled);
+       EXPECT_EQ(model.desktopAnimatedWallpaper().animation, DesktopWallpaperAnimation::fluidSilk);
+     }},
+    {"an animated wallpaper stored as text is the plain default",
+     {{"tessarineHasShownWallpaperRecommendation", true}, {"desktopAnimatedWallpaper", "{}"}},
+     [](const AppModel& model, const UserDefaults&) { EXPECT_FALSE(model.desktopAnimatedWallpaper().isEnabled); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, SettingsReadingTest, ::testing::ValuesIn(readingCases));
