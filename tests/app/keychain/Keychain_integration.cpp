@@ -81,13 +81,7 @@ TEST(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
   {
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig><type>session</type><listen>unix:path=%1</listen>"
-                              "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                   .arg(busPath)
-                   .toUtf8());
+    file.write(privateSessionBusConfig(busPath));
   }
   ChildProcess bus;
   bus.process.start(dbusDaemon, {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,

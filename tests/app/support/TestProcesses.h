@@ -2,6 +2,7 @@
 // Helpers for tests that start their own services (a private bus, a keyring,
 // a mock server).
 #include <QProcess>
+#include <QString>
 
 #include <cstdlib>
 #include <string_view>
@@ -26,5 +27,17 @@ struct ChildProcess {
     }
   }
 };
+
+// A session bus configuration listening on `socketPath`, with no service
+// files, so nothing is started behind a test.
+inline QByteArray privateSessionBusConfig(const QString& socketPath) {
+  return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                        "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                        "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+      .arg(socketPath)
+      .toUtf8();
+}
 
 }  // namespace OrvantaTest
