@@ -13,6 +13,12 @@ class AIChatSessionControlling {
   virtual ~AIChatSessionControlling() = default;
   // Switches the local history on or off; an unchanged value does nothing.
   virtual void setLocalHistoryEnabled(bool enabled) = 0;
+  // True while the saved chat history is being loaded.
+  virtual bool isLoadingHistory() const = 0;
+  // True while a request waits for its reply.
+  virtual bool isSending() const = 0;
+  // Cancels and drops the request in flight and leaves the sending state.
+  virtual void cancelRequest() = 0;
 };
 
 class XAIRealtimeVoiceControlling {

@@ -22,7 +22,7 @@ void AppModel::prepareForTermination() {
     documents.cancelTask();
     documents.clearRequestReview();
   });
-  stopIfPresent(work.aiChatRequests, [](auto& chat) { chat.cancelRequest(); });
+  stopIfPresent(services_.aiChatSession, [](auto& chat) { chat.cancelRequest(); });
   stopIfPresent(work.aiChatDictation, [](auto& dictation) { dictation.stop(); });
   stopIfPresent(services_.xAIRealtimeVoice, [](auto& voice) { voice.stop(); });
   stopIfPresent(work.vocabularyStudy, [](auto& study) { study.stopForTermination(); });

@@ -26,9 +26,8 @@ class ClockPause {
 
 }  // namespace
 
-bool hasPendingWork(const PendingWorkServices& services) {
-  const bool chat = services.aiChatRequests &&
-                    (services.aiChatRequests->isLoadingHistory() || services.aiChatRequests->isSending());
+bool hasPendingWork(const PendingWorkServices& services, const AIChatSessionControlling* chatSession) {
+  const bool chat = chatSession && (chatSession->isLoadingHistory() || chatSession->isSending());
   const bool editor = services.videoEditor && (services.videoEditor->isExporting() ||
                                                services.videoEditor->isImporting() ||
                                                services.videoEditor->isRebuilding());

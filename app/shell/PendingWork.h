@@ -8,6 +8,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "app/ai/AIServiceControls.h"
 #include "app/platform/Clock.h"
 #include "app/shell/PendingWorkServices.h"
 
@@ -17,7 +18,7 @@ inline constexpr double pendingWorkPollSeconds = 0.2;
 
 // Whether any of the services has work running. Every flag is read in the
 // one call, so an answer of false means all of them were idle together.
-bool hasPendingWork(const PendingWorkServices& services);
+bool hasPendingWork(const PendingWorkServices& services, const AIChatSessionControlling* chat);
 
 // Returns once `isBusy()` answers false: checked at once, then after every
 // pause of pendingWorkPollSeconds on `clock`, for as long as the work takes.

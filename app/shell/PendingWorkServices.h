@@ -11,17 +11,6 @@
 
 namespace Orvanta {
 
-class AIChatRequestControlling {
- public:
-  virtual ~AIChatRequestControlling() = default;
-  // True while the saved chat history is being loaded.
-  virtual bool isLoadingHistory() const = 0;
-  // True while a request waits for its reply.
-  virtual bool isSending() const = 0;
-  // Cancels and drops the request in flight and leaves the sending state.
-  virtual void cancelRequest() = 0;
-};
-
 class AIChatDictationControlling {
  public:
   virtual ~AIChatDictationControlling() = default;
@@ -94,7 +83,6 @@ class AudioRecorderControlling {
 };
 
 struct PendingWorkServices {
-  std::unique_ptr<AIChatRequestControlling> aiChatRequests;
   std::unique_ptr<AIChatDictationControlling> aiChatDictation;
   std::unique_ptr<OrvanMCPControlling> mcpControl;
   std::unique_ptr<DocumentsControlling> documents;

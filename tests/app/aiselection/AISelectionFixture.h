@@ -83,6 +83,9 @@ class FakeChatSession final : public Orvanta::AIChatSessionControlling {
   void setLocalHistoryEnabled(bool enabled) override {
     log_->push_back(enabled ? "history on" : "history off");
   }
+  bool isLoadingHistory() const override { return false; }
+  bool isSending() const override { return false; }
+  void cancelRequest() override { log_->push_back("cancel request"); }
 
  private:
   std::shared_ptr<CallLog> log_;
