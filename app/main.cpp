@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "app/shell/OrvantaApp.h"
+#include "app/system/SystemModuleViews.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
   parser.setApplicationDescription(QStringLiteral("Modules on the desktop of every screen."));
   parser.addHelpOption();
   parser.process(application);
+  Orvanta::installSystemModuleViews();
   Orvanta::OrvantaApp app;
   return app.run();
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopContentMetrics.h"
@@ -15,7 +17,23 @@ double moduleViewHeight(const AppModel& model, DesktopModule module) {
   return desktopModuleEstimatedHeight(model, module).value_or(0) * desktopLayoutScale(model.appFontSize());
 }
 
+namespace {
+std::map<DesktopModule, ModuleViewMaker>& installedViews() {
+  static std::map<DesktopModule, ModuleViewMaker> views;
+  return views;
+}
+}  // namespace
+
+void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
+  installedViews()[module] = std::move(maker);
+}
+
 QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent) {
+  if (auto found = installedViews().find(module); found != installedViews().end() && found->second) {
+    QWidget* view = found->second(model, parent);
+    if (view->objectName().isEmpty()) view->setObjectName(QStringLiteral("moduleView.") + rawValueString(module));
+    return view;
+  }
   // Every kind's own view arrives with its module; until then each shows the
   // frame that its card lays its title row and controls over.
   auto* view = new QWidget(parent);

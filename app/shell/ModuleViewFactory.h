@@ -6,6 +6,8 @@
 // Owner: the caller (the view is parented to `parent`). Thread: main thread.
 #include <QWidget>
 
+#include <functional>
+
 #include "app/shell/DesktopModule.h"
 
 namespace Orvanta {
@@ -16,5 +18,11 @@ class AppModel;
 double moduleViewHeight(const AppModel& model, DesktopModule module);
 
 QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
+
+// Module areas (app/system, app/info, ...) install their views here at start,
+// before any card is built; the shell never includes a module's view. A later
+// registration for the same kind replaces the earlier one.
+using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
+void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 
 }  // namespace Orvanta
