@@ -15,7 +15,7 @@ QString message(const AIAPIKeyStoreError& error) {
 }
 
 QString message(const AIKeyError& error) {
-  if (const auto* chat = std::get_if<AIChatError>(&error)) return text(message(*chat));
+  if (const auto* chat = std::get_if<AIChatError>(&error)) return message(*chat);
   return message(std::get<AIAPIKeyStoreError>(error));
 }
 
@@ -28,7 +28,7 @@ std::expected<QString, AIChatError> validatedAPIKey(const QString& key) {
   return trimmed;
 }
 
-QString AIAPIKeyStore::defaultService() { return QStringLiteral("com.kestrelwood.Tessarine.ai-provider-key"); }
+QString AIAPIKeyStore::defaultService() { return QStringLiteral("com.kestrelwood.Orvanta.lifetime-ai-api-key"); }
 
 AIAPIKeyStore::AIAPIKeyStore(QString service, std::shared_ptr<KeychainStore> keychain)
     : service_(std::move(service)), keychain_(std::move(keychain)) {}

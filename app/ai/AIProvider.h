@@ -2,7 +2,14 @@
 // The assistant's providers and reasoning levels, stored by their raw values,
 // and the set of providers the model keeps for its key store view.
 // Pure; any thread.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <set>
 
 #include "app/platform/RawValueEnum.h"
@@ -37,5 +44,33 @@ constexpr bool acceptsReasoningLevel(AIProvider provider, AIReasoningLevel level
   }
   return false;
 }
+
+// One selectable model of a provider; identified by `id`.
+struct AIModelOption {
+  QString id;
+  QString name;
+  QString detail;
+  friend bool operator==(const AIModelOption&, const AIModelOption&) = default;
+};
+
+// What a provider offers for image generation, and the capability phrases
+// the assistant lacks with it (in the manifest's order).
+struct AIImageGenerationProfile {
+  bool canGenerate = false;
+  std::optional<QString> model;
+  QStringList missingCapabilities;
+  friend bool operator==(const AIImageGenerationProfile&, const AIImageGenerationProfile&) = default;
+};
+
+// The provider's chat interface: Chat Completions for OpenAI and xAI,
+// Messages for Anthropic, on the host AIProviderEndpoints names.
+QUrl chatEndpoint(AIProvider provider);
+AIImageGenerationProfile imageGenerationModel(AIProvider provider);
+QList<AIModelOption> modelOptions(AIProvider provider);
+// Known windows only; the identifier is trimmed and lower-cased first.
+std::optional<std::int64_t> contextWindowTokens(AIProvider provider, const QString& model);
+
+// The English title, the key of the application's localisation table.
+QString title(AIReasoningLevel level);
 
 }  // namespace Orvanta

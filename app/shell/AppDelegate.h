@@ -1,6 +1,7 @@
 #pragma once
 // The application delegate: owns the desktop's window controllers (so far
-// the columns), connects them to the one model, installs the model's desktop
+// the columns, the expanded module window and the Rado Redozuz panel),
+// connects them to the one model, installs the model's desktop
 // handlers, follows screens that come and go, and takes the panels off
 // screen when the application quits.
 //
@@ -10,7 +11,11 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "app/shell/DesktopExpandedModulePanelController.h"
+#include "app/shell/DesktopFullDesktopPanelController.h"
 #include "app/shell/DesktopTemperaturePanelController.h"
 
 namespace Orvanta {
@@ -42,12 +47,21 @@ class AppDelegate : public QObject {
   void applicationWillTerminate();
 
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
+  DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
+  DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
 
  private:
   void installDesktopHandlers(AppModel& model);
+  // The expanded and Rado Redozuz panels follow the columns' visibility.
+  void updateModulePanels(bool dashboardIsVisible);
 
   QPointer<AppModel> connectedModel_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
+  std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
+  std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
+  // What the Rado Redozuz panel was last updated for: it follows only a
+  // change of the columns' visibility or of the full-desktop module.
+  std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;
 };
 
 }  // namespace Orvanta

@@ -108,6 +108,7 @@ AppModel::AppModel(UserDefaults& defaults, AppModelServices services, QObject* p
   readKeychainPresence();
   connectAIServices();
   initializeKeepAwake();
+  initializeAudioActivity();
   startMonitoringTasks();
 }
 
@@ -290,7 +291,7 @@ void AppModel::readSettings() {
   desktopNote_ = readText(stored, key("desktopNote"));
   todoItems_ = decodedSetting(stored, key("todoItems"), &decodeDesktopTodoItems).value_or(DesktopTodoItems());
 
-  discardStaleTrackedFlightCache(defaults_);
+  restoreFeedCaches();
 
   activeDesktopPresetIndex_ = readInteger(stored, key("activeDesktopPresetIndex"), desktopPresetIndexRange);
   externalDesktopPresetIndex_ = readInteger(stored, key("externalDesktopPresetIndex"), desktopPresetIndexRange);
@@ -398,6 +399,7 @@ void AppModel::setShowsDesktopTemperaturePanel(bool value) {
                  [this](bool) {
                    persist(QStringLiteral("showsDesktopTemperaturePanel"), showsDesktopTemperaturePanel_);
                    if (desktopMonitorVisibilityHandler) desktopMonitorVisibilityHandler(showsDesktopTemperaturePanel_);
+                   if (!showsDesktopTemperaturePanel_ && moonLander) moonLander->pause();
                  });
 }
 
@@ -544,7 +546,7 @@ ORVANTA_LAYOUT_SETTER(bool, showsModelViewerModule, setShowsModelViewerModule)
 ORVANTA_LAYOUT_SETTER(bool, showsRorirEvizarModule, setShowsRorirEvizarModule)
 ORVANTA_LAYOUT_SETTER(bool, showsDivaderaArenaModule, setShowsDivaderaArenaModule)
 ORVANTA_LAYOUT_SETTER(bool, showsRadaRozevModule, setShowsRadaRozevModule)
-ORVANTA_LAYOUT_SETTER(bool, showsMoonLanderModule, setShowsMoonLanderModule)
+// showsMoonLanderModule: AppModelLander.cpp.
 ORVANTA_LAYOUT_SETTER(bool, showsWeatherModule, setShowsWeatherModule)
 ORVANTA_LAYOUT_SETTER(bool, showsMoonModule, setShowsMoonModule)
 ORVANTA_LAYOUT_SETTER(bool, showsTidesModule, setShowsTidesModule)
@@ -744,7 +746,7 @@ ORVANTA_PERSISTED_SETTER(AIReasoningLevel, moduleCreatorReasoningLevel, setModul
 
 // Notepad and todo list.
 
-ORVANTA_PERSISTED_SETTER(QString, desktopNote, setDesktopNote)
+// desktopNote: AppModelNote.cpp.
 
 void AppModel::todoItemsDidChange(const DesktopTodoItems& previous) {
   // An item that cannot be encoded leaves the stored list as it was.

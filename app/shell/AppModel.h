@@ -38,6 +38,7 @@
 #include "app/shell/AppFontSize.h"
 #include "app/shell/AppModelServices.h"
 #include "app/shell/AudioVisualizerTypes.h"
+#include "app/shell/CalculatorState.h"
 #include "app/shell/CalendarDayEntry.h"
 #include "app/shell/ClockSettingsTypes.h"
 #include "app/shell/DesktopAnimatedWallpaper.h"
@@ -63,6 +64,18 @@
 #include "app/platform/SystemPowerEvents.h"
 #include "app/shell/CrashWatchdog.h"
 #include "core/SessionThermalSafety.h"
+// Information caches, wallpaper pictures, the lander.
+#include "app/games/MoonLanderPhysics.h"
+#include "app/games/MoonLanderSessionControlling.h"
+#include "app/info/LocationBoundRecords.h"
+#include "app/info/TrackedFlight.h"
+#include "app/info/XPostFeed.h"
+#include "app/shell/DesktopWallpaperServicing.h"
+#include "app/synth/SynthInstrumentDesigning.h"
+// DJ mixer, recording and the restart workspace.
+#include "app/ai/AIAppControl.h"
+#include "app/audio/DJDeckTypes.h"
+#include "app/shell/AppUpdateRestartState.h"
 
 namespace Orvanta {
 
@@ -77,7 +90,18 @@ using OptionalTemperatureSample = std::optional<KestrelwoodCore::TemperatureSamp
 using OptionalSystemMetrics = std::optional<KestrelwoodCore::SystemMetrics>;
 // Settings navigation and live state.
 using DJChannelVolumes = std::vector<double>;
+// The vocabulary study's AI connection; an empty key means the hosted service.
+struct VocabularyStudyConnection {
+  AIProvider provider = AIProvider::openAI;
+  QString model;
+  QString apiKey;
+
+  friend bool operator==(const VocabularyStudyConnection&, const VocabularyStudyConnection&) = default;
+};
 using OptionalPoints = std::optional<double>;
+using OptionalDJDeckSnareAlignment = std::optional<DJDeckSnareAlignment>;
+
+class ModuleCreatorDesktopControlling;
 
 class AppModel : public QObject {
   Q_OBJECT
@@ -201,6 +225,9 @@ class AppModel : public QObject {
   ORVANTA_OBSERVABLE(OptionalDateTime, timeZoneConverterAnchorDate, setTimeZoneConverterAnchorDate)
   ORVANTA_OBSERVABLE(double, timeZoneConverterOffsetMinutes, setTimeZoneConverterOffsetMinutes)
 
+  // The calculator module's state (AppModelClock.cpp); never persisted.
+  ORVANTA_OBSERVABLE(CalculatorState, calculator, setCalculator)
+
   // Audio modules (the expansion flags of the synthesizer, the DJ deck and
   // the media editor are not persisted).
   ORVANTA_OBSERVABLE(bool, synthesizerIsExpanded, setSynthesizerIsExpanded)
@@ -312,6 +339,12 @@ class AppModel : public QObject {
   void addClockTimeZone();
   void removeClockTimeZone(int index);
   void setClockTimeZone(const QString& identifier, int index);
+  // Switches the converter on (anchored at now, rounded to the half hour in
+  // the first clock's zone, offset 0) or off (offset 0, no anchor).
+  void toggleTimeZoneConverter();
+  // One key press on the calculator: `change` edits a copy, which is then
+  // assigned as one observed change.
+  void modifyCalculator(const std::function<void(CalculatorState&)>& change);
 
  private:
   ModuleMenuCatalog moduleMenuCatalog() const;
@@ -403,6 +436,11 @@ class AppModel : public QObject {
   const TessarineBillingClient& billingClient() const { return services_.billingClient; }
   AIChatSessionControlling* aiChatSession() const { return services_.aiChatSession.get(); }
   XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }
+  SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
+  VideoEditorControlling* videoEditor() const { return services_.videoEditor.get(); }
+  ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
+  ModelViewerControlling* modelViewer() const { return services_.modelViewer.get(); }
+  DocumentsControlling* documents() const { return services_.documents.get(); }
   // The AI Workspace folder, the documents archive root and the module
   // creator's root (beside the workspace).
   std::filesystem::path aiWorkspaceRootURL() const;
@@ -453,6 +491,9 @@ class AppModel : public QObject {
   // Installed by the application delegate; each is called on the main
   // thread when its setting or state changes, and skipped while absent.
   std::function<void()> moduleSearchPresentationHandler;
+  // The created-module library's desktop side, installed by its owner; none
+  // until the module creator exists. Not owned.
+  ModuleCreatorDesktopControlling* moduleCreator = nullptr;
   std::function<void()> desktopWeatherWallpaperHandler;
   std::function<void(bool)> desktopMonitorVisibilityHandler;
   std::function<void(DesktopCorner)> desktopMonitorPositionHandler;
@@ -819,6 +860,180 @@ class AppModel : public QObject {
   std::unique_ptr<MonitoringTask> systemMetricsTask_;
   // The waiters of the chip read in flight; absent while none runs.
   std::optional<std::vector<std::function<void(KestrelwoodCore::ChipTemperatureReading)>>> chipTemperatureTask_;
+
+  // Information caches, the built-in wallpaper pictures, the terrain
+  // wallpaper and the lander over it (AppModelFeedCaches.cpp,
+  // AppModelWallpaper.cpp, AppModelLander.cpp); the note's height check
+  // (AppModelNote.cpp).
+ public:
+  // The last tracked flight and X feed, restored at launch. Plain values,
+  // not observed; the modules may assign them directly.
+  std::optional<TrackedFlight> cachedTrackedFlight;
+  std::optional<XPostFeed> cachedXPostFeed;
+  // Caches of the current weather location, emptied when it changes.
+  std::shared_ptr<const ServerlessWeatherForecast> cachedWeatherForecast;
+  OptionalDateTime cachedWeatherFetchedAt;
+  std::shared_ptr<const JMARadarFrame> cachedRadarFrame;
+  OptionalDateTime cachedRadarFetchedAt;
+  std::shared_ptr<const TideForecast> cachedTideForecast;
+  OptionalDateTime cachedTideFetchedAt;
+  std::shared_ptr<const EarthquakeFeed> cachedEarthquakeFeed;
+  // Keep the value in memory and store its JSON ("cachedTrackedFlight" with
+  // format version 2); a record that cannot be encoded is kept but not stored.
+  void saveCachedTrackedFlight(const TrackedFlight& flight);
+  void clearCachedTrackedFlight();
+  void saveCachedXPostFeed(const XPostFeed& feed);
+
+  // Installed by the application; not owned by the model. Without the
+  // wallpaper service no picture changes; without the lander session or the
+  // sound designer their steps are skipped.
+  std::shared_ptr<DesktopWallpaperServicing> wallpaperService;
+  std::shared_ptr<MoonLanderSessionControlling> moonLander;
+  SynthInstrumentDesigning* synthesizerSoundDesigner = nullptr;
+  // A uniformly random seed in 1...2,000,000,000; empty: the system's random
+  // source (tests install their own).
+  std::function<std::int64_t()> terrainSeedSource;
+
+  // While automatic matching is on: a picture of the user's own among the
+  // screens' pictures ends it.
+  void desktopPicturesDidChange(const std::vector<std::filesystem::path>& pictures);
+  // Switches the appearance, sets its built-in picture on every screen and,
+  // when no animated wallpaper was ever stored, turns the default one on.
+  // A cancellation (through `cancellation`, checked after one turn of the
+  // event loop) or a failure of the service restores the appearance; a
+  // user's choice ends automatic matching even then.
+  QCoro::Task<std::expected<std::filesystem::path, DesktopWallpaperError>> applyBuiltInWallpaper(
+      DesktopWallpaperAppearance appearance, BuiltInWallpaperChoice choice, std::stop_token cancellation = {});
+  // The animated wallpaper a first built-in picture turns on: the fractal
+  // terrain with every other field at its default.
+  static DesktopAnimatedWallpaperConfiguration defaultBuiltInAnimatedWallpaper();
+
+  // For a created module on the desktop with a terrain crawler of exactly
+  // `maximumSpeed`: the fractal terrain wallpaper, shown, and the crawler
+  // started on it; otherwise nothing.
+  void showTerrainCrawlerWallpaper(const QUuid& moduleID, double maximumSpeed);
+  // After the created modules or their placement changed: a crawler whose
+  // module or component is gone ends the lander session; then the desktop
+  // is laid out.
+  void reconcileLanderCrawler();
+  // A new seed for the sound designer while the studio shows it, else for
+  // the terrain wallpaper.
+  void shuffleTerrainSeed();
+  // The fractal terrain wallpaper, shown, with a lander flight over it.
+  void startLanderFlightOverWallpaper();
+  // A new terrain seed, never the current one, for the wallpaper and the lander.
+  void rollLanderTerrain();
+  // Where a flight over the wallpaper starts.
+  static MoonLanderPhysics landerFlightStartOverWallpaper();
+
+  // The vocabulary study's AI: the hosted service while the catalogue is
+  // on, else the user's key for aiProvider, else the hosted service when it
+  // is enabled, else none. Key failures pass through.
+  std::expected<std::optional<VocabularyStudyConnection>, AIKeyError> vocabularyStudyConnection() const;
+
+ private:
+  void restoreFeedCaches();
+  void clearLocationBoundCaches();
+  std::int64_t drawTerrainSeed() const;
+  bool desktopModuleHasTerrainCrawler(const QUuid& moduleID, double maximumSpeed) const;
+  // Weather off, then the fractal terrain animation switched on in two
+  // in-place edits (each persisted and applied).
+  void showFractalTerrainWallpaper();
+
+  // The DJ mixer and the AI mix (AppModelDJ.cpp). Not persisted.
+  ORVANTA_OBSERVABLE(DJDeckRoleAssignment, djDeckRoleAssignment, setDJDeckRoleAssignment)
+  ORVANTA_OBSERVABLE(DJAIMixState, djAIMixState, setDJAIMixState)
+  ORVANTA_OBSERVABLE(OptionalDJDeckSnareAlignment, djLastSnareAlignment, setDJLastSnareAlignment)
+
+ public:
+  // The two players, and the ones that play Track 1 and Track 2 under the
+  // role assignment now; null where the model was given none.
+  DJDeckControlling* djDeck() const { return services_.workServices.djDeck.get(); }
+  DJDeckControlling* djScratchDeck() const { return services_.workServices.djScratchDeck.get(); }
+  DJDeckControlling* djTrack1() const;
+  DJDeckControlling* djTrack2() const;
+  // Clamped to 0...1; sets both decks' gains on an equal-power curve.
+  void setDJCrossfader(double position);
+  // Track 2's rate to the octave match of Track 1's tempo, else 1.
+  void matchDJTempo();
+  // Moves Track 2 so that its next snare falls as far after Track 1's last
+  // snare as Track 1 is now; none (changing nothing) without snares or rates.
+  std::optional<DJDeckSnareAlignment> alignDJSnares();
+  // The confirmation text; a refusal changes nothing, a running mix included.
+  std::expected<QString, AIAppControlError> startDJAIMix(double transitionBeats, bool withScratchCue);
+  // Makes a running mix stale and cancels it; decks keep their state.
+  void cancelDJAIMix(bool resetsState);
+  // After a mix: Track 1 unloaded, roles flipped; false without a Track 2.
+  bool promoteDJTrack2();
+  // Shifts Track 2's tempo (Track 1's while it is empty) by beats per minute.
+  bool nudgeDJTempo(double bpmDelta);
+  // Ignored for an index out of range or a non-finite volume.
+  void setDJChannelVolume(int index, double volume);
+  std::uint64_t djAIMixGeneration() const { return djAIMixGeneration_; }
+  bool hasDJAIMixTask() const { return djAIMixTask_.has_value(); }
+
+ private:
+  struct DJAIMixInterruption {
+    bool cancelled = false;
+    QString message;
+  };
+  using DJAIMixStep = std::expected<void, DJAIMixInterruption>;
+  QCoro::Task<void> runDJAIMixTask(std::uint64_t generation, bool withScratchCue, double transitionSeconds,
+                                   std::stop_token stop);
+  QCoro::Task<DJAIMixStep> performDJAIMix(bool withScratchCue, double transitionSeconds, std::stop_token stop);
+  QCoro::Task<DJAIMixStep> playDJScratchCue(std::stop_token stop);
+  void finishDJScratchCue(std::uint64_t generation);
+  QCoro::Task<DJAIMixStep> alignDJSnareEntry(std::stop_token stop);
+  QCoro::Task<DJAIMixStep> blendDJTracks(double transitionSeconds, std::stop_token stop);
+
+  std::uint64_t djAIMixGeneration_ = 0;
+  // The running mix: its cancellation.
+  std::optional<std::stop_source> djAIMixTask_;
+
+  // Recording, system-audio capture and the voice's neighbours
+  // (AppModelAudioActivity.cpp).
+ public:
+  // Starting ends a busy voice session first; either way capture follows
+  // in a task of its own, not awaited.
+  QCoro::Task<void> setAudioRecording(bool recording);
+  // False while the voice is busy; else whether a consumer wants capture.
+  bool systemAudioCaptureIsNeeded() const;
+  // Nothing while the recorder prepares; else stops or resumes capture.
+  QCoro::Task<void> updateSystemAudioCapture();
+  // The user's start: nothing while the voice is busy.
+  QCoro::Task<void> startSystemAudioVisualizer();
+  // Ignored while one runs; never fails.
+  QCoro::Task<void> resetAIHistory();
+  ~AppModel() override;
+  AudioRecorderControlling* audioRecorder() const { return services_.workServices.audioRecorder.get(); }
+  SystemAudioCaptureControlling* systemAudioVisualizer() const {
+    return services_.workServices.systemAudioVisualizer.get();
+  }
+  // Set by the desktop while the animated wallpaper runs.
+  bool animatedWallpaperIsActive = false;
+
+ private:
+  void initializeAudioActivity();
+  // The handlers on the owned services hold the model weakly, but a service
+  // that reports while the model's members are being torn down would reach
+  // a half-destroyed model: the destructor takes them back first.
+  void releaseAudioActivityHandlers();
+  bool realtimeVoiceIsBusy() const;
+  void startSystemAudioCaptureUpdate();
+
+  // The update restart workspace (AppModelUpdateRestart.cpp).
+ public:
+  // Waits for pending work, saves the chat, the media editor and the studio
+  // session, then the snapshot; the first failure's text ends it.
+  QCoro::Task<std::expected<void, QString>> prepareForUpdateRestart(std::filesystem::path synthSessionURL,
+                                                                    std::stop_token cancellation = {});
+  // Once after launch; reports through errorMessage and never fails.
+  QCoro::Task<void> restoreUpdateWorkspace();
+
+ private:
+  AppUpdateRestartState makeUpdateRestartState(const std::filesystem::path& synthSessionURL) const;
+  QCoro::Task<void> restoreDJDecks(const AppUpdateRestartState& snapshot, QStringList& failures);
+  void restartSavedKeepAwakeSession(const KestrelwoodCore::Session& saved);
 };
 
 }  // namespace Orvanta

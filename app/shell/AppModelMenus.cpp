@@ -88,6 +88,9 @@ bool AppModel::requestModuleSearch() {
 
 std::expected<void, WeatherLocationError> AppModel::applyWeatherLocation(const WeatherLocation& location) {
   if (auto valid = validatedWeatherLocation(location); !valid) return valid;
+  // What was fetched for the old place no longer applies; the flight and the
+  // X feed do not depend on it.
+  clearLocationBoundCaches();
   setWeatherLocationName(location.name);
   setWeatherLatitude(location.latitude);
   setWeatherLongitude(location.longitude);

@@ -174,7 +174,7 @@ void AppModel::refreshSystemMetrics(std::function<void()> completed, std::stop_t
 
 QCoro::Task<void> AppModel::waitForPendingWork(std::stop_token cancellation) {
   std::function<bool()> isBusy = [self = QPointer<AppModel>(this)] {
-    return self && hasPendingWork(self->services_.workServices, self->services_.aiChatSession.get());
+    return self && hasPendingWork(self->services_);
   };
   co_await waitUntilIdle(clock_, std::move(isBusy), std::move(cancellation));
 }

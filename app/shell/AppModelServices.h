@@ -13,9 +13,14 @@
 
 #include "app/ai/AIServiceControls.h"
 #include "app/ai/TessarineBillingClient.h"
+#include "app/imaging/ImageEditorControlling.h"
+#include "app/imaging/ModelViewerControlling.h"
+#include "app/info/DocumentsControlling.h"
+#include "app/media-editor/VideoEditorControlling.h"
 #include "app/platform/KeychainStore.h"
 #include "app/shell/PendingWorkServices.h"
 #include "app/shell/UsageRecording.h"
+#include "app/synth/SynthesizerControlling.h"
 #include "core/PowerController.h"
 #include "core/SystemMetrics.h"
 #include "core/TemperatureHistoryStore.h"
@@ -38,6 +43,12 @@ struct AppModelServices {
   // Owned by the model.
   std::unique_ptr<AIChatSessionControlling> aiChatSession;
   std::unique_ptr<XAIRealtimeVoiceControlling> xAIRealtimeVoice;
+  // The modules that Rado Redozuz hands keys, menus and file drops to.
+  std::unique_ptr<SynthesizerControlling> synthesizer;
+  std::unique_ptr<VideoEditorControlling> videoEditor;
+  std::unique_ptr<ImageEditorControlling> imageEditor;
+  std::unique_ptr<ModelViewerControlling> modelViewer;
+  std::unique_ptr<DocumentsControlling> documents;
 
   // Monitoring and termination: the history file (shared with the
   // application), the own-use reader and the later services' handles.

@@ -18,7 +18,7 @@ void AppModel::prepareForTermination() {
   auto& work = services_.workServices;
   stopIfPresent(work.mcpControl, [](auto& mcp) { mcp.shutdown(); });
   cancelTodoReminderRescheduleTasks();
-  stopIfPresent(work.documents, [](auto& documents) {
+  stopIfPresent(services_.documents, [](auto& documents) {
     documents.cancelTask();
     documents.clearRequestReview();
   });
@@ -26,10 +26,11 @@ void AppModel::prepareForTermination() {
   stopIfPresent(work.aiChatDictation, [](auto& dictation) { dictation.stop(); });
   stopIfPresent(services_.xAIRealtimeVoice, [](auto& voice) { voice.stop(); });
   stopIfPresent(work.vocabularyStudy, [](auto& study) { study.stopForTermination(); });
-  stopIfPresent(work.synthesizer, [](auto& synthesizer) { synthesizer.setActive(false); });
+  cancelDJAIMix(false);
+  stopIfPresent(services_.synthesizer, [](auto& synthesizer) { synthesizer.setActive(false); });
   stopIfPresent(work.djDeck, [](auto& deck) { deck.stopForTermination(); });
   stopIfPresent(work.djScratchDeck, [](auto& deck) { deck.stopForTermination(); });
-  stopIfPresent(work.videoEditor, [](auto& editor) { editor.prepareForTermination(); });
+  stopIfPresent(services_.videoEditor, [](auto& editor) { editor.prepareForTermination(); });
   stopIfPresent(work.audioRecorder, [](auto& recorder) { recorder.stopForTermination(); });
 
   if (auto stopped = stopPower(); !stopped) {

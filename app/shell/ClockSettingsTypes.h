@@ -1,8 +1,10 @@
 #pragma once
 // The clock module's appearance enumerations, stored by their raw values
 // (the case names), and the world-clock list rule. Pure; any thread.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include "app/platform/RawValueEnum.h"
 
@@ -50,6 +52,13 @@ struct RawValues<DesktopClockFormat> {
   static constexpr std::array<std::string_view, 2> values{"twelveHour", "twentyFourHour"};
 };
 
+// "Minimal", "Classic", ... localized.
+QString title(DesktopAnalogClockFace face);
+// The typeface's own name ("SF Rounded", "Futura"); never localized.
+QString title(DesktopClockFontDesign design);
+// "Ultra Light", "Light", "Regular", "Medium", "Semibold", localized.
+QString title(DesktopClockFontWeight weight);
+
 namespace DesktopClockTimeZones {
 
 // The world clock shows at most four zones.
@@ -72,6 +81,21 @@ QString nextSuggestedIdentifier(const QStringList& excluding);
 // knows, in order (repeats kept), cut to the first four; the fallback alone
 // when none is left.
 QStringList sanitizedIdentifiers(const QStringList& identifiers, const QString& fallback);
+
+// The last piece of the identifier with spaces for "_" ("Buenos Aires");
+// the identifier itself when it has no piece.
+QString cityName(const QString& identifier);
+
+// "Kolkata \u00B7 GMT+5:30": the city and the zone's offset now, with
+// U+2212 for a negative one; the city alone for an unknown zone.
+QString displayName(const QString& identifier);
+
+// The start of the hour, half past, or the next hour in `zone`, whichever
+// is nearest (halves go forward).
+QDateTime roundedToHalfHour(const QDateTime& date, const QTimeZone& zone);
+
+// False exactly from 01:00:01 through 07:59:59 local time.
+bool isGoodTimeForCall(const QDateTime& date, const QTimeZone& zone);
 
 }  // namespace DesktopClockTimeZones
 

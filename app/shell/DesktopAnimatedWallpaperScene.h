@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/KeyedFieldDecoding.h"
 #include "app/platform/RawValueEnum.h"
 #include "core/JSONCoding.h"
 
@@ -63,22 +64,5 @@ struct RawValues<AIGeneratedWallpaper::Motion> {
 nlohmann::ordered_json encodeJSON(const AIGeneratedWallpaper& scene);
 std::expected<AIGeneratedWallpaper, KestrelwoodCore::DecodingError> decodeAIGeneratedWallpaper(
     const nlohmann::json& value);
-
-// An integer field of a keyed record: a JSON integer, or a whole number
-// that fits in 64 bits; none for a missing key or null.
-std::expected<std::optional<std::int64_t>, KestrelwoodCore::DecodingError> optionalWholeNumber(
-    const KestrelwoodCore::KeyedDecoder& decoder, std::string_view key);
-
-// A string field that must hold one of the enumeration's raw values.
-template <typename E>
-std::expected<std::optional<E>, KestrelwoodCore::DecodingError> optionalRawValue(
-    const KestrelwoodCore::KeyedDecoder& decoder, std::string_view key) {
-  auto text = decoder.optionalString(key);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return std::optional<E>{};
-  auto value = fromRawValue<E>(std::string_view(**text));
-  if (!value) return std::unexpected(KestrelwoodCore::dataCorrupted(key, "Cannot initialize from invalid raw value"));
-  return value;
-}
 
 }  // namespace Orvanta

@@ -13,12 +13,14 @@ QColor grey(double white, double alpha = 1.0) { return QColor::fromRgbF(white, w
 }  // namespace
 
 const DesktopDashboardPalette& DesktopDashboardPalette::darkWallpaper() {
-  static const DesktopDashboardPalette palette{Qt::white, QColor::fromRgbF(0, 0, 0, 0.45), Qt::black, true};
+  static const DesktopDashboardPalette palette{Qt::white, QColor::fromRgbF(0, 0, 0, 0.45), Qt::black, true,
+                                               QColor(61, 185, 220)};
   return palette;
 }
 
 const DesktopDashboardPalette& DesktopDashboardPalette::lightWallpaper() {
-  static const DesktopDashboardPalette palette{Qt::black, QColor::fromRgbF(1, 1, 1, 0.38), Qt::white, false};
+  static const DesktopDashboardPalette palette{Qt::black, QColor::fromRgbF(1, 1, 1, 0.38), Qt::white, false,
+                                               QColor(61, 185, 220)};
   return palette;
 }
 

@@ -13,6 +13,8 @@ struct DesktopDashboardPalette {
   QColor shadow;
   QColor surface;
   bool isForDarkWallpaper = true;
+  // The same accent on both wallpapers.
+  QColor precipitationAccent = QColor(61, 185, 220);
 
   static const DesktopDashboardPalette& darkWallpaper();
   static const DesktopDashboardPalette& lightWallpaper();

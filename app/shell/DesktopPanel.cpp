@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/shell/DesktopColumnGeometry.h"
 #include "app/shell/DesktopDashboardView.h"
@@ -19,6 +20,7 @@ TopEdgeMovableDesktopPanel::TopEdgeMovableDesktopPanel(const ScreenProvider& scr
   // Creates the native window, then gives it the desktop type before it is mapped.
   winId();
   markAsDesktopWindow(*this);
+  if (auto* native = windowHandle()) native->installEventFilter(this);
 }
 
 QRectF TopEdgeMovableDesktopPanel::frame() const { return screens_.desktopFrame(geometry()); }
@@ -50,6 +52,15 @@ void TopEdgeMovableDesktopPanel::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+bool TopEdgeMovableDesktopPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::KeyPress && escapeKeyAction &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    escapeKeyAction();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TopEdgeMovableDesktopPanel::moveEvent(QMoveEvent* event) {

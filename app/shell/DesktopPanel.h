@@ -2,8 +2,9 @@
 // The desktop's borderless windows: frameless, kept below normal windows
 // (the desktop window type and the stays-on-bottom hint), out of the task
 // bar, with their frame read and set in desktop points (ScreenProvider.h).
-// Escape runs escapeKeyAction when one is set; a frame moved by the user is
-// kept inside its screen's visible area.
+// Escape runs escapeKeyAction when one is set, before the focused control
+// sees the key; a frame moved by the user is kept inside its screen's
+// visible area.
 //
 // Owner: the controller that made the panel. Thread: main thread only.
 #include <QWidget>
@@ -41,6 +42,8 @@ class TopEdgeMovableDesktopPanel : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // Takes Escape from the native window before it reaches the focused widget.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const ScreenProvider& screens_;

@@ -55,6 +55,26 @@ void DesktopIconButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) applyTint();
 }
 
+DesktopDropMarker::DesktopDropMarker(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFixedHeight(markerHeight);
+  hide();
+}
+
+void DesktopDropMarker::setColor(QColor color) {
+  if (color_ == color) return;
+  color_ = color;
+  update();
+}
+
+void DesktopDropMarker::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+  painter.fillPath(capsule, color_);
+}
+
 WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
 
 void WindowDragArea::mousePressEvent(QMouseEvent* event) {

@@ -55,6 +55,22 @@ class WindowDragArea : public QWidget {
   QPointF windowOrigin_;
 };
 
+// Where a dragged card would land: a capsule 3 points high in the theme
+// colour, laid over the stack in a gap; it takes no clicks.
+class DesktopDropMarker : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int markerHeight = 3;
+  explicit DesktopDropMarker(QWidget* parent = nullptr);
+  void setColor(QColor color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};
+
 // Lines every 40 points from each of the four edges.
 class DesktopColumnGridView : public QWidget {
   Q_OBJECT

@@ -1,5 +1,7 @@
 #include "app/shell/ModuleCard.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,16 +13,20 @@
 #include <algorithm>
 
 #include "app/shell/AppModel.h"
+#include "app/shell/DesktopArrangementDrag.h"
 #include "app/shell/DesktopModuleTitle.h"
 #include "app/shell/DesktopPanelViews.h"
 #include "app/shell/ModulePresentationControls.h"
 #include "app/shell/ModuleViewFactory.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace Orvanta {
 
 namespace {
 constexpr int titleRowHeight = 28;
 constexpr double cornerRadius = 14;
+constexpr double reorderCornerRadius = 8;
+constexpr int reorderControlSize = 20;
 const QString createdEntryPrefix = QStringLiteral("created:");
 }  // namespace
 
@@ -48,23 +54,27 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   row->setContentsMargins(12, 4, 6, 0);
   fullTitle_ = title(module);
   title_ = new DesktopModuleTitle(fullTitle_, moduleTitleSymbol(module), module, titleRow_);
-  // The name is the title's label that is not its fixed-size glyph.
-  for (auto* label : title_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-    if (label->text() == fullTitle_) titleText_ = label;
-  }
-  if (titleText_) {
-    // Let the row shrink the name below its full width; fitTitle elides it.
-    titleText_->setMinimumSize(1, 0);
-    title_->installEventFilter(this);
-  }
+  // The row may be narrower than the name, which is then cut at the end.
+  title_->setElidesTitle(true);
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
-  auto* remove = new DesktopIconButton(QStringLiteral("minus.circle"), tr("Remove %1").arg(title(module)),
+  auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
                                        titleRow_);
+  remove->setObjectName(QStringLiteral("removeButton"));
+  remove->setFixedSize(reorderControlSize, reorderControlSize);
+  remove->setIconSize(QSize(10, 10));
   removeButton_ = remove;
+  // Only marks the card as draggable: the drag belongs to the whole card.
+  auto* handle = new QLabel(titleRow_);
+  handle->setObjectName(QStringLiteral("dragHandle"));
+  handle->setFixedSize(reorderControlSize, reorderControlSize);
+  handle->setAlignment(Qt::AlignCenter);
+  handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dragHandle_ = handle;
   row->addWidget(title_, 1);
   row->addWidget(controls_);
   row->addWidget(remove);
+  row->addWidget(handle);
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->raise();
 
@@ -80,29 +90,30 @@ void ModuleCard::applyAppearance() {
                         model_.appFontSize());
   controls_->setVisible(!reordering_);
   removeButton_->setVisible(reordering_);
+  dragHandle_->setVisible(reordering_);
   view_->setEnabled(!reordering_);
-  fitTitle();
+  // Inert while rearranging: presses reach the card, which drags.
+  view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
+  if (reordering_) {
+    const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+    QColor ink = palette.ink;
+    ink.setAlphaF(0.72);
+    static_cast<QLabel*>(dragHandle_)->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, 20).pixmap(12, 12));
+    QColor surface = palette.surface;
+    surface.setAlphaF(0.7);
+    const QString circle = QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(surface.name(QColor::HexArgb))
+                               .arg(reorderControlSize / 2);
+    dragHandle_->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(circle));
+    removeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; %1 }").arg(circle));
+  } else {
+    pressPosition_.reset();
+  }
   update();
 }
 
-QString ModuleCard::shownTitle() const { return titleText_ ? titleText_->text() : fullTitle_; }
-
-bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == title_ && event->type() == QEvent::Resize) fitTitle();
-  return QFrame::eventFilter(watched, event);
-}
-
-void ModuleCard::fitTitle() {
-  if (!titleText_) return;
-  // The space of the title widget less its glyph, whatever the name's own hint.
-  int width = title_->contentsRect().width();
-  for (auto* label : title_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-    if (label != titleText_) width -= label->width() + title_->layout()->spacing();
-  }
-  const QString shown = elidedTitle(fullTitle_, titleText_->font(), width);
-  titleText_->setText(shown);
-  titleText_->setToolTip(shown == fullTitle_ ? QString() : fullTitle_);
-}
+QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }
 
@@ -116,19 +127,102 @@ void ModuleCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
+  if (reordering_) {
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), reorderCornerRadius, reorderCornerRadius);
+    QColor fill = palette.ink;
+    fill.setAlphaF(swapHighlighted_ ? 0.12 : 0.045);
+    painter.fillPath(shape, fill);
+    QColor outline = palette.ink;
+    outline.setAlphaF(swapHighlighted_ ? 0.7 : 0.28);
+    QPen pen(outline, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({4, 4});
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.drawPath(shape);
+    return;
+  }
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(0.28);
   painter.fillPath(shape, surface);
   QColor outline = palette.ink;
-  outline.setAlphaF(reordering_ ? 0.55 : 0.14);
-  QPen pen(outline, reordering_ ? 1.5 : 1);
-  if (reordering_) pen.setStyle(Qt::DashLine);
-  painter.setPen(pen);
+  outline.setAlphaF(0.14);
+  painter.setPen(QPen(outline, 1));
   painter.drawPath(shape);
 }
 
+QString ModuleCard::entryID() const { return rawValueString(module_); }
+
+void ModuleCard::setSwapHighlighted(bool highlighted) {
+  if (swapHighlighted_ == highlighted) return;
+  swapHighlighted_ = highlighted;
+  update();
+}
+
+QPixmap ModuleCard::arrangementDragPreview() const {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QFont font = QApplication::font();
+  font.setWeight(QFont::DemiBold);
+  const QFontMetrics metrics(font);
+  const QString text = fullTitle_;
+  const int glyph = metrics.height();
+  const QSize size(12 + glyph + 7 + metrics.horizontalAdvance(text) + 12, 8 + metrics.height() + 8);
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor surface = palette.surface;
+  surface.setAlphaF(0.88);
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0, size.height() / 2.0);
+  painter.fillPath(capsule, surface);
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.86);
+  painter.drawPixmap(12, 8, symbolIcon(QStringLiteral("line.3.horizontal"), ink, glyph).pixmap(glyph, glyph));
+  painter.setPen(ink);
+  painter.setFont(font);
+  painter.drawText(QRect(12 + glyph + 7, 8, size.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return pixmap;
+}
+
+void ModuleCard::mousePressEvent(QMouseEvent* event) {
+  if (reordering_ && event->button() == Qt::LeftButton) {
+    pressPosition_ = event->position().toPoint();
+    event->accept();
+    return;
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void ModuleCard::mouseMoveEvent(QMouseEvent* event) {
+  if (reordering_ && pressPosition_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - *pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+    pressPosition_.reset();
+    startArrangementDrag();
+    return;
+  }
+  QFrame::mouseMoveEvent(event);
+}
+
+void ModuleCard::startArrangementDrag() {
+  auto& loop = DesktopArrangementDragLoop::shared();
+  if (loop.isRunning()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(beginArrangementDrag(entryID()));
+  const QPixmap preview = arrangementDragPreview();
+  drag->setPixmap(preview);
+  drag->setHotSpot(QPoint(12, preview.height() / qRound(preview.devicePixelRatio()) / 2));
+  // The columns keep their cards, this one included, until the loop ends.
+  loop.setRunning(true);
+  drag->exec(Qt::MoveAction);
+  drag->deleteLater();
+  loop.setRunning(false);
+}
+
 void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
+  pressPosition_.reset();
   if (!reordering_ && event->button() == Qt::LeftButton && event->position().y() <= titleRowHeight) {
     toggleExpanded();
     event->accept();
@@ -145,6 +239,12 @@ void ModuleCard::toggleExpanded() {
   }
 }
 
-void ModuleCard::removeFromStack() { model_.setModule(module_, false); }
+void ModuleCard::removeFromStack() {
+  if (removeAction_) {
+    removeAction_();
+  } else {
+    model_.setModule(module_, false);
+  }
+}
 
 }  // namespace Orvanta

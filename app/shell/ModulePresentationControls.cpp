@@ -1,11 +1,17 @@
 #include "app/shell/ModulePresentationControls.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/shell/AppModel.h"
 #include "app/shell/AppScenes.h"
 #include "app/shell/DesktopPanelViews.h"
+#include "app/shell/ModuleDiscoveryViews.h"
 
 namespace Orvanta {
 
@@ -35,12 +41,15 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
     rebuildOptionsMenu();
     layout->addWidget(optionsButton_);
   } else {
-    desktopButton_ = new DesktopIconButton(QStringLiteral("minus.circle"), {}, ink(model), dark,
-                                           [this] { toggleDesktop(); }, this);
-    settingsButton_ = new DesktopIconButton(QStringLiteral("gearshape"), tr("Module settings"), ink(model), dark,
-                                            [this] { openModuleSettings(); }, this);
+    desktopButton_ = new ModuleDesktopButton(model, module, DesktopDisplayContext::primary,
+                                             ModuleButtonLabel::iconOnly, this);
+    settingsButton_ = new ModuleSettingsButton(model, module, QStringLiteral("Module settings"), false, this);
+    helpButton_ = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), ink(model), dark,
+                                        [this] { toggleHelp(); }, this);
+    helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module)));
     layout->addWidget(desktopButton_);
     layout->addWidget(settingsButton_);
+    layout->addWidget(helpButton_);
   }
   closeButton_ = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), ink(model), dark,
                                        [this] { minimize(); }, this);
@@ -74,15 +83,15 @@ void ModulePresentationControls::rebuildOptionsMenu() {
   const bool onDesktop = isOnDesktop();
   optionsMenu_->addAction(desktopToggleText(), this, [this, onDesktop] { model_.setModule(module_, !onDesktop); });
   optionsMenu_->addAction(tr("Module settings"), this, [this] { openModuleSettings(); });
+  optionsMenu_->addAction(tr("Getting started"), this, [this] { setShowingHelp(true); });
 }
 
 void ModulePresentationControls::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor tint = ink(model_);
-  if (desktopButton_) {
-    desktopButton_->update(isOnDesktop() ? QStringLiteral("minus.circle") : QStringLiteral("plus.circle"),
-                           desktopToggleText(), tint, dark);
-    settingsButton_->update(QStringLiteral("gearshape"), tr("Module settings"), tint, dark);
+  if (helpButton_) {
+    helpButton_->update(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark);
+    helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module_)));
   }
   if (optionsButton_) {
     optionsButton_->update(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module_)), tint, dark);
@@ -103,6 +112,38 @@ void ModulePresentationControls::openModuleSettings() {
   if (module_ != DesktopModule::rorirEvizar) model_.setModuleSettingsRequest(ModuleSettingsRequest::make(module_));
   openSettingsWindow();
 }
+
+bool ModulePresentationControls::showingHelp() const { return helpPopover_ && helpPopover_->isVisible(); }
+
+void ModulePresentationControls::setShowingHelp(bool showing) {
+  if (showing == showingHelp()) return;
+  if (!showing) {
+    helpPopover_->hide();
+    return;
+  }
+  if (!helpPopover_) {
+    // A popup closes on a click outside it; that click is not passed on, so
+    // the help button pressed again only closes it.
+    helpPopover_ = new QFrame(this, Qt::Popup);
+    helpPopover_->setAttribute(Qt::WA_NoMouseReplay);
+    helpPopover_->setObjectName(QStringLiteral("moduleGettingStarted"));
+    auto* layout = new QVBoxLayout(helpPopover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ModuleGettingStartedView(model_, module_, helpPopover_));
+  }
+  helpPopover_->adjustSize();
+  // Below the row, its right edge on the row's, kept on the row's screen.
+  QPoint origin = mapToGlobal(QPoint(width() - helpPopover_->width(), height()));
+  if (const auto* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - helpPopover_->width())));
+    if (origin.y() + helpPopover_->height() > area.bottom()) origin.setY(mapToGlobal(QPoint(0, 0)).y() - helpPopover_->height());
+  }
+  helpPopover_->move(origin);
+  helpPopover_->show();
+}
+
+void ModulePresentationControls::toggleHelp() { setShowingHelp(!showingHelp()); }
 
 void ModulePresentationControls::minimize() {
   if (isFullDesktop()) model_.exitFullDesktop();

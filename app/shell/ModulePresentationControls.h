@@ -1,10 +1,12 @@
 #pragma once
 // The control row in every module's header: the module's options (put it on
-// or off the main display's desktop, open its settings), then the window
-// controls (close it, leaving Rado Redozuz first when it is shown there, and
-// switch between Rado Redozuz and the expanded view). With compact extras
-// the options collapse into one menu button. Every action goes through the
-// model; the settings window opens through the installed open-settings action.
+// or off the main display's desktop, open its settings, getting started),
+// then the window controls (close it, leaving Rado Redozuz first when it is
+// shown there, and switch between Rado Redozuz and the expanded view). With
+// compact extras the options collapse into one menu button. Every action
+// goes through the model; the settings window opens through the installed
+// open-settings action. The getting-started help is a popover owned here,
+// the row's only state.
 // Owner: its parent widget. Thread: main thread only.
 #include <QWidget>
 
@@ -16,6 +18,8 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
+class ModuleDesktopButton;
+class ModuleSettingsButton;
 
 class ModulePresentationControls : public QWidget {
   Q_OBJECT
@@ -38,6 +42,16 @@ class ModulePresentationControls : public QWidget {
   // The options menu as it is built when opened (compact extras only).
   QMenu* optionsMenu() const { return optionsMenu_; }
 
+  // The getting-started popover: opened by the menu's "Getting started",
+  // toggled by the help button, closed when it is dismissed.
+  bool showingHelp() const;
+  void setShowingHelp(bool showing);
+  void toggleHelp();
+  QWidget* helpPopover() const { return helpPopover_; }
+  // The separate option controls (none with compact extras).
+  ModuleDesktopButton* desktopButton() const { return desktopButton_; }
+  ModuleSettingsButton* settingsButton() const { return settingsButton_; }
+
  private:
   bool isFullDesktop() const;
   bool isOnDesktop() const;
@@ -46,8 +60,10 @@ class ModulePresentationControls : public QWidget {
   AppModel& model_;
   DesktopModule module_;
   bool compactExtras_;
-  DesktopIconButton* desktopButton_ = nullptr;
-  DesktopIconButton* settingsButton_ = nullptr;
+  ModuleDesktopButton* desktopButton_ = nullptr;
+  ModuleSettingsButton* settingsButton_ = nullptr;
+  DesktopIconButton* helpButton_ = nullptr;
+  QWidget* helpPopover_ = nullptr;
   DesktopIconButton* optionsButton_ = nullptr;
   QMenu* optionsMenu_ = nullptr;
   DesktopIconButton* closeButton_;

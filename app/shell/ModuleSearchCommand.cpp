@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 
 #include "app/shell/AppModel.h"
 #include "app/shell/AppScenes.h"
@@ -19,7 +20,14 @@ void activateApplication(QWidget* window) {
   window->activateWindow();
 }
 
+QPointer<QAction>& sharedAction() {
+  static QPointer<QAction> action;
+  return action;
+}
+
 }  // namespace
+
+QAction* moduleSearchAction() { return sharedAction().data(); }
 
 ModuleSearchOutcome performModuleSearch(AppModel& model, AppScenes& scenes) {
   if (model.requestModuleSearch()) {
@@ -37,6 +45,7 @@ ModuleSearchCommands::ModuleSearchCommands(AppModel& model, AppScenes& scenes, Q
   action_->setShortcutContext(Qt::ApplicationShortcut);
   connect(action_, &QAction::triggered, this, [&model, &scenes] { performModuleSearch(model, scenes); });
   scenes.addMainWindowCommand(action_);
+  sharedAction() = action_;
 }
 
 QMenu* ModuleSearchCommands::makeFileMenu(QWidget* parent) const {

@@ -27,6 +27,10 @@ enum class ModuleSearchOutcome {
 // The command's action.
 ModuleSearchOutcome performModuleSearch(AppModel& model, AppScenes& scenes);
 
+// The application's command while one exists, so that other windows (the
+// desktop columns) can carry its shortcut; none before it is made.
+QAction* moduleSearchAction();
+
 class ModuleSearchCommands : public QObject {
   Q_OBJECT
  public:

@@ -9,6 +9,7 @@
 
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopContentMetrics.h"
+#include "app/shell/WeatherWorkspaceRow.h"
 
 namespace Orvanta {
 
@@ -28,7 +29,22 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }
 
+namespace {
+QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent);
+}
+
 QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent) {
+  // While weather is open in a larger workspace its card keeps a compact row.
+  if (module == DesktopModule::weather) {
+    return new WeatherModuleSlot(
+        model, [&model](QWidget* slot) { return builtModuleView(DesktopModule::weather, model, slot); }, parent);
+  }
+  return builtModuleView(module, model, parent);
+}
+
+namespace {
+
+QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent) {
   if (auto found = installedViews().find(module); found != installedViews().end() && found->second) {
     QWidget* view = found->second(model, parent);
     if (view->objectName().isEmpty()) view->setObjectName(QStringLiteral("moduleView.") + rawValueString(module));
@@ -41,5 +57,7 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent) {
   view->setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model, module))));
   return view;
 }
+
+}  // namespace
 
 }  // namespace Orvanta

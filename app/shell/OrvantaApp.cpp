@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/platform/ReminderNotificationService.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppModel.h"
@@ -57,6 +58,15 @@ void OrvantaApp::watchTerminationSignals() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+namespace {
+CalendarSyncServiceMaker& calendarSyncServiceMaker() {
+  static CalendarSyncServiceMaker maker;
+  return maker;
+}
+}  // namespace
+
+void installCalendarSyncServiceMaker(CalendarSyncServiceMaker maker) { calendarSyncServiceMaker() = std::move(maker); }
+
 int OrvantaApp::run() {
   QApplication::setQuitOnLastWindowClosed(false);
   auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, UserDefaults::defaultFolder());
@@ -66,6 +76,11 @@ int OrvantaApp::run() {
   }
   defaults_ = std::move(*defaults);
   model_ = std::make_unique<AppModel>(*defaults_, AppModelServices::standard());
+  // Reminders go to the desktop's notification server; the shared calendar's
+  // mirror has access once the calendar module provides its service.
+  model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
+  if (const auto& make = calendarSyncServiceMaker()) model_->calendarSyncService = make();
+  [[maybe_unused]] auto calendarState = model_->refreshAppleCalendarState();
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
   connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),

@@ -9,12 +9,19 @@
 // opened (run() then returns 1 with the reason on standard error).
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace Orvanta {
 
 class AppDelegate;
 class AppModel;
+class CalendarSyncServicing;
+
+// The module areas install the shared calendar's service before run(); it
+// is made once the model exists, before the first calendar refresh.
+using CalendarSyncServiceMaker = std::function<std::shared_ptr<CalendarSyncServicing>()>;
+void installCalendarSyncServiceMaker(CalendarSyncServiceMaker maker);
 class AppScenes;
 class ModuleSearchCommands;
 class QtScreenProvider;

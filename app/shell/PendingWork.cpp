@@ -26,14 +26,16 @@ class ClockPause {
 
 }  // namespace
 
-bool hasPendingWork(const PendingWorkServices& services, const AIChatSessionControlling* chatSession) {
+bool hasPendingWork(const AppModelServices& services) {
+  const auto* chatSession = services.aiChatSession.get();
   const bool chat = chatSession && (chatSession->isLoadingHistory() || chatSession->isSending());
   const bool editor = services.videoEditor && (services.videoEditor->isExporting() ||
                                                services.videoEditor->isImporting() ||
                                                services.videoEditor->isRebuilding());
   const bool studio = services.synthesizer && services.synthesizer->studioBusy();
   const bool documents = services.documents && services.documents->isBusy();
-  const bool creator = services.moduleCreator && services.moduleCreator->isBusy();
+  const auto& creatorService = services.workServices.moduleCreator;
+  const bool creator = creatorService && creatorService->isBusy();
   return chat || editor || studio || documents || creator;
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/ai/AIServiceControls.h"
 #include "app/platform/Clock.h"
-#include "app/shell/PendingWorkServices.h"
+#include "app/shell/AppModelServices.h"
 
 namespace Orvanta {
 
@@ -18,7 +18,7 @@ inline constexpr double pendingWorkPollSeconds = 0.2;
 
 // Whether any of the services has work running. Every flag is read in the
 // one call, so an answer of false means all of them were idle together.
-bool hasPendingWork(const PendingWorkServices& services, const AIChatSessionControlling* chat);
+bool hasPendingWork(const AppModelServices& services);
 
 // Returns once `isBusy()` answers false: checked at once, then after every
 // pause of pendingWorkPollSeconds on `clock`, for as long as the work takes.

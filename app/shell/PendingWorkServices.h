@@ -1,22 +1,25 @@
 #pragma once
-// The model's handles on the later services whose long-running work it
-// waits for before an update restart and stops at termination. Each service
+// The model's handles on the later services: the work it waits for before
+// an update restart and stops at termination, the audio it coordinates and
+// the module state an update relaunch carries over. Each service
 // implements its interface when its area is built; until then the model
-// holds none and skips it.
+// holds none and skips it. The synthesizer, the media editor and the
+// documents model are AppModelServices' own members.
 //
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only. No call fails.
 
 #include <memory>
 
-namespace Orvanta {
+#include "app/ai/AIChatDictationControlling.h"
+#include "app/audio/AudioRecorderControlling.h"
+#include "app/audio/DJDeckControlling.h"
+#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/info/AstronomyRestartState.h"
+#include "app/info/PodcastRestartState.h"
 
-class AIChatDictationControlling {
- public:
-  virtual ~AIChatDictationControlling() = default;
-  // Cancels a running dictation, its capture and its pending callbacks.
-  virtual void stop() = 0;
-};
+namespace Orvanta {
 
 class OrvanMCPControlling {
  public:
@@ -26,41 +29,6 @@ class OrvanMCPControlling {
   virtual void shutdown() = 0;
 };
 
-class DocumentsControlling {
- public:
-  virtual ~DocumentsControlling() = default;
-  // True during document extraction or analysis.
-  virtual bool isBusy() const = 0;
-  virtual void cancelTask() = 0;
-  virtual void clearRequestReview() = 0;
-};
-
-class ModuleCreatorControlling {
- public:
-  virtual ~ModuleCreatorControlling() = default;
-  // True while a created module is being made or revised.
-  virtual bool isBusy() const = 0;
-};
-
-class VideoEditorControlling {
- public:
-  virtual ~VideoEditorControlling() = default;
-  virtual bool isExporting() const = 0;
-  virtual bool isImporting() const = 0;
-  // Rebuilding the timeline's composition.
-  virtual bool isRebuilding() const = 0;
-  // Ends a clip move or trim in progress and saves the project.
-  virtual void prepareForTermination() = 0;
-};
-
-class SynthesizerControlling {
- public:
-  virtual ~SynthesizerControlling() = default;
-  // True while the multi-track studio works.
-  virtual bool studioBusy() const = 0;
-  virtual void setActive(bool active) = 0;
-};
-
 class VocabularyStudyControlling {
  public:
   virtual ~VocabularyStudyControlling() = default;
@@ -68,31 +36,17 @@ class VocabularyStudyControlling {
   virtual void stopForTermination() = 0;
 };
 
-class DJDeckControlling {
- public:
-  virtual ~DJDeckControlling() = default;
-  // Stops its engine and gives up the loaded file.
-  virtual void stopForTermination() = 0;
-};
-
-class AudioRecorderControlling {
- public:
-  virtual ~AudioRecorderControlling() = default;
-  // Stops a recording in progress; harmless when none runs.
-  virtual void stopForTermination() = 0;
-};
-
 struct PendingWorkServices {
   std::unique_ptr<AIChatDictationControlling> aiChatDictation;
   std::unique_ptr<OrvanMCPControlling> mcpControl;
-  std::unique_ptr<DocumentsControlling> documents;
   std::unique_ptr<ModuleCreatorControlling> moduleCreator;
-  std::unique_ptr<VideoEditorControlling> videoEditor;
-  std::unique_ptr<SynthesizerControlling> synthesizer;
   std::unique_ptr<VocabularyStudyControlling> vocabularyStudy;
   std::unique_ptr<DJDeckControlling> djDeck;
   std::unique_ptr<DJDeckControlling> djScratchDeck;
   std::unique_ptr<AudioRecorderControlling> audioRecorder;
+  std::unique_ptr<SystemAudioCaptureControlling> systemAudioVisualizer;
+  std::unique_ptr<PodcastRestartControlling> podcasts;
+  std::unique_ptr<AstronomyRestartControlling> astronomy;
 };
 
 }  // namespace Orvanta

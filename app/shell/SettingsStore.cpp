@@ -15,8 +15,6 @@ namespace Orvanta::Settings {
 
 namespace {
 
-constexpr std::int64_t currentTrackedFlightCacheVersion = 2;
-
 RegisteredDefault flag(const char* key, bool value) { return {QString::fromUtf8(key), ValueKind::boolean, value}; }
 RegisteredDefault integer(const char* key, int value) { return {QString::fromUtf8(key), ValueKind::integer, value}; }
 RegisteredDefault number(const char* key, double value) {

@@ -135,8 +135,9 @@ DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDef
                                                                    bool automaticallyMatchesSystemWallpaperAppearance,
                                                                    double themeHue);
 
-// The tracked flight's cache of another format version than the current
-// one is removed.
+// The format version stored beside the tracked flight's cache; a cache of
+// another version is removed.
+inline constexpr std::int64_t currentTrackedFlightCacheVersion = 2;
 void discardStaleTrackedFlightCache(UserDefaults& defaults);
 
 }  // namespace Orvanta::Settings

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <map>
 
 namespace Orvanta {
 
@@ -16,7 +17,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 12> symbolMappings{{
+constexpr std::array<SymbolMapping, 16> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -29,6 +30,10 @@ constexpr std::array<SymbolMapping, 12> symbolMappings{{
     {"minus.circle", "list-remove", u"\u2212"},
     {"line.3.horizontal", "object-rows", u"\u2261"},
     {"lander", "", u"\u2302"},
+    {"pencil", "document-edit", u"\u270E"},
+    {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
+    {"magnifyingglass", "edit-find", u"\u2315"},
+    {"checkmark", "object-select", u"\u2713"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {
@@ -38,7 +43,16 @@ const SymbolMapping* mapping(const QString& systemName) {
   return nullptr;
 }
 
+std::map<QString, SymbolPainter>& symbolPainters() {
+  static std::map<QString, SymbolPainter> painters;
+  return painters;
+}
+
 }  // namespace
+
+void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
+  symbolPainters()[systemName] = std::move(painter);
+}
 
 QString freedesktopIconName(const QString& systemName) {
   const auto* entry = mapping(systemName);
@@ -57,6 +71,8 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
     QIcon::fromTheme(themeName).paint(&painter, pixmap.rect());
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), tint);
+  } else if (const auto drawn = symbolPainters().find(systemName); !entry && drawn != symbolPainters().end()) {
+    drawn->second(painter, QRectF(pixmap.rect()), tint);
   } else {
     painter.setPen(tint);
     QFont font = painter.font();

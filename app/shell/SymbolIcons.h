@@ -6,11 +6,22 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+class QRectF;
+
 namespace Orvanta {
 
 // The theme icon name standing for `systemName`; empty for an unknown one.
 QString freedesktopIconName(const QString& systemName);
 
 QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16);
+
+// Module areas draw the symbols the table lacks; a registered painter is
+// used when the theme has no icon for the name. Register at start, on the
+// main thread, before any view is built.
+using SymbolPainter = std::function<void(QPainter& painter, const QRectF& bounds, const QColor& tint)>;
+void registerSymbolPainter(const QString& systemName, SymbolPainter painter);
 
 }  // namespace Orvanta

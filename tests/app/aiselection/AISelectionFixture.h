@@ -72,6 +72,8 @@ class FakeRealtimeVoice final : public Orvanta::XAIRealtimeVoiceControlling {
   void applyIdleTimeout(std::optional<std::chrono::seconds> timeout) override {
     log_->push_back(timeout ? "voice timeout " + std::to_string(timeout->count()) : "voice timeout none");
   }
+  Orvanta::XAIRealtimeVoicePhase phase() const override { return Orvanta::XAIRealtimeVoicePhase::idle; }
+  void setActivityDidChange(std::function<void()>) override {}
 
  private:
   std::shared_ptr<CallLog> log_;
@@ -86,6 +88,13 @@ class FakeChatSession final : public Orvanta::AIChatSessionControlling {
   bool isLoadingHistory() const override { return false; }
   bool isSending() const override { return false; }
   void cancelRequest() override { log_->push_back("cancel request"); }
+  QCoro::Task<void> waitForHistoryLoad() override { co_return; }
+  QString draft() const override { return {}; }
+  void setDraft(const QString&) override {}
+  QUuid activeConversationID() const override { return {}; }
+  void saveActiveConversation() override {}
+  void openConversation(const QUuid&) override {}
+  QCoro::Task<void> resetLocalHistory() override { co_return; }
 
  private:
   std::shared_ptr<CallLog> log_;

@@ -248,9 +248,10 @@ TEST_F(Scenes, CompactOptionsMenuActsOnTheValueItsTitleShowed) {
   ASSERT_NE(controls.optionsMenu(), nullptr);
   emit controls.optionsMenu()->aboutToShow();
   auto items = controls.optionsMenu()->actions();
-  ASSERT_EQ(items.size(), 2);
+  ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text(), "Remove from desktop");
   EXPECT_EQ(items[1]->text(), "Module settings");
+  EXPECT_EQ(items[2]->text(), "Getting started");
   items[0]->trigger();
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::moon));
   items[0]->trigger();  // the captured value: still removes, never toggles back

@@ -329,6 +329,8 @@ class LoggingRealtimeVoice final : public XAIRealtimeVoiceControlling {
   explicit LoggingRealtimeVoice(Calls& calls) : calls_(calls) {}
   void stop() override { calls_.push_back("voice stop"); }
   void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  XAIRealtimeVoicePhase phase() const override { return XAIRealtimeVoicePhase::idle; }
+  void setActivityDidChange(std::function<void()>) override {}
 
  private:
   Calls& calls_;

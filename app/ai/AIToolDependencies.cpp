@@ -1,0 +1,36 @@
+#include "app/ai/AIToolDependencies.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <mutex>
+
+namespace Orvanta {
+
+namespace {
+
+std::mutex dependenciesMutex;
+std::shared_ptr<const AIToolDependencies>& installed() {
+  static std::shared_ptr<const AIToolDependencies> dependencies;
+  return dependencies;
+}
+
+}  // namespace
+
+void installAIToolDependencies(std::shared_ptr<const AIToolDependencies> dependencies) {
+  std::lock_guard lock(dependenciesMutex);
+  installed() = std::move(dependencies);
+}
+
+bool hasAIToolDependencies() {
+  std::lock_guard lock(dependenciesMutex);
+  return installed() != nullptr;
+}
+
+const AIToolDependencies& aiToolDependencies() {
+  std::lock_guard lock(dependenciesMutex);
+  assert(installed() && "the tool dependencies are installed at start");
+  if (!installed()) std::abort();
+  return *installed();
+}
+
+}  // namespace Orvanta

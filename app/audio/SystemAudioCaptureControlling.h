@@ -1,0 +1,33 @@
+#pragma once
+// The system-audio capture behind the visualizer, as the application model
+// coordinates it between its consumers. The visualizer service implements
+// it; without one the model coordinates nothing.
+//
+// Owner: the model, through PendingWorkServices.
+// Thread: main thread only; the waiting calls resume on it.
+// Failures: none reach the model; a refused permission shows in the
+// service's own state.
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace Orvanta {
+
+class SystemAudioCaptureControlling {
+ public:
+  virtual ~SystemAudioCaptureControlling() = default;
+
+  // Set once the user started capture; automatic resumes rely on it.
+  virtual bool wasUserInitiated() const = 0;
+  virtual void setWasUserInitiated(bool initiated) = 0;
+  // Starts capture, asking for access when needed.
+  virtual QCoro::Task<void> start() = 0;
+  // Starts capture only when idle and access needs no prompt.
+  virtual QCoro::Task<void> resumeIfAllowed() = 0;
+  virtual QCoro::Task<void> stop() = 0;
+  // Called when now-playing information becomes available or unavailable;
+  // replaces an earlier handler.
+  virtual void setNowPlayingAvailabilityDidChange(std::function<void()> handler) = 0;
+};
+
+}  // namespace Orvanta

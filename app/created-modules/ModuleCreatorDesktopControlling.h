@@ -1,0 +1,40 @@
+#pragma once
+// What the desktop stacks need of the created-module library: the modules
+// placed on the desktop, the whole document (for titles and the add menu),
+// whether the library can be written now, and its two writes. The module
+// creator implements it when its area is built; until then the model holds
+// none and the stacks show built-in modules only.
+//
+// Owner: the module creator; the model keeps a pointer it does not own.
+// Thread: main thread only. The writes change nothing while the library is
+// not available and report their failures in the creator's own error.
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+
+#include <QStringList>
+
+#include "app/created-modules/CreatedModule.h"
+
+namespace Orvanta {
+
+class ModuleCreatorDesktopControlling {
+ public:
+  virtual ~ModuleCreatorDesktopControlling() = default;
+
+  // The visible installed modules that onboarding does not hide, in library
+  // order; empty in safe mode.
+  virtual QList<CreatedModule> desktopModules() const = 0;
+  virtual const ModuleCreatorDocument& document() const = 0;
+  // Loaded, loading did not fail, nothing busy, not in safe mode.
+  virtual bool isAvailable() const = 0;
+
+  // Applies `edit` to a copy of the document and stores it.
+  virtual QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) = 0;
+  // Writes the side and anchor kind of every created module named in the
+  // stacks (entry identifiers per side) and stores the document.
+  virtual QCoro::Task<void> applyDesktopArrangement(std::map<DesktopSide, QStringList> arrangement) = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,48 @@
+#pragma once
+// The podcast player's part of the update restart snapshot, and the player
+// as the model hands it back. The podcasts module implements the interface;
+// the model skips it while absent.
+//
+// Owner: the model, through PendingWorkServices.
+// Thread: main thread only. Neither call fails.
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+#include "core/Date.h"
+
+namespace Orvanta {
+
+struct PodcastEpisode {
+  QString id;
+  QString title;
+  std::optional<QString> descriptionText;
+  QUrl audioURL;
+  std::optional<QUrl> artworkURL;
+  std::optional<KestrelwoodCore::Date> publishedAt;
+  std::optional<double> duration;
+
+  friend bool operator==(const PodcastEpisode&, const PodcastEpisode&) = default;
+};
+
+struct PodcastRestartState {
+  std::vector<PodcastEpisode> episodes;
+  std::optional<PodcastEpisode> currentEpisode;
+  double currentTime = 0;
+  double duration = 0;
+  std::optional<QUrl> artworkURL;
+  bool wasPlaying = false;
+
+  friend bool operator==(const PodcastRestartState&, const PodcastRestartState&) = default;
+};
+
+class PodcastRestartControlling {
+ public:
+  virtual ~PodcastRestartControlling() = default;
+  virtual PodcastRestartState restartState() const = 0;
+  virtual void restore(const PodcastRestartState& state) = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,78 @@
+#pragma once
+// The hover look shared by the desktop's plain buttons: labels rest in a
+// neutral grey of the ink and turn pure white or black while the pointer is
+// over an enabled button. `hoverForegroundColor` is the rule for colours
+// drawn inside such a button (titles, glyphs): only neutral colours of the
+// ink's own brightness take part; anything coloured keeps its colour.
+//
+// Owner: HoverButton is owned by its parent widget. Thread: main thread only
+// for the widget; the colour rules are pure.
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace Orvanta {
+
+// A colour inside a hover-tracking control (`interactive`): with light ink
+// a near-white rests at 86 % opacity, with dark ink a near-black rests as
+// grey 0.18; either turns pure white or black while hovered and enabled.
+// Outside a control, disabled, or not neutral of the ink: unchanged.
+QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk);
+
+// The plain button of the desktop controls (the platform's hover button
+// style): an optional leading symbol, a title, an optional trailing symbol,
+// drawn in controlForegroundColor; the hover flag follows the pointer and
+// drops when the button is hidden, so a button removed under the pointer
+// does not come back hovered.
+class HoverButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit HoverButton(QString text = {}, QWidget* parent = nullptr);
+
+  void setLightInk(bool lightInk);
+  bool lightInk() const { return lightInk_; }
+  // The colour while hovered; none: white or black by ink.
+  void setHoverColor(std::optional<QColor> color);
+  // A title (and its leading glyph) drawn in its own colour through
+  // hoverForegroundColor, as a title row inside the button is; none: the
+  // label colour. The trailing symbol keeps the label colour.
+  void setTitleColor(std::optional<QColor> color);
+  void setLeadingSymbol(QString systemName);
+  void setTrailingSymbol(QString systemName);  // empty hides it
+  const QString& trailingSymbol() const { return trailingSymbol_; }
+  void setContentPadding(int horizontal, int vertical);
+  void setSymbolSize(int pixels);
+  void setSpacing(int pixels);
+
+  bool isHovered() const { return hovered_; }
+  // What the label (and the title) is drawn in right now.
+  QColor labelColor() const;
+  QColor titleColor() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool lightInk_ = true;
+  std::optional<QColor> hoverColor_;
+  std::optional<QColor> titleColor_;
+  QString leadingSymbol_;
+  QString trailingSymbol_;
+  int horizontalPadding_ = 0;
+  int verticalPadding_ = 0;
+  int symbolSize_ = 14;
+  int spacing_ = 6;
+  bool hovered_ = false;
+};
+
+}  // namespace Orvanta

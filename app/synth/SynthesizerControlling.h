@@ -1,0 +1,101 @@
+#pragma once
+// What the desktop host asks of the synthesizer service: the computer
+// keyboard's octave and preview notes, the instrument, and stopping what
+// plays. The synthesizer service implements it; until it exists the
+// application model holds none and the keyboard and menus leave it alone.
+// Also the computer-keyboard map and the drum-pad notes the keyboard plays.
+// Thread: main thread only (the service reaches its renderer under the
+// renderer's own lock). Nothing here fails.
+#include <QChar>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/platform/RawValueEnum.h"
+
+namespace Orvanta {
+
+enum class SynthInstrument {
+  aetherGlass, velvetCurrent, lunarChoir, rainAlloy, deepOrbit, auroraPluck, porcelainKeys, solarStrings,
+  nebulaReed, tidalOrgan, cometDust, concertPiano, electricPiano, nylonGuitar, vibraphone, warmCello,
+  brassEnsemble, concertHarp, breathFlute, chamberClarinet, uprightBass, marimba
+};
+
+template <>
+struct RawValues<SynthInstrument> {
+  static constexpr std::array<std::string_view, 22> values{
+      "aetherGlass",  "velvetCurrent", "lunarChoir",    "rainAlloy",   "deepOrbit",   "auroraPluck",
+      "porcelainKeys", "solarStrings", "nebulaReed",    "tidalOrgan",  "cometDust",   "concertPiano",
+      "electricPiano", "nylonGuitar",  "vibraphone",    "warmCello",   "brassEnsemble", "concertHarp",
+      "breathFlute",  "chamberClarinet", "uprightBass", "marimba"};
+};
+
+// The name an instrument is shown by: its words capitalised ("Aether Glass").
+inline QString displayName(SynthInstrument instrument) {
+  const QString raw = rawValueString(instrument);
+  QString name;
+  for (qsizetype index = 0; index < raw.size(); ++index) {
+    const QChar c = raw[index];
+    if (index == 0) {
+      name += c.toUpper();
+    } else {
+      if (c.isUpper()) name += u' ';
+      name += c;
+    }
+  }
+  return name;
+}
+
+// The 18 keys of the computer keyboard, semitone offsets 0 to 17 in order.
+inline std::optional<int> synthComputerKeyboardOffset(const QString& key) {
+  static constexpr std::array<char16_t, 18> keys{u'z', u's', u'x', u'd', u'c', u'v', u'g', u'b', u'h',
+                                                 u'n', u'j', u'm', u',', u'l', u'.', u';', u'/', u'\''};
+  if (key.size() != 1) return std::nullopt;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    if (key[0] == QChar(keys[index])) return static_cast<int>(index);
+  }
+  return std::nullopt;
+}
+
+// The drum kit's pads, played by offset modulo 24.
+inline constexpr std::array<int, 24> synthDrumPadNotes{36, 38, 42, 46, 45, 50, 39, 37, 49, 51, 54, 56,
+                                                       35, 40, 41, 43, 64, 62, 60, 70, 75, 73, 76, 78};
+
+class SynthesizerControlling {
+ public:
+  virtual ~SynthesizerControlling() = default;
+
+  // Kept within 1...7 by the service.
+  virtual int keyboardOctave() const = 0;
+  virtual void shiftKeyboardOctave(int delta) = 0;
+  virtual SynthInstrument instrument() const = 0;
+  // Applies the instrument.
+  virtual void setInstrument(SynthInstrument instrument) = 0;
+  virtual bool isDrumKitSelected() const = 0;
+  // While the service is active: held among the preview notes, note-on sent.
+  virtual void pressPreviewNote(int note, int velocity) = 0;
+  virtual void removePressedPreviewNote(int note) = 0;
+  virtual void clearPressedPreviewNotes() = 0;
+  // A note-off to the renderer (note clamped to 0...255).
+  virtual void sendNoteOff(int channel, int note, int velocity) = 0;
+  // Stops the running performance and its queued events.
+  virtual void stopPerformance() = 0;
+
+  // The restart wait, termination and the update relaunch.
+  // True while the multi-track studio works.
+  virtual bool studioBusy() const = 0;
+  virtual void setActive(bool active) = 0;
+  // Writes the studio session as a package at `location`; the failure is
+  // the error's localized text.
+  virtual QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) = 0;
+  virtual QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,59 @@
+#pragma once
+// The panel in which the user picks one world clock's time zone: a search
+// field that narrows the catalogue as one types, and one row per zone (its
+// display text over its identifier) with a check mark on the current one.
+// A click on a row only reports its identifier; the presenter decides what
+// follows and passes a new selection if it wants one marked.
+// Owner: the presenting popover. Thread: main thread only.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/shell/AppFontSize.h"
+#include "app/shell/DesktopDashboardPalette.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+
+namespace Orvanta {
+
+class DesktopClockTimeZonePicker : public QWidget {
+  Q_OBJECT
+ public:
+  DesktopClockTimeZonePicker(QString selectedIdentifier, std::function<void(const QString&)> onSelect,
+                             const DesktopDashboardPalette& palette, AppFontSize fontSize, QWidget* parent = nullptr);
+
+  void setSelectedIdentifier(const QString& identifier);
+  QString selectedIdentifier() const { return selectedIdentifier_; }
+  void setSearchQuery(const QString& query);
+  QString searchQuery() const;
+  // The identifiers listed now, in order.
+  QStringList shownIdentifiers() const;
+  bool showsNoResults() const;
+  bool showsClearButton() const;
+  // What a click on the row of `identifier` does.
+  void activate(const QString& identifier);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+
+  QString selectedIdentifier_;
+  std::function<void(const QString&)> onSelect_;
+  DesktopDashboardPalette palette_;
+  AppFontSize fontSize_;
+  QLineEdit* search_;
+  QToolButton* clear_;
+  QStackedWidget* results_;
+  QListWidget* list_;
+  QLabel* empty_;
+};
+
+}  // namespace Orvanta

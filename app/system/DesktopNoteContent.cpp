@@ -1,0 +1,203 @@
+#include "app/system/DesktopNoteContent.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/shell/AppModel.h"
+#include "app/shell/DesktopContentMetrics.h"
+#include "app/shell/DesktopPanelViews.h"
+#include "app/system/ModuleContentStyle.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr int buttonSize = 18;
+// Room beside the text for the pencil button laid over the note's corner.
+constexpr int buttonGutter = 22;
+}  // namespace
+
+DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* parent)
+    : QWidget(parent), model_(model), lineLimit_(lineLimit) {
+  setObjectName(QStringLiteral("moduleView.notepad"));
+  auto* layout = new QVBoxLayout(this);
+  // The card's title row names the note; the note area starts below it.
+  layout->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
+  layout->setSpacing(5);
+
+  area_ = new QWidget(this);
+  area_->installEventFilter(this);
+  reader_ = plainLabel(area_);
+  reader_->setWordWrap(true);
+  reader_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  reader_->setAccessibleName(tr("Click to edit note"));
+  reader_->setCursor(Qt::IBeamCursor);
+  reader_->installEventFilter(this);
+  editor_ = new QPlainTextEdit(area_);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setAccessibleName(tr("Desktop note"));
+  editor_->setPlaceholderText(tr("Type a note\u2026"));
+  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->viewport()->setAutoFillBackground(false);
+  editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  editor_->document()->setDocumentMargin(0);
+  editor_->installEventFilter(this);
+  editor_->hide();
+  layout->addWidget(area_);
+
+  button_ = new DesktopIconButton(QStringLiteral("pencil"), tr("Edit note"), Qt::white, true,
+                                  [this] { toggleEditing(); }, area_);
+  button_->setFixedSize(buttonSize, buttonSize);
+
+  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!isEditing_) return;
+    const QString text = editor_->toPlainText();
+    if (text != model_.desktopNote()) model_.setDesktopNote(text);
+  });
+  connect(&model, &AppModel::desktopNoteChanged, this, [this] {
+    syncEditorText();
+    refresh();
+  });
+  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopNoteContent::refresh);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopNoteContent::refresh);
+  refresh();
+}
+
+DesktopNoteContent::~DesktopNoteContent() { qApp->removeEventFilter(this); }
+
+double DesktopNoteContent::noteTextAreaHeight() const {
+  const double fontScale = scale(model_.appFontSize());
+  return std::min(desktopNoteTextHeight(model_.desktopNote(), fontScale), desktopNoteLinesHeight(lineLimit_, fontScale));
+}
+
+bool DesktopNoteContent::noteNeedsScrolling() const {
+  const double fontScale = scale(model_.appFontSize());
+  return desktopNoteLinesHeight(lineLimit_, fontScale) < desktopNoteTextHeight(model_.desktopNote(), fontScale);
+}
+
+bool DesktopNoteContent::editorIsFocused() const { return editor_->hasFocus(); }
+
+void DesktopNoteContent::toggleEditing() {
+  if (isEditing_) {
+    endEditing();
+  } else {
+    beginEditing();
+  }
+}
+
+void DesktopNoteContent::beginEditing() {
+  isEditing_ = true;
+  syncEditorText();
+  // Mouse-downs anywhere in the application end editing when they fall
+  // outside the note.
+  qApp->installEventFilter(this);
+  refresh();
+  QMetaObject::invokeMethod(
+      this, [self = QPointer<DesktopNoteContent>(this)] { if (self) self->focusEditorIfEditing(); },
+      Qt::QueuedConnection);
+}
+
+void DesktopNoteContent::focusEditorIfEditing() {
+  if (!isEditing_) return;
+  settingFocus_ = true;
+  window()->activateWindow();
+  editor_->setFocus(Qt::OtherFocusReason);
+  editor_->moveCursor(QTextCursor::End);
+  settingFocus_ = false;
+}
+
+void DesktopNoteContent::endEditing() {
+  if (editor_->hasFocus()) editor_->clearFocus();
+  if (!isEditing_) return;
+  isEditing_ = false;
+  qApp->removeEventFilter(this);
+  refresh();
+}
+
+void DesktopNoteContent::editorFocusDidChange(bool focused) {
+  if (!focused && isEditing_) endEditing();
+}
+
+QString DesktopNoteContent::shownText() const { return reader_->text(); }
+
+double DesktopNoteContent::shownTextOpacity() const { return model_.desktopNote().isEmpty() ? 0.4 : 0.72; }
+
+QString DesktopNoteContent::headerButtonHelpText() const { return button_->toolTip(); }
+
+void DesktopNoteContent::syncEditorText() {
+  if (editor_->toPlainText() == model_.desktopNote()) return;
+  const QSignalBlocker quiet(editor_);
+  editor_->setPlainText(model_.desktopNote());
+  editor_->moveCursor(QTextCursor::End);
+}
+
+void DesktopNoteContent::refresh() {
+  const auto& palette = modulePalette(model_);
+  const AppFontSize size = model_.appFontSize();
+  // The font the note's height is measured with (DesktopContentMetrics).
+  QFont font = QGuiApplication::font();
+  font.setPointSizeF(12 * scale(size));
+  const QString& note = model_.desktopNote();
+  reader_->setFont(font);
+  reader_->setText(note.isEmpty() ? tr("Click to edit note") : note);
+  setLabelColor(reader_, withOpacity(palette.ink, shownTextOpacity()));
+  editor_->setFont(font);
+  QPalette colours = editor_->palette();
+  colours.setColor(QPalette::Text, withOpacity(palette.ink, 0.78));
+  colours.setColor(QPalette::PlaceholderText, withOpacity(palette.ink, 0.35));
+  editor_->setPalette(colours);
+  editor_->setVerticalScrollBarPolicy(noteNeedsScrolling() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+
+  const int height = static_cast<int>(std::ceil(noteTextAreaHeight()));
+  area_->setFixedHeight(height);
+  const int width = std::max(area_->width(), 1);
+  reader_->setGeometry(0, 0, width - buttonGutter, height);
+  editor_->setGeometry(0, 0, width, height);
+  reader_->setVisible(!isEditing_);
+  editor_->setVisible(isEditing_);
+  button_->update(isEditing_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
+                  isEditing_ ? tr("Done") : tr("Edit note"), withOpacity(palette.ink, 0.48),
+                  palette.isForDarkWallpaper);
+  button_->move(width - buttonSize, 0);
+  button_->raise();
+}
+
+bool DesktopNoteContent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == reader_ && event->type() == QEvent::MouseButtonPress && !isEditing_) {
+    beginEditing();
+    return true;
+  }
+  if (watched == editor_) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      endEditing();
+      return true;
+    }
+    if (event->type() == QEvent::FocusOut && !settingFocus_) {
+      QMetaObject::invokeMethod(
+          this,
+          [self = QPointer<DesktopNoteContent>(this)] {
+            if (self && !self->editor_->hasFocus()) self->editorFocusDidChange(false);
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  if (watched == area_ && event->type() == QEvent::Resize) refresh();
+  if (isEditing_ && event->type() == QEvent::MouseButtonPress) {
+    auto* target = qobject_cast<QWidget*>(watched);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (target) {
+      const QPoint inside = mapFromGlobal(press->globalPosition().toPoint());
+      if (!rect().contains(inside)) endEditing();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace Orvanta

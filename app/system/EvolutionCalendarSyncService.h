@@ -1,0 +1,58 @@
+#pragma once
+// The desktop's shared calendar through Evolution Data Server: its calendar
+// sources are the calendars, an entry is mirrored as an all-day event that
+// carries the day's link ("tessarine://calendar-entry/<day key>") and a
+// marker property of its own, with one display alarm at the reminder.
+// Access is "full" while the source registry answers on the session bus.
+//
+// Only events this service wrote (link and marker both present) in the
+// chosen calendar are ever taken over; an event that merely carries the
+// link is left alone. Every call runs to its end before it returns, so the
+// saves of one day never interleave and a second save finds the event the
+// first one created by its link.
+//
+// Event identifiers are the percent-encoded source and event UIDs joined by
+// "/".
+//
+// Owner: the application (one per process). Thread: main thread only; calls
+// block on the data server's D-Bus replies.
+// Failures: CalendarSyncError, or the data server's own error text.
+#include <memory>
+
+#include "app/system/CalendarSyncServicing.h"
+
+namespace Orvanta {
+
+class EvolutionCalendarSyncService final : public CalendarSyncServicing {
+ public:
+  EvolutionCalendarSyncService();
+  ~EvolutionCalendarSyncService() override;
+
+  bool hasFullAccess() const override;
+  QCoro::Task<std::expected<bool, CalendarSyncFailure>> requestAccess() override;
+  AppleCalendarOptions writableCalendars() const override;
+  std::optional<QString> defaultCalendarIdentifier() const override;
+  QCoro::Task<AppleCalendarEventsByDay> events(QDateTime date) override;
+  QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> sync(CalendarSyncRequest request) override;
+
+  // "tessarine://calendar-entry/" and the key.
+  static QString entryLink(const QString& dayKey);
+  // The title of a saved event: the trimmed text up to its first line break.
+  static QString entryTitle(const QString& trimmedText);
+
+ private:
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
+
+// The events of one month filed under each local day they cover inside it,
+// each day's list sorted all-day first, then by start, end and title.
+// Shared by the service and its tests.
+AppleCalendarEventsByDay fileEventsByDay(const QList<AppleCalendarEventSnapshot>& events, const QDate& month);
+
+// Sorted by display name ("Home — iCloud"), case-insensitive in the user's
+// locale; equal names keep their order.
+void sortCalendarOptions(AppleCalendarOptions& options);
+QString displayName(const AppleCalendarOption& option);
+
+}  // namespace Orvanta

@@ -1,0 +1,174 @@
+#include "app/system/SystemMetricsModuleView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/shell/AppModel.h"
+#include "app/system/DesktopThermalPressureRow.h"
+#include "app/system/KeepAwakeSessionSection.h"
+#include "app/system/ModuleContentStyle.h"
+
+namespace Orvanta {
+
+using Metric = DesktopSystemMetricsLayout::Metric;
+
+namespace {
+QColor metricAccent(const QColor& ink, double opacity, bool isAlert) {
+  return isAlert ? withOpacity(systemOrange(), 0.92) : withOpacity(ink, opacity);
+}
+}  // namespace
+
+SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(parent), metric_(metric) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(4);
+  title_ = plainLabel(this);
+  value_ = plainLabel(this);
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 1000);
+  bar_->setTextVisible(false);
+  bar_->setFixedHeight(4);
+  caption_ = plainLabel(this);
+  for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, bar_, caption_}) stack->addWidget(part);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Equal shares whatever the texts' widths.
+  title_->setMinimumWidth(1);
+  caption_->setMinimumWidth(1);
+  if (metric == Metric::memoryPressure) setAccessibleName(tr("Memory pressure"));
+}
+
+void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize) {
+  titleFont_ = scaledFont(9, fontSize, QFont::DemiBold);
+  titleFont_.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  title_->setText(content.title);
+  fitTitle();
+  setLabelColor(title_, withOpacity(ink, 0.5));
+  value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
+  value_->setText(percentText(content.fraction));
+  setLabelColor(value_, metricAccent(ink, 0.84, content.isAlert));
+  bar_->setValue(static_cast<int>(std::lround(std::clamp(content.fraction.value_or(0), 0.0, 1.0) * 1000)));
+  bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                                     "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+                          .arg(withOpacity(ink, 0.12).name(QColor::HexArgb),
+                               metricAccent(ink, 0.68, content.isAlert).name(QColor::HexArgb)));
+  caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
+  caption_->setText(content.caption);
+  setLabelColor(caption_, withOpacity(ink, 0.48));
+}
+
+void SystemMetricTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitTitle();
+}
+
+void SystemMetricTile::fitTitle() {
+  QFont font = titleFont_;
+  // The long title may shrink to 0.7 of its size to stay on one line.
+  if (metric_ == Metric::memoryPressure && width() > 0) {
+    const double smallest = font.pointSizeF() * 0.7;
+    while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(title_->text()) > width()) {
+      font.setPointSizeF(std::max(smallest, font.pointSizeF() * 0.95));
+    }
+  }
+  if (title_->font() != font) title_->setFont(font);
+}
+
+QString SystemMetricTile::valueText() const { return value_->text(); }
+QString SystemMetricTile::captionText() const { return caption_->text(); }
+QColor SystemMetricTile::valueColor() const { return value_->palette().color(QPalette::WindowText); }
+int SystemMetricTile::barValue() const { return bar_->value(); }
+
+SystemMetricsModuleView::SystemMetricsModuleView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("moduleView.systemMetrics"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
+  layout->setSpacing(8);
+
+  auto* tileRow = new QHBoxLayout;
+  tileRow->setSpacing(DesktopSystemMetricsLayout::spacing);
+  for (std::size_t i = 0; i < DesktopSystemMetricsLayout::allCases.size(); ++i) {
+    tiles_[i] = new SystemMetricTile(DesktopSystemMetricsLayout::allCases[i], this);
+    tileRow->addWidget(tiles_[i], 1);
+  }
+  layout->addLayout(tileRow);
+
+  thermalRow_ = new DesktopThermalPressureRow(modulePalette(model).ink, model.appFontSize(), this);
+  layout->addWidget(thermalRow_);
+
+  const std::array<std::pair<ResourceUsageKind, QString>, 3> rows{{
+      {ResourceUsageKind::cpu, tr("Orvanta CPU")},
+      {ResourceUsageKind::memory, tr("Orvanta memory")},
+      {ResourceUsageKind::storage, tr("Orvanta storage")},
+  }};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(row, rows[i].second);
+    auto* text = plainLabel(row);
+    line->addWidget(title);
+    line->addStretch(1);
+    line->addWidget(text);
+    layout->addWidget(row);
+    usageRows_[i] = {rows[i].first, row, title, text};
+  }
+
+  session_ = new KeepAwakeSessionSection(model, this);
+  layout->addWidget(session_);
+
+  for (auto signal : {&AppModel::systemMetricsChanged, &AppModel::tessarineResourceUsageChanged,
+                      &AppModel::showsTessarineCPUChanged, &AppModel::showsTessarineMemoryChanged,
+                      &AppModel::showsTessarineStorageChanged, &AppModel::usesDarkDesktopAppearanceChanged,
+                      &AppModel::sessionChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model, signal, this, &SystemMetricsModuleView::refresh);
+  }
+  refresh();
+}
+
+void SystemMetricsModuleView::refresh() {
+  const QColor ink = modulePalette(model_).ink;
+  const AppFontSize size = model_.appFontSize();
+  const auto& metrics = model_.systemMetrics();
+  for (auto* tile : tiles_) tile->apply(metricTileContent(tile->metric(), metrics), ink, size);
+  tiles_[0]->setAccessibleDescription(memoryPressureAccessibilityValue(metrics));
+  thermalRow_->setAppearance(ink, size);
+
+  const auto& usage = model_.tessarineResourceUsage();
+  for (const auto& row : usageRows_) {
+    bool shown = false;
+    std::optional<std::int64_t> bytes;
+    switch (row.kind) {
+      case ResourceUsageKind::cpu: shown = model_.showsTessarineCPU(); break;
+      case ResourceUsageKind::memory:
+        shown = model_.showsTessarineMemory();
+        bytes = usage.memoryBytes;
+        break;
+      case ResourceUsageKind::storage:
+        shown = model_.showsTessarineStorage();
+        bytes = usage.storageBytes;
+        break;
+    }
+    row.row->setVisible(shown);
+    const QFont font = fixedFont(11, QFont::Medium, FontDesign::monospaced);
+    row.title->setFont(font);
+    row.text->setFont(font);
+    setLabelColor(row.title, withOpacity(ink, 0.72));
+    setLabelColor(row.text, withOpacity(ink, 0.72));
+    row.text->setText(resourceUsageText(bytes, resourceUsageShare(row.kind, usage, metrics)));
+  }
+  session_->setVisible(model_.hasActiveSession());
+}
+
+QList<QPair<QString, QString>> SystemMetricsModuleView::shownUsageRows() const {
+  QList<QPair<QString, QString>> shown;
+  for (const auto& row : usageRows_) {
+    if (!row.row->isHidden()) shown.append({row.title->text(), row.text->text()});
+  }
+  return shown;
+}
+
+bool SystemMetricsModuleView::showsSessionSection() const { return !session_->isHidden(); }
+
+}  // namespace Orvanta

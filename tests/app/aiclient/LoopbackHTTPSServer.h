@@ -1,0 +1,118 @@
+#pragma once
+// A loopback HTTPS server of the test's own: QTcpServer plus QSslSocket with
+// a certificate made at run time by `openssl req`, trusted by this process
+// only. It records each request (method, path, headers, body) and answers
+// with the queued responses in order; a response marked `silent` never
+// answers, for time-outs and cancellation.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace OrvantaTest {
+
+struct RecordedRequest {
+  QByteArray method;
+  QByteArray path;
+  QMap<QByteArray, QByteArray> headers;  // lower-case names
+  QByteArray body;
+};
+
+struct CannedResponse {
+  int status = 200;
+  QByteArray contentType = "application/json";
+  QByteArray body;
+  bool silent = false;
+};
+
+class LoopbackHTTPSServer : public QTcpServer {
+ public:
+  // False when openssl is missing or the certificate cannot be made.
+  bool start() {
+    if (!folder_.isValid()) return false;
+    const QString key = folder_.filePath("key.pem");
+    const QString cert = folder_.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) return false;
+    QFile keyFile(key), certFile(cert);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return false;
+    key_ = QSslKey(keyFile.readAll(), QSsl::Ec);
+    certificate_ = QSslCertificate(certFile.readAll());
+    if (key_.isNull() || certificate_.isNull()) return false;
+    // Only this test process trusts the certificate.
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    trusted.addCaCertificate(certificate_);
+    QSslConfiguration::setDefaultConfiguration(trusted);
+    return listen(QHostAddress::LocalHost);
+  }
+
+  QUrl baseURL() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(serverPort())); }
+
+  QList<CannedResponse> responses;
+  QList<RecordedRequest> requests;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    socket->setPrivateKey(key_);
+    socket->setLocalCertificate(certificate_);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer]() {
+      buffer->append(socket->readAll());
+      answerWhenComplete(socket, *buffer);
+    });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    socket->startServerEncryption();
+  }
+
+ private:
+  void answerWhenComplete(QSslSocket* socket, QByteArray& buffer) {
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) return;
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.front().trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0) request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length) return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+    requests.append(request);
+    const CannedResponse response = responses.isEmpty() ? CannedResponse{404, "text/plain", "none", false}
+                                                        : responses.takeFirst();
+    if (response.silent) return;
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
+    if (!response.contentType.isEmpty()) answer += "Content-Type: " + response.contentType + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    answer += response.body;
+    socket->write(answer);
+    socket->disconnectFromHost();
+  }
+
+  QTemporaryDir folder_;
+  QSslKey key_;
+  QSslCertificate certificate_;
+};
+
+}  // namespace OrvantaTest
