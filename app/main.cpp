@@ -9,9 +9,11 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvanta"));
   QApplication::setOrganizationDomain(QStringLiteral("kestrelwood.com"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Modules on the desktop of every screen."));
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.process(application);
   Orvanta::installSystemModuleViews();
   Orvanta::OrvantaApp app;

@@ -17,6 +17,7 @@
 
 #include "app/ai/AIChatContext.h"
 #include "app/ai/AIMemoryToolArguments.h"
+#include "app/platform/GraphemeText.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {
@@ -135,8 +136,8 @@ std::expected<bool, std::error_code> entryExists(const fs::path& path) {
 }  // namespace
 
 QString AIAgentDiagnosticStore::truncated(const QString& text, qsizetype limit) {
-  if (characterCount(text) <= limit) return text;
-  return leadingCharacters(text, limit) + QStringLiteral("\n[TRUNCATED]");
+  if (graphemeCount(text) <= limit) return text;
+  return graphemePrefix(text, limit) + QStringLiteral("\n[TRUNCATED]");
 }
 
 QString AIAgentDiagnosticStore::redact(const QString& text) {

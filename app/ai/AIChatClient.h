@@ -23,7 +23,7 @@
 #include "app/ai/AIChatRecords.h"
 #include "app/ai/AIClientError.h"
 #include "app/ai/AIProvider.h"
-#include "app/shell/DesktopTodoItem.h"
+#include "app/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

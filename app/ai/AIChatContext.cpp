@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "app/platform/GraphemeText.h"
+
 namespace Orvanta {
 
 namespace {
@@ -31,7 +33,7 @@ QString todoListContext(const QList<DesktopTodoItem>& items) {
       }
     }
     pieces.append(piece);
-    const QString text = leadingCharacters(trimmedText(pieces.join(u' ')), maximumTodoCharacters);
+    const QString text = graphemePrefix(trimmedText(pieces.join(u' ')), maximumTodoCharacters);
     lines.append((item.isCompleted ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + text);
   }
   const QString body = lines.isEmpty() ? QStringLiteral("(The todo list is currently empty.)") : lines.join(u'\n');

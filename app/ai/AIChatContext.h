@@ -6,7 +6,7 @@
 
 #include "app/ai/AIProvider.h"
 #include "app/ai/AIText.h"
-#include "app/shell/DesktopTodoItem.h"
+#include "app/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,7 @@
 #include "app/ai/AIMemoryToolArguments.h"
 
 #include "app/ai/AIToolDependencies.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -17,7 +18,7 @@ std::expected<QString, AIMemoryStoreError> memorySearchQuery(const AIJSONValue& 
   const auto query = stringMember(toolArguments, "query");
   if (!query) return std::unexpected(AIMemoryStoreError::invalidMemory());
   const QString text = qtext(*query);
-  if (characterCount(text) > maximumMemoryQueryCharacters || text.trimmed().isEmpty()) {
+  if (graphemeCount(text) > maximumMemoryQueryCharacters || text.trimmed().isEmpty()) {
     return std::unexpected(AIMemoryStoreError::invalidMemory());
   }
   return text;
@@ -32,8 +33,8 @@ std::expected<void, AIMemoryStoreError> validateMemoryCandidate(const AIJSONValu
   if (*kind != "profile" && *kind != "preference" && *kind != "project" && *kind != "decision") return refused;
   const QString keyText = qtext(*key);
   const QString valueText = qtext(*value);
-  if (keyText.isEmpty() || characterCount(keyText) > maximumMemoryKeyCharacters) return refused;
-  if (characterCount(valueText) > maximumMemoryValueCharacters) return refused;
+  if (keyText.isEmpty() || graphemeCount(keyText) > maximumMemoryKeyCharacters) return refused;
+  if (graphemeCount(valueText) > maximumMemoryValueCharacters) return refused;
   if (!aiToolDependencies().memorySanitiserAccepts(qtext(*kind), keyText, valueText, 0.8)) return refused;
   return {};
 }

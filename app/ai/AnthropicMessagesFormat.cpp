@@ -2,6 +2,7 @@
 
 #include "app/ai/AIToolCatalogue.h"
 #include "app/ai/WireDecoding.h"
+#include "app/ai/WireEncoding.h"
 
 namespace Orvanta {
 
@@ -34,20 +35,9 @@ AIJSONValue encodeJSON(const AnthropicRequest& request) {
   json["model"] = utf8(request.model);
   json["max_tokens"] = request.maxTokens;
   json["system"] = utf8(request.system);
-  AIJSONValue messages = AIJSONValue::array();
-  for (const auto& message : request.messages) {
-    AIJSONValue item = AIJSONValue::object();
-    item["role"] = utf8(message.role);
-    item["content"] = encodeJSON(message.content);
-    messages.push_back(std::move(item));
-  }
-  json["messages"] = std::move(messages);
+  json["messages"] = wire::encodeMessages(request.messages);
   json["output_config"] = {{"effort", utf8(request.effort)}};
-  if (request.tools) {
-    AIJSONValue tools = AIJSONValue::array();
-    for (const auto& tool : *request.tools) tools.push_back(encodeJSON(tool));
-    json["tools"] = std::move(tools);
-  }
+  if (request.tools) json["tools"] = wire::encodeArray(*request.tools);
   if (request.toolChoice) json["tool_choice"] = *request.toolChoice;
   return json;
 }

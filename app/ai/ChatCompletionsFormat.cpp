@@ -1,6 +1,7 @@
 #include "app/ai/ChatCompletionsFormat.h"
 
 #include "app/ai/WireDecoding.h"
+#include "app/ai/WireEncoding.h"
 
 namespace Orvanta {
 
@@ -34,22 +35,11 @@ AIJSONValue encodeJSON(const ChatCompletionsTool& tool) {
 AIJSONValue encodeJSON(const ChatCompletionsRequest& request) {
   AIJSONValue json = AIJSONValue::object();
   json["model"] = utf8(request.model);
-  AIJSONValue messages = AIJSONValue::array();
-  for (const auto& message : request.messages) {
-    AIJSONValue item = AIJSONValue::object();
-    item["role"] = utf8(message.role);
-    item["content"] = encodeJSON(message.content);
-    messages.push_back(std::move(item));
-  }
-  json["messages"] = std::move(messages);
+  json["messages"] = wire::encodeMessages(request.messages);
   json["stream"] = request.stream;
   if (request.store) json["store"] = *request.store;
   json["reasoning_effort"] = utf8(request.reasoningEffort);
-  if (request.tools) {
-    AIJSONValue tools = AIJSONValue::array();
-    for (const auto& tool : *request.tools) tools.push_back(encodeJSON(tool));
-    json["tools"] = std::move(tools);
-  }
+  if (request.tools) json["tools"] = wire::encodeArray(*request.tools);
   if (request.toolChoice) json["tool_choice"] = utf8(*request.toolChoice);
   if (request.parallelToolCalls) json["parallel_tool_calls"] = *request.parallelToolCalls;
   return json;

@@ -7,6 +7,7 @@
 #include "app/ai/AIToolCatalogue.h"
 #include "app/ai/ChatCompletionsFormat.h"
 #include "app/ai/WireDecoding.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -151,7 +152,7 @@ QList<AIChatMessage> toolOutputItems(const AIChatReply& reply, const QString& re
   const bool replays = reply.responseOutput && reply.responseCallID;
   AIChatMessage assistant{QUuid::createUuid(), AIChatMessage::Role::assistant, reply.text, std::nullopt, std::nullopt};
   if (replays) assistant.responseItems = *reply.responseOutput;
-  const QString text = QString::fromUtf8(toolResultHeader) + u'\n' + leadingCharacters(resultText, maximumToolResultCharacters);
+  const QString text = QString::fromUtf8(toolResultHeader) + u'\n' + graphemePrefix(resultText, maximumToolResultCharacters);
   AIChatMessage user{QUuid::createUuid(), AIChatMessage::Role::user, text, std::move(attachments), std::nullopt};
   if (replays) {
     AIJSONValue item = AIJSONValue::object();

@@ -40,6 +40,8 @@ class AudioRecorderControlling {
   virtual QCoro::Task<void> stopRecording() = 0;
   // Stops a recording in progress and the playback of one.
   virtual void stopForTermination() = 0;
+  // Stops a recording that plays, if any, and clears the playback state.
+  virtual void stopPlayback() = 0;
 };
 
 }  // namespace Orvanta

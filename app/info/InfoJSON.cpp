@@ -6,19 +6,6 @@ using KestrelwoodCore::DateCodingStrategy;
 using KestrelwoodCore::DecodingError;
 using KestrelwoodCore::KeyedDecoder;
 
-std::expected<QString, DecodingError> requiredText(const KeyedDecoder& decoder, std::string_view key) {
-  auto text = decoder.requiredString(key);
-  if (!text) return std::unexpected(text.error());
-  return QString::fromStdString(*text);
-}
-
-std::expected<std::optional<QString>, DecodingError> optionalText(const KeyedDecoder& decoder, std::string_view key) {
-  auto text = decoder.optionalString(key);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return std::optional<QString>{};
-  return QString::fromStdString(**text);
-}
-
 std::expected<KestrelwoodCore::Date, DecodingError> requiredInstant(const KeyedDecoder& decoder,
                                                                     std::string_view key) {
   return decoder.requiredDate(key, DateCodingStrategy::deferredToDate);

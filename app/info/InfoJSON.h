@@ -1,6 +1,6 @@
 #pragma once
-// Keyed readings in Qt's text type for the information modules' records,
-// and the default coder's form of an instant (seconds since 2001-01-01).
+// The default coder's form of an instant (seconds since 2001-01-01) for the
+// information modules' records; their text readings are the settings' own.
 // Pure; any thread.
 #include <QString>
 
@@ -10,15 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/SettingsJSON.h"
 #include "core/Date.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta::InfoJSON {
 
-std::expected<QString, KestrelwoodCore::DecodingError> requiredText(const KestrelwoodCore::KeyedDecoder& decoder,
-                                                                    std::string_view key);
-std::expected<std::optional<QString>, KestrelwoodCore::DecodingError> optionalText(
-    const KestrelwoodCore::KeyedDecoder& decoder, std::string_view key);
 std::expected<KestrelwoodCore::Date, KestrelwoodCore::DecodingError> requiredInstant(
     const KestrelwoodCore::KeyedDecoder& decoder, std::string_view key);
 std::expected<std::optional<KestrelwoodCore::Date>, KestrelwoodCore::DecodingError> optionalInstant(

@@ -43,6 +43,8 @@ class PodcastRestartControlling {
   virtual ~PodcastRestartControlling() = default;
   virtual PodcastRestartState restartState() const = 0;
   virtual void restore(const PodcastRestartState& state) = 0;
+  // Stops the episode that plays, if any (the module was hidden).
+  virtual void stopPlayback() = 0;
 };
 
 }  // namespace Orvanta

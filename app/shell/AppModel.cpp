@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/shell/LegacySettingsMigration.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/SettingsStore.h"
 
 namespace Orvanta {
@@ -394,14 +394,7 @@ void AppModel::setHighTemperatureThreshold(double value) {
 
 // Appearance and displays.
 
-void AppModel::setShowsDesktopTemperaturePanel(bool value) {
-  assignObserved(*this, showsDesktopTemperaturePanel_, value, &AppModel::showsDesktopTemperaturePanelChanged,
-                 [this](bool) {
-                   persist(QStringLiteral("showsDesktopTemperaturePanel"), showsDesktopTemperaturePanel_);
-                   if (desktopMonitorVisibilityHandler) desktopMonitorVisibilityHandler(showsDesktopTemperaturePanel_);
-                   if (!showsDesktopTemperaturePanel_ && moonLander) moonLander->pause();
-                 });
-}
+// showsDesktopTemperaturePanel: AppModelModuleStops.cpp.
 
 void AppModel::setUsesDarkDesktopAppearance(bool value) {
   assignObserved(*this, usesDarkDesktopAppearance_, value, &AppModel::usesDarkDesktopAppearanceChanged, [this](bool) {
@@ -539,8 +532,7 @@ ORVANTA_LAYOUT_SETTER(bool, showsClockModule, setShowsClockModule)
 ORVANTA_LAYOUT_SETTER(bool, showsTemperatureModule, setShowsTemperatureModule)
 ORVANTA_LAYOUT_SETTER(bool, showsSystemMetricsModule, setShowsSystemMetricsModule)
 ORVANTA_LAYOUT_SETTER(bool, showsCalculatorModule, setShowsCalculatorModule)
-ORVANTA_LAYOUT_SETTER(bool, showsAudioVisualizerModule, setShowsAudioVisualizerModule)
-ORVANTA_LAYOUT_SETTER(bool, showsAudioRecorderModule, setShowsAudioRecorderModule)
+// showsAudioVisualizerModule, showsAudioRecorderModule: AppModelModuleStops.cpp.
 ORVANTA_LAYOUT_SETTER(bool, showsImageEditorModule, setShowsImageEditorModule)
 ORVANTA_LAYOUT_SETTER(bool, showsModelViewerModule, setShowsModelViewerModule)
 ORVANTA_LAYOUT_SETTER(bool, showsRorirEvizarModule, setShowsRorirEvizarModule)
@@ -553,12 +545,12 @@ ORVANTA_LAYOUT_SETTER(bool, showsTidesModule, setShowsTidesModule)
 ORVANTA_LAYOUT_SETTER(bool, showsEarthquakesModule, setShowsEarthquakesModule)
 ORVANTA_LAYOUT_SETTER(bool, showsFlightTrackerModule, setShowsFlightTrackerModule)
 ORVANTA_LAYOUT_SETTER(bool, showsXFeedModule, setShowsXFeedModule)
-ORVANTA_LAYOUT_SETTER(bool, showsPodcastsModule, setShowsPodcastsModule)
+// showsPodcastsModule: AppModelModuleStops.cpp.
 ORVANTA_LAYOUT_SETTER(bool, showsCalendarModule, setShowsCalendarModule)
 ORVANTA_LAYOUT_SETTER(bool, showsNotepadModule, setShowsNotepadModule)
 ORVANTA_LAYOUT_SETTER(bool, showsTodoListModule, setShowsTodoListModule)
 // showsAIChatModule: AppModelSettings.cpp.
-ORVANTA_LAYOUT_SETTER(bool, showsVocabularyStudyModule, setShowsVocabularyStudyModule)
+// showsVocabularyStudyModule: AppModelModuleStops.cpp.
 ORVANTA_LAYOUT_SETTER(bool, showsDocumentsModule, setShowsDocumentsModule)
 
 void AppModel::closeHiddenModule(DesktopModule module, void (AppModel::*setExpanded)(bool), bool leavesFullDesktop) {
@@ -566,30 +558,7 @@ void AppModel::closeHiddenModule(DesktopModule module, void (AppModel::*setExpan
   if (leavesFullDesktop && fullDesktopModule_ == module) exitFullDesktop();
 }
 
-void AppModel::setShowsSynthesizerModule(bool value) {
-  assignObserved(*this, showsSynthesizerModule_, value, &AppModel::showsSynthesizerModuleChanged, [this](bool) {
-    persistLayoutSetting(QStringLiteral("showsSynthesizerModule"), showsSynthesizerModule_);
-    if (!showsSynthesizerModule_) {
-      closeHiddenModule(DesktopModule::synthesizer, &AppModel::setSynthesizerIsExpanded, true);
-    }
-  });
-}
-
-void AppModel::setShowsDJDeckModule(bool value) {
-  assignObserved(*this, showsDJDeckModule_, value, &AppModel::showsDJDeckModuleChanged, [this](bool) {
-    persistLayoutSetting(QStringLiteral("showsDJDeckModule"), showsDJDeckModule_);
-    if (!showsDJDeckModule_) closeHiddenModule(DesktopModule::djDeck, &AppModel::setDJDeckIsExpanded, false);
-  });
-}
-
-void AppModel::setShowsVideoEditorModule(bool value) {
-  assignObserved(*this, showsVideoEditorModule_, value, &AppModel::showsVideoEditorModuleChanged, [this](bool) {
-    persistLayoutSetting(QStringLiteral("showsVideoEditorModule"), showsVideoEditorModule_);
-    if (!showsVideoEditorModule_) {
-      closeHiddenModule(DesktopModule::videoEditor, &AppModel::setVideoEditorIsExpanded, true);
-    }
-  });
-}
+// showsSynthesizerModule, showsDJDeckModule, showsVideoEditorModule: AppModelModuleStops.cpp.
 
 // Orders, launcher, presentation.
 
@@ -611,7 +580,7 @@ void AppModel::setModuleDiscovery(ModuleDiscoveryPreferences value) {
 
 ORVANTA_PRESENTATION_SETTER(OptionalDesktopModule, fullDesktopModule, setFullDesktopModule)
 ORVANTA_PRESENTATION_SETTER(OptionalDesktopModule, expandedDesktopModule, setExpandedDesktopModule)
-ORVANTA_PLAIN_SETTER(OptionalDesktopModule, menuLaunchedModule, setMenuLaunchedModule)
+// menuLaunchedModule: AppModelModuleStops.cpp.
 ORVANTA_PRESENTATION_SETTER(bool, isReorderingDesktopModules, setIsReorderingDesktopModules)
 
 // Clock.
@@ -702,7 +671,7 @@ ORVANTA_PERSISTED_SETTER(FlightTrackerRefreshInterval, flightTrackerRefreshInter
 ORVANTA_CONFIGURING_SETTER(QString, xFeedHashtag, setXFeedHashtag)
 ORVANTA_CONFIGURING_SETTER(QString, xFeedMentionUsername, setXFeedMentionUsername)
 ORVANTA_PERSISTED_SETTER(XFeedRefreshInterval, xFeedRefreshInterval, setXFeedRefreshInterval)
-ORVANTA_CONFIGURING_SETTER(VocabularyDifficulty, vocabularyDifficulty, setVocabularyDifficulty)
+// vocabularyDifficulty: AppModelModuleStops.cpp.
 
 // Assistant.
 

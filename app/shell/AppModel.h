@@ -44,7 +44,7 @@
 #include "app/shell/DesktopAnimatedWallpaper.h"
 #include "app/shell/DesktopLayoutPreset.h"
 #include "app/shell/DesktopModule.h"
-#include "app/shell/DesktopTodoItem.h"
+#include "app/info/DesktopTodoItem.h"
 #include "app/shell/DesktopTypes.h"
 #include "app/shell/FeedSettingsTypes.h"
 #include "app/shell/ModuleDiscoveryPreferences.h"
@@ -434,13 +434,23 @@ class AppModel : public QObject {
     return services_.powerRestorationRetryInterval;
   }
   const TessarineBillingClient& billingClient() const { return services_.billingClient; }
+  UsageRecording* usageRecorder() const { return services_.usageRecorder.get(); }
   AIChatSessionControlling* aiChatSession() const { return services_.aiChatSession.get(); }
   XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }
   SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
   VideoEditorControlling* videoEditor() const { return services_.videoEditor.get(); }
   ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
-  ModelViewerControlling* modelViewer() const { return services_.modelViewer.get(); }
-  DocumentsControlling* documents() const { return services_.documents.get(); }
+  // Made on the first read by the area's factory and kept; null without one
+  // (AppModelLazyModels.cpp). The two games remember that their session
+  // was made, so a snapshot can report a game as not loaded without making it.
+  ModelViewerControlling* modelViewer();
+  DocumentsControlling* documents();
+  DivaderaSessionControlling* divaderaArena();
+  RallySessionControlling* radaRozev();
+  bool divaderaArenaHasLoaded() const { return divaderaArenaHasLoaded_; }
+  bool radaRozevHasLoaded() const { return radaRozevHasLoaded_; }
+  // The DJ controller's MIDI input, made on first use with this model as owner.
+  DJControllerMIDIControlling* djControllerMIDI();
   // The AI Workspace folder, the documents archive root and the module
   // creator's root (beside the workspace).
   std::filesystem::path aiWorkspaceRootURL() const;
@@ -456,6 +466,11 @@ class AppModel : public QObject {
 
   AppModelServices services_;
   AIAPIKeyStore aiAPIKeyStore_;
+  std::unique_ptr<DivaderaSessionControlling> divaderaArena_;
+  std::unique_ptr<RallySessionControlling> radaRozev_;
+  std::unique_ptr<DJControllerMIDIControlling> djControllerMIDI_;
+  bool divaderaArenaHasLoaded_ = false;
+  bool radaRozevHasLoaded_ = false;
 
  public:
   // Runs the migrations on `defaults`, registers the defaults there and
@@ -1020,6 +1035,9 @@ class AppModel : public QObject {
   void releaseAudioActivityHandlers();
   bool realtimeVoiceIsBusy() const;
   void startSystemAudioCaptureUpdate();
+  // The synthesizer runs while menu-launched, or while shown with the
+  // desktop panels on (AppModelModuleStops.cpp).
+  void applySynthesizerActivity();
 
   // The update restart workspace (AppModelUpdateRestart.cpp).
  public:

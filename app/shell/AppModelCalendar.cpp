@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/shell/AppModel.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 

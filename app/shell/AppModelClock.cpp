@@ -2,7 +2,7 @@
 #include <QTimeZone>
 
 #include "app/shell/AppModel.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 // The information caches: the last tracked flight and X feed, kept across
 // launches, and the caches of the current weather location.
 #include "app/shell/AppModel.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/SettingsStore.h"
 
 namespace Orvanta {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/shell/AppModel.h"
-#include "app/shell/GraphemeText.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/SettingsStore.h"
 
 namespace Orvanta {

@@ -8,11 +8,15 @@
 // Thread: main thread.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/ai/AIServiceControls.h"
 #include "app/ai/TessarineBillingClient.h"
+#include "app/audio/DJControllerMIDIControlling.h"
+#include "app/games/DivaderaSessionControlling.h"
+#include "app/games/RallySessionControlling.h"
 #include "app/imaging/ImageEditorControlling.h"
 #include "app/imaging/ModelViewerControlling.h"
 #include "app/info/DocumentsControlling.h"
@@ -27,6 +31,9 @@
 #include "core/TemperatureReading.h"
 
 namespace Orvanta {
+
+class AppModel;
+class UserDefaults;
 
 struct AppModelServices {
   // Shared with the application.
@@ -49,6 +56,15 @@ struct AppModelServices {
   std::unique_ptr<ImageEditorControlling> imageEditor;
   std::unique_ptr<ModelViewerControlling> modelViewer;
   std::unique_ptr<DocumentsControlling> documents;
+
+  // The modules made on their first use, by the factory their area
+  // installs; an instance given above is used as it is.
+  std::function<std::unique_ptr<DocumentsControlling>(UserDefaults& defaults)> makeDocuments;
+  std::function<std::unique_ptr<ModelViewerControlling>()> makeModelViewer;
+  std::function<std::unique_ptr<DivaderaSessionControlling>()> makeDivaderaArena;
+  std::function<std::unique_ptr<RallySessionControlling>(UserDefaults& defaults, RallySessionOptions options)>
+      makeRadaRozev;
+  std::function<std::unique_ptr<DJControllerMIDIControlling>(AppModel& owner)> makeDJControllerMIDI;
 
   // Monitoring and termination: the history file (shared with the
   // application), the own-use reader and the later services' handles.

@@ -1,7 +1,7 @@
 // Settings navigation requests, the live state of the modules that is
 // observed but never persisted, and the animated wallpaper setting.
 #include "app/shell/AppModel.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 
@@ -14,8 +14,11 @@ void AppModel::initializeSettingsState() {
 void AppModel::setShowsAIChatModule(bool value) {
   assignObserved(*this, showsAIChatModule_, value, &AppModel::showsAIChatModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAIChatModule"), showsAIChatModule_);
-    // A hidden chat cannot be talking.
-    if (!showsAIChatModule_ && services_.xAIRealtimeVoice) services_.xAIRealtimeVoice->stop();
+    // A hidden chat can neither listen nor talk.
+    if (!showsAIChatModule_) {
+      if (auto* dictation = services_.workServices.aiChatDictation.get()) dictation->stop();
+      if (services_.xAIRealtimeVoice) services_.xAIRealtimeVoice->stop();
+    }
   });
 }
 
@@ -92,6 +95,8 @@ void AppModel::desktopAnimatedWallpaperDidSet() {
   persist(QStringLiteral("desktopAnimatedWallpaper"),
           encodedData(encodeJSON(desktopAnimatedWallpaper_)).value_or(QByteArray()));
   if (desktopAnimatedWallpaperHandler) desktopAnimatedWallpaperHandler(desktopAnimatedWallpaper_);
+  // The audio-focus animation is one of the consumers of system-audio capture.
+  startSystemAudioCaptureUpdate();
 }
 
 void AppModel::applyThemeHueToAnimatedWallpaper() {

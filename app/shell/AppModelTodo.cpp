@@ -9,7 +9,7 @@
 
 #include "app/shell/AppModel.h"
 #include "app/shell/ReminderTiming.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "app/shell/SettingsJSON.h"
-#include "app/shell/TextEquivalence.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/platform/TextEquivalence.h"
 
 namespace Orvanta {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/GraphemeText.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 

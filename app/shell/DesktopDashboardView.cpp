@@ -204,6 +204,8 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries) {
   for (const auto& entry : entries) {
     auto* card = new ModuleCard(model_, *entryModule(entry), stack_);
     card->setRemoveAction([this, entry] { removeEntry(entry); });
+    // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
+    card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
     stackLayout_->addWidget(card);
     cards_.append(card);
   }

@@ -17,8 +17,10 @@
 #include "app/shell/DesktopModuleTitle.h"
 #include "app/shell/DesktopPanelViews.h"
 #include "app/shell/ModulePresentationControls.h"
+#include "app/shell/ModuleMenu.h"
 #include "app/shell/ModuleViewFactory.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/shell/UsageAnalytics.h"
 
 namespace Orvanta {
 
@@ -27,14 +29,16 @@ constexpr int titleRowHeight = 28;
 constexpr double cornerRadius = 14;
 constexpr double reorderCornerRadius = 8;
 constexpr int reorderControlSize = 20;
-const QString createdEntryPrefix = QStringLiteral("created:");
 }  // namespace
 
 std::optional<DesktopModule> entryModule(const QString& entryID) { return fromRawValue<DesktopModule>(entryID); }
 
-QString entryTitle(const QString& entryID) {
+QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed) {
   if (const auto module = entryModule(entryID)) return title(*module);
-  return {};
+  for (const auto& created : installed) {
+    if (createdModuleIdentifier(created.id) == entryID) return created.recipe.name;
+  }
+  return entryID;
 }
 
 QString elidedTitle(const QString& text, const QFont& font, int width) {
@@ -48,6 +52,11 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = moduleView(module, model, this);
   layout->addWidget(view_);
+  // Behind the content: the usage recorder's minute tick and clicks look at it.
+  if (auto* usage = dynamic_cast<UsageAnalytics*>(model.usageRecorder())) {
+    usageProbe_ = new UsageProbeView(module, usage, this);
+    usageProbe_->lower();
+  }
 
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
@@ -56,6 +65,11 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   title_ = new DesktopModuleTitle(fullTitle_, moduleTitleSymbol(module), module, titleRow_);
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
+  // Clicking the title expands or collapses the module; the text says which.
+  const QString expandHelp = model.isModuleExpanded(module) ? tr("Close expanded %1").arg(fullTitle_)
+                                                            : tr("Expand %1").arg(fullTitle_);
+  title_->setToolTip(expandHelp);
+  title_->setAccessibleName(expandHelp);
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
@@ -120,6 +134,7 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   layoutTitleRow();
+  if (usageProbe_) usageProbe_->setGeometry(rect());
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

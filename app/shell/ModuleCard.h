@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/created-modules/CreatedModule.h"
 #include "app/shell/DesktopModule.h"
 
 class QLabel;
@@ -26,8 +27,9 @@ class ModulePresentationControls;
 
 // The kind an entry names; none for created modules and unknown text.
 std::optional<DesktopModule> entryModule(const QString& entryID);
-// The entry's display title; empty for an entry that names nothing.
-QString entryTitle(const QString& entryID);
+// The entry's display title: a kind's title, an installed created module's
+// name (placed or not), else the identifier itself.
+QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed = {});
 
 // `text` as it fits in `width` pixels of `font`: whole, or cut at the end
 // with "…" (plain text, never markup).
@@ -72,6 +74,7 @@ class ModuleCard : public QFrame {
   QWidget* view_;
   QWidget* titleRow_;
   DesktopModuleTitle* title_;
+  QWidget* usageProbe_ = nullptr;
   QString fullTitle_;
   ModulePresentationControls* controls_;
   QWidget* removeButton_;

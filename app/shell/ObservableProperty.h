@@ -25,7 +25,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/shell/TextEquivalence.h"
+#include "app/platform/TextEquivalence.h"
 
 #define ORVANTA_OBSERVABLE(Type, name, setter)                      \
   Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed) \

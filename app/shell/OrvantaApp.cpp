@@ -15,6 +15,8 @@
 #include "app/shell/AppScenes.h"
 #include "app/shell/ModuleSearchCommand.h"
 #include "app/shell/ScreenProvider.h"
+#include "app/shell/UsageAnalytics.h"
+#include "app/shell/UsageUpload.h"
 
 namespace Orvanta {
 
@@ -39,6 +41,7 @@ OrvantaApp::~OrvantaApp() {
   scenes_.reset();
   delegate_.reset();
   model_.reset();
+  usage_.reset();
   screens_.reset();
 }
 
@@ -75,7 +78,14 @@ int OrvantaApp::run() {
     return 1;
   }
   defaults_ = std::move(*defaults);
-  model_ = std::make_unique<AppModel>(*defaults_, AppModelServices::standard());
+  auto services = AppModelServices::standard();
+  // Usage reports go to the hosted service only once its address is configured
+  // and the user has agreed; without either nothing is sent.
+  usage_ = std::make_shared<UsageAnalytics>(
+      *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
+      QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
+  services.usageRecorder = usage_;
+  model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
@@ -86,6 +96,7 @@ int OrvantaApp::run() {
   connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),
           &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
   connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
+  connect(qApp, &QCoreApplication::aboutToQuit, usage_.get(), &UsageAnalytics::applicationWillTerminate);
   watchTerminationSignals();
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
@@ -94,6 +105,7 @@ int OrvantaApp::run() {
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  usage_->applicationDidLaunch();
   const int status = QApplication::exec();
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());

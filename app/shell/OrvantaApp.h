@@ -25,6 +25,7 @@ void installCalendarSyncServiceMaker(CalendarSyncServiceMaker maker);
 class AppScenes;
 class ModuleSearchCommands;
 class QtScreenProvider;
+class UsageAnalytics;
 class UserDefaults;
 
 class OrvantaApp : public QObject {
@@ -45,6 +46,7 @@ class OrvantaApp : public QObject {
   void watchTerminationSignals();
 
   std::unique_ptr<UserDefaults> defaults_;
+  std::shared_ptr<UsageAnalytics> usage_;
   std::unique_ptr<AppModel> model_;
   std::unique_ptr<AppScenes> scenes_;
   std::unique_ptr<ModuleSearchCommands> searchCommands_;

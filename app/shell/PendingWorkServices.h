@@ -34,6 +34,8 @@ class VocabularyStudyControlling {
   virtual ~VocabularyStudyControlling() = default;
   // Cancels its running task and stops its audio.
   virtual void stopForTermination() = 0;
+  // Back to the study's first screen: no open card, no answer shown.
+  virtual void resetPresentation() = 0;
 };
 
 struct PendingWorkServices {

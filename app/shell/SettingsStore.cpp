@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/GraphemeText.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/TessarineThemeColor.h"
 
 namespace Orvanta::Settings {

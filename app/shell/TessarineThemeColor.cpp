@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,11 @@
 // events per day when the user shares usage; it never fails.
 // Thread: main thread only.
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QString>
+
+#include "app/platform/RawValueEnum.h"
+#include "app/shell/DesktopModule.h"
 
 namespace Orvanta {
 
@@ -11,8 +15,16 @@ namespace Orvanta {
 struct UsageEvent {
   QString counterKey;
 
+  static UsageEvent launch() { return {QStringLiteral("app.launch")}; }
+  static UsageEvent unexpectedExit() { return {QStringLiteral("app.unexpected_exit")}; }
+  // "error.<category>": "app", "chat", "voice" or "update".
+  static UsageEvent error(QLatin1StringView category) { return {QStringLiteral("error.") + category}; }
   // An error shown by the application model: "error.app".
-  static UsageEvent appError() { return {QStringLiteral("error.app")}; }
+  static UsageEvent appError() { return error(QLatin1StringView("app")); }
+  // "module.<kind>.<metric>"; the metric is one of usageModuleMetricNames.
+  static UsageEvent module(DesktopModule kind, QLatin1StringView metric) {
+    return {QStringLiteral("module.") + rawValueString(kind) + u'.' + metric};
+  }
   friend bool operator==(const UsageEvent&, const UsageEvent&) = default;
 };
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/shell/GraphemeText.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -22,7 +22,7 @@
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopPanelViews.h"
 #include "app/shell/ReminderTiming.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"

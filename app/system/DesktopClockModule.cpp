@@ -18,7 +18,7 @@
 
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopPanelViews.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"

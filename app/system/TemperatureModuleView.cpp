@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/AppModel.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/system/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"
 

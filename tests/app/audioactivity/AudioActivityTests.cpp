@@ -60,6 +60,7 @@ class FakeRecorder final : public AudioRecorderControlling {
     co_return;
   }
   void stopForTermination() override {}
+  void stopPlayback() override { log_.push_back("recorder playback stop"); }
 
  private:
   Log& log_;

@@ -7,6 +7,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopDashboardView.h"
 #include "app/shell/DesktopPanel.h"
+#include "app/shell/DesktopModuleTitle.h"
 #include "app/shell/ModuleCard.h"
 #include "app/shell/ModulePresentationControls.h"
 #include "app/desktop/DesktopFixture.h"
@@ -94,7 +95,13 @@ TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
   view.reload();
   EXPECT_EQ(view.entryIDs(), (QStringList{"clock", "tides", "moon"}));
   EXPECT_EQ(entryTitle("moon"), "Moon & Solar System");
-  EXPECT_EQ(entryTitle("created:1F2E3D4C-0000-4000-8000-000000000000"), "");
+  const QString createdID = "created:1F2E3D4C-0000-4000-8000-000000000000";
+  EXPECT_EQ(entryTitle(createdID), createdID);
+  CreatedModule installed;
+  installed.id = QUuid(QStringLiteral("1F2E3D4C-0000-4000-8000-000000000000"));
+  installed.recipe.name = "Tide clock";
+  installed.visible = false;
+  EXPECT_EQ(entryTitle(createdID, {installed}), "Tide clock");
 }
 
 TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
@@ -128,8 +135,14 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
   showModules({{DesktopModule::tides, DesktopSide::right}});
   ModuleCard card(model(), DesktopModule::tides);
+  const auto helpText = [](const ModuleCard& built) {
+    return built.findChild<DesktopModuleTitle*>()->toolTip();
+  };
+  EXPECT_EQ(helpText(card), "Expand " + title(DesktopModule::tides));
   card.toggleExpanded();
   EXPECT_TRUE(model().isModuleExpanded(DesktopModule::tides));
+  // The text is chosen when the card is built.
+  EXPECT_EQ(helpText(ModuleCard(model(), DesktopModule::tides)), "Close expanded " + title(DesktopModule::tides));
   card.toggleExpanded();
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::tides));
   model().setIsReorderingDesktopModules(true);

@@ -1,32 +1,12 @@
 #pragma once
-// Screens of any shape behind the screen-provider interface, a model over a
-// fresh settings suite, and a column controller over both.
-#include <QList>
-
-#include <gtest/gtest.h>
-
+// Screens of any shape, a model over a fresh settings suite, and a column
+// controller over both.
 #include <memory>
-#include <optional>
 
-#include "app/platform/UserDefaults.h"
-#include "app/shell/AppModel.h"
 #include "app/shell/DesktopTemperaturePanelController.h"
-#include "app/shell/ScreenProvider.h"
-#include "app/support/TemporaryConfigHome.h"
+#include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
-
-class FakeScreenProvider : public Orvanta::ScreenProvider {
- public:
-  QList<Orvanta::DesktopScreen> screens() const override { return screens_; }
-  std::optional<Orvanta::DesktopScreen> mainScreen() const override {
-    if (screens_.isEmpty()) return std::nullopt;
-    return screens_.front();
-  }
-  double flipBase() const override { return 1000; }
-
-  QList<Orvanta::DesktopScreen> screens_;
-};
 
 // A screen at (x, y) in desktop points whose visible frame leaves out a
 // menu bar of `menuBar` points at the top.
@@ -35,22 +15,8 @@ inline Orvanta::DesktopScreen makeScreen(const QString& id, double x, double y, 
   return {id, QRectF(x, y, width, height), QRectF(x, y, width, height - menuBar), builtIn};
 }
 
-class DesktopFixture : public ::testing::Test {
+class DesktopFixture : public ModelFixture {
  protected:
-  Orvanta::UserDefaults& store() {
-    if (!store_) {
-      auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
-      EXPECT_TRUE(suite.has_value());
-      store_ = std::move(*suite);
-    }
-    return *store_;
-  }
-
-  Orvanta::AppModel& model() {
-    if (!model_) model_ = std::make_unique<Orvanta::AppModel>(store());
-    return *model_;
-  }
-
   // Shows exactly these modules, each on its side, in this order.
   void showModules(const std::vector<std::pair<Orvanta::DesktopModule, Orvanta::DesktopSide>>& modules) {
     Orvanta::DesktopModuleSet set;
@@ -77,15 +43,12 @@ class DesktopFixture : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
-    model_.reset();
+    ModelFixture::TearDown();
   }
 
   FakeScreenProvider screens;
 
  private:
-  TemporaryConfigHome home_;
-  std::unique_ptr<Orvanta::UserDefaults> store_;
-  std::unique_ptr<Orvanta::AppModel> model_;
   std::unique_ptr<Orvanta::DesktopTemperaturePanelController> controller_;
 };
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/SettingsFixture.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "core/Date.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/info/TrackedFlight.h"
 #include "app/info/XPostFeed.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "core/Date.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/layout/LayoutPrinting.h"
 #include "app/settings/SettingsFixture.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace {
 

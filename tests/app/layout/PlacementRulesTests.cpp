@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/GraphemeText.h"
+#include "app/platform/GraphemeText.h"
 #include "app/shell/ModulePlacement.h"
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/layout/LayoutPrinting.h"
 
 namespace {

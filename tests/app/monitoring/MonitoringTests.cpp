@@ -8,26 +8,14 @@
 
 #include "app/keepawake/KeepAwakeFixture.h"
 #include "app/shell/PendingWork.h"
+#include "app/support/QuietSynthesizer.h"
 
 namespace OrvantaTest {
 namespace {
 
-struct SynthRecorder : Orvanta::SynthesizerControlling {
+struct SynthRecorder : QuietSynthesizer {
   SynthRecorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
-  int keyboardOctave() const override { return 4; }
-  void shiftKeyboardOctave(int) override {}
-  Orvanta::SynthInstrument instrument() const override { return Orvanta::SynthInstrument::aetherGlass; }
-  void setInstrument(Orvanta::SynthInstrument) override {}
-  bool isDrumKitSelected() const override { return false; }
-  void pressPreviewNote(int, int) override {}
-  void removePressedPreviewNote(int) override {}
-  void clearPressedPreviewNotes() override {}
-  void sendNoteOff(int, int, int) override {}
-  void stopPerformance() override {}
-  bool studioBusy() const override { return false; }
   void setActive(bool active) override { log.push_back(name + (active ? ":on" : ":off")); }
-  QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path) override { co_return {}; }
-  QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path) override { co_return {}; }
   std::vector<std::string>& log;
   std::string name;
 };

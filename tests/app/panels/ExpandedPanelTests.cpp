@@ -198,7 +198,7 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
 }
 
 TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {
-  PanelScreens screens;
+  FakeScreenProvider screens;
   screens.screens_ = {panelScreen(QStringLiteral("a"), QRectF(0, 0, 1280, 800))};
   ExpandedModulePanel panel(screens, DesktopWindowLevel::desktop);
   EXPECT_EQ(panel.windowLevel(), DesktopWindowLevel::desktop);

@@ -6,16 +6,12 @@
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0).
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -23,43 +19,20 @@
 #include <vector>
 
 #include "app/platform/UserDefaults.h"
+#include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* xorgConfig = R"(Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 256000
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Modeline "2880x1000" 240.0 2880 2900 2920 3000 1000 1010 1020 1030
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "2880x1000"
-  EndSubSection
-EndSection
-)";
+using OrvantaTest::waitFor;
 
 // Where the first card's title and its Rado Redozuz button sit in a column.
 constexpr int cardTitleX = 49, cardTitleY = 60;
 constexpr int radoRedozuzButtonX = 330, radoRedozuzButtonY = 64;
 
 struct Window {
-  QString id;
   int x = 0, y = 0, width = 0, height = 0;
-  bool viewable = false;
   QString type;
   friend bool operator==(const Window& a, const Window& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -69,85 +42,26 @@ struct Window {
 class ModulePanelsOnTwoScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xorg", "xrandr", "xwininfo", "xprop", "xdotool", "import"}) {
-      if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        if (OrvantaTest::runsInCI()) FAIL() << tool << " is missing: scripts/setup installs it";
-        GTEST_SKIP() << tool << " is missing; this test needs an Xorg dummy server and xdotool";
-      }
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xprop", "xdotool", "import"});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server and xdotool";
     }
-    ASSERT_TRUE(folder_.isValid());
-    for (int number = 104; number < 204; ++number) {
-      if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-          !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-        display_ = QStringLiteral(":%1").arg(number);
-        socket_ = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        break;
-      }
-    }
-    ASSERT_FALSE(display_.isEmpty()) << "no free display number";
-    QFile config(folder_.filePath("xorg.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(xorgConfig);
-    config.close();
-    xorg_.process.setProcessChannelMode(QProcess::MergedChannels);
-    xorg_.process.start(QStandardPaths::findExecutable("Xorg"),
-                        {display_, "-noreset", "-nolisten", "tcp", "-config", config.fileName(), "-logfile",
-                         folder_.filePath("xorg.log")});
-    ASSERT_TRUE(xorg_.process.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket_); }, 15s)) << "the X server did not come up";
-    ASSERT_TRUE(tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}));
-    ASSERT_TRUE(tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"}));
-  }
-
-  template <typename Condition>
-  static bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (condition()) return true;
-      QThread::msleep(100);
-    }
-    return condition();
+    ASSERT_TRUE(server_.start(104));
   }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display_);
-    process.setProcessEnvironment(environment);
-    process.start(QStandardPaths::findExecutable(program), arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-      return std::nullopt;
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return server_.tool(program, arguments);
   }
 
-  // The application's windows whose title starts with `title`.
-  std::vector<Window> windows(const QString& title) {
-    std::vector<Window> found;
-    const auto tree = tool("xwininfo", {"-root", "-tree"});
-    if (!tree) return found;
-    const QRegularExpression line(QStringLiteral(R"re((0x[0-9a-f]+) "%1[^"]*")re")
-                                      .arg(QRegularExpression::escape(title)));
-    for (auto match = line.globalMatch(*tree); match.hasNext();) {
-      const QString id = match.next().captured(1);
-      const auto info = tool("xwininfo", {"-id", id});
-      if (!info) continue;
-      const auto number = [&](const char* label) {
-        const QRegularExpression field(QString::fromLatin1(label) + R"(:\s+(-?\d+))");
-        return field.match(*info).captured(1).toInt();
-      };
-      found.push_back({id, number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                       number("Height"), info->contains("Map State: IsViewable"),
-                       tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).value_or("")});
-    }
-    return found;
-  }
-
+  // The application's mapped windows whose title starts with `title`, left
+  // to right.
   std::vector<Window> viewable(const QString& title) {
     std::vector<Window> shown;
-    for (const auto& window : windows(title)) {
-      if (window.viewable) shown.push_back(window);
+    for (const auto& window : server_.windows(title)) {
+      if (!window.viewable) continue;
+      shown.push_back({window.x, window.y, window.width, window.height,
+                       tool("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE"}).value_or("")});
     }
     std::ranges::sort(shown, [](const Window& a, const Window& b) { return a.x < b.x; });
     return shown;
@@ -159,19 +73,14 @@ class ModulePanelsOnTwoScreens : public ::testing::Test {
     ASSERT_TRUE(tool("xdotool", {"click", "1"}));
   }
 
-  QTemporaryDir folder_;
-  QString display_;
-  QString socket_;
-  OrvantaTest::ChildProcess xorg_;
+  OrvantaTest::DummyTwoScreenServer server_;
   OrvantaTest::ChildProcess app_;
 };
 
 TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThePointer) {
-  const QString config = folder_.filePath("config");
-  const QString data = folder_.filePath("data");
-  const QString runtime = folder_.filePath("runtime");
-  for (const auto& path : {config, data, runtime}) ASSERT_TRUE(QDir().mkpath(path));
-  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  const QString config = server_.configHome();
   {
     auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
     ASSERT_TRUE(defaults.has_value());
@@ -179,13 +88,7 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
     (*defaults)->set("usesDarkDesktopAppearance", true);
     ASSERT_TRUE((*defaults)->synchronize().has_value());
   }
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", display_);
-  environment.insert("QT_QPA_PLATFORM", "xcb");
-  environment.insert("XDG_CONFIG_HOME", config);
-  environment.insert("XDG_DATA_HOME", data);
-  environment.insert("XDG_RUNTIME_DIR", runtime);
-  app_.process.setProcessEnvironment(environment);
+  app_.process.setProcessEnvironment(*environment);
   app_.process.start(ORVANTA_APP_PATH, {});
   ASSERT_TRUE(app_.process.waitForStarted(10000));
 

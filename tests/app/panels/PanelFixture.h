@@ -6,31 +6,14 @@
 #include <QString>
 #include <QUrl>
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "app/platform/UserDefaults.h"
-#include "app/shell/AppModel.h"
 #include "app/shell/AppModelServices.h"
-#include "app/shell/ScreenProvider.h"
-#include "app/support/TemporaryConfigHome.h"
+#include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
-
-class PanelScreens : public Orvanta::ScreenProvider {
- public:
-  QList<Orvanta::DesktopScreen> screens() const override { return screens_; }
-  std::optional<Orvanta::DesktopScreen> mainScreen() const override {
-    if (screens_.isEmpty()) return std::nullopt;
-    return screens_.front();
-  }
-  double flipBase() const override { return 1000; }
-
-  QList<Orvanta::DesktopScreen> screens_;
-};
 
 inline Orvanta::DesktopScreen panelScreen(const QString& id, QRectF frame, double menuBar = 0) {
   return {id, frame, frame.adjusted(0, 0, 0, -menuBar), false};
@@ -155,38 +138,24 @@ struct FakeDocuments : Orvanta::DocumentsControlling {
   void clearRequestReview() override {}
 };
 
-class PanelFixture : public ::testing::Test {
+class PanelFixture : public ModelFixture {
  protected:
-  Orvanta::UserDefaults& store() {
-    if (!store_) {
-      auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
-      EXPECT_TRUE(suite.has_value());
-      store_ = std::move(*suite);
-    }
-    return *store_;
+  std::unique_ptr<Orvanta::AppModel> makeModel() override {
+    Orvanta::AppModelServices services;
+    auto synthesizer = std::make_unique<FakeSynthesizer>();
+    auto videoEditor = std::make_unique<FakeVideoEditor>();
+    auto imageEditor = std::make_unique<FakeImageEditor>();
+    auto documents = std::make_unique<FakeDocuments>();
+    synth = synthesizer.get();
+    editor = videoEditor.get();
+    image = imageEditor.get();
+    docs = documents.get();
+    services.synthesizer = std::move(synthesizer);
+    services.videoEditor = std::move(videoEditor);
+    services.imageEditor = std::move(imageEditor);
+    services.documents = std::move(documents);
+    return std::make_unique<Orvanta::AppModel>(store(), std::move(services));
   }
-
-  Orvanta::AppModel& model() {
-    if (!model_) {
-      Orvanta::AppModelServices services;
-      auto synthesizer = std::make_unique<FakeSynthesizer>();
-      auto videoEditor = std::make_unique<FakeVideoEditor>();
-      auto imageEditor = std::make_unique<FakeImageEditor>();
-      auto documents = std::make_unique<FakeDocuments>();
-      synth = synthesizer.get();
-      editor = videoEditor.get();
-      image = imageEditor.get();
-      docs = documents.get();
-      services.synthesizer = std::move(synthesizer);
-      services.videoEditor = std::move(videoEditor);
-      services.imageEditor = std::move(imageEditor);
-      services.documents = std::move(documents);
-      model_ = std::make_unique<Orvanta::AppModel>(store(), std::move(services));
-    }
-    return *model_;
-  }
-
-  void TearDown() override { model_.reset(); }
 
   static QList<QUrl> files(int count) {
     QList<QUrl> urls;
@@ -196,16 +165,11 @@ class PanelFixture : public ::testing::Test {
     return urls;
   }
 
-  PanelScreens screens;
+  FakeScreenProvider screens;
   FakeSynthesizer* synth = nullptr;
   FakeVideoEditor* editor = nullptr;
   FakeImageEditor* image = nullptr;
   FakeDocuments* docs = nullptr;
-
- private:
-  TemporaryConfigHome home_;
-  std::unique_ptr<Orvanta::UserDefaults> store_;
-  std::unique_ptr<Orvanta::AppModel> model_;
 };
 
 }  // namespace OrvantaTest

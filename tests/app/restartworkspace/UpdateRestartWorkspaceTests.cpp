@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/djmix/DJFakeDeck.h"
+#include "app/support/QuietSynthesizer.h"
 
 namespace OrvantaTest {
 namespace {
@@ -47,23 +48,11 @@ class FakeChat final : public AIChatSessionControlling {
   Log& log_;
 };
 
-class FakeSynth final : public SynthesizerControlling {
+class FakeSynth final : public QuietSynthesizer {
  public:
   explicit FakeSynth(Log& log) : log_(log) {}
   std::optional<QString> saveFailure;
   std::optional<QString> loadFailure;
-  int keyboardOctave() const override { return 4; }
-  void shiftKeyboardOctave(int) override {}
-  SynthInstrument instrument() const override { return SynthInstrument::aetherGlass; }
-  void setInstrument(SynthInstrument) override {}
-  bool isDrumKitSelected() const override { return false; }
-  void pressPreviewNote(int, int) override {}
-  void removePressedPreviewNote(int) override {}
-  void clearPressedPreviewNotes() override {}
-  void sendNoteOff(int, int, int) override {}
-  void stopPerformance() override {}
-  bool studioBusy() const override { return false; }
-  void setActive(bool) override {}
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override {
     log_.push_back("synth save " + location.string());
     if (saveFailure) co_return std::unexpected(*saveFailure);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/settings/SettingsFixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/SettingsStore.h"
 #include "app/settings/SettingsFixture.h"
 

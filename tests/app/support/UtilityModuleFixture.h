@@ -11,9 +11,7 @@
 #include <memory>
 
 #include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
-#include "app/shell/AppModel.h"
-#include "app/support/TemporaryConfigHome.h"
+#include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
 
@@ -26,23 +24,12 @@ class FrozenClock final : public Orvanta::Clock {
   }
 };
 
-class UtilityModuleFixture : public ::testing::Test {
+class UtilityModuleFixture : public ModelFixture {
  protected:
-  Orvanta::UserDefaults& store() {
-    if (!store_) {
-      auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
-      EXPECT_TRUE(suite.has_value());
-      store_ = std::move(*suite);
-    }
-    return *store_;
-  }
-
-  Orvanta::AppModel& model() {
-    if (!model_) {
-      model_ = std::make_unique<Orvanta::AppModel>(store());
-      model_->installClock(std::make_shared<FrozenClock>());
-    }
-    return *model_;
+  std::unique_ptr<Orvanta::AppModel> makeModel() override {
+    auto made = ModelFixture::makeModel();
+    made->installClock(std::make_shared<FrozenClock>());
+    return made;
   }
 
   void setNow(const QDateTime& date) {
@@ -61,13 +48,6 @@ class UtilityModuleFixture : public ::testing::Test {
     const auto path = folder / name;
     EXPECT_TRUE(widget.grab().save(QString::fromStdString(path.string()))) << path;
   }
-
-  void TearDown() override { model_.reset(); }
-
- private:
-  TemporaryConfigHome home_;
-  std::unique_ptr<Orvanta::UserDefaults> store_;
-  std::unique_ptr<Orvanta::AppModel> model_;
 };
 
 }  // namespace OrvantaTest

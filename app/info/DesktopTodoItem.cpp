@@ -1,7 +1,7 @@
-#include "app/shell/DesktopTodoItem.h"
+#include "app/info/DesktopTodoItem.h"
 
-#include "app/shell/SettingsJSON.h"
-#include "app/shell/TextEquivalence.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/platform/TextEquivalence.h"
 
 namespace Orvanta {
 

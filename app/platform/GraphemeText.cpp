@@ -1,4 +1,4 @@
-#include "app/shell/GraphemeText.h"
+#include "app/platform/GraphemeText.h"
 
 #include <unicode/ubrk.h>
 

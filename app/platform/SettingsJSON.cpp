@@ -1,4 +1,4 @@
-#include "app/shell/SettingsJSON.h"
+#include "app/platform/SettingsJSON.h"
 
 #include <QTimeZone>
 

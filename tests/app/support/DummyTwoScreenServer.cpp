@@ -1,0 +1,145 @@
+#include "app/support/DummyTwoScreenServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace OrvantaTest {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* xorgConfig = R"(Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "2880x1000" 240.0 2880 2900 2920 3000 1000 1010 1020 1030
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "2880x1000"
+  EndSubSection
+EndSection
+)";
+
+}  // namespace
+
+QString DummyTwoScreenServer::missingTool(std::initializer_list<const char*> tools) {
+  for (const char* tool : {"Xorg", "xrandr"}) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString::fromLatin1(tool);
+  }
+  for (const char* tool : tools) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString::fromLatin1(tool);
+  }
+  return {};
+}
+
+bool DummyTwoScreenServer::start(int firstDisplay) {
+  if (!folder_.isValid()) {
+    ADD_FAILURE() << "no temporary folder for the X server";
+    return false;
+  }
+  QString socket;
+  for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
+    if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+        !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+      display_ = QStringLiteral(":%1").arg(number);
+      socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+      break;
+    }
+  }
+  if (display_.isEmpty()) {
+    ADD_FAILURE() << "no free display number";
+    return false;
+  }
+  QFile config(folder_.filePath("xorg.conf"));
+  if (!config.open(QIODevice::WriteOnly) || config.write(xorgConfig) < 0) {
+    ADD_FAILURE() << "cannot write " << config.fileName().toStdString();
+    return false;
+  }
+  config.close();
+  xorg_.process.setProcessChannelMode(QProcess::MergedChannels);
+  xorg_.process.start(QStandardPaths::findExecutable("Xorg"),
+                      {display_, "-noreset", "-nolisten", "tcp", "-config", config.fileName(), "-logfile",
+                       folder_.filePath("xorg.log")});
+  if (!xorg_.process.waitForStarted(5000)) {
+    ADD_FAILURE() << "Xorg did not start";
+    return false;
+  }
+  if (!waitFor([&] { return QFile::exists(socket); }, 15s)) {
+    ADD_FAILURE() << "the X server did not come up";
+    return false;
+  }
+  return tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}) &&
+         tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
+}
+
+std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const QStringList& arguments) const {
+  QProcess process;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display_);
+  process.setProcessEnvironment(environment);
+  process.start(QStandardPaths::findExecutable(program), arguments);
+  if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return std::nullopt;
+  }
+  return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+std::vector<XWindow> DummyTwoScreenServer::windows(const QString& titlePrefix) const {
+  std::vector<XWindow> found;
+  const auto tree = tool("xwininfo", {"-root", "-tree"});
+  if (!tree) return found;
+  const QRegularExpression line(
+      QStringLiteral(R"re((0x[0-9a-f]+) "(%1[^"]*)")re").arg(QRegularExpression::escape(titlePrefix)));
+  for (auto match = line.globalMatch(*tree); match.hasNext();) {
+    const auto window = match.next();
+    const auto info = tool("xwininfo", {"-id", window.captured(1)});
+    if (!info) continue;
+    const auto number = [&](const char* label) {
+      const QRegularExpression field(QString::fromLatin1(label) + R"(:\s+(-?\d+))");
+      return field.match(*info).captured(1).toInt();
+    };
+    found.push_back({window.captured(1), window.captured(2), number("Absolute upper-left X"),
+                     number("Absolute upper-left Y"), number("Width"), number("Height"),
+                     info->contains("Map State: IsViewable")});
+  }
+  return found;
+}
+
+std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment() const {
+  const QString config = configHome();
+  const QString data = folder_.filePath("data");
+  const QString runtime = folder_.filePath("runtime");
+  for (const auto& path : {config, data, runtime}) {
+    if (!QDir().mkpath(path)) {
+      ADD_FAILURE() << "cannot make " << path.toStdString();
+      return std::nullopt;
+    }
+  }
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display_);
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.insert("XDG_CONFIG_HOME", config);
+  environment.insert("XDG_DATA_HOME", data);
+  environment.insert("XDG_RUNTIME_DIR", runtime);
+  return environment;
+}
+
+}  // namespace OrvantaTest

@@ -1,0 +1,25 @@
+#pragma once
+// A synthesizer service that plays nothing and saves nothing: suites derive
+// from it and override only the calls they watch.
+#include "app/synth/SynthesizerControlling.h"
+
+namespace OrvantaTest {
+
+struct QuietSynthesizer : Orvanta::SynthesizerControlling {
+  int keyboardOctave() const override { return 4; }
+  void shiftKeyboardOctave(int) override {}
+  Orvanta::SynthInstrument instrument() const override { return Orvanta::SynthInstrument::aetherGlass; }
+  void setInstrument(Orvanta::SynthInstrument) override {}
+  bool isDrumKitSelected() const override { return false; }
+  void pressPreviewNote(int, int) override {}
+  void removePressedPreviewNote(int) override {}
+  void clearPressedPreviewNotes() override {}
+  void sendNoteOff(int, int, int) override {}
+  void stopPerformance() override {}
+  bool studioBusy() const override { return false; }
+  void setActive(bool) override {}
+  QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path) override { co_return {}; }
+  QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path) override { co_return {}; }
+};
+
+}  // namespace OrvantaTest
