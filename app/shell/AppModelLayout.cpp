@@ -48,7 +48,7 @@ int clampedPresetIndex(int index) { return Settings::clamped(index, Settings::de
 // Counted as "module.<raw value>.<kind>".
 void recordModuleUsage(UsageRecording* recorder, DesktopModule module, QLatin1StringView kind) {
   if (!recorder) return;
-  recorder->record({QStringLiteral("module.") + rawValueString(module) + u'.' + kind}, QDateTime::currentDateTimeUtc());
+  recorder->record(UsageEvent::module(module, kind), QDateTime::currentDateTimeUtc());
 }
 
 }  // namespace
