@@ -1,7 +1,7 @@
 #pragma once
-// One stored conversation, as the conversation store keeps it. Its file
-// form belongs to the conversation store; the debug report reads the
-// fields. Plain value; any thread.
+// One stored conversation, as the conversation store keeps it, and its entry
+// in the conversation list. The file forms are in AIConversationFile.h; the
+// debug report reads the fields. Plain values; any thread.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -24,6 +24,15 @@ struct AIConversationRecord {
   std::optional<int> summaryVersion;
 
   friend bool operator==(const AIConversationRecord&, const AIConversationRecord&) = default;
+};
+
+struct AIConversationSummary {
+  QUuid id;
+  QString title;
+  QDateTime createdAt;
+  QDateTime updatedAt;
+
+  friend bool operator==(const AIConversationSummary&, const AIConversationSummary&) = default;
 };
 
 }  // namespace Orvanta

@@ -17,6 +17,27 @@ std::expected<AIJSONValue, DecodingError> decodeAIJSONObject(std::string_view te
   return value;
 }
 
+bool equalJSONValues(const AIJSONValue& left, const AIJSONValue& right) {
+  if (left.is_number() && right.is_number()) return left == right;
+  if (left.type() != right.type()) return false;
+  if (left.is_array()) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t index = 0; index < left.size(); ++index) {
+      if (!equalJSONValues(left[index], right[index])) return false;
+    }
+    return true;
+  }
+  if (left.is_object()) {
+    if (left.size() != right.size()) return false;
+    for (const auto& [key, value] : left.items()) {
+      const auto other = right.find(key);
+      if (other == right.end() || !equalJSONValues(value, *other)) return false;
+    }
+    return true;
+  }
+  return left == right;
+}
+
 std::optional<std::string> stringMember(const AIJSONValue& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   const auto found = object.find(key);

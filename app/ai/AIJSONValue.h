@@ -30,6 +30,10 @@ std::expected<AIJSONValue, KestrelwoodCore::DecodingError> decodeAIJSONValue(std
 // A JSON object; any other value fails with typeMismatch.
 std::expected<AIJSONValue, KestrelwoodCore::DecodingError> decodeAIJSONObject(std::string_view text);
 
+// Equality of the values themselves: numbers by value, arrays in order,
+// objects as dictionaries (member order does not count).
+bool equalJSONValues(const AIJSONValue& left, const AIJSONValue& right);
+
 // The string member `key` of an object, or nothing when absent or of
 // another type.
 std::optional<std::string> stringMember(const AIJSONValue& object, std::string_view key);

@@ -3,11 +3,15 @@
 // {"tessarine_tool": action} that the model writes under the text tool
 // protocol and that native tool calls are mapped to. The chat session
 // parses and carries out both alike. Plain values; any thread.
+// Failures: the strict decoders return the decoder's error; the reply-text
+// parser reports none.
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <expected>
 #include <optional>
+#include <string_view>
 
 #include "app/ai/AIJSONValue.h"
 #include "app/platform/RawValueEnum.h"
@@ -53,7 +57,8 @@ struct AIWorkspaceToolCall {
   std::optional<QString> title;
   std::optional<QString> query;
 
-  friend bool operator==(const AIWorkspaceToolCall&, const AIWorkspaceToolCall&) = default;
+  // Field by field; `arguments` as JSON values (objects as dictionaries).
+  friend bool operator==(const AIWorkspaceToolCall& left, const AIWorkspaceToolCall& right);
 };
 
 template <>
@@ -69,5 +74,29 @@ struct RawValues<AIWorkspaceToolCall::Action> {
 AIJSONValue encodeJSON(const AIWorkspaceToolCall& call);
 // {"tessarine_tool": call}
 AIJSONValue toolEnvelopeJSON(const AIWorkspaceToolCall& call);
+
+// Strict: "action" must be one of the raw names (exactly); other known
+// members may be absent or null, but a member of the wrong JSON type fails
+// the whole call. Unknown members are ignored.
+std::expected<AIWorkspaceToolCall, KestrelwoodCore::DecodingError> decodeAIWorkspaceToolCall(const AIJSONValue& json);
+
+// The text form of a call: a JSON object whose member "tessarine_tool" holds it.
+struct AIWorkspaceToolEnvelope {
+  AIWorkspaceToolCall tool;
+
+  // The call written in a model's reply: the whole trimmed reply, or else
+  // the text from its first "{" to its last "}", as one JSON envelope.
+  // Control calls take their arguments through controlCallArguments, so
+  // they may sit in "arguments" (object or JSON text) or beside "module".
+  // Never fails; anything unreadable gives nothing.
+  static std::optional<AIWorkspaceToolCall> toolCall(const QString& text);
+
+  friend bool operator==(const AIWorkspaceToolEnvelope&, const AIWorkspaceToolEnvelope&) = default;
+};
+
+AIJSONValue encodeJSON(const AIWorkspaceToolEnvelope& envelope);
+// Requires "tessarine_tool"; other members are ignored.
+std::expected<AIWorkspaceToolEnvelope, KestrelwoodCore::DecodingError> decodeAIWorkspaceToolEnvelope(
+    const AIJSONValue& json);
 
 }  // namespace Orvanta

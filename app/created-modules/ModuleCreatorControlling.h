@@ -1,5 +1,6 @@
 #pragma once
-// The module creator as the application model waits for it and resets it.
+// The module creator as the application model waits for it, resets it and
+// lets it prepare for quitting.
 // The module creator implements it; the model skips it while absent.
 //
 // Owner: the model, through PendingWorkServices.
@@ -16,6 +17,9 @@ class ModuleCreatorControlling {
   // Cancels and waits for its running tasks, clears the conversation and
   // saves.
   virtual QCoro::Task<void> resetConversation() = 0;
+  // Stops the running created-module programs and trackers and cancels the
+  // library's health task; returns once they are stopped.
+  virtual QCoro::Task<void> prepareForTermination() = 0;
 };
 
 }  // namespace Orvanta

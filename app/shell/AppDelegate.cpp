@@ -1,9 +1,15 @@
 #include "app/shell/AppDelegate.h"
 
+#include <QCoreApplication>
+
 #include "app/shell/AppModel.h"
+#include "app/shell/AppQuit.h"
+#include "app/shell/AppUpdateController.h"
 #include "app/shell/DesktopExpandedModuleRoot.h"
 #include "app/shell/DesktopModuleSearch.h"
 #include "app/shell/DesktopModuleSearchField.h"
+#include "app/shell/DesktopOnboardingControlling.h"
+#include "app/shell/FullDesktopMenuCoordinator.h"
 
 namespace Orvanta {
 
@@ -20,23 +26,72 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopExpandedModulePanel_(std::make_unique<DesktopExpandedModulePanelController>(
           positionDefaults, screens,
           [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); })),
-      desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)) {}
+      desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
+      automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
+      firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()) {
+  makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
+  QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
+                   [this] {
+                     automaticWallpaper_->isWallpaperOnboardingActive =
+                         firstRunRecommendations_->isWallpaperOnboardingActive();
+                   });
+}
 
 AppDelegate::~AppDelegate() = default;
 
 AppModel* AppDelegate::sharedModel() { return sharedModelReference().data(); }
 
+void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services) {
+  automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(std::move(services));
+  if (connectedModel_) automaticWallpaper_->observe(*connectedModel_);
+}
+
 void AppDelegate::connect(AppModel& model) {
   sharedModelReference() = &model;
   if (connectedModel_ == &model) return;
   connectedModel_ = &model;
+  // The first-run recommendation decides the wallpaper until it has been
+  // shown. It starts only after the connection's remaining work.
+  firstRunRecommendations_->schedule(model);
+  automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
   desktopTemperaturePanel_->start(model);
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
+  if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
+    QPointer<AppDelegate> delegate(this);
+    menus->quitApplication = [delegate] {
+      if (delegate && delegate->quitRequestHandler) {
+        delegate->quitRequestHandler();
+      } else {
+        QCoreApplication::exit(0);
+      }
+    };
+  }
   installDesktopHandlers(model);
+  followUpdateAvailability();
   applyDashboardVisibility(model.showsDesktopTemperaturePanel());
+  automaticWallpaper_->observe(model);
+  automaticWallpaper_->verifyAutomaticWallpaperMatching();
   // Once per model: the work an update relaunch carried over.
   [[maybe_unused]] auto restoring = model.restoreUpdateWorkspace();
+}
+
+void AppDelegate::followUpdateAvailability() {
+  auto& updates = AppUpdateController::shared();
+  // The workspace is saved before the update controller installs.
+  updates.prepareForRestart = [] { return prepareForRestart(); };
+  // The update badge makes its column taller: a layout pass whenever an
+  // update appears or goes.
+  auto apply = [delegate = QPointer<AppDelegate>(this), &updates] {
+    if (!delegate) return;
+    auto extras = delegate->desktopTemperaturePanel_->columnExtras();
+    const bool available = updates.availableVersion().has_value();
+    if (extras.updateAvailable == available) return;
+    extras.updateAvailable = available;
+    delegate->desktopTemperaturePanel_->setColumnExtras(extras);
+  };
+  QObject::connect(&updates, &AppUpdateController::availableVersionChanged, this, apply);
+  apply();
 }
 
 void AppDelegate::installDesktopHandlers(AppModel& model) {
@@ -44,6 +99,9 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   QPointer<AppModel> weakModel(&model);
   model.desktopMonitorVisibilityHandler = [delegate, weakModel](bool visible) {
     if (delegate && weakModel) delegate->applyDashboardVisibility(visible);
+  };
+  model.automaticWallpaperAppearanceHandler = [delegate, weakModel](bool enabled) {
+    if (delegate && weakModel) delegate->automaticWallpaper_->automaticMatchingDidChange(*weakModel, enabled);
   };
   model.desktopMonitorPositionHandler = [delegate](DesktopCorner corner) {
     if (delegate) delegate->desktopTemperaturePanel_->resetPositions(corner);
@@ -100,12 +158,17 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
+  automaticWallpaper_->stop();
   desktopTemperaturePanel_->stop();
   desktopFullDesktopPanel_->releaseKeyboardNotes();
   desktopFullDesktopPanel_->restoreMenu();
   desktopFullDesktopPanel_->orderOut();
   desktopExpandedModulePanel_->orderOut();
   if (auto* model = sharedModel()) model->prepareForTermination();
+  if (makeTerminationPowerController) {
+    if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();
+  }
 }
 
 }  // namespace Orvanta

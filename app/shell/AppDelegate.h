@@ -10,13 +10,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "app/shell/AutomaticWallpaperAppearance.h"
 #include "app/shell/DesktopExpandedModulePanelController.h"
 #include "app/shell/DesktopFullDesktopPanelController.h"
 #include "app/shell/DesktopTemperaturePanelController.h"
+#include "app/shell/FirstRunRecommendation.h"
+#include "core/PowerController.h"
 
 namespace Orvanta {
 
@@ -43,8 +47,28 @@ class AppDelegate : public QObject {
   void applyDashboardVisibility(bool visible);
   // The screens changed: panels for the current screens.
   void applicationDidChangeScreenParameters();
-  // Orders every desktop panel out.
+  // Termination, after the usage recorder has noted the exit: ends an
+  // onboarding run, takes the desktop's windows down in a fixed order, lets
+  // the model prepare and restores the closed-lid setting.
   void applicationWillTerminate();
+  // Makes the fresh power controller that restores the closed-lid setting
+  // at termination; its failure is ignored (the watchdog restores it after
+  // the process is gone). Tests replace it.
+  std::function<std::unique_ptr<KestrelwoodCore::PowerControlling>()> makeTerminationPowerController;
+  // Where "Quit Orvanta" in the Rado Redozuz menu goes: the application's
+  // quit request. Absent: the menu item ends the event loop directly.
+  std::function<void()> quitRequestHandler;
+  FirstRunRecommendations& firstRunRecommendations() { return *firstRunRecommendations_; }
+
+  // The system's appearance, the workspace events and the screens'
+  // pictures the automatic wallpaper appearance follows; before connect().
+  // Without them only the palette decides the style and nothing is observed.
+  void installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services);
+  // The desktop-picture check.
+  void verifyAutomaticWallpaperMatching() { automaticWallpaper_->verifyAutomaticWallpaperMatching(); }
+  // The automatic style for the system's current appearance.
+  void applyAutomaticWallpaperStyle(AppModel& model) { automaticWallpaper_->applyAutomaticWallpaperStyle(model); }
+  AutomaticWallpaperAppearance& automaticWallpaper() { return *automaticWallpaper_; }
 
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
@@ -52,6 +76,9 @@ class AppDelegate : public QObject {
 
  private:
   void installDesktopHandlers(AppModel& model);
+  // The shared update controller: its restart hook, and the columns follow
+  // whether an update is available.
+  void followUpdateAvailability();
   // The expanded and Rado Redozuz panels follow the columns' visibility.
   void updateModulePanels(bool dashboardIsVisible);
 
@@ -59,6 +86,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
+  std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
+  std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
   // What the Rado Redozuz panel was last updated for: it follows only a
   // change of the columns' visibility or of the full-desktop module.
   std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;

@@ -440,6 +440,8 @@ class AppModel : public QObject {
   SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
   VideoEditorControlling* videoEditor() const { return services_.videoEditor.get(); }
   ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
+  // The module creator's work side (waiting, reset, quit preparation).
+  ModuleCreatorControlling* moduleCreatorControl() const { return services_.workServices.moduleCreator.get(); }
   // Made on the first read by the area's factory and kept; null without one
   // (AppModelLazyModels.cpp). The two games remember that their session
   // was made, so a snapshot can report a game as not loaded without making it.

@@ -2,6 +2,7 @@
 // it makes on first use.
 #include "app/shell/AppModelServices.h"
 
+#include "app/ai/AIWorkspaceService.h"
 #include "app/shell/AppModel.h"
 #include "core/MacTemperatureSensor.h"
 #include "core/platform/ApplicationSupport.h"
@@ -20,7 +21,7 @@ AppModelServices AppModelServices::standard() {
 
 std::filesystem::path AppModel::aiWorkspaceRootURL() const {
   if (services_.storageRoot) return *services_.storageRoot / "AI Workspace";
-  return KestrelwoodCore::applicationSupportFolder() / "AI Workspace";
+  return AIWorkspaceService::defaultRootURL();
 }
 
 std::filesystem::path AppModel::documentArchiveRoot() {

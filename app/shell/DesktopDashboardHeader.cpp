@@ -169,6 +169,8 @@ void DesktopDashboardView::buildHeader() {
 }
 
 void DesktopDashboardView::refreshHeader() {
+  // The badge follows the column-wide controls.
+  refreshUpdateBadge();
   const bool dark = model_.usesDarkDesktopAppearance();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   const bool arranging = model_.isReorderingDesktopModules();

@@ -16,11 +16,13 @@
 
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/AppUpdateController.h"
 #include "app/shell/DesktopColumnGeometry.h"
 #include "app/shell/DesktopContentMetrics.h"
 #include "app/shell/DesktopDashboardPalette.h"
 #include "app/shell/DesktopPanelViews.h"
 #include "app/shell/DesktopStackLane.h"
+#include "app/shell/DesktopUpdateButton.h"
 #include "app/shell/ModuleCard.h"
 #include "app/shell/ModuleMenu.h"
 
@@ -84,6 +86,13 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   };
   buildHeader();
   layout->addWidget(header_);
+  updateBadge_ = new DesktopUpdateButton(AppUpdateController::shared(), model.tessarineThemeColor(),
+                                         tr("UPDATE"), this);
+  updateBadge_->setFixedWidth(stackWidth);
+  updateBadge_->hide();
+  layout->addWidget(updateBadge_);
+  connect(&AppUpdateController::shared(), &AppUpdateController::availableVersionChanged, this,
+          &DesktopDashboardView::refreshUpdateBadge);
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -186,6 +195,7 @@ void DesktopDashboardView::reload() {
     entries.append(entry);
   }
   if (entries != shownEntries_) rebuildCards(entries);
+  refreshUpdateBadge();
   refreshArrangementFeedback();
   scheduleReport();
 }
@@ -226,7 +236,16 @@ void DesktopDashboardView::applyAppearance() {
   const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
   dropMarker_->setColor(accent);
   laneMarker_->setColor(accent);
+  updateBadge_->setThemeColor(theme);
   refreshHeader();
+  scheduleReport();
+}
+
+void DesktopDashboardView::refreshUpdateBadge() {
+  const bool shown = AppUpdateController::shared().availableVersion().has_value() && side_ == controlSide() &&
+                     !model_.isVoiceOnboardingDesktop();
+  if (shown == !updateBadge_->isHidden()) return;
+  updateBadge_->setVisible(shown);
   scheduleReport();
 }
 
@@ -235,6 +254,10 @@ double DesktopDashboardView::measuredContentHeight() const {
   int sections = 0;
   if (!header_->isHidden()) {
     height += headerHeight;
+    ++sections;
+  }
+  if (!updateBadge_->isHidden()) {
+    height += updateBadge_->height();
     ++sections;
   }
   // The whole stack, not its visible part.

@@ -40,6 +40,7 @@ class AppModel;
 class DesktopDropMarker;
 class DesktopIconButton;
 class DesktopStackLane;
+class DesktopUpdateButton;
 class ModuleCard;
 class WindowDragArea;
 
@@ -115,6 +116,9 @@ class DesktopDashboardView : public QWidget {
 
   void buildHeader();
   void refreshHeader();
+  // The update badge: under the header of the column with the column-wide
+  // controls, while an update is available.
+  void refreshUpdateBadge();
   void rebuildCards(const QStringList& entries);
   void applyAppearance();
   void scheduleReport();
@@ -132,6 +136,7 @@ class DesktopDashboardView : public QWidget {
   std::function<void(double)> onContentHeightChange_;
 
   WindowDragArea* header_;
+  DesktopUpdateButton* updateBadge_ = nullptr;
   DesktopIconButton* leadingArrangeButton_ = nullptr;
   DesktopIconButton* trailingArrangeButton_ = nullptr;
   QLabel* brandIcon_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/shell/DesktopExpandedModuleRoot.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,14 +8,19 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "app/shell/AppModel.h"
 #include "app/shell/DesktopDashboardPalette.h"
 #include "app/shell/DesktopExpandedModuleHeight.h"
 #include "app/shell/DesktopPanelViews.h"
+#include "app/shell/ExpandedModulePanel.h"
 #include "app/shell/ModulePresentationControls.h"
 #include "app/shell/ModuleViewFactory.h"
 #include "app/shell/SymbolIcons.h"
@@ -25,6 +31,25 @@ namespace {
 
 constexpr int rootPadding = 26;
 constexpr int rootSpacing = 18;
+constexpr double cardCornerRadius = 14;
+
+// A compositing manager owns the screen's _NET_WM_CM selection. Platforms
+// other than X11 (offscreen) count as composited.
+bool desktopIsComposited() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return true;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char name[] = "_NET_WM_CM_S0";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+  if (!atom) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+  const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  std::free(atom);
+  return composited;
+}
 
 std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
   static std::map<DesktopModule, ExpandedModuleViewMaker> makers;
@@ -172,7 +197,10 @@ void DesktopExpandedModuleRoot::resizeEvent(QResizeEvent* event) {
 }
 
 void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
-  if (!hasBackdrop()) return;
+  if (!hasBackdrop()) {
+    paintCardFill();
+    return;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath backdrop;
@@ -180,6 +208,26 @@ void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
   QColor fill = model_.usesDarkDesktopAppearance() ? QColor(Qt::black) : QColor(Qt::white);
   fill.setAlphaF(0.8);
   painter.fillPath(backdrop, fill);
+}
+
+void DesktopExpandedModuleRoot::paintCardFill() {
+  if (!shown_) return;
+  // A panel with a sheet of its own needs none.
+  if (const auto* panel = qobject_cast<const ExpandedModulePanel*>(window()); panel && panel->sheetColor()) return;
+  // The columns' card fill, so the module reads over any desktop picture;
+  // without a compositor nothing shows through, so there it is opaque.
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  QColor surface = palette.surface;
+  surface.setAlphaF(desktopIsComposited() ? 0.28 : 1.0);
+  painter.fillPath(shape, surface);
+  QColor outline = palette.ink;
+  outline.setAlphaF(0.14);
+  painter.setPen(QPen(outline, 1));
+  painter.drawPath(shape);
 }
 
 }  // namespace Orvanta

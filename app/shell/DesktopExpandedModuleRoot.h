@@ -53,6 +53,7 @@ class DesktopExpandedModuleRoot : public QWidget {
 
  private:
   void rebuild();
+  void paintCardFill();
   void fitContent();
 
   AppModel& model_;

@@ -75,6 +75,7 @@ class DesktopTemperaturePanelController : public QObject {
 
   // Created modules and the update notice, from their services once they exist.
   void setColumnExtras(const DesktopColumnExtras& extras);
+  const DesktopColumnExtras& columnExtras() const { return extras_; }
 
   // Read access for the delegate and tests.
   std::vector<DesktopPanelKey> panelKeys() const;

@@ -33,7 +33,7 @@ class DesktopWallpaperServicing {
  public:
   virtual ~DesktopWallpaperServicing() = default;
 
-  // Writes the appearance's picture when it is missing and sets it on every
+  // (Re)writes the appearance's picture and sets it on every
   // screen; its location, or the first screen's failure.
   virtual std::expected<std::filesystem::path, DesktopWallpaperError> applyBuiltInPicture(
       DesktopWallpaperAppearance appearance) = 0;

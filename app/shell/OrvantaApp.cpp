@@ -1,6 +1,9 @@
 #include "app/shell/OrvantaApp.h"
 
 #include <QApplication>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -8,13 +11,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/ai/TessarineBillingConfiguration.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
+#include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/AppQuit.h"
+#include "app/shell/FirstRunRecommendation.h"
 #include "app/shell/AppScenes.h"
+#include "app/shell/AudioSelfTestMode.h"
+#include "app/shell/DesktopWallpaperService.h"
+#include "app/shell/DesktopWallpaperWorkspaceEvents.h"
+#include "app/shell/LocationProvider.h"
 #include "app/shell/ModuleSearchCommand.h"
 #include "app/shell/ScreenProvider.h"
+#include "app/shell/AppUpdateController.h"
 #include "app/shell/UsageAnalytics.h"
 #include "app/shell/UsageUpload.h"
 
@@ -39,6 +52,7 @@ OrvantaApp::~OrvantaApp() {
   installOpenSettingsAction({});
   searchCommands_.reset();
   scenes_.reset();
+  quit_.reset();
   delegate_.reset();
   model_.reset();
   usage_.reset();
@@ -48,10 +62,10 @@ OrvantaApp::~OrvantaApp() {
 void OrvantaApp::watchTerminationSignals() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [] {
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
     char byte = 0;
     [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
-    QCoreApplication::quit();
+    quit_->requestQuit();
   });
   struct sigaction action {};
   action.sa_handler = forwardSignal;
@@ -79,13 +93,19 @@ int OrvantaApp::run() {
   }
   defaults_ = std::move(*defaults);
   auto services = AppModelServices::standard();
+  services.billingClient = currentTessarineBillingClient(*defaults_);
   // Usage reports go to the hosted service only once its address is configured
   // and the user has agreed; without either nothing is sent.
   usage_ = std::make_shared<UsageAnalytics>(
       *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
       QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
   services.usageRecorder = usage_;
+  // The update controller reads its feed and signing key from the settings.
+  AppUpdateController::installSharedEnvironment(
+      [defaults = defaults_.get()] { return AppUpdateEnvironment::current(defaults); }, usage_);
+  locationProvider_ = std::make_unique<OneShotLocationProvider>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
+  model_->locationProvider = locationProvider_.get();
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
@@ -93,10 +113,32 @@ int OrvantaApp::run() {
   [[maybe_unused]] auto calendarState = model_->refreshAppleCalendarState();
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
+  // The built-in gray pictures go wherever the running desktop keeps its picture.
+  std::shared_ptr<DesktopPictureSettings> desktopPictures = makeDesktopPictureSettings();
+  auto wallpapers = std::make_shared<DesktopWallpaperService>(
+      desktopPictures, [] { return static_cast<int>(QGuiApplication::screens().size()); });
+  model_->wallpaperService = wallpapers;
+  delegate_->installAutomaticWallpaperServices(
+      {makeSystemAppearance(), std::make_unique<SystemDesktopWorkspaceEvents>(desktopPictures),
+       [wallpapers] { return wallpapers->screenPictures(); }, {}});
   connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),
           &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
-  connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
+  // Every quit request takes one path; termination then records the exit
+  // first and takes the delegate's windows down after it.
+  quit_ = std::make_unique<AppQuitController>();
+  delegate_->quitRequestHandler = [this] { quit_->requestQuit(); };
+  delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
+  installQuitShortcut(*quit_);
+#if QT_CONFIG(sessionmanager)
+  // The session manager asks for the data first (the session may go on);
+  // ending the session then comes as a Quit event, which the quit shortcut's
+  // filter turns into a quit request.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    [[maybe_unused]] auto written = defaults_->synchronize();
+  });
+#endif
   connect(qApp, &QCoreApplication::aboutToQuit, usage_.get(), &UsageAnalytics::applicationWillTerminate);
+  connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
   watchTerminationSignals();
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
@@ -105,7 +147,11 @@ int OrvantaApp::run() {
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
-  usage_->applicationDidLaunch();
+  // The audio self-test takes the place of the rest of the launch.
+  if (!startAudioSelfTestModeIfRequested()) {
+    AppUpdateController::shared().start();
+    usage_->applicationDidLaunch();
+  }
   const int status = QApplication::exec();
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());

@@ -2,7 +2,8 @@
 // The top of the application: opens the standard settings suite, creates
 // the shared services and the one AppModel, the scenes and their module
 // search command, creates the delegate and connects it to the model, follows
-// screen changes, and quits cleanly on SIGTERM or SIGINT as on a quit request.
+// screen changes, and quits through one path on Ctrl+Q, SIGTERM, SIGINT or
+// the end of the desktop session.
 //
 // Owner: main(), for the life of the process; needs a QApplication first.
 // Thread: main thread only. Fails only when the settings folder cannot be
@@ -22,8 +23,10 @@ class CalendarSyncServicing;
 // is made once the model exists, before the first calendar refresh.
 using CalendarSyncServiceMaker = std::function<std::shared_ptr<CalendarSyncServicing>()>;
 void installCalendarSyncServiceMaker(CalendarSyncServiceMaker maker);
+class AppQuitController;
 class AppScenes;
 class ModuleSearchCommands;
+class OneShotLocationProvider;
 class QtScreenProvider;
 class UsageAnalytics;
 class UserDefaults;
@@ -47,11 +50,14 @@ class OrvantaApp : public QObject {
 
   std::unique_ptr<UserDefaults> defaults_;
   std::shared_ptr<UsageAnalytics> usage_;
+  // Outlives the model, which holds it for "Use Current Location".
+  std::unique_ptr<OneShotLocationProvider> locationProvider_;
   std::unique_ptr<AppModel> model_;
   std::unique_ptr<AppScenes> scenes_;
   std::unique_ptr<ModuleSearchCommands> searchCommands_;
   std::unique_ptr<QtScreenProvider> screens_;
   std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<AppQuitController> quit_;
 };
 
 }  // namespace Orvanta

@@ -133,6 +133,7 @@ class FakeCreator final : public ModuleCreatorControlling {
     log_.push_back("creator reset");
     co_return;
   }
+  QCoro::Task<void> prepareForTermination() override { co_return; }
 
  private:
   Log& log_;

@@ -77,6 +77,8 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
     ASSERT_TRUE(defaults.has_value());
     (*defaults)->set("desktopDisplayMode", QStringLiteral("mirror"));
     (*defaults)->set("usesDarkDesktopAppearance", true);
+    // The Show Desktop advice was answered: no modal alert over the desktop.
+    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
     ASSERT_TRUE((*defaults)->synchronize().has_value());
   }
   app_.process.setProcessEnvironment(*environment);

@@ -1,0 +1,62 @@
+#pragma once
+// The picture the desktop environment shows behind the windows, where it
+// keeps it in GSettings: GNOME and its relatives, Cinnamon and MATE, each
+// with one picture for every screen. Other desktops are not supported:
+// reading gives nothing and setting fails with a message saying so.
+//
+// Owner: the application (shared by the wallpaper service and the
+// delegate). Thread: main thread; the handler is called there, from GLib's
+// main context, which Qt's event loop runs.
+// Failures: setting returns a text for the user; nothing here throws.
+#include <QString>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace Orvanta {
+
+// Where one desktop keeps its picture.
+struct DesktopPictureSchema {
+  std::string_view schema;
+  std::string_view key;
+  // The picture shown in the dark appearance, where the desktop keeps one apart.
+  std::string_view darkKey;
+  // A file URI rather than a plain path.
+  bool storesURI = true;
+
+  friend bool operator==(const DesktopPictureSchema&, const DesktopPictureSchema&) = default;
+};
+
+// The schema of the first desktop named in `currentDesktops` (the
+// colon-separated XDG_CURRENT_DESKTOP, case ignored) that we know.
+std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view currentDesktops);
+
+class DesktopPictureSettings {
+ public:
+  virtual ~DesktopPictureSettings() = default;
+
+  // False where the running desktop keeps its picture nowhere we can reach.
+  virtual bool isSupported() const = 0;
+  // The picture shown now (in the desktop's current appearance); absent
+  // where there is none or the desktop is not supported.
+  virtual std::optional<std::filesystem::path> currentPicture() const = 0;
+  // Shows `picture` on every screen, in both appearances, filling the screen.
+  virtual std::expected<void, QString> setPicture(const std::filesystem::path& picture) = 0;
+  // Called after the desktop's picture (or its appearance) changed, by
+  // anyone; replaces the handler, an empty one stops reporting.
+  virtual void setChangedHandler(std::function<void()> changed) = 0;
+};
+
+// The desktop's picture for the running desktop (XDG_CURRENT_DESKTOP), in
+// the user's settings store.
+std::unique_ptr<DesktopPictureSettings> makeDesktopPictureSettings();
+// The same over a given schema, kept in a key file of GLib's keyfile
+// format at `keyfile` instead of the user's store when one is given (tests).
+std::unique_ptr<DesktopPictureSettings> makeGSettingsDesktopPictures(const DesktopPictureSchema& schema,
+                                                                     const std::filesystem::path& keyfile = {});
+
+}  // namespace Orvanta

@@ -1,0 +1,220 @@
+#include "app/platform/PulseAudioCapture.h"
+
+#include <pulse/pulseaudio.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace Orvanta {
+
+namespace {
+
+constexpr auto applicationName = "Orvanta";
+constexpr auto applicationID = "com.kestrelwood.Tessarine";
+
+QString describe(int error) { return QString::fromUtf8(pa_strerror(error)); }
+
+struct ProplistDeleter {
+  void operator()(pa_proplist* list) const { pa_proplist_free(list); }
+};
+using Proplist = std::unique_ptr<pa_proplist, ProplistDeleter>;
+
+}  // namespace
+
+// The threaded main loop, its context and the one stream; every pa_* call
+// on them except the loop's start and stop happens under the loop's lock.
+struct PulseAudioCapture::Connection {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;
+  ChunkHandler handler;
+  bool loopRunning = false;
+  bool sourceCancelsEcho = false;
+
+  ~Connection() {
+    if (loop != nullptr && loopRunning) pa_threaded_mainloop_lock(loop);
+    if (stream != nullptr) {
+      pa_stream_set_read_callback(stream, nullptr, nullptr);
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
+    if (context != nullptr) {
+      pa_context_set_state_callback(context, nullptr, nullptr);
+      pa_context_disconnect(context);
+      pa_context_unref(context);
+    }
+    if (loop != nullptr && loopRunning) {
+      pa_threaded_mainloop_unlock(loop);
+      pa_threaded_mainloop_stop(loop);
+    }
+    if (loop != nullptr) pa_threaded_mainloop_free(loop);
+  }
+
+  static void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+
+  static void contextChanged(pa_context*, void* loop) { signalLoop(loop); }
+  static void streamChanged(pa_stream*, void* loop) { signalLoop(loop); }
+
+  static void readable(pa_stream* stream, size_t, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    while (pa_stream_readable_size(stream) > 0) {
+      const void* data = nullptr;
+      size_t length = 0;
+      if (pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
+      // A hole in the stream carries no samples.
+      if (data != nullptr) connection->handler(std::span(static_cast<const std::byte*>(data), length));
+      pa_stream_drop(stream);
+    }
+  }
+
+  static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    if (eol == 0 && info != nullptr) {
+      const std::string_view driver = info->driver != nullptr ? info->driver : "";
+      const std::string_view name = info->name != nullptr ? info->name : "";
+      // PulseAudio's echo canceller is its own module; PipeWire's names
+      // its source after it.
+      connection->sourceCancelsEcho = driver.find("echo-cancel") != std::string_view::npos ||
+                                      name.find("echo-cancel") != std::string_view::npos;
+    }
+    signalLoop(connection->loop);
+  }
+};
+
+PulseAudioCapture::PulseAudioCapture() = default;
+
+PulseAudioCapture::~PulseAudioCapture() { stop(); }
+
+void PulseAudioCapture::stop() { connection_.reset(); }
+
+std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
+                                                                                   ChunkHandler handler) {
+  auto connection = std::make_unique<Connection>();
+  connection->handler = std::move(handler);
+  connection->loop = pa_threaded_mainloop_new();
+  if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  Proplist properties(pa_proplist_new());
+  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
+  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
+  connection->context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->loop), applicationName,
+                                                     properties.get());
+  if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
+  pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
+  if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return std::unexpected(describe(pa_context_errno(connection->context)));
+  }
+
+  pa_threaded_mainloop_lock(connection->loop);
+  if (pa_threaded_mainloop_start(connection->loop) < 0) {
+    pa_threaded_mainloop_unlock(connection->loop);
+    return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  }
+  connection->loopRunning = true;
+  // Unlocks when the connection ends, whichever way.
+  struct Unlock {
+    pa_threaded_mainloop* loop;
+    ~Unlock() {
+      if (loop != nullptr) pa_threaded_mainloop_unlock(loop);
+    }
+  } unlock{connection->loop};
+
+  for (;;) {
+    const auto state = pa_context_get_state(connection->context);
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state)) return std::unexpected(describe(pa_context_errno(connection->context)));
+    pa_threaded_mainloop_wait(connection->loop);
+  }
+
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(options.sampleRate),
+                            static_cast<uint8_t>(options.channels)};
+  if (pa_sample_spec_valid(&spec) == 0) return std::unexpected(QStringLiteral("Unsupported capture format."));
+  Proplist streamProperties(pa_proplist_new());
+  if (options.wantsEchoCancellation) {
+    pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
+    pa_proplist_sets(streamProperties.get(), PA_PROP_FILTER_WANT, "echo-cancel");
+  }
+  const QByteArray streamName = options.streamName.toUtf8();
+  connection->stream =
+      pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr, streamProperties.get());
+  if (connection->stream == nullptr) return std::unexpected(describe(pa_context_errno(connection->context)));
+  pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
+  pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
+  // About 20 ms a chunk.
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<uint32_t>(-1);
+  attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20'000, &spec));
+  const QByteArray device = options.device.toUtf8();
+  if (pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
+                               PA_STREAM_ADJUST_LATENCY) < 0) {
+    return std::unexpected(describe(pa_context_errno(connection->context)));
+  }
+  for (;;) {
+    const auto state = pa_stream_get_state(connection->stream);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(describe(pa_context_errno(connection->context)));
+    pa_threaded_mainloop_wait(connection->loop);
+  }
+
+  if (pa_operation* looking = pa_context_get_source_info_by_index(
+          connection->context, pa_stream_get_device_index(connection->stream), Connection::sourceInfo, connection.get())) {
+    while (pa_operation_get_state(looking) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(connection->loop);
+    pa_operation_unref(looking);
+  }
+
+  std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
+  capture->echoCancelling_ = connection->sourceCancelsEcho;
+  // The destructor takes the lock itself.
+  unlock.loop = nullptr;
+  pa_threaded_mainloop_unlock(connection->loop);
+  capture->connection_ = std::move(connection);
+  return capture;
+}
+
+struct PulseAudioPlayback::State {
+  std::atomic<bool> stopping{false};
+  std::thread player;
+};
+
+PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName)
+    : state_(std::make_shared<State>()) {
+  state_->player = std::thread([state = state_.get(), pcm = std::move(pcm16Interleaved), channels, sampleRate,
+                                name = streamName.toUtf8()] {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
+    if (pa_sample_spec_valid(&spec) == 0) return;
+    int error = 0;
+    // A short buffer keeps the writes in step with the sound, so neither a
+    // stop nor the final drain waits long.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(100'000, &spec));
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = static_cast<uint32_t>(-1);
+    pa_simple* output = pa_simple_new(nullptr, applicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
+                                      &spec, nullptr, &attributes, &error);
+    if (output == nullptr) return;
+    // Small writes, so that a stop cuts the sound off within one of them.
+    const auto step = static_cast<qsizetype>(pa_usec_to_bytes(20'000, &spec));
+    for (qsizetype offset = 0; offset < pcm.size() && !state->stopping.load(); offset += step) {
+      const auto length = std::min(step, pcm.size() - offset);
+      if (pa_simple_write(output, pcm.constData() + offset, static_cast<size_t>(length), &error) < 0) break;
+    }
+    if (state->stopping.load()) {
+      pa_simple_flush(output, &error);
+    } else {
+      pa_simple_drain(output, &error);
+    }
+    pa_simple_free(output);
+  });
+}
+
+PulseAudioPlayback::~PulseAudioPlayback() { stop(); }
+
+void PulseAudioPlayback::stop() {
+  state_->stopping.store(true);
+  if (state_->player.joinable()) state_->player.join();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,76 @@
+#pragma once
+// One record stream from a PulseAudio source (PipeWire's pulse server
+// serves it alike): the microphone, or the monitor of the default output
+// for what the system plays. Chunks arrive as interleaved signed 16-bit
+// little-endian samples.
+//
+// Owner: whoever started it; stopping (or destroying) it waits until no
+// chunk handler runs any more.
+// Thread: start and stop from one thread; the handler runs on the sound
+// server connection's own thread, so it must not block.
+// Failures: start returns the sound server's reason as text.
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace Orvanta {
+
+class PulseAudioCapture {
+ public:
+  using ChunkHandler = std::function<void(std::span<const std::byte> pcm16Interleaved)>;
+
+  // The source of what the default output plays.
+  static constexpr auto defaultOutputMonitor = "@DEFAULT_MONITOR@";
+
+  struct Options {
+    QString streamName;
+    // Empty: the default source (the microphone).
+    QString device;
+    int channels = 1;
+    int sampleRate = 48'000;
+    // Asks the server for its echo-cancelled variant of the source, as a
+    // voice call does.
+    bool wantsEchoCancellation = false;
+  };
+
+  static std::expected<std::unique_ptr<PulseAudioCapture>, QString> start(const Options& options,
+                                                                         ChunkHandler handler);
+  ~PulseAudioCapture();
+  PulseAudioCapture(const PulseAudioCapture&) = delete;
+  PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;
+
+  // True when the stream records from a source that cancels echo.
+  bool isEchoCancelling() const { return echoCancelling_; }
+  // Idempotent.
+  void stop();
+
+ private:
+  struct Connection;
+  PulseAudioCapture();
+
+  std::unique_ptr<Connection> connection_;
+  bool echoCancelling_ = false;
+};
+
+// Plays interleaved 16-bit PCM on the default output, on a thread of its
+// own; stop() cuts it off at once and waits for that thread.
+class PulseAudioPlayback {
+ public:
+  PulseAudioPlayback(QByteArray pcm16Interleaved, int channels, int sampleRate, QString streamName);
+  ~PulseAudioPlayback();
+  PulseAudioPlayback(const PulseAudioPlayback&) = delete;
+  PulseAudioPlayback& operator=(const PulseAudioPlayback&) = delete;
+
+  void stop();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,44 @@
+#pragma once
+// What the delegate needs of the desktop onboarding: one shared controller
+// that runs the first-run tour with its wallpaper recommendation, reports
+// back when the run ends and can be told to end a run early. The onboarding
+// area implements it and installs its maker; until then there is no
+// controller and its callers skip it.
+//
+// Owner: the shared instance lives until the maker is replaced or the
+// process ends. Thread: main thread only. Nothing here fails.
+#include <functional>
+#include <memory>
+
+namespace Orvanta {
+
+class AppModel;
+
+class DesktopOnboardingControlling {
+ public:
+  virtual ~DesktopOnboardingControlling() = default;
+
+  // Called once the user's personalised module choice is on the desktop.
+  std::function<void()> onPersonalize;
+  // Called once when a run ends: whether the user personalised the desktop
+  // (or changed its layout by voice) during it.
+  std::function<void(bool personalized)> onFinish;
+
+  // Starts a run with the wallpaper recommendation; `replaysTour` is false
+  // from the delegate.
+  virtual void begin(AppModel& model, bool replaysTour) = 0;
+  // Ends a run in progress: restores what the run changed, reports through
+  // onFinish and clears both callbacks. Does nothing without a run.
+  virtual void finish() = 0;
+};
+
+using DesktopOnboardingControllerMaker = std::function<std::unique_ptr<DesktopOnboardingControlling>()>;
+
+// Replaces the maker and drops a controller made by the previous one.
+void installDesktopOnboardingControllerMaker(DesktopOnboardingControllerMaker maker);
+// The shared controller, made on first use; null while no maker is installed.
+DesktopOnboardingControlling* sharedDesktopOnboardingController();
+// The shared controller only if it was made already.
+DesktopOnboardingControlling* existingDesktopOnboardingController();
+
+}  // namespace Orvanta
