@@ -2,13 +2,15 @@
 // What the application model asks of the chat session and of the realtime
 // voice, which it owns. Their models implement these; until then the model
 // holds none and skips the calls.
-// Thread: main thread only; the waiting calls resume on it. No call fails.
+// Thread: main thread only; the waiting calls resume on it. Only the
+// conversation save reports a failure.
 #include <QString>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -31,7 +33,8 @@ class AIChatSessionControlling {
   virtual QString draft() const = 0;
   virtual void setDraft(const QString& draft) = 0;
   virtual QUuid activeConversationID() const = 0;
-  virtual void saveActiveConversation() = 0;
+  // Saves the open conversation; a failure is also shown in the session.
+  virtual std::expected<void, QString> saveActiveConversation() = 0;
   virtual void openConversation(const QUuid& id) = 0;
   // Deletes every local conversation, summary, structured memory and the
   // history file; keeps the user memory and project files.

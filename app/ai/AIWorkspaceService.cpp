@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
 
@@ -65,29 +66,6 @@ bool hasUserDataFolder() {
   return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/';
 }
 
-// Runs blocking work on the thread pool and resumes the awaiting coroutine
-// on the application's thread. Without an application it runs in place.
-template <typename Result>
-struct OnWorkspaceThread {
-  std::function<Result()> work;
-  std::shared_ptr<std::optional<Result>> result = std::make_shared<std::optional<Result>>();
-
-  bool await_ready() {
-    if (QCoreApplication::instance() != nullptr) return false;
-    *result = work();
-    return true;
-  }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    QPointer<QObject> context = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([work = work, result = result, waiting, context]() {
-      *result = work();
-      if (context)
-        QMetaObject::invokeMethod(
-            context, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
-    });
-  }
-  Result await_resume() { return std::move(**result); }
-};
 
 }  // namespace
 
@@ -423,14 +401,14 @@ AIWorkspaceResult<QString> AIWorkspaceService::moveItem(const AIWorkspaceToolCal
 
 QCoro::Task<AIWorkspaceResult<void>> AIWorkspaceService::prepareWorkspaceAsync() {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<void>> work{[self] { return self->prepareWorkspace(); }};
+  ThreadPoolWork<AIWorkspaceResult<void>> work{[self] { return self->prepareWorkspace(); }};
   auto result = co_await work;
   co_return result;
 }
 
 QCoro::Task<AIWorkspaceResult<QString>> AIWorkspaceService::performAsync(AIWorkspaceToolCall call) {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<QString>> work{[self, call] { return self->perform(call); }};
+  ThreadPoolWork<AIWorkspaceResult<QString>> work{[self, call] { return self->perform(call); }};
   auto result = co_await work;
   co_return result;
 }
@@ -438,7 +416,7 @@ QCoro::Task<AIWorkspaceResult<QString>> AIWorkspaceService::performAsync(AIWorks
 QCoro::Task<AIWorkspaceResult<AIChatAttachment>> AIWorkspaceService::saveGeneratedImageAsync(
     QByteArray data, std::optional<QString> nameHint, QString mimeType) {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<AIChatAttachment>> work{
+  ThreadPoolWork<AIWorkspaceResult<AIChatAttachment>> work{
       [self, data, nameHint, mimeType] { return self->saveGeneratedImage(data, nameHint, mimeType); }};
   auto result = co_await work;
   co_return result;
@@ -447,7 +425,7 @@ QCoro::Task<AIWorkspaceResult<AIChatAttachment>> AIWorkspaceService::saveGenerat
 QCoro::Task<AIWorkspaceResult<std::optional<AIChatAttachment>>> AIWorkspaceService::fileAttachmentAsync(
     AIWorkspaceToolCall call) {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<std::optional<AIChatAttachment>>> work{
+  ThreadPoolWork<AIWorkspaceResult<std::optional<AIChatAttachment>>> work{
       [self, call] { return self->fileAttachment(call); }};
   auto result = co_await work;
   co_return result;
@@ -455,7 +433,7 @@ QCoro::Task<AIWorkspaceResult<std::optional<AIChatAttachment>>> AIWorkspaceServi
 
 QCoro::Task<AIWorkspaceResult<AIChatAttachment>> AIWorkspaceService::imageAttachmentAsync(QString relativePath) {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<AIChatAttachment>> work{
+  ThreadPoolWork<AIWorkspaceResult<AIChatAttachment>> work{
       [self, relativePath] { return self->imageAttachment(relativePath); }};
   auto result = co_await work;
   co_return result;
@@ -463,7 +441,7 @@ QCoro::Task<AIWorkspaceResult<AIChatAttachment>> AIWorkspaceService::imageAttach
 
 QCoro::Task<AIWorkspaceResult<QString>> AIWorkspaceService::workspaceListingAsync() {
   auto self = shared_from_this();
-  OnWorkspaceThread<AIWorkspaceResult<QString>> work{[self] { return self->workspaceListing(); }};
+  ThreadPoolWork<AIWorkspaceResult<QString>> work{[self] { return self->workspaceListing(); }};
   auto result = co_await work;
   co_return result;
 }

@@ -65,7 +65,9 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
   co_await waiting;
   if (!self || cancellation.stop_requested()) co_return std::unexpected(translated("The restart was cancelled."));
 
-  if (auto* chat = services_.aiChatSession.get()) chat->saveActiveConversation();
+  if (auto* chat = services_.aiChatSession.get()) {
+    if (auto saved = chat->saveActiveConversation(); !saved) co_return std::unexpected(saved.error());
+  }
   if (services_.videoEditor) {
     if (auto saved = services_.videoEditor->saveProjectNow(); !saved) co_return std::unexpected(saved.error());
   }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/ai/AIChatSessionModel.h"
 #include "app/ai/TessarineBillingConfiguration.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -100,6 +101,12 @@ int OrvantaApp::run() {
       *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
       QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
   services.usageRecorder = usage_;
+  // The one chat session, on the AI Workspace; without a data folder there is
+  // nowhere to keep conversations, so there is none.
+  if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(
+        workspaceRoot, true, AIChatSessionDependencies{{}, {}, usage_, services.billingClient, nullptr});
+  }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
       [defaults = defaults_.get()] { return AppUpdateEnvironment::current(defaults); }, usage_);

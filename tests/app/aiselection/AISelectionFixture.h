@@ -92,7 +92,7 @@ class FakeChatSession final : public Orvanta::AIChatSessionControlling {
   QString draft() const override { return {}; }
   void setDraft(const QString&) override {}
   QUuid activeConversationID() const override { return {}; }
-  void saveActiveConversation() override {}
+  std::expected<void, QString> saveActiveConversation() override { return {}; }
   void openConversation(const QUuid&) override {}
   QCoro::Task<void> resetLocalHistory() override { co_return; }
 

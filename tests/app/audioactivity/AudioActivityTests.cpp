@@ -103,7 +103,7 @@ class FakeChat final : public AIChatSessionControlling {
   QString draft() const override { return {}; }
   void setDraft(const QString&) override {}
   QUuid activeConversationID() const override { return {}; }
-  void saveActiveConversation() override {}
+  std::expected<void, QString> saveActiveConversation() override { return {}; }
   void openConversation(const QUuid&) override {}
   QCoro::Task<void> resetLocalHistory() override {
     log_.push_back("chat reset");

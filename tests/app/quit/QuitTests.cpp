@@ -76,7 +76,7 @@ class FakeChat final : public AIChatSessionControlling {
   QString draft() const override { return draftText; }
   void setDraft(const QString& draft) override { draftText = draft; }
   QUuid activeConversationID() const override { return {}; }
-  void saveActiveConversation() override {}
+  std::expected<void, QString> saveActiveConversation() override { return {}; }
   void openConversation(const QUuid&) override {}
   QCoro::Task<void> resetLocalHistory() override { co_return; }
 

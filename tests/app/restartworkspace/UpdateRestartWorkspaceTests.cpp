@@ -37,7 +37,12 @@ class FakeChat final : public AIChatSessionControlling {
     draftText = draft;
   }
   QUuid activeConversationID() const override { return conversation; }
-  void saveActiveConversation() override { log_.push_back("chat save"); }
+  std::expected<void, QString> saveActiveConversation() override {
+    log_.push_back("chat save");
+    if (saveFailure) return std::unexpected(*saveFailure);
+    return {};
+  }
+  std::optional<QString> saveFailure;
   void openConversation(const QUuid& id) override {
     log_.push_back("chat open");
     conversation = id;
@@ -251,8 +256,17 @@ TEST_F(RestartWorkspaceTest, PreparedWorkspaceComesBackAfterARelaunch) {
 }
 
 TEST_F(RestartWorkspaceTest, FailedSaveStepsWriteNoSnapshot) {
-  editor_->saveFailure = QStringLiteral("The archive is full.");
+  // The conversation that could not be saved would be lost by the relaunch.
+  chat_->saveFailure = QStringLiteral("The disk is full.");
   std::optional<std::expected<void, QString>> prepared;
+  auto unsaved = capture(model_->prepareForUpdateRestart("/tmp/Synth.kestloop"), prepared);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->error(), QStringLiteral("The disk is full."));
+  EXPECT_EQ(log_.back(), "chat save");
+
+  chat_->saveFailure.reset();
+  editor_->saveFailure = QStringLiteral("The archive is full.");
+  prepared.reset();
   auto preparing = capture(model_->prepareForUpdateRestart("/tmp/Synth.kestloop"), prepared);
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->error(), QStringLiteral("The archive is full."));

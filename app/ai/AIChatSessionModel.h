@@ -1,0 +1,254 @@
+#pragma once
+// The application's one chat session: the active conversation and the list of
+// stored ones, the composer draft, the error line and sending flag, the memory
+// lists the memory manager shows, and the clients and stores a turn needs, all
+// on one AI Workspace folder. Created once by the application model.
+//
+// Thread: main thread only (a QObject); blocking file and memory work runs on
+// the thread pool and its result is applied on the main thread while the
+// session still exists. docs/async.md describes the tasks and the turn.
+// Failures: operations never throw; a failure becomes `errorMessage`
+// (persistActiveConversation() also returns it). Every new error text counts
+// one "error.chat" usage event.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "app/ai/AIAgentDiagnosticStore.h"
+#include "app/ai/AIAppActionPerformer.h"
+#include "app/ai/AIAppDataPrompting.h"
+#include "app/ai/AIChatClient.h"
+#include "app/ai/AIChatRecords.h"
+#include "app/ai/AIChatSessionModelTask.h"
+#include "app/ai/AIConversationRecord.h"
+#include "app/ai/AIConversationStore.h"
+#include "app/ai/AIImageGenerationClient.h"
+#include "app/ai/AILocalHistoryStore.h"
+#include "app/ai/AIMemoryRecords.h"
+#include "app/ai/AIMemoryStoring.h"
+#include "app/ai/AIProvider.h"
+#include "app/ai/AIServiceControls.h"
+#include "app/ai/AIWorkspaceService.h"
+#include "app/ai/TessarineBillingClient.h"
+#include "app/info/DesktopTodoItem.h"
+#include "app/shell/UsageRecording.h"
+
+namespace Orvanta {
+
+// What the application hands the session besides its folder. The memory
+// stores come from the memory subsystem; without them the memory steps are
+// skipped (and the memory lists stay empty).
+struct AIChatSessionDependencies {
+  std::shared_ptr<AIMemoryStoring> memoryStore;
+  std::shared_ptr<AIUserMemoryStoring> userMemoryStore;
+  std::shared_ptr<UsageRecording> usageRecorder;
+  TessarineBillingClient managedIvraClient;
+  QNetworkAccessManager* urlSession = nullptr;  // none: the shared one
+};
+
+class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
+  Q_OBJECT
+
+ public:
+  static constexpr int conversationCacheLimit = 4;
+  static constexpr qsizetype titleCharacterLimit = 48;
+  static constexpr int memoryItemLimit = 5000;
+  static constexpr int memoryEpisodeLimit = 256;
+  static constexpr int userMemoryEntryLimit = 12;
+
+  AIChatSessionModel(std::filesystem::path workspaceRootURL, bool localHistoryEnabled,
+                     AIChatSessionDependencies dependencies = {}, QObject* parent = nullptr);
+  ~AIChatSessionModel() override;
+
+  // Observed state.
+  const QList<AIChatMessage>& messages() const { return messages_; }
+  QString draft() const override { return draft_; }
+  void setDraft(const QString& draft) override;
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  void setErrorMessage(std::optional<QString> message);
+  bool isSending() const override { return isSending_; }
+  bool isLoadingHistory() const override { return isLoadingHistory_; }
+  const QList<AIConversationSummary>& conversationHistory() const { return conversationHistory_; }
+  QUuid activeConversationID() const override { return activeConversationID_; }
+  const QString& compactedSummary() const { return compactedSummary_; }
+  const std::optional<QUuid>& compactedThroughMessageID() const { return compactedThroughMessageID_; }
+  const std::optional<int>& summaryVersion() const { return summaryVersion_; }
+  bool localHistoryEnabled() const { return localHistoryEnabled_; }
+  const QString& localHistoryMarkdown() const { return localHistoryMarkdown_; }
+  const QList<AIMemoryItem>& memoryItems() const { return memoryItems_; }
+  const QList<AIMemoryEpisode>& memoryEpisodes() const { return memoryEpisodes_; }
+  const AIMemoryDiagnostics& memoryDiagnostics() const { return memoryDiagnostics_; }
+  const QList<AIUserMemoryEntry>& userMemoryEntries() const { return userMemoryEntries_; }
+  const std::optional<AIContextUsageSnapshot>& contextUsage() const { return contextUsage_; }
+
+  // Plain state.
+  std::function<void(bool)> thinkingActivityDidChange;
+  const std::filesystem::path& workspaceRootURL() const { return workspaceRootURL_; }
+  const QList<AIConversationRecord>& conversationCache() const { return conversationCache_; }
+  const QString& voiceTierContext() const { return voiceTierContext_; }
+  const AIMemoryRetrieval& lastMemoryRetrieval() const { return lastMemoryRetrieval_; }
+  const AIConversationStore& conversationStore() const { return conversationStore_; }
+  const AIAgentDiagnosticStore& diagnosticStore() const { return diagnosticStore_; }
+  const std::shared_ptr<AIWorkspaceService>& workspace() const { return workspace_; }
+  AIChatClient& client() { return client_; }
+  AIImageGenerationClient& imageClient() { return imageClient_; }
+  TessarineBillingClient& managedIvraClient() { return managedIvraClient_; }
+  static AIMemoryRetrieval emptyRetrieval();
+
+  // Lifecycle.
+  void cancelRequest() override;
+  QCoro::Task<void> eraseLocalAIData();
+  // Returns once the history load has applied its result (at once after it).
+  QCoro::Task<void> waitForHistoryLoad() override;
+  // Waits for a running memory maintenance pass, then for the episode archive.
+  QCoro::Task<void> awaitPendingMemoryWork();
+  // The turn's entry: refuses while the history loads or a turn runs.
+  bool send(AIProvider provider, QString model, AIReasoningLevel reasoning, std::optional<QString> apiKey,
+            QList<DesktopTodoItem> todoItems, AIAppDataSnapshot snapshot, AIAppActionPerformer performAppAction);
+  std::uint64_t turnGeneration() const { return turnGeneration_; }
+  // Appends an "Activity · " line, logs it and saves the conversation.
+  void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
+
+  // Conversations.
+  std::expected<void, QString> persistActiveConversation();
+  void selectConversation(const QUuid& id);
+  void startNewConversation();
+  void deleteActiveConversation();
+  void beginFreshConversation();
+  void cacheConversation(const AIConversationRecord& record);
+  void archiveActiveConversationEpisode();
+  // The title a record gets when it is saved under `title`.
+  static QString conversationTitle(const QString& title, const QList<AIChatMessage>& messages);
+
+  // Memory.
+  void setLocalHistoryEnabled(bool enabled) override;
+  QCoro::Task<void> runMemoryMaintenance();
+  QCoro::Task<void> refreshMemoryState();
+  QCoro::Task<void> refreshMemoryEpisodes();
+  void deleteMemoryEpisode(const QUuid& id);
+  void deleteMemory(const QUuid& id);
+  void setMemoryPinned(bool pinned, const QUuid& id);
+  void updateMemory(const QUuid& id, const QString& value);
+  QCoro::Task<std::expected<QString, QString>> recallMemoryContext(QString query, QUuid conversationID,
+                                                                   bool includesEpisodes);
+  // "(?i)\b(remember this|write this down)\b" in a user message.
+  static bool isExplicitMemoryCommand(const AIChatMessage& message);
+
+  // The application model's names for the operations above.
+  std::expected<void, QString> saveActiveConversation() override;
+  void openConversation(const QUuid& id) override { selectConversation(id); }
+  QCoro::Task<void> resetLocalHistory() override { return eraseLocalAIData(); }
+
+ Q_SIGNALS:
+  void messagesChanged();
+  void draftChanged();
+  void errorMessageChanged();
+  void isSendingChanged();
+  void isLoadingHistoryChanged();
+  void conversationHistoryChanged();
+  void activeConversationIDChanged();
+  void compactedSummaryChanged();
+  void compactedThroughMessageIDChanged();
+  void summaryVersionChanged();
+  void localHistoryEnabledChanged();
+  void localHistoryMarkdownChanged();
+  void memoryItemsChanged();
+  void memoryEpisodesChanged();
+  void memoryDiagnosticsChanged();
+  void userMemoryEntriesChanged();
+  void contextUsageChanged();
+
+ private:
+  // Tests drive the sending flag, which only the turn sets.
+  friend struct AIChatSessionModelTesting;
+
+  struct HistoryLoad {
+    QList<AIConversationSummary> summaries;
+    AIConversationRecord record;
+  };
+
+  template <typename T>
+  void assign(T& storage, T value, void (AIChatSessionModel::*changed)());
+
+  void setMessages(QList<AIChatMessage> messages);
+  void setIsSending(bool sending);
+  void setIsLoadingHistory(bool loading);
+  void setConversationHistory(QList<AIConversationSummary> history);
+  void setLocalHistoryMarkdown(QString text);
+  void setMemoryItems(QList<AIMemoryItem> items);
+  void setMemoryEpisodes(QList<AIMemoryEpisode> episodes);
+  void setMemoryDiagnostics(AIMemoryDiagnostics diagnostics);
+  void setUserMemoryEntries(QList<AIUserMemoryEntry> entries);
+  void setContextUsage(std::optional<AIContextUsageSnapshot> usage);
+  void showActiveRecord(const AIConversationRecord& record);
+  void recordEvent(const AIAgentDiagnosticEvent& event);
+
+  static AIConversationRecord freshRecord();
+  static AIConversationSummary summaryOf(const AIConversationRecord& record);
+  static AIConversationStoreResult<HistoryLoad> readHistory(const AIConversationStore& store);
+
+  QCoro::Task<void> loadHistory(std::stop_token stop);
+  QCoro::Task<void> startMemory(std::stop_token stop);
+  QCoro::Task<void> maintainMemory(std::stop_token stop);
+  QCoro::Task<void> editMemory(std::stop_token stop, std::function<std::optional<QString>(AIMemoryStoring&)> edit,
+                               bool reportsFailure, bool refreshesEpisodes);
+  static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
+
+  QList<AIChatMessage> messages_;
+  QString draft_;
+  std::optional<QString> errorMessage_;
+  bool isSending_ = false;
+  bool isLoadingHistory_ = true;
+  QList<AIConversationSummary> conversationHistory_;
+  QUuid activeConversationID_;
+  QString compactedSummary_;
+  std::optional<QUuid> compactedThroughMessageID_;
+  std::optional<int> summaryVersion_;
+  bool localHistoryEnabled_ = true;
+  QString localHistoryMarkdown_;
+  QList<AIMemoryItem> memoryItems_;
+  QList<AIMemoryEpisode> memoryEpisodes_;
+  AIMemoryDiagnostics memoryDiagnostics_;
+  QList<AIUserMemoryEntry> userMemoryEntries_;
+  std::optional<AIContextUsageSnapshot> contextUsage_;
+
+  std::filesystem::path workspaceRootURL_;
+  AIChatClient client_;
+  TessarineBillingClient managedIvraClient_;
+  AIImageGenerationClient imageClient_;
+  AIConversationStore conversationStore_;
+  QList<AIConversationRecord> conversationCache_;
+  AILocalHistoryStore localHistoryStore_;
+  AIAgentDiagnosticStore diagnosticStore_;
+  std::shared_ptr<AIMemoryStoring> memoryStore_;
+  std::shared_ptr<AIUserMemoryStoring> userMemoryStore_;
+  std::shared_ptr<AIWorkspaceService> workspace_;
+  std::shared_ptr<UsageRecording> usageRecorder_;
+  std::optional<AIChatSessionTask> historyLoadTask_;
+  std::optional<AIChatSessionTask> requestTask_;
+  bool isCompactingMemory_ = false;
+  std::optional<AIChatSessionTask> voiceCompactionTask_;
+  QString voiceTierContext_;
+  std::optional<AIChatSessionTask> episodeArchiveTask_;
+  std::optional<AIChatSessionTask> memoryMaintenanceTask_;
+  AIMemoryRetrieval lastMemoryRetrieval_;
+  std::optional<QUuid> activeVoiceTurnID_;
+  QString activeVoiceProvider_ = QStringLiteral("xAI");
+  QString activeVoiceModel_ = QStringLiteral("grok-voice-latest");
+  // Counts turns; a turn whose number is no longer this one is stale.
+  std::uint64_t turnGeneration_ = 0;
+};
+
+}  // namespace Orvanta
