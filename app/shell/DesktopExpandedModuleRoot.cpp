@@ -24,6 +24,7 @@
 #include "app/shell/ModulePresentationControls.h"
 #include "app/shell/ModuleViewFactory.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/shell/UsageAnalytics.h"
 
 namespace Orvanta {
 
@@ -174,6 +175,7 @@ void DesktopExpandedModuleRoot::rebuild() {
     scroll_->setWidget(moduleContent_);
     column->addWidget(scroll_, 1);
   }
+  attachUsageProbe(model_.usageRecorder(), *module, body_);
   layout_->addWidget(body_);
   fitContent();
   body_->show();

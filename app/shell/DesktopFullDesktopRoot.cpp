@@ -13,6 +13,7 @@
 #include "app/shell/ModulePresentationControls.h"
 #include "app/shell/ModuleViewFactory.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/shell/UsageAnalytics.h"
 
 namespace Orvanta {
 
@@ -120,6 +121,7 @@ void DesktopFullDesktopRoot::reload() {
   shownModule_ = module;
   if (module) {
     content_ = fullDesktopModuleView(*module, model_, this);
+    attachUsageProbe(model_.usageRecorder(), *module, content_);
     layout_->addWidget(content_);
   }
 }

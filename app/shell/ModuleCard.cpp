@@ -53,10 +53,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   view_ = moduleView(module, model, this);
   layout->addWidget(view_);
   // Behind the content: the usage recorder's minute tick and clicks look at it.
-  if (auto* usage = dynamic_cast<UsageAnalytics*>(model.usageRecorder())) {
-    usageProbe_ = new UsageProbeView(module, usage, this);
-    usageProbe_->lower();
-  }
+  usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
 
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
@@ -134,7 +131,6 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   layoutTitleRow();
-  if (usageProbe_) usageProbe_->setGeometry(rect());
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

@@ -15,6 +15,7 @@
 #include "app/ai/TessarineBillingConfiguration.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
+#include "app/platform/SessionActivityEvents.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/AppDelegate.h"
@@ -56,6 +57,7 @@ OrvantaApp::~OrvantaApp() {
   quit_.reset();
   delegate_.reset();
   model_.reset();
+  sessionActivity_.reset();
   usage_.reset();
   screens_.reset();
 }
@@ -158,6 +160,16 @@ int OrvantaApp::run() {
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();
     usage_->applicationDidLaunch();
+    sessionActivity_ = std::make_unique<SessionActivityEvents>(
+        [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+          auto recorder = usage.lock();
+          if (!recorder) return;
+          if (suspended) {
+            recorder->suspend(reason);
+          } else {
+            recorder->resume(reason);
+          }
+        });
   }
   const int status = QApplication::exec();
   if (const auto written = defaults_->synchronize(); !written) {

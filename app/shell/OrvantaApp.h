@@ -28,6 +28,7 @@ class AppScenes;
 class ModuleSearchCommands;
 class OneShotLocationProvider;
 class QtScreenProvider;
+class SessionActivityEvents;
 class UsageAnalytics;
 class UserDefaults;
 
@@ -50,6 +51,8 @@ class OrvantaApp : public QObject {
 
   std::unique_ptr<UserDefaults> defaults_;
   std::shared_ptr<UsageAnalytics> usage_;
+  // Sleep, screen saver and session switches pause the usage counting.
+  std::unique_ptr<SessionActivityEvents> sessionActivity_;
   // Outlives the model, which holds it for "Use Current Location".
   std::unique_ptr<OneShotLocationProvider> locationProvider_;
   std::unique_ptr<AppModel> model_;

@@ -31,6 +31,23 @@ UsageProbeView::UsageProbeView(DesktopModule module, UsageAnalytics* recorder, Q
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   if (recorder) recorder->registerProbe(this);
+  if (parent) {
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+  }
+}
+
+bool UsageProbeView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+UsageProbeView* attachUsageProbe(UsageRecording* recorder, DesktopModule module, QWidget* parent) {
+  auto* usage = dynamic_cast<UsageAnalytics*>(recorder);
+  if (!usage) return nullptr;
+  auto* probe = new UsageProbeView(module, usage, parent);
+  probe->lower();
+  return probe;
 }
 
 bool UsageProbeView::countsAsVisible() const {

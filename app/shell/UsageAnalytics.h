@@ -29,8 +29,9 @@ class UserDefaults;
 class UsageUpload;
 class UsageAnalytics;
 
-// Sits behind a module's content; the tick and the click monitor look at it.
-// It never takes clicks. Registers with the recorder it is given.
+// Sits behind a module's content and follows its parent's size; the tick and
+// the click monitor look at it. It never takes clicks. Registers with the
+// recorder it is given.
 class UsageProbeView final : public QWidget {
   Q_OBJECT
 
@@ -43,10 +44,17 @@ class UsageProbeView final : public QWidget {
   // minimised.
   bool countsAsVisible() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QUuid id_ = QUuid::createUuid();
   DesktopModule module_;
 };
+
+// A probe for `module` behind the rest of `parent`'s children, when the
+// recorder is the usage recorder (else none).
+UsageProbeView* attachUsageProbe(UsageRecording* recorder, DesktopModule module, QWidget* parent);
 
 class UsageAnalytics final : public QObject, public UsageRecording {
   Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -165,6 +166,28 @@ TEST_F(UsageAnalyticsTest, CrashFlagCountsOneUnexpectedExit) {
   ASSERT_EQ(recorder->journal().reports.size(), 1u);
   EXPECT_EQ(recorder->journal().reports[0].counters,
             (QMap<QString, std::int64_t>{{QStringLiteral("app.launch"), 1}}));
+}
+
+TEST_F(UsageAnalyticsTest, AProbeBehindContentFollowsItAndCountsItsMinutes) {
+  defaults->set(UsageAnalytics::sharingKey, DefaultsValue(true));
+  auto recorder = makeRecorder();
+  recorder->applicationDidLaunch();
+  QWidget panel;
+  auto* layout = new QVBoxLayout(&panel);
+  auto* content = new QLabel(QStringLiteral("content"));
+  content->setAutoFillBackground(true);
+  layout->addWidget(content);
+  auto* probe = attachUsageProbe(recorder.get(), DesktopModule::clock, &panel);
+  ASSERT_NE(probe, nullptr);
+  panel.resize(240, 160);
+  panel.show();
+  spinFor(50);
+  EXPECT_EQ(probe->geometry(), panel.rect());
+  now = now.addSecs(60);
+  recorder->tick();
+  EXPECT_EQ(todayCount(*recorder, "module.clock.visible_minutes"), 1);
+  // Another recorder (or none) gets no probe.
+  EXPECT_EQ(attachUsageProbe(nullptr, DesktopModule::clock, &panel), nullptr);
 }
 
 TEST_F(UsageAnalyticsTest, TickCountsVisibleAndActiveMinutesAndClicks) {
