@@ -28,9 +28,13 @@ QString lettersOnly(const QString& text) {
 
 bool has(const AIJSONValue& object, const char* key) { return object.is_object() && object.contains(key); }
 
+AIAppControlError scoreToolsUnavailable() {
+  return AIAppControlError::unavailable(QStringLiteral("The synthesizer score is not available yet."));
+}
+
 // Scores written the older way: members of a "sequence" object lifted, a
 // default tempo, and the first legacy note list as "notes".
-void normaliseLegacyScore(AIJSONValue& arguments) {
+AIAppControlResult<void> normaliseLegacyScore(AIJSONValue& arguments) {
   if (auto sequence = arguments.find("sequence"); sequence != arguments.end() && sequence->is_object()) {
     const AIJSONValue inner = *sequence;
     for (const auto& [key, value] : inner.items()) {
@@ -41,15 +45,19 @@ void normaliseLegacyScore(AIJSONValue& arguments) {
   if (!has(arguments, "bpm") && !has(arguments, "score_id") && playOrCreate) {
     arguments["bpm"] = has(arguments, "tempo") ? arguments["tempo"] : AIJSONValue(120);
   }
+  const auto installed = installedAIToolDependencies();
   for (const char* key : {"notes", "events", "beats", "beat"}) {
     if (has(arguments, key)) {
-      arguments["notes"] = aiToolDependencies().canonicalScoreNotes(arguments[key]);
-      return;
+      if (!installed) return std::unexpected(scoreToolsUnavailable());
+      arguments["notes"] = installed->canonicalScoreNotes(arguments[key]);
+      return {};
     }
   }
   if (auto sequence = arguments.find("sequence"); sequence != arguments.end() && sequence->is_array()) {
-    arguments["notes"] = aiToolDependencies().canonicalScoreNotes(*sequence);
+    if (!installed) return std::unexpected(scoreToolsUnavailable());
+    arguments["notes"] = installed->canonicalScoreNotes(*sequence);
   }
+  return {};
 }
 
 const char* const recordKey = "record_system_audio";
@@ -89,7 +97,9 @@ AIAppControlResult<AIJSONValue> controlCallArguments(const QString& module, cons
     }
   }
   if (auto before = arguments.find("before"); before != arguments.end() && before->is_null()) arguments.erase(before);
-  if (lettersOnly(module) == u"synthesizer" && lettersOnly(command) == u"playsequence") normaliseLegacyScore(arguments);
+  if (lettersOnly(module) == u"synthesizer" && lettersOnly(command) == u"playsequence") {
+    if (auto normalised = normaliseLegacyScore(arguments); !normalised) return std::unexpected(normalised.error());
+  }
   return arguments;
 }
 
@@ -130,7 +140,9 @@ AIAppControlResult<AIWorkspaceToolCall> playSynthPresetAction(const AIJSONValue&
     for (const auto each : allAISynthPerformancePresets) names.append(qtext(toolName(each)));
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("preset must be one of: ") + names.join(u", ")));
   }
-  AIJSONValue score = aiToolDependencies().synthPresetScoreArguments(*preset);
+  const auto installed = installedAIToolDependencies();
+  if (!installed) return std::unexpected(scoreToolsUnavailable());
+  AIJSONValue score = installed->synthPresetScoreArguments(*preset);
   if (!score.is_object()) score = AIJSONValue::object();
   for (const char* key : {"instrument", recordKey, importKey}) {
     if (has(arguments, key)) score[key] = arguments[key];

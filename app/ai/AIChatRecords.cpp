@@ -97,6 +97,7 @@ AIJSONValue encodeJSON(const AIChatMessage& message) {
     for (const auto& attachment : *message.attachments) list.push_back(encodeJSON(attachment));
     json["attachments"] = std::move(list);
   }
+  if (message.transcriptOnly) json["transcriptOnly"] = true;
   return json;
 }
 
@@ -128,6 +129,9 @@ std::expected<AIChatMessage, DecodingError> decodeAIChatMessage(const nlohmann::
     }
     message.attachments = std::move(attachments);
   }
+  auto transcriptOnly = decoder->optionalBool("transcriptOnly");
+  if (!transcriptOnly) return std::unexpected(transcriptOnly.error());
+  message.transcriptOnly = transcriptOnly->value_or(false);
   return message;
 }
 

@@ -51,6 +51,9 @@ struct AIChatMessage {
   std::optional<QList<AIChatAttachment>> attachments;
   // Responses items standing for this message on the wire; never stored.
   std::optional<QList<AIJSONValue>> responseItems;
+  // Shown in the conversation but never sent to a model: activity lines and
+  // the notices of tool flows.
+  bool transcriptOnly = false;
 
   friend bool operator==(const AIChatMessage&, const AIChatMessage&) = default;
 };
@@ -63,7 +66,8 @@ struct RawValues<AIChatMessage::Role> {
 // Keys id, kind, relativePath, displayName, mimeType, modelInput (when set).
 AIJSONValue encodeJSON(const AIChatAttachment& attachment);
 std::expected<AIChatAttachment, KestrelwoodCore::DecodingError> decodeAIChatAttachment(const nlohmann::json& value);
-// Keys id, role, text, attachments (when set); responseItems are never written.
+// Keys id, role, text, attachments (when set), transcriptOnly (when true);
+// responseItems are never written.
 AIJSONValue encodeJSON(const AIChatMessage& message);
 std::expected<AIChatMessage, KestrelwoodCore::DecodingError> decodeAIChatMessage(const nlohmann::json& value);
 

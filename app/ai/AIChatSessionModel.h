@@ -37,15 +37,40 @@
 #include "app/ai/AIImageGenerationClient.h"
 #include "app/ai/AILocalHistoryStore.h"
 #include "app/ai/AIMemoryRecords.h"
+#include "app/ai/AIMediaRequestClassifying.h"
 #include "app/ai/AIMemoryStoring.h"
+#include "app/ai/AIModuleControlGuidance.h"
 #include "app/ai/AIProvider.h"
 #include "app/ai/AIServiceControls.h"
 #include "app/ai/AIWorkspaceService.h"
 #include "app/ai/TessarineBillingClient.h"
+#include "app/ai/TessarineIvraChat.h"
 #include "app/info/DesktopTodoItem.h"
 #include "app/shell/UsageRecording.h"
 
 namespace Orvanta {
+
+// The model route of a turn, fixed when the message is sent.
+struct AIChatTurnRoute {
+  QString model;
+  AIReasoningLevel reasoning = AIReasoningLevel::low;
+  bool isSpecialized = false;
+  QString purpose = QStringLiteral("chat");
+  friend bool operator==(const AIChatTurnRoute&, const AIChatTurnRoute&) = default;
+};
+
+// How a turn reaches a model; the defaults are the session's own clients,
+// tests replace them.
+using AIChatSending = std::function<QCoro::Task<AIClientResult<AIChatReply>>(AIChatTurn turn, std::stop_token stop)>;
+struct AIHostedChatRequest {
+  QString systemContext;
+  QList<AIChatMessage> messages;
+  std::optional<QString> workspaceRoot;
+  QString purpose;
+};
+using AIHostedChatSending =
+    std::function<QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>>(AIHostedChatRequest request,
+                                                                              std::stop_token stop)>;
 
 // What the application hands the session besides its folder. The memory
 // stores come from the memory subsystem; without them the memory steps are
@@ -56,6 +81,14 @@ struct AIChatSessionDependencies {
   std::shared_ptr<UsageRecording> usageRecorder;
   TessarineBillingClient managedIvraClient;
   QNetworkAccessManager* urlSession = nullptr;  // none: the shared one
+  // Module control, media classification and the app-data prompt; without
+  // them a turn uses the text itself, no guides, the chat route and no
+  // application prompt.
+  std::shared_ptr<const AIModuleControlGuidance> moduleControlGuidance{};
+  std::shared_ptr<const AIMediaRequestClassifying> mediaRequestClassifier{};
+  std::shared_ptr<const AIAppDataPrompting> appDataPrompting{};
+  AIChatSending chatSending{};
+  AIHostedChatSending hostedChatSending{};
 };
 
 class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
@@ -182,6 +215,31 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   template <typename T>
   void assign(T& storage, T value, void (AIChatSessionModel::*changed)());
 
+  // Everything a turn captures when it is sent.
+  struct TurnInputs {
+    AIProvider provider = AIProvider::openAI;
+    QString model;
+    AIReasoningLevel reasoning = AIReasoningLevel::low;
+    std::optional<QString> apiKey;
+    AIChatTurnRoute route;
+    QString text;
+    QUuid userMessageID;
+    QUuid turnID;
+    QUuid conversationID;
+    QList<AIChatMessage> history;
+    QString compactedSummary;
+    QString guideRoutingQuery;
+    AIAppDataSnapshot snapshot;
+    QList<DesktopTodoItem> todoItems;
+    AIAppActionPerformer performAppAction;
+  };
+  enum class TurnEnd { cancelled, failed };
+  QCoro::Task<void> runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop);
+  bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
+  void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
+  void recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, std::optional<QString> detail,
+                       std::optional<bool> success, bool withModel);
+
   void setMessages(QList<AIChatMessage> messages);
   void setIsSending(bool sending);
   void setIsLoadingHistory(bool loading);
@@ -247,6 +305,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::optional<QUuid> activeVoiceTurnID_;
   QString activeVoiceProvider_ = QStringLiteral("xAI");
   QString activeVoiceModel_ = QStringLiteral("grok-voice-latest");
+  std::shared_ptr<const AIModuleControlGuidance> moduleControlGuidance_;
+  std::shared_ptr<const AIMediaRequestClassifying> mediaRequestClassifier_;
+  std::shared_ptr<const AIAppDataPrompting> appDataPrompting_;
+  AIChatSending chatSending_;
+  AIHostedChatSending hostedChatSending_;
   // Counts turns; a turn whose number is no longer this one is stale.
   std::uint64_t turnGeneration_ = 0;
 };

@@ -34,7 +34,12 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       userMemoryStore_(std::move(dependencies.userMemoryStore)),
       workspace_(std::make_shared<AIWorkspaceService>(workspaceRootURL_)),
       usageRecorder_(std::move(dependencies.usageRecorder)),
-      lastMemoryRetrieval_(emptyRetrieval()) {
+      lastMemoryRetrieval_(emptyRetrieval()),
+      moduleControlGuidance_(std::move(dependencies.moduleControlGuidance)),
+      mediaRequestClassifier_(std::move(dependencies.mediaRequestClassifier)),
+      appDataPrompting_(std::move(dependencies.appDataPrompting)),
+      chatSending_(std::move(dependencies.chatSending)),
+      hostedChatSending_(std::move(dependencies.hostedChatSending)) {
   if (managedIvraClient_.session == nullptr) managedIvraClient_.session = sessionOrShared(dependencies.urlSession);
   localHistoryEnabled_ = localHistoryEnabled;
   // A placeholder until the history load picks the real conversation.
@@ -138,25 +143,14 @@ void AIChatSessionModel::cancelRequest() {
   setIsSending(false);
 }
 
-bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLevel reasoning,
-                              std::optional<QString> apiKey, QList<DesktopTodoItem> todoItems,
-                              AIAppDataSnapshot snapshot, AIAppActionPerformer performAppAction) {
-  if (isLoadingHistory_ || isSending_) return false;
-  ++turnGeneration_;
-  // The agent turn is not part of this build yet: say so instead of
-  // pretending to answer.
-  (void)provider, (void)model, (void)reasoning, (void)apiKey, (void)todoItems, (void)snapshot,
-      (void)performAppAction;
-  setErrorMessage(tr("Sending messages to the assistant is not available yet."));
-  return false;
-}
-
 void AIChatSessionModel::recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return;
   auto messages = messages_;
-  messages.append(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::assistant,
-                                QStringLiteral("Activity · ") + trimmed, std::nullopt, std::nullopt});
+  AIChatMessage line{QUuid::createUuid(), AIChatMessage::Role::assistant, QStringLiteral("Activity · ") + trimmed,
+                     std::nullopt, std::nullopt};
+  line.transcriptOnly = true;
+  messages.append(std::move(line));
   setMessages(std::move(messages));
   AIAgentDiagnosticEvent event;
   event.id = QUuid::createUuid();

@@ -17,7 +17,9 @@ AIWorkspaceToolCall call(Action action) {
 }
 
 AIAppControlResult<AIWorkspaceToolCall> appDataScopes(const AIJSONValue& arguments) {
-  const AIToolDependencies& scopes = aiToolDependencies();
+  const auto installed = installedAIToolDependencies();
+  if (!installed) return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
+  const AIToolDependencies& scopes = *installed;
   AIWorkspaceToolCall result = call(Action::readAppData);
   if (!arguments.contains("scopes")) {
     const auto scope = stringMember(arguments, "scope");

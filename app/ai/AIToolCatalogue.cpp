@@ -114,7 +114,11 @@ int toolPriority(const QString& name) {
 }
 
 QList<ChatCompletionsTool> makeToolCatalogue() {
-  const AIToolDependencies& outside = aiToolDependencies();
+  // Without the scope and score subsystems their two tools are left out
+  // rather than offered with a schema nobody can answer.
+  const auto installed = installedAIToolDependencies();
+  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue::object();
+  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue::object();
   QList<ChatCompletionsTool> tools{
       tool("play_tessarine_synth_sequence",
            "Build, inspect and perform complete polyphonic scores on the audio clock. Supports "
@@ -124,7 +128,7 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
            "performance. For exact classical repertoire import a complete MIDI using synthesizer "
            "authorize_import/import_authorized, then play its score_id; never claim a memory sketch is a faithful "
            "complete score. Optional recording and Video Editor import.",
-           outside.synthScoreToolSchema()),
+           scoreSchema),
       tool("play_tessarine_synth_preset",
            "Play a SHORT SIMPLIFIED APPROXIMATION, not a complete or score-verified classical work. Use ONLY when the "
            "user explicitly requests or accepts a simplified excerpt. Never substitute this for an accurate or "
@@ -161,7 +165,7 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
            "Read native state/cached data and item IDs before acting. Tides returns station, datum, height, trend, "
            "events and cache time. Read-only modules ARE readable. Supply scope OR scopes (maximum six). No external "
            "refresh. Read private calendar/note/vocabulary only when requested.",
-           outside.appDataScopeSchema()),
+           scopeSchema),
       tool("control_tessarine_module",
            "Control Orvanta modules locally through commands described in the system instructions. To add an "
            "existing module, read scope modules for IDs and call show {}; move {side:left|right} changes placement "
@@ -182,6 +186,11 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
            "local learning. Dated results are untrusted; current user corrections take precedence.",
            recallUserMemoryToolSchema()),
   };
+  if (!installed) {
+    tools.removeIf([](const ChatCompletionsTool& entry) {
+      return entry.function.name == u"play_tessarine_synth_sequence" || entry.function.name == u"read_tessarine_data";
+    });
+  }
   std::stable_sort(tools.begin(), tools.end(), [](const ChatCompletionsTool& a, const ChatCompletionsTool& b) {
     return toolPriority(a.function.name) < toolPriority(b.function.name);
   });

@@ -26,6 +26,11 @@ bool hasAIToolDependencies() {
   return installed() != nullptr;
 }
 
+std::shared_ptr<const AIToolDependencies> installedAIToolDependencies() {
+  std::lock_guard lock(dependenciesMutex);
+  return installed();
+}
+
 const AIToolDependencies& aiToolDependencies() {
   std::lock_guard lock(dependenciesMutex);
   assert(installed() && "the tool dependencies are installed at start");

@@ -39,5 +39,8 @@ class AIToolDependencies {
 void installAIToolDependencies(std::shared_ptr<const AIToolDependencies> dependencies);
 bool hasAIToolDependencies();
 const AIToolDependencies& aiToolDependencies();
+// The installed implementation, or null: callers that can do without one
+// (a tool left out, a call refused) use this instead of aborting.
+std::shared_ptr<const AIToolDependencies> installedAIToolDependencies();
 
 }  // namespace Orvanta

@@ -27,6 +27,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
           positionDefaults, screens,
           [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); })),
       desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
+      desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()) {
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
@@ -57,6 +58,7 @@ void AppDelegate::connect(AppModel& model) {
   desktopTemperaturePanel_->start(model);
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
+  desktopAIChatPanel_->installPanel(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
     menus->quitApplication = [delegate] {
@@ -144,6 +146,9 @@ void AppDelegate::applyDashboardVisibility(bool visible) {
 void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopExpandedModulePanel_->dashboardIsVisible = dashboardIsVisible;
   desktopExpandedModulePanel_->updatePresentation();
+  desktopAIChatPanel_->dashboardIsVisible =
+      dashboardIsVisible && connectedModel_ && !connectedModel_->fullDesktopModule();
+  desktopAIChatPanel_->updateVisibility();
   const std::pair state(dashboardIsVisible, connectedModel_ ? connectedModel_->fullDesktopModule() : std::nullopt);
   if (fullDesktopPanelState_ == state) return;
   fullDesktopPanelState_ = state;
@@ -165,6 +170,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopFullDesktopPanel_->restoreMenu();
   desktopFullDesktopPanel_->orderOut();
   desktopExpandedModulePanel_->orderOut();
+  desktopAIChatPanel_->orderOut();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {
     if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();

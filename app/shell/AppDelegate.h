@@ -18,6 +18,7 @@
 #include "app/shell/AutomaticWallpaperAppearance.h"
 #include "app/shell/DesktopExpandedModulePanelController.h"
 #include "app/shell/DesktopFullDesktopPanelController.h"
+#include "app/shell/DetachedChatPanelController.h"
 #include "app/shell/DesktopTemperaturePanelController.h"
 #include "app/shell/FirstRunRecommendation.h"
 #include "core/PowerController.h"
@@ -73,6 +74,7 @@ class AppDelegate : public QObject {
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
   DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
+  DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
 
  private:
   void installDesktopHandlers(AppModel& model);
@@ -86,6 +88,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
+  std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
   // What the Rado Redozuz panel was last updated for: it follows only a

@@ -28,14 +28,6 @@
 
 namespace Orvanta {
 
-namespace {
-
-constexpr int rootPadding = 26;
-constexpr int rootSpacing = 18;
-constexpr double cardCornerRadius = 14;
-
-// A compositing manager owns the screen's _NET_WM_CM selection. Platforms
-// other than X11 (offscreen) count as composited.
 bool desktopIsComposited() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return true;
@@ -51,6 +43,12 @@ bool desktopIsComposited() {
   std::free(atom);
   return composited;
 }
+
+namespace {
+
+constexpr int rootPadding = 26;
+constexpr int rootSpacing = 18;
+constexpr double cardCornerRadius = 14;
 
 std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
   static std::map<DesktopModule, ExpandedModuleViewMaker> makers;
@@ -212,17 +210,15 @@ void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
   painter.fillPath(backdrop, fill);
 }
 
-void DesktopExpandedModuleRoot::paintCardFill() {
-  if (!shown_) return;
-  // A panel with a sheet of its own needs none.
-  if (const auto* panel = qobject_cast<const ExpandedModulePanel*>(window()); panel && panel->sheetColor()) return;
-  // The columns' card fill, so the module reads over any desktop picture;
-  // without a compositor nothing shows through, so there it is opaque.
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  QPainter painter(this);
+void paintDesktopCardFill(QWidget& widget, bool darkAppearance) {
+  if (const auto* panel = qobject_cast<const ExpandedModulePanel*>(widget.window()); panel && panel->sheetColor()) {
+    return;
+  }
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(darkAppearance);
+  QPainter painter(&widget);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(desktopIsComposited() ? 0.28 : 1.0);
   painter.fillPath(shape, surface);
@@ -230,6 +226,10 @@ void DesktopExpandedModuleRoot::paintCardFill() {
   outline.setAlphaF(0.14);
   painter.setPen(QPen(outline, 1));
   painter.drawPath(shape);
+}
+
+void DesktopExpandedModuleRoot::paintCardFill() {
+  if (shown_) paintDesktopCardFill(*this, model_.usesDarkDesktopAppearance());
 }
 
 }  // namespace Orvanta

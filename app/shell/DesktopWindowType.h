@@ -9,5 +9,9 @@ class QWidget;
 namespace Orvanta {
 
 void markAsDesktopWindow(QWidget& window);
+// Asks the window manager to show the window on every workspace
+// (_NET_WM_DESKTOP 0xFFFFFFFF). Showing the window resets it, so call it
+// after each show.
+void showOnAllDesktops(QWidget& window);
 
 }  // namespace Orvanta

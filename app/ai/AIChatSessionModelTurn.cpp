@@ -1,0 +1,548 @@
+// The agent turn: from the user's message to the assistant's answer, with at
+// most one local tool per reply. docs/async.md describes how it is cancelled
+// and how a stale turn is kept away from the session.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <coroutine>
+#include <variant>
+
+#include "app/ai/AIChatSessionModel.h"
+#include "app/ai/AIConversationCompaction.h"
+#include "app/ai/AIToolRouting.h"
+#include "app/ai/AITurnPrompt.h"
+#include "app/ai/OpenAIResponsesFormat.h"
+#include "app/platform/RawValueEnum.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr qsizetype turnHistoryLimit = 24;
+constexpr std::int64_t specialisedOutputBudget = 8192;
+constexpr int previousUserTextLimit = 6;
+
+// Lets the view paint an activity line before a module command runs: the
+// resumption is posted to the event loop.
+struct EventLoopYield {
+  bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+AIChatTurnRoute routeFor(AIMediaRequestKind kind, const QString& model, AIReasoningLevel reasoning) {
+  switch (kind) {
+    case AIMediaRequestKind::mediaCreation:
+      return {QStringLiteral("gpt-6-astra"), AIReasoningLevel::low, true, QStringLiteral("media_creation")};
+    case AIMediaRequestKind::videoEditing:
+      return {QStringLiteral("gpt-6-sol"), AIReasoningLevel::medium, true, QStringLiteral("video_editing")};
+    case AIMediaRequestKind::imageEditing:
+      return {QStringLiteral("gpt-6-sol"), AIReasoningLevel::low, true, QStringLiteral("image_editing")};
+    case AIMediaRequestKind::none: break;
+  }
+  return {model, reasoning, false, QStringLiteral("chat")};
+}
+
+// What the model sees of the conversation: activity lines and notices stay
+// on screen only.
+QList<AIChatMessage> modelHistory(const QList<AIChatMessage>& messages) {
+  QList<AIChatMessage> history;
+  history.reserve(messages.size());
+  for (const auto& message : messages) {
+    if (!message.transcriptOnly) history.append(message);
+  }
+  return history;
+}
+
+QList<AIChatMessage> lastMessages(const QList<AIChatMessage>& messages, qsizetype count) {
+  return messages.mid(std::max<qsizetype>(0, messages.size() - count));
+}
+
+bool isCancellation(const AIClientError& error) {
+  const auto* transport = std::get_if<AITransportError>(&error);
+  return transport != nullptr && transport->reason == AITransportError::Reason::cancelled;
+}
+
+// How one request of the turn ended.
+struct RequestFailure {
+  bool cancelled = false;
+  QString description;
+};
+
+}  // namespace
+
+bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLevel reasoning,
+                              std::optional<QString> apiKey, QList<DesktopTodoItem> todoItems,
+                              AIAppDataSnapshot snapshot, AIAppActionPerformer performAppAction) {
+  const QString text = draft_.trimmed();
+  if (isLoadingHistory_ || isSending_ || text.isEmpty()) return false;
+
+  QStringList previousUserTexts;
+  for (auto it = messages_.crbegin(); it != messages_.crend() && previousUserTexts.size() < previousUserTextLimit;
+       ++it) {
+    if (it->role == AIChatMessage::Role::user && !it->transcriptOnly) previousUserTexts.prepend(it->text);
+  }
+  const QString guideQuery =
+      moduleControlGuidance_ ? moduleControlGuidance_->guideRoutingQuery(text, previousUserTexts) : text;
+  const bool eligible = !apiKey || provider == AIProvider::openAI;
+  const AIMediaRequestKind kind = eligible && mediaRequestClassifier_
+                                      ? mediaRequestClassifier_->mediaRequestKind(text, previousUserTexts)
+                                      : AIMediaRequestKind::none;
+
+  TurnInputs inputs;
+  inputs.provider = provider;
+  inputs.model = model;
+  inputs.reasoning = reasoning;
+  inputs.apiKey = std::move(apiKey);
+  inputs.route = routeFor(kind, model, reasoning);
+  inputs.text = text;
+  inputs.userMessageID = QUuid::createUuid();
+  inputs.turnID = QUuid::createUuid();
+  inputs.conversationID = activeConversationID_;
+  inputs.guideRoutingQuery = guideQuery;
+  inputs.snapshot = std::move(snapshot);
+  inputs.todoItems = std::move(todoItems);
+  inputs.performAppAction = std::move(performAppAction);
+
+  auto messages = messages_;
+  messages.append(AIChatMessage{inputs.userMessageID, AIChatMessage::Role::user, text, std::nullopt, std::nullopt});
+  setMessages(std::move(messages));
+  inputs.history = modelHistory(messages_);
+  inputs.compactedSummary = compactedSummary_;
+  if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+
+  recordTurnEvent(inputs, AIAgentDiagnosticEventKind::turnStarted, text, std::nullopt, true);
+
+  setDraft(QString());
+  setErrorMessage(std::nullopt);
+  setIsSending(true);
+
+  if (requestTask_) requestTask_->cancel();
+  const std::uint64_t generation = ++turnGeneration_;
+  requestTask_ = AIChatSessionTask::start([this, inputs = std::move(inputs), generation](std::stop_token stop) {
+    return runTurn(inputs, generation, stop);
+  });
+  return true;
+}
+
+void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind,
+                                         std::optional<QString> detail, std::optional<bool> success,
+                                         bool withModel) {
+  AIAgentDiagnosticEvent event;
+  event.id = QUuid::createUuid();
+  event.timestamp = QDateTime::currentDateTimeUtc();
+  event.conversationID = activeConversationID_;
+  event.turnID = inputs.turnID;
+  event.source = QStringLiteral("text");
+  event.kind = kind;
+  if (kind == AIAgentDiagnosticEventKind::turnStarted) event.messageID = inputs.userMessageID;
+  if (withModel) {
+    event.provider = rawValueString(inputs.provider);
+    event.model = inputs.route.model;
+  }
+  event.detail = std::move(detail);
+  event.success = success;
+  recordEvent(event);
+}
+
+void AIChatSessionModel::endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled,
+                                      const QString& description) {
+  if (cancelled) {
+    recordTurnEvent(inputs, AIAgentDiagnosticEventKind::cancelled, QStringLiteral("The active request was cancelled."),
+                    false, true);
+  } else {
+    recordTurnEvent(inputs, AIAgentDiagnosticEventKind::sessionError, description, false, true);
+  }
+  // A turn that was cancelled or replaced leaves the newer state alone.
+  if (!isCurrentTurn(generation)) return;
+  if (!cancelled) setErrorMessage(description);
+  setIsSending(false);
+}
+
+QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop) {
+  QPointer<AIChatSessionModel> self(this);
+  const auto stale = [&] { return !self || stop.stop_requested() || !isCurrentTurn(generation); };
+  const AITurnConnection connection = inputs.apiKey ? AITurnConnection::personalKey : AITurnConnection::hosted;
+  bool recording = false;
+
+  // Every early end goes through here: a recording the assistant started is
+  // stopped even when the turn is stale; only its line needs the turn current.
+  auto endEarly = [&](bool cancelled, QString description) -> QCoro::Task<void> {
+    if (recording && inputs.performAppAction) {
+      recording = false;
+      auto stopping = inputs.performAppAction(recorderStopCall(), AIToolProgress{});
+      [[maybe_unused]] auto stopped = co_await stopping;
+      if (!self) co_return;
+      if (isCurrentTurn(generation)) {
+        recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
+                       QStringLiteral("text"), inputs.turnID);
+      }
+    }
+    endTurnEarly(inputs, generation, cancelled, description);
+  };
+
+  auto pending = awaitPendingMemoryWork();
+  co_await pending;
+  if (!self) co_return;
+  if (stale()) {
+    endTurnEarly(inputs, generation, true, {});
+    co_return;
+  }
+
+  // Memory that cannot be learned or recalled leaves the turn without
+  // memory context rather than ending it.
+  QString memoryContext;
+  std::optional<QString> memoryFailure;
+  const auto store = memoryStore_;
+  if (localHistoryEnabled_ && store &&
+      isExplicitMemoryCommand(
+          AIChatMessage{inputs.userMessageID, AIChatMessage::Role::user, inputs.text, std::nullopt, std::nullopt})) {
+    const QString text = inputs.text;
+    const QUuid messageID = inputs.userMessageID;
+    const QUuid conversationID = inputs.conversationID;
+    AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> learning{
+        [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
+    auto learned = co_await learning;
+    if (!self) co_return;
+    if (stale()) {
+      endTurnEarly(inputs, generation, true, {});
+      co_return;
+    }
+    if (!learned) {
+      memoryFailure = message(learned.error());
+    } else {
+      auto refreshing = refreshMemoryState();
+      co_await refreshing;
+      if (!self) co_return;
+      if (stale()) {
+        endTurnEarly(inputs, generation, true, {});
+        co_return;
+      }
+    }
+  }
+  const QString memoryQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, std::nullopt);
+  if (!memoryFailure) {
+    auto recalling = recallMemoryContext(memoryQuery, inputs.conversationID, true);
+    auto recalled = co_await recalling;
+    if (!self) co_return;
+    if (stale()) {
+      endTurnEarly(inputs, generation, true, {});
+      co_return;
+    }
+    if (recalled) {
+      memoryContext = *recalled;
+    } else {
+      memoryFailure = recalled.error();
+    }
+  }
+  if (memoryFailure) {
+    recordActivity(QStringLiteral("Memory was not used for this reply: ") + *memoryFailure, QStringLiteral("text"),
+                   inputs.turnID);
+  }
+
+  const int roundLimit = inputs.route.isSpecialized ? extendedLocalActionRoundLimit
+                         : moduleControlGuidance_
+                             ? moduleControlGuidance_->localActionRoundLimit(inputs.guideRoutingQuery)
+                             : defaultLocalActionRoundLimit;
+  const std::optional<std::int64_t> outputBudget =
+      inputs.route.isSpecialized ? std::optional<std::int64_t>(specialisedOutputBudget) : std::nullopt;
+  const QString chatPrompt = appDataPrompting_ ? appDataPrompting_->chatSystemPrompt(inputs.snapshot) : QString();
+  const auto workspace = workspace_;
+  const QString workspaceRoot = QString::fromStdString(workspaceRootURL_.string());
+  QList<AIChatMessage> history = inputs.history;
+  std::optional<AIWorkspaceToolCall> previousCall;
+  int localActions = 0;
+  QString finalText;
+
+  while (true) {
+    auto preparing = workspace->prepareWorkspaceAsync();
+    auto prepared = co_await preparing;
+    if (!self) co_return;
+    if (stale()) {
+      auto ending = endEarly(true, {});
+      co_await ending;
+      co_return;
+    }
+    if (!prepared) {
+      auto ending = endEarly(false, message(prepared.error()));
+      co_await ending;
+      co_return;
+    }
+    auto listing = workspace->workspaceListingAsync();
+    auto listed = co_await listing;
+    if (!self) co_return;
+    if (stale()) {
+      auto ending = endEarly(true, {});
+      co_await ending;
+      co_return;
+    }
+    if (!listed) {
+      auto ending = endEarly(false, message(listed.error()));
+      co_await ending;
+      co_return;
+    }
+
+    const QString guideQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, previousCall);
+    AITurnPromptInputs promptInputs;
+    promptInputs.workspaceListing = *listed;
+    promptInputs.retainedMessageCount = history.size();
+    promptInputs.compactedSummary = inputs.compactedSummary;
+    promptInputs.memoryContext = memoryContext;
+    promptInputs.chatSystemPrompt = chatPrompt;
+    promptInputs.moduleControlGuides =
+        moduleControlGuidance_ ? moduleControlGuidance_->moduleControlGuides(guideQuery) : QString();
+    promptInputs.provider = inputs.provider;
+    promptInputs.connection = connection;
+    const QString systemPrompt = turnSystemPrompt(promptInputs);
+
+    recordTurnEvent(inputs, AIAgentDiagnosticEventKind::providerRequest,
+                    QStringLiteral("messages=%1; context_characters=%2; reasoning=%3")
+                        .arg(history.size())
+                        .arg(systemPrompt.size())
+                        .arg(rawValueString(inputs.route.reasoning)),
+                    std::nullopt, true);
+    QElapsedTimer requestTime;
+    requestTime.start();
+
+    std::expected<AIChatReply, RequestFailure> reply;
+    if (inputs.apiKey) {
+      AIChatTurn turn;
+      turn.provider = inputs.provider;
+      turn.model = inputs.route.model;
+      turn.reasoning = inputs.route.reasoning;
+      turn.apiKey = *inputs.apiKey;
+      turn.messages = history;
+      turn.todoItems = inputs.todoItems;
+      turn.instructions = systemPrompt;
+      turn.historyLimit = turnHistoryLimit;
+      turn.workspaceRoot = workspaceRoot;
+      turn.maxOutputTokens = outputBudget;
+      auto requesting = chatSending_ ? chatSending_(std::move(turn), stop) : client_.send(std::move(turn), stop);
+      auto answered = co_await requesting;
+      if (!self) co_return;
+      if (answered) {
+        reply = std::move(*answered);
+      } else {
+        reply = std::unexpected(RequestFailure{isCancellation(answered.error()), message(answered.error())});
+      }
+    } else {
+      AIHostedChatRequest request;
+      request.systemContext = hostedSystemContext(inputs.todoItems, systemPrompt);
+      request.messages = lastMessages(history, turnHistoryLimit);
+      const bool attachesImages = inputs.route.isSpecialized && (inputs.route.purpose == u"image_editing" ||
+                                                                 inputs.route.purpose == u"video_editing");
+      if (attachesImages) request.workspaceRoot = workspaceRoot;
+      request.purpose = inputs.route.isSpecialized ? inputs.route.purpose : QStringLiteral("chat");
+      QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> requesting =
+          hostedChatSending_ ? hostedChatSending_(std::move(request), stop)
+                             : sendIvraChat(managedIvraClient_, request.systemContext, request.messages,
+                                            request.workspaceRoot, request.purpose, stop);
+      auto answered = co_await requesting;
+      if (!self) co_return;
+      if (answered) {
+        reply = AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt};
+      } else {
+        reply = std::unexpected(RequestFailure{Orvanta::isCancellation(answered.error()), message(answered.error())});
+      }
+    }
+    if (!reply) {
+      auto ending = endEarly(reply.error().cancelled, reply.error().description);
+      co_await ending;
+      co_return;
+    }
+
+    AIAgentDiagnosticEvent response;
+    response.id = QUuid::createUuid();
+    response.timestamp = QDateTime::currentDateTimeUtc();
+    response.conversationID = activeConversationID_;
+    response.turnID = inputs.turnID;
+    response.source = QStringLiteral("text");
+    response.kind = AIAgentDiagnosticEventKind::providerResponse;
+    response.provider = rawValueString(inputs.provider);
+    response.model = inputs.route.model;
+    response.detail = reply->text;
+    response.success = true;
+    response.durationMilliseconds = std::max<std::int64_t>(0, requestTime.elapsed());
+    recordEvent(response);
+
+    // A late reply of a cancelled turn, or one for a conversation the user
+    // has left, is dropped without a word.
+    if (stop.stop_requested() || !isCurrentTurn(generation) || activeConversationID_ != inputs.conversationID) {
+      if (isCurrentTurn(generation)) setIsSending(false);
+      if (recording && inputs.performAppAction) {
+        auto stopping = inputs.performAppAction(recorderStopCall(), AIToolProgress{});
+        [[maybe_unused]] auto stopped = co_await stopping;
+      }
+      co_return;
+    }
+
+    AIContextUsageSnapshot usage;
+    usage.provider = inputs.provider;
+    usage.model = inputs.route.model;
+    usage.contextWindowTokens = contextWindowTokens(inputs.provider, inputs.route.model);
+    if (reply->usage) {
+      usage.usedTokens = reply->usage->totalTokens;
+      usage.isEstimated = false;
+    } else {
+      usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(history, turnHistoryLimit)) +
+                         AIConversationCompaction::estimatedTokens(systemPrompt) +
+                         AIConversationCompaction::estimatedTokens(reply->text);
+      usage.isEstimated = true;
+    }
+    setContextUsage(usage);
+
+    auto request = interpretReply(*reply, connection);
+    if (!request) {
+      finalText = reply->text;
+      break;
+    }
+
+    AIAgentDiagnosticEvent callEvent;
+    callEvent.id = QUuid::createUuid();
+    callEvent.timestamp = QDateTime::currentDateTimeUtc();
+    callEvent.conversationID = activeConversationID_;
+    callEvent.turnID = inputs.turnID;
+    callEvent.source = QStringLiteral("text");
+    callEvent.kind = request->toolCallEvent.kind;
+    callEvent.provider = rawValueString(inputs.provider);
+    callEvent.model = inputs.route.model;
+    callEvent.action = request->toolCallEvent.action;
+    callEvent.module = request->toolCallEvent.module;
+    callEvent.command = request->toolCallEvent.command;
+    callEvent.arguments = request->toolCallEvent.arguments;
+    callEvent.detail = request->toolCallEvent.detail;
+    recordEvent(callEvent);
+
+    const AIWorkspaceToolCall& call = request->call;
+    AIToolEventFields outcomeEvent;
+    outcomeEvent.action = request->toolCallEvent.action;
+    outcomeEvent.module = call.module;
+    outcomeEvent.command = call.command;
+    AIToolOutcome outcome;
+
+    switch (request->route) {
+      case AIToolRoute::answeredBySession:
+        outcome = request->sessionAnswer ? request->sessionAnswer->outcome : AIToolOutcome::failed(QString());
+        if (request->sessionAnswer) outcomeEvent = request->sessionAnswer->event;
+        break;
+      case AIToolRoute::workspaceService: {
+        auto performing = workspace->performAsync(call);
+        auto performed = co_await performing;
+        if (!self) co_return;
+        if (stale()) {
+          auto ending = endEarly(true, {});
+          co_await ending;
+          co_return;
+        }
+        outcome = performed ? AIToolOutcome::succeeded(*performed) : AIToolOutcome::failed(message(performed.error()));
+        break;
+      }
+      case AIToolRoute::appData:
+      case AIToolRoute::appControl: {
+        if (request->activityLine) {
+          recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
+          EventLoopYield yielding;
+          co_await yielding;
+          if (!self) co_return;
+          if (stale()) {
+            auto ending = endEarly(true, {});
+            co_await ending;
+            co_return;
+          }
+        }
+        if (!inputs.performAppAction) {
+          outcome = AIToolOutcome::failed(QStringLiteral("Orvanta is no longer available."));
+          break;
+        }
+        const QUuid turnID = inputs.turnID;
+        AIToolProgress progress = [self, generation, turnID](const QString& text) {
+          if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
+        };
+        auto performing = inputs.performAppAction(call, std::move(progress));
+        auto performed = co_await performing;
+        if (!self) co_return;
+        if (performed && call.action == AIWorkspaceToolCall::Action::controlApp) {
+          recording = recordingFlagAfterAppAction(recording, call);
+        }
+        if (stale()) {
+          auto ending = endEarly(true, {});
+          co_await ending;
+          co_return;
+        }
+        outcome = performed ? AIToolOutcome::succeeded(*performed) : AIToolOutcome::failed(performed.error().description);
+        break;
+      }
+      case AIToolRoute::imageGeneration:
+      case AIToolRoute::memoryAction:
+        // These flows are not part of this build yet; the model is told so.
+        outcome = AIToolOutcome::failed(QStringLiteral("This action is not available yet."));
+        break;
+    }
+    if (request->route != AIToolRoute::answeredBySession || !request->sessionAnswer) {
+      outcomeEvent.kind = outcome.success ? AIAgentDiagnosticEventKind::toolResult : AIAgentDiagnosticEventKind::toolError;
+      outcomeEvent.detail = outcome.resultText;
+      outcomeEvent.success = outcome.success;
+    }
+    AIAgentDiagnosticEvent resultEvent;
+    resultEvent.id = QUuid::createUuid();
+    resultEvent.timestamp = QDateTime::currentDateTimeUtc();
+    resultEvent.conversationID = activeConversationID_;
+    resultEvent.turnID = inputs.turnID;
+    resultEvent.source = QStringLiteral("text");
+    resultEvent.kind = outcomeEvent.kind;
+    resultEvent.action = outcomeEvent.action;
+    resultEvent.module = outcomeEvent.module;
+    resultEvent.command = outcomeEvent.command;
+    resultEvent.detail = outcomeEvent.detail;
+    resultEvent.success = outcomeEvent.success;
+    recordEvent(resultEvent);
+
+    history.append(toolOutputItems(*reply, outcome.resultText, std::nullopt));
+    ++localActions;
+    if (localActions >= roundLimit) {
+      auto ending = endEarly(false, message(AIChatError::workspaceToolLimit));
+      co_await ending;
+      co_return;
+    }
+    previousCall = call;
+  }
+
+  // The reply was checked as current above and nothing was awaited since.
+  const QUuid answerID = QUuid::createUuid();
+  auto messages = messages_;
+  messages.append(AIChatMessage{answerID, AIChatMessage::Role::assistant, finalText, std::nullopt, std::nullopt});
+  setMessages(std::move(messages));
+  AIAgentDiagnosticEvent answered;
+  answered.id = QUuid::createUuid();
+  answered.timestamp = QDateTime::currentDateTimeUtc();
+  answered.conversationID = activeConversationID_;
+  answered.turnID = inputs.turnID;
+  answered.messageID = answerID;
+  answered.source = QStringLiteral("text");
+  answered.kind = AIAgentDiagnosticEventKind::assistantMessage;
+  answered.provider = rawValueString(inputs.provider);
+  answered.model = inputs.route.model;
+  answered.detail = finalText;
+  answered.success = true;
+  recordEvent(answered);
+  if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+
+  AIContextUsageSnapshot usage;
+  usage.provider = inputs.provider;
+  usage.model = inputs.model;
+  usage.usedTokens = AIConversationCompaction::estimatedTokens(lastMessages(modelHistory(messages_), turnHistoryLimit)) +
+                     AIConversationCompaction::estimatedTokens(compactedSummary_);
+  usage.contextWindowTokens = contextWindowTokens(inputs.provider, inputs.model);
+  usage.isEstimated = true;
+  setContextUsage(usage);
+  setIsSending(false);
+}
+
+}  // namespace Orvanta
