@@ -14,6 +14,7 @@
 #include "app/ai/AIChatSessionModel.h"
 #include "app/ai/AIConversationCompaction.h"
 #include "app/ai/AIToolRouting.h"
+#include "app/ai/AITurnFileUpdate.h"
 #include "app/ai/AITurnPrompt.h"
 #include "app/ai/OpenAIResponsesFormat.h"
 #include "app/platform/RawValueEnum.h"
@@ -426,6 +427,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     outcomeEvent.module = call.module;
     outcomeEvent.command = call.command;
     AIToolOutcome outcome;
+    // Flows that report their own events (one or more) fill this.
+    std::optional<QList<AIToolEventFields>> flowEvents;
 
     switch (request->route) {
       case AIToolRoute::answeredBySession:
@@ -433,15 +436,25 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
         if (request->sessionAnswer) outcomeEvent = request->sessionAnswer->event;
         break;
       case AIToolRoute::workspaceService: {
-        auto performing = workspace->performAsync(call);
-        auto performed = co_await performing;
+        auto performing = runWorkspaceFileAction(workspace, call);
+        AITurnFlowOutcome flow = co_await performing;
         if (!self) co_return;
         if (stale()) {
           auto ending = endEarly(true, {});
           co_await ending;
           co_return;
         }
-        outcome = performed ? AIToolOutcome::succeeded(*performed) : AIToolOutcome::failed(message(performed.error()));
+        outcome = flow.outcome;
+        // Changed files are shown with the file attached; the notices are
+        // transcript-only and never reach the model.
+        if (!flow.transcript.isEmpty()) {
+          auto messages = messages_;
+          messages.append(flow.transcript);
+          setMessages(std::move(messages));
+          if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+        }
+        for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
+        flowEvents = std::move(flow.events);
         break;
       }
       case AIToolRoute::appData:
@@ -485,24 +498,26 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
         outcome = AIToolOutcome::failed(QStringLiteral("This action is not available yet."));
         break;
     }
-    if (request->route != AIToolRoute::answeredBySession || !request->sessionAnswer) {
+    if (!flowEvents && (request->route != AIToolRoute::answeredBySession || !request->sessionAnswer)) {
       outcomeEvent.kind = outcome.success ? AIAgentDiagnosticEventKind::toolResult : AIAgentDiagnosticEventKind::toolError;
       outcomeEvent.detail = outcome.resultText;
       outcomeEvent.success = outcome.success;
     }
-    AIAgentDiagnosticEvent resultEvent;
-    resultEvent.id = QUuid::createUuid();
-    resultEvent.timestamp = QDateTime::currentDateTimeUtc();
-    resultEvent.conversationID = activeConversationID_;
-    resultEvent.turnID = inputs.turnID;
-    resultEvent.source = QStringLiteral("text");
-    resultEvent.kind = outcomeEvent.kind;
-    resultEvent.action = outcomeEvent.action;
-    resultEvent.module = outcomeEvent.module;
-    resultEvent.command = outcomeEvent.command;
-    resultEvent.detail = outcomeEvent.detail;
-    resultEvent.success = outcomeEvent.success;
-    recordEvent(resultEvent);
+    for (const AIToolEventFields& fields : flowEvents ? *flowEvents : QList<AIToolEventFields>{outcomeEvent}) {
+      AIAgentDiagnosticEvent resultEvent;
+      resultEvent.id = QUuid::createUuid();
+      resultEvent.timestamp = QDateTime::currentDateTimeUtc();
+      resultEvent.conversationID = activeConversationID_;
+      resultEvent.turnID = inputs.turnID;
+      resultEvent.source = QStringLiteral("text");
+      resultEvent.kind = fields.kind;
+      resultEvent.action = fields.action;
+      resultEvent.module = fields.module;
+      resultEvent.command = fields.command;
+      resultEvent.detail = fields.detail;
+      resultEvent.success = fields.success;
+      recordEvent(resultEvent);
+    }
 
     history.append(toolOutputItems(*reply, outcome.resultText, std::nullopt));
     ++localActions;

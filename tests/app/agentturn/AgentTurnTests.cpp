@@ -2,6 +2,7 @@
 // performer and the memory store: the tool loop, its limits, cancellation in
 // the middle of a tool round, the diagnostic events and what the provider is
 // sent.
+#include <algorithm>
 #include <coroutine>
 #include <deque>
 
@@ -155,6 +156,36 @@ TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->messages, session->messages());
+}
+
+TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
+  provider->replies = {
+      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
+      QStringLiteral(
+          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
+      QStringLiteral("Saved your plan.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
+  waitUntilIdle(*session);
+  EXPECT_FALSE(session->errorMessage());
+
+  const auto messages = session->messages();
+  const auto notice = std::find_if(messages.begin(), messages.end(), [](const AIChatMessage& message) {
+    return message.text.startsWith(QStringLiteral("Updated file: "));
+  });
+  ASSERT_NE(notice, messages.end()) << texts(messages).join(u'|').toStdString();
+  EXPECT_TRUE(notice->transcriptOnly);
+  ASSERT_TRUE(notice->attachments);
+  EXPECT_EQ(notice->attachments->size(), 1);
+  EXPECT_EQ(messages.back().text, QStringLiteral("Saved your plan."));
+  // The last request carries the tool results, not the notice.
+  ASSERT_EQ(provider->requests.size(), 3);
+  for (const auto& sent : provider->requests.back().messages) {
+    EXPECT_FALSE(sent.text.startsWith(QStringLiteral("Updated file: "))) << sent.text.toStdString();
+  }
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, messages);
 }
 
 TEST_F(AgentTurnTest, PlainQuestionWritesTheFourEventsInOrder) {

@@ -88,14 +88,17 @@ bool DummyTwoScreenServer::start(int firstDisplay) {
          tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
 }
 
-std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const QStringList& arguments) const {
+std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const QStringList& arguments,
+                                                  bool reportsFailure) const {
   QProcess process;
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert("DISPLAY", display_);
   process.setProcessEnvironment(environment);
   process.start(QStandardPaths::findExecutable(program), arguments);
   if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    if (reportsFailure) {
+      ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    }
     return std::nullopt;
   }
   return QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -109,7 +112,8 @@ std::vector<XWindow> DummyTwoScreenServer::windows(const QString& titlePrefix) c
       QStringLiteral(R"re((0x[0-9a-f]+) "(%1[^"]*)")re").arg(QRegularExpression::escape(titlePrefix)));
   for (auto match = line.globalMatch(*tree); match.hasNext();) {
     const auto window = match.next();
-    const auto info = tool("xwininfo", {"-id", window.captured(1)});
+    // A window may go between the tree and its query (a closed dialog).
+    const auto info = tool("xwininfo", {"-id", window.captured(1)}, false);
     if (!info) continue;
     const auto number = [&](const char* label) {
       const QRegularExpression field(QString::fromLatin1(label) + R"(:\s+(-?\d+))");

@@ -52,7 +52,8 @@ class DummyTwoScreenServer {
   const QString& display() const { return display_; }
 
   // Runs an X client on this display; its standard output when it exits 0.
-  std::optional<QString> tool(const QString& program, const QStringList& arguments) const;
+  std::optional<QString> tool(const QString& program, const QStringList& arguments,
+                              bool reportsFailure = true) const;
 
   // The windows whose title starts with `titlePrefix`, mapped or not.
   std::vector<XWindow> windows(const QString& titlePrefix) const;
