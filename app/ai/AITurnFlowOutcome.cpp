@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include "app/ai/OpenAIResponsesFormat.h"
-#include "app/ai/AITurnVisualInspection.h"
+#include "app/ai/AITurnVisualAttachments.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {

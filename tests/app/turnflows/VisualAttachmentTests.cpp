@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/AITurnVisualInspection.h"
+#include "app/ai/AITurnVisualAttachments.h"
 #include "tests/app/turnflows/TurnFlowFixture.h"
 
 namespace OrvantaTest {

@@ -1,4 +1,4 @@
-#include "app/ai/AITurnVisualInspection.h"
+#include "app/ai/AITurnVisualAttachments.h"
 
 #include <QObject>
 #include <QStringList>
