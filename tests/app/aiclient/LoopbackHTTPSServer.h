@@ -1,22 +1,18 @@
 #pragma once
-// A loopback HTTPS server of the test's own: QTcpServer plus QSslSocket with
-// a certificate made at run time by `openssl req`, trusted by this process
-// only. It records each request (method, path, headers, body) and answers
-// with the queued responses in order; a response marked `silent` never
-// answers, for time-outs and cancellation.
+// A loopback HTTPS server of the test's own (the TLS side is
+// LoopbackTLSServer's). It records each request (method, path, headers,
+// body) and answers with the queued responses in order; a response marked
+// `silent` never answers, for time-outs and cancellation.
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QMap>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
-#include <QTcpServer>
-#include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
+
+#include "app/support/LoopbackTLSServer.h"
 
 namespace OrvantaTest {
 
@@ -34,30 +30,8 @@ struct CannedResponse {
   bool silent = false;
 };
 
-class LoopbackHTTPSServer : public QTcpServer {
+class LoopbackHTTPSServer : public LoopbackTLSServer {
  public:
-  // False when openssl is missing or the certificate cannot be made.
-  bool start() {
-    if (!folder_.isValid()) return false;
-    const QString key = folder_.filePath("key.pem");
-    const QString cert = folder_.filePath("cert.pem");
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1"});
-    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) return false;
-    QFile keyFile(key), certFile(cert);
-    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return false;
-    key_ = QSslKey(keyFile.readAll(), QSsl::Ec);
-    certificate_ = QSslCertificate(certFile.readAll());
-    if (key_.isNull() || certificate_.isNull()) return false;
-    // Only this test process trusts the certificate.
-    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-    trusted.addCaCertificate(certificate_);
-    QSslConfiguration::setDefaultConfiguration(trusted);
-    return listen(QHostAddress::LocalHost);
-  }
-
   QUrl baseURL() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(serverPort())); }
 
   QList<CannedResponse> responses;
@@ -65,13 +39,8 @@ class LoopbackHTTPSServer : public QTcpServer {
 
  protected:
   void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-      delete socket;
-      return;
-    }
-    socket->setPrivateKey(key_);
-    socket->setLocalCertificate(certificate_);
+    auto* socket = acceptTLS(descriptor);
+    if (!socket) return;
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer]() {
       buffer->append(socket->readAll());
@@ -109,10 +78,6 @@ class LoopbackHTTPSServer : public QTcpServer {
     socket->write(answer);
     socket->disconnectFromHost();
   }
-
-  QTemporaryDir folder_;
-  QSslKey key_;
-  QSslCertificate certificate_;
 };
 
 }  // namespace OrvantaTest

@@ -1,22 +1,16 @@
 #pragma once
-// A loopback HTTPS server for the updater's tests: QTcpServer plus QSslSocket
-// with a certificate made at run time by `openssl req`, trusted by this test
-// process only. It answers GET requests by path from `routes`; a route may
+// A loopback HTTPS server for the updater's tests (the TLS side is
+// LoopbackTLSServer's). It answers GET requests by path from `routes`; a route may
 // announce more bytes than it sends, then closes, as a cut-off download.
 #include <QByteArray>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
+
+#include "app/support/LoopbackTLSServer.h"
 
 namespace OrvantaTest {
 
@@ -27,28 +21,8 @@ struct FeedRoute {
   std::optional<qsizetype> announcedLength;
 };
 
-class UpdateFeedServer : public QTcpServer {
+class UpdateFeedServer : public LoopbackTLSServer {
  public:
-  bool start() {
-    if (!folder_.isValid()) return false;
-    const QString key = folder_.filePath("key.pem");
-    const QString cert = folder_.filePath("cert.pem");
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1"});
-    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) return false;
-    QFile keyFile(key), certFile(cert);
-    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return false;
-    key_ = QSslKey(keyFile.readAll(), QSsl::Ec);
-    certificate_ = QSslCertificate(certFile.readAll());
-    if (key_.isNull() || certificate_.isNull()) return false;
-    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-    trusted.addCaCertificate(certificate_);
-    QSslConfiguration::setDefaultConfiguration(trusted);
-    return listen(QHostAddress::LocalHost);
-  }
-
   QString url(const QString& path) const {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path);
   }
@@ -58,13 +32,8 @@ class UpdateFeedServer : public QTcpServer {
 
  protected:
   void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-      delete socket;
-      return;
-    }
-    socket->setPrivateKey(key_);
-    socket->setLocalCertificate(certificate_);
+    auto* socket = acceptTLS(descriptor);
+    if (!socket) return;
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
       buffer->append(socket->readAll());
@@ -84,11 +53,6 @@ class UpdateFeedServer : public QTcpServer {
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     socket->startServerEncryption();
   }
-
- private:
-  QTemporaryDir folder_;
-  QSslKey key_;
-  QSslCertificate certificate_;
 };
 
 }  // namespace OrvantaTest
