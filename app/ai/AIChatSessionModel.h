@@ -42,6 +42,8 @@
 #include "app/ai/AIModuleControlGuidance.h"
 #include "app/ai/AIProvider.h"
 #include "app/ai/AIServiceControls.h"
+#include "app/ai/AITurnFlowOutcome.h"
+#include "app/ai/AITurnImageGeneration.h"
 #include "app/ai/AIWorkspaceService.h"
 #include "app/ai/TessarineBillingClient.h"
 #include "app/ai/TessarineIvraChat.h"
@@ -89,6 +91,7 @@ struct AIChatSessionDependencies {
   std::shared_ptr<const AIAppDataPrompting> appDataPrompting{};
   AIChatSending chatSending{};
   AIHostedChatSending hostedChatSending{};
+  AIImageGenerating imageGenerating{};  // none: the session's image client
 };
 
 class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
@@ -153,6 +156,8 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::uint64_t turnGeneration() const { return turnGeneration_; }
   // Appends an "Activity · " line, logs it and saves the conversation.
   void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
+  // One of the five user-memory actions of a turn; its answer or failure.
+  QCoro::Task<AIAppActionResult> performMemoryAction(AIWorkspaceToolCall call);
 
   // Conversations.
   std::expected<void, QString> persistActiveConversation();
@@ -239,6 +244,13 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
   void recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, std::optional<QString> detail,
                        std::optional<bool> success, bool withModel);
+  void recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel);
+  // A flow's events, then its notices (appended and saved), then its lines.
+  void applyFlowOutcome(const TurnInputs& inputs, const AITurnFlowOutcome& flow);
+  // Stops a recording the assistant started, then says so; its lines are
+  // written only while no newer turn has been sent.
+  QCoro::Task<void> stopAssistantRecording(AIAppActionPerformer performer, std::uint64_t generation);
+  bool isNewestSentTurn(std::uint64_t generation) const { return generation == newestSentGeneration_; }
 
   void setMessages(QList<AIChatMessage> messages);
   void setIsSending(bool sending);
@@ -310,8 +322,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::shared_ptr<const AIAppDataPrompting> appDataPrompting_;
   AIChatSending chatSending_;
   AIHostedChatSending hostedChatSending_;
+  AIImageGenerating imageGenerating_;
   // Counts turns; a turn whose number is no longer this one is stale.
   std::uint64_t turnGeneration_ = 0;
+  // The generation of the last turn `send` started (a cancel does not count).
+  std::uint64_t newestSentGeneration_ = 0;
 };
 
 }  // namespace Orvanta

@@ -318,4 +318,17 @@ void AIChatSessionModel::updateMemory(const QUuid& id, const QString& value) {
   AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, true, false); });
 }
 
+QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspaceToolCall call) {
+  using Action = AIWorkspaceToolCall::Action;
+  if (!localHistoryEnabled_ && call.action == Action::learnUserMemory) {
+    co_return QStringLiteral("Local learning is disabled. No memory was saved.");
+  }
+  if (!localHistoryEnabled_ && call.action == Action::recallUserMemory) {
+    co_return QStringLiteral("Local learning is disabled. Learned memory was not accessed.");
+  }
+  // The memory tools come with the memory store's retrieval and the user
+  // memory file's writer; until then the model is told plainly.
+  co_return std::unexpected(AIToolFailure{QStringLiteral("This action is not available yet.")});
+}
+
 }  // namespace Orvanta

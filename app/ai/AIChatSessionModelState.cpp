@@ -39,7 +39,8 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       mediaRequestClassifier_(std::move(dependencies.mediaRequestClassifier)),
       appDataPrompting_(std::move(dependencies.appDataPrompting)),
       chatSending_(std::move(dependencies.chatSending)),
-      hostedChatSending_(std::move(dependencies.hostedChatSending)) {
+      hostedChatSending_(std::move(dependencies.hostedChatSending)),
+      imageGenerating_(std::move(dependencies.imageGenerating)) {
   if (managedIvraClient_.session == nullptr) managedIvraClient_.session = sessionOrShared(dependencies.urlSession);
   localHistoryEnabled_ = localHistoryEnabled;
   // A placeholder until the history load picks the real conversation.

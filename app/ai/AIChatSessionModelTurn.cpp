@@ -14,8 +14,11 @@
 #include "app/ai/AIChatSessionModel.h"
 #include "app/ai/AIConversationCompaction.h"
 #include "app/ai/AIToolRouting.h"
+#include "app/ai/AITurnAppActionOutcome.h"
 #include "app/ai/AITurnFileUpdate.h"
+#include "app/ai/AITurnMediaPermission.h"
 #include "app/ai/AITurnPrompt.h"
+#include "app/ai/AITurnVisualAttachments.h"
 #include "app/ai/OpenAIResponsesFormat.h"
 #include "app/platform/RawValueEnum.h"
 
@@ -127,6 +130,7 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
 
   if (requestTask_) requestTask_->cancel();
   const std::uint64_t generation = ++turnGeneration_;
+  newestSentGeneration_ = generation;
   requestTask_ = AIChatSessionTask::start([this, inputs = std::move(inputs), generation](std::stop_token stop) {
     return runTurn(inputs, generation, stop);
   });
@@ -151,6 +155,51 @@ void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagno
   event.detail = std::move(detail);
   event.success = success;
   recordEvent(event);
+}
+
+void AIChatSessionModel::recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel) {
+  AIAgentDiagnosticEvent event;
+  event.id = QUuid::createUuid();
+  event.timestamp = QDateTime::currentDateTimeUtc();
+  event.conversationID = activeConversationID_;
+  event.turnID = inputs.turnID;
+  event.source = QStringLiteral("text");
+  event.kind = fields.kind;
+  if (withModel) {
+    event.provider = rawValueString(inputs.provider);
+    event.model = inputs.route.model;
+  }
+  event.action = fields.action;
+  event.module = fields.module;
+  event.command = fields.command;
+  event.arguments = fields.arguments;
+  event.detail = fields.detail;
+  event.success = fields.success;
+  recordEvent(event);
+}
+
+void AIChatSessionModel::applyFlowOutcome(const TurnInputs& inputs, const AITurnFlowOutcome& flow) {
+  for (const AIToolEventFields& fields : flow.events) recordToolEvent(inputs, fields, false);
+  if (!flow.transcript.isEmpty()) {
+    auto messages = messages_;
+    messages.append(flow.transcript);
+    setMessages(std::move(messages));
+    if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+  }
+  for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
+}
+
+QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerformer performer,
+                                                             std::uint64_t generation) {
+  QPointer<AIChatSessionModel> self(this);
+  AIToolProgress progress = [self, generation](const QString& text) {
+    if (self && self->isNewestSentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), std::nullopt);
+  };
+  auto stopping = performer(recorderStopCall(), std::move(progress));
+  [[maybe_unused]] auto stopped = co_await stopping;
+  if (!self || !isNewestSentTurn(generation)) co_return;
+  recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
+                 QStringLiteral("text"), std::nullopt);
 }
 
 void AIChatSessionModel::endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled,
@@ -178,13 +227,9 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   auto endEarly = [&](bool cancelled, QString description) -> QCoro::Task<void> {
     if (recording && inputs.performAppAction) {
       recording = false;
-      auto stopping = inputs.performAppAction(recorderStopCall(), AIToolProgress{});
-      [[maybe_unused]] auto stopped = co_await stopping;
+      auto stopping = stopAssistantRecording(inputs.performAppAction, generation);
+      co_await stopping;
       if (!self) co_return;
-      if (isCurrentTurn(generation)) {
-        recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
-                       QStringLiteral("text"), inputs.turnID);
-      }
     }
     endTurnEarly(inputs, generation, cancelled, description);
   };
@@ -195,6 +240,46 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   if (stale()) {
     endTurnEarly(inputs, generation, true, {});
     co_return;
+  }
+
+  // An import the user asks for needs a file only the user can pick: ask for
+  // it before the first request, so the model finds the token at once.
+  QList<AIChatMessage> history = inputs.history;
+  if (const std::optional<AIWorkspaceToolCall> permissionCall = mediaPermissionCall(inputs.text)) {
+    recordToolEvent(inputs, toolCallEventFields(*permissionCall), true);
+    recordActivity(QStringLiteral("Waiting for media-file permission…"), QStringLiteral("text"), inputs.turnID);
+    EventLoopYield yielding;
+    co_await yielding;
+    if (!self) co_return;
+    if (stale()) {
+      endTurnEarly(inputs, generation, true, {});
+      co_return;
+    }
+    AIAppActionResult granted =
+        std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
+    if (inputs.performAppAction) {
+      const QUuid turnID = inputs.turnID;
+      AIToolProgress progress = [self, generation, turnID](const QString& text) {
+        if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
+      };
+      auto asking = inputs.performAppAction(*permissionCall, std::move(progress));
+      granted = co_await asking;
+      if (!self) co_return;
+      if (stale()) {
+        endTurnEarly(inputs, generation, true, {});
+        co_return;
+      }
+    }
+    AIToolEventFields answered = toolOutcomeEvent(*permissionCall, granted.has_value(),
+                                                  granted ? *granted : granted.error().description);
+    answered.kind = AIAgentDiagnosticEventKind::permissionResult;
+    recordToolEvent(inputs, answered, false);
+    if (granted) {
+      history.append(mediaPermissionResultMessage(*granted));
+    } else {
+      recordActivity(granted.error().description, QStringLiteral("text"), inputs.turnID);
+      history.append(mediaPermissionResultMessage(AIToolOutcome::failed(granted.error().description).resultText));
+    }
   }
 
   // Memory that cannot be learned or recalled leaves the turn without
@@ -257,7 +342,6 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   const QString chatPrompt = appDataPrompting_ ? appDataPrompting_->chatSystemPrompt(inputs.snapshot) : QString();
   const auto workspace = workspace_;
   const QString workspaceRoot = QString::fromStdString(workspaceRootURL_.string());
-  QList<AIChatMessage> history = inputs.history;
   std::optional<AIWorkspaceToolCall> previousCall;
   int localActions = 0;
   QString finalText;
@@ -405,56 +489,33 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       break;
     }
 
-    AIAgentDiagnosticEvent callEvent;
-    callEvent.id = QUuid::createUuid();
-    callEvent.timestamp = QDateTime::currentDateTimeUtc();
-    callEvent.conversationID = activeConversationID_;
-    callEvent.turnID = inputs.turnID;
-    callEvent.source = QStringLiteral("text");
-    callEvent.kind = request->toolCallEvent.kind;
-    callEvent.provider = rawValueString(inputs.provider);
-    callEvent.model = inputs.route.model;
-    callEvent.action = request->toolCallEvent.action;
-    callEvent.module = request->toolCallEvent.module;
-    callEvent.command = request->toolCallEvent.command;
-    callEvent.arguments = request->toolCallEvent.arguments;
-    callEvent.detail = request->toolCallEvent.detail;
-    recordEvent(callEvent);
+    recordToolEvent(inputs, request->toolCallEvent, true);
 
     const AIWorkspaceToolCall& call = request->call;
-    AIToolEventFields outcomeEvent;
-    outcomeEvent.action = request->toolCallEvent.action;
-    outcomeEvent.module = call.module;
-    outcomeEvent.command = call.command;
-    AIToolOutcome outcome;
-    // Flows that report their own events (one or more) fill this.
-    std::optional<QList<AIToolEventFields>> flowEvents;
-
+    AITurnFlowOutcome flow;
     switch (request->route) {
       case AIToolRoute::answeredBySession:
-        outcome = request->sessionAnswer ? request->sessionAnswer->outcome : AIToolOutcome::failed(QString());
-        if (request->sessionAnswer) outcomeEvent = request->sessionAnswer->event;
+        if (request->sessionAnswer) {
+          flow.outcome = request->sessionAnswer->outcome;
+          flow.events.append(request->sessionAnswer->event);
+        } else {
+          recordFailure(flow, call, QString());
+        }
         break;
       case AIToolRoute::workspaceService: {
         auto performing = runWorkspaceFileAction(workspace, call);
-        AITurnFlowOutcome flow = co_await performing;
-        if (!self) co_return;
-        if (stale()) {
-          auto ending = endEarly(true, {});
-          co_await ending;
-          co_return;
-        }
-        outcome = flow.outcome;
-        // Changed files are shown with the file attached; the notices are
-        // transcript-only and never reach the model.
-        if (!flow.transcript.isEmpty()) {
-          auto messages = messages_;
-          messages.append(flow.transcript);
-          setMessages(std::move(messages));
-          if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
-        }
-        for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
-        flowEvents = std::move(flow.events);
+        flow = co_await performing;
+        break;
+      }
+      case AIToolRoute::imageGeneration: {
+        const AIImageGenerating generate =
+            imageGenerating_ ? imageGenerating_
+                             : AIImageGenerating([client = imageClient_, stop](AIProvider provider, QString apiKey,
+                                                                                QString prompt) {
+                                 return client.generateImage(provider, std::move(apiKey), std::move(prompt), stop);
+                               });
+        auto generating = runImageGeneration(workspace, generate, call, inputs.provider, inputs.apiKey);
+        flow = co_await generating;
         break;
       }
       case AIToolRoute::appData:
@@ -470,56 +531,48 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
             co_return;
           }
         }
-        if (!inputs.performAppAction) {
-          outcome = AIToolOutcome::failed(QStringLiteral("Orvanta is no longer available."));
-          break;
+        AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
+        if (inputs.performAppAction) {
+          const QUuid turnID = inputs.turnID;
+          AIToolProgress progress = [self, generation, turnID](const QString& text) {
+            if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
+          };
+          auto performing = inputs.performAppAction(call, std::move(progress));
+          performed = co_await performing;
         }
-        const QUuid turnID = inputs.turnID;
-        AIToolProgress progress = [self, generation, turnID](const QString& text) {
-          if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
-        };
-        auto performing = inputs.performAppAction(call, std::move(progress));
-        auto performed = co_await performing;
-        if (!self) co_return;
-        if (performed && call.action == AIWorkspaceToolCall::Action::controlApp) {
-          recording = recordingFlagAfterAppAction(recording, call);
-        }
-        if (stale()) {
-          auto ending = endEarly(true, {});
-          co_await ending;
-          co_return;
-        }
-        outcome = performed ? AIToolOutcome::succeeded(*performed) : AIToolOutcome::failed(performed.error().description);
+        // The flag is kept up to date even for a stale turn, whose ending
+        // still has to stop the recording.
+        flow = appActionOutcome(call, performed, recording);
         break;
       }
-      case AIToolRoute::imageGeneration:
-      case AIToolRoute::memoryAction:
-        // These flows are not part of this build yet; the model is told so.
-        outcome = AIToolOutcome::failed(QStringLiteral("This action is not available yet."));
+      case AIToolRoute::memoryAction: {
+        auto performing = performMemoryAction(call);
+        const AIAppActionResult performed = co_await performing;
+        flow = memoryActionOutcome(call, performed);
         break;
+      }
     }
-    if (!flowEvents && (request->route != AIToolRoute::answeredBySession || !request->sessionAnswer)) {
-      outcomeEvent.kind = outcome.success ? AIAgentDiagnosticEventKind::toolResult : AIAgentDiagnosticEventKind::toolError;
-      outcomeEvent.detail = outcome.resultText;
-      outcomeEvent.success = outcome.success;
+    if (!self) co_return;
+    if (stale()) {
+      auto ending = endEarly(true, {});
+      co_await ending;
+      co_return;
     }
-    for (const AIToolEventFields& fields : flowEvents ? *flowEvents : QList<AIToolEventFields>{outcomeEvent}) {
-      AIAgentDiagnosticEvent resultEvent;
-      resultEvent.id = QUuid::createUuid();
-      resultEvent.timestamp = QDateTime::currentDateTimeUtc();
-      resultEvent.conversationID = activeConversationID_;
-      resultEvent.turnID = inputs.turnID;
-      resultEvent.source = QStringLiteral("text");
-      resultEvent.kind = fields.kind;
-      resultEvent.action = fields.action;
-      resultEvent.module = fields.module;
-      resultEvent.command = fields.command;
-      resultEvent.detail = fields.detail;
-      resultEvent.success = fields.success;
-      recordEvent(resultEvent);
-    }
+    applyFlowOutcome(inputs, flow);
 
-    history.append(toolOutputItems(*reply, outcome.resultText, std::nullopt));
+    // Every result passes the inspection hand-off, which takes the picture
+    // an inspect command names out of the text.
+    const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
+    auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
+    const AITurnFlowOutcome inspected = co_await inspecting;
+    if (!self) co_return;
+    if (stale()) {
+      auto ending = endEarly(true, {});
+      co_await ending;
+      co_return;
+    }
+    applyFlowOutcome(inputs, inspected);
+    appendToolExchange(history, *reply, inspected);
     ++localActions;
     if (localActions >= roundLimit) {
       auto ending = endEarly(false, message(AIChatError::workspaceToolLimit));

@@ -2,11 +2,7 @@
 // performer and the memory store: the tool loop, its limits, cancellation in
 // the middle of a tool round, the diagnostic events and what the provider is
 // sent.
-#include <algorithm>
-#include <coroutine>
-#include <deque>
-
-#include "../chatsession/ChatSessionFixture.h"
+#include "AgentTurnFixture.h"
 
 #include "app/ai/AIAppControl.h"
 #include "app/ai/AIToolDependencies.h"
@@ -14,118 +10,6 @@
 
 namespace OrvantaTest {
 namespace {
-
-// A door a coroutine waits at until the test opens it.
-struct Door {
-  bool open = false;
-  std::coroutine_handle<> waiting;
-  void release() {
-    open = true;
-    if (auto handle = std::exchange(waiting, {})) handle.resume();
-  }
-};
-
-struct DoorWait {
-  std::shared_ptr<Door> door;
-  bool await_ready() const noexcept { return door->open; }
-  void await_suspend(std::coroutine_handle<> handle) { door->waiting = handle; }
-  void await_resume() const noexcept {}
-};
-
-// Answers each request with the next scripted text (the last one repeats).
-struct ScriptedProvider {
-  QStringList replies;
-  QList<AIChatTurn> requests;
-};
-
-QCoro::Task<AIClientResult<AIChatReply>> scriptedReply(std::shared_ptr<ScriptedProvider> provider, AIChatTurn turn,
-                                                       std::stop_token) {
-  const auto index = provider->requests.size();
-  provider->requests.append(std::move(turn));
-  co_return AIChatReply{provider->replies.at(std::min(index, provider->replies.size() - 1)), std::nullopt,
-                        std::nullopt, std::nullopt};
-}
-
-struct ScriptedPerformer {
-  QList<AIWorkspaceToolCall> calls;
-  std::shared_ptr<Door> door;  // when set, the next call waits here
-};
-
-QCoro::Task<AIAppActionResult> performScripted(std::shared_ptr<ScriptedPerformer> performer, AIWorkspaceToolCall call,
-                                               AIToolProgress progress) {
-  performer->calls.append(call);
-  if (auto door = std::exchange(performer->door, {})) {
-    DoorWait waiting{door};
-    co_await waiting;
-  }
-  if (progress) progress(QStringLiteral("Halfway there"));
-  co_return QStringLiteral("tempo is 120");
-}
-
-const QString tempoCall = QStringLiteral(
-    R"({"tessarine_tool":{"action":"control_app","module":"synthesizer","command":"set_tempo","arguments":{"bpm":120}}})");
-
-class AgentTurnTest : public ChatSessionTest {
- protected:
-  std::unique_ptr<AIChatSessionModel> turnSession(std::shared_ptr<const AIModuleControlGuidance> guidance = {}) {
-    AIChatSessionDependencies dependencies;
-    dependencies.memoryStore = memory;
-    dependencies.userMemoryStore = userMemory;
-    dependencies.usageRecorder = usage;
-    dependencies.moduleControlGuidance = std::move(guidance);
-    dependencies.chatSending = [provider = provider](AIChatTurn turn, std::stop_token stop) {
-      return scriptedReply(provider, std::move(turn), stop);
-    };
-    auto session = std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
-    settle(*session);
-    return session;
-  }
-
-  bool send(AIChatSessionModel& session, const QString& text) {
-    session.setDraft(text);
-    return session.send(AIProvider::openAI, QStringLiteral("gpt-5"), AIReasoningLevel::low, QStringLiteral("sk-test"),
-                        {}, {}, [performer = performer](AIWorkspaceToolCall call, AIToolProgress progress) {
-                          return performScripted(performer, std::move(call), std::move(progress));
-                        });
-  }
-
-  static void waitUntilIdle(AIChatSessionModel& session) {
-    for (int round = 0; round < 2000 && session.isSending(); ++round) {
-      QThreadPool::globalInstance()->waitForDone();
-      QCoreApplication::processEvents();
-    }
-  }
-
-  static QStringList texts(const QList<AIChatMessage>& messages) {
-    QStringList result;
-    for (const auto& message : messages) result.append(message.text);
-    return result;
-  }
-
-  QList<AIAgentDiagnosticEventKind> eventKinds(const AIChatSessionModel& session) {
-    auto events = session.diagnosticStore().events(session.activeConversationID());
-    EXPECT_TRUE(events.has_value());
-    QList<AIAgentDiagnosticEventKind> kinds;
-    for (const auto& event : events.value_or(QList<AIAgentDiagnosticEvent>{})) kinds.append(event.kind);
-    return kinds;
-  }
-
-  std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>();
-  std::shared_ptr<ScriptedPerformer> performer = std::make_shared<ScriptedPerformer>();
-};
-
-class FixedGuidance final : public AIModuleControlGuidance {
- public:
-  explicit FixedGuidance(int limit) : limit_(limit) {}
-  QString guideRoutingQuery(const QString& text, const QStringList&) const override { return text; }
-  QString moduleControlGuides(const QString&) const override { return {}; }
-  int localActionRoundLimit(const QString&) const override { return limit_; }
-
- private:
-  int limit_;
-};
-
-using Kind = AIAgentDiagnosticEventKind;
 
 TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   provider->replies = {tempoCall, QStringLiteral("The tempo is now 120.")};
@@ -140,7 +24,7 @@ TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   EXPECT_EQ(performer->calls[0].command, QStringLiteral("set_tempo"));
   EXPECT_EQ(texts(session->messages()),
             (QStringList{"set the tempo to 120", "Activity · Set Tempo in synthesizer…", "Activity · Halfway there",
-                         "The tempo is now 120."}));
+                         "Activity · Completed: Set Tempo in synthesizer.", "The tempo is now 120."}));
   ASSERT_EQ(provider->requests.size(), 2);
   const auto& second = provider->requests[1];
   EXPECT_EQ(second.model, QStringLiteral("gpt-5"));
@@ -150,8 +34,8 @@ TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   EXPECT_EQ(second.messages[2].text, QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"));
   EXPECT_EQ(eventKinds(*session),
             (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse, Kind::toolCall,
-                         Kind::toolProgress, Kind::toolProgress, Kind::toolResult, Kind::providerRequest,
-                         Kind::providerResponse, Kind::assistantMessage}));
+                         Kind::toolProgress, Kind::toolProgress, Kind::toolResult, Kind::toolProgress,
+                         Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
   // The saved conversation holds the answer as well.
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
@@ -276,7 +160,7 @@ TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
   // The activity lines are still in the conversation, marked, and stay so when read back.
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
-  ASSERT_EQ(saved->messages.size(), 6);
+  ASSERT_EQ(saved->messages.size(), 7);
   EXPECT_TRUE(saved->messages[1].transcriptOnly);
   EXPECT_FALSE(saved->messages[0].transcriptOnly);
 }

@@ -14,7 +14,7 @@
 
 #include "app/ai/AIWorkspaceService.h"
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "../support/QtPrinters.h"
 
 namespace OrvantaTest {
 

@@ -15,8 +15,7 @@
 
 #include "app/ai/AIWorkspaceService.h"
 
-// Readable failure output for QString comparisons.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "../support/QtPrinters.h"
 
 namespace OrvantaTest {
 
