@@ -12,9 +12,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/platform/UserDefaults.h"
-#include "app/support/DummyTwoScreenServer.h"
-#include "app/support/TestProcesses.h"
+#include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
 
@@ -23,16 +21,9 @@ using OrvantaTest::waitFor;
 
 const QString chatTitle = QStringLiteral("Orvanta AI Chat desktop module");
 
-class DetachedChatPanelOnTwoScreens : public ::testing::Test {
+class DetachedChatPanelOnTwoScreens : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override {
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xprop", "xdotool", "import"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server and xdotool";
-    }
-    ASSERT_TRUE(server_.start(109));
-  }
+  void SetUp() override { startServer({"xwininfo", "xprop", "xdotool", "import"}, 109); }
 
   std::optional<OrvantaTest::XWindow> shownChat() const {
     for (const auto& window : server_.windows(chatTitle)) {
@@ -40,31 +31,19 @@ class DetachedChatPanelOnTwoScreens : public ::testing::Test {
     }
     return std::nullopt;
   }
-
-  OrvantaTest::DummyTwoScreenServer server_;
-  OrvantaTest::ChildProcess app_;
 };
 
 TEST_F(DetachedChatPanelOnTwoScreens, RestoresItsFrameAndEscapeReattachesTheChat) {
-  const auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
   const QString config = server_.configHome();
   // Desktop points grow upwards from the bottom of the left (primary)
   // monitor, 1000 tall: this frame is at 1700,150 on the X screen.
   const QString savedFrame = QStringLiteral("{{1700, 250}, {500, 600}}");
-  {
-    auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    (*defaults)->set("usesDarkDesktopAppearance", true);
-    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    (*defaults)->set("showsAIChatModule", true);
-    (*defaults)->set("aiChatIsDetached", true);
-    (*defaults)->set("desktopAIChatPanelFrame", savedFrame);
-    ASSERT_TRUE((*defaults)->synchronize().has_value());
-  }
-  app_.process.setProcessEnvironment(*environment);
-  app_.process.start(ORVANTA_APP_PATH, {});
-  ASSERT_TRUE(app_.process.waitForStarted(10000));
+  launch([&](Orvanta::UserDefaults& defaults) {
+    defaults.set("showsAIChatModule", true);
+    defaults.set("aiChatIsDetached", true);
+    defaults.set("desktopAIChatPanelFrame", savedFrame);
+  });
+  if (HasFatalFailure()) return;
 
   std::optional<OrvantaTest::XWindow> chat;
   ASSERT_TRUE(waitFor([&] { return (chat = shownChat()).has_value(); }, 30s)) << "the chat window did not appear";

@@ -18,9 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/UserDefaults.h"
-#include "app/support/DummyTwoScreenServer.h"
-#include "app/support/TestProcesses.h"
+#include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
 
@@ -34,16 +32,9 @@ struct WindowPlacement {
   QString hints;
 };
 
-class TwoScreenDesktop : public ::testing::Test {
+class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override {
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xprop", "import"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; the two-screen test needs an Xorg dummy server";
-    }
-    ASSERT_TRUE(server_.start(90));
-  }
+  void SetUp() override { startServer({"xwininfo", "xprop", "import"}, 90); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -62,28 +53,12 @@ class TwoScreenDesktop : public ::testing::Test {
     }
     return windows;
   }
-
-  OrvantaTest::DummyTwoScreenServer server_;
-  OrvantaTest::ChildProcess app_;
 };
 
 TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly) {
-  const auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
-  const QString config = server_.configHome();
-  {
-    // Both screens carry the desktop; white ink reads on the bare X background.
-    auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    (*defaults)->set("desktopDisplayMode", QStringLiteral("mirror"));
-    (*defaults)->set("usesDarkDesktopAppearance", true);
-    // The Show Desktop advice was answered: no modal alert over the desktop.
-    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    ASSERT_TRUE((*defaults)->synchronize().has_value());
-  }
-  app_.process.setProcessEnvironment(*environment);
-  app_.process.start(ORVANTA_APP_PATH, {});
-  ASSERT_TRUE(app_.process.waitForStarted(10000));
+  // Both screens carry the desktop.
+  launch([](Orvanta::UserDefaults& defaults) { defaults.set("desktopDisplayMode", QStringLiteral("mirror")); });
+  if (HasFatalFailure()) return;
 
   std::map<QString, std::vector<WindowPlacement>> windows;
   const auto viewableColumns = [&] {

@@ -18,9 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/UserDefaults.h"
-#include "app/support/DummyTwoScreenServer.h"
-#include "app/support/TestProcesses.h"
+#include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
 
@@ -39,16 +37,9 @@ struct Window {
   }
 };
 
-class ModulePanelsOnTwoScreens : public ::testing::Test {
+class ModulePanelsOnTwoScreens : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override {
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xprop", "xdotool", "import"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server and xdotool";
-    }
-    ASSERT_TRUE(server_.start(104));
-  }
+  void SetUp() override { startServer({"xwininfo", "xprop", "xdotool", "import"}, 104); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -72,27 +63,12 @@ class ModulePanelsOnTwoScreens : public ::testing::Test {
     QThread::msleep(200);
     ASSERT_TRUE(tool("xdotool", {"click", "1"}));
   }
-
-  OrvantaTest::DummyTwoScreenServer server_;
-  OrvantaTest::ChildProcess app_;
 };
 
 TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThePointer) {
-  const auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
   const QString config = server_.configHome();
-  {
-    auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    (*defaults)->set("desktopDisplayMode", QStringLiteral("mirror"));
-    (*defaults)->set("usesDarkDesktopAppearance", true);
-    // The Show Desktop advice was answered: no modal alert over the desktop.
-    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    ASSERT_TRUE((*defaults)->synchronize().has_value());
-  }
-  app_.process.setProcessEnvironment(*environment);
-  app_.process.start(ORVANTA_APP_PATH, {});
-  ASSERT_TRUE(app_.process.waitForStarted(10000));
+  launch([](Orvanta::UserDefaults& defaults) { defaults.set("desktopDisplayMode", QStringLiteral("mirror")); });
+  if (HasFatalFailure()) return;
 
   const QString columnTitle = QStringLiteral("Orvanta Desktop Dashboard");
   std::vector<Window> columns;

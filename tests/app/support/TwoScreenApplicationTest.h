@@ -1,0 +1,50 @@
+#pragma once
+// The opening the end-to-end suites share: a two-screen dummy X server (the
+// test skips when a tool is missing, and fails under CI), then Orvanta
+// started on it with stored settings of the test's choice.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "app/platform/UserDefaults.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TestProcesses.h"
+
+namespace OrvantaTest {
+
+class TwoScreenApplicationTest : public ::testing::Test {
+ protected:
+  // Call from SetUp: a skip there leaves the test body unrun.
+  void startServer(std::initializer_list<const char*> tools, int firstDisplay) {
+    const QString missing = DummyTwoScreenServer::missingTool(tools);
+    if (!missing.isEmpty()) {
+      if (runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(firstDisplay));
+  }
+
+  // White ink on the bare X background and the Show Desktop advice already
+  // answered (no modal alert over the desktop), then `configure`'s own
+  // settings; the application is started with them.
+  void launch(const std::function<void(Orvanta::UserDefaults&)>& configure = {}) {
+    const auto environment = server_.applicationEnvironment();
+    ASSERT_TRUE(environment);
+    auto defaults =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
+    ASSERT_TRUE(defaults.has_value());
+    (*defaults)->set("usesDarkDesktopAppearance", true);
+    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+    if (configure) configure(**defaults);
+    ASSERT_TRUE((*defaults)->synchronize().has_value());
+    app_.process.setProcessEnvironment(*environment);
+    app_.process.start(ORVANTA_APP_PATH, {});
+    ASSERT_TRUE(app_.process.waitForStarted(10000));
+  }
+
+  DummyTwoScreenServer server_;
+  ChildProcess app_;
+};
+
+}  // namespace OrvantaTest
