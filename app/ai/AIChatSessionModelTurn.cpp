@@ -74,6 +74,15 @@ bool isCancellation(const AIClientError& error) {
   return transport != nullptr && transport->reason == AITransportError::Reason::cancelled;
 }
 
+// Every round sees the workspace as it is now, made again if it went away.
+QCoro::Task<AIWorkspaceResult<QString>> preparedListing(std::shared_ptr<AIWorkspaceService> workspace) {
+  auto preparing = workspace->prepareWorkspaceAsync();
+  const auto prepared = co_await preparing;
+  if (!prepared) co_return std::unexpected(prepared.error());
+  auto listing = workspace->workspaceListingAsync();
+  co_return co_await listing;
+}
+
 // How one request of the turn ended.
 struct RequestFailure {
   bool cancelled = false;
@@ -347,20 +356,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   QString finalText;
 
   while (true) {
-    auto preparing = workspace->prepareWorkspaceAsync();
-    auto prepared = co_await preparing;
-    if (!self) co_return;
-    if (stale()) {
-      auto ending = endEarly(true, {});
-      co_await ending;
-      co_return;
-    }
-    if (!prepared) {
-      auto ending = endEarly(false, message(prepared.error()));
-      co_await ending;
-      co_return;
-    }
-    auto listing = workspace->workspaceListingAsync();
+    auto listing = preparedListing(workspace);
     auto listed = co_await listing;
     if (!self) co_return;
     if (stale()) {

@@ -7,26 +7,10 @@
 #include <functional>
 
 #include "../chatsession/ChatSessionFixture.h"
+#include "../support/Gate.h"
 #include "../support/QtPrinters.h"
 
 namespace OrvantaTest {
-
-// A door a coroutine waits at until the test opens it.
-struct Door {
-  bool open = false;
-  std::coroutine_handle<> waiting;
-  void release() {
-    open = true;
-    if (auto handle = std::exchange(waiting, {})) handle.resume();
-  }
-};
-
-struct DoorWait {
-  std::shared_ptr<Door> door;
-  bool await_ready() const noexcept { return door->open; }
-  void await_suspend(std::coroutine_handle<> handle) { door->waiting = handle; }
-  void await_resume() const noexcept {}
-};
 
 // Answers each request with the next scripted text (the last one repeats).
 // The hosted relay draws on the same script.
@@ -34,10 +18,10 @@ struct ScriptedProvider {
   QStringList replies;
   QList<AIChatTurn> requests;
   QList<AIHostedChatRequest> hostedRequests;
-  // When set, request number `doorAt` (from 0) waits here and fails as
+  // When set, request number `gateAt` (from 0) waits here and fails as
   // cancelled if the turn was stopped meanwhile.
-  std::shared_ptr<Door> door;
-  qsizetype doorAt = 0;
+  std::shared_ptr<Gate> gate;
+  qsizetype gateAt = 0;
   QString next() {
     const auto index = requests.size() + hostedRequests.size();
     return replies.at(std::min(index, replies.size() - 1));
@@ -48,10 +32,9 @@ inline QCoro::Task<AIClientResult<AIChatReply>> scriptedReply(std::shared_ptr<Sc
                                                               AIChatTurn turn, std::stop_token stop) {
   const QString text = provider->next();
   provider->requests.append(std::move(turn));
-  if (provider->door && provider->requests.size() == provider->doorAt + 1) {
-    auto door = std::exchange(provider->door, {});
-    DoorWait waiting{door};
-    co_await waiting;
+  if (provider->gate && provider->requests.size() == provider->gateAt + 1) {
+    const auto gate = std::exchange(provider->gate, {});
+    co_await *gate;
     if (stop.stop_requested()) co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::cancelled, 0, QString()}));
   }
   co_return AIChatReply{text, std::nullopt, std::nullopt, std::nullopt};
@@ -69,16 +52,15 @@ inline QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> scriptedHosted
 // Answers "tempo is 120" unless the test gives its own answers.
 struct ScriptedPerformer {
   QList<AIWorkspaceToolCall> calls;
-  std::shared_ptr<Door> door;  // when set, the next call waits here
+  std::shared_ptr<Gate> gate;  // when set, the next call waits here
   std::function<AIAppActionResult(const AIWorkspaceToolCall&)> answer;
 };
 
 inline QCoro::Task<AIAppActionResult> performScripted(std::shared_ptr<ScriptedPerformer> performer, AIWorkspaceToolCall call,
                                                AIToolProgress progress) {
   performer->calls.append(call);
-  if (auto door = std::exchange(performer->door, {})) {
-    DoorWait waiting{door};
-    co_await waiting;
+  if (const auto gate = std::exchange(performer->gate, {})) {
+    co_await *gate;
   }
   if (progress) progress(QStringLiteral("Halfway there"));
   if (performer->answer) co_return performer->answer(call);

@@ -176,9 +176,9 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
 TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithoutAnErrorLine) {
   provider->replies = {controlCall(QStringLiteral("audioRecorder"), QStringLiteral("start")),
                        QStringLiteral("never seen")};
-  auto door = std::make_shared<Door>();
-  provider->door = door;  // the second request waits
-  provider->doorAt = 1;
+  auto gate = std::make_shared<Gate>();
+  provider->gate = gate;  // the second request waits
+  provider->gateAt = 1;
   auto session = turnSession();
   ASSERT_TRUE(send(*session, QStringLiteral("record me")));
   for (int round = 0; round < 200 && provider->requests.size() < 2; ++round) {
@@ -188,7 +188,7 @@ TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithou
   ASSERT_EQ(provider->requests.size(), 2);
 
   session->cancelRequest();
-  door->release();
+  gate->open();
   for (int round = 0; round < 200 && performer->calls.size() < 2; ++round) QCoreApplication::processEvents();
   for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
 

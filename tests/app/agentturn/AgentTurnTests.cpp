@@ -103,8 +103,8 @@ TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
 
 TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
   provider->replies = {tempoCall, QStringLiteral("Second answer.")};
-  auto door = std::make_shared<Door>();
-  performer->door = door;
+  auto gate = std::make_shared<Gate>();
+  performer->gate = gate;
   auto session = turnSession();
   ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
   for (int round = 0; round < 50 && performer->calls.isEmpty(); ++round) {
@@ -121,7 +121,7 @@ TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
   EXPECT_TRUE(session->isSending());
 
   const auto before = session->messages();
-  door->release();  // the old tool finishes late: its progress and ending are stale
+  gate->open();  // the old tool finishes late: its progress and ending are stale
   QCoreApplication::processEvents();
   EXPECT_TRUE(session->isSending() || session->messages().back().text == QStringLiteral("Second answer."));
   EXPECT_FALSE(texts(session->messages()).contains(QStringLiteral("Activity · Halfway there")));

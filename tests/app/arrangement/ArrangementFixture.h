@@ -17,28 +17,9 @@
 #include "app/shell/DesktopArrangementDrag.h"
 #include "app/shell/DesktopDashboardView.h"
 #include "app/shell/ModuleCard.h"
+#include "app/support/Gate.h"
 
 namespace OrvantaTest {
-
-// Suspends the one awaiter of wait() until released.
-class Gate {
- public:
-  struct Awaiter {
-    Gate& gate;
-    bool await_ready() const { return gate.open_; }
-    void await_suspend(std::coroutine_handle<> waiting) { gate.waiting_ = waiting; }
-    void await_resume() const {}
-  };
-  Awaiter wait() { return {*this}; }
-  void release() {
-    open_ = true;
-    if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
-  }
-
- private:
-  bool open_ = false;
-  std::coroutine_handle<> waiting_;
-};
 
 class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
  public:
@@ -61,7 +42,7 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
     if (!isAvailable()) co_return;
     busy_ = true;
     if (holdSaves) {
-      auto held = holdSaves->wait();
+      Gate held = *holdSaves;
       co_await held;
     }
     Orvanta::DesktopModuleDrop::applyCreatedPlacement(arrangement, document_);

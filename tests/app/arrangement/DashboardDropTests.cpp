@@ -126,7 +126,7 @@ TEST_F(ColumnDrops, CreatedModulesHoldTheColumnUntilTheirPlacesAreSaved) {
   EXPECT_FALSE(view->performDrop({"tides"}, QString("clock"), Position::above));
   EXPECT_TRUE(created.applied.empty());
 
-  gate->release();
+  gate->open();
   EXPECT_FALSE(view->arrangementSavePending());
   ASSERT_EQ(created.applied.size(), 1u);
   EXPECT_EQ(created.document_.installed.front().desktopBefore, DesktopModule::clock);

@@ -7,6 +7,7 @@
 #include <coroutine>
 
 #include "app/shell/AppModel.h"
+#include "app/support/Gate.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {
@@ -14,19 +15,6 @@ namespace {
 
 using namespace Orvanta;
 using Log = std::vector<std::string>;
-
-// Holds a coroutine until the test lets it go on. The awaiter keeps a
-// reference, since the coroutine's promise may copy what it awaits.
-struct Gate {
-  std::coroutine_handle<> waiting;
-  struct Hold {
-    std::coroutine_handle<>& slot;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { slot = handle; }
-    void await_resume() const noexcept {}
-  };
-  void open() { std::exchange(waiting, {}).resume(); }
-};
 
 class FakeVoice final : public XAIRealtimeVoiceControlling {
  public:
@@ -107,8 +95,7 @@ class FakeChat final : public AIChatSessionControlling {
   void openConversation(const QUuid&) override {}
   QCoro::Task<void> resetLocalHistory() override {
     log_.push_back("chat reset");
-    Gate::Hold hold{reset.waiting};
-    co_await hold;
+    co_await reset;
     log_.push_back("chat reset done");
   }
 

@@ -17,10 +17,12 @@
 
 #include "app/settings/SettingsFixture.h"
 #include "app/shell/LocationProvider.h"
+#include "app/support/Gate.h"
 
 namespace {
 
 using namespace Orvanta;
+using OrvantaTest::Gate;
 using namespace std::chrono_literals;
 using Status = LocationAuthorizationStatus;
 
@@ -49,28 +51,6 @@ class ScriptedManager final : public LocationRequestManaging {
 
  private:
   LocationRequestDelegate* delegate_ = nullptr;
-};
-
-// Holds the reverse geocoder back until opened.
-class Gate {
- public:
-  void open() {
-    isOpen_ = true;
-    if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
-  }
-  auto operator co_await() {
-    struct Awaiter {
-      Gate& gate;
-      bool await_ready() const noexcept { return gate.isOpen_; }
-      void await_suspend(std::coroutine_handle<> waiting) noexcept { gate.waiting_ = waiting; }
-      void await_resume() const noexcept {}
-    };
-    return Awaiter{*this};
-  }
-
- private:
-  bool isOpen_ = false;
-  std::coroutine_handle<> waiting_;
 };
 
 const LocationFix kyotoFix{35.0116, 135.7681, 500};

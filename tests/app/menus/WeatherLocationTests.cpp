@@ -12,35 +12,15 @@
 #include <utility>
 
 #include "app/menus/MenuFixture.h"
+#include "app/support/Gate.h"
 
 namespace {
 
 using namespace Orvanta;
+using OrvantaTest::Gate;
 using Calls = std::vector<std::string>;
 
 const WeatherLocation osaka{"Osaka, Japan", 34.6937, 135.5023, QStringLiteral("Asia/Tokyo"), QStringLiteral("JP")};
-
-// Holds back one waiting coroutine until opened.
-class Gate {
- public:
-  void open() {
-    isOpen_ = true;
-    if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
-  }
-  auto operator co_await() {
-    struct Awaiter {
-      Gate& gate;
-      bool await_ready() const noexcept { return gate.isOpen_; }
-      void await_suspend(std::coroutine_handle<> waiting) noexcept { gate.waiting_ = waiting; }
-      void await_resume() const noexcept {}
-    };
-    return Awaiter{*this};
-  }
-
- private:
-  bool isOpen_ = false;
-  std::coroutine_handle<> waiting_;
-};
 
 // The weather client and the location provider: each answers with `answer`,
 // once `gate` is open when there is one.

@@ -19,6 +19,7 @@
 #include "app/shell/AppQuit.h"
 #include "app/shell/AppUpdateRestartState.h"
 #include "app/shell/DesktopOnboardingControlling.h"
+#include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
@@ -28,26 +29,6 @@ using namespace Orvanta;
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
 
-// Holds one awaiter until released.
-class Gate {
- public:
-  struct Awaiter {
-    Gate& gate;
-    bool await_ready() const { return gate.open_; }
-    void await_suspend(std::coroutine_handle<> waiting) { gate.waiting_ = waiting; }
-    void await_resume() const {}
-  };
-  Awaiter wait() { return {*this}; }
-  void release() {
-    open_ = true;
-    if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
-  }
-
- private:
-  bool open_ = false;
-  std::coroutine_handle<> waiting_;
-};
-
 class FakeCreator final : public ModuleCreatorControlling {
  public:
   FakeCreator(Log& log, Gate& gate) : log_(log), gate_(gate) {}
@@ -55,7 +36,7 @@ class FakeCreator final : public ModuleCreatorControlling {
   QCoro::Task<void> resetConversation() override { co_return; }
   QCoro::Task<void> prepareForTermination() override {
     log_.push_back("creator preparing");
-    co_await gate_.wait();
+    co_await gate_;
     log_.push_back("creator prepared");
   }
 
@@ -152,7 +133,7 @@ class Quit : public ModelFixture {
 
   void TearDown() override {
     // A creator still waiting is let go before the model that owns it.
-    gate.release();
+    gate.open();
     installDesktopOnboardingControllerMaker({});
     ModelFixture::TearDown();
   }
@@ -183,7 +164,7 @@ TEST_F(Quit, WaitsForTheModuleCreatorThenProceedsOnceWithoutASecondRequest) {
   EXPECT_EQ(controller.requestQuit(), TerminateReply::terminateLater);
   EXPECT_EQ(log.size(), 1u);
 
-  gate.release();
+  gate.open();
   EXPECT_EQ(log, (Log{"creator preparing", "creator prepared"}));
   EXPECT_EQ(proceeded, 1);
   EXPECT_FALSE(controller.isWaitingForModuleCreator());
@@ -196,7 +177,7 @@ TEST_F(Quit, ACreatorThatNeverFinishesHoldsTheQuitOnlyUntilTheDeadline) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return proceeded > 0; }, 2000));
   EXPECT_EQ(log, (Log{"creator preparing"}));
   // Finishing late changes nothing.
-  gate.release();
+  gate.open();
   EXPECT_EQ(proceeded, 1);
 }
 
@@ -228,7 +209,7 @@ TEST_F(Quit, TheSessionsEndAsksToQuitInsteadOfEndingTheLoop) {
   QEvent quit(QEvent::Quit);
   EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit));
   EXPECT_TRUE(controller.isWaitingForModuleCreator());
-  gate.release();
+  gate.open();
   EXPECT_EQ(proceeded, 1);
 }
 

@@ -20,31 +20,10 @@
 #include <vector>
 
 #include "app/settings/SettingsFixture.h"
+#include "app/support/Gate.h"
 #include "app/shell/AppModel.h"
 
 namespace OrvantaTest {
-
-// Holds back one waiting coroutine until opened. The state lives behind a
-// pointer: with GCC 12 and QCoro's await_transform the awaiter that gets
-// suspended is a copy in the coroutine frame, and a copy that kept the
-// handle to itself would never be resumed by open().
-class Gate {
- public:
-  void open() {
-    state_->isOpen = true;
-    if (auto waiting = std::exchange(state_->waiting, {})) waiting.resume();
-  }
-  bool await_ready() const noexcept { return state_->isOpen; }
-  void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
-  void await_resume() const noexcept {}
-
- private:
-  struct State {
-    bool isOpen = false;
-    std::coroutine_handle<> waiting;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 struct ScheduledReminder {
   QString identifier;
