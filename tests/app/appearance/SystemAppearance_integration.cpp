@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appearance/PrivateBus.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/reminders/ReminderFixture.h"
 #include "app/shell/DesktopWallpaperWorkspaceEvents.h"
+#include "app/support/PrivateBus.h"
 
 namespace {
 

@@ -6,39 +6,20 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "app/support/TestProcesses.h"
-
-#include <cstdlib>
-#include <string_view>
-
 #include "app/platform/ReminderNotificationService.h"
 #include "app/reminders/ReminderFixture.h"
+#include "app/support/PrivateBus.h"
 
 namespace {
 
 using namespace Orvanta;
 using namespace OrvantaTest;
 
-const QString python = QStringLiteral("/usr/bin/python3");
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-
-
-
-bool dbusmockIsInstalled() {
-  if (!QFile::exists(python)) return false;
-  QProcess probe;
-  probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-  return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
 
 struct MockCall {
   QString method;
@@ -74,37 +55,16 @@ QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
 }
 
 TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithTheNewestText) {
-  const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-  if (dbusDaemon.isEmpty() || !dbusmockIsInstalled()) {
+  if (!privateBusToolsInstalled()) {
     if (runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
     GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
   }
 
-  // A session bus without service files, so that nothing real is started.
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString config = root.filePath(QStringLiteral("bus.conf"));
-  {
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(privateSessionBusConfig(root.filePath(QStringLiteral("bus"))));
-  }
-  ChildProcess daemon;
-  daemon.process.start(dbusDaemon, {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
-                                    QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(daemon.process.waitForStarted(5000));
-  ASSERT_TRUE(daemon.process.waitForReadyRead(5000)) << "the bus printed no address";
-  const QString address = QString::fromUtf8(daemon.process.readLine().trimmed());
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
-
-  ChildProcess server;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-  server.process.setProcessEnvironment(environment);
-  server.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  server.process.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                                QStringLiteral("notification_daemon")});
-  ASSERT_TRUE(server.process.waitForStarted(5000));
+  PrivateBus privateBus;
+  const QString address = privateBus.start();
+  ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+  privateBus.makeSessionBus();
+  ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
 
   const QString connectionName = QStringLiteral("reminders-integration");
   struct Disconnect {

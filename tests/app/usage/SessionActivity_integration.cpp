@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/appearance/PrivateBus.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/reminders/ReminderFixture.h"
+#include "app/support/PrivateBus.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -23,21 +25,29 @@ inline bool privateBusToolsInstalled() {
 
 class PrivateBus {
  public:
-  // The bus's address; empty when it did not start.
+  // The bus's address; empty when it did not start, and failure() says why.
+  // The bus has no service files, so nothing is started behind the test.
   QString start() {
-    if (!root_.isValid()) return {};
+    if (!root_.isValid()) return fail("the private bus has no folder");
     const QString config = root_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return {};
+    if (!file.open(QIODevice::WriteOnly)) return fail("the bus configuration could not be written");
     file.write(privateSessionBusConfig(root_.filePath(QStringLiteral("bus"))));
     file.close();
     daemon_.process.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
                           {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
                            QStringLiteral("--print-address=1")});
-    if (!daemon_.process.waitForStarted(5000) || !daemon_.process.waitForReadyRead(5000)) return {};
+    if (!daemon_.process.waitForStarted(5000)) return fail("dbus-daemon did not start");
+    if (!daemon_.process.waitForReadyRead(5000)) return fail("the bus printed no address");
     address_ = QString::fromUtf8(daemon_.process.readLine().trimmed());
     return address_;
   }
+
+  const char* failure() const { return failure_; }
+  const QString& address() const { return address_; }
+
+  // Makes this bus the process's session bus, for code that connects on its own.
+  void makeSessionBus() const { ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1); }
 
   // dbusmock on this bus, given as both buses so that system-bus templates land here.
   bool startMock(const QStringList& arguments) {
@@ -51,8 +61,14 @@ class PrivateBus {
   }
 
  private:
+  QString fail(const char* why) {
+    failure_ = why;
+    return {};
+  }
+
   QTemporaryDir root_;
   QString address_;
+  const char* failure_ = "";
   ChildProcess daemon_;
   ChildProcess mock_;
 };
