@@ -74,7 +74,6 @@ std::expected<std::string, std::error_code> readRegularFile(const std::filesyste
   return bytes;
 }
 
-namespace {
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -87,6 +86,7 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+namespace {
 std::string randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -36,6 +36,10 @@ std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, s
 
 std::error_code lastErrno();
 
+// Writes all of `bytes` to the descriptor, retrying interrupted and short
+// writes; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes);
+
 // Holds an exclusive flock on a descriptor until destruction.
 class FileLock {
  public:

@@ -10,6 +10,8 @@
 #include <random>
 #include <utility>
 
+#include "core/AtomicFile.h"
+
 namespace Orvanta {
 
 namespace {
@@ -33,18 +35,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string temporaryName() {
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -141,7 +131,7 @@ std::expected<void, std::error_code> AIWorkspaceFolder::writeFile(const std::str
     ::unlinkat(fd_, temporary.c_str(), 0);
     return std::unexpected(error);
   };
-  if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) return fail(lastError());
+  if (!KestrelwoodCore::writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) return fail(lastError());
   if (::close(fd.release()) != 0) return fail(lastError());
   const unsigned flags = replacing == Replacing::refused ? RENAME_NOREPLACE : 0;
   if (::renameat2(fd_, temporary.c_str(), fd_, name.c_str(), flags) != 0) return fail(lastError());
