@@ -232,7 +232,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   bool recording = false;
 
   // Every early end goes through here: a recording the assistant started is
-  // stopped even when the turn is stale; only its line needs the turn current.
+  // stopped even when the turn is stale.
   auto endEarly = [&](bool cancelled, QString description) -> QCoro::Task<void> {
     if (recording && inputs.performAppAction) {
       recording = false;
@@ -242,14 +242,20 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     }
     endTurnEarly(inputs, generation, cancelled, description);
   };
+  // After every await: a session that is gone ends the turn at once, a
+  // cancelled or replaced turn through its early ending.
+  auto endedAsStale = [&]() -> QCoro::Task<bool> {
+    if (!self) co_return true;
+    if (!stale()) co_return false;
+    auto ending = endEarly(true, {});
+    co_await ending;
+    co_return true;
+  };
 
   auto pending = awaitPendingMemoryWork();
   co_await pending;
-  if (!self) co_return;
-  if (stale()) {
-    endTurnEarly(inputs, generation, true, {});
-    co_return;
-  }
+  auto checking = endedAsStale();
+  if (co_await checking) co_return;
 
   // An import the user asks for needs a file only the user can pick: ask for
   // it before the first request, so the model finds the token at once.
@@ -259,11 +265,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     recordActivity(QStringLiteral("Waiting for media-file permission…"), QStringLiteral("text"), inputs.turnID);
     EventLoopYield yielding;
     co_await yielding;
-    if (!self) co_return;
-    if (stale()) {
-      endTurnEarly(inputs, generation, true, {});
-      co_return;
-    }
+    auto checking = endedAsStale();
+    if (co_await checking) co_return;
     AIAppActionResult granted =
         std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
     if (inputs.performAppAction) {
@@ -273,11 +276,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       };
       auto asking = inputs.performAppAction(*permissionCall, std::move(progress));
       granted = co_await asking;
-      if (!self) co_return;
-      if (stale()) {
-        endTurnEarly(inputs, generation, true, {});
-        co_return;
-      }
+      auto checking = endedAsStale();
+      if (co_await checking) co_return;
     }
     AIToolEventFields answered = toolOutcomeEvent(*permissionCall, granted.has_value(),
                                                   granted ? *granted : granted.error().description);
@@ -305,32 +305,23 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> learning{
         [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
     auto learned = co_await learning;
-    if (!self) co_return;
-    if (stale()) {
-      endTurnEarly(inputs, generation, true, {});
-      co_return;
-    }
+    auto checking = endedAsStale();
+    if (co_await checking) co_return;
     if (!learned) {
       memoryFailure = message(learned.error());
     } else {
       auto refreshing = refreshMemoryState();
       co_await refreshing;
-      if (!self) co_return;
-      if (stale()) {
-        endTurnEarly(inputs, generation, true, {});
-        co_return;
-      }
+      auto checking = endedAsStale();
+      if (co_await checking) co_return;
     }
   }
   const QString memoryQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, std::nullopt);
   if (!memoryFailure) {
     auto recalling = recallMemoryContext(memoryQuery, inputs.conversationID, true);
     auto recalled = co_await recalling;
-    if (!self) co_return;
-    if (stale()) {
-      endTurnEarly(inputs, generation, true, {});
-      co_return;
-    }
+    auto checking = endedAsStale();
+    if (co_await checking) co_return;
     if (recalled) {
       memoryContext = *recalled;
     } else {
@@ -358,12 +349,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   while (true) {
     auto listing = preparedListing(workspace);
     auto listed = co_await listing;
-    if (!self) co_return;
-    if (stale()) {
-      auto ending = endEarly(true, {});
-      co_await ending;
-      co_return;
-    }
+    auto afterListing = endedAsStale();
+    if (co_await afterListing) co_return;
     if (!listed) {
       auto ending = endEarly(false, message(listed.error()));
       co_await ending;
@@ -520,12 +507,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
           recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
           EventLoopYield yielding;
           co_await yielding;
-          if (!self) co_return;
-          if (stale()) {
-            auto ending = endEarly(true, {});
-            co_await ending;
-            co_return;
-          }
+          auto checking = endedAsStale();
+          if (co_await checking) co_return;
         }
         AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
         if (inputs.performAppAction) {
@@ -548,12 +531,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
         break;
       }
     }
-    if (!self) co_return;
-    if (stale()) {
-      auto ending = endEarly(true, {});
-      co_await ending;
-      co_return;
-    }
+    auto afterTool = endedAsStale();
+    if (co_await afterTool) co_return;
     applyFlowOutcome(inputs, flow);
 
     // Every result passes the inspection hand-off, which takes the picture
@@ -561,12 +540,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
     auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
     const AITurnFlowOutcome inspected = co_await inspecting;
-    if (!self) co_return;
-    if (stale()) {
-      auto ending = endEarly(true, {});
-      co_await ending;
-      co_return;
-    }
+    auto afterInspection = endedAsStale();
+    if (co_await afterInspection) co_return;
     applyFlowOutcome(inputs, inspected);
     appendToolExchange(history, *reply, inspected);
     ++localActions;
