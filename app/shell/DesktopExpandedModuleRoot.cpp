@@ -25,6 +25,7 @@
 #include "app/shell/ModuleViewFactory.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/shell/UsageAnalytics.h"
+#include "app/shell/X11Atoms.h"
 
 namespace Orvanta {
 
@@ -32,15 +33,12 @@ bool desktopIsComposited() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return true;
   xcb_connection_t* connection = x11->connection();
-  static constexpr char name[] = "_NET_WM_CM_S0";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
-  if (!atom) return false;
+  const xcb_atom_t manager = internX11Atom(connection, "_NET_WM_CM_S0");
+  if (manager == XCB_ATOM_NONE) return false;
   xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, manager), nullptr);
   const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
   std::free(owner);
-  std::free(atom);
   return composited;
 }
 

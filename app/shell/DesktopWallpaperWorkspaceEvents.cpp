@@ -7,25 +7,10 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "app/platform/DesktopPictureSettings.h"
+#include "app/shell/X11Atoms.h"
 
 namespace Orvanta {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-  const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
-
-}  // namespace
 
 SystemDesktopWorkspaceEvents::SystemDesktopWorkspaceEvents(std::shared_ptr<DesktopPictureSettings> pictures,
                                                            QDBusConnection systemBus)
@@ -36,7 +21,7 @@ SystemDesktopWorkspaceEvents::SystemDesktopWorkspaceEvents(std::shared_ptr<Deskt
     });
     // Qt already listens to the root window's property changes.
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
-      currentDesktopAtom_ = internAtom(x11->connection(), "_NET_CURRENT_DESKTOP");
+      currentDesktopAtom_ = internX11Atom(x11->connection(), "_NET_CURRENT_DESKTOP");
       qGuiApp->installNativeEventFilter(this);
     }
   }
