@@ -242,6 +242,9 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop);
   bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
   void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
+  // An event of this turn with a fresh id, the time, the active conversation
+  // and the source "text"; `withModel` adds the provider and model.
+  AIAgentDiagnosticEvent turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, bool withModel) const;
   void recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, std::optional<QString> detail,
                        std::optional<bool> success, bool withModel);
   void recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel);

@@ -146,9 +146,8 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
   return true;
 }
 
-void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind,
-                                         std::optional<QString> detail, std::optional<bool> success,
-                                         bool withModel) {
+AIAgentDiagnosticEvent AIChatSessionModel::turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind,
+                                                     bool withModel) const {
   AIAgentDiagnosticEvent event;
   event.id = QUuid::createUuid();
   event.timestamp = QDateTime::currentDateTimeUtc();
@@ -156,28 +155,25 @@ void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagno
   event.turnID = inputs.turnID;
   event.source = QStringLiteral("text");
   event.kind = kind;
-  if (kind == AIAgentDiagnosticEventKind::turnStarted) event.messageID = inputs.userMessageID;
   if (withModel) {
     event.provider = rawValueString(inputs.provider);
     event.model = inputs.route.model;
   }
+  return event;
+}
+
+void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind,
+                                         std::optional<QString> detail, std::optional<bool> success,
+                                         bool withModel) {
+  AIAgentDiagnosticEvent event = turnEvent(inputs, kind, withModel);
+  if (kind == AIAgentDiagnosticEventKind::turnStarted) event.messageID = inputs.userMessageID;
   event.detail = std::move(detail);
   event.success = success;
   recordEvent(event);
 }
 
 void AIChatSessionModel::recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel) {
-  AIAgentDiagnosticEvent event;
-  event.id = QUuid::createUuid();
-  event.timestamp = QDateTime::currentDateTimeUtc();
-  event.conversationID = activeConversationID_;
-  event.turnID = inputs.turnID;
-  event.source = QStringLiteral("text");
-  event.kind = fields.kind;
-  if (withModel) {
-    event.provider = rawValueString(inputs.provider);
-    event.model = inputs.route.model;
-  }
+  AIAgentDiagnosticEvent event = turnEvent(inputs, fields.kind, withModel);
   event.action = fields.action;
   event.module = fields.module;
   event.command = fields.command;
@@ -426,15 +422,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       co_return;
     }
 
-    AIAgentDiagnosticEvent response;
-    response.id = QUuid::createUuid();
-    response.timestamp = QDateTime::currentDateTimeUtc();
-    response.conversationID = activeConversationID_;
-    response.turnID = inputs.turnID;
-    response.source = QStringLiteral("text");
-    response.kind = AIAgentDiagnosticEventKind::providerResponse;
-    response.provider = rawValueString(inputs.provider);
-    response.model = inputs.route.model;
+    AIAgentDiagnosticEvent response = turnEvent(inputs, AIAgentDiagnosticEventKind::providerResponse, true);
     response.detail = reply->text;
     response.success = true;
     response.durationMilliseconds = std::max<std::int64_t>(0, requestTime.elapsed());
@@ -558,16 +546,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   auto messages = messages_;
   messages.append(AIChatMessage{answerID, AIChatMessage::Role::assistant, finalText, std::nullopt, std::nullopt});
   setMessages(std::move(messages));
-  AIAgentDiagnosticEvent answered;
-  answered.id = QUuid::createUuid();
-  answered.timestamp = QDateTime::currentDateTimeUtc();
-  answered.conversationID = activeConversationID_;
-  answered.turnID = inputs.turnID;
+  AIAgentDiagnosticEvent answered = turnEvent(inputs, AIAgentDiagnosticEventKind::assistantMessage, true);
   answered.messageID = answerID;
-  answered.source = QStringLiteral("text");
-  answered.kind = AIAgentDiagnosticEventKind::assistantMessage;
-  answered.provider = rawValueString(inputs.provider);
-  answered.model = inputs.route.model;
   answered.detail = finalText;
   answered.success = true;
   recordEvent(answered);
