@@ -238,7 +238,6 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
     QList<DesktopTodoItem> todoItems;
     AIAppActionPerformer performAppAction;
   };
-  enum class TurnEnd { cancelled, failed };
   QCoro::Task<void> runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop);
   bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
   void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
