@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 
@@ -69,12 +68,8 @@ TEST_F(DetachedChatPanelOnTwoScreens, RestoresItsFrameAndEscapeReattachesTheChat
   ASSERT_TRUE(server_.tool("xdotool", {"key", "Escape"}));
   EXPECT_TRUE(waitFor([&] { return !shownChat(); }, 10s)) << "Escape did not hide the chat window";
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
-  EXPECT_EQ(app_.process.exitCode(), 0);
-  const QString errors = QString::fromLocal8Bit(app_.process.readAllStandardError());
-  EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+  quitCleanly();
+  if (HasFatalFailure()) return;
 
   auto stored = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
   ASSERT_TRUE(stored.has_value());

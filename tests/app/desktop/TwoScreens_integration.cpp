@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -113,13 +112,7 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
   EXPECT_TRUE(waitFor(cardsDrawn, 20s)) << "the right columns show no cards";
   EXPECT_GT(std::filesystem::file_size(screenshot), 0u);
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
-  EXPECT_EQ(app_.process.exitStatus(), QProcess::NormalExit);
-  const QString errors = QString::fromLocal8Bit(app_.process.readAllStandardError());
-  EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+  quitCleanly();
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -123,12 +122,8 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   EXPECT_TRUE(waitFor([&] { return (after = viewable(columnTitle)).size() == 4; }, 10s));
   EXPECT_EQ(after, columns);
 
-  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-  ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
-  EXPECT_EQ(app_.process.exitCode(), 0);
-  const QString errors = QString::fromLocal8Bit(app_.process.readAllStandardError());
-  EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+  quitCleanly();
+  if (HasFatalFailure()) return;
 
   // The expanded window's frame was kept, in desktop points (y up).
   auto stored = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());

@@ -4,6 +4,7 @@
 // started on it with stored settings of the test's choice.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <initializer_list>
 
@@ -41,6 +42,18 @@ class TwoScreenApplicationTest : public ::testing::Test {
     app_.process.setProcessEnvironment(*environment);
     app_.process.start(ORVANTA_APP_PATH, {});
     ASSERT_TRUE(app_.process.waitForStarted(10000));
+  }
+
+  // SIGTERM, as a session's end sends it: the application quits normally
+  // with 0, and the sanitizers reported nothing on its way out.
+  void quitCleanly() {
+    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
+    ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
+    EXPECT_EQ(app_.process.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromLocal8Bit(app_.process.readAllStandardError());
+    EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
   }
 
   DummyTwoScreenServer server_;
