@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "app/shell/DesktopModule.h"
-#include "app/shell/DesktopTypes.h"
+#include "app/common/DesktopModule.h"
+#include "app/common/DesktopTypes.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/ai/AIProvider.h"
+#include "app/ai/providers/AIProvider.h"
 
 namespace Orvanta {
 

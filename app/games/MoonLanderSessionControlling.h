@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/games/MoonLanderPhysics.h"
-#include "app/shell/DesktopAnimatedWallpaper.h"
+#include "app/common/DesktopAnimatedWallpaper.h"
 
 namespace Orvanta {
 

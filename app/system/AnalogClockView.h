@@ -8,8 +8,8 @@
 #include <QTimeZone>
 #include <QWidget>
 
-#include "app/shell/ClockSettingsTypes.h"
-#include "app/shell/DesktopDashboardPalette.h"
+#include "app/system/state/ClockSettingsTypes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "app/system/CalendarSyncServicing.h"
+#include "app/system/state/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

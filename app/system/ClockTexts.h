@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTimeZone>
 
-#include "app/shell/ClockSettingsTypes.h"
+#include "app/system/state/ClockSettingsTypes.h"
 
 namespace Orvanta {
 

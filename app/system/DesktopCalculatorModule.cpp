@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/shell/AppModel.h"
+#include "app/shell/model/AppModel.h"
 #include "app/system/UtilityModuleStyle.h"
 
 namespace Orvanta {

@@ -19,9 +19,9 @@
 
 #include <chrono>
 
-#include "app/shell/AppModel.h"
-#include "app/shell/DesktopPanelViews.h"
-#include "app/shell/ReminderTiming.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/settings-store/ReminderTiming.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/ModuleContentStyle.h"

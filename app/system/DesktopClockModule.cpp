@@ -16,10 +16,10 @@
 
 #include <cmath>
 
-#include "app/shell/AppModel.h"
-#include "app/shell/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/system/ClockTexts.h"

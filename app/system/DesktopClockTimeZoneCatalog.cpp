@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/shell/ClockSettingsTypes.h"
+#include "app/system/state/ClockSettingsTypes.h"
 
 namespace Orvanta::DesktopClockTimeZones {
 

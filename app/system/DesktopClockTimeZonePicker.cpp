@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/ClockSettingsTypes.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/system/state/ClockSettingsTypes.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 #include "app/system/UtilityModuleStyle.h"
 

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "app/shell/AppFontSize.h"
-#include "app/shell/DesktopDashboardPalette.h"
+#include "app/shell/settings-store/AppFontSize.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 
 class QLabel;
 class QLineEdit;

@@ -11,9 +11,9 @@
 
 #include <cmath>
 
-#include "app/shell/AppModel.h"
-#include "app/shell/DesktopContentMetrics.h"
-#include "app/shell/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/system/ModuleContentStyle.h"
 
 namespace Orvanta {

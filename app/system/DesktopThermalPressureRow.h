@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/shell/AppFontSize.h"
+#include "app/shell/settings-store/AppFontSize.h"
 #include "core/TemperatureSample.h"
 
 class QLabel;

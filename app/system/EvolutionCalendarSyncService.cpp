@@ -4,7 +4,7 @@
 
 #include "app/system/EvolutionCalendarSyncService.h"
 
-#include "app/shell/CalendarDayEntry.h"
+#include "app/system/state/CalendarDayEntry.h"
 
 #include <QCollator>
 #include <QLoggingCategory>

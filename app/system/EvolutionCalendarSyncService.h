@@ -19,7 +19,7 @@
 // Failures: CalendarSyncError, or the data server's own error text.
 #include <memory>
 
-#include "app/system/CalendarSyncServicing.h"
+#include "app/system/state/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/AppModel.h"
+#include "app/shell/model/AppModel.h"
 #include "app/system/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/shell/AppModel.h"
+#include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 

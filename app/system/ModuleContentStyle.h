@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QString>
 
-#include "app/shell/AppFontSize.h"
-#include "app/shell/DesktopDashboardPalette.h"
+#include "app/shell/settings-store/AppFontSize.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/system/UtilityModuleStyle.h"
 
 namespace Orvanta {

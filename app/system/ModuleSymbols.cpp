@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/SymbolIcons.h"
+#include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/shell/AppModel.h"
+#include "app/shell/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/KeepAwakeSessionSection.h"
 #include "app/system/ModuleContentStyle.h"

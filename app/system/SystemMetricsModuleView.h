@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/shell/AppFontSize.h"
+#include "app/shell/settings-store/AppFontSize.h"
 #include "app/system/SystemMetricsContent.h"
 
 class QLabel;

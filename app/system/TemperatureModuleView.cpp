@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/shell/AppModel.h"
+#include "app/shell/model/AppModel.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/shell/AppFontSize.h"
-#include "app/shell/DesktopDashboardPalette.h"
+#include "app/shell/settings-store/AppFontSize.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,0 @@
-#include "app/ai/AIText.h"
-
-namespace Orvanta {
-
-QString trimmedText(const QString& text) { return text.trimmed(); }
-
-}  // namespace Orvanta

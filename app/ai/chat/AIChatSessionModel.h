@@ -1,0 +1,340 @@
+#pragma once
+// The application's one chat session: the active conversation and the list of
+// stored ones, the composer draft, the error line and sending flag, the memory
+// lists the memory manager shows, and the clients and stores a turn needs, all
+// on one AI Workspace folder. Created once by the application model.
+//
+// Thread: main thread only (a QObject); blocking file and memory work runs on
+// the thread pool and its result is applied on the main thread while the
+// session still exists. docs/async.md describes the tasks and the turn.
+// Failures: operations never throw; a failure becomes `errorMessage`
+// (persistActiveConversation() also returns it). Every new error text counts
+// one "error.chat" usage event.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/ai/chat/AIAppActionPerformer.h"
+#include "app/ai/chat/AIAppDataPrompting.h"
+#include "app/ai/providers/AIChatClient.h"
+#include "app/ai/providers/AIChatRecords.h"
+#include "app/ai/chat/AIChatSessionModelTask.h"
+#include "app/ai/workspace/AIConversationRecord.h"
+#include "app/ai/workspace/AIConversationStore.h"
+#include "app/ai/providers/AIImageGenerationClient.h"
+#include "app/ai/workspace/AILocalHistoryStore.h"
+#include "app/ai/chat/AIMemoryRecords.h"
+#include "app/ai/chat/AIMediaRequestClassifying.h"
+#include "app/ai/chat/AIMemoryStoring.h"
+#include "app/ai/chat/AIModuleControlGuidance.h"
+#include "app/ai/providers/AIProvider.h"
+#include "app/ai/providers/AIServiceControls.h"
+#include "app/ai/chat/AITurnFlowOutcome.h"
+#include "app/ai/chat/AITurnImageGeneration.h"
+#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/ai/hosted/TessarineBillingClient.h"
+#include "app/ai/hosted/TessarineIvraChat.h"
+#include "app/info/DesktopTodoItem.h"
+#include "app/common/UsageRecording.h"
+
+namespace Orvanta {
+
+// The model route of a turn, fixed when the message is sent.
+struct AIChatTurnRoute {
+  QString model;
+  AIReasoningLevel reasoning = AIReasoningLevel::low;
+  bool isSpecialized = false;
+  QString purpose = QStringLiteral("chat");
+  friend bool operator==(const AIChatTurnRoute&, const AIChatTurnRoute&) = default;
+};
+
+// How a turn reaches a model; the defaults are the session's own clients,
+// tests replace them.
+using AIChatSending = std::function<QCoro::Task<AIClientResult<AIChatReply>>(AIChatTurn turn, std::stop_token stop)>;
+struct AIHostedChatRequest {
+  QString systemContext;
+  QList<AIChatMessage> messages;
+  std::optional<QString> workspaceRoot;
+  QString purpose;
+};
+using AIHostedChatSending =
+    std::function<QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>>(AIHostedChatRequest request,
+                                                                              std::stop_token stop)>;
+
+// What the application hands the session besides its folder. The memory
+// stores come from the memory subsystem; without them the memory steps are
+// skipped (and the memory lists stay empty).
+struct AIChatSessionDependencies {
+  std::shared_ptr<AIMemoryStoring> memoryStore;
+  std::shared_ptr<AIUserMemoryStoring> userMemoryStore;
+  std::shared_ptr<UsageRecording> usageRecorder;
+  TessarineBillingClient managedIvraClient;
+  QNetworkAccessManager* urlSession = nullptr;  // none: the shared one
+  // Module control, media classification and the app-data prompt; without
+  // them a turn uses the text itself, no guides, the chat route and no
+  // application prompt.
+  std::shared_ptr<const AIModuleControlGuidance> moduleControlGuidance{};
+  std::shared_ptr<const AIMediaRequestClassifying> mediaRequestClassifier{};
+  std::shared_ptr<const AIAppDataPrompting> appDataPrompting{};
+  AIChatSending chatSending{};
+  AIHostedChatSending hostedChatSending{};
+  AIImageGenerating imageGenerating{};  // none: the session's image client
+};
+
+class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
+  Q_OBJECT
+
+ public:
+  static constexpr int conversationCacheLimit = 4;
+  static constexpr qsizetype titleCharacterLimit = 48;
+  static constexpr int memoryItemLimit = 5000;
+  static constexpr int memoryEpisodeLimit = 256;
+  static constexpr int userMemoryEntryLimit = 12;
+
+  AIChatSessionModel(std::filesystem::path workspaceRootURL, bool localHistoryEnabled,
+                     AIChatSessionDependencies dependencies = {}, QObject* parent = nullptr);
+  ~AIChatSessionModel() override;
+
+  // Observed state.
+  const QList<AIChatMessage>& messages() const { return messages_; }
+  QString draft() const override { return draft_; }
+  void setDraft(const QString& draft) override;
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  void setErrorMessage(std::optional<QString> message);
+  bool isSending() const override { return isSending_; }
+  bool isLoadingHistory() const override { return isLoadingHistory_; }
+  const QList<AIConversationSummary>& conversationHistory() const { return conversationHistory_; }
+  QUuid activeConversationID() const override { return activeConversationID_; }
+  const QString& compactedSummary() const { return compactedSummary_; }
+  const std::optional<QUuid>& compactedThroughMessageID() const { return compactedThroughMessageID_; }
+  const std::optional<int>& summaryVersion() const { return summaryVersion_; }
+  bool localHistoryEnabled() const { return localHistoryEnabled_; }
+  const QString& localHistoryMarkdown() const { return localHistoryMarkdown_; }
+  const QList<AIMemoryItem>& memoryItems() const { return memoryItems_; }
+  const QList<AIMemoryEpisode>& memoryEpisodes() const { return memoryEpisodes_; }
+  const AIMemoryDiagnostics& memoryDiagnostics() const { return memoryDiagnostics_; }
+  const QList<AIUserMemoryEntry>& userMemoryEntries() const { return userMemoryEntries_; }
+  const std::optional<AIContextUsageSnapshot>& contextUsage() const { return contextUsage_; }
+
+  // Plain state.
+  std::function<void(bool)> thinkingActivityDidChange;
+  const std::filesystem::path& workspaceRootURL() const { return workspaceRootURL_; }
+  const QList<AIConversationRecord>& conversationCache() const { return conversationCache_; }
+  const QString& voiceTierContext() const { return voiceTierContext_; }
+  const AIMemoryRetrieval& lastMemoryRetrieval() const { return lastMemoryRetrieval_; }
+  const AIConversationStore& conversationStore() const { return conversationStore_; }
+  const AIAgentDiagnosticStore& diagnosticStore() const { return diagnosticStore_; }
+  const std::shared_ptr<AIWorkspaceService>& workspace() const { return workspace_; }
+  AIChatClient& client() { return client_; }
+  AIImageGenerationClient& imageClient() { return imageClient_; }
+  TessarineBillingClient& managedIvraClient() { return managedIvraClient_; }
+  static AIMemoryRetrieval emptyRetrieval();
+
+  // Lifecycle.
+  void cancelRequest() override;
+  QCoro::Task<void> eraseLocalAIData();
+  // Returns once the history load has applied its result (at once after it).
+  QCoro::Task<void> waitForHistoryLoad() override;
+  // Waits for a running memory maintenance pass, then for the episode archive.
+  QCoro::Task<void> awaitPendingMemoryWork();
+  // The turn's entry: refuses while the history loads or a turn runs.
+  bool send(AIProvider provider, QString model, AIReasoningLevel reasoning, std::optional<QString> apiKey,
+            QList<DesktopTodoItem> todoItems, AIAppDataSnapshot snapshot, AIAppActionPerformer performAppAction);
+  std::uint64_t turnGeneration() const { return turnGeneration_; }
+  // Appends an "Activity · " line, logs it and saves the conversation.
+  void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
+  // One of the five user-memory actions of a turn; its answer or failure.
+  QCoro::Task<AIAppActionResult> performMemoryAction(AIWorkspaceToolCall call);
+
+  // Conversations.
+  std::expected<void, QString> persistActiveConversation();
+  void selectConversation(const QUuid& id);
+  void startNewConversation();
+  void deleteActiveConversation();
+  void beginFreshConversation();
+  void cacheConversation(const AIConversationRecord& record);
+  void archiveActiveConversationEpisode();
+  // The title a record gets when it is saved under `title`.
+  static QString conversationTitle(const QString& title, const QList<AIChatMessage>& messages);
+
+  // Memory.
+  void setLocalHistoryEnabled(bool enabled) override;
+  QCoro::Task<void> runMemoryMaintenance();
+  QCoro::Task<void> refreshMemoryState();
+  QCoro::Task<void> refreshMemoryEpisodes();
+  void deleteMemoryEpisode(const QUuid& id);
+  void deleteMemory(const QUuid& id);
+  void setMemoryPinned(bool pinned, const QUuid& id);
+  void updateMemory(const QUuid& id, const QString& value);
+  QCoro::Task<std::expected<QString, QString>> recallMemoryContext(QString query, QUuid conversationID,
+                                                                   bool includesEpisodes);
+  // "(?i)\b(remember this|write this down)\b" in a user message.
+  static bool isExplicitMemoryCommand(const AIChatMessage& message);
+
+  // The application model's names for the operations above.
+  std::expected<void, QString> saveActiveConversation() override;
+  void openConversation(const QUuid& id) override { selectConversation(id); }
+  QCoro::Task<void> resetLocalHistory() override { return eraseLocalAIData(); }
+
+ Q_SIGNALS:
+  void messagesChanged();
+  void draftChanged();
+  void errorMessageChanged();
+  void isSendingChanged();
+  void isLoadingHistoryChanged();
+  void conversationHistoryChanged();
+  void activeConversationIDChanged();
+  void compactedSummaryChanged();
+  void compactedThroughMessageIDChanged();
+  void summaryVersionChanged();
+  void localHistoryEnabledChanged();
+  void localHistoryMarkdownChanged();
+  void memoryItemsChanged();
+  void memoryEpisodesChanged();
+  void memoryDiagnosticsChanged();
+  void userMemoryEntriesChanged();
+  void contextUsageChanged();
+
+ private:
+  // Tests drive the sending flag, which only the turn sets.
+  friend struct AIChatSessionModelTesting;
+
+  struct HistoryLoad {
+    QList<AIConversationSummary> summaries;
+    AIConversationRecord record;
+  };
+
+  // Equal values are stored silently; observers hear only of changes.
+  // Defined here: every partial file of the model uses it.
+  template <typename T>
+  void assign(T& storage, T value, void (AIChatSessionModel::*changed)()) {
+    const bool changes = !(storage == value);
+    storage = std::move(value);
+    if (changes) Q_EMIT(this->*changed)();
+  }
+
+  // Everything a turn captures when it is sent.
+  struct TurnInputs {
+    AIProvider provider = AIProvider::openAI;
+    QString model;
+    AIReasoningLevel reasoning = AIReasoningLevel::low;
+    std::optional<QString> apiKey;
+    AIChatTurnRoute route;
+    QString text;
+    QUuid userMessageID;
+    QUuid turnID;
+    QUuid conversationID;
+    QList<AIChatMessage> history;
+    QString compactedSummary;
+    QString guideRoutingQuery;
+    AIAppDataSnapshot snapshot;
+    QList<DesktopTodoItem> todoItems;
+    AIAppActionPerformer performAppAction;
+  };
+  QCoro::Task<void> runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop);
+  bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
+  void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
+  // An event of this turn with a fresh id, the time, the active conversation
+  // and the source "text"; `withModel` adds the provider and model.
+  AIAgentDiagnosticEvent turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, bool withModel) const;
+  void recordTurnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, std::optional<QString> detail,
+                       std::optional<bool> success, bool withModel);
+  void recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel);
+  // A flow's events, then its notices (appended and saved), then its lines.
+  void applyFlowOutcome(const TurnInputs& inputs, const AITurnFlowOutcome& flow);
+  // Stops a recording the assistant started, then says so; its lines are
+  // written only while no newer turn has been sent.
+  QCoro::Task<void> stopAssistantRecording(AIAppActionPerformer performer, std::uint64_t generation);
+  bool isNewestSentTurn(std::uint64_t generation) const { return generation == newestSentGeneration_; }
+
+  void setMessages(QList<AIChatMessage> messages);
+  void setIsSending(bool sending);
+  void setIsLoadingHistory(bool loading);
+  void setConversationHistory(QList<AIConversationSummary> history);
+  void setLocalHistoryMarkdown(QString text);
+  void setMemoryItems(QList<AIMemoryItem> items);
+  void setMemoryEpisodes(QList<AIMemoryEpisode> episodes);
+  void setMemoryDiagnostics(AIMemoryDiagnostics diagnostics);
+  void setUserMemoryEntries(QList<AIUserMemoryEntry> entries);
+  void setContextUsage(std::optional<AIContextUsageSnapshot> usage);
+  void showActiveRecord(const AIConversationRecord& record);
+  void recordEvent(const AIAgentDiagnosticEvent& event);
+
+  static AIConversationRecord freshRecord();
+  static AIConversationSummary summaryOf(const AIConversationRecord& record);
+  static AIConversationStoreResult<HistoryLoad> readHistory(const AIConversationStore& store);
+
+  QCoro::Task<void> loadHistory(std::stop_token stop);
+  QCoro::Task<void> startMemory(std::stop_token stop);
+  QCoro::Task<void> maintainMemory(std::stop_token stop);
+  QCoro::Task<void> editMemory(std::stop_token stop, std::function<std::optional<QString>(AIMemoryStoring&)> edit,
+                               bool reportsFailure, bool refreshesEpisodes);
+  static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
+
+  QList<AIChatMessage> messages_;
+  QString draft_;
+  std::optional<QString> errorMessage_;
+  bool isSending_ = false;
+  bool isLoadingHistory_ = true;
+  QList<AIConversationSummary> conversationHistory_;
+  QUuid activeConversationID_;
+  QString compactedSummary_;
+  std::optional<QUuid> compactedThroughMessageID_;
+  std::optional<int> summaryVersion_;
+  bool localHistoryEnabled_ = true;
+  QString localHistoryMarkdown_;
+  QList<AIMemoryItem> memoryItems_;
+  QList<AIMemoryEpisode> memoryEpisodes_;
+  AIMemoryDiagnostics memoryDiagnostics_;
+  QList<AIUserMemoryEntry> userMemoryEntries_;
+  std::optional<AIContextUsageSnapshot> contextUsage_;
+
+  std::filesystem::path workspaceRootURL_;
+  AIChatClient client_;
+  TessarineBillingClient managedIvraClient_;
+  AIImageGenerationClient imageClient_;
+  AIConversationStore conversationStore_;
+  QList<AIConversationRecord> conversationCache_;
+  AILocalHistoryStore localHistoryStore_;
+  AIAgentDiagnosticStore diagnosticStore_;
+  std::shared_ptr<AIMemoryStoring> memoryStore_;
+  std::shared_ptr<AIUserMemoryStoring> userMemoryStore_;
+  std::shared_ptr<AIWorkspaceService> workspace_;
+  std::shared_ptr<UsageRecording> usageRecorder_;
+  std::optional<AIChatSessionTask> historyLoadTask_;
+  std::optional<AIChatSessionTask> requestTask_;
+  bool isCompactingMemory_ = false;
+  std::optional<AIChatSessionTask> voiceCompactionTask_;
+  QString voiceTierContext_;
+  std::optional<AIChatSessionTask> episodeArchiveTask_;
+  std::optional<AIChatSessionTask> memoryMaintenanceTask_;
+  AIMemoryRetrieval lastMemoryRetrieval_;
+  std::optional<QUuid> activeVoiceTurnID_;
+  QString activeVoiceProvider_ = QStringLiteral("xAI");
+  QString activeVoiceModel_ = QStringLiteral("grok-voice-latest");
+  std::shared_ptr<const AIModuleControlGuidance> moduleControlGuidance_;
+  std::shared_ptr<const AIMediaRequestClassifying> mediaRequestClassifier_;
+  std::shared_ptr<const AIAppDataPrompting> appDataPrompting_;
+  AIChatSending chatSending_;
+  AIHostedChatSending hostedChatSending_;
+  AIImageGenerating imageGenerating_;
+  // Counts turns; a turn whose number is no longer this one is stale.
+  std::uint64_t turnGeneration_ = 0;
+  // The generation of the last turn `send` started (a cancel does not count).
+  std::uint64_t newestSentGeneration_ = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,184 @@
+// Conversations of the chat session: the history load at creation, saving
+// the active conversation with its title rule, switching, the short record
+// cache, and new and deleted conversations.
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/platform/GraphemeText.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString newConversationTitle = QStringLiteral("New Conversation");
+
+template <typename Range, typename Projection>
+bool containsID(const Range& range, const QUuid& id, Projection projection) {
+  return std::ranges::find(range, id, projection) != std::ranges::end(range);
+}
+
+}  // namespace
+
+AIConversationRecord AIChatSessionModel::freshRecord() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return AIConversationRecord{QUuid::createUuid(), newConversationTitle, now, now, {}, {}, std::nullopt,
+                              std::nullopt};
+}
+
+AIConversationSummary AIChatSessionModel::summaryOf(const AIConversationRecord& record) {
+  return {record.id, record.title, record.createdAt, record.updatedAt};
+}
+
+QString AIChatSessionModel::conversationTitle(const QString& title, const QList<AIChatMessage>& messages) {
+  if (title != newConversationTitle) return title;
+  const auto first = std::ranges::find(messages, AIChatMessage::Role::user, &AIChatMessage::role);
+  if (first == messages.end()) return title;
+  static const QRegularExpression lineBreaks(QStringLiteral("\\R"));
+  const QString joined = first->text.split(lineBreaks).join(u' ').trimmed();
+  if (joined.isEmpty()) return title;
+  return graphemePrefix(joined, titleCharacterLimit);
+}
+
+AIConversationStoreResult<AIChatSessionModel::HistoryLoad> AIChatSessionModel::readHistory(
+    const AIConversationStore& store) {
+  auto summaries = store.loadSummaries();
+  if (!summaries) return std::unexpected(summaries.error());
+  std::optional<AIConversationRecord> chosen;
+  for (const auto& summary : *summaries) {
+    // Damaged files stay listed; the next readable one opens.
+    if (auto record = store.load(summary.id)) {
+      chosen = std::move(*record);
+      break;
+    }
+  }
+  if (!chosen) chosen = freshRecord();
+  const bool listed = containsID(*summaries, chosen->id, &AIConversationSummary::id);
+  if (!listed) {
+    if (auto saved = store.save(*chosen); !saved) return std::unexpected(saved.error());
+  }
+  return HistoryLoad{std::move(*summaries), std::move(*chosen)};
+}
+
+QCoro::Task<void> AIChatSessionModel::loadHistory(std::stop_token stop) {
+  QPointer<AIChatSessionModel> self(this);
+  const AIConversationStore store = conversationStore_;
+  AIChatSessionBackgroundWork<AIConversationStoreResult<HistoryLoad>> reading{
+      [store] { return readHistory(store); }};
+  auto loaded = co_await reading;
+  if (!self) co_return;
+  (void)stop;  // the load is never cancelled on its own; the erase waits for it
+  if (loaded) {
+    showActiveRecord(loaded->record);
+    auto history = loaded->summaries;
+    if (!containsID(history, loaded->record.id, &AIConversationSummary::id)) {
+      history.prepend(summaryOf(loaded->record));
+    }
+    setConversationHistory(std::move(history));
+    conversationCache_ = {loaded->record};
+  } else {
+    setErrorMessage(message(loaded.error()));
+  }
+  setIsLoadingHistory(false);
+  historyLoadTask_.reset();
+}
+
+std::expected<void, QString> AIChatSessionModel::persistActiveConversation() {
+  if (isLoadingHistory_) return std::unexpected(tr("The conversation history is still loading."));
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const auto entry = std::ranges::find(conversationHistory_, activeConversationID_, &AIConversationSummary::id);
+  const bool listed = entry != conversationHistory_.end();
+  AIConversationRecord record{activeConversationID_,
+                              listed ? entry->title : newConversationTitle,
+                              listed ? entry->createdAt : now,
+                              now,
+                              messages_,
+                              compactedSummary_,
+                              compactedThroughMessageID_,
+                              summaryVersion_};
+  record.title = conversationTitle(record.title, record.messages);
+  if (auto saved = conversationStore_.save(record); !saved) return std::unexpected(message(saved.error()));
+  auto history = conversationHistory_;
+  history.removeIf([&](const AIConversationSummary& summary) { return summary.id == record.id; });
+  history.prepend(summaryOf(record));
+  setConversationHistory(std::move(history));
+  cacheConversation(record);
+  return {};
+}
+
+void AIChatSessionModel::cacheConversation(const AIConversationRecord& record) {
+  conversationCache_.removeIf([&](const AIConversationRecord& cached) { return cached.id == record.id; });
+  conversationCache_.prepend(record);
+  while (conversationCache_.size() > conversationCacheLimit) conversationCache_.removeLast();
+}
+
+void AIChatSessionModel::selectConversation(const QUuid& id) {
+  if (isLoadingHistory_ || isSending_ || id == activeConversationID_) return;
+  if (!containsID(conversationHistory_, id, &AIConversationSummary::id)) return;
+  AIConversationRecord record;
+  if (const auto cached = std::ranges::find(conversationCache_, id, &AIConversationRecord::id);
+      cached != conversationCache_.end()) {
+    record = *cached;
+  } else if (auto loaded = conversationStore_.load(id)) {
+    record = std::move(*loaded);
+  } else {
+    setErrorMessage(message(loaded.error()));
+    return;
+  }
+  if (auto saved = persistActiveConversation(); !saved) {
+    setErrorMessage(saved.error());
+    return;
+  }
+  archiveActiveConversationEpisode();
+  cacheConversation(record);
+  showActiveRecord(record);
+  setContextUsage(std::nullopt);
+  setErrorMessage(std::nullopt);
+}
+
+void AIChatSessionModel::beginFreshConversation() {
+  const AIConversationRecord record = freshRecord();
+  showActiveRecord(record);
+  setContextUsage(std::nullopt);
+  setErrorMessage(std::nullopt);
+  auto history = conversationHistory_;
+  history.prepend(summaryOf(record));
+  setConversationHistory(std::move(history));
+  cacheConversation(record);
+  if (auto saved = conversationStore_.save(record); !saved) setErrorMessage(message(saved.error()));
+}
+
+void AIChatSessionModel::startNewConversation() {
+  if (isLoadingHistory_ || isSending_) return;
+  if (auto saved = persistActiveConversation(); !saved) {
+    setErrorMessage(saved.error());
+    return;
+  }
+  archiveActiveConversationEpisode();
+  beginFreshConversation();
+}
+
+void AIChatSessionModel::deleteActiveConversation() {
+  if (isLoadingHistory_ || isSending_) return;
+  const QUuid id = activeConversationID_;
+  if (auto deleted = conversationStore_.deleteConversation(id); !deleted) {
+    // The list must not lose a conversation whose file is still there.
+    setErrorMessage(message(deleted.error()));
+    return;
+  }
+  conversationCache_.removeIf([&](const AIConversationRecord& cached) { return cached.id == id; });
+  auto history = conversationHistory_;
+  history.removeIf([&](const AIConversationSummary& summary) { return summary.id == id; });
+  setConversationHistory(std::move(history));
+  beginFreshConversation();
+}
+
+void AIChatSessionModel::archiveActiveConversationEpisode() {
+  // Episodes are built by the memory subsystem's rules, which do not exist
+  // yet; until then there is nothing to archive.
+  if (!localHistoryEnabled_ || !memoryStore_) return;
+}
+
+}  // namespace Orvanta

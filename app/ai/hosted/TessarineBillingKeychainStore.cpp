@@ -1,0 +1,177 @@
+#include "app/ai/hosted/TessarineBillingKeychainStore.h"
+
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "app/ai/providers/WireDecoding.h"
+
+namespace Orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(credentialLog, "orvanta.billing")
+
+// Made on first use and never released: every store and environment shares it.
+std::mutex& credentialLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+// Holds an exclusive flock on the lock file for its lifetime. Without a
+// usable lock file the process lock and the read-back remain.
+class CrossProcessLock {
+ public:
+  explicit CrossProcessLock(const std::filesystem::path& path) {
+    if (path.empty()) return;
+    descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) {
+      qCWarning(credentialLog) << "credential lock file unavailable:" << std::strerror(errno);
+      return;
+    }
+    while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~CrossProcessLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);  // closing releases the lock
+  }
+  CrossProcessLock(const CrossProcessLock&) = delete;
+  CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
+std::filesystem::path defaultLockFile() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) return {};
+  return std::filesystem::path(folder.toStdString()) / "orvanta-billing-credential.lock";
+}
+
+bool isSecretCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+}  // namespace
+
+AIJSONValue encodeJSON(const TessarineBillingDeviceIdentity& identity) {
+  AIJSONValue json = AIJSONValue::object();
+  json["installationID"] = utf8(identity.installationID.toString(QUuid::WithoutBraces).toUpper());
+  json["deviceSecret"] = utf8(identity.deviceSecret);
+  return json;
+}
+
+std::expected<TessarineBillingDeviceIdentity, KestrelwoodCore::DecodingError> decodeTessarineBillingDeviceIdentity(
+    const AIJSONValue& value) {
+  if (!value.is_object()) return std::unexpected(KestrelwoodCore::typeMismatch({}, "object"));
+  auto id = wire::requiredString(value, "installationID");
+  if (!id) return std::unexpected(id.error());
+  const QString idText = qtext(*id);
+  const QUuid uuid = QUuid::fromString(idText);
+  if (idText.size() != 36 || uuid.isNull()) {
+    return std::unexpected(KestrelwoodCore::dataCorrupted("installationID", "Attempted to decode UUID from invalid UUID string."));
+  }
+  auto secret = wire::requiredString(value, "deviceSecret");
+  if (!secret) return std::unexpected(secret.error());
+  return TessarineBillingDeviceIdentity{uuid, qtext(*secret)};
+}
+
+bool isWellFormedDeviceSecret(const QString& secret) {
+  if (secret.size() != 43) return false;
+  for (const QChar c : secret) {
+    if (!isSecretCharacter(c)) return false;
+  }
+  return true;
+}
+
+TessarineBillingKeychainStore::TessarineBillingKeychainStore(TessarineBillingEnvironment environment,
+                                                             std::shared_ptr<KeychainStore> keychain,
+                                                             std::optional<std::filesystem::path> lockFile)
+    : environment_(environment),
+      keychain_(std::move(keychain)),
+      lockFile_(lockFile ? std::move(*lockFile) : defaultLockFile()) {}
+
+QString TessarineBillingKeychainStore::service() { return QStringLiteral("io.tessarine.billing.device"); }
+
+QString TessarineBillingKeychainStore::account() const {
+  return rawValueString(environment_) + QStringLiteral("-device-credential-v1");
+}
+
+KeychainItem TessarineBillingKeychainStore::item() const { return {service(), account()}; }
+
+std::expected<QString, TessarineBillingClientError> TessarineBillingKeychainStore::makeDeviceSecret() {
+  std::array<char, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(TessarineBillingClientError::randomGeneration(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  return QString::fromLatin1(encoded);
+}
+
+std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError>
+TessarineBillingKeychainStore::loadStoredDeviceIdentity() const {
+  using Kind = TessarineBillingClientError::Kind;
+  if (!keychain_) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
+  auto stored = keychain_->readSecret(item());
+  if (!stored) return std::unexpected(TessarineBillingClientError::keychain(stored.error()));
+  if (!*stored) return std::optional<TessarineBillingDeviceIdentity>{};
+  const QByteArray data = (*stored)->toUtf8();
+  auto json = decodeAIJSONValue(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (!json) return std::unexpected(TessarineBillingClientError::of(Kind::invalidStoredCredential));
+  auto identity = decodeTessarineBillingDeviceIdentity(*json);
+  if (!identity || !isWellFormedDeviceSecret(identity->deviceSecret)) {
+    return std::unexpected(TessarineBillingClientError::of(Kind::invalidStoredCredential));
+  }
+  return std::optional<TessarineBillingDeviceIdentity>(std::move(*identity));
+}
+
+std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>
+TessarineBillingKeychainStore::loadOrCreateDeviceIdentity() {
+  const std::scoped_lock lock(credentialLock());
+  const CrossProcessLock otherProcesses(lockFile_);
+
+  auto stored = loadStoredDeviceIdentity();
+  if (!stored) return std::unexpected(stored.error());
+  if (*stored) return std::move(**stored);
+
+  auto secret = makeDeviceSecret();
+  if (!secret) return std::unexpected(secret.error());
+  const TessarineBillingDeviceIdentity made{QUuid::createUuid(), std::move(*secret)};
+  auto bytes = encodeWireJSON(encodeJSON(made));
+  // Strings only: the writer cannot fail here.
+  if (!bytes) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
+  if (auto saved = keychain_->saveSecret(item(), QString::fromUtf8(*bytes)); !saved) {
+    return std::unexpected(TessarineBillingClientError::keychain(saved.error()));
+  }
+  // A writer outside this process may have stored its own in the meantime:
+  // whatever the keyring holds now is the installation's identity.
+  auto readBack = loadStoredDeviceIdentity();
+  if (!readBack) return std::unexpected(readBack.error());
+  if (!*readBack) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
+  return std::move(**readBack);
+}
+
+std::shared_ptr<TessarineBillingCredentialStoring> makeTessarineBillingKeychainStore(
+    TessarineBillingEnvironment environment) {
+  return std::make_shared<TessarineBillingKeychainStore>(environment, makeSecretServiceKeychainStore());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,71 @@
+#pragma once
+// Sends one turn of a conversation to the chosen provider with the user's
+// own key and turns the answer into one AIChatReply: Messages for
+// Anthropic, Responses for OpenAI models starting "gpt-6", Chat Completions
+// otherwise. Offers the whole tool catalogue; accepts one tool call.
+//
+// Owner: the chat session (a value; the session pointer is not owned).
+// Thread: main thread. Failures: AIClientError; nothing is retried, and
+// no error text holds the key.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/ai/providers/AIChatRecords.h"
+#include "app/ai/providers/AIClientError.h"
+#include "app/ai/providers/AIProvider.h"
+#include "app/info/DesktopTodoItem.h"
+
+namespace Orvanta {
+
+inline constexpr int chatRequestTimeoutMs = 120'000;
+
+struct AIChatTurn {
+  AIProvider provider = AIProvider::openAI;
+  QString model;
+  AIReasoningLevel reasoning = AIReasoningLevel::low;
+  QString apiKey;
+  QList<AIChatMessage> messages;
+  QList<DesktopTodoItem> todoItems;
+  QString instructions;
+  std::optional<qsizetype> historyLimit;
+  std::optional<QString> workspaceRoot;
+  std::optional<std::int64_t> maxOutputTokens;
+};
+
+// A built request: where it goes, its headers, and the body bytes.
+struct AIPreparedRequest {
+  QNetworkRequest request;
+  QByteArray body;
+};
+
+class AIChatClient {
+ public:
+  explicit AIChatClient(QNetworkAccessManager* session) : session_(session) {}
+
+  QCoro::Task<AIClientResult<AIChatReply>> send(AIChatTurn turn, std::stop_token stop = {}) const;
+
+  // Steps before the exchange: checks, window, prompt, body. Nothing is sent.
+  static AIClientResult<AIPreparedRequest> prepare(const AIChatTurn& turn);
+  // The index of the first message sent.
+  static qsizetype historyWindowStart(const QList<AIChatMessage>& messages, std::optional<qsizetype> historyLimit);
+  static bool usesResponses(AIProvider provider, const QString& model);
+
+  static AIClientResult<AIChatReply> parseReply(const QByteArray& body, AIProvider provider);
+  // "error"."message" of a failed reply's body, when there is one.
+  static std::optional<QString> providerErrorMessage(const QByteArray& body);
+
+ private:
+  QPointer<QNetworkAccessManager> session_;
+};
+
+}  // namespace Orvanta

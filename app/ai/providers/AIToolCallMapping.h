@@ -1,0 +1,24 @@
+#pragma once
+// Turns a provider's native call of a catalogue tool into the assistant's
+// own action, returned as the envelope text {"tessarine_tool": {...}} that
+// the chat session parses like a text tool call. Checks only what building
+// the action needs; nothing is carried out here. Pure; any thread.
+#include <QString>
+
+#include "app/ai/providers/AIClientError.h"
+#include "app/ai/providers/AIJSONValue.h"
+#include "app/ai/providers/AIWorkspaceToolCall.h"
+
+namespace Orvanta {
+
+// The action a call maps to. Unknown names and missing or mistyped members
+// fail with invalidResponse; scope, recording, preset and control argument
+// errors with AIAppControlError; memory checks with invalidMemory.
+AIClientResult<AIWorkspaceToolCall> toolCallAction(const QString& name, const AIJSONValue& arguments);
+
+AIClientResult<QString> toolCallEnvelope(const QString& name, const AIJSONValue& arguments);
+// The arguments as JSON text of an object; other text fails with the
+// decoder's error.
+AIClientResult<QString> toolCallEnvelope(const QString& name, const QString& argumentsJSON);
+
+}  // namespace Orvanta

@@ -1,0 +1,46 @@
+#pragma once
+// What the tool catalogue and the tool-call mapping take from the app-data
+// scopes, the score model and the memory store, which are built with their
+// own subsystems. Those install their implementation once at start, before
+// the first chat turn; reading the catalogue without one is a programming
+// error (asserts). Thread: any; the implementation must be immutable.
+#include <QString>
+
+#include <memory>
+
+#include "app/ai/providers/AIJSONValue.h"
+#include "app/ai/providers/AISynthPerformancePreset.h"
+
+namespace Orvanta {
+
+class AIToolDependencies {
+ public:
+  virtual ~AIToolDependencies() = default;
+
+  // The read tool's parameters (the scope names of every app-data scope).
+  virtual AIJSONValue appDataScopeSchema() const = 0;
+  // The tolerant scope-name parser: whether `name` names a scope.
+  virtual bool isKnownAppDataScope(const QString& name) const = 0;
+
+  // The score sequence tool's parameters.
+  virtual AIJSONValue synthScoreToolSchema() const = 0;
+  // The score arguments of a preset's performance.
+  virtual AIJSONValue synthPresetScoreArguments(AISynthPerformancePreset preset) const = 0;
+  // Legacy note lists ("notes", "events", "beats", "beat" or a "sequence"
+  // array) as the canonical "notes" array.
+  virtual AIJSONValue canonicalScoreNotes(const AIJSONValue& legacyNotes) const = 0;
+
+  // The memory sanitiser: whether the candidate is accepted and keeps a
+  // non-empty key once normalised.
+  virtual bool memorySanitiserAccepts(const QString& kind, const QString& key, const QString& value,
+                                      double confidence) const = 0;
+};
+
+void installAIToolDependencies(std::shared_ptr<const AIToolDependencies> dependencies);
+bool hasAIToolDependencies();
+const AIToolDependencies& aiToolDependencies();
+// The installed implementation, or null: callers that can do without one
+// (a tool left out, a call refused) use this instead of aborting.
+std::shared_ptr<const AIToolDependencies> installedAIToolDependencies();
+
+}  // namespace Orvanta

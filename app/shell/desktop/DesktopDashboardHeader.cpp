@@ -1,0 +1,311 @@
+// The column header of DesktopDashboardView: the arrangement button, the
+// brand mark, the title with the click-to-rename preset name, the preset
+// dots and, in the left column, the module search field.
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopModuleSearchField.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int presetCount = 3;
+constexpr int arrangeButtonSize = 18;
+constexpr int dotSize = 7;
+
+// The header's symbols that the shared table does not draw.
+void registerHeaderSymbols() {
+  static const bool registered = [] {
+    const auto glyph = [](QString text) {
+      return [text](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+        QFont font = painter.font();
+        font.setPixelSize(int(bounds.height() * 0.8));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(tint);
+        painter.drawText(bounds, Qt::AlignCenter, text);
+      };
+    };
+    registerSymbolPainter(QStringLiteral("list.bullet"), glyph(QStringLiteral("\u2630")));
+    registerSymbolPainter(QStringLiteral("checkmark.circle.fill"), [](QPainter& painter, const QRectF& bounds,
+                                                                       const QColor& tint) {
+      const QRectF circle = bounds.adjusted(bounds.width() * 0.08, bounds.height() * 0.08, -bounds.width() * 0.08,
+                                            -bounds.height() * 0.08);
+      QPainterPath disc;
+      disc.addEllipse(circle);
+      painter.fillPath(disc, tint);
+      // The tick is cut out of the disc.
+      painter.setCompositionMode(QPainter::CompositionMode_Clear);
+      painter.setPen(QPen(Qt::black, circle.width() * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPointF a(circle.left() + circle.width() * 0.28, circle.center().y());
+      const QPointF b(circle.left() + circle.width() * 0.44, circle.top() + circle.height() * 0.66);
+      const QPointF c(circle.left() + circle.width() * 0.72, circle.top() + circle.height() * 0.34);
+      painter.drawPolyline(QList<QPointF>{a, b, c});
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    });
+    return true;
+  }();
+  (void)registered;
+}
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(float(alpha));
+  return color;
+}
+
+// Escape on the name editor cancels instead of reaching the panel.
+class PresetNameEscape : public QObject {
+ public:
+  PresetNameEscape(std::function<void()> cancel, QObject* parent) : QObject(parent), cancel_(std::move(cancel)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      cancel_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+}  // namespace
+
+void DesktopDashboardView::buildHeader() {
+  registerHeaderSymbols();
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(7);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const auto makeArrangeButton = [&](const QString& name) {
+    auto* button = new DesktopIconButton(QStringLiteral("list.bullet"), QString(), QColor(), dark,
+                                         [this] { toggleArrangement(); }, header_);
+    button->setObjectName(name);
+    button->setFixedSize(arrangeButtonSize, arrangeButtonSize);
+    button->setIconSize(QSize(12, 12));
+    button->setAccessibleDescription(
+        tr("Drag modules to reorder or move them between sides. Use each module\u2019s close button to remove it."));
+    return button;
+  };
+  if (side_ == DesktopSide::left) {
+    leadingArrangeButton_ = makeArrangeButton(QStringLiteral("arrangeButton"));
+    row->addWidget(leadingArrangeButton_);
+  }
+
+  brandIcon_ = new QLabel(header_);
+  brandIcon_->setObjectName(QStringLiteral("brandIcon"));
+  brandIcon_->setFixedSize(12, 12);
+  brandIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(brandIcon_);
+
+  if (side_ == DesktopSide::left) {
+    headerTitle_ = new QLabel(tr("ORVANTA"), header_);
+    headerTitle_->setObjectName(QStringLiteral("headerTitle"));
+    headerTitle_->setTextFormat(Qt::PlainText);
+    headerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(headerTitle_);
+  } else {
+    presetNameButton_ = new QToolButton(header_);
+    presetNameButton_->setObjectName(QStringLiteral("presetNameButton"));
+    presetNameButton_->setAutoRaise(true);
+    presetNameButton_->setFocusPolicy(Qt::NoFocus);
+    presetNameButton_->setToolTip(tr("Rename this preset"));
+    presetNameButton_->setAccessibleName(tr("Rename this preset"));
+    connect(presetNameButton_, &QToolButton::clicked, this, [this] { beginPresetRename(); });
+    row->addWidget(presetNameButton_);
+    presetNameEditor_ = new QLineEdit(header_);
+    presetNameEditor_->setObjectName(QStringLiteral("presetNameEditor"));
+    presetNameEditor_->setAccessibleName(tr("Preset name"));
+    presetNameEditor_->setFrame(false);
+    presetNameEditor_->setMaximumWidth(170);
+    presetNameEditor_->setFixedHeight(18);
+    presetNameEditor_->hide();
+    presetNameEditor_->installEventFilter(new PresetNameEscape([this] { cancelPresetRename(); }, presetNameEditor_));
+    connect(presetNameEditor_, &QLineEdit::textEdited, this, [this](const QString& text) { presetNameDraft_ = text; });
+    // Return and losing the focus both end here.
+    connect(presetNameEditor_, &QLineEdit::editingFinished, this, [this] { commitPresetRename(); });
+    row->addWidget(presetNameEditor_);
+  }
+  row->addStretch(1);
+
+  presetDots_ = new QWidget(header_);
+  presetDots_->setObjectName(QStringLiteral("presetDots"));
+  auto* dots = new QHBoxLayout(presetDots_);
+  dots->setContentsMargins(2, 0, 2, 0);
+  dots->setSpacing(5);
+  for (int index = 0; index < presetCount; ++index) {
+    auto* dot = new QToolButton(presetDots_);
+    dot->setObjectName(QStringLiteral("presetDot%1").arg(index));
+    dot->setFixedSize(dotSize, dotSize);
+    dot->setFocusPolicy(Qt::NoFocus);
+    connect(dot, &QToolButton::clicked, this, [this, index] { selectPreset(index); });
+    dots->addWidget(dot);
+    presetDotButtons_.append(dot);
+  }
+  row->addWidget(presetDots_);
+
+  if (side_ == DesktopSide::right) {
+    trailingArrangeButton_ = makeArrangeButton(QStringLiteral("arrangeButton"));
+    row->addWidget(trailingArrangeButton_);
+  } else {
+    // The module search field; Ctrl+K puts the keyboard in it.
+    row->addWidget(new DesktopModuleSearchField(model_, displayContext_, header_));
+  }
+}
+
+void DesktopDashboardView::refreshHeader() {
+  // The badge follows the column-wide controls.
+  refreshUpdateBadge();
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+  const bool arranging = model_.isReorderingDesktopModules();
+  const DesktopSide control = controlSide();
+
+  const QString arrangeSymbol = arranging ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("list.bullet");
+  const QString arrangeHelp = arranging ? tr("Finish arranging desktop modules") : tr("Arrange desktop modules");
+  const QColor arrangeTint = withAlpha(palette.ink, arranging ? 0.9 : 0.58);
+  for (auto* button : {leadingArrangeButton_, trailingArrangeButton_}) {
+    if (!button) continue;
+    button->update(arrangeSymbol, arrangeHelp, arrangeTint, dark);
+    button->setVisible(control == side_);
+  }
+
+  QPixmap brand(12 * 2, 12 * 2);
+  brand.setDevicePixelRatio(2);
+  brand.fill(Qt::transparent);
+  {
+    QPainter painter(&brand);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(1, 1, 10, 10), 3, 3);
+    painter.fillPath(mark, withAlpha(palette.ink, 0.62));
+  }
+  brandIcon_->setPixmap(brand);
+
+  QFont font = header_->font();
+  font.setPointSizeF(10 * scale(model_.appFontSize()));
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+  const QColor ink = withAlpha(palette.ink, 0.62);
+  const auto applyInk = [&](QWidget* widget) {
+    widget->setFont(font);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    colours.setColor(QPalette::ButtonText, ink);
+    colours.setColor(QPalette::Text, ink);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(colours);
+  };
+  if (headerTitle_) applyInk(headerTitle_);
+  if (presetNameButton_) {
+    applyInk(presetNameButton_);
+    presetNameButton_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb)));
+    presetNameButton_->setText(model_.desktopPresetTitle(displayContext_));
+    presetNameButton_->setVisible(!isEditingPresetName_);
+  }
+  if (presetNameEditor_) {
+    applyInk(presetNameEditor_);
+    presetNameEditor_->setPlaceholderText(model_.desktopPresetTitle(displayContext_));
+    presetNameEditor_->setVisible(isEditingPresetName_);
+  }
+
+  presetDots_->setVisible(control == side_);
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
+  const int active = model_.desktopPresetIndex(displayContext_);
+  for (int index = 0; index < presetDotButtons_.size(); ++index) {
+    auto* dot = presetDotButtons_[index];
+    const QColor fill = index == active ? accent : withAlpha(palette.ink, 0.25);
+    dot->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
+                           .arg(dotSize / 2)
+                           .arg(fill.name(QColor::HexArgb)));
+    QString help = tr("Select %1").arg(model_.desktopPresetName(index));
+    dot->setToolTip(help);
+    dot->setAccessibleName(help);
+  }
+}
+
+DesktopSide DesktopDashboardView::controlSide() const {
+  if (model_.isReorderingDesktopModules() && model_.desktopReorderingControlSide()) {
+    return *model_.desktopReorderingControlSide();
+  }
+  return desktopColumnHasBuiltInModules(model_, DesktopSide::right, displayContext_) ? DesktopSide::right
+                                                                                      : DesktopSide::left;
+}
+
+void DesktopDashboardView::toggleArrangement() {
+  if (!model_.isReorderingDesktopModules()) {
+    // Fixed while arranging, so the controls stay where they were even when
+    // the drops empty the right stack.
+    model_.setDesktopReorderingControlSide(
+        desktopColumnHasBuiltInModules(model_, DesktopSide::right, displayContext_) ? DesktopSide::right
+                                                                                    : DesktopSide::left);
+    model_.setIsReorderingDesktopModules(true);
+    return;
+  }
+  model_.setIsReorderingDesktopModules(false);
+  if (model_.desktopReorderingControlSide()) model_.setDesktopReorderingControlSide(std::nullopt);
+}
+
+void DesktopDashboardView::beginPresetRename() {
+  const int index = model_.desktopPresetIndex(displayContext_);
+  editingPresetIndex_ = index;
+  presetNameDraft_ = model_.storedDesktopPresetName(index);
+  isEditingPresetName_ = true;
+  if (presetNameEditor_) presetNameEditor_->setText(presetNameDraft_);
+  refreshHeader();
+  // Focus once the editor is shown.
+  QTimer::singleShot(0, this, [this] {
+    if (!isEditingPresetName_ || !presetNameEditor_) return;
+    window()->activateWindow();
+    presetNameEditor_->setFocus(Qt::OtherFocusReason);
+    presetNameEditor_->selectAll();
+  });
+}
+
+void DesktopDashboardView::commitPresetRename() {
+  if (!isEditingPresetName_) return;
+  const auto index = std::exchange(editingPresetIndex_, std::nullopt);
+  const QString draft = presetNameDraft_;
+  // Ended before the rename, so that its signals see the plain title again.
+  isEditingPresetName_ = false;
+  if (index) model_.renameDesktopPreset(*index, draft);
+  if (presetNameEditor_) presetNameEditor_->clearFocus();
+  refreshHeader();
+}
+
+void DesktopDashboardView::cancelPresetRename() {
+  if (!isEditingPresetName_) return;
+  isEditingPresetName_ = false;
+  editingPresetIndex_.reset();
+  if (presetNameEditor_) presetNameEditor_->clearFocus();
+  refreshHeader();
+}
+
+void DesktopDashboardView::selectPreset(int index) {
+  commitPresetRename();
+  model_.selectDesktopPreset(index, displayContext_);
+}
+
+void DesktopDashboardView::setPresetNameDraft(const QString& draft) {
+  presetNameDraft_ = draft;
+  if (presetNameEditor_ && presetNameEditor_->text() != draft) presetNameEditor_->setText(draft);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,530 @@
+#include "app/shell/desktop/DesktopDashboardView.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/updates/AppUpdateController.h"
+#include "app/shell/desktop/DesktopColumnGeometry.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/DesktopStackLane.h"
+#include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/model/ModuleMenu.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr int padding = 14;
+constexpr int sectionSpacing = 12;
+constexpr int headerHeight = 20;
+constexpr int stackWidth = 330;
+// Half the stack spacing: a card's drop area reaches into the gaps around it.
+constexpr int zoneOverhang = sectionSpacing / 2;
+
+QList<CreatedModule> desktopCreatedModules(const AppModel& model) {
+  return model.moduleCreator ? model.moduleCreator->desktopModules() : QList<CreatedModule>();
+}
+
+// Runs a library write to its end; `done` runs on the main thread after it
+// unless the column has gone.
+QCoro::Task<void> runLibraryWrite(QCoro::Task<void> write, QPointer<QObject> owner, std::function<void()> done) {
+  co_await write;
+  if (owner && done) done();
+}
+
+// A title as a menu item shows it: "&" is not a mnemonic marker here.
+QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// Not awaited: the coroutine's frame ends with it.
+void startLibraryWrite(QCoro::Task<void> write, QObject* owner, std::function<void()> done = {}) {
+  [[maybe_unused]] auto running = runLibraryWrite(std::move(write), owner, std::move(done));
+}
+
+}  // namespace
+
+DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, DesktopDisplayContext displayContext,
+                                           QString displayID, double maximumPanelHeight,
+                                           std::function<void(double)> onContentHeightChange, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      side_(side),
+      displayContext_(displayContext),
+      displayID_(std::move(displayID)),
+      maximumPanelHeight_(maximumPanelHeight),
+      onContentHeightChange_(std::move(onContentHeightChange)) {
+  setObjectName(QStringLiteral("desktopDashboard.") + rawValueString(side));
+  setAccessibleName(tr("Orvanta desktop dashboard"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedWidth(static_cast<int>(desktopColumnWidth));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(padding, padding, padding, padding);
+  layout->setSpacing(sectionSpacing);
+
+  header_ = new WindowDragArea(this);
+  header_->setFixedHeight(headerHeight);
+  header_->onDragBegan = [this](QWidget*) {
+    if (model_.desktopColumnDragBeganHandler) model_.desktopColumnDragBeganHandler(side_, displayID_);
+  };
+  header_->onDragEnded = [this](QWidget*) {
+    if (model_.desktopColumnDragEndedHandler) model_.desktopColumnDragEndedHandler(side_, displayID_);
+  };
+  buildHeader();
+  layout->addWidget(header_);
+  updateBadge_ = new DesktopUpdateButton(AppUpdateController::shared(), model.tessarineThemeColor(),
+                                         tr("UPDATE"), this);
+  updateBadge_->setFixedWidth(stackWidth);
+  updateBadge_->hide();
+  layout->addWidget(updateBadge_);
+  connect(&AppUpdateController::shared(), &AppUpdateController::availableVersionChanged, this,
+          &DesktopDashboardView::refreshUpdateBadge);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFixedWidth(stackWidth);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  stack_ = new QWidget();
+  stack_->setObjectName(QStringLiteral("moduleStack"));
+  stack_->setAttribute(Qt::WA_TranslucentBackground);
+  stack_->setAcceptDrops(true);
+  stack_->installEventFilter(this);
+  stackLayout_ = new QVBoxLayout(stack_);
+  stackLayout_->setContentsMargins(0, 0, 0, 0);
+  stackLayout_->setSpacing(sectionSpacing);
+  stackLayout_->setSizeConstraint(QLayout::SetMinAndMaxSize);
+  lane_ = new DesktopStackLane(stack_);
+  lane_->populateMenu = [this](QMenu& menu) { populateAddModuleMenu(menu); };
+  dropMarker_ = new DesktopDropMarker(stack_);
+  dropMarker_->setObjectName(QStringLiteral("cardDropMarker"));
+  laneMarker_ = new DesktopDropMarker(stack_);
+  laneMarker_->setObjectName(QStringLiteral("laneDropMarker"));
+  // The lane ends even an empty stack.
+  stackLayout_->addWidget(lane_);
+  stackLayout_->addSpacing(0);
+  // A short stack keeps its rows' heights; the space is left below them.
+  stackLayout_->addStretch(1);
+  scroll_->setWidget(stack_);
+  layout->addWidget(scroll_, 1);
+  layout->addStretch(0);
+
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopDashboardView::applyAppearance);
+  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopDashboardView::applyAppearance);
+  connect(&model, &AppModel::isVoiceOnboardingDesktopChanged, this, &DesktopDashboardView::applyAppearance);
+  connect(&model, &AppModel::tessarineThemeColorChanged, this, &DesktopDashboardView::applyAppearance);
+  for (auto signal : {&AppModel::desktopPresetNamesChanged, &AppModel::activeDesktopPresetIndexChanged,
+                      &AppModel::externalDesktopPresetIndexChanged, &AppModel::desktopReorderingControlSideChanged,
+                      &AppModel::desktopDisplayModeChanged}) {
+    connect(&model, signal, this, &DesktopDashboardView::refreshHeader);
+  }
+  connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, [this] {
+    if (!model_.isReorderingDesktopModules()) {
+      targetedModule_.reset();
+      targetedPosition_.reset();
+      laneIsTargeted_ = false;
+      enteredZone_.reset();
+    }
+    lane_->setVisible(model_.isReorderingDesktopModules());
+    refreshHeader();
+    refreshArrangementFeedback();
+    scheduleReport();
+  });
+  connect(&DesktopArrangementDragLoop::shared(), &DesktopArrangementDragLoop::finished, this, [this] {
+    if (!reloadAfterDrag_) return;
+    reloadAfterDrag_ = false;
+    reload();
+  });
+  lane_->setVisible(model_.isReorderingDesktopModules());
+  applyAppearance();
+  reload();
+}
+
+void DesktopDashboardView::setPanelHeights(double maximumPanelHeight, std::optional<double> panelHeight) {
+  maximumPanelHeight_ = maximumPanelHeight;
+  panelHeight_ = panelHeight;
+  const double height = panelHeight_.value_or(
+      desktopPanelSize(model_, side_, displayContext_, maximumPanelHeight_, std::nullopt, std::nullopt).height());
+  setFixedHeight(static_cast<int>(std::ceil(height)));
+}
+
+DesktopArrangement DesktopDashboardView::currentArrangement() const {
+  const auto layout = model_.desktopLayout(displayContext_);
+  const auto created = desktopCreatedModules(model_);
+  DesktopArrangement arrangement;
+  for (auto side : {DesktopSide::left, DesktopSide::right}) {
+    // A detached chat keeps its place: the stacks are written back whole.
+    DesktopModuleOrder builtIn;
+    for (auto module : layout.moduleOrder) {
+      if (module == DesktopModule::rorirEvizar || !layout.isVisible(module) || layout.side(module) != side) continue;
+      if (!builtIn.contains(module)) builtIn.append(module);
+    }
+    arrangement[side] = DesktopModuleDrop::arrangement(side, builtIn, created);
+  }
+  return arrangement;
+}
+
+QStringList DesktopDashboardView::entryIDs() const { return currentArrangement()[side_]; }
+
+void DesktopDashboardView::reload() {
+  if (DesktopArrangementDragLoop::shared().isRunning()) {
+    reloadAfterDrag_ = true;
+    return;
+  }
+  // The entries that show a card: built-in kinds, a detached chat left out.
+  QStringList entries;
+  for (const auto& entry : entryIDs()) {
+    const auto module = entryModule(entry);
+    if (!module || (*module == DesktopModule::aiChat && model_.aiChatIsDetached())) continue;
+    entries.append(entry);
+  }
+  if (entries != shownEntries_) rebuildCards(entries);
+  refreshUpdateBadge();
+  refreshArrangementFeedback();
+  scheduleReport();
+}
+
+void DesktopDashboardView::rebuildCards(const QStringList& entries) {
+  // A card may be rebuilt from inside one of its own button handlers, so the
+  // old cards go once control is back in the event loop.
+  while (auto* item = stackLayout_->takeAt(0)) {
+    if (auto* widget = item->widget(); widget && widget != lane_) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  cards_.clear();
+  for (const auto& entry : entries) {
+    auto* card = new ModuleCard(model_, *entryModule(entry), stack_);
+    card->setRemoveAction([this, entry] { removeEntry(entry); });
+    // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
+    card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
+    stackLayout_->addWidget(card);
+    cards_.append(card);
+  }
+  stackLayout_->addWidget(lane_);
+  // The bottom anchor: one more spacing below the last row.
+  stackLayout_->addSpacing(0);
+  stackLayout_->addStretch(1);
+  dropMarker_->raise();
+  laneMarker_->raise();
+  shownEntries_ = entries;
+}
+
+void DesktopDashboardView::applyAppearance() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  header_->setVisible(!model_.isVoiceOnboardingDesktop());
+  lane_->setAppearance(dark, model_.appFontSize());
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
+  dropMarker_->setColor(accent);
+  laneMarker_->setColor(accent);
+  updateBadge_->setThemeColor(theme);
+  refreshHeader();
+  scheduleReport();
+}
+
+void DesktopDashboardView::refreshUpdateBadge() {
+  const bool shown = AppUpdateController::shared().availableVersion().has_value() && side_ == controlSide() &&
+                     !model_.isVoiceOnboardingDesktop();
+  if (shown == !updateBadge_->isHidden()) return;
+  updateBadge_->setVisible(shown);
+  scheduleReport();
+}
+
+double DesktopDashboardView::measuredContentHeight() const {
+  double height = 0;
+  int sections = 0;
+  if (!header_->isHidden()) {
+    height += headerHeight;
+    ++sections;
+  }
+  if (!updateBadge_->isHidden()) {
+    height += updateBadge_->height();
+    ++sections;
+  }
+  // The whole stack, not its visible part.
+  height += stack_->sizeHint().height();
+  ++sections;
+  return std::ceil(height + sectionSpacing * std::max(sections - 1, 0) + 2 * padding);
+}
+
+void DesktopDashboardView::scheduleReport() {
+  if (reportScheduled_ || !onContentHeightChange_) return;
+  reportScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    reportScheduled_ = false;
+    reportContentHeight();
+  });
+}
+
+void DesktopDashboardView::reportContentHeight() {
+  stackLayout_->activate();
+  if (onContentHeightChange_) onContentHeightChange_(measuredContentHeight());
+}
+
+// Drops.
+
+bool DesktopDashboardView::performDrop(const QStringList& dragged, const std::optional<QString>& target,
+                                       DesktopModuleDrop::Position position) {
+  if (arrangementSavePending_ || dragged.isEmpty()) return false;
+  const auto proposed = DesktopModuleDrop::dropping(dragged.first(), target, side_, position, currentArrangement());
+  if (!proposed) return false;
+  auto* library = model_.moduleCreator;
+  const bool createdOnDesktop = library && !library->desktopModules().isEmpty();
+  // Their places could not be saved now, so nothing moves.
+  if (createdOnDesktop && !library->isAvailable()) return false;
+  DesktopColumnArrangement builtIn;
+  for (const auto& [side, entries] : *proposed) {
+    auto& column = builtIn[side];
+    for (const auto& entry : entries) {
+      if (const auto module = entryModule(entry)) column.append(*module);
+    }
+  }
+  if (!model_.arrangeDesktopColumns(builtIn, displayContext_)) return false;
+  if (createdOnDesktop) {
+    arrangementSavePending_ = true;
+    startLibraryWrite(library->applyDesktopArrangement(*proposed), this, [this] { arrangementSavePending_ = false; });
+  }
+  targetedModule_.reset();
+  targetedPosition_.reset();
+  laneIsTargeted_ = false;
+  reload();
+  return true;
+}
+
+bool DesktopDashboardView::pendingDropIsSwap() const {
+  const auto dragged = draggedArrangementItemID();
+  if (!dragged || !targetedModule_ || !targetedPosition_) return false;
+  if (*targetedPosition_ != DesktopModuleDrop::Position::centerAbove &&
+      *targetedPosition_ != DesktopModuleDrop::Position::centerBelow) {
+    return false;
+  }
+  return DesktopModuleDrop::areAdjacent(*dragged, *targetedModule_, currentArrangement());
+}
+
+bool DesktopDashboardView::dropMarkerIsBelow() const {
+  return targetedPosition_ == DesktopModuleDrop::Position::below ||
+         targetedPosition_ == DesktopModuleDrop::Position::centerBelow;
+}
+
+std::optional<DesktopDashboardView::DropZone> DesktopDashboardView::dropZone(QPoint position) const {
+  for (auto* card : cards_) {
+    if (card->isHidden()) continue;
+    const QRect zone = card->geometry().adjusted(0, -zoneOverhang, 0, zoneOverhang);
+    if (zone.contains(position)) return DropZone{card->entryID(), zone};
+  }
+  if (lane_->isVisible() && lane_->geometry().contains(position)) return DropZone{std::nullopt, lane_->geometry()};
+  return std::nullopt;
+}
+
+DesktopArrangementDropDelegate DesktopDashboardView::dropDelegate(const DropZone& zone) {
+  DesktopArrangementDropDelegate delegate;
+  delegate.height = zone.rect.height();
+  if (const auto card = zone.card) {
+    delegate.update = [this, card](std::optional<DesktopModuleDrop::Position> position) {
+      if (position) {
+        targetedModule_ = *card;
+        targetedPosition_ = position;
+      } else if (targetedModule_ == *card) {
+        // A zone never clears another card's target.
+        targetedModule_.reset();
+        targetedPosition_.reset();
+      }
+      refreshArrangementFeedback();
+    };
+    delegate.perform = [this, card](const QString& dragged, DesktopModuleDrop::Position position) {
+      return performDrop({dragged}, *card, position);
+    };
+  } else {
+    delegate.update = [this](std::optional<DesktopModuleDrop::Position> position) {
+      laneIsTargeted_ = position.has_value();
+      refreshArrangementFeedback();
+    };
+    // Wherever it lands on the lane, the entry goes to the end of the stack.
+    delegate.perform = [this](const QString& dragged, DesktopModuleDrop::Position) {
+      return performDrop({dragged}, std::nullopt, DesktopModuleDrop::Position::above);
+    };
+  }
+  return delegate;
+}
+
+bool DesktopDashboardView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == stack_) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::DragLeave:
+      case QEvent::Drop: return handleDragEvent(event);
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool DesktopDashboardView::handleDragEvent(QEvent* event) {
+  const auto leaveZone = [this] {
+    if (const auto zone = std::exchange(enteredZone_, std::nullopt)) dropDelegate(*zone).dropExited();
+  };
+  if (event->type() == QEvent::DragLeave) {
+    leaveZone();
+    return true;
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  const bool acceptable = model_.isReorderingDesktopModules() && isArrangementDragData(drop->mimeData());
+  if (!acceptable) {
+    leaveZone();
+    drop->ignore();
+    return true;
+  }
+  const QPoint position = drop->position().toPoint();
+  const auto zone = dropZone(position);
+  if (event->type() == QEvent::Drop) {
+    bool moved = false;
+    if (zone) {
+      enteredZone_.reset();
+      moved = dropDelegate(*zone).performDrop(position.y() - zone->rect.top());
+    } else {
+      leaveZone();
+    }
+    if (moved) {
+      drop->setDropAction(Qt::MoveAction);
+      drop->accept();
+    } else {
+      drop->ignore();
+    }
+    return true;
+  }
+  if (zone != enteredZone_) {
+    leaveZone();
+    if (zone) dropDelegate(*zone).dropEntered(position.y() - zone->rect.top());
+    enteredZone_ = zone;
+  } else if (zone) {
+    dropDelegate(*zone).dropUpdated(position.y() - zone->rect.top());
+  }
+  // Entering must be accepted for the moves to follow, over a gap as well.
+  if (event->type() == QEvent::DragEnter || zone) {
+    drop->setDropAction(Qt::MoveAction);
+    drop->accept();
+  } else {
+    drop->ignore();
+  }
+  return true;
+}
+
+void DesktopDashboardView::refreshArrangementFeedback() {
+  const bool swap = pendingDropIsSwap();
+  const auto dragged = draggedArrangementItemID();
+  ModuleCard* marked = nullptr;
+  for (auto* card : cards_) {
+    const bool targeted = targetedModule_ == card->entryID();
+    card->setSwapHighlighted(targeted && swap);
+    if (targeted && !swap && dragged != card->entryID()) marked = card;
+  }
+  if (marked) {
+    const QRect card = marked->geometry();
+    const int gapMiddle = dropMarkerIsBelow() ? card.bottom() + 1 + zoneOverhang : card.top() - zoneOverhang;
+    // Above the first card the gap lies outside the stack: the marker stays on its edge.
+    const int top = std::clamp(gapMiddle - DesktopDropMarker::markerHeight / 2, 0,
+                               std::max(stack_->height() - DesktopDropMarker::markerHeight, 0));
+    dropMarker_->setGeometry(card.left(), top, card.width(), DesktopDropMarker::markerHeight);
+    dropMarker_->show();
+    dropMarker_->raise();
+  } else {
+    dropMarker_->hide();
+  }
+  lane_->setTargeted(laneIsTargeted_);
+  if (laneIsTargeted_ && lane_->isVisible()) {
+    const QRect lane = lane_->geometry();
+    laneMarker_->setGeometry(lane.left(),
+                             std::max(lane.top() - zoneOverhang - DesktopDropMarker::markerHeight / 2, 0),
+                             lane.width(), DesktopDropMarker::markerHeight);
+    laneMarker_->show();
+    laneMarker_->raise();
+  } else {
+    laneMarker_->hide();
+  }
+}
+
+// Removing and adding.
+
+void DesktopDashboardView::removeEntry(const QString& entryID) {
+  if (const auto module = entryModule(entryID)) model_.setModule(*module, false, displayContext_);
+  auto* library = model_.moduleCreator;
+  if (!library) return;
+  for (const auto& created : library->desktopModules()) {
+    if (createdModuleIdentifier(created.id) != entryID) continue;
+    if (!library->isAvailable()) return;
+    const QUuid id = created.id;
+    std::function<void(ModuleCreatorDocument&)> hide = [id](ModuleCreatorDocument& document) {
+      for (auto& module : document.installed) {
+        if (module.id != id) continue;
+        module.visible = false;
+        return;
+      }
+    };
+    startLibraryWrite(library->saveDocument(std::move(hide)), this);
+    return;
+  }
+}
+
+DesktopModuleOrder DesktopDashboardView::addableModules() const {
+  const auto layout = model_.desktopLayout(displayContext_);
+  DesktopModuleOrder offered;
+  for (auto module : desktopModuleAllCases()) {
+    if (!layout.isVisible(module) || layout.side(module) != side_) offered.append(module);
+  }
+  return offered;
+}
+
+bool DesktopDashboardView::hasHiddenCreatedModules() const {
+  if (!model_.moduleCreator) return false;
+  for (const auto& module : model_.moduleCreator->document().installed) {
+    if (!module.visible) return true;
+  }
+  return false;
+}
+
+void DesktopDashboardView::populateAddModuleMenu(QMenu& menu) {
+  const auto offered = addableModules();
+  for (auto module : offered) {
+    menu.addAction(menuText(title(module)), this,
+                   [this, module] { model_.placeModule(module, side_, displayContext_); });
+  }
+  if (offered.isEmpty() && !hasHiddenCreatedModules()) menu.addAction(tr("All modules added"))->setEnabled(false);
+  auto* library = model_.moduleCreator;
+  if (!library) return;
+  for (const auto& module : library->document().installed) {
+    if (module.visible) continue;
+    const QUuid id = module.id;
+    auto* action = menu.addAction(menuText(module.recipe.name), this, [this, id] {
+      auto* current = model_.moduleCreator;
+      if (!current) return;
+      const DesktopSide side = side_;
+      std::function<void(ModuleCreatorDocument&)> show = [id, side](ModuleCreatorDocument& document) {
+        DesktopModuleDrop::showCreatedModule(id, side, document);
+      };
+      startLibraryWrite(current->saveDocument(std::move(show)), this);
+    });
+    action->setEnabled(library->isAvailable());
+  }
+}
+
+}  // namespace Orvanta

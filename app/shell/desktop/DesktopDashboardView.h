@@ -1,0 +1,171 @@
+#pragma once
+// The view that fills one desktop column: a header row that drags the
+// column and carries the arrangement button, the preset name and the
+// preset dots, then the scrolling stack of entries of one side of one
+// screen, the column's palette, tint and text size. It measures its
+// content and reports the height (summed sections, 12 between them, 14
+// above and below, rounded up) through onContentHeightChange.
+//
+// While the desktop is rearranged every card drags and takes drops, and
+// the stack ends in the add-module lane. A drop rewrites both stacks of
+// the column's display: the built-in part into the display's layout, then,
+// when created modules are on the desktop, their places into the module
+// library; the column refuses further drops until that save has ended.
+// Refused drops change nothing and say nothing.
+//
+// Owner: its column panel. Thread: main thread only.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "app/shell/desktop/DesktopArrangementDrag.h"
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/shell/desktop/DesktopModuleDrop.h"
+#include "app/common/DesktopTypes.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopDropMarker;
+class DesktopIconButton;
+class DesktopStackLane;
+class DesktopUpdateButton;
+class ModuleCard;
+class WindowDragArea;
+
+class DesktopDashboardView : public QWidget {
+  Q_OBJECT
+ public:
+  DesktopDashboardView(AppModel& model, DesktopSide side, DesktopDisplayContext displayContext, QString displayID,
+                       double maximumPanelHeight, std::function<void(double)> onContentHeightChange,
+                       QWidget* parent = nullptr);
+
+  DesktopSide side() const { return side_; }
+  DesktopDisplayContext displayContext() const { return displayContext_; }
+  const QString& displayID() const { return displayID_; }
+  double maximumPanelHeight() const { return maximumPanelHeight_; }
+  std::optional<double> panelHeight() const { return panelHeight_; }
+  // Both at once, as the controller fixes them.
+  void setPanelHeights(double maximumPanelHeight, std::optional<double> panelHeight);
+
+  // The column's entries in stack order, built-in and created.
+  QStringList entryIDs() const;
+  // Rebuilds the cards when the entries changed, then measures again. While
+  // a card is being dragged the rebuild waits for the drag to end.
+  void reload();
+  // The content height as reported: ceil(sections + spacing + padding).
+  double measuredContentHeight() const;
+  // Measures now and reports when the height is known.
+  void reportContentHeight();
+
+  // Arrangement of both stacks of this column's display.
+  DesktopArrangement currentArrangement() const;
+  // Drops the first of `dragged` on `target` (none: the end of this stack).
+  bool performDrop(const QStringList& dragged, const std::optional<QString>& target,
+                   DesktopModuleDrop::Position position);
+  void removeEntry(const QString& entryID);
+  // The built-in kinds the add menu offers: hidden here or shown in the
+  // other stack, in declaration order.
+  DesktopModuleOrder addableModules() const;
+  bool hasHiddenCreatedModules() const;
+  // Fills the add menu: the offered kinds (or "All modules added"), then the
+  // hidden created modules.
+  void populateAddModuleMenu(QMenu& menu);
+
+  bool arrangementSavePending() const { return arrangementSavePending_; }
+  const std::optional<QString>& targetedModule() const { return targetedModule_; }
+  const std::optional<DesktopModuleDrop::Position>& targetedPosition() const { return targetedPosition_; }
+  bool laneIsTargeted() const { return laneIsTargeted_; }
+  // A pending drop on the centre of a direct neighbour swaps the two.
+  bool pendingDropIsSwap() const;
+  bool dropMarkerIsBelow() const;
+
+  // Header: the column that shows the arrangement button and the dots.
+  DesktopSide controlSide() const;
+  void toggleArrangement();
+  void beginPresetRename();
+  void commitPresetRename();
+  void cancelPresetRename();
+  void selectPreset(int index);
+  bool isEditingPresetName() const { return isEditingPresetName_; }
+  const QString& presetNameDraft() const { return presetNameDraft_; }
+  void setPresetNameDraft(const QString& draft);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // A drop area of the stack: a card's (reaching 6 points into the gaps
+  // above and below it) or the lane's.
+  struct DropZone {
+    std::optional<QString> card;
+    QRect rect;
+    friend bool operator==(const DropZone&, const DropZone&) = default;
+  };
+
+  void buildHeader();
+  void refreshHeader();
+  // The update badge: under the header of the column with the column-wide
+  // controls, while an update is available.
+  void refreshUpdateBadge();
+  void rebuildCards(const QStringList& entries);
+  void applyAppearance();
+  void scheduleReport();
+  std::optional<DropZone> dropZone(QPoint position) const;
+  DesktopArrangementDropDelegate dropDelegate(const DropZone& zone);
+  bool handleDragEvent(QEvent* event);
+  void refreshArrangementFeedback();
+
+  AppModel& model_;
+  DesktopSide side_;
+  DesktopDisplayContext displayContext_;
+  QString displayID_;
+  double maximumPanelHeight_;
+  std::optional<double> panelHeight_;
+  std::function<void(double)> onContentHeightChange_;
+
+  WindowDragArea* header_;
+  DesktopUpdateButton* updateBadge_ = nullptr;
+  DesktopIconButton* leadingArrangeButton_ = nullptr;
+  DesktopIconButton* trailingArrangeButton_ = nullptr;
+  QLabel* brandIcon_ = nullptr;
+  QLabel* headerTitle_ = nullptr;
+  QToolButton* presetNameButton_ = nullptr;
+  QLineEdit* presetNameEditor_ = nullptr;
+  QWidget* presetDots_ = nullptr;
+  QList<QToolButton*> presetDotButtons_;
+
+  QScrollArea* scroll_;
+  QWidget* stack_;
+  QVBoxLayout* stackLayout_;
+  DesktopStackLane* lane_;
+  DesktopDropMarker* dropMarker_;
+  DesktopDropMarker* laneMarker_;
+  QList<ModuleCard*> cards_;
+  QStringList shownEntries_;
+  bool reportScheduled_ = false;
+  bool reloadAfterDrag_ = false;
+
+  bool arrangementSavePending_ = false;
+  std::optional<QString> targetedModule_;
+  std::optional<DesktopModuleDrop::Position> targetedPosition_;
+  bool laneIsTargeted_ = false;
+  std::optional<DropZone> enteredZone_;
+
+  bool isEditingPresetName_ = false;
+  std::optional<int> editingPresetIndex_;
+  QString presetNameDraft_;
+};
+
+}  // namespace Orvanta

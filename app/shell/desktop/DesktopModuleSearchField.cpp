@@ -1,0 +1,292 @@
+#include "app/shell/desktop/DesktopModuleSearchField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopModuleSearch.h"
+#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/DesktopTemperaturePanelController.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int fieldWidth = 126;
+constexpr int fieldHeight = 18;
+constexpr int dropDownOffset = 22;
+constexpr int dropDownWidth = 190;
+// Room around the list for its shadow.
+constexpr int shadowMargin = 8;
+
+QColor withAlpha(QColor colour, double alpha) {
+  colour.setAlphaF(alpha);
+  return colour;
+}
+
+// The list's rounded surface with its outline; the shadow is an effect on it.
+class DropDownSurface : public QFrame {
+ public:
+  explicit DropDownSurface(QWidget* parent) : QFrame(parent) {}
+  DesktopDashboardPalette palette_ = DesktopDashboardPalette::darkWallpaper();
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 7, 7);
+    painter.fillPath(shape, withAlpha(palette_.surface, 0.97));
+    painter.setPen(QPen(withAlpha(palette_.ink, 0.14), 0.5));
+    painter.drawPath(shape);
+  }
+};
+
+}  // namespace
+
+DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDisplayContext displayContext,
+                                                   QWidget* parent)
+    : QFrame(parent),
+      model_(model),
+      displayContext_(displayContext),
+      glyph_(new QLabel(this)),
+      edit_(new QLineEdit(this)),
+      dropDown_(new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                                        Qt::NoDropShadowWindowHint)) {
+  setObjectName(QStringLiteral("desktopModuleSearch"));
+  setAccessibleName(tr("Search desktop modules"));
+  setFixedSize(fieldWidth, fieldHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 0, 6, 0);
+  row->setSpacing(4);
+  glyph_->setFixedSize(10, 10);
+  glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  edit_->setFrame(false);
+  edit_->setPlaceholderText(tr("Module"));
+  edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  edit_->installEventFilter(this);
+  row->addWidget(glyph_);
+  row->addWidget(edit_, 1);
+  connect(edit_, &QLineEdit::textChanged, this, [this] {
+    rebuildDropDown();
+    updateDropDownVisibility();
+  });
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { selectSearchedModule(std::nullopt); });
+  // Ctrl+K reaches the search from every column, not only from main windows.
+  if (auto* command = moduleSearchAction()) addAction(command);
+
+  dropDown_->setObjectName(QStringLiteral("desktopModuleSearchResults"));
+  dropDown_->setAttribute(Qt::WA_TranslucentBackground);
+  dropDown_->setAttribute(Qt::WA_ShowWithoutActivating);
+  auto* outer = new QVBoxLayout(dropDown_);
+  outer->setContentsMargins(shadowMargin, 0, shadowMargin, shadowMargin);
+  auto* surface = new DropDownSurface(dropDown_);
+  auto* shadow = new QGraphicsDropShadowEffect(surface);
+  shadow->setBlurRadius(10);
+  shadow->setOffset(0, 2);
+  surface->setGraphicsEffect(shadow);
+  surface->setFixedWidth(dropDownWidth);
+  outer->addWidget(surface);
+  dropDownLayout_ = new QVBoxLayout(surface);
+  dropDownLayout_->setContentsMargins(0, 2, 0, 2);
+  dropDownLayout_->setSpacing(2);
+
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopModuleSearchField::applyAppearance);
+  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopModuleSearchField::applyAppearance);
+  observeDesktopLayout(model, this, [this] { rebuildDropDown(); });
+  applyAppearance();
+}
+
+DesktopModuleSearchField::~DesktopModuleSearchField() { delete dropDown_; }
+
+QString DesktopModuleSearchField::query() const { return edit_->text(); }
+
+void DesktopModuleSearchField::setQuery(const QString& query) { edit_->setText(query); }
+
+void DesktopModuleSearchField::focusSearch() {
+  window()->raise();
+  window()->activateWindow();
+  edit_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void DesktopModuleSearchField::setFocused(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  update();
+  updateDropDownVisibility();
+}
+
+bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_) {
+    if (event->type() == QEvent::FocusIn) setFocused(true);
+    if (event->type() == QEvent::FocusOut) {
+      // The text's own context menu keeps the field focused; a popup of
+      // another window (a module's help) takes the user elsewhere.
+      const auto* popup = QApplication::activePopupWidget();
+      const bool ownMenu = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason && popup &&
+                           popup->parentWidget() == edit_;
+      if (!ownMenu) setFocused(false);
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void DesktopModuleSearchField::selectSearchedModule(std::optional<DesktopModule> module) {
+  if (!module) {
+    const auto results = desktopModuleSearchResults(query());
+    if (results.isEmpty()) return;
+    module = results.first();
+  }
+  // Opening may rebuild the column this field sits in.
+  QPointer<DesktopModuleSearchField> self(this);
+  model_.openModuleFromMenu(*module);
+  if (!self) return;
+  edit_->clear();
+  edit_->clearFocus();
+  setFocused(false);
+}
+
+bool DesktopModuleSearchField::isDropDownShown() const { return dropDown_->isVisible(); }
+
+QList<HoverButton*> DesktopModuleSearchField::resultRows() const {
+  return dropDown_->findChildren<HoverButton*>();
+}
+
+void DesktopModuleSearchField::applyAppearance() {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const double fontScale = scale(model_.appFontSize());
+  QFont font = edit_->font();
+  font.setPointSizeF(9 * fontScale);
+  font.setWeight(QFont::Normal);
+  edit_->setFont(font);
+  QPalette colours = edit_->palette();
+  colours.setColor(QPalette::Text, palette.ink);
+  colours.setColor(QPalette::Base, Qt::transparent);
+  colours.setColor(QPalette::PlaceholderText, withAlpha(palette.ink, 0.45));
+  edit_->setPalette(colours);
+  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
+  if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
+    surface->palette_ = palette;
+    if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())) {
+      shadow->setColor(withAlpha(palette.shadow, 0.45));
+    }
+  }
+  rebuildDropDown();
+  update();
+}
+
+void DesktopModuleSearchField::rebuildDropDown() {
+  // A row may be rebuilt away from inside its own click: it leaves the list
+  // at once and goes once control is back in the event loop.
+  while (auto* item = dropDownLayout_->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  auto* surface = dropDownLayout_->parentWidget();
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const double fontScale = scale(model_.appFontSize());
+  const auto results = desktopModuleSearchResults(query()).mid(0, shownResultLimit);
+  if (results.isEmpty()) {
+    auto* none = new QLabel(tr("No modules found"), surface);
+    none->setTextFormat(Qt::PlainText);
+    none->setContentsMargins(7, 5, 7, 5);
+    QFont font = none->font();
+    font.setPointSizeF(9 * fontScale);
+    none->setFont(font);
+    QPalette colours = none->palette();
+    colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.58));
+    none->setPalette(colours);
+    dropDownLayout_->addWidget(none);
+  }
+  const auto layout = model_.desktopLayout(displayContext_);
+  for (auto module : results) {
+    auto* row = new HoverButton(title(module), surface);
+    row->setObjectName(QStringLiteral("desktopModuleSearchResult.") + rawValueString(module));
+    QFont font = row->font();
+    font.setPointSizeF(9 * fontScale);
+    font.setWeight(QFont::Medium);
+    row->setFont(font);
+    row->setContentPadding(7, 4);
+    row->setSpacing(6);
+    row->setSymbolSize(static_cast<int>(8 * fontScale + 2));
+    row->setLightInk(palette.isForDarkWallpaper);
+    if (layout.isVisible(module)) row->setTrailingSymbol(QStringLiteral("checkmark"));
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(row, &HoverButton::clicked, this, [this, module] { selectSearchedModule(module); });
+    dropDownLayout_->addWidget(row);
+  }
+  dropDown_->adjustSize();
+}
+
+void DesktopModuleSearchField::placeDropDown() {
+  const QPoint origin = mapToGlobal(QPoint(0, dropDownOffset));
+  dropDown_->move(origin.x() - shadowMargin, origin.y());
+}
+
+void DesktopModuleSearchField::updateDropDownVisibility() {
+  // The raw text counts: a query of spaces opens the list to say none match.
+  const bool shown = focused_ && !query().isEmpty() && isVisible();
+  if (shown) {
+    placeDropDown();
+    dropDown_->show();
+    dropDown_->raise();
+  } else {
+    dropDown_->hide();
+  }
+}
+
+void DesktopModuleSearchField::paintEvent(QPaintEvent*) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 5, 5);
+  painter.fillPath(shape, withAlpha(palette.ink, focused_ ? 0.12 : 0.07));
+}
+
+void DesktopModuleSearchField::moveEvent(QMoveEvent* event) {
+  QFrame::moveEvent(event);
+  if (dropDown_->isVisible()) placeDropDown();
+}
+
+void DesktopModuleSearchField::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  dropDown_->hide();
+}
+
+bool focusDesktopModuleSearch(const DesktopTemperaturePanelController& columns) {
+  DesktopModuleSearchField* chosen = nullptr;
+  for (const auto& key : columns.panelKeys()) {
+    if (key.side != DesktopSide::left) continue;
+    auto* panel = columns.panel(key);
+    if (!panel || !panel->isVisible()) continue;
+    auto* field = panel->findChild<DesktopModuleSearchField*>();
+    if (!field || !field->isVisible()) continue;
+    if (!chosen || key.context == DesktopDisplayContext::primary) chosen = field;
+    if (key.context == DesktopDisplayContext::primary) break;
+  }
+  if (!chosen) return false;
+  chosen->focusSearch();
+  return true;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,78 @@
+#include "app/shell/desktop/DesktopModuleTitle.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+
+#include "app/shell/desktop/SymbolIcons.h"
+
+#include <algorithm>
+
+namespace Orvanta {
+
+DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> systemImage,
+                                       std::optional<DesktopModule> module, QWidget* parent)
+    : QWidget(parent), titleLabel_(new QLabel(this)), title_(std::move(title)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(7);
+  if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
+  symbol_ = systemImage;
+  if (symbol_) {
+    glyph_ = new QLabel(this);
+    glyph_->setFixedSize(16, 16);
+    layout->addWidget(glyph_);
+  }
+  // Titles can come from outside (created modules, recipes): never rich text.
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setText(title_);
+  layout->addWidget(titleLabel_);
+  layout->addStretch();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAppearance(DesktopDashboardPalette::darkWallpaper(), AppFontSize::standard);
+}
+
+void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.56);
+  QFont font = titleLabel_->font();
+  font.setPointSizeF(11 * scale(fontSize));
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  titleLabel_->setFont(font);
+  QPalette colours = titleLabel_->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  titleLabel_->setPalette(colours);
+  if (glyph_ && symbol_) glyph_->setPixmap(symbolIcon(*symbol_, ink, 16).pixmap(16, 16));
+  fitTitle();
+}
+
+void DesktopModuleTitle::setElidesTitle(bool elides) {
+  if (elides_ == elides) return;
+  elides_ = elides;
+  titleLabel_->setMinimumWidth(elides_ ? 1 : 0);
+  fitTitle();
+}
+
+void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitTitle();
+}
+
+void DesktopModuleTitle::fitTitle() {
+  if (!elides_) {
+    titleLabel_->setText(title_);
+    titleLabel_->setToolTip({});
+    return;
+  }
+  // The row's width less the glyph and its gap, whatever the label's own hint.
+  int width = contentsRect().width();
+  if (glyph_) width -= glyph_->width() + layout()->spacing();
+  const QString shown =
+      QFontMetrics(titleLabel_->font()).elidedText(title_, Qt::ElideRight, std::max(width, 0));
+  titleLabel_->setText(shown);
+  titleLabel_->setToolTip(shown == title_ ? QString() : title_);
+}
+
+std::optional<QString> moduleTitleSymbol(DesktopModule) { return std::nullopt; }
+
+}  // namespace Orvanta

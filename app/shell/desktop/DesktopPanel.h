@@ -1,0 +1,63 @@
+#pragma once
+// The desktop's borderless windows: frameless, kept below normal windows
+// (the desktop window type and the stays-on-bottom hint), out of the task
+// bar, with their frame read and set in desktop points (ScreenProvider.h).
+// Escape runs escapeKeyAction when one is set, before the focused control
+// sees the key; a frame moved by the user is kept inside its screen's
+// visible area.
+//
+// Owner: the controller that made the panel. Thread: main thread only.
+#include <QWidget>
+
+#include <functional>
+
+#include "app/shell/desktop/ScreenProvider.h"
+
+namespace Orvanta {
+
+class DesktopDashboardView;
+
+class TopEdgeMovableDesktopPanel : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Input { receivesMouse, ignoresMouse };
+  TopEdgeMovableDesktopPanel(const ScreenProvider& screens, Input input, QWidget* parent = nullptr);
+
+  std::function<void()> escapeKeyAction;
+
+  QRectF frame() const;
+  void setFrame(const QRectF& frame);
+  void setFrameOrigin(QPointF origin);
+  // The screen holding most of the panel; none when it lies off every screen.
+  std::optional<DesktopScreen> desktopScreen() const;
+  // A move the user asked for: clamped into the panel's screen.
+  void moveByUser(QPointF desktopOrigin);
+  // Orders the panel in above the other panels of its level.
+  void orderFront();
+
+ signals:
+  // Every change of position, the user's and the program's.
+  void didMove();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  // Takes Escape from the native window before it reaches the focused widget.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const ScreenProvider& screens_;
+};
+
+// A column panel: it takes the keyboard on a click and hosts one column view.
+class KeyableDesktopPanel : public TopEdgeMovableDesktopPanel {
+  Q_OBJECT
+ public:
+  KeyableDesktopPanel(const ScreenProvider& screens, DesktopDashboardView* content, QWidget* parent = nullptr);
+  DesktopDashboardView* dashboard() const { return dashboard_; }
+
+ private:
+  DesktopDashboardView* dashboard_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,217 @@
+// GLib first: its headers name struct members "signals", which Qt defines
+// as a macro.
+#include <gio/gio.h>
+
+#include "app/shell/desktop/DesktopUpdateButton.h"
+
+#include <QEasingCurve>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/shell/updates/AppUpdateController.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int buttonHeight = 32;
+constexpr int horizontalPadding = 12;
+constexpr int itemSpacing = 8;
+constexpr double cornerRadius = 8;
+constexpr int barAnimationMs = 250;
+
+double linear(double component) {
+  return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
+}
+
+QFont captionFont(const QFont& base) {
+  QFont font = base;
+  font.setPixelSize(11);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+// The download symbol: a ring around a downward arrow.
+void paintDownloadSymbol(QPainter& painter, const QRectF& bounds, const QColor& tint) {
+  const double side = std::min(bounds.width(), bounds.height());
+  const QRectF ring(bounds.center().x() - side / 2 + 0.75, bounds.center().y() - side / 2 + 0.75, side - 1.5,
+                    side - 1.5);
+  QPen pen(tint, std::max(1.2, side / 11));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(ring);
+  const QPointF top(ring.center().x(), ring.top() + side * 0.25);
+  const QPointF tip(ring.center().x(), ring.bottom() - side * 0.25);
+  painter.drawLine(top, tip);
+  painter.drawPolyline(QPolygonF{{tip.x() - side * 0.18, tip.y() - side * 0.18}, tip,
+                                 {tip.x() + side * 0.18, tip.y() - side * 0.18}});
+  painter.restore();
+}
+
+}  // namespace
+
+double updateButtonLuminance(const TessarineThemeColor& color) {
+  return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+QColor updateButtonTextColor(const TessarineThemeColor& color) {
+  return updateButtonLuminance(color) > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+bool desktopPrefersReducedMotion() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return false;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (!schema) return false;
+  const bool hasKey = g_settings_schema_has_key(schema, "enable-animations");
+  g_settings_schema_unref(schema);
+  if (!hasKey) return false;
+  std::unique_ptr<GSettings, decltype(&g_object_unref)> settings(g_settings_new("org.gnome.desktop.interface"),
+                                                                 &g_object_unref);
+  return settings && !g_settings_get_boolean(settings.get(), "enable-animations");
+}
+
+DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, TessarineThemeColor themeColor, QString title,
+                                         QWidget* parent)
+    : QAbstractButton(parent),
+      updates_(&updates),
+      themeColor_(themeColor),
+      title_(std::move(title)),
+      reduceMotion_(desktopPrefersReducedMotion()) {
+  static const bool symbolRegistered = [] {
+    registerSymbolPainter(QStringLiteral("arrow.down.circle"), paintDownloadSymbol);
+    return true;
+  }();
+  Q_UNUSED(symbolRegistered);
+  setObjectName(QStringLiteral("desktopUpdateButton"));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedHeight(buttonHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFont(captionFont(font()));
+  animation_.setDuration(barAnimationMs);
+  animation_.setEasingCurve(QEasingCurve::OutCubic);
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    barFraction_ = value.toDouble();
+    update();
+  });
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (updates_) updates_->installUpdate();
+  });
+  for (auto signal : {&AppUpdateController::isInstallingChanged, &AppUpdateController::downloadPercentageChanged,
+                      &AppUpdateController::statusTextChanged}) {
+    connect(&updates, signal, this, &DesktopUpdateButton::refresh);
+  }
+  barFraction_ = targetFraction();
+  refresh();
+}
+
+void DesktopUpdateButton::setThemeColor(const TessarineThemeColor& color) {
+  if (themeColor_ == color) return;
+  themeColor_ = color;
+  update();
+}
+
+double DesktopUpdateButton::targetFraction() const {
+  if (!updates_ || !updates_->isInstalling()) return 1.0;
+  return std::clamp(updates_->downloadPercentage(), 0, 100) / 100.0;
+}
+
+QString DesktopUpdateButton::labelText() const {
+  if (updates_ && updates_->isInstalling()) return QStringLiteral("%1%").arg(updates_->downloadPercentage());
+  return title_;
+}
+
+void DesktopUpdateButton::refresh() {
+  if (!updates_) return;
+  const bool installing = updates_->isInstalling();
+  // A second press cannot start a second installation.
+  setEnabled(!installing);
+  setToolTip(updates_->statusText());
+  setAccessibleName(installing ? tr("Downloading update: %1 percent").arg(updates_->downloadPercentage())
+                               : tr("Update Orvanta"));
+  const int percentage = updates_->downloadPercentage();
+  const double target = targetFraction();
+  // Only a change of the percentage during an installation animates; a
+  // change of state jumps.
+  const bool percentageStep = installing && shownInstalling_ && percentage != shownPercentage_;
+  shownInstalling_ = installing;
+  shownPercentage_ = percentage;
+  if (percentageStep && !reduceMotion_) {
+    animation_.stop();
+    animation_.setStartValue(barFraction_);
+    animation_.setEndValue(target);
+    animation_.start();
+  } else if (target != barFraction_ || barIsAnimating()) {
+    animation_.stop();
+    barFraction_ = target;
+  }
+  updateGeometry();
+  update();
+}
+
+QSize DesktopUpdateButton::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(labelText()) + 2 * horizontalPadding + 16 + itemSpacing, buttonHeight};
+}
+
+QSize DesktopUpdateButton::minimumSizeHint() const { return {2 * horizontalPadding, buttonHeight}; }
+
+void DesktopUpdateButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF bounds = rect();
+  QPainterPath shape;
+  shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+  painter.setClipPath(shape);
+
+  const QColor theme = QColor::fromRgbF(float(std::clamp(themeColor_.red, 0.0, 1.0)),
+                                        float(std::clamp(themeColor_.green, 0.0, 1.0)),
+                                        float(std::clamp(themeColor_.blue, 0.0, 1.0)));
+  const QColor ink = updateButtonTextColor(themeColor_);
+  const bool installing = updates_ && updates_->isInstalling();
+  painter.fillRect(bounds, theme);
+  if (installing) {
+    QColor opposite = ink == QColor(Qt::black) ? QColor(Qt::white) : QColor(Qt::black);
+    opposite.setAlphaF(0.75f);
+    painter.fillRect(bounds, opposite);
+  }
+  const double barHeight = bounds.height() * barFraction_;
+  painter.fillRect(QRectF(bounds.left(), bounds.bottom() - barHeight, bounds.width(), barHeight), theme);
+
+  // Content: one centred row.
+  painter.setClipping(false);
+  painter.setPen(ink);
+  if (!installing) {
+    QFont font = this->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    painter.setFont(font);
+    painter.drawText(bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, title_);
+    return;
+  }
+  QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  digits.setPixelSize(font().pixelSize());
+  digits.setWeight(QFont::DemiBold);
+  painter.setFont(digits);
+  const QString percentage = labelText();
+  const int iconSize = 14;
+  const int textWidth = QFontMetrics(digits).horizontalAdvance(percentage);
+  const double rowWidth = iconSize + itemSpacing + textWidth;
+  const double left = bounds.center().x() - rowWidth / 2;
+  const QRectF iconRect(left, bounds.center().y() - iconSize / 2.0, iconSize, iconSize);
+  symbolIcon(QStringLiteral("arrow.down.circle"), ink, iconSize).paint(&painter, iconRect.toRect());
+  painter.drawText(QRectF(left + iconSize + itemSpacing, bounds.top(), textWidth + 2, bounds.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, percentage);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,68 @@
+#pragma once
+// The button that offers an available update on the desktop. Pressing it
+// installs the update; while the update downloads and installs the button
+// itself shows the progress: it darkens (or lightens) to the opposite of its
+// text colour and refills from the bottom with the theme colour.
+//
+// Owner: its parent widget; the controller must outlive it. Thread: main
+// thread only.
+#include <QAbstractButton>
+#include <QColor>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include "app/shell/settings-store/TessarineThemeColor.h"
+
+namespace Orvanta {
+
+class AppUpdateController;
+
+// Relative luminance of the sRGB components (WCAG's linearisation).
+double updateButtonLuminance(const TessarineThemeColor& color);
+// Black above a luminance of 0.179, white otherwise.
+QColor updateButtonTextColor(const TessarineThemeColor& color);
+
+class DesktopUpdateButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  DesktopUpdateButton(AppUpdateController& updates, TessarineThemeColor themeColor, QString title,
+                      QWidget* parent = nullptr);
+
+  void setThemeColor(const TessarineThemeColor& color);
+  const TessarineThemeColor& themeColor() const { return themeColor_; }
+  // The system's reduce-motion choice; read from the desktop settings at
+  // construction.
+  void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+  bool reduceMotion() const { return reduceMotion_; }
+
+  // What is drawn: the title, or the percentage ("42%") while installing.
+  QString labelText() const;
+  // The theme-coloured bar's share of the height, as drawn now (0...1).
+  double barFraction() const { return barFraction_; }
+  bool barIsAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  double targetFraction() const;
+
+  QPointer<AppUpdateController> updates_;
+  TessarineThemeColor themeColor_;
+  QString title_;
+  bool reduceMotion_ = false;
+  double barFraction_ = 1.0;
+  bool shownInstalling_ = false;
+  int shownPercentage_ = 0;
+  QVariantAnimation animation_;
+};
+
+// The desktop's reduce-motion choice (GNOME's "enable-animations" off);
+// false where the desktop does not say.
+bool desktopPrefersReducedMotion();
+
+}  // namespace Orvanta

@@ -1,0 +1,63 @@
+#include "app/shell/desktop/ModuleViewFactory.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/desktop/WeatherWorkspaceRow.h"
+
+namespace Orvanta {
+
+double moduleViewHeight(const AppModel& model, DesktopModule module) {
+  if (module == DesktopModule::notepad) return desktopNoteSectionHeight(model);
+  return desktopModuleEstimatedHeight(model, module).value_or(0) * desktopLayoutScale(model.appFontSize());
+}
+
+namespace {
+std::map<DesktopModule, ModuleViewMaker>& installedViews() {
+  static std::map<DesktopModule, ModuleViewMaker> views;
+  return views;
+}
+}  // namespace
+
+void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
+  installedViews()[module] = std::move(maker);
+}
+
+namespace {
+QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent);
+}
+
+QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent) {
+  // While weather is open in a larger workspace its card keeps a compact row.
+  if (module == DesktopModule::weather) {
+    return new WeatherModuleSlot(
+        model, [&model](QWidget* slot) { return builtModuleView(DesktopModule::weather, model, slot); }, parent);
+  }
+  return builtModuleView(module, model, parent);
+}
+
+namespace {
+
+QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent) {
+  if (auto found = installedViews().find(module); found != installedViews().end() && found->second) {
+    QWidget* view = found->second(model, parent);
+    if (view->objectName().isEmpty()) view->setObjectName(QStringLiteral("moduleView.") + rawValueString(module));
+    return view;
+  }
+  // Every kind's own view arrives with its module; until then each shows the
+  // frame that its card lays its title row and controls over.
+  auto* view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("moduleView.") + rawValueString(module));
+  view->setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model, module))));
+  return view;
+}
+
+}  // namespace
+
+}  // namespace Orvanta

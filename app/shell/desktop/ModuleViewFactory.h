@@ -1,0 +1,28 @@
+#pragma once
+// The one place that turns a built-in module kind into the view a stack
+// shows for it. Kinds whose views have not been built yet get their frame:
+// the title row and an empty body of the module's estimated height, so the
+// column is already as tall as it will be.
+// Owner: the caller (the view is parented to `parent`). Thread: main thread.
+#include <QWidget>
+
+#include <functional>
+
+#include "app/common/DesktopModule.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+// The estimated height of a module's view at the current text size.
+double moduleViewHeight(const AppModel& model, DesktopModule module);
+
+QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
+
+// Module areas (app/system, app/info, ...) install their views here at start,
+// before any card is built; the shell never includes a module's view. A later
+// registration for the same kind replaces the earlier one.
+using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
+void registerModuleView(DesktopModule module, ModuleViewMaker maker);
+
+}  // namespace Orvanta

@@ -1,0 +1,88 @@
+#include "app/shell/desktop/SymbolIcons.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <array>
+#include <map>
+
+namespace Orvanta {
+
+namespace {
+
+struct SymbolMapping {
+  const char* systemName;
+  const char* themeName;
+  // Drawn when the theme has no icon.
+  const char16_t* glyph;
+};
+
+constexpr std::array<SymbolMapping, 16> symbolMappings{{
+    {"xmark", "window-close", u"\u00D7"},
+    {"xmark.circle.fill", "window-close", u"\u00D7"},
+    {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen", u"\u2922"},
+    {"arrow.down.right.and.arrow.up.left", "view-restore", u"\u2921"},
+    {"ellipsis", "open-menu", u"\u2026"},
+    {"questionmark.circle", "help-about", u"?"},
+    {"gearshape", "preferences-system", u"\u2699"},
+    {"plus.circle", "list-add", u"+"},
+    {"minus.circle", "list-remove", u"\u2212"},
+    {"line.3.horizontal", "object-rows", u"\u2261"},
+    {"lander", "", u"\u2302"},
+    {"pencil", "document-edit", u"\u270E"},
+    {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
+    {"magnifyingglass", "edit-find", u"\u2315"},
+    {"checkmark", "object-select", u"\u2713"},
+}};
+
+const SymbolMapping* mapping(const QString& systemName) {
+  for (const auto& entry : symbolMappings) {
+    if (systemName == QLatin1String(entry.systemName)) return &entry;
+  }
+  return nullptr;
+}
+
+std::map<QString, SymbolPainter>& symbolPainters() {
+  static std::map<QString, SymbolPainter> painters;
+  return painters;
+}
+
+}  // namespace
+
+void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
+  symbolPainters()[systemName] = std::move(painter);
+}
+
+QString freedesktopIconName(const QString& systemName) {
+  const auto* entry = mapping(systemName);
+  return entry ? QString::fromLatin1(entry->themeName) : QString();
+}
+
+QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
+  const auto* entry = mapping(systemName);
+  const QString themeName = entry ? QString::fromLatin1(entry->themeName) : QString();
+  QPixmap pixmap(sizePx, sizePx);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
+    // Theme icons come in their own colours; the tint is laid over their shape.
+    QIcon::fromTheme(themeName).paint(&painter, pixmap.rect());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), tint);
+  } else if (const auto drawn = symbolPainters().find(systemName); !entry && drawn != symbolPainters().end()) {
+    drawn->second(painter, QRectF(pixmap.rect()), tint);
+  } else {
+    painter.setPen(tint);
+    QFont font = painter.font();
+    font.setPixelSize(sizePx);
+    painter.setFont(font);
+    const QString glyph = entry ? QString::fromUtf16(entry->glyph) : QStringLiteral("\u2022");
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace Orvanta

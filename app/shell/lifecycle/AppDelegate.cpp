@@ -1,0 +1,182 @@
+#include "app/shell/lifecycle/AppDelegate.h"
+
+#include <QCoreApplication>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/lifecycle/AppQuit.h"
+#include "app/shell/updates/AppUpdateController.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/desktop/DesktopModuleSearch.h"
+#include "app/shell/desktop/DesktopModuleSearchField.h"
+#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/shell/panels/FullDesktopMenuCoordinator.h"
+
+namespace Orvanta {
+
+namespace {
+QPointer<AppModel>& sharedModelReference() {
+  static QPointer<AppModel> model;
+  return model;
+}
+}  // namespace
+
+AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& screens, QObject* parent)
+    : QObject(parent),
+      desktopTemperaturePanel_(std::make_unique<DesktopTemperaturePanelController>(positionDefaults, screens)),
+      desktopExpandedModulePanel_(std::make_unique<DesktopExpandedModulePanelController>(
+          positionDefaults, screens,
+          [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); })),
+      desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
+      desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
+      automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
+      firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()) {
+  makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
+  QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
+                   [this] {
+                     automaticWallpaper_->isWallpaperOnboardingActive =
+                         firstRunRecommendations_->isWallpaperOnboardingActive();
+                   });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }
+
+AppModel* AppDelegate::sharedModel() { return sharedModelReference().data(); }
+
+void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services) {
+  automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(std::move(services));
+  if (connectedModel_) automaticWallpaper_->observe(*connectedModel_);
+}
+
+void AppDelegate::connect(AppModel& model) {
+  sharedModelReference() = &model;
+  if (connectedModel_ == &model) return;
+  connectedModel_ = &model;
+  // The first-run recommendation decides the wallpaper until it has been
+  // shown. It starts only after the connection's remaining work.
+  firstRunRecommendations_->schedule(model);
+  automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
+  desktopTemperaturePanel_->start(model);
+  desktopExpandedModulePanel_->start(model);
+  desktopFullDesktopPanel_->start(model);
+  desktopAIChatPanel_->installPanel(model);
+  if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
+    QPointer<AppDelegate> delegate(this);
+    menus->quitApplication = [delegate] {
+      if (delegate && delegate->quitRequestHandler) {
+        delegate->quitRequestHandler();
+      } else {
+        QCoreApplication::exit(0);
+      }
+    };
+  }
+  installDesktopHandlers(model);
+  followUpdateAvailability();
+  applyDashboardVisibility(model.showsDesktopTemperaturePanel());
+  automaticWallpaper_->observe(model);
+  automaticWallpaper_->verifyAutomaticWallpaperMatching();
+  // Once per model: the work an update relaunch carried over.
+  [[maybe_unused]] auto restoring = model.restoreUpdateWorkspace();
+}
+
+void AppDelegate::followUpdateAvailability() {
+  auto& updates = AppUpdateController::shared();
+  // The workspace is saved before the update controller installs.
+  updates.prepareForRestart = [] { return prepareForRestart(); };
+  // The update badge makes its column taller: a layout pass whenever an
+  // update appears or goes.
+  auto apply = [delegate = QPointer<AppDelegate>(this), &updates] {
+    if (!delegate) return;
+    auto extras = delegate->desktopTemperaturePanel_->columnExtras();
+    const bool available = updates.availableVersion().has_value();
+    if (extras.updateAvailable == available) return;
+    extras.updateAvailable = available;
+    delegate->desktopTemperaturePanel_->setColumnExtras(extras);
+  };
+  QObject::connect(&updates, &AppUpdateController::availableVersionChanged, this, apply);
+  apply();
+}
+
+void AppDelegate::installDesktopHandlers(AppModel& model) {
+  QPointer<AppDelegate> delegate(this);
+  QPointer<AppModel> weakModel(&model);
+  model.desktopMonitorVisibilityHandler = [delegate, weakModel](bool visible) {
+    if (delegate && weakModel) delegate->applyDashboardVisibility(visible);
+  };
+  model.automaticWallpaperAppearanceHandler = [delegate, weakModel](bool enabled) {
+    if (delegate && weakModel) delegate->automaticWallpaper_->automaticMatchingDidChange(*weakModel, enabled);
+  };
+  model.desktopMonitorPositionHandler = [delegate](DesktopCorner corner) {
+    if (delegate) delegate->desktopTemperaturePanel_->resetPositions(corner);
+  };
+  model.desktopMonitorGridSnappingHandler = [delegate](bool snaps) {
+    if (delegate) delegate->desktopTemperaturePanel_->applyGridSnapping(snaps);
+  };
+  // A delegate that is gone no longer constrains the layout.
+  model.desktopLayoutFitValidator = [delegate](const DesktopLayoutPreset& preset, DesktopDisplayContext context) {
+    return !delegate || delegate->desktopTemperaturePanel_->canFit(preset, context);
+  };
+  model.desktopColumnDragBeganHandler = [delegate](DesktopSide side, const QString& screenID) {
+    if (delegate) delegate->desktopTemperaturePanel_->beginColumnDrag(side, screenID);
+  };
+  model.desktopColumnDragEndedHandler = [delegate](DesktopSide side, const QString& screenID) {
+    if (delegate) delegate->desktopTemperaturePanel_->endColumnDrag(side, screenID);
+  };
+  // The launcher's search finds built-in kinds through the desktop's search.
+  model.moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
+  // Until the status item's launcher exists, Ctrl+K puts the keyboard in
+  // the desktop's own search field; without a shown column nothing presents.
+  model.moduleSearchPresentationHandler = [delegate] {
+    if (delegate) focusDesktopModuleSearch(*delegate->desktopTemperaturePanel_);
+  };
+  model.desktopMonitorConfigurationHandler = [delegate, weakModel] {
+    if (!delegate || !weakModel) return;
+    delegate->desktopTemperaturePanel_->setVisible(weakModel->showsDesktopTemperaturePanel() &&
+                                                   !weakModel->fullDesktopModule());
+    delegate->desktopTemperaturePanel_->refreshPanels();
+    delegate->updateModulePanels(weakModel->showsDesktopTemperaturePanel());
+  };
+}
+
+void AppDelegate::applyDashboardVisibility(bool visible) {
+  const bool stacksVisible = visible && connectedModel_ && !connectedModel_->fullDesktopModule();
+  desktopTemperaturePanel_->setVisible(stacksVisible);
+  updateModulePanels(visible);
+}
+
+void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
+  desktopExpandedModulePanel_->dashboardIsVisible = dashboardIsVisible;
+  desktopExpandedModulePanel_->updatePresentation();
+  desktopAIChatPanel_->dashboardIsVisible =
+      dashboardIsVisible && connectedModel_ && !connectedModel_->fullDesktopModule();
+  desktopAIChatPanel_->updateVisibility();
+  const std::pair state(dashboardIsVisible, connectedModel_ ? connectedModel_->fullDesktopModule() : std::nullopt);
+  if (fullDesktopPanelState_ == state) return;
+  fullDesktopPanelState_ = state;
+  desktopFullDesktopPanel_->dashboardIsVisible = dashboardIsVisible;
+  desktopFullDesktopPanel_->updatePanel();
+}
+
+void AppDelegate::applicationDidChangeScreenParameters() {
+  if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
+  // A display that comes or goes can change the closed-lid state.
+  if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
+}
+
+void AppDelegate::applicationWillTerminate() {
+  if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
+  automaticWallpaper_->stop();
+  desktopTemperaturePanel_->stop();
+  desktopFullDesktopPanel_->releaseKeyboardNotes();
+  desktopFullDesktopPanel_->restoreMenu();
+  desktopFullDesktopPanel_->orderOut();
+  desktopExpandedModulePanel_->orderOut();
+  desktopAIChatPanel_->orderOut();
+  if (auto* model = sharedModel()) model->prepareForTermination();
+  if (makeTerminationPowerController) {
+    if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();
+  }
+}
+
+}  // namespace Orvanta

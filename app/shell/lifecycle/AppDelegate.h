@@ -1,0 +1,99 @@
+#pragma once
+// The application delegate: owns the desktop's window controllers (so far
+// the columns, the expanded module window and the Rado Redozuz panel),
+// connects them to the one model, installs the model's desktop
+// handlers, follows screens that come and go, and takes the panels off
+// screen when the application quits.
+//
+// Owner: OrvantaApp, for the life of the process. Thread: main thread only.
+// Nothing here fails: handlers whose delegate is gone do nothing.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
+#include "app/shell/panels/DesktopExpandedModulePanelController.h"
+#include "app/shell/panels/DesktopFullDesktopPanelController.h"
+#include "app/shell/panels/DetachedChatPanelController.h"
+#include "app/shell/desktop/DesktopTemperaturePanelController.h"
+#include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "core/PowerController.h"
+
+namespace Orvanta {
+
+class AppModel;
+class ScreenProvider;
+class UserDefaults;
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  // `positionDefaults` keeps the column positions (the standard suite).
+  AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& screens, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The model of the most recent connect(); reached by activation and quitting.
+  static AppModel* sharedModel();
+
+  // May be called again: with the same model only the shared reference is
+  // renewed; nothing is installed or started twice.
+  void connect(AppModel& model);
+  AppModel* connectedModel() const;
+
+  // Stacks follow `visible` unless a module fills the desktop.
+  void applyDashboardVisibility(bool visible);
+  // The screens changed: panels for the current screens.
+  void applicationDidChangeScreenParameters();
+  // Termination, after the usage recorder has noted the exit: ends an
+  // onboarding run, takes the desktop's windows down in a fixed order, lets
+  // the model prepare and restores the closed-lid setting.
+  void applicationWillTerminate();
+  // Makes the fresh power controller that restores the closed-lid setting
+  // at termination; its failure is ignored (the watchdog restores it after
+  // the process is gone). Tests replace it.
+  std::function<std::unique_ptr<KestrelwoodCore::PowerControlling>()> makeTerminationPowerController;
+  // Where "Quit Orvanta" in the Rado Redozuz menu goes: the application's
+  // quit request. Absent: the menu item ends the event loop directly.
+  std::function<void()> quitRequestHandler;
+  FirstRunRecommendations& firstRunRecommendations() { return *firstRunRecommendations_; }
+
+  // The system's appearance, the workspace events and the screens'
+  // pictures the automatic wallpaper appearance follows; before connect().
+  // Without them only the palette decides the style and nothing is observed.
+  void installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services);
+  // The desktop-picture check.
+  void verifyAutomaticWallpaperMatching() { automaticWallpaper_->verifyAutomaticWallpaperMatching(); }
+  // The automatic style for the system's current appearance.
+  void applyAutomaticWallpaperStyle(AppModel& model) { automaticWallpaper_->applyAutomaticWallpaperStyle(model); }
+  AutomaticWallpaperAppearance& automaticWallpaper() { return *automaticWallpaper_; }
+
+  DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
+  DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
+  DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
+  DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
+
+ private:
+  void installDesktopHandlers(AppModel& model);
+  // The shared update controller: its restart hook, and the columns follow
+  // whether an update is available.
+  void followUpdateAvailability();
+  // The expanded and Rado Redozuz panels follow the columns' visibility.
+  void updateModulePanels(bool dashboardIsVisible);
+
+  QPointer<AppModel> connectedModel_;
+  std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
+  std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
+  std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
+  std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
+  std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
+  std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
+  // What the Rado Redozuz panel was last updated for: it follows only a
+  // change of the columns' visibility or of the full-desktop module.
+  std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,137 @@
+#include "app/shell/lifecycle/AppQuit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <system_error>
+
+#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/model/AppModel.h"
+#include "core/platform/ApplicationSupport.h"
+
+namespace Orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(quitLog, "orvanta.quit")
+
+QString translated(const char* text) { return QCoreApplication::translate("AppQuit", text); }
+
+// Resumes `controller` once the creator has prepared; a controller that is
+// gone by then (the deadline ended the process's loop) is left alone.
+QCoro::Task<void> awaitModuleCreator(ModuleCreatorControlling& creator, QPointer<AppQuitController> controller,
+                                     std::function<void(AppQuitController&)> resume) {
+  auto preparing = creator.prepareForTermination();
+  co_await preparing;
+  if (controller) resume(*controller);
+}
+
+// The platform's Quit keys, and Ctrl+Q where the platform names none.
+bool isQuitKey(const QKeyEvent& key) {
+  if (key.matches(QKeySequence::Quit)) return true;
+  const auto modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  return key.key() == Qt::Key_Q && modifiers == Qt::ControlModifier;
+}
+
+class QuitShortcutFilter final : public QObject {
+ public:
+  explicit QuitShortcutFilter(AppQuitController& controller) : QObject(&controller), controller_(controller) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The session manager's end of the session and QCoreApplication::quit()
+    // arrive as a Quit event: the same request, and the loop ends only
+    // through it.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+      controller_.requestQuit();
+      return true;
+    }
+    // Seen before the focused control: consuming the press keeps it from
+    // travelling on to the parents and asking a second time.
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat() || !isQuitKey(*key)) return false;
+    controller_.requestQuit();
+    return true;
+  }
+
+ private:
+  AppQuitController& controller_;
+};
+
+}  // namespace
+
+AppQuitController::AppQuitController(std::function<void()> proceed, std::function<AppModel*()> sharedModel,
+                                     QObject* parent)
+    : QObject(parent),
+      proceed_(proceed ? std::move(proceed) : std::function<void()>([] { QCoreApplication::exit(0); })),
+      sharedModel_(sharedModel ? std::move(sharedModel) : std::function<AppModel*()>(&AppDelegate::sharedModel)) {
+  deadline_.setSingleShot(true);
+  QObject::connect(&deadline_, &QTimer::timeout, this, [this] {
+    qCWarning(quitLog) << "The module creator did not finish preparing to quit in time; quitting anyway.";
+    proceedOnce();
+  });
+}
+
+AppQuitController::~AppQuitController() = default;
+
+TerminateReply AppQuitController::requestQuit() {
+  if (proceeded_ || waiting_) return proceeded_ ? TerminateReply::terminateNow : TerminateReply::terminateLater;
+  AppModel* model = sharedModel_();
+  if (!model) {
+    proceedOnce();
+    return TerminateReply::terminateNow;
+  }
+  waiting_ = true;
+  auto* creator = model->moduleCreatorControl();
+  if (!creator) {
+    // Nothing to wait for; still answered from the event loop, as a deferred reply is.
+    QTimer::singleShot(0, this, [this] { proceedOnce(); });
+    return TerminateReply::terminateLater;
+  }
+  deadline_.start(moduleCreatorDeadline);
+  QPointer<AppQuitController> self(this);
+  std::function<void(AppQuitController&)> resume = [](AppQuitController& controller) { controller.proceedOnce(); };
+  [[maybe_unused]] auto waiting = awaitModuleCreator(*creator, self, std::move(resume));
+  return TerminateReply::terminateLater;
+}
+
+void AppQuitController::proceedOnce() {
+  if (proceeded_) return;
+  proceeded_ = true;
+  waiting_ = false;
+  deadline_.stop();
+  emit terminationProceeds();
+  proceed_();
+}
+
+void installQuitShortcut(AppQuitController& controller) {
+  if (auto* application = QCoreApplication::instance()) application->installEventFilter(new QuitShortcutFilter(controller));
+}
+
+std::filesystem::path updateRecoverySynthSessionURL() {
+  return KestrelwoodCore::applicationSupportFolder() / "UpdateRecovery" / "Synth.kestloop";
+}
+
+QCoro::Task<std::expected<void, QString>> prepareForRestart() {
+  QPointer<AppModel> model(AppDelegate::sharedModel());
+  if (!model) co_return std::unexpected(translated("The file could not be saved."));
+
+  // Losing focus commits what a field still holds (its editingFinished).
+  for (auto* window : QApplication::topLevelWidgets()) {
+    if (auto* focused = window->focusWidget()) focused->clearFocus();
+  }
+
+  const auto url = updateRecoverySynthSessionURL();
+  std::error_code error;
+  std::filesystem::create_directories(url.parent_path(), error);
+  if (error) co_return std::unexpected(translated("The file could not be saved."));
+
+  auto saving = model->prepareForUpdateRestart(url);
+  auto saved = co_await saving;
+  co_return saved;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,197 @@
+#include "app/shell/lifecycle/AudioSelfTest.h"
+
+#include <QSaveFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/platform/PulseAudioCapture.h"
+#include "app/platform/SpeechSynthesizer.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/lifecycle/AudioSelfTestLog.h"
+#include "app/shell/lifecycle/AudioSelfTestMeter.h"
+#include "app/shell/settings-store/ReminderTiming.h"
+#include "app/synth/SynthesizerControlling.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+
+Q_LOGGING_CATEGORY(audioSelfTestLog, "orvanta.audioselftest")
+
+AudioSelfTestTarget audioSelfTestTarget(const char* value) {
+  if (value == nullptr) return AudioSelfTestTarget::both;
+  const std::string_view text(value);
+  if (text == "microphone") return AudioSelfTestTarget::microphone;
+  if (text == "system") return AudioSelfTestTarget::system;
+  return AudioSelfTestTarget::both;
+}
+
+namespace {
+
+class PulseCapture final : public AudioSelfTestCapture {
+ public:
+  explicit PulseCapture(std::unique_ptr<PulseAudioCapture> capture) : capture_(std::move(capture)) {}
+  void stop() override { capture_->stop(); }
+
+ private:
+  std::unique_ptr<PulseAudioCapture> capture_;
+};
+
+class SpokenPhrase final : public AudioSelfTestSpeech {
+ public:
+  explicit SpokenPhrase(const QString& phrase) { synthesizer_.speak(phrase); }
+  void stopSpeaking() override { synthesizer_.stopSpeaking(); }
+
+ private:
+  SpeechSynthesizer synthesizer_;
+};
+
+}  // namespace
+
+AudioSelfTestDevices AudioSelfTestDevices::standard() {
+  AudioSelfTestDevices devices;
+  devices.startMicrophone = [](ChunkHandler handler) -> std::expected<Microphone, QString> {
+    PulseAudioCapture::Options options;
+    options.streamName = QStringLiteral("Voice capture");
+    options.channels = 1;
+    options.wantsEchoCancellation = true;
+    auto started = PulseAudioCapture::start(options, std::move(handler));
+    if (!started) return std::unexpected(started.error());
+    const bool cancelsEcho = (*started)->isEchoCancelling();
+    return Microphone{std::make_unique<PulseCapture>(std::move(*started)), cancelsEcho};
+  };
+  devices.startSystemAudio =
+      [](ChunkHandler handler) -> std::expected<std::unique_ptr<AudioSelfTestCapture>, QString> {
+    PulseAudioCapture::Options options;
+    options.streamName = QStringLiteral("System audio");
+    options.device = QString::fromLatin1(PulseAudioCapture::defaultOutputMonitor);
+    options.channels = 2;
+    auto started = PulseAudioCapture::start(options, std::move(handler));
+    if (!started) return std::unexpected(started.error());
+    return std::make_unique<PulseCapture>(std::move(*started));
+  };
+  devices.speak = [](const QString& phrase) { return std::make_unique<SpokenPhrase>(phrase); };
+  return devices;
+}
+
+namespace TessarineAudioSelfTest {
+
+bool passed(AudioSelfTestTarget target, const Counters& counters) {
+  const bool microphone = counters.microphoneCallbacks >= 1 && counters.microphonePeak > 0;
+  const bool system = counters.systemAudioCallbacks >= 1 && counters.systemAudioPeak > 0;
+  switch (target) {
+    case AudioSelfTestTarget::microphone:
+      return microphone;
+    case AudioSelfTestTarget::system:
+      return system;
+    case AudioSelfTestTarget::both:
+      break;
+  }
+  return microphone && system;
+}
+
+namespace {
+
+void reportWriteFailure(const QString& description) {
+  std::fprintf(stderr, "Orvanta audio self-test could not write its result: %s\n", qUtf8Printable(description));
+  std::fflush(stderr);
+}
+
+void writeResult(const nlohmann::json& result, const std::filesystem::path& outputURL) {
+  const auto serialized = KestrelwoodCore::writeJSON(
+      result, {KestrelwoodCore::JSONKeyOrder::sorted, KestrelwoodCore::JSONLayout::prettyPrinted});
+  if (!serialized) {
+    reportWriteFailure(QStringLiteral("a number JSON cannot hold"));
+    return;
+  }
+  std::fwrite(serialized->data(), 1, serialized->size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  QSaveFile file(QString::fromStdString(outputURL.string()));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(serialized->data(), static_cast<qint64>(serialized->size())) !=
+          static_cast<qint64>(serialized->size()) ||
+      !file.commit()) {
+    reportWriteFailure(file.errorString());
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> run(std::filesystem::path outputURL, AudioSelfTestTarget target, AudioSelfTestDevices devices,
+                      SynthesizerControlling* synthesizer) {
+  qCInfo(audioSelfTestLog, "Starting signed audio self-test");
+  if (synthesizer != nullptr) synthesizer->setActive(false);
+
+  // Shared with the capture threads, which may still be finishing a chunk
+  // while the captures stop.
+  auto microphoneMeter = std::make_shared<TessarineAudioSelfTestMeter>(QStringLiteral("microphone"));
+  auto systemMeter = std::make_shared<TessarineAudioSelfTestMeter>(QStringLiteral("systemAudio"));
+  nlohmann::json result = nlohmann::json::object();
+
+  std::unique_ptr<AudioSelfTestCapture> microphone;
+  if (target != AudioSelfTestTarget::system) {
+    result["microphonePermission"] = "preauthorized";
+    auto started = devices.startMicrophone([microphoneMeter](std::span<const std::byte> chunk) {
+      microphoneMeter->record(chunk);
+    });
+    if (!started) {
+      result["microphoneError"] = started.error().toStdString();
+      qCWarning(audioSelfTestLog, "Microphone capture failed: %s", qUtf8Printable(started.error()));
+    } else {
+      result["echoCancellationActive"] = started->echoCancellationActive;
+      microphone = std::move(started->capture);
+      qCInfo(audioSelfTestLog, "Microphone capture started");
+    }
+  }
+
+  std::unique_ptr<AudioSelfTestCapture> systemAudio;
+  std::unique_ptr<AudioSelfTestSpeech> speech;
+  if (target != AudioSelfTestTarget::microphone) {
+    auto started = devices.startSystemAudio([systemMeter](std::span<const std::byte> chunk) {
+      systemMeter->record(chunk);
+    });
+    if (!started) {
+      result["systemAudioError"] = started.error().toStdString();
+      qCWarning(audioSelfTestLog, "System audio tap failed: %s", qUtf8Printable(started.error()));
+    } else {
+      systemAudio = std::move(*started);
+      qCInfo(audioSelfTestLog, "System audio tap started");
+    }
+    speech = devices.speak(QString::fromLatin1(spokenPhrase));
+  }
+
+  MainThreadDelay measuring{devices.measuringDuration};
+  co_await measuring;
+
+  if (speech) speech->stopSpeaking();
+  if (systemAudio) systemAudio->stop();
+  if (microphone) microphone->stop();
+
+  const auto heard = microphoneMeter->reading();
+  const auto played = systemMeter->reading();
+  const Counters counters{heard.callbackCount, heard.peak, played.callbackCount, played.peak};
+  result["microphoneCallbacks"] = counters.microphoneCallbacks;
+  result["microphonePeak"] = counters.microphonePeak;
+  result["systemAudioCallbacks"] = counters.systemAudioCallbacks;
+  result["systemAudioPeak"] = counters.systemAudioPeak;
+  result["passed"] = passed(target, counters);
+  qCInfo(audioSelfTestLog,
+         "Finished microphoneCallbacks=%lld microphonePeak=%lld systemAudioCallbacks=%lld systemAudioPeak=%lld",
+         static_cast<long long>(counters.microphoneCallbacks), static_cast<long long>(counters.microphonePeak),
+         static_cast<long long>(counters.systemAudioCallbacks), static_cast<long long>(counters.systemAudioPeak));
+  writeResult(result, outputURL);
+}
+
+QCoro::Task<void> run(std::filesystem::path outputURL) {
+  AppModel* model = AppDelegate::sharedModel();
+  auto running = run(std::move(outputURL), audioSelfTestTarget(std::getenv(audioSelfTestTargetVariable)),
+                     AudioSelfTestDevices::standard(), model != nullptr ? model->synthesizer() : nullptr);
+  co_await running;
+}
+
+}  // namespace TessarineAudioSelfTest
+
+}  // namespace Orvanta

@@ -1,0 +1,54 @@
+#include "app/shell/lifecycle/AudioSelfTestMode.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/shell/lifecycle/AudioSelfTest.h"
+
+namespace Orvanta {
+
+std::optional<QString> audioSelfTestOutputPath() {
+  const char* value = std::getenv(audioSelfTestOutputVariable);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return QString::fromLocal8Bit(value);
+}
+
+namespace {
+
+QCoro::Task<void> runAudioSelfTestMode(QString outputPath) {
+  QPointer<QWidget> window = new QWidget;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(QCoreApplication::translate("Orvanta", "Orvanta Audio Test"));
+  window->setFixedSize(360, 120);
+  auto* layout = new QVBoxLayout(window);
+  auto* status = new QLabel(QCoreApplication::translate("Orvanta", "Testing microphone and system audio\u2026"));
+  status->setTextFormat(Qt::PlainText);
+  status->setAlignment(Qt::AlignCenter);
+  layout->addWidget(status);
+  window->show();
+  window->activateWindow();
+
+  auto running = TessarineAudioSelfTest::run(std::filesystem::path(outputPath.toStdString()));
+  co_await running;
+
+  if (window) window->close();
+  // Whatever the verdict: the automation reads it from the file.
+  QCoreApplication::quit();
+}
+
+}  // namespace
+
+bool startAudioSelfTestModeIfRequested() {
+  const auto outputPath = audioSelfTestOutputPath();
+  if (!outputPath) return false;
+  [[maybe_unused]] auto mode = runAudioSelfTestMode(*outputPath);
+  return true;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,173 @@
+#include "app/shell/lifecycle/OrvantaApp.h"
+
+#include <QApplication>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/ReminderNotificationService.h"
+#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/SystemAppearance.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/lifecycle/AppQuit.h"
+#include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/lifecycle/AudioSelfTestMode.h"
+#include "app/shell/lifecycle/DesktopWallpaperService.h"
+#include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
+#include "app/shell/lifecycle/LocationProvider.h"
+#include "app/shell/desktop/ModuleSearchCommand.h"
+#include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/updates/AppUpdateController.h"
+#include "app/shell/usage/UsageAnalytics.h"
+#include "app/shell/usage/UsageUpload.h"
+#include "app/system/state/CalendarSyncServicing.h"
+
+namespace Orvanta {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the event loop picks the byte up.
+void forwardSignal(int signal) {
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+OrvantaApp::OrvantaApp() = default;
+
+OrvantaApp::~OrvantaApp() {
+  // The delegate's panels and the windows refer to the model and the screens.
+  installOpenSettingsAction({});
+  searchCommands_.reset();
+  scenes_.reset();
+  quit_.reset();
+  delegate_.reset();
+  model_.reset();
+  sessionActivity_.reset();
+  usage_.reset();
+  screens_.reset();
+}
+
+void OrvantaApp::watchTerminationSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char byte = 0;
+    [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+    quit_->requestQuit();
+  });
+  struct sigaction action {};
+  action.sa_handler = forwardSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+int OrvantaApp::run() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, UserDefaults::defaultFolder());
+  if (!defaults) {
+    std::fprintf(stderr, "Orvanta: %s\n", std::string(message(defaults.error())).c_str());
+    return 1;
+  }
+  defaults_ = std::move(*defaults);
+  auto services = AppModelServices::standard();
+  services.billingClient = currentTessarineBillingClient(*defaults_);
+  // Usage reports go to the hosted service only once its address is configured
+  // and the user has agreed; without either nothing is sent.
+  usage_ = std::make_shared<UsageAnalytics>(
+      *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
+      QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
+  services.usageRecorder = usage_;
+  // The one chat session, on the AI Workspace; without a data folder there is
+  // nowhere to keep conversations, so there is none.
+  if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(
+        workspaceRoot, true, AIChatSessionDependencies{{}, {}, usage_, services.billingClient, nullptr});
+  }
+  // The update controller reads its feed and signing key from the settings.
+  AppUpdateController::installSharedEnvironment(
+      [defaults = defaults_.get()] { return AppUpdateEnvironment::current(defaults); }, usage_);
+  locationProvider_ = std::make_unique<OneShotLocationProvider>();
+  model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
+  model_->locationProvider = locationProvider_.get();
+  // Reminders go to the desktop's notification server; the shared calendar's
+  // mirror has access once the calendar module provides its service.
+  model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
+  if (const auto& make = installedCalendarSyncServiceMaker()) model_->calendarSyncService = make();
+  [[maybe_unused]] auto calendarState = model_->refreshAppleCalendarState();
+  screens_ = std::make_unique<QtScreenProvider>();
+  delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
+  // The built-in gray pictures go wherever the running desktop keeps its picture.
+  std::shared_ptr<DesktopPictureSettings> desktopPictures = makeDesktopPictureSettings();
+  auto wallpapers = std::make_shared<DesktopWallpaperService>(
+      desktopPictures, [] { return static_cast<int>(QGuiApplication::screens().size()); });
+  model_->wallpaperService = wallpapers;
+  delegate_->installAutomaticWallpaperServices(
+      {makeSystemAppearance(), std::make_unique<SystemDesktopWorkspaceEvents>(desktopPictures),
+       [wallpapers] { return wallpapers->screenPictures(); }, {}});
+  connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),
+          &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
+  // Every quit request takes one path; termination then records the exit
+  // first and takes the delegate's windows down after it.
+  quit_ = std::make_unique<AppQuitController>();
+  delegate_->quitRequestHandler = [this] { quit_->requestQuit(); };
+  delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
+  installQuitShortcut(*quit_);
+#if QT_CONFIG(sessionmanager)
+  // The session manager asks for the data first (the session may go on);
+  // ending the session then comes as a Quit event, which the quit shortcut's
+  // filter turns into a quit request.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    [[maybe_unused]] auto written = defaults_->synchronize();
+  });
+#endif
+  connect(qApp, &QCoreApplication::aboutToQuit, usage_.get(), &UsageAnalytics::applicationWillTerminate);
+  connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
+  watchTerminationSignals();
+  scenes_ = std::make_unique<AppScenes>(*model_);
+  scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
+  installOpenSettingsAction([this] { scenes_->openSettings(); });
+  searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
+  // A main window appears at launch and connects the delegate; until the
+  // menu-bar content installs that window's content, connect here instead.
+  if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  // The audio self-test takes the place of the rest of the launch.
+  if (!startAudioSelfTestModeIfRequested()) {
+    AppUpdateController::shared().start();
+    usage_->applicationDidLaunch();
+    sessionActivity_ = std::make_unique<SessionActivityEvents>(
+        [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+          auto recorder = usage.lock();
+          if (!recorder) return;
+          if (suspended) {
+            recorder->suspend(reason);
+          } else {
+            recorder->resume(reason);
+          }
+        });
+  }
+  const int status = QApplication::exec();
+  if (const auto written = defaults_->synchronize(); !written) {
+    std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());
+  }
+  return status;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,60 @@
+#pragma once
+// The top of the application: opens the standard settings suite, creates
+// the shared services and the one AppModel, the scenes and their module
+// search command, creates the delegate and connects it to the model, follows
+// screen changes, and quits through one path on Ctrl+Q, SIGTERM, SIGINT or
+// the end of the desktop session.
+//
+// Owner: main(), for the life of the process; needs a QApplication first.
+// Thread: main thread only. Fails only when the settings folder cannot be
+// opened (run() then returns 1 with the reason on standard error).
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace Orvanta {
+
+class AppDelegate;
+class AppModel;
+class AppQuitController;
+class AppScenes;
+class ModuleSearchCommands;
+class OneShotLocationProvider;
+class QtScreenProvider;
+class SessionActivityEvents;
+class UsageAnalytics;
+class UserDefaults;
+
+class OrvantaApp : public QObject {
+  Q_OBJECT
+ public:
+  OrvantaApp();
+  ~OrvantaApp() override;
+
+  // Builds everything, then runs the event loop until the application quits.
+  int run();
+
+  AppModel* model() const { return model_.get(); }
+  AppDelegate* delegate() const { return delegate_.get(); }
+  // Where later subsystems install the contents of their windows.
+  AppScenes* scenes() const { return scenes_.get(); }
+
+ private:
+  void watchTerminationSignals();
+
+  std::unique_ptr<UserDefaults> defaults_;
+  std::shared_ptr<UsageAnalytics> usage_;
+  // Sleep, screen saver and session switches pause the usage counting.
+  std::unique_ptr<SessionActivityEvents> sessionActivity_;
+  // Outlives the model, which holds it for "Use Current Location".
+  std::unique_ptr<OneShotLocationProvider> locationProvider_;
+  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<AppScenes> scenes_;
+  std::unique_ptr<ModuleSearchCommands> searchCommands_;
+  std::unique_ptr<QtScreenProvider> screens_;
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<AppQuitController> quit_;
+};
+
+}  // namespace Orvanta

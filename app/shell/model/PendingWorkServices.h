@@ -1,0 +1,54 @@
+#pragma once
+// The model's handles on the later services: the work it waits for before
+// an update restart and stops at termination, the audio it coordinates and
+// the module state an update relaunch carries over. Each service
+// implements its interface when its area is built; until then the model
+// holds none and skips it. The synthesizer, the media editor and the
+// documents model are AppModelServices' own members.
+//
+// Owner: the model, through PendingWorkServices.
+// Thread: main thread only. No call fails.
+
+#include <memory>
+
+#include "app/ai/chat/AIChatDictationControlling.h"
+#include "app/audio/AudioRecorderControlling.h"
+#include "app/audio/DJDeckControlling.h"
+#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/info/AstronomyRestartState.h"
+#include "app/info/PodcastRestartState.h"
+
+namespace Orvanta {
+
+class OrvanMCPControlling {
+ public:
+  virtual ~OrvanMCPControlling() = default;
+  // Stops the endpoint, its requests and its socket, and removes the
+  // socket's folder.
+  virtual void shutdown() = 0;
+};
+
+class VocabularyStudyControlling {
+ public:
+  virtual ~VocabularyStudyControlling() = default;
+  // Cancels its running task and stops its audio.
+  virtual void stopForTermination() = 0;
+  // Back to the study's first screen: no open card, no answer shown.
+  virtual void resetPresentation() = 0;
+};
+
+struct PendingWorkServices {
+  std::unique_ptr<AIChatDictationControlling> aiChatDictation;
+  std::unique_ptr<OrvanMCPControlling> mcpControl;
+  std::unique_ptr<ModuleCreatorControlling> moduleCreator;
+  std::unique_ptr<VocabularyStudyControlling> vocabularyStudy;
+  std::unique_ptr<DJDeckControlling> djDeck;
+  std::unique_ptr<DJDeckControlling> djScratchDeck;
+  std::unique_ptr<AudioRecorderControlling> audioRecorder;
+  std::unique_ptr<SystemAudioCaptureControlling> systemAudioVisualizer;
+  std::unique_ptr<PodcastRestartControlling> podcasts;
+  std::unique_ptr<AstronomyRestartControlling> astronomy;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,233 @@
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/panels/DesktopExpandedModuleHeight.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/usage/UsageAnalytics.h"
+#include "app/shell/desktop/X11Atoms.h"
+
+namespace Orvanta {
+
+bool desktopIsComposited() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return true;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t manager = internX11Atom(connection, "_NET_WM_CM_S0");
+  if (manager == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, manager), nullptr);
+  const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return composited;
+}
+
+namespace {
+
+constexpr int rootPadding = 26;
+constexpr int rootSpacing = 18;
+constexpr double cardCornerRadius = 14;
+
+std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
+  static std::map<DesktopModule, ExpandedModuleViewMaker> makers;
+  return makers;
+}
+
+bool hasOwnExpandedView(DesktopModule module) {
+  switch (module) {
+    case DesktopModule::moonLander:
+    case DesktopModule::weather:
+    case DesktopModule::modelViewer:
+    case DesktopModule::imageEditor:
+    case DesktopModule::moon:
+    case DesktopModule::audioRecorder: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+double expandedPresentationWidth(double availableWidth) {
+  return std::max(availableWidth - 2 * rootPadding, 358.0);
+}
+
+void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker maker) {
+  expandedViews()[module] = std::move(maker);
+}
+
+DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("expandedModuleRoot"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] { model_.collapseModule(std::nullopt); });
+  connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  rebuild();
+}
+
+bool DesktopExpandedModuleRoot::hasBackdrop() const {
+  return shown_ && (*shown_ == DesktopModule::documents || *shown_ == DesktopModule::imageEditor);
+}
+
+void DesktopExpandedModuleRoot::rebuild() {
+  std::optional<DesktopModule> module = model_.expandedDesktopModule();
+  if (model_.fullDesktopModule()) module.reset();
+  if (body_) {
+    // May run from a handler inside the old content.
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = nullptr;
+  titleBar_ = nullptr;
+  scroll_ = nullptr;
+  moduleContent_ = nullptr;
+  shown_ = module;
+  update();
+  if (!module) return;
+
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(rootPadding, rootPadding, rootPadding, rootPadding);
+  column->setSpacing(rootSpacing);
+  // The strip along the top edge drags the window, under the title bar.
+  auto* strip = new WindowDragArea(body_);
+  strip->setObjectName(QStringLiteral("windowDragStrip"));
+  strip->setGeometry(0, 0, width(), rootPadding);
+  strip->lower();
+
+  if (*module != DesktopModule::moonLander) {
+    auto* bar = new WindowDragArea(body_);
+    bar->setObjectName(QStringLiteral("expandedTitleBar"));
+    bar->setMinimumHeight(28);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new ModulePresentationControls(model_, *module, false, bar));
+    QColor ink = palette.ink;
+    ink.setAlphaF(0.58);
+    auto* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("expandedTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(title(*module).toUpper());
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = label->font();
+    font.setPointSizeF(10 * scale(model_.appFontSize()));
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    label->setFont(font);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+    auto* glyph = new QLabel(bar);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, 24).pixmap(12, 12));
+    row->addWidget(label);
+    row->addWidget(glyph);
+    row->addStretch(1);
+    column->addWidget(bar);
+    titleBar_ = bar;
+  }
+
+  const auto own = expandedViews().find(*module);
+  if (hasOwnExpandedView(*module) && own != expandedViews().end() && own->second) {
+    column->addWidget(own->second(model_, body_), 1);
+  } else {
+    scroll_ = new QScrollArea(body_);
+    scroll_->setObjectName(QStringLiteral("expandedContentScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The recorder keeps its indicators; the rest scroll without.
+    scroll_->setVerticalScrollBarPolicy(*module == DesktopModule::audioRecorder ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    moduleContent_ = moduleView(*module, model_, nullptr);
+    scroll_->setWidget(moduleContent_);
+    column->addWidget(scroll_, 1);
+  }
+  attachUsageProbe(model_.usageRecorder(), *module, body_);
+  layout_->addWidget(body_);
+  fitContent();
+  body_->show();
+}
+
+void DesktopExpandedModuleRoot::fitContent() {
+  if (body_) {
+    if (auto* strip = body_->findChild<QWidget*>(QStringLiteral("windowDragStrip"))) {
+      strip->setGeometry(0, 0, width(), rootPadding);
+    }
+  }
+  if (!moduleContent_ || !shown_) return;
+  const int contentWidth = static_cast<int>(expandedPresentationWidth(width()));
+  const int contentHeight = static_cast<int>(std::ceil(desktopExpandedModuleEstimatedHeight(model_, *shown_)));
+  moduleContent_->setFixedSize(contentWidth, contentHeight);
+}
+
+void DesktopExpandedModuleRoot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitContent();
+}
+
+void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
+  if (!hasBackdrop()) {
+    paintCardFill();
+    return;
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath backdrop;
+  backdrop.addRoundedRect(QRectF(rect()), 18, 18);
+  QColor fill = model_.usesDarkDesktopAppearance() ? QColor(Qt::black) : QColor(Qt::white);
+  fill.setAlphaF(0.8);
+  painter.fillPath(backdrop, fill);
+}
+
+void paintDesktopCardFill(QWidget& widget, bool darkAppearance) {
+  if (const auto* panel = qobject_cast<const ExpandedModulePanel*>(widget.window()); panel && panel->sheetColor()) {
+    return;
+  }
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(darkAppearance);
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  QColor surface = palette.surface;
+  surface.setAlphaF(desktopIsComposited() ? 0.28 : 1.0);
+  painter.fillPath(shape, surface);
+  QColor outline = palette.ink;
+  outline.setAlphaF(0.14);
+  painter.setPen(QPen(outline, 1));
+  painter.drawPath(shape);
+}
+
+void DesktopExpandedModuleRoot::paintCardFill() {
+  if (shown_) paintDesktopCardFill(*this, model_.usesDarkDesktopAppearance());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,77 @@
+#pragma once
+// The content of the expanded-module window: the one module the model
+// marks as expanded, larger, under a title bar that carries its options
+// and drags the window. Nothing shows while no module is expanded or while
+// one is in Rado Redozuz. Escape collapses every module.
+//
+// Kinds with an expanded view of their own (the lander, weather, the model
+// viewer, the image editor, the moon, the recorder) get it from their
+// areas through registerExpandedModuleView; every other kind, and those
+// until their area registers, shows its module view at the expanded width
+// and height in a scroll area.
+//
+// Owner: the expanded-module panel. Thread: main thread only.
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/common/DesktopModule.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AppModel;
+
+// The width of the expanded presentation in a root `availableWidth` wide:
+// the root's padding (26 each side) off, never below 358.
+double expandedPresentationWidth(double availableWidth);
+
+// Whether a compositing manager owns the screen's _NET_WM_CM selection, so
+// that a transparent window shows what lies behind it. Platforms other than
+// X11 (offscreen) count as composited.
+bool desktopIsComposited();
+// The columns' card fill and outline over `widget`, so a module reads over any
+// desktop picture; without a compositor nothing shows through, so there it is
+// opaque. Skipped when the window is a panel with a sheet of its own.
+void paintDesktopCardFill(QWidget& widget, bool darkAppearance);
+
+using ExpandedModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
+// Module areas install their expanded views here at start; a later
+// registration for the same kind replaces the earlier one.
+void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker maker);
+
+class DesktopExpandedModuleRoot : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DesktopExpandedModuleRoot(AppModel& model, QWidget* parent = nullptr);
+
+  // The module shown now; none while nothing is shown.
+  std::optional<DesktopModule> shownModule() const { return shown_; }
+  bool showsTitleBar() const { return titleBar_ != nullptr; }
+  // Whether the shown module sits on the rounded backdrop.
+  bool hasBackdrop() const;
+  // The module content's scroll area; none for the kinds with their own view.
+  QScrollArea* contentScrollArea() const { return scroll_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void paintCardFill();
+  void fitContent();
+
+  AppModel& model_;
+  QVBoxLayout* layout_;
+  QWidget* body_ = nullptr;
+  QWidget* titleBar_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* moduleContent_ = nullptr;
+  std::optional<DesktopModule> shown_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,203 @@
+// The agent turn against scripted stand-ins for the provider, the app-action
+// performer and the memory store: the tool loop, its limits, cancellation in
+// the middle of a tool round, the diagnostic events and what the provider is
+// sent.
+#include "AgentTurnFixture.h"
+
+#include "app/ai/providers/AIAppControl.h"
+#include "app/ai/providers/AIToolDependencies.h"
+#include "app/ai/providers/AIToolCatalogue.h"
+
+namespace OrvantaTest {
+namespace {
+
+TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
+  provider->replies = {tempoCall, QStringLiteral("The tempo is now 120.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("  set the tempo to 120 \n")));
+  EXPECT_TRUE(session->draft().isEmpty());
+  waitUntilIdle(*session);
+
+  EXPECT_FALSE(session->isSending());
+  EXPECT_FALSE(session->errorMessage());
+  ASSERT_EQ(performer->calls.size(), 1);
+  EXPECT_EQ(performer->calls[0].command, QStringLiteral("set_tempo"));
+  EXPECT_EQ(texts(session->messages()),
+            (QStringList{"set the tempo to 120", "Activity · Set Tempo in synthesizer…", "Activity · Halfway there",
+                         "Activity · Completed: Set Tempo in synthesizer.", "The tempo is now 120."}));
+  ASSERT_EQ(provider->requests.size(), 2);
+  const auto& second = provider->requests[1];
+  EXPECT_EQ(second.model, QStringLiteral("gpt-5"));
+  EXPECT_FALSE(second.maxOutputTokens);
+  EXPECT_EQ(second.historyLimit, 24);
+  ASSERT_EQ(second.messages.size(), 3);
+  EXPECT_EQ(second.messages[2].text, QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"));
+  EXPECT_EQ(eventKinds(*session),
+            (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse, Kind::toolCall,
+                         Kind::toolProgress, Kind::toolProgress, Kind::toolResult, Kind::toolProgress,
+                         Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
+  // The saved conversation holds the answer as well.
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, session->messages());
+}
+
+TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
+  provider->replies = {
+      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
+      QStringLiteral(
+          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
+      QStringLiteral("Saved your plan.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
+  waitUntilIdle(*session);
+  EXPECT_FALSE(session->errorMessage());
+
+  const auto messages = session->messages();
+  const auto notice = std::find_if(messages.begin(), messages.end(), [](const AIChatMessage& message) {
+    return message.text.startsWith(QStringLiteral("Updated file: "));
+  });
+  ASSERT_NE(notice, messages.end()) << texts(messages).join(u'|').toStdString();
+  EXPECT_TRUE(notice->transcriptOnly);
+  ASSERT_TRUE(notice->attachments);
+  EXPECT_EQ(notice->attachments->size(), 1);
+  EXPECT_EQ(messages.back().text, QStringLiteral("Saved your plan."));
+  // The last request carries the tool results, not the notice.
+  ASSERT_EQ(provider->requests.size(), 3);
+  for (const auto& sent : provider->requests.back().messages) {
+    EXPECT_FALSE(sent.text.startsWith(QStringLiteral("Updated file: "))) << sent.text.toStdString();
+  }
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, messages);
+}
+
+TEST_F(AgentTurnTest, PlainQuestionWritesTheFourEventsInOrder) {
+  provider->replies = {QStringLiteral("Hello.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("hi")));
+  waitUntilIdle(*session);
+  EXPECT_EQ(eventKinds(*session),
+            (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
+  ASSERT_TRUE(session->contextUsage());
+  EXPECT_TRUE(session->contextUsage()->isEstimated);
+}
+
+TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
+  for (const int limit : {12, 32}) {
+    SCOPED_TRACE(limit);
+    provider = std::make_shared<ScriptedProvider>();
+    performer = std::make_shared<ScriptedPerformer>();
+    provider->replies = {tempoCall};
+    auto session = turnSession(std::make_shared<FixedGuidance>(limit));
+    ASSERT_TRUE(send(*session, QStringLiteral("keep adjusting")));
+    waitUntilIdle(*session);
+    EXPECT_FALSE(session->isSending());
+    EXPECT_EQ(performer->calls.size(), limit);
+    EXPECT_EQ(provider->requests.size(), limit);
+    EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
+    EXPECT_TRUE(session->messages().back().text.startsWith(QStringLiteral("Activity · ")));
+    EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+  }
+}
+
+TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
+  provider->replies = {tempoCall, QStringLiteral("Second answer.")};
+  auto gate = std::make_shared<Gate>();
+  performer->gate = gate;
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  for (int round = 0; round < 50 && performer->calls.isEmpty(); ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(performer->calls.size(), 1);  // the old turn now waits inside its tool
+
+  session->cancelRequest();
+  EXPECT_FALSE(session->isSending());
+  provider->replies = {QStringLiteral("Second answer.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("never mind")));
+  EXPECT_TRUE(session->isSending());
+
+  const auto before = session->messages();
+  gate->open();  // the old tool finishes late: its progress and ending are stale
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(session->isSending() || session->messages().back().text == QStringLiteral("Second answer."));
+  EXPECT_FALSE(texts(session->messages()).contains(QStringLiteral("Activity · Halfway there")));
+  waitUntilIdle(*session);
+
+  EXPECT_FALSE(session->errorMessage());
+  EXPECT_EQ(texts(session->messages()).last(), QStringLiteral("Second answer."));
+  EXPECT_EQ(texts(session->messages()).count(QStringLiteral("Second answer.")), 1);
+  EXPECT_FALSE(texts(session->messages()).contains(QStringLiteral("Activity · Halfway there")));
+  EXPECT_EQ(eventKinds(*session).count(Kind::cancelled), 1);
+}
+
+TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
+  provider->replies = {tempoCall, QStringLiteral("Done.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  waitUntilIdle(*session);
+  provider->replies = {QStringLiteral("It is 120.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("what is it now?")));
+  waitUntilIdle(*session);
+
+  ASSERT_EQ(provider->requests.size(), 1);
+  AIJSONValue sent = AIJSONValue::array();
+  for (const auto& message : provider->requests[0].messages) {
+    AIJSONValue entry = encodeJSON(message);
+    entry.erase("id");
+    sent.push_back(std::move(entry));
+  }
+  const auto golden = AIJSONValue::parse(R"([
+    {"role": "user", "text": "set the tempo"},
+    {"role": "assistant", "text": "Done."},
+    {"role": "user", "text": "what is it now?"}
+  ])");
+  EXPECT_EQ(sent, golden) << sent.dump(2);
+  // The activity lines are still in the conversation, marked, and stay so when read back.
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->messages.size(), 7);
+  EXPECT_TRUE(saved->messages[1].transcriptOnly);
+  EXPECT_FALSE(saved->messages[0].transcriptOnly);
+}
+
+TEST_F(AgentTurnTest, FailedMemoryLearningLeavesANoticeAndStillAnswers) {
+  memory->learnFails = true;
+  provider->replies = {QStringLiteral("Noted.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("Remember this: my cat is Tom")));
+  waitUntilIdle(*session);
+  EXPECT_FALSE(session->errorMessage());
+  const auto lines = texts(session->messages());
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Activity · Memory was not used for this reply: "))) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], QStringLiteral("Noted."));
+  ASSERT_EQ(provider->requests.size(), 1);
+  EXPECT_EQ(provider->requests[0].messages.size(), 1);
+}
+
+// Without the scope and score subsystems the catalogue and the score calls
+// answer softly instead of aborting.
+TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCalls) {
+  installAIToolDependencies(nullptr);
+  QStringList names;
+  for (const auto& tool : makeToolCatalogue()) names.append(tool.function.name);
+  EXPECT_FALSE(names.contains(QStringLiteral("read_tessarine_data")));
+  EXPECT_FALSE(names.contains(QStringLiteral("play_tessarine_synth_sequence")));
+  EXPECT_TRUE(names.contains(QStringLiteral("control_tessarine_module")));
+
+  const auto arguments = AIJSONValue::parse(R"({"arguments": {"notes": [{"pitch": 60}]}})");
+  const auto refused = controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("play_sequence"), arguments);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(message(refused.error()), QStringLiteral("The synthesizer score is not available yet."));
+  EXPECT_TRUE(controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("set_tempo"),
+                                   AIJSONValue::parse(R"({"arguments": {"bpm": 90}})"))
+                  .has_value());
+}
+
+}  // namespace
+}  // namespace OrvantaTest

@@ -1,0 +1,110 @@
+// The column header's arrangement and preset controls, and the drop
+// delegate every drop area shares.
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/arrangement/ArrangementFixture.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+using Position = DesktopModuleDrop::Position;
+
+namespace {
+
+TEST(ArrangementDropDelegate, TakesOnlyTheRecordedDragAndClearsItWithTheDrop) {
+  std::vector<std::optional<Position>> updates;
+  std::vector<std::pair<QString, Position>> performed;
+  DesktopArrangementDropDelegate delegate{40, [&](auto position) { updates.push_back(position); },
+                                          [&](const QString& dragged, Position position) {
+                                            performed.emplace_back(dragged, position);
+                                            return true;
+                                          }};
+  std::unique_ptr<QMimeData> data(beginArrangementDrag("moon"));
+  EXPECT_TRUE(delegate.validateDrop(data.get()));
+  delegate.dropEntered(10);
+  delegate.dropUpdated(30);
+  delegate.dropExited();
+  EXPECT_EQ(updates, (std::vector<std::optional<Position>>{Position::above, Position::below, std::nullopt}));
+
+  EXPECT_TRUE(delegate.performDrop(20));
+  ASSERT_EQ(performed.size(), 1u);
+  EXPECT_EQ(performed.front(), std::make_pair(QString("moon"), Position::centerBelow));
+  EXPECT_EQ(updates.back(), std::nullopt);
+  // Until a new drag starts, nothing is accepted and a drop does nothing.
+  EXPECT_FALSE(delegate.validateDrop(data.get()));
+  updates.clear();
+  EXPECT_FALSE(delegate.performDrop(20));
+  EXPECT_EQ(performed.size(), 1u);
+  EXPECT_EQ(updates, (std::vector<std::optional<Position>>{std::nullopt}));
+}
+
+class ColumnHeader : public ArrangementFixture {
+ protected:
+  QToolButton* button(DesktopDashboardView& view, const char* name) { return view.findChild<QToolButton*>(name); }
+};
+
+TEST_F(ColumnHeader, TheControlsStayInTheColumnWhereArrangingBegan) {
+  // Nothing built in on the right: the controls lead the left column.
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  auto left = column(DesktopSide::left);
+  auto right = column(DesktopSide::right);
+  EXPECT_EQ(left->controlSide(), DesktopSide::left);
+  EXPECT_TRUE(button(*left, "arrangeButton")->isVisibleTo(left.get()));
+  EXPECT_FALSE(button(*right, "arrangeButton")->isVisibleTo(right.get()));
+  EXPECT_TRUE(left->findChild<QWidget*>("presetDots")->isVisibleTo(left.get()));
+  EXPECT_EQ(button(*left, "arrangeButton")->toolTip(), "Arrange desktop modules");
+
+  left->toggleArrangement();
+  EXPECT_TRUE(model().isReorderingDesktopModules());
+  EXPECT_EQ(button(*left, "arrangeButton")->toolTip(), "Finish arranging desktop modules");
+  // A drop that fills the right stack leaves them where they are.
+  EXPECT_TRUE(right->performDrop({"clock"}, std::nullopt, Position::above));
+  EXPECT_EQ(model().side(DesktopModule::clock), DesktopSide::right);
+  EXPECT_EQ(left->controlSide(), DesktopSide::left);
+  EXPECT_EQ(right->controlSide(), DesktopSide::left);
+
+  right->toggleArrangement();
+  EXPECT_FALSE(model().isReorderingDesktopModules());
+  EXPECT_FALSE(model().desktopReorderingControlSide().has_value());
+  EXPECT_EQ(left->controlSide(), DesktopSide::right);
+  EXPECT_TRUE(button(*right, "arrangeButton")->isVisibleTo(right.get()));
+}
+
+TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  model().selectDesktopPreset(1, DesktopDisplayContext::primary);
+  auto right = column(DesktopSide::right);
+  auto* title = button(*right, "presetNameButton");
+  // Unnamed: the product name, and the dot's help numbers the preset.
+  EXPECT_EQ(title->text(), "ORVANTA");
+  EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Preset 2");
+
+  right->beginPresetRename();
+  EXPECT_TRUE(right->isEditingPresetName());
+  EXPECT_EQ(right->presetNameDraft(), "");
+  right->setPresetNameDraft(QString(30, QChar('n')));
+  right->commitPresetRename();
+  EXPECT_FALSE(right->isEditingPresetName());
+  EXPECT_EQ(model().storedDesktopPresetName(1), QString(24, QChar('n')));
+  EXPECT_EQ(title->text(), QString(24, QChar('n')));
+
+  // Escape ends without a rename.
+  right->beginPresetRename();
+  right->setPresetNameDraft("Gone");
+  right->cancelPresetRename();
+  EXPECT_EQ(model().storedDesktopPresetName(1), QString(24, QChar('n')));
+
+  // A dot first stores the name being typed, then switches.
+  right->beginPresetRename();
+  right->setPresetNameDraft("Focus");
+  button(*right, "presetDot2")->click();
+  EXPECT_EQ(model().storedDesktopPresetName(1), "Focus");
+  EXPECT_EQ(model().desktopPresetIndex(DesktopDisplayContext::primary), 2);
+  EXPECT_FALSE(right->isEditingPresetName());
+  EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The delegate's model connection and handlers, the column view's entries
+// and reported height, and the presentation controls' actions.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/desktop/desktop/DesktopFixture.h"
+
+using namespace Orvanta;
+using OrvantaTest::makeScreen;
+
+namespace {
+
+class Delegate : public OrvantaTest::DesktopFixture {
+ protected:
+  void SetUp() override { screens.screens_ = {makeScreen("display-L", 0, 0, 1600, 1000, true)}; }
+};
+
+TEST_F(Delegate, ConnectingTheSameModelTwiceInstallsAndStartsNothingTwice) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  EXPECT_EQ(AppDelegate::sharedModel(), &model());
+  const auto keys = delegate.desktopTemperaturePanel().panelKeys();
+  ASSERT_EQ(keys.size(), 2u);
+  auto* panel = delegate.desktopTemperaturePanel().panel(keys.front());
+
+  bool replacementCalled = false;
+  model().desktopMonitorPositionHandler = [&](DesktopCorner) { replacementCalled = true; };
+  delegate.connect(model());
+  model().setDesktopCorner(DesktopCorner::bottomLeft);
+  EXPECT_TRUE(replacementCalled);  // the second connection left the handlers alone
+  EXPECT_EQ(delegate.desktopTemperaturePanel().panel(keys.front()), panel);
+}
+
+TEST_F(Delegate, HandlersDriveTheColumns) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  auto* left = columns.panel({"display-L", DesktopSide::left, DesktopDisplayContext::primary});
+  ASSERT_NE(left, nullptr);
+  EXPECT_TRUE(left->isVisible());
+
+  model().setShowsDesktopTemperaturePanel(false);
+  EXPECT_FALSE(left->isVisible());
+  model().setShowsDesktopTemperaturePanel(true);
+  EXPECT_TRUE(left->isVisible());
+  // A module filling the desktop hides the stacks.
+  model().showFullDesktop(DesktopModule::clock);
+  EXPECT_FALSE(left->isVisible());
+  model().exitFullDesktop();
+  EXPECT_TRUE(left->isVisible());
+
+  // A corner change moves the columns to it.
+  model().setDesktopCorner(DesktopCorner::bottomLeft);
+  EXPECT_EQ(left->frame().topLeft(), QPointF(24, 24));
+  // The drag handlers reach the controller.
+  model().desktopColumnDragBeganHandler(DesktopSide::left, "display-L");
+  EXPECT_TRUE(columns.isDraggingColumn());
+  model().desktopColumnDragEndedHandler(DesktopSide::left, "display-L");
+  EXPECT_FALSE(columns.isDraggingColumn());
+
+  // A screen that appears gets its columns once the screens are reported changed.
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
+  delegate.applicationDidChangeScreenParameters();
+  EXPECT_EQ(columns.panelKeys().size(), 4u);
+  delegate.applicationWillTerminate();
+  EXPECT_FALSE(left->isVisible());
+}
+
+TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
+               {DesktopModule::moon, DesktopSide::right}});
+  std::vector<double> reported;
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                            [&](double height) { reported.push_back(height); });
+  EXPECT_EQ(view.entryIDs(), (QStringList{"clock", "tides"}));
+  view.reportContentHeight();
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), std::ceil(reported.back()));
+  const double withHeader = reported.back();
+  // Hiding the header removes its row and one spacing.
+  model().setIsVoiceOnboardingDesktop(true);
+  view.reportContentHeight();
+  EXPECT_EQ(reported.back(), withHeader - 20 - 12);
+
+  model().setSide(DesktopSide::left, DesktopModule::moon);
+  view.reload();
+  EXPECT_EQ(view.entryIDs(), (QStringList{"clock", "tides", "moon"}));
+  EXPECT_EQ(entryTitle("moon"), "Moon & Solar System");
+  const QString createdID = "created:1F2E3D4C-0000-4000-8000-000000000000";
+  EXPECT_EQ(entryTitle(createdID), createdID);
+  CreatedModule installed;
+  installed.id = QUuid(QStringLiteral("1F2E3D4C-0000-4000-8000-000000000000"));
+  installed.recipe.name = "Tide clock";
+  installed.visible = false;
+  EXPECT_EQ(entryTitle(createdID, {installed}), "Tide clock");
+}
+
+TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
+  showModules({{DesktopModule::moon, DesktopSide::right}});
+  ModulePresentationControls controls(model(), DesktopModule::moon);
+  EXPECT_EQ(controls.desktopToggleText(), "Remove from desktop");
+  EXPECT_EQ(controls.presentationText(), "Rado Redozuz");
+
+  controls.changePresentation();
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
+  EXPECT_EQ(controls.presentationText(), "Expanded view");
+  controls.changePresentation();  // back to the expanded view, others collapsed
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::moon));
+
+  controls.changePresentation();
+  controls.minimize();  // leaves the full desktop and collapses
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::moon));
+
+  controls.toggleDesktop();
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::moon));
+  EXPECT_EQ(controls.desktopToggleText(), "Add to desktop");
+
+  ModulePresentationControls retired(model(), DesktopModule::rorirEvizar);
+  EXPECT_EQ(retired.desktopToggleText(), "Add to desktop");
+  retired.toggleDesktop();
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::rorirEvizar));
+}
+
+TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
+  showModules({{DesktopModule::tides, DesktopSide::right}});
+  ModuleCard card(model(), DesktopModule::tides);
+  const auto helpText = [](const ModuleCard& built) {
+    return built.findChild<DesktopModuleTitle*>()->toolTip();
+  };
+  EXPECT_EQ(helpText(card), "Expand " + title(DesktopModule::tides));
+  card.toggleExpanded();
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::tides));
+  // The text is chosen when the card is built.
+  EXPECT_EQ(helpText(ModuleCard(model(), DesktopModule::tides)), "Close expanded " + title(DesktopModule::tides));
+  card.toggleExpanded();
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::tides));
+  model().setIsReorderingDesktopModules(true);
+  EXPECT_TRUE(card.isReorderForm());
+  card.removeFromStack();
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::tides));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The column controller over fake screens and real (offscreen) panels:
+// which panels exist per display mode and screen, where they stand, how
+// tall they are, and how a drag snaps and keeps the pair aligned.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/shell/desktop/DesktopColumnGeometry.h"
+#include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/desktop/DesktopFixture.h"
+
+using namespace Orvanta;
+using OrvantaTest::makeScreen;
+
+namespace {
+
+class PanelController : public OrvantaTest::DesktopFixture {
+ protected:
+  // A laptop (primary) and a monitor to its right, top edges aligned.
+  void SetUp() override {
+    screens.screens_ = {makeScreen("display-L", 0, 0, 1600, 1000, true, 25),
+                        makeScreen("display-M", 1600, 200, 1280, 800)};
+  }
+
+  QRectF frame(const DesktopPanelKey& key) {
+    auto* panel = controller().panel(key);
+    EXPECT_NE(panel, nullptr);
+    return panel ? panel->frame() : QRectF();
+  }
+
+  QString storedOrigin(const QString& screen, DesktopSide side) {
+    return store()
+        .string(DesktopTemperaturePanelController::columnOriginKeyPrefix + screen + "." + rawValueString(side))
+        .value_or("");
+  }
+
+  static double top(const QRectF& frame) { return frame.y() + frame.height(); }
+};
+
+TEST_F(PanelController, KeepsTwoPanelsPerTargetScreenAndFollowsScreensThatComeAndGo) {
+  model().setDesktopDisplayMode(DesktopDisplayMode::builtInOnly);
+  controller().start(model());
+  EXPECT_EQ(controller().panelKeys(), (std::vector<DesktopPanelKey>{key("display-L", DesktopSide::left),
+                                                                    key("display-L", DesktopSide::right)}));
+  EXPECT_EQ(model().connectedExternalDisplayCount(), 1);
+
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  controller().refreshPanels();
+  const auto monitorLeft = key("display-M", DesktopSide::left, DesktopDisplayContext::external);
+  const auto monitorRight = key("display-M", DesktopSide::right, DesktopDisplayContext::external);
+  ASSERT_EQ(controller().panelKeys().size(), 4u);
+  EXPECT_TRUE(screens.screen(frame(monitorRight))->id == "display-M");
+
+  // Move the monitor's right column, then unplug the monitor.
+  controller().beginColumnDrag(DesktopSide::right, "display-M");
+  controller().panel(monitorRight)->moveByUser(QPointF(2000, 300));
+  controller().endColumnDrag(DesktopSide::right, "display-M");
+  const QRectF moved = frame(monitorRight);
+  controller().setMeasuredContentHeight(420, monitorLeft);
+  ASSERT_TRUE(controller().measuredContentHeight(monitorLeft).has_value());
+
+  screens.screens_.removeLast();
+  controller().refreshPanels();
+  EXPECT_EQ(controller().panelKeys().size(), 2u);
+  EXPECT_FALSE(controller().measuredContentHeight(monitorLeft).has_value());
+  EXPECT_EQ(model().connectedExternalDisplayCount(), 0);
+  EXPECT_FALSE(storedOrigin("display-M", DesktopSide::right).isEmpty());
+
+  // Plugged in again, the column comes back where it was.
+  screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
+  controller().refreshPanels();
+  EXPECT_EQ(frame(monitorRight).topLeft(), moved.topLeft());
+}
+
+TEST_F(PanelController, ExternalOnlyWithoutAMonitorUsesThePrimaryScreen) {
+  screens.screens_.removeLast();
+  model().setDesktopDisplayMode(DesktopDisplayMode::externalOnly);
+  controller().start(model());
+  EXPECT_EQ(controller().panelKeys(), (std::vector<DesktopPanelKey>{key("display-L", DesktopSide::left),
+                                                                    key("display-L", DesktopSide::right)}));
+}
+
+TEST_F(PanelController, NewColumnsStandAtTheCornerOrAtTheirStoredOrigin) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  model().setDesktopCorner(DesktopCorner::bottomLeft);
+  model().setSnapsDesktopColumnsToGrid(false);
+  // A legacy origin serves the primary screen's left column only.
+  store().set(DesktopTemperaturePanelController::columnOriginKeyPrefix + "left", QStringLiteral("{100, 200}"));
+  controller().start(model());
+  EXPECT_EQ(frame(key("display-L", DesktopSide::left)).topLeft(), QPointF(100, 200));
+  // The right column: 24 in from the bottom-right corner of the visible
+  // frame, then raised to the left column's top edge.
+  const QRectF right = frame(key("display-L", DesktopSide::right));
+  EXPECT_EQ(right.x(), 1600 - 358 - 24);
+  EXPECT_EQ(top(right), top(frame(key("display-L", DesktopSide::left))));
+}
+
+TEST_F(PanelController, StoredTopEdgeKeepsAColumnsTopUnderATopCorner) {
+  model().setDesktopCorner(DesktopCorner::topRight);
+  controller().start(model());
+  const QString originKey = DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.right";
+  store().set(originKey, QStringLiteral("{1218, 100}"));
+  store().set(originKey + ".top", 900.0);
+  EXPECT_EQ(controller().storedColumnOrigin("display-L", key("display-L", DesktopSide::right), 300),
+            QPointF(1218, 600));
+  // Under a bottom corner the origin's own y holds.
+  model().setDesktopCorner(DesktopCorner::bottomRight);
+  EXPECT_EQ(controller().storedColumnOrigin("display-L", key("display-L", DesktopSide::right), 300),
+            QPointF(1218, 100));
+}
+
+TEST_F(PanelController, DragShowsTheGridKeepsThePairAlignedAndSnapsOnRelease) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  model().setSnapsDesktopColumnsToGrid(true);
+  controller().start(model());
+  controller().setVisible(true);
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+
+  controller().beginColumnDrag(DesktopSide::left, "display-L");
+  EXPECT_EQ(controller().gridPanelCount(), 2u);
+  EXPECT_TRUE(controller().isDraggingColumn());
+  // 59 from the left edge, 61 below the visible top (975).
+  const double height = frame(left).height();
+  controller().panel(left)->moveByUser(QPointF(59, 975 - 61 - height));
+  EXPECT_EQ(top(frame(right)), top(frame(left)));  // the partner followed live
+
+  controller().endColumnDrag(DesktopSide::left, "display-L");
+  EXPECT_EQ(frame(left).topLeft(), QPointF(40, 975 - 80 - height));
+  EXPECT_EQ(top(frame(right)), top(frame(left)));
+  EXPECT_EQ(controller().gridPanelCount(), 0u);
+  EXPECT_FALSE(controller().isDraggingColumn());
+  EXPECT_EQ(storedOrigin("display-L", DesktopSide::left), pointString(frame(left).topLeft()));
+}
+
+TEST_F(PanelController, ColumnsShareTheMeasuredHeightOnlyOnceBothReported) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  controller().start(model());
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  const double estimate = frame(left).height();
+
+  controller().setMeasuredContentHeight(400, left);
+  EXPECT_EQ(frame(left).height(), estimate);
+  EXPECT_EQ(frame(right).height(), estimate);
+
+  controller().setMeasuredContentHeight(450, right);
+  EXPECT_EQ(frame(left).height(), 450);
+  EXPECT_EQ(frame(right).height(), 450);
+
+  for (double ignored : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 450.5}) {
+    controller().setMeasuredContentHeight(ignored, right);
+    EXPECT_EQ(controller().measuredContentHeight(right), 450.0) << ignored;
+  }
+  controller().setMeasuredContentHeight(450.6, right);
+  EXPECT_EQ(controller().measuredContentHeight(right), 450.6);
+
+  // Never taller than the screen allows.
+  controller().setMeasuredContentHeight(5000, left);
+  EXPECT_EQ(frame(left).height(), 975 - 48);
+}
+
+TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  model().setSnapsDesktopColumnsToGrid(false);
+  store().set(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L.left", QStringLiteral("{500, 100}"));
+  store().set(DesktopTemperaturePanelController::resetPositionKey, true);
+  controller().start(model());
+  const QRectF left = frame(key("display-L", DesktopSide::left));
+  EXPECT_EQ(left.x(), 24);
+  EXPECT_EQ(top(left), 975 - 24);
+  EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
+}
+
+TEST_F(PanelController, StartingTwiceChangesNothing) {
+  controller().start(model());
+  const auto keys = controller().panelKeys();
+  auto* panel = controller().panel(keys.front());
+  AppModel other(store());
+  controller().start(other);
+  EXPECT_EQ(controller().model(), &model());
+  EXPECT_EQ(controller().panel(keys.front()), panel);
+}
+
+TEST_F(PanelController, VisibilityShowsOnlyColumnsThatHaveContent) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  controller().start(model());
+  auto* left = controller().panel(key("display-L", DesktopSide::left));
+  auto* right = controller().panel(key("display-L", DesktopSide::right));
+  EXPECT_FALSE(left->isVisible());
+  controller().setVisible(true);
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
+  model().setIsReorderingDesktopModules(true);
+  controller().refreshPanels();
+  EXPECT_TRUE(right->isVisible());
+  controller().stop();
+  EXPECT_FALSE(left->isVisible());
+}
+
+TEST_F(PanelController, FitCheckComparesTheFullColumnWithTheScreen) {
+  controller().start(model());
+  DesktopLayoutPreset small = model().currentDesktopLayout();
+  small.visibleModules = {DesktopModule::clock};
+  EXPECT_TRUE(controller().canFit(small, DesktopDisplayContext::primary));
+  DesktopLayoutPreset tall = small;
+  for (auto module : {DesktopModule::weather, DesktopModule::calculator, DesktopModule::moonLander,
+                      DesktopModule::divaderaArena}) {
+    tall.visibleModules.insert(module);
+    tall.moduleSides[module] = DesktopSide::left;
+  }
+  EXPECT_FALSE(controller().canFit(tall, DesktopDisplayContext::primary));
+
+  OrvantaTest::FakeScreenProvider none;
+  DesktopTemperaturePanelController unstarted(store(), none);
+  EXPECT_TRUE(unstarted.canFit(tall, DesktopDisplayContext::primary));
+}
+
+}  // namespace

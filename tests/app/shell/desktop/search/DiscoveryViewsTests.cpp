@@ -1,0 +1,117 @@
+// The getting-started card, the settings and desktop buttons, and the
+// module header that carries them.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include "app/shell/desktop/desktop/DesktopFixture.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+
+using namespace Orvanta;
+
+namespace {
+
+class DiscoveryViews : public OrvantaTest::DesktopFixture {
+ protected:
+  void SetUp() override {
+    installOpenSettingsAction([this] { ++settingsOpened; });
+  }
+  void TearDown() override {
+    installOpenSettingsAction({});
+    DesktopFixture::TearDown();
+  }
+  int settingsOpened = 0;
+};
+
+TEST_F(DiscoveryViews, GettingStartedForTidesLeadsToTheWeatherSettings) {
+  ModuleGettingStartedView card(model(), DesktopModule::tides);
+  EXPECT_EQ(card.titleText(), title(DesktopModule::tides));
+  EXPECT_EQ(card.bodyText(), gettingStartedText(DesktopModule::tides));
+  EXPECT_EQ(card.settingsButton()->button()->text(), "Choose a location");
+  card.settingsButton()->button()->click();
+  ASSERT_TRUE(model().moduleSettingsRequest().has_value());
+  EXPECT_EQ(model().moduleSettingsRequest()->module, DesktopModule::weather);
+  EXPECT_EQ(settingsOpened, 1);
+
+  ModuleGettingStartedView clock(model(), DesktopModule::clock);
+  EXPECT_EQ(clock.settingsButton()->button()->text(), "Open module settings");
+}
+
+TEST_F(DiscoveryViews, SettingsButtonAsksAfreshEachTimeButNeverForTheRetiredKind) {
+  ModuleSettingsButton moon(model(), DesktopModule::moon, "Module settings", false);
+  EXPECT_EQ(moon.helpText(), "Settings for " + title(DesktopModule::moon));
+  moon.activate();
+  const auto first = model().moduleSettingsRequest();
+  moon.activate();
+  ASSERT_TRUE(first && model().moduleSettingsRequest());
+  EXPECT_NE(*first, *model().moduleSettingsRequest());
+
+  model().setModuleSettingsRequest(std::nullopt);
+  ModuleSettingsButton retired(model(), DesktopModule::rorirEvizar, "Module settings", true);
+  retired.activate();
+  EXPECT_FALSE(model().moduleSettingsRequest().has_value());
+  EXPECT_EQ(settingsOpened, 3);
+}
+
+TEST_F(DiscoveryViews, DesktopButtonEditsTheLayoutOfItsDisplayAndFollowsIt) {
+  using enum DesktopModule;
+  showModules({{clock, DesktopSide::left}});
+  ModuleDesktopButton primary(model(), moon, DesktopDisplayContext::primary);
+  EXPECT_FALSE(primary.isOnDesktop());
+  EXPECT_EQ(primary.labelText(), "Add to desktop");
+  EXPECT_EQ(primary.accessibilityLabel(), "Add " + title(moon) + " to desktop");
+  primary.button()->click();
+  EXPECT_TRUE(model().isModuleVisible(moon));
+  EXPECT_EQ(primary.labelText(), "On desktop");
+  EXPECT_EQ(primary.accessibilityLabel(), title(moon) + " is on the desktop");
+  ASSERT_EQ(primary.menu()->actions().size(), 1);
+  EXPECT_EQ(primary.menu()->actions()[0]->text(), "Remove from desktop");
+  primary.menu()->actions()[0]->trigger();
+  EXPECT_FALSE(model().isModuleVisible(moon));
+  EXPECT_EQ(primary.labelText(), "Add to desktop");
+
+  // Separate displays: the external button reads and edits the external preset only.
+  model().setDesktopDisplayMode(DesktopDisplayMode::separate);
+  model().selectExternalDesktopPreset(1);
+  ModuleDesktopButton external(model(), moon, DesktopDisplayContext::external, ModuleButtonLabel::iconOnly);
+  ASSERT_FALSE(external.isOnDesktop());
+  external.addToDesktop();
+  EXPECT_TRUE(external.isOnDesktop());
+  EXPECT_TRUE(model().desktopLayout(DesktopDisplayContext::external).isVisible(moon));
+  EXPECT_FALSE(model().isModuleVisible(moon));
+  EXPECT_FALSE(primary.isOnDesktop());
+
+  ModuleDesktopButton retired(model(), rorirEvizar, DesktopDisplayContext::primary);
+  retired.addToDesktop();
+  EXPECT_EQ(retired.labelText(), "Add to desktop");
+}
+
+TEST_F(DiscoveryViews, HeaderOffersGettingStartedFromTheMenuAndTheHelpButton) {
+  showModules({{DesktopModule::moon, DesktopSide::right}});
+  ModulePresentationControls compact(model(), DesktopModule::moon, true);
+  emit compact.optionsMenu()->aboutToShow();
+  const auto items = compact.optionsMenu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[2]->text(), "Getting started");
+  items[2]->trigger();
+  EXPECT_TRUE(compact.showingHelp());
+  compact.setShowingHelp(false);
+
+  ModulePresentationControls full(model(), DesktopModule::moon, false);
+  ASSERT_NE(full.desktopButton(), nullptr);
+  EXPECT_TRUE(full.desktopButton()->isOnDesktop());
+  EXPECT_FALSE(full.showingHelp());
+  full.toggleHelp();
+  ASSERT_TRUE(full.showingHelp());
+  auto* card = full.helpPopover()->findChild<ModuleGettingStartedView*>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->bodyText(), gettingStartedText(DesktopModule::moon));
+  full.toggleHelp();
+  EXPECT_FALSE(full.showingHelp());
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The shared hover look of the desktop's plain buttons, titles that elide
+// into their row, and Escape in a desktop panel.
+#include <QAccessible>
+#include <QApplication>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/desktop/DesktopFixture.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopClickArea.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/WeatherWorkspaceRow.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/DesktopPanel.h"
+
+using namespace Orvanta;
+
+namespace {
+
+TEST(HoverForeground, OnlyNeutralColoursOfTheInkFollowTheHover) {
+  const QColor white(Qt::white), black(Qt::black), red(255, 59, 48);
+  QColor whiteResting = white;
+  whiteResting.setAlphaF(0.86);
+  const QColor darkResting = QColor::fromRgbF(0.18, 0.18, 0.18);
+  const QColor midGrey = QColor::fromRgbF(0.5, 0.5, 0.5);
+  const struct {
+    QColor base;
+    bool interactive, hovered, enabled, lightInk;
+    QColor expected;
+  } cases[] = {
+      {white, true, false, true, true, whiteResting},
+      {white, true, true, true, true, white},
+      {black, true, false, true, false, darkResting},
+      {black, true, true, true, false, black},
+      {white, true, true, true, false, white},  // white under dark ink: not the ink's colour
+      {black, true, true, true, true, black},   // black under light ink
+      {red, true, true, true, true, red},       // coloured: never changes
+      {red, true, false, true, false, red},
+      {midGrey, true, true, true, false, black},  // 0.5 is within dark ink's range
+      {midGrey, true, false, true, false, midGrey},
+      {white, false, true, true, true, white},  // outside a control
+      {white, true, true, false, true, white},  // disabled
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hoverForegroundColor(c.base, c.interactive, c.hovered, c.enabled, c.lightInk).rgba(),
+              c.expected.rgba())
+        << c.base.name(QColor::HexArgb).toStdString() << " hovered " << c.hovered << " light " << c.lightInk;
+  }
+}
+
+TEST(HoverButtonState, FollowsThePointerAndForgetsItWhenHidden) {
+  QWidget window;
+  auto* button = new HoverButton(QStringLiteral("Clock"), &window);
+  window.resize(200, 40);
+  window.show();
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(button, &enter);
+  EXPECT_TRUE(button->isHovered());
+  EXPECT_EQ(button->labelColor(), QColor(Qt::white));
+  button->setEnabled(false);
+  EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.86, 0.86, 0.86));  // disabled rests
+  button->setEnabled(true);
+  button->hide();
+  button->show();
+  EXPECT_FALSE(button->isHovered());
+  button->setLightInk(false);
+  EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.18, 0.18, 0.18));
+}
+
+TEST(ModuleTitle, ElidesIntoItsWidthAndComesBackWhole) {
+  const QString name = QStringLiteral("A rather long created module name");
+  DesktopModuleTitle title(name, QStringLiteral("gearshape"), std::nullopt);
+  title.setElidesTitle(true);
+  title.resize(400, 20);
+  title.show();
+  EXPECT_EQ(title.shownTitle(), name);
+  title.resize(80, 20);
+  EXPECT_TRUE(title.shownTitle().endsWith(QChar(0x2026))) << title.shownTitle().toStdString();
+  EXPECT_EQ(title.title(), name);
+  title.resize(400, 20);
+  EXPECT_EQ(title.shownTitle(), name);
+  title.setElidesTitle(false);
+  title.resize(40, 20);
+  EXPECT_EQ(title.shownTitle(), name);
+}
+
+class PanelEscape : public OrvantaTest::DesktopFixture {};
+
+TEST_F(PanelEscape, RunsTheActionBeforeTheFocusedControlSeesTheKey) {
+  TopEdgeMovableDesktopPanel panel(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
+  auto* layout = new QVBoxLayout(&panel);
+  auto* edit = new QLineEdit(&panel);
+  layout->addWidget(edit);
+  struct EscapeCounter : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ++seen;
+      return false;
+    }
+  } counter;
+  edit->installEventFilter(&counter);
+  panel.show();
+  QApplication::setActiveWindow(&panel);
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(counter.seen, 1) << "without an action Escape reaches the control";
+
+  int actions = 0;
+  panel.escapeKeyAction = [&] { ++actions; };
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Escape);
+  QTest::keyClick(panel.windowHandle(), Qt::Key_A);
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(counter.seen, 1);
+  EXPECT_EQ(edit->text(), "a");
+}
+
+TEST(ClickArea, RunsItsActionOnThePressAndReadsAsAButton) {
+  int presses = 0;
+  QWidget window;
+  auto* area = new DesktopClickArea(QStringLiteral("Open calendar"), [&] { ++presses; }, &window);
+  area->resize(40, 40);
+  window.show();
+  QTest::mousePress(area, Qt::LeftButton);
+  EXPECT_EQ(presses, 1);
+  QTest::mouseRelease(area, Qt::LeftButton);
+  EXPECT_EQ(presses, 1);
+  auto* accessible = QAccessible::queryAccessibleInterface(area);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Button);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Open calendar");
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(presses, 2);
+}
+
+class WeatherCard : public OrvantaTest::DesktopFixture {};
+
+TEST_F(WeatherCard, KeepsACompactRowWhileWeatherIsOpenElsewhere) {
+  QWidget window;
+  auto* view = moduleView(DesktopModule::weather, model(), &window);
+  auto* slot = qobject_cast<WeatherModuleSlot*>(view);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_FALSE(slot->showsWorkspaceRow());
+  EXPECT_EQ(qobject_cast<WeatherWorkspaceRow*>(slot->content()), nullptr);
+
+  model().showFullDesktop(DesktopModule::weather);
+  auto* row = qobject_cast<WeatherWorkspaceRow*>(slot->content());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->returnButton()->toolTip(), "Weather is open in a larger workspace");
+  row->returnButton()->click();  // back to the expanded window, alone
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::weather);
+  row = qobject_cast<WeatherWorkspaceRow*>(slot->content());
+  ASSERT_NE(row, nullptr);
+  row->fullDesktopButton()->click();
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::weather);
+
+  model().exitFullDesktop();
+  model().collapseModule(std::nullopt);
+  EXPECT_EQ(qobject_cast<WeatherWorkspaceRow*>(slot->content()), nullptr);
+}
+
+}  // namespace

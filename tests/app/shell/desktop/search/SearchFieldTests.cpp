@@ -1,0 +1,146 @@
+// The desktop's search field: the drop-down, choosing a result, Return,
+// the checkmarks, and Ctrl+K reaching the field of a shown left column.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/shell/desktop/desktop/DesktopFixture.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopModuleSearch.h"
+#include "app/shell/desktop/DesktopModuleSearchField.h"
+#include "app/shell/desktop/DesktopPanel.h"
+
+using namespace Orvanta;
+
+namespace {
+
+class SearchField : public OrvantaTest::DesktopFixture {
+ protected:
+  DesktopModuleSearchField& field() {
+    if (!field_) {
+      window_ = std::make_unique<QWidget>();
+      field_ = new DesktopModuleSearchField(model(), DesktopDisplayContext::primary, window_.get());
+      window_->show();
+      window_->activateWindow();
+      QApplication::setActiveWindow(window_.get());
+    }
+    return *field_;
+  }
+  // Focus as the user gives it, by a click into the text.
+  void focusField() {
+    auto* edit = field().findChild<QLineEdit*>();
+    edit->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+  }
+  void type(const QString& text) { field().findChild<QLineEdit*>()->setText(text); }
+  QStringList rowTitles() {
+    QStringList titles;
+    for (auto* row : field().resultRows()) titles.append(row->text());
+    return titles;
+  }
+
+  void TearDown() override {
+    window_.reset();
+    DesktopFixture::TearDown();
+  }
+
+  std::unique_ptr<QWidget> window_;
+  DesktopModuleSearchField* field_ = nullptr;
+};
+
+TEST_F(SearchField, DropDownOpensForAnyTextWhileFocusedAndListsAtMostFive) {
+  focusField();
+  ASSERT_TRUE(field().isFocused());
+  EXPECT_FALSE(field().isDropDownShown());
+  type("   ");
+  ASSERT_TRUE(field().isDropDownShown());  // spaces open it, to say nothing matched
+  EXPECT_TRUE(field().resultRows().isEmpty());
+  auto* none = field().dropDown()->findChild<QLabel*>();
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text(), "No modules found");
+
+  type("e");  // matches far more than five kinds
+  ASSERT_GT(desktopModuleSearchResults("e").size(), 5);
+  EXPECT_EQ(field().resultRows().size(), 5);
+  EXPECT_EQ(rowTitles()[0], title(desktopModuleSearchResults("e")[0]));
+
+  field().findChild<QLineEdit*>()->clearFocus();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(field().isDropDownShown());
+}
+
+TEST_F(SearchField, RowsOfModulesOnThisDesktopCarryACheckmark) {
+  showModules({{DesktopModule::audioRecorder, DesktopSide::left}});
+  focusField();
+  type("audio");
+  const auto rows = field().resultRows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rowTitles(), (QStringList{title(DesktopModule::audioVisualizer), title(DesktopModule::audioRecorder),
+                                      title(DesktopModule::videoEditor)}));
+  EXPECT_EQ(rows[0]->trailingSymbol(), "");
+  EXPECT_EQ(rows[1]->trailingSymbol(), "checkmark");
+  EXPECT_EQ(rows[2]->trailingSymbol(), "");
+  // The checkmarks follow the layout while the list is open.
+  model().setModule(DesktopModule::videoEditor, true);
+  ASSERT_EQ(field().resultRows().size(), 3);
+  EXPECT_EQ(field().resultRows()[2]->trailingSymbol(), "checkmark");
+}
+
+TEST_F(SearchField, ChoosingOpensTheModuleAsTheMenuDoesAndClearsTheField) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  model().expandModule(DesktopModule::clock, false);
+  model().showFullDesktop(DesktopModule::moon);
+  focusField();
+  type("trim");
+  ASSERT_FALSE(field().resultRows().isEmpty());
+  field().resultRows()[0]->click();
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::clock));
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::videoEditor);
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::videoEditor));
+  EXPECT_EQ(field().query(), "");
+  EXPECT_FALSE(field().isFocused());
+  EXPECT_FALSE(field().isDropDownShown());
+}
+
+TEST_F(SearchField, ReturnOpensTheFirstResultOrLeavesEverythingAsItWas) {
+  focusField();
+  type("xyzzy");
+  QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Return);
+  EXPECT_EQ(field().query(), "xyzzy");
+  EXPECT_TRUE(field().isFocused());
+  EXPECT_FALSE(model().menuLaunchedModule().has_value());
+
+  type("moon");
+  QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Return);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::moon);
+  EXPECT_EQ(field().query(), "");
+}
+
+TEST_F(SearchField, CtrlKPutsTheKeyboardInTheLeftColumnsField) {
+  screens.screens_ = {OrvantaTest::makeScreen("display-main", 0, 0, 1600, 1000, true)};
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  auto* left = columns.panel({"display-main", DesktopSide::left, DesktopDisplayContext::primary});
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(left->isVisible());
+  // The search field belongs to the left column's header only.
+  auto* right = columns.panel({"display-main", DesktopSide::right, DesktopDisplayContext::primary});
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->findChild<DesktopModuleSearchField*>(), nullptr);
+  auto* leftField = left->findChild<DesktopModuleSearchField*>();
+  ASSERT_NE(leftField, nullptr);
+
+  EXPECT_TRUE(model().requestModuleSearch());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(leftField->isFocused());
+  // The launcher's search now finds built-in kinds too.
+  EXPECT_EQ(model().moduleSearchResults("game"), QStringList{"moonLander"});
+  delegate.applicationWillTerminate();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Reminders delivered to a mock notification server on a private session
+// bus: a reminder scheduled twice under one identifier arrives once, with
+// the newer request's text.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/ReminderNotificationService.h"
+#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/support/PrivateBus.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+struct MockCall {
+  QString method;
+  QVariantList arguments;
+};
+
+// The calls the mock has logged, from its GetCalls: a(tsav).
+std::optional<QList<MockCall>> loggedCalls(const QDBusConnection& bus) {
+  const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+      notificationsName, notificationsPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const auto log = reply.arguments().first().value<QDBusArgument>();
+  QList<MockCall> calls;
+  log.beginArray();
+  while (!log.atEnd()) {
+    quint64 timestamp = 0;
+    MockCall call;
+    log.beginStructure();
+    log >> timestamp >> call.method >> call.arguments;
+    log.endStructure();
+    calls.append(call);
+  }
+  log.endArray();
+  return calls;
+}
+
+QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
+  QList<MockCall> notifies;
+  for (const auto& call : calls) {
+    if (call.method == u"Notify") notifies.append(call);
+  }
+  return notifies;
+}
+
+TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithTheNewestText) {
+  if (!privateBusToolsInstalled()) {
+    if (runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
+    GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+  }
+
+  PrivateBus privateBus;
+  const QString address = privateBus.start();
+  ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+  privateBus.makeSessionBus();
+  ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
+
+  const QString connectionName = QStringLiteral("reminders-integration");
+  struct Disconnect {
+    QString name;
+    ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+  } disconnect{connectionName};
+  const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+  ASSERT_TRUE(bus.isConnected());
+  ASSERT_TRUE(processEventsUntil([&] { return bus.interface()->isServiceRegistered(notificationsName).value(); },
+                                 10000))
+      << "the mock notification server did not take its name";
+
+  ReminderNotificationService service(bus);
+  const QString identifier = QStringLiteral("tessarine.todo.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(1);
+  auto first = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Old text"), due);
+  auto second = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"), due);
+  const auto firstResult = finish(first, 5000);
+  const auto secondResult = finish(second, 5000);
+  EXPECT_TRUE(firstResult.has_value());
+  ASSERT_TRUE(secondResult.has_value());
+  EXPECT_TRUE(service.hasPendingReminder(identifier));
+
+  std::optional<QList<MockCall>> calls;
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        calls = loggedCalls(bus);
+        return calls && !notifyCalls(*calls).isEmpty();
+      },
+      5000))
+      << "no Notify reached the server";
+  EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
+  EXPECT_FALSE(service.hasPendingReminder(identifier));
+
+  // Long enough for a second delivery of the superseded request to show.
+  processEventsFor(1500);
+  calls = loggedCalls(bus);
+  ASSERT_TRUE(calls);
+  const auto notifies = notifyCalls(*calls);
+  ASSERT_EQ(notifies.size(), 1);
+  const QVariantList& arguments = notifies.first().arguments;
+  ASSERT_GE(arguments.size(), 5);
+  EXPECT_EQ(arguments[3].toString(), QStringLiteral("TO DO reminder"));
+  EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water plants"));
+}
+
+}  // namespace

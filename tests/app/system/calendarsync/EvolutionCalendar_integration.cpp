@@ -1,0 +1,202 @@
+// The mirror against a real Evolution Data Server on a private session bus
+// with its own home, data and configuration folders.
+#include <libecal/libecal.h>
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/system/state/CalendarDayEntry.h"
+#include "app/support/TestProcesses.h"
+#include "app/system/EvolutionCalendarSyncService.h"
+
+// The source registry's own watcher thread keeps GLib allocations until exit
+// (seen only through g_malloc0, which has no frame pointers to go further).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libedataserver-1.2.so\nleak:libglib-2.0.so\n";
+}
+
+namespace {
+
+using Orvanta::CalendarSyncRequest;
+using Orvanta::EvolutionCalendarSyncService;
+
+template <typename T>
+T await(QCoro::Task<T> task) {
+  // The service's calls complete before they return.
+  T result{};
+  bool done = false;
+  [&]() -> QCoro::Task<void> {
+    result = co_await task;
+    done = true;
+  }();
+  EXPECT_TRUE(done);
+  return result;
+}
+
+// One private bus with the data server's services for the whole suite:
+// GLib keeps its first session bus connection for the life of the process.
+class EvolutionServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+        !QFile::exists(QStringLiteral("/usr/libexec/evolution-source-registry"))) {
+      missing = true;
+      return;
+    }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString path = folder.filePath(QString::fromLatin1(name));
+      QDir().mkpath(path);
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      qputenv(name, path.toLocal8Bit());
+    }
+    const QString socket = folder.filePath(QStringLiteral("bus"));
+    QByteArray config = OrvantaTest::privateSessionBusConfig(socket);
+    // Unlike the other suites' buses, this one starts the data server.
+    config.replace("<auth>", "<servicedir>/usr/share/dbus-1/services</servicedir><auth>");
+    QFile file(folder.filePath(QStringLiteral("bus.conf")));
+    file.open(QIODevice::WriteOnly);
+    file.write(config);
+    file.close();
+    bus.process.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + file.fileName()});
+    bus.process.waitForStarted();
+    for (int i = 0; i < 50 && !QFile::exists(socket); ++i) QTest::qWait(100);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).toLocal8Bit());
+    // GLib ends a process whose session bus closes; this one closes at the end.
+    connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (connection) g_dbus_connection_set_exit_on_close(connection, FALSE);
+  }
+  void TearDown() override {
+    // The data server's processes leave with their bus.
+    if (bus.process.state() != QProcess::NotRunning) {
+      bus.process.terminate();
+      bus.process.waitForFinished(3000);
+    }
+    if (connection) g_object_unref(connection);
+    connection = nullptr;
+  }
+
+  GDBusConnection* connection = nullptr;
+
+  QTemporaryDir folder;
+  OrvantaTest::ChildProcess bus;
+  bool missing = false;
+};
+
+EvolutionServer* server = static_cast<EvolutionServer*>(::testing::AddGlobalTestEnvironment(new EvolutionServer));
+
+class EvolutionCalendarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server->missing) {
+      if (OrvantaTest::runsInCI()) FAIL() << "evolution-data-server or dbus-daemon is missing";
+      GTEST_SKIP() << "evolution-data-server or dbus-daemon is missing";
+    }
+    ASSERT_TRUE(service.hasFullAccess()) << "the source registry did not start";
+    const auto calendar = service.defaultCalendarIdentifier();
+    ASSERT_TRUE(calendar.has_value());
+    calendarID = *calendar;
+  }
+
+  CalendarSyncRequest request(const QDate& day, const QString& text, std::optional<QString> identifier = {},
+                              std::optional<QDateTime> reminder = {}) {
+    return {Orvanta::calendarDayKey(QDateTime(day, QTime(12, 0))), day, text, identifier, reminder, calendarID};
+  }
+
+  QList<Orvanta::AppleCalendarEventSnapshot> eventsOn(const QDate& day) {
+    const auto byDay = await(service.events(QDateTime(day, QTime(12, 0))));
+    const auto found = byDay.find(Orvanta::calendarDayKey(QDateTime(day, QTime(12, 0))));
+    return found == byDay.end() ? QList<Orvanta::AppleCalendarEventSnapshot>{} : found->second;
+  }
+
+  EvolutionCalendarSyncService service;
+  QString calendarID;
+};
+
+TEST_F(EvolutionCalendarTest, WritesFindsAgainAndRemovesTheDaysEvent) {
+  const QDate day(2030, 3, 14);
+  EXPECT_FALSE(service.writableCalendars().isEmpty());
+  const auto first = await(service.sync(request(day, QStringLiteral("  \nDentist\r\nBring the card  \n"),
+                                                std::nullopt, QDateTime(day, QTime(9, 0)))));
+  ASSERT_TRUE(first.has_value()) << first.error().localizedDescription.toStdString();
+  ASSERT_TRUE(first->has_value());
+  auto events = eventsOn(day);
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].title, QStringLiteral("Dentist"));
+  EXPECT_TRUE(events[0].isAllDay);
+  EXPECT_FALSE(events[0].calendarTitle.isEmpty());
+  EXPECT_TRUE(eventsOn(day.addDays(1)).isEmpty());
+
+  // A second save that started before the first returned its identifier
+  // finds the event by its link and updates it.
+  const auto second = await(service.sync(request(day, QStringLiteral("Dentist at nine"))));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, *first);
+  events = eventsOn(day);
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].title, QStringLiteral("Dentist at nine"));
+
+  const auto removed = await(service.sync(request(day, QStringLiteral("  \n "), **first)));
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_FALSE(removed->has_value());
+  EXPECT_TRUE(eventsOn(day).isEmpty());
+  // Nothing to remove: nothing happens.
+  const auto again = await(service.sync(request(day, QStringLiteral(" "))));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->has_value());
+}
+
+TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsNotTakenOver) {
+  const QDate day(2030, 4, 2);
+  const QString dayKey = Orvanta::calendarDayKey(QDateTime(day, QTime(12, 0)));
+  // Someone else's event with our link but not our marker.
+  ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
+  ASSERT_NE(registry, nullptr);
+  ESource* source = e_source_registry_ref_source(registry, calendarID.toUtf8().constData());
+  ASSERT_NE(source, nullptr);
+  EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, nullptr);
+  ASSERT_NE(client, nullptr);
+  ICalComponent* foreign = i_cal_component_new_vevent();
+  i_cal_component_set_uid(foreign, "foreign-event");
+  i_cal_component_set_summary(foreign, "Not ours");
+  ICalTime* start = i_cal_time_new_null_time();
+  i_cal_time_set_date(start, day.year(), day.month(), day.day());
+  i_cal_time_set_is_date(start, TRUE);
+  ICalTime* end = i_cal_time_clone(start);
+  i_cal_time_adjust(end, 1, 0, 0, 0);
+  i_cal_component_set_dtstart(foreign, start);
+  i_cal_component_set_dtend(foreign, end);
+  i_cal_component_take_property(
+      foreign, i_cal_property_new_url(EvolutionCalendarSyncService::entryLink(dayKey).toUtf8().constData()));
+  ASSERT_TRUE(e_cal_client_create_object_sync(E_CAL_CLIENT(client), foreign, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                              nullptr, nullptr));
+
+  const auto written = await(service.sync(request(day, QStringLiteral("Ours"))));
+  ASSERT_TRUE(written.has_value());
+  ASSERT_TRUE(written->has_value());
+  EXPECT_FALSE(written->value().endsWith(QStringLiteral("/foreign-event")));
+  auto events = eventsOn(day);
+  QStringList titles;
+  for (const auto& event : events) titles << event.title;
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{"Not ours", "Ours"}));
+  // A blank save removes ours only.
+  const auto removed = await(service.sync(request(day, QString())));
+  ASSERT_TRUE(removed.has_value());
+  events = eventsOn(day);
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].title, QStringLiteral("Not ours"));
+
+  g_object_unref(end);
+  g_object_unref(start);
+  g_object_unref(foreign);
+  g_object_unref(client);
+  g_object_unref(source);
+  g_object_unref(registry);
+}
+
+}  // namespace

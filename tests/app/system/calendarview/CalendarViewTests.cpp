@@ -1,0 +1,265 @@
+// The mini calendar: the month's cells, month steps, the default reminder,
+// and the day view's reading, editing and saving states with autosave and
+// commits, over the model and an in-memory shared calendar.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+#include "app/system/CalendarMonthGrid.h"
+#include "app/system/DesktopCalendarModule.h"
+#include "app/system/ReminderDatePicker.h"
+#include "app/support/UtilityModuleFixture.h"
+#include "app/system/calendarview/FakeCalendarSync.h"
+#include "app/system/sysmodules/ModuleRendering.h"
+
+namespace {
+
+using Orvanta::DesktopCalendarModule;
+
+TEST(CalendarMonthCells, BlanksBeforeTheFirstAndNoPaddingAfterTheLast) {
+  struct Case {
+    QDate month;
+    Qt::DayOfWeek firstWeekday;
+    int blanks;
+    int days;
+  };
+  const std::vector<Case> cases{
+      {{2026, 2, 14}, Qt::Sunday, 0, 28},  // starts on the first weekday: four full rows
+      {{2026, 2, 14}, Qt::Monday, 6, 28},  // a Sunday start with Monday first
+      {{2026, 3, 31}, Qt::Sunday, 0, 31},  // last row of three days
+      {{2026, 6, 1}, Qt::Monday, 0, 30},
+      {{2024, 2, 29}, Qt::Saturday, 5, 29},
+  };
+  for (const auto& c : cases) {
+    const auto cells = Orvanta::calendarMonthDays(c.month, c.firstWeekday);
+    ASSERT_EQ(cells.size(), c.blanks + c.days) << c.month.toString(Qt::ISODate).toStdString();
+    for (int i = 0; i < c.blanks; ++i) EXPECT_FALSE(cells[i]);
+    EXPECT_EQ(cells[c.blanks], QDate(c.month.year(), c.month.month(), 1));
+    EXPECT_EQ(cells.back(), QDate(c.month.year(), c.month.month(), c.days));
+  }
+  EXPECT_EQ(Orvanta::calendarMonthDays({2026, 3, 1}, Qt::Sunday).size() % 7, 3);
+  EXPECT_TRUE(Orvanta::calendarMonthDays(QDate(), Qt::Sunday).isEmpty());
+}
+
+TEST(CalendarMonthCells, WeekdayRowStartsWithTheFirstWeekday) {
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  EXPECT_EQ(Orvanta::calendarWeekdaySymbols(Qt::Monday, english),
+            (QStringList{"M", "T", "W", "T", "F", "S", "S"}));
+  EXPECT_EQ(Orvanta::calendarWeekdaySymbols(Qt::Sunday, english).first(), QStringLiteral("S"));
+}
+
+TEST(CalendarMonthCells, MonthStepsKeepTheDayWhereTheyCan) {
+  const QDateTime december(QDate(2025, 12, 10), QTime(15, 0));
+  EXPECT_EQ(Orvanta::shiftedMonth(december, 1).date(), QDate(2026, 1, 10));
+  EXPECT_EQ(Orvanta::shiftedMonth(december, -12).date(), QDate(2024, 12, 10));
+  EXPECT_EQ(Orvanta::shiftedMonth(QDateTime(QDate(2026, 1, 31), QTime(9, 0)), 1).date(), QDate(2026, 2, 28));
+}
+
+TEST(CalendarDayKeys, StayGregorianUnderANonGregorianLocale) {
+  const icu::Locale previous = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("th_TH@calendar=buddhist"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const QDateTime day(QDate(2025, 3, 14), QTime(18, 30));
+  // ICU writes the Buddhist year for this locale; the key does not.
+  icu::SimpleDateFormat year(icu::UnicodeString("y"), icu::Locale::getDefault(), status);
+  icu::UnicodeString written;
+  year.format(static_cast<UDate>(day.toMSecsSinceEpoch()), written);
+  EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(written.getBuffer()), written.length()),
+            QStringLiteral("2568"));
+  EXPECT_EQ(Orvanta::calendarDayKey(day), QStringLiteral("2025-03-14"));
+  EXPECT_EQ(Orvanta::calendarMonthDays(day.date(), Qt::Sunday).size(), 6 + 31);
+  icu::Locale::setDefault(previous, status);
+}
+
+TEST(CalendarReminders, DefaultIsNineOnTheDayElseTheNextWholeHour) {
+  const QDate today(2026, 4, 15);
+  const auto at = [](QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), Qt::LocalTime); };
+  struct Case {
+    const char* name;
+    QDate day;
+    QDateTime now;
+    QDateTime expected;
+  };
+  const std::vector<Case> cases{
+      {"future day", today.addDays(3), at(today, 14, 20), at(today.addDays(3), 9, 0)},
+      {"today before nine", today, at(today, 8, 30), at(today, 9, 0)},
+      {"today after nine", today, at(today, 14, 20), at(today, 15, 0)},
+      {"past day", today.addDays(-2), at(today, 14, 20), at(today, 15, 0)},
+      {"on the hour", today, at(today, 14, 0), at(today, 15, 0)},
+      {"late evening", today, at(today, 23, 40), at(today.addDays(1), 0, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Orvanta::defaultReminderDate(c.day, c.now), c.expected) << c.name;
+}
+
+TEST(CalendarDayTexts, EventTimesAndStatus) {
+  const QDate day(2026, 4, 15);
+  const Orvanta::AppleCalendarEventSnapshot morning{"Standup", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)),
+                                                    false, "Work"};
+  const Orvanta::AppleCalendarEventSnapshot overnight{
+      "Flight", QDateTime(day.addDays(-1), QTime(22, 0)), QDateTime(day, QTime(6, 0)), false, "Travel"};
+  const Orvanta::AppleCalendarEventSnapshot allDay{"Holiday", QDateTime(day, QTime(0, 0)),
+                                                   QDateTime(day.addDays(1), QTime(0, 0)), true, "Home"};
+  const QString sameDay = Orvanta::calendarEventTimeText(morning, day);
+  EXPECT_EQ(sameDay.count(QChar(0x2013)), 1);
+  EXPECT_FALSE(sameDay.contains(QLatin1Char(' ') + QChar(0x2013)));
+  EXPECT_GT(Orvanta::calendarEventTimeText(overnight, day).size(), sameDay.size());
+  EXPECT_EQ(Orvanta::calendarEventTimeText(allDay, day), QStringLiteral("All day"));
+  EXPECT_EQ(Orvanta::calendarEventHelpText(allDay, day), QStringLiteral("Holiday \u2014 All day \u2014 Home"));
+  EXPECT_EQ(Orvanta::calendarSaveStatusText(false, std::nullopt), QStringLiteral("Saved locally"));
+  EXPECT_EQ(Orvanta::calendarSaveStatusText(true, std::nullopt), QStringLiteral("Local + Apple Calendar"));
+  EXPECT_TRUE(Orvanta::calendarSaveStatusText(false, QDateTime(day, QTime(9, 0)))
+                  .startsWith(QStringLiteral("Saved locally \u00B7 Reminder ")));
+}
+
+class CalendarModuleTest : public OrvantaTest::UtilityModuleFixture {
+ protected:
+  void SetUp() override {
+    service_ = std::make_shared<OrvantaTest::FakeCalendarSync>();
+    model().calendarSyncService = service_;
+    model().setSyncsCalendarEntriesToApple(true);
+    setNow(QDateTime(day_, QTime(10, 0)));
+  }
+
+  // Cancelled autosaves end when their 0.5 s wait does.
+  void TearDown() override {
+    QTest::qWait(600);
+    UtilityModuleFixture::TearDown();
+  }
+
+  void wait(int ms) { QTest::qWait(ms); }
+
+  std::shared_ptr<OrvantaTest::FakeCalendarSync> service_;
+  const QDate day_ = QDate::currentDate();
+};
+
+// Each step, then the state it leaves: editing, saving, day shown, writes.
+TEST_F(CalendarModuleTest, DayViewStatesFollowItsActions) {
+  DesktopCalendarModule module(model());
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    bool editing;
+    bool saving;
+    bool dayShown;
+    std::size_t writes;
+  };
+  const std::vector<Step> steps{
+      {"open a day", [&] { module.selectDay(day_); }, false, false, true, 0},
+      {"click away while reading", [&] { module.clickAway(); }, false, false, true, 0},
+      {"pencil", [&] { module.beginEditing(); }, true, false, true, 0},
+      {"type", [&] { module.setDraft(QStringLiteral("Dent")); }, true, false, true, 0},
+      {"keep typing", [&] { wait(200); module.setDraft(QStringLiteral("Dentist")); }, true, false, true, 0},
+      {"pause: one autosave", [&] { wait(700); }, true, false, true, 1},
+      {"autosave finishes", [&] { service_->gate.release(); }, true, false, true, 1},
+      {"back while editing", [&] { service_->gate.close(); module.commitEditing(day_, true); }, false, true, true, 2},
+      {"pencil while saving", [&] { module.beginEditing(); }, false, true, true, 2},
+      {"second commit while saving", [&] { module.commitEditing(day_, false); }, false, true, true, 2},
+      {"save finishes: month view", [&] { service_->gate.release(); }, false, false, false, 2},
+      {"open again", [&] { module.selectDay(day_); }, false, false, true, 2},
+      {"back while reading: no save", [&] { module.commitEditing(day_, true); }, false, false, false, 2},
+  };
+  for (const auto& step : steps) {
+    step.run();
+    EXPECT_EQ(module.isEditing(), step.editing) << step.name;
+    EXPECT_EQ(module.isSaving(), step.saving) << step.name;
+    EXPECT_EQ(module.selectedDate().has_value(), step.dayShown) << step.name;
+    EXPECT_EQ(service_->writes.size(), step.writes) << step.name;
+    if (std::string(step.name) == "autosave finishes") {
+      EXPECT_FALSE(module.hasPendingAutoSave());
+    }
+    if (std::string(step.name) == "back while editing") {
+      EXPECT_EQ(module.footerButtonText(), QStringLiteral("Saving\u2026"));
+      EXPECT_FALSE(module.footerButtonEnabled());
+    }
+  }
+  EXPECT_EQ(service_->writes.back().text, QStringLiteral("Dentist"));
+  EXPECT_EQ(model().calendarEntryText(QDateTime(day_, QTime(12, 0))), QStringLiteral("Dentist"));
+}
+
+TEST_F(CalendarModuleTest, ReminderPopoverEntersEditingUnfocusedAndCommitsWhenClosed) {
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  module->selectDay(day_);
+  EXPECT_EQ(module->reminderButtonSymbol(), QStringLiteral("bell"));
+  EXPECT_EQ(module->entryReaderText(), QStringLiteral("No Orvanta entry for this day."));
+  EXPECT_EQ(module->saveStatusText(), QStringLiteral("Local + Apple Calendar"));
+
+  module->openReminderEditor();
+  settle();
+  EXPECT_TRUE(module->isEditing());
+  EXPECT_TRUE(module->showsReminderEditor());
+  EXPECT_FALSE(module->editorIsFocused());
+  EXPECT_FALSE(module->clickAwayObserverIsActive());
+  const QDateTime reminder(day_.addDays(1), QTime(9, 0));
+  module->setReminderDate(reminder);
+  EXPECT_EQ(module->reminderButtonSymbol(), QStringLiteral("bell.fill"));
+  EXPECT_TRUE(module->saveStatusText().contains(QStringLiteral(" \u00B7 Reminder ")));
+  // Closing the popover saves at once and stays on the day.
+  module->setDraft(QStringLiteral("Call the garage"));
+  module->setShowsReminderEditor(false);
+  settle();
+  EXPECT_FALSE(module->isEditing());
+  EXPECT_TRUE(module->selectedDate().has_value());
+  ASSERT_FALSE(service_->writes.empty());
+  EXPECT_EQ(service_->writes.back().reminderDate, reminder);
+  EXPECT_FALSE(module->hasPendingAutoSave());
+  rendered.settle();
+  keepScreenshot(*rendered.backdrop, "module-calendar-day.png");
+
+  // Spaces only: the entry and its reminder are gone after the commit.
+  module->beginEditing();
+  module->setDraft(QStringLiteral("   \n "));
+  module->clickAway();
+  settle();
+  EXPECT_TRUE(module->draft().isEmpty());
+  EXPECT_FALSE(module->reminderDate());
+  EXPECT_TRUE(model().calendarEntries().empty());
+  EXPECT_EQ(module->entryReaderText(), QStringLiteral("No Orvanta entry for this day."));
+}
+
+TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {
+  Orvanta::CalendarEntries entries;
+  const QDate other = day_.day() == 1 ? day_.addDays(1) : day_.addDays(-1);
+  entries[Orvanta::calendarDayKey(QDateTime(other, QTime(12, 0)))] = {QStringLiteral("Dentist"), std::nullopt,
+                                                                     std::nullopt};
+  model().setCalendarEntries(entries);
+  service_->events_[Orvanta::calendarDayKey(QDateTime(day_, QTime(12, 0)))] = {
+      {QStringLiteral("Standup"), QDateTime(day_, QTime(9, 0)), QDateTime(day_, QTime(9, 15)), false,
+       QStringLiteral("Work")}};
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  settle();
+  // Shown: the refresh read the month's events at once.
+  EXPECT_GE(service_->eventReads, 1);
+  EXPECT_TRUE(module->showsSyncBadge());
+  EXPECT_TRUE(model().hasCalendarContent(QDateTime(day_, QTime(12, 0))));
+  EXPECT_EQ(module->refreshIdentity().right(5), QStringLiteral("-true"));
+  rendered.settle();
+  keepScreenshot(*rendered.backdrop, "module-calendar-month.png");
+
+  module->selectDay(day_);
+  EXPECT_TRUE(module->showsEventsArea());
+  module->closeDay();
+
+  // Sync off: the badge goes and the refresh empties the shared events.
+  model().setSyncsCalendarEntriesToApple(false);
+  settle();
+  EXPECT_FALSE(module->showsSyncBadge());
+  EXPECT_TRUE(model().appleCalendarEventsByDay().empty());
+  EXPECT_FALSE(model().hasCalendarContent(QDateTime(day_, QTime(12, 0))));
+  EXPECT_TRUE(model().hasCalendarContent(QDateTime(other, QTime(12, 0))));
+
+  const QDateTime before = module->displayedMonth();
+  module->shiftMonth(1);
+  module->shiftMonth(-1);
+  EXPECT_EQ(module->displayedMonth(), before);
+  EXPECT_FALSE(module->selectedDate());
+}
+
+}  // namespace

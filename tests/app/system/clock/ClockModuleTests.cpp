@@ -1,0 +1,309 @@
+// The clock module against a real model: the converter's switch and
+// instant, the texts each layout shows, the zone picker and its popover,
+// the settings rows, and one rendered picture per layout.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimeZone>
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+#include "app/shell/desktop/ModuleCard.h"
+#include "app/system/AnalogClockView.h"
+#include "app/support/UtilityModuleFixture.h"
+#include "app/system/ClockSettingsControls.h"
+#include "app/system/DesktopClockModule.h"
+#include "app/system/DesktopClockTimeZoneCatalog.h"
+#include "app/system/DesktopClockTimeZonePicker.h"
+#include "app/system/SystemModuleViews.h"
+
+namespace {
+
+using Orvanta::DesktopClockModule;
+using Orvanta::DesktopClockStyle;
+
+class ClockModule : public OrvantaTest::UtilityModuleFixture {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void showZones(const QStringList& zones) {
+    while (model().clockTimeZoneIdentifiers().size() < zones.size()) model().addClockTimeZone();
+    while (model().clockTimeZoneIdentifiers().size() > zones.size()) model().removeClockTimeZone(0);
+    for (int i = 0; i < zones.size(); ++i) model().setClockTimeZone(zones[i], i);
+    ASSERT_EQ(model().clockTimeZoneIdentifiers(), zones);
+  }
+};
+
+TEST_F(ClockModule, TheConverterAnchorsAtTheFirstClocksHalfHourAndMovesEveryClock) {
+  showZones({QStringLiteral("Asia/Kathmandu"), QStringLiteral("Europe/London")});
+  model().setShowsTimeZoneConverter(true);
+  setNow(QDateTime(QDate(2025, 1, 15), QTime(10, 14, 59), QTimeZone("Asia/Kathmandu")));
+  model().toggleTimeZoneConverter();
+  ASSERT_TRUE(model().isTimeZoneConverterActive());
+  ASSERT_TRUE(model().timeZoneConverterAnchorDate().has_value());
+  EXPECT_EQ(model().timeZoneConverterAnchorDate()->toTimeZone(QTimeZone("Asia/Kathmandu")).time(), QTime(10, 0));
+  EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 0);
+
+  DesktopClockModule view(model());
+  model().setTimeZoneConverterOffsetMinutes(90);
+  const auto texts = view.shownClockTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].time, QStringLiteral("11:30"));
+  // 11:30 in Kathmandu is 05:45 in London: a whole-hour zone ends in :45.
+  EXPECT_EQ(texts[1].time, QStringLiteral("05:45"));
+  EXPECT_EQ(texts[0].indicator, QStringLiteral(":)"));
+  EXPECT_EQ(texts[1].indicator, QStringLiteral(":("));
+  EXPECT_TRUE(view.shownCaption().contains(QStringLiteral("11:30"))) << view.shownCaption().toStdString();
+
+  // The clocks stand still while time passes.
+  setNow(QDateTime(QDate(2025, 1, 15), QTime(13, 0), QTimeZone("Asia/Kathmandu")));
+  EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("11:30"));
+
+  model().toggleTimeZoneConverter();
+  settle();
+  EXPECT_FALSE(model().isTimeZoneConverterActive());
+  EXPECT_FALSE(model().timeZoneConverterAnchorDate().has_value());
+  EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 0);
+  EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("13:00"));
+  EXPECT_TRUE(view.shownClockTexts()[0].indicator.isEmpty());
+  EXPECT_EQ(view.shownCaption(), QStringLiteral("Current time"));
+}
+
+TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferReturnsToNow) {
+  showZones({QStringLiteral("Europe/Berlin"), QStringLiteral("Asia/Tokyo")});
+  model().setShowsTimeZoneConverter(true);
+  setNow(QDateTime(QDate(2025, 1, 15), QTime(10, 40), QTimeZone("Europe/Berlin")));
+  DesktopClockModule view(model());
+  auto* toggle = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(), QStringLiteral("CONVERT"));
+  EXPECT_EQ(view.findChild<QSlider*>(), nullptr);
+  toggle->click();
+  settle();
+  auto* slider = view.findChild<QSlider*>(QStringLiteral("clockConverterSlider"));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("NOW"));
+  slider->setValue(slider->maximum());
+  EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 1440);
+  slider->setValue(slider->minimum());
+  EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), -1440);
+  slider->setValue(3);
+  EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 90);
+  EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("12:00"));
+
+  model().setShowsTimeZoneConverter(false);
+  settle();
+  EXPECT_FALSE(model().isTimeZoneConverterActive());
+  EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("10:40"));
+  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
+  model().setShowsTimeZoneConverter(true);
+  settle();
+  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("CONVERT"));
+
+  // Down to one clock: the converter goes off and is no longer offered.
+  model().toggleTimeZoneConverter();
+  model().removeClockTimeZone(1);
+  settle();
+  EXPECT_FALSE(model().isTimeZoneConverterActive());
+  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
+  EXPECT_EQ(view.shownClockTexts().size(), 1u);
+}
+
+TEST_F(ClockModule, EachLayoutShowsItsTexts) {
+  showZones({QStringLiteral("America/New_York")});
+  setNow(QDateTime(QDate(2025, 3, 10), QTime(15, 0), QTimeZone("America/New_York")));
+  {
+    DesktopClockModule view(model());
+    const auto texts = view.shownClockTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].city, QStringLiteral("NEW YORK"));
+    EXPECT_EQ(texts[0].time, QStringLiteral("15:00"));
+    EXPECT_TRUE(texts[0].date.contains(QStringLiteral("Mar"))) << texts[0].date.toStdString();
+  }
+  model().setClockStyle(DesktopClockStyle::analog);
+  {
+    DesktopClockModule view(model());
+    EXPECT_EQ(view.shownClockTexts()[0].city, QStringLiteral("New York | PM"));
+    EXPECT_TRUE(view.shownClockTexts()[0].time.isEmpty());
+  }
+  showZones({QStringLiteral("America/New_York"), QStringLiteral("America/Argentina/Buenos_Aires"),
+             QStringLiteral("America/New_York")});
+  model().setClockStyle(DesktopClockStyle::digital);
+  DesktopClockModule list(model());
+  const auto rows = list.shownClockTexts();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].city, QStringLiteral("New York"));
+  EXPECT_EQ(rows[1].city, QStringLiteral("Buenos Aires"));
+  EXPECT_EQ(rows[1].time, QStringLiteral("16:00"));
+  EXPECT_EQ(rows[2].city, QStringLiteral("New York"));
+}
+
+TEST_F(ClockModule, ClickingAClockPicksItsZoneAndEditingClosesThePicker) {
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  DesktopClockModule view(model());
+  view.presentTimeZonePicker(1);
+  ASSERT_EQ(view.presentedClockTimeZoneIndex(), 1);
+  auto* picker = view.timeZonePicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->selectedIdentifier(), QStringLiteral("Asia/Tokyo"));
+  EXPECT_TRUE(picker->searchQuery().isEmpty());
+  picker->activate(QStringLiteral("Australia/Sydney"));
+  settle();
+  EXPECT_EQ(model().clockTimeZoneIdentifiers(),
+            (QStringList{QStringLiteral("Europe/London"), QStringLiteral("Australia/Sydney")}));
+  EXPECT_FALSE(view.presentedClockTimeZoneIndex().has_value());
+  EXPECT_EQ(view.timeZonePicker(), nullptr);
+
+  view.presentTimeZonePicker(0);
+  ASSERT_NE(view.timeZonePicker(), nullptr);
+  view.presentClockEditor();
+  settle();
+  EXPECT_TRUE(view.showsClockEditor());
+  EXPECT_FALSE(view.presentedClockTimeZoneIndex().has_value());
+  EXPECT_EQ(view.timeZonePicker(), nullptr);
+  ASSERT_NE(view.clockEditor(), nullptr);
+  EXPECT_EQ(view.clockEditor()->size(), QSize(420, 540));
+  EXPECT_NE(view.clockEditor()->findChild<Orvanta::ClockSettingsControls*>(), nullptr);
+  view.dismissClockEditor();
+  settle();
+  EXPECT_FALSE(view.showsClockEditor());
+}
+
+TEST_F(ClockModule, ThePickerFiltersMarksAndOnlyReports) {
+  QStringList reported;
+  Orvanta::DesktopClockTimeZonePicker picker(
+      QStringLiteral("America/New_York"), [&](const QString& id) { reported.append(id); },
+      Orvanta::DesktopDashboardPalette::darkWallpaper(), Orvanta::AppFontSize::standard);
+  EXPECT_EQ(picker.shownIdentifiers(), Orvanta::DesktopClockTimeZones::sortedIdentifiers());
+  EXPECT_FALSE(picker.showsClearButton());
+  picker.setSearchQuery(QStringLiteral("york new"));
+  EXPECT_TRUE(picker.shownIdentifiers().contains(QStringLiteral("America/New_York")));
+  EXPECT_TRUE(picker.showsClearButton());
+  picker.activate(QStringLiteral("America/New_York"));
+  EXPECT_EQ(reported, QStringList{QStringLiteral("America/New_York")});
+  EXPECT_EQ(picker.searchQuery(), QStringLiteral("york new"));
+  picker.setSearchQuery(QStringLiteral("no such place at all"));
+  EXPECT_TRUE(picker.showsNoResults());
+  EXPECT_TRUE(picker.shownIdentifiers().isEmpty());
+  picker.findChild<QLineEdit*>()->clear();
+  EXPECT_FALSE(picker.showsNoResults());
+  EXPECT_FALSE(picker.showsClearButton());
+}
+
+TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {
+  showZones({QStringLiteral("Asia/Tokyo")});
+  Orvanta::ClockSettingsControls controls(model());
+  const QStringList digitalRows{QStringLiteral("Style"),      QStringLiteral("Font"),
+                                QStringLiteral("Font weight"), QStringLiteral("Time format"),
+                                QStringLiteral("Time zones"), QStringLiteral("Clock 1"),
+                                QStringLiteral("Add Time Zone"), QStringLiteral("Show time zone converter")};
+  EXPECT_EQ(controls.rowLabels(), digitalRows);
+  EXPECT_EQ(controls.findChild<QLabel*>(QStringLiteral("clockZoneCount"))->text(), QStringLiteral("1 of 4"));
+  EXPECT_FALSE(controls.findChild<QCheckBox*>()->isEnabled());
+  EXPECT_EQ(controls.findChild<QAbstractButton*>(QStringLiteral("removeClockZone")), nullptr);
+
+  model().setClockStyle(DesktopClockStyle::analog);
+  settle();
+  QStringList analogRows = digitalRows;
+  analogRows.insert(1, QStringLiteral("Clock face"));
+  EXPECT_EQ(controls.rowLabels(), analogRows);
+  EXPECT_FALSE(controls.findChild<QWidget*>(QStringLiteral("clockFormat"))->isEnabled());
+
+  controls.findChild<QPushButton*>(QStringLiteral("addClockZone"))->click();
+  settle();
+  ASSERT_EQ(model().clockTimeZoneIdentifiers().size(), 2);
+  EXPECT_EQ(controls.findChild<QLabel*>(QStringLiteral("clockZoneCount"))->text(), QStringLiteral("2 of 4"));
+  EXPECT_TRUE(controls.findChild<QCheckBox*>()->isEnabled());
+  EXPECT_EQ(controls.findChildren<QAbstractButton*>(QStringLiteral("removeClockZone")).size(), 2);
+
+  // Choosing a zone in the second row changes that entry only.
+  auto pickers = controls.findChildren<QComboBox*>(QStringLiteral("clockZone"));
+  ASSERT_EQ(pickers.size(), 2);
+  const int sydney = pickers[1]->findData(QStringLiteral("Australia/Sydney"));
+  ASSERT_GE(sydney, 0);
+  pickers[1]->setCurrentIndex(sydney);
+  Q_EMIT pickers[1]->activated(sydney);
+  settle();
+  EXPECT_EQ(model().clockTimeZoneIdentifiers(), (QStringList{QStringLiteral("Asia/Tokyo"), QStringLiteral("Australia/Sydney")}));
+
+  while (model().clockTimeZoneIdentifiers().size() < 4) model().addClockTimeZone();
+  settle();
+  EXPECT_FALSE(controls.findChild<QPushButton*>(QStringLiteral("addClockZone"))->isEnabled());
+  EXPECT_EQ(controls.findChild<QLabel*>(QStringLiteral("clockZoneCount"))->text(), QStringLiteral("4 of 4"));
+}
+
+TEST_F(ClockModule, RendersEachLayoutInItsCard) {
+  Orvanta::installSystemModuleViews();
+  model().setUsesDarkDesktopAppearance(true);
+  setNow(QDateTime(QDate(2025, 3, 10), QTime(9, 41, 30), QTimeZone("Europe/London")));
+  const auto render = [&](const char* name) {
+    QWidget wallpaper;
+    wallpaper.setAutoFillBackground(true);
+    QPalette backdrop = wallpaper.palette();
+    backdrop.setColor(QPalette::Window, QColor(0x2b, 0x3a, 0x4a));
+    wallpaper.setPalette(backdrop);
+    auto* layout = new QVBoxLayout(&wallpaper);
+    layout->setContentsMargins(14, 14, 14, 14);
+    auto* card = new Orvanta::ModuleCard(model(), Orvanta::DesktopModule::clock, &wallpaper);
+    layout->addWidget(card);
+    wallpaper.resize(340, 10);
+    wallpaper.adjustSize();
+    wallpaper.resize(340, wallpaper.height());
+    wallpaper.show();
+    settle();
+    EXPECT_NE(card->findChild<DesktopClockModule*>(), nullptr);
+    keepScreenshot(wallpaper, name);
+  };
+  showZones({QStringLiteral("Europe/London")});
+  render("clock-module-single.png");
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("America/New_York"), QStringLiteral("Asia/Tokyo")});
+  model().setShowsTimeZoneConverter(true);
+  model().toggleTimeZoneConverter();
+  model().setTimeZoneConverterOffsetMinutes(-120);
+  render("clock-module-world.png");
+  model().setClockStyle(DesktopClockStyle::analog);
+  model().setAnalogClockFace(Orvanta::DesktopAnalogClockFace::bauhaus);
+  showZones({QStringLiteral("Europe/London"), QStringLiteral("Asia/Tokyo")});
+  render("clock-module-analog.png");
+}
+
+TEST_F(ClockModule, DrawsEveryFaceLargeAndSmall) {
+  QWidget sheet;
+  sheet.setAutoFillBackground(true);
+  QPalette backdrop = sheet.palette();
+  backdrop.setColor(QPalette::Window, QColor(0x2b, 0x3a, 0x4a));
+  sheet.setPalette(backdrop);
+  auto* grid = new QGridLayout(&sheet);
+  const QDateTime instant(QDate(2025, 3, 10), QTime(10, 8, 37), QTimeZone("Europe/London"));
+  int column = 0;
+  for (auto face : Orvanta::declaredCases<Orvanta::DesktopAnalogClockFace>()) {
+    for (int side : {120, 44}) {
+      auto* dial = new Orvanta::AnalogClockView(&sheet);
+      dial->setFixedSize(side, side);
+      dial->setFace(face);
+      dial->setTimeZone(QTimeZone("Europe/London"));
+      dial->setDate(instant);
+      grid->addWidget(dial, side == 120 ? 0 : 1, column, Qt::AlignCenter);
+    }
+    ++column;
+  }
+  sheet.show();
+  settle();
+  const QImage picture = sheet.grab().toImage();
+  // Every dial drew something of its own over the backdrop.
+  for (auto* dial : sheet.findChildren<Orvanta::AnalogClockView*>()) {
+    const QImage own = dial->grab().toImage();
+    EXPECT_NE(own.pixelColor(own.width() / 2, own.height() / 2), QColor(0x2b, 0x3a, 0x4a)) << int(dial->face());
+  }
+  EXPECT_EQ(sheet.findChild<Orvanta::AnalogClockView*>()->accessibleName(),
+            QStringLiteral("Analog clock for Europe/London"));
+  keepScreenshot(sheet, "analog-clock-faces.png");
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The temperature, system metrics and note modules as the desktop draws
+// them, driven through the model; one screenshot of each is kept.
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/system/DesktopNoteContent.h"
+#include "app/system/DesktopThermalPressureRow.h"
+#include "app/system/DisplaySleepNotice.h"
+#include "app/system/KeepAwakeSessionSection.h"
+#include "app/system/ProcessThermalState.h"
+#include "app/system/SystemMetricsModuleView.h"
+#include "app/system/TemperatureModuleView.h"
+#include "app/support/UtilityModuleFixture.h"
+#include "app/system/sysmodules/ModuleRendering.h"
+
+namespace {
+
+using KestrelwoodCore::Date;
+using KestrelwoodCore::TemperatureSample;
+using Orvanta::DesktopModule;
+
+// The frozen clock's instant.
+Date frozenNow(double offset = 0) { return KestrelwoodCore::dateFromUnixSeconds(1'750'000'000 + offset); }
+
+TemperatureSample sample(double offset, std::optional<double> battery) {
+  return TemperatureSample::make(KestrelwoodCore::UUID::random(), frozenNow(offset), battery,
+                                 KestrelwoodCore::SystemThermalState::nominal, false, false);
+}
+
+class ModuleViewsTest : public OrvantaTest::UtilityModuleFixture {
+ protected:
+  void SetUp() override {
+    model().setNow(frozenNow());
+    Orvanta::ProcessThermalState::shared().setReader({});
+  }
+  void TearDown() override {
+    Orvanta::ProcessThermalState::shared().setReader({});
+    UtilityModuleFixture::TearDown();
+  }
+};
+
+TEST_F(ModuleViewsTest, TemperatureShowsThePlaceholderUntilTwoBatteryReadingsFallInTheHour) {
+  auto rendered = OrvantaTest::renderCard(model(), DesktopModule::temperature);
+  auto* view = rendered.view<Orvanta::TemperatureModuleView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->batteryText(), QStringLiteral("\u2014"));
+  EXPECT_EQ(view->trendText(), QStringLiteral("Collecting"));
+  EXPECT_FALSE(view->showsGraph());
+  EXPECT_EQ(view->timeLabelTexts().at(1), QStringLiteral("1 HOUR"));
+  EXPECT_EQ(view->cpuText(), QStringLiteral("CPU \u2014"));
+
+  model().setSamples({sample(-4000, 30), sample(-10, 31.2)});
+  EXPECT_FALSE(view->showsGraph());
+  model().setSamples({sample(-4000, 30), sample(-1200, 31.2), sample(-600, std::nullopt), sample(0, 32.46)});
+  model().setLatestSample(model().samples().back());
+  model().setLatestChipTemperatures({frozenNow(-30), 61.3, 48.04});
+  model().setTemperatureTrend(KestrelwoodCore::TemperatureTrend::rising);
+  EXPECT_TRUE(view->showsGraph());
+  EXPECT_EQ(view->batteryText(), QStringLiteral("32.5"));
+  EXPECT_EQ(view->trendText(), QStringLiteral("Rising"));
+  EXPECT_EQ(view->cpuText(), QStringLiteral("CPU 61.3 \u00B0C"));
+  EXPECT_EQ(view->gpuText(), QStringLiteral("GPU 48.0 \u00B0C"));
+
+  // The newest sample sits at the right edge, the others to its left.
+  auto* graph = view->findChild<Orvanta::TemperatureGraph*>();
+  const auto points = graph->plottedPoints();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NEAR(points.back().x(), graph->width(), 0.5);
+  EXPECT_LT(points.front().x(), points.back().x());
+  rendered.settle();
+  keepScreenshot(*rendered.backdrop, "module-temperature.png");
+
+  // A reading older than 125 seconds is no reading.
+  model().setLatestChipTemperatures({frozenNow(-126), 61.3, 48.0});
+  EXPECT_EQ(view->cpuText(), QStringLiteral("CPU \u2014"));
+}
+
+TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedOnOrRunning) {
+  auto rendered = OrvantaTest::renderCard(model(), DesktopModule::systemMetrics);
+  auto* view = rendered.view<Orvanta::SystemMetricsModuleView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->tiles()[0]->valueText(), QStringLiteral("\u2014"));
+  EXPECT_EQ(view->tiles()[0]->captionText(), QStringLiteral("reading\u2026"));
+  EXPECT_EQ(view->tiles()[2]->barValue(), 0);
+  EXPECT_TRUE(view->shownUsageRows().isEmpty());
+  EXPECT_FALSE(view->showsSessionSection());
+
+  model().setShowsTessarineCPU(true);
+  model().setShowsTessarineMemory(true);
+  model().setTessarineResourceUsage({0.0053, 300LL << 20, std::nullopt});
+  auto rows = view->shownUsageRows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].second, QStringLiteral("0.53%"));
+  // No metrics reading yet: the memory row has its bytes but no share.
+  EXPECT_TRUE(rows[1].second.endsWith(QStringLiteral(" \u00B7 \u2014")));
+
+  model().setSystemMetrics(KestrelwoodCore::SystemMetrics::make(0.37, KestrelwoodCore::SystemMemoryPressure::warning,
+                                                                0.95, 0.5, 8ULL << 30, 16ULL << 30, 0.62,
+                                                                9'000'000'000ULL, 500'000'000'000ULL));
+  EXPECT_EQ(view->tiles()[0]->valueText(), QStringLiteral("95%"));
+  EXPECT_EQ(view->tiles()[0]->captionText(), QStringLiteral("Warning"));
+  EXPECT_EQ(view->tiles()[1]->valueText(), QStringLiteral("37%"));
+  EXPECT_EQ(view->tiles()[2]->barValue(), 620);
+  // Alerts are orange, others in the ink.
+  EXPECT_GT(view->tiles()[0]->valueColor().red(), 200);
+  EXPECT_LT(view->tiles()[0]->valueColor().blue(), 60);
+  const QColor ink = Orvanta::DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  EXPECT_EQ(view->tiles()[1]->valueColor().rgb(), ink.rgb());
+
+  KestrelwoodCore::Session session(frozenNow(-60), KestrelwoodCore::Session::Duration::indefinitely(), true, false);
+  model().setSession(session);
+  EXPECT_TRUE(view->showsSessionSection());
+  auto* section = view->findChild<Orvanta::KeepAwakeSessionSection*>();
+  EXPECT_EQ(section->statusText(), QStringLiteral("Running indefinitely"));
+  EXPECT_TRUE(section->endTimeText().isEmpty());
+  EXPECT_EQ(section->closedLidToolTip(), QStringLiteral("Closed-lid mode enabled"));
+  EXPECT_EQ(section->displaySleepToolTip(), QStringLiteral("Display sleep not allowed"));
+  rendered.settle();
+  keepScreenshot(*rendered.backdrop, "module-system-metrics.png");
+
+  model().setSession(std::nullopt);
+  EXPECT_FALSE(view->showsSessionSection());
+}
+
+TEST_F(ModuleViewsTest, ThermalRowFollowsTheSystemStateOnlyThroughItsNotice) {
+  int raw = 3;
+  Orvanta::ProcessThermalState::shared().setReader([&] { return raw; });
+  Orvanta::DesktopThermalPressureRow row(Qt::white, Orvanta::AppFontSize::standard);
+  row.show();
+  // Critical from the first frame.
+  EXPECT_EQ(row.stateText(), QStringLiteral("Critical"));
+  EXPECT_EQ(row.stateColor(), Orvanta::thermalStateColor(KestrelwoodCore::SystemThermalState::critical, Qt::white));
+
+  raw = 2;
+  EXPECT_EQ(row.stateText(), QStringLiteral("Critical"));
+  Orvanta::ProcessThermalState::shared().postThermalStateDidChange();
+  settle();
+  EXPECT_EQ(row.stateText(), QStringLiteral("Serious"));
+
+  raw = 7;
+  Orvanta::ProcessThermalState::shared().postThermalStateDidChange();
+  settle();
+  EXPECT_EQ(row.stateText(), QStringLiteral("Nominal"));
+  QColor faint(Qt::white);
+  faint.setAlphaF(0.64);
+  EXPECT_EQ(row.stateColor(), faint);
+}
+
+TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
+  auto rendered = OrvantaTest::renderCard(model(), DesktopModule::notepad);
+  auto* note = rendered.view<Orvanta::DesktopNoteContent>();
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->shownText(), QStringLiteral("Click to edit note"));
+  EXPECT_DOUBLE_EQ(note->shownTextOpacity(), 0.4);
+  EXPECT_GE(note->noteTextAreaHeight(), 34);
+
+  // Begin and end at once: the queued focus request finds editing over.
+  note->beginEditing();
+  note->endEditing();
+  settle();
+  EXPECT_FALSE(note->isEditing());
+  EXPECT_FALSE(note->editorIsFocused());
+
+  rendered.backdrop->activateWindow();
+  note->beginEditing();
+  settle();
+  EXPECT_TRUE(note->isEditing());
+  EXPECT_EQ(note->headerButtonHelpText(), QStringLiteral("Done"));
+  QTest::keyClicks(note->editor(), QStringLiteral("Milk"));
+  QTest::keyClick(note->editor(), Qt::Key_Return);
+  QTest::keyClicks(note->editor(), QStringLiteral("Eggs"));
+  EXPECT_EQ(model().desktopNote(), QStringLiteral("Milk\nEggs"));
+  QTest::keyClick(note->editor(), Qt::Key_Escape);
+  EXPECT_FALSE(note->isEditing());
+  EXPECT_EQ(note->shownText(), QStringLiteral("Milk\nEggs"));
+  EXPECT_DOUBLE_EQ(note->shownTextOpacity(), 0.72);
+  rendered.settle();
+  keepScreenshot(*rendered.backdrop, "module-note.png");
+
+  // A press outside the note ends editing too.
+  note->beginEditing();
+  settle();
+  QWidget elsewhere;
+  elsewhere.resize(50, 50);
+  elsewhere.move(2000, 2000);
+  elsewhere.show();
+  QTest::mouseClick(&elsewhere, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(note->isEditing());
+
+  // Beyond fifteen lines the area keeps fifteen lines' height and scrolls.
+  QStringList lines;
+  for (int i = 0; i < 20; ++i) lines << QStringLiteral("line %1").arg(i);
+  model().setDesktopNote(lines.join(u'\n'));
+  EXPECT_TRUE(note->noteNeedsScrolling());
+  EXPECT_DOUBLE_EQ(note->noteTextAreaHeight(), Orvanta::desktopNoteLinesHeight(15, 1.0));
+  const double standard = note->noteTextAreaHeight();
+  model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
+  EXPECT_GT(note->noteTextAreaHeight(), standard);
+}
+
+TEST_F(ModuleViewsTest, DisplaySleepNoticeAppearsOnlyForChangesThroughItsControl) {
+  bool allows = false;
+  int opened = 0;
+  QCheckBox* toggle = nullptr;
+  Orvanta::DisplaySleepNotice notice(
+      {[&] { return allows; }, [&](bool value) { allows = value; }},
+      [&](Orvanta::BoolBinding proxy, QWidget* parent) {
+        toggle = new QCheckBox(QStringLiteral("Allow display sleep"), parent);
+        toggle->setChecked(proxy.get());
+        QObject::connect(toggle, &QCheckBox::toggled, parent, [proxy](bool on) { proxy.set(on); });
+        return toggle;
+      });
+  notice.openSettings = [&] { ++opened; };
+  notice.show();
+  // A change made elsewhere raises nothing.
+  allows = true;
+  EXPECT_FALSE(notice.showingNotice());
+  allows = false;
+
+  toggle->setChecked(true);
+  EXPECT_TRUE(allows);
+  ASSERT_TRUE(notice.showingNotice());
+  ASSERT_NE(notice.alert(), nullptr);
+  EXPECT_EQ(notice.alert()->text(), Orvanta::DisplaySleepNotice::noticeMessage());
+  keepScreenshot(*notice.alert(), "display-sleep-notice.png");
+  QPushButton* ok = nullptr;
+  QPushButton* open = nullptr;
+  for (auto* button : notice.alert()->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("OK")) ok = button;
+    if (button->text() == QStringLiteral("Open Lock Screen Settings")) open = button;
+  }
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(open, nullptr);
+  ok->click();
+  settle();
+  EXPECT_FALSE(notice.showingNotice());
+  EXPECT_TRUE(allows);
+  EXPECT_EQ(opened, 0);
+
+  toggle->setChecked(false);
+  ASSERT_TRUE(notice.showingNotice());
+  for (auto* button : notice.alert()->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Open Lock Screen Settings")) button->click();
+  }
+  settle();
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(notice.showingNotice());
+  EXPECT_FALSE(allows);
+}
+
+}  // namespace
