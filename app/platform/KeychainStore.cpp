@@ -9,6 +9,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
 namespace Orvanta {
 
 namespace {
@@ -37,8 +41,73 @@ KeychainError keychainError(QKeychain::Error error) {
   }
 }
 
+// The job's settings: the plain-file fallback stays off, so a missing
+// backend is an error, never a file.
+void prepare(QKeychain::Job& job, const KeychainItem& item) {
+  job.setAutoDelete(false);
+  job.setInsecureFallback(false);
+  job.setKey(item.account);
+}
+
+QKeychain::Error finished(const QKeychain::Job& job, const KeychainItem& item) {
+  if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+    // The keyring's own text names no secret.
+    qCWarning(keychainLog) << "keyring request for" << item.service << "failed:" << job.errorString();
+  }
+  return job.error();
+}
+
+// Starts the job and resumes once it has finished; the event loop runs on
+// meanwhile. The caller keeps the job until then.
+QCoro::Task<QKeychain::Error> awaitJob(QKeychain::Job& job, KeychainItem item) {
+  if (QCoreApplication::instance() == nullptr) co_return QKeychain::OtherError;
+  prepare(job, item);
+  // Connected before the start, so an answer given at once is not missed.
+  auto done = qCoro(&job, &QKeychain::Job::finished);
+  job.start();
+  co_await std::move(done);
+  co_return finished(job, item);
+}
+
+// Freed from the event loop, never inside its own signal.
+template <typename Job>
+std::unique_ptr<Job, void (*)(Job*)> makeJob(const QString& service) {
+  return {new Job(service), [](Job* job) { job->deleteLater(); }};
+}
+
 class SecretServiceKeychainStore final : public KeychainStore {
  public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item) override {
+    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto job = makeJob<QKeychain::ReadPasswordJob>(item.service);
+    auto waiting = awaitJob(*job, item);
+    const auto error = co_await std::move(waiting);
+    if (error == QKeychain::EntryNotFound) co_return std::optional<QString>();
+    if (error != QKeychain::NoError) co_return std::unexpected(keychainError(error));
+    co_return std::optional<QString>(job->textData());
+  }
+
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
+    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto job = makeJob<QKeychain::WritePasswordJob>(item.service);
+    job->setTextData(secret);
+    auto waiting = awaitJob(*job, item);
+    const auto error = co_await std::move(waiting);
+    if (error != QKeychain::NoError) co_return std::unexpected(keychainError(error));
+    co_return std::expected<void, KeychainError>{};
+  }
+
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) override {
+    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(item.service);
+    auto waiting = awaitJob(*job, item);
+    const auto error = co_await std::move(waiting);
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
+      co_return std::unexpected(keychainError(error));
+    }
+    co_return std::expected<void, KeychainError>{};
+  }
+
   std::expected<std::optional<QString>, KeychainError> readSecret(const KeychainItem& item) override {
     if (!secretServiceReachable()) return std::unexpected(KeychainError::unavailable);
     QKeychain::ReadPasswordJob job(item.service);
@@ -68,26 +137,19 @@ class SecretServiceKeychainStore final : public KeychainStore {
   }
 
  private:
-  // Runs the job to its end in a local event loop. The plain-file fallback
-  // stays off, so a missing backend is an error, never a file.
+  // Runs the job to its end in a local event loop: only for the plain forms.
   static QKeychain::Error run(QKeychain::Job& job, const KeychainItem& item) {
     if (QCoreApplication::instance() == nullptr) return QKeychain::OtherError;
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(item.account);
-    bool finished = false;
+    prepare(job, item);
+    bool done = false;
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-      finished = true;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&done, &loop] {
+      done = true;
       loop.quit();
     });
     job.start();
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-      // The keyring's own text names no secret.
-      qCWarning(keychainLog) << "keyring request for" << item.service << "failed:" << job.errorString();
-    }
-    return job.error();
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished(job, item);
   }
 };
 
@@ -106,6 +168,18 @@ std::string_view message(KeychainError error) {
 bool KeychainStore::containsSecret(const KeychainItem& item) {
   const auto secret = readSecret(item);
   return secret.has_value() && secret->has_value();
+}
+
+QCoro::Task<std::expected<std::optional<QString>, KeychainError>> KeychainStore::readSecretAsync(KeychainItem item) {
+  co_return readSecret(item);
+}
+
+QCoro::Task<std::expected<void, KeychainError>> KeychainStore::saveSecretAsync(KeychainItem item, QString secret) {
+  co_return saveSecret(item, secret);
+}
+
+QCoro::Task<std::expected<void, KeychainError>> KeychainStore::deleteSecretAsync(KeychainItem item) {
+  co_return deleteSecret(item);
 }
 
 std::shared_ptr<KeychainStore> makeSecretServiceKeychainStore() {

@@ -4,11 +4,16 @@
 // keyring saving fails with `unavailable`.
 //
 // Owner: whoever makes the store (the application model shares one).
-// Thread: the main thread, or any thread running a Qt event loop: each call
-// waits for the keyring in a local event loop, so events of that thread are
-// delivered while it waits.
+// Thread: the main thread, or any thread running a Qt event loop. The
+// `...Async` forms resume once the keyring has answered and leave the event
+// loop alone meanwhile; use them wherever the caller can await. The plain
+// forms wait for the keyring in a local event loop, so events of that
+// thread are delivered while they wait: they remain only for callers that
+// cannot await yet.
 // Failures: KeychainError with a fixed English message.
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <memory>
@@ -44,6 +49,12 @@ class KeychainStore {
 
   // Whether a secret can be read for the item; a failed read counts as none.
   bool containsSecret(const KeychainItem& item);
+
+  // The same three without a nested event loop. The defaults run the plain
+  // forms (enough for a store that answers at once, as fakes do).
+  virtual QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item);
+  virtual QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret);
+  virtual QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item);
 };
 
 // The Secret Service of the session bus (gnome-keyring, KWallet's provider

@@ -81,9 +81,9 @@ void SpeechSynthesizer::stopSpeaking() {
   if (renderer_ != nullptr) {
     QProcess* renderer = std::exchange(renderer_, nullptr);
     renderer->disconnect(this);
+    // Freed once it has ended: waiting here would block the main thread.
+    connect(renderer, &QProcess::finished, renderer, &QObject::deleteLater);
     renderer->kill();
-    renderer->waitForFinished(1000);
-    renderer->deleteLater();
   }
   if (playback_) {
     playback_->stop();

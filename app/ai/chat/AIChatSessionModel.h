@@ -256,8 +256,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   // A flow's events, then its notices (appended and saved), then its lines.
   void applyFlowOutcome(const TurnInputs& inputs, const AITurnFlowOutcome& flow);
   // Stops a recording the assistant started, then says so; its lines are
-  // written only while no newer turn has been sent.
-  QCoro::Task<void> stopAssistantRecording(AIAppActionPerformer performer, std::uint64_t generation);
+  // written only while no newer turn has been sent and the turn's
+  // conversation is still the one shown.
+  QCoro::Task<void> stopAssistantRecording(AIAppActionPerformer performer, std::uint64_t generation,
+                                           QUuid conversationID);
+  bool showsRecordingStopOf(std::uint64_t generation, const QUuid& conversationID) const;
   bool isNewestSentTurn(std::uint64_t generation) const { return generation == newestSentGeneration_; }
 
   void setMessages(QList<AIChatMessage> messages);

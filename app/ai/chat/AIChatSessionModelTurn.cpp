@@ -194,15 +194,21 @@ void AIChatSessionModel::applyFlowOutcome(const TurnInputs& inputs, const AITurn
   for (const QString& line : flow.activityLines) recordActivity(line, QStringLiteral("text"), inputs.turnID);
 }
 
+bool AIChatSessionModel::showsRecordingStopOf(std::uint64_t generation, const QUuid& conversationID) const {
+  return isNewestSentTurn(generation) && activeConversationID_ == conversationID;
+}
+
 QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerformer performer,
-                                                             std::uint64_t generation) {
+                                                             std::uint64_t generation, QUuid conversationID) {
   QPointer<AIChatSessionModel> self(this);
-  AIToolProgress progress = [self, generation](const QString& text) {
-    if (self && self->isNewestSentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), std::nullopt);
+  AIToolProgress progress = [self, generation, conversationID](const QString& text) {
+    if (self && self->showsRecordingStopOf(generation, conversationID)) {
+      self->recordActivity(text, QStringLiteral("text"), std::nullopt);
+    }
   };
   auto stopping = performer(recorderStopCall(), std::move(progress));
   [[maybe_unused]] auto stopped = co_await stopping;
-  if (!self || !isNewestSentTurn(generation)) co_return;
+  if (!self || !showsRecordingStopOf(generation, conversationID)) co_return;
   recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
                  QStringLiteral("text"), std::nullopt);
 }
@@ -232,7 +238,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   auto endEarly = [&](bool cancelled, QString description) -> QCoro::Task<void> {
     if (recording && inputs.performAppAction) {
       recording = false;
-      auto stopping = stopAssistantRecording(inputs.performAppAction, generation);
+      auto stopping = stopAssistantRecording(inputs.performAppAction, generation, inputs.conversationID);
       co_await stopping;
       if (!self) co_return;
     }
@@ -337,6 +343,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       inputs.route.isSpecialized ? std::optional<std::int64_t>(specialisedOutputBudget) : std::nullopt;
   const QString chatPrompt = appDataPrompting_ ? appDataPrompting_->chatSystemPrompt(inputs.snapshot) : QString();
   const auto workspace = workspace_;
+  // Only tools whose services the session has are offered.
+  const AIToolServices toolServices{memoryStore_ != nullptr, userMemoryStore_ != nullptr};
   const QString workspaceRoot = QString::fromStdString(workspaceRootURL_.string());
   std::optional<AIWorkspaceToolCall> previousCall;
   int localActions = 0;
@@ -388,6 +396,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       turn.historyLimit = turnHistoryLimit;
       turn.workspaceRoot = workspaceRoot;
       turn.maxOutputTokens = outputBudget;
+      turn.toolServices = toolServices;
       auto requesting = chatSending_ ? chatSending_(std::move(turn), stop) : client_.send(std::move(turn), stop);
       auto answered = co_await requesting;
       if (!self) co_return;
@@ -411,7 +420,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       auto answered = co_await requesting;
       if (!self) co_return;
       if (answered) {
-        reply = AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt};
+        reply = AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt, std::nullopt};
       } else {
         reply = std::unexpected(RequestFailure{Orvanta::isCancellation(answered.error()), message(answered.error())});
       }
@@ -433,7 +442,9 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     if (stop.stop_requested() || !isCurrentTurn(generation) || activeConversationID_ != inputs.conversationID) {
       if (isCurrentTurn(generation)) setIsSending(false);
       if (recording && inputs.performAppAction) {
-        auto stopping = inputs.performAppAction(recorderStopCall(), AIToolProgress{});
+        // A performer may report progress: it gets a callback that says nothing.
+        AIToolProgress silent = [](const QString&) {};
+        auto stopping = inputs.performAppAction(recorderStopCall(), std::move(silent));
         [[maybe_unused]] auto stopped = co_await stopping;
       }
       co_return;
@@ -454,82 +465,91 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     }
     setContextUsage(usage);
 
-    auto request = interpretReply(*reply, connection);
-    if (!request) {
-      finalText = reply->text;
-      break;
+    // A call that cannot be mapped goes back to the model as a failed tool,
+    // like one that fails to run.
+    AITurnFlowOutcome inspected;
+    std::optional<AIWorkspaceToolCall> roundCall;
+    if (reply->unmappedToolCall) {
+      inspected = unmappedToolCallOutcome(reply->unmappedToolCall->toolName, reply->unmappedToolCall->description);
+    } else {
+      auto request = interpretReply(*reply, connection);
+      if (!request) {
+        finalText = reply->text;
+        break;
+      }
+
+      recordToolEvent(inputs, request->toolCallEvent, true);
+
+      const AIWorkspaceToolCall& call = request->call;
+      AITurnFlowOutcome flow;
+      switch (request->route) {
+        case AIToolRoute::answeredBySession:
+          if (request->sessionAnswer) {
+            flow.outcome = request->sessionAnswer->outcome;
+            flow.events.append(request->sessionAnswer->event);
+          } else {
+            recordFailure(flow, call, QString());
+          }
+          break;
+        case AIToolRoute::workspaceService: {
+          auto performing = runWorkspaceFileAction(workspace, call);
+          flow = co_await performing;
+          break;
+        }
+        case AIToolRoute::imageGeneration: {
+          const AIImageGenerating generate =
+              imageGenerating_ ? imageGenerating_
+                               : AIImageGenerating([client = imageClient_, stop](AIProvider provider, QString apiKey,
+                                                                                  QString prompt) {
+                                   return client.generateImage(provider, std::move(apiKey), std::move(prompt), stop);
+                                 });
+          auto generating = runImageGeneration(workspace, generate, call, inputs.provider, inputs.apiKey);
+          flow = co_await generating;
+          break;
+        }
+        case AIToolRoute::appData:
+        case AIToolRoute::appControl: {
+          if (request->activityLine) {
+            recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
+            EventLoopYield yielding;
+            co_await yielding;
+            auto checking = endedAsStale();
+            if (co_await checking) co_return;
+          }
+          AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
+          if (inputs.performAppAction) {
+            const QUuid turnID = inputs.turnID;
+            AIToolProgress progress = [self, generation, turnID](const QString& text) {
+              if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
+            };
+            auto performing = inputs.performAppAction(call, std::move(progress));
+            performed = co_await performing;
+          }
+          // The flag is kept up to date even for a stale turn, whose ending
+          // still has to stop the recording.
+          flow = appActionOutcome(call, performed, recording);
+          break;
+        }
+        case AIToolRoute::memoryAction: {
+          auto performing = performMemoryAction(call);
+          const AIAppActionResult performed = co_await performing;
+          flow = memoryActionOutcome(call, performed);
+          break;
+        }
+      }
+      auto afterTool = endedAsStale();
+      if (co_await afterTool) co_return;
+      applyFlowOutcome(inputs, flow);
+
+      // Every result passes the inspection hand-off, which takes the picture
+      // an inspect command names out of the text.
+      const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
+      auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
+      inspected = co_await inspecting;
+      auto afterInspection = endedAsStale();
+      if (co_await afterInspection) co_return;
+      roundCall = call;
     }
-
-    recordToolEvent(inputs, request->toolCallEvent, true);
-
-    const AIWorkspaceToolCall& call = request->call;
-    AITurnFlowOutcome flow;
-    switch (request->route) {
-      case AIToolRoute::answeredBySession:
-        if (request->sessionAnswer) {
-          flow.outcome = request->sessionAnswer->outcome;
-          flow.events.append(request->sessionAnswer->event);
-        } else {
-          recordFailure(flow, call, QString());
-        }
-        break;
-      case AIToolRoute::workspaceService: {
-        auto performing = runWorkspaceFileAction(workspace, call);
-        flow = co_await performing;
-        break;
-      }
-      case AIToolRoute::imageGeneration: {
-        const AIImageGenerating generate =
-            imageGenerating_ ? imageGenerating_
-                             : AIImageGenerating([client = imageClient_, stop](AIProvider provider, QString apiKey,
-                                                                                QString prompt) {
-                                 return client.generateImage(provider, std::move(apiKey), std::move(prompt), stop);
-                               });
-        auto generating = runImageGeneration(workspace, generate, call, inputs.provider, inputs.apiKey);
-        flow = co_await generating;
-        break;
-      }
-      case AIToolRoute::appData:
-      case AIToolRoute::appControl: {
-        if (request->activityLine) {
-          recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
-          EventLoopYield yielding;
-          co_await yielding;
-          auto checking = endedAsStale();
-          if (co_await checking) co_return;
-        }
-        AIAppActionResult performed = std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
-        if (inputs.performAppAction) {
-          const QUuid turnID = inputs.turnID;
-          AIToolProgress progress = [self, generation, turnID](const QString& text) {
-            if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
-          };
-          auto performing = inputs.performAppAction(call, std::move(progress));
-          performed = co_await performing;
-        }
-        // The flag is kept up to date even for a stale turn, whose ending
-        // still has to stop the recording.
-        flow = appActionOutcome(call, performed, recording);
-        break;
-      }
-      case AIToolRoute::memoryAction: {
-        auto performing = performMemoryAction(call);
-        const AIAppActionResult performed = co_await performing;
-        flow = memoryActionOutcome(call, performed);
-        break;
-      }
-    }
-    auto afterTool = endedAsStale();
-    if (co_await afterTool) co_return;
-    applyFlowOutcome(inputs, flow);
-
-    // Every result passes the inspection hand-off, which takes the picture
-    // an inspect command names out of the text.
-    const bool imageCapable = isImageCapableTurn(connection, inputs.route.purpose);
-    auto inspecting = handOffVisualInspection(workspace, call, flow.outcome, imageCapable);
-    const AITurnFlowOutcome inspected = co_await inspecting;
-    auto afterInspection = endedAsStale();
-    if (co_await afterInspection) co_return;
     applyFlowOutcome(inputs, inspected);
     appendToolExchange(history, *reply, inspected);
     ++localActions;
@@ -538,7 +558,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       co_await ending;
       co_return;
     }
-    previousCall = call;
+    if (roundCall) previousCall = std::move(roundCall);
   }
 
   // The reply was checked as current above and nothing was awaited since.

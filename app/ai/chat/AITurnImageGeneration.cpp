@@ -2,12 +2,14 @@
 
 #include <QObject>
 
+#include "app/platform/GraphemeText.h"
+
 namespace Orvanta {
 
 QString generatedImageResultText(const QString& relativePath, const std::optional<QString>& revisedPrompt) {
   QString text = QStringLiteral("Generated and saved ") + relativePath + QLatin1Char('.');
   const QString revised = revisedPrompt.value_or(QString()).trimmed();
-  if (!revised.isEmpty()) text += QStringLiteral(" Provider-revised prompt: ") + revised.left(revisedPromptResultLimit);
+  if (!revised.isEmpty()) text += QStringLiteral(" Provider-revised prompt: ") + graphemePrefix(revised, revisedPromptResultLimit);
   return text;
 }
 

@@ -22,6 +22,7 @@
 
 namespace Orvanta {
 
+// In user-perceived characters: a cut never splits one.
 inline constexpr qsizetype revisedPromptResultLimit = 4'000;
 
 // The image request; the turn binds AIImageGenerationClient::generateImage

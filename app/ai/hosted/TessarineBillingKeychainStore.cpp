@@ -126,11 +126,12 @@ std::expected<QString, TessarineBillingClientError> TessarineBillingKeychainStor
   return QString::fromLatin1(encoded);
 }
 
-std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError>
-TessarineBillingKeychainStore::loadStoredDeviceIdentity() const {
+namespace {
+
+// What a keyring read of the credential item gives.
+std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError> storedIdentity(
+    const std::expected<std::optional<QString>, KeychainError>& stored) {
   using Kind = TessarineBillingClientError::Kind;
-  if (!keychain_) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
-  auto stored = keychain_->readSecret(item());
   if (!stored) return std::unexpected(TessarineBillingClientError::keychain(stored.error()));
   if (!*stored) return std::optional<TessarineBillingDeviceIdentity>{};
   const QByteArray data = (*stored)->toUtf8();
@@ -143,6 +144,35 @@ TessarineBillingKeychainStore::loadStoredDeviceIdentity() const {
   return std::optional<TessarineBillingDeviceIdentity>(std::move(*identity));
 }
 
+// A new credential, as the item's text.
+std::expected<QString, TessarineBillingClientError> newIdentityText() {
+  auto secret = TessarineBillingKeychainStore::makeDeviceSecret();
+  if (!secret) return std::unexpected(secret.error());
+  const TessarineBillingDeviceIdentity made{QUuid::createUuid(), std::move(*secret)};
+  auto bytes = encodeWireJSON(encodeJSON(made));
+  // Strings only: the writer cannot fail here.
+  if (!bytes) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
+  return QString::fromUtf8(*bytes);
+}
+
+// A writer outside this process may have stored its own in the meantime:
+// whatever the keyring holds after storing is the installation's identity.
+std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> identityAfterStoring(
+    const std::expected<std::optional<QString>, KeychainError>& reread) {
+  auto readBack = storedIdentity(reread);
+  if (!readBack) return std::unexpected(readBack.error());
+  if (!*readBack) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
+  return std::move(**readBack);
+}
+
+}  // namespace
+
+std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError>
+TessarineBillingKeychainStore::loadStoredDeviceIdentity() const {
+  if (!keychain_) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
+  return storedIdentity(keychain_->readSecret(item()));
+}
+
 std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>
 TessarineBillingKeychainStore::loadOrCreateDeviceIdentity() {
   const std::scoped_lock lock(credentialLock());
@@ -152,21 +182,41 @@ TessarineBillingKeychainStore::loadOrCreateDeviceIdentity() {
   if (!stored) return std::unexpected(stored.error());
   if (*stored) return std::move(**stored);
 
-  auto secret = makeDeviceSecret();
-  if (!secret) return std::unexpected(secret.error());
-  const TessarineBillingDeviceIdentity made{QUuid::createUuid(), std::move(*secret)};
-  auto bytes = encodeWireJSON(encodeJSON(made));
-  // Strings only: the writer cannot fail here.
-  if (!bytes) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
-  if (auto saved = keychain_->saveSecret(item(), QString::fromUtf8(*bytes)); !saved) {
+  auto text = newIdentityText();
+  if (!text) return std::unexpected(text.error());
+  if (auto saved = keychain_->saveSecret(item(), *text); !saved) {
     return std::unexpected(TessarineBillingClientError::keychain(saved.error()));
   }
-  // A writer outside this process may have stored its own in the meantime:
-  // whatever the keyring holds now is the installation's identity.
-  auto readBack = loadStoredDeviceIdentity();
-  if (!readBack) return std::unexpected(readBack.error());
-  if (!*readBack) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::failed));
-  return std::move(**readBack);
+  return identityAfterStoring(keychain_->readSecret(item()));
+}
+
+QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
+TessarineBillingCredentialStoring::loadOrCreateDeviceIdentityAsync() {
+  co_return loadOrCreateDeviceIdentity();
+}
+
+QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
+TessarineBillingKeychainStore::loadOrCreateDeviceIdentityAsync() {
+  if (!keychain_) co_return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
+  const std::shared_ptr<KeychainStore> keychain = keychain_;
+  const KeychainItem stored = item();
+  const std::scoped_lock lock(credentialLock());
+  const CrossProcessLock otherProcesses(lockFile_);
+
+  auto reading = keychain->readSecretAsync(stored);
+  const auto first = co_await std::move(reading);
+  auto found = storedIdentity(first);
+  if (!found) co_return std::unexpected(found.error());
+  if (*found) co_return std::move(**found);
+
+  auto text = newIdentityText();
+  if (!text) co_return std::unexpected(text.error());
+  auto saving = keychain->saveSecretAsync(stored, *text);
+  const auto saved = co_await std::move(saving);
+  if (!saved) co_return std::unexpected(TessarineBillingClientError::keychain(saved.error()));
+  auto readingBack = keychain->readSecretAsync(stored);
+  const auto reread = co_await std::move(readingBack);
+  co_return identityAfterStoring(reread);
 }
 
 std::shared_ptr<TessarineBillingCredentialStoring> makeTessarineBillingKeychainStore(

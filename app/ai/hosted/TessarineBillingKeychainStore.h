@@ -5,8 +5,9 @@
 //
 // Owner: the hosted client values (shared).
 // Thread: the keyring's (KeychainStore.h): the main thread, where the hosted
-// requests call it one at a time. It waits for the keyring in a nested event
-// loop; a process-wide lock still serialises callers on other threads.
+// requests await it one at a time (the `...Async` forms, which leave the
+// event loop alone); a process-wide lock still serialises callers on other
+// threads.
 // Failures: TessarineBillingClientError (keychain, randomGeneration,
 // invalidStoredCredential). The secret is never logged.
 #include <QString>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/ai/hosted/TessarineBillingClient.h"
@@ -45,6 +48,9 @@ class TessarineBillingCredentialStoring {
   // The stored credential, made and stored first when there is none. Every
   // call reads the store again; nothing is cached.
   virtual std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> loadOrCreateDeviceIdentity() = 0;
+  // The same, awaiting the keyring; the default runs the form above.
+  virtual QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
+  loadOrCreateDeviceIdentityAsync();
 };
 
 class TessarineBillingKeychainStore final : public TessarineBillingCredentialStoring {
@@ -69,6 +75,11 @@ class TessarineBillingKeychainStore final : public TessarineBillingCredentialSto
   // read; when absent make, store, then read back and keep what is stored,
   // since the keyring replaces an item rather than reporting a duplicate.
   std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> loadOrCreateDeviceIdentity() override;
+  // The same steps over the keyring's `...Async` forms. Main-thread callers
+  // take turns before it (the hosted transport's queue): the locks are held
+  // across the keyring's answers.
+  QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
+  loadOrCreateDeviceIdentityAsync() override;
 
  private:
   KeychainItem item() const;

@@ -14,9 +14,9 @@ namespace Orvanta {
 
 namespace {
 
-// Main-thread requests take turns at the credential. The keyring waits in a
-// nested event loop, in which another request may start; it waits here for
-// its turn instead of reaching the store's lock on the same thread.
+// Main-thread requests take turns at the credential: the store holds its
+// locks while it awaits the keyring, and another request started meanwhile
+// waits here for its turn instead of reaching those locks on the same thread.
 class CredentialTurns {
  public:
   struct Acquire {
@@ -90,7 +90,8 @@ QCoro::Task<TessarineHostedResult<TessarineBillingDeviceIdentity>> hostedDeviceI
   auto turn = turns.acquire();
   co_await turn;
   const CredentialTurns::Held held{&turns};
-  auto identity = client.credentialStore->loadOrCreateDeviceIdentity();
+  auto loading = client.credentialStore->loadOrCreateDeviceIdentityAsync();
+  auto identity = co_await std::move(loading);
   if (!identity) co_return std::unexpected(identity.error());
   co_return std::move(*identity);
 }
@@ -126,17 +127,19 @@ std::optional<QNetworkRequest> hostedRequest(const TessarineBillingConfiguration
 }
 
 QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBillingClient client, AIJSONValue body, QString path,
-                                                         double timeoutSeconds, std::stop_token stop) {
+                                                         double timeoutSeconds, std::stop_token stop,
+                                                         std::optional<qint64> maximumReplyBytes) {
   auto request = hostedRequest(client.configuration, path, timeoutSeconds, true);
   if (!request) co_return std::unexpected(TessarineBillingClientError::of(TessarineBillingClientError::Kind::notConfigured));
   auto bytes = encodeWireJSON(body);
   if (!bytes) co_return std::unexpected(AIClientError(bytes.error()));
   QPointer<QNetworkAccessManager> session = client.session;
   if (!session) co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::failed, 0, {}}));
-  auto exchange = performHTTPExchange(session, std::move(*request), std::move(*bytes), stop);
+  auto exchange = performHTTPExchange(session, std::move(*request), std::move(*bytes), stop, maximumReplyBytes);
   auto response = co_await std::move(exchange);
   if (!response) co_return std::unexpected(AIClientError(response.error()));
   if (stop.stop_requested()) co_return std::unexpected(cancelledHostedRequest());
+  if (response->bodyTooLarge) co_return std::unexpected(AIClientError(AIChatError::responseTooLarge));
   if (!response->statusCode) {
     co_return std::unexpected(TessarineBillingClientError::of(TessarineBillingClientError::Kind::invalidResponse));
   }

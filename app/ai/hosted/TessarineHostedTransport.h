@@ -60,9 +60,11 @@ struct TessarineHostedReply {
 };
 
 // Sends `body` and returns the JSON of a 2xx reply for the caller to decode.
-// A stop request noticed once the reply is in wins over the reply.
+// A stop request noticed once the reply is in wins over the reply; a reply
+// past `maximumReplyBytes` fails with responseTooLarge.
 QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBillingClient client, AIJSONValue body, QString path,
-                                                         double timeoutSeconds, std::stop_token stop);
+                                                         double timeoutSeconds, std::stop_token stop,
+                                                         std::optional<qint64> maximumReplyBytes = std::nullopt);
 
 inline TessarineHostedError cancelledHostedRequest() {
   return AIClientError(AITransportError{AITransportError::Reason::cancelled, 5, {}});

@@ -2,16 +2,11 @@
 
 #include <QByteArray>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/ai/hosted/TessarineHostedTransport.h"
+#include "app/ai/providers/AIChatClient.h"
 #include "app/ai/providers/WireDecoding.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -34,16 +29,6 @@ QString prefixFittingBytes(const QString& text, std::size_t bytes) {
   return graphemePrefix(text, low);
 }
 
-AIFileError fileError(int error) { return AIFileError{QString::fromLocal8Bit(std::strerror(error))}; }
-
-// A descriptor closed on every path.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // One image the relay may send, as a data URL; the rules of the relay,
 // stricter than the providers' own.
 TessarineHostedResult<QString> inspectionImage(const AIChatAttachment& attachment, const QString& workspaceRoot) {
@@ -53,29 +38,10 @@ TessarineHostedResult<QString> inspectionImage(const AIChatAttachment& attachmen
   const auto path = attachment.fileURL(workspaceRoot);
   if (!path) return std::unexpected(unavailable);
   // The path is resolved: a link put in its place since is refused.
-  Descriptor file{::open(path->toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) {
-    if (errno == ELOOP) return std::unexpected(unavailable);
-    return std::unexpected(AIClientError(fileError(errno)));
-  }
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0) return std::unexpected(AIClientError(fileError(errno)));
-  if (!S_ISREG(status.st_mode) || status.st_size > ivraMaximumImageBytes) return std::unexpected(unavailable);
-  // Reading stops one byte past the cap, should the file grow meanwhile.
-  QByteArray data(ivraMaximumImageBytes + 1, Qt::Uninitialized);
-  qsizetype filled = 0;
-  while (filled < data.size()) {
-    const ssize_t got = ::read(file.fd, data.data() + filled, static_cast<std::size_t>(data.size() - filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(AIClientError(fileError(errno)));
-    }
-    if (got == 0) break;
-    filled += got;
-  }
-  data.truncate(filled);
-  if (data.isEmpty() || data.size() > ivraMaximumImageBytes) return std::unexpected(unavailable);
-  return QStringLiteral("data:") + attachment.mimeType + QStringLiteral(";base64,") + QString::fromLatin1(data.toBase64());
+  auto data = readAttachmentFile(*path, static_cast<std::size_t>(ivraMaximumImageBytes));
+  if (!data) return std::unexpected(clientError(data.error()));
+  if (data->isEmpty() || data->size() > ivraMaximumImageBytes) return std::unexpected(unavailable);
+  return QStringLiteral("data:") + attachment.mimeType + QStringLiteral(";base64,") + QString::fromLatin1(data->toBase64());
 }
 
 }  // namespace
@@ -173,8 +139,12 @@ QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> sendIvraChat(Tessarin
   auto credential = hostedDeviceIdentity(client);
   auto identity = co_await std::move(credential);
   if (!identity) co_return std::unexpected(identity.error());
-  auto converted = chatMessages(messages, workspaceRoot);
+  // Converting reads the inspection images: never on the main thread.
+  ThreadPoolWork<TessarineHostedResult<QList<TessarineIvraChatMessage>>> converting{
+      [messages, workspaceRoot] { return chatMessages(messages, workspaceRoot); }};
+  auto converted = co_await converting;
   if (!converted) co_return std::unexpected(converted.error());
+  if (stop.stop_requested()) co_return std::unexpected(cancelledHostedRequest());
   AIJSONValue body = hostedBodyStart(*identity);
   body["requestID"] = utf8(lowercaseUUIDText(QUuid::createUuid()));
   body["systemContext"] = utf8(clippedChatText(systemContext));
@@ -183,7 +153,7 @@ QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> sendIvraChat(Tessarin
   body["messages"] = std::move(list);
   body["purpose"] = utf8(purpose);
   const QString path = QStringLiteral("/api/tessarine/ai/chat");
-  auto post = postJSON(client, std::move(body), path, 120.0, stop);
+  auto post = postJSON(client, std::move(body), path, 120.0, stop, maximumChatReplyBytes);
   auto json = co_await std::move(post);
   if (!json) co_return std::unexpected(json.error());
   auto reply = decodeTessarineIvraChatReply(json->json);

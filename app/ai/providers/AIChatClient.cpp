@@ -9,6 +9,7 @@
 #include "app/ai/providers/ChatCompletionsFormat.h"
 #include "app/ai/providers/OpenAIResponsesFormat.h"
 #include "app/ai/providers/WireDecoding.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -21,7 +22,7 @@ QString roleName(AIChatMessage::Role role) {
 AIClientResult<AIChatReply> finished(QString text, std::optional<AIChatTokenUsage> usage) {
   const QString trimmed = trimmedText(text);
   if (trimmed.isEmpty()) return std::unexpected(AIClientError(AIChatError::emptyResponse));
-  return AIChatReply{trimmed, usage, std::nullopt, std::nullopt};
+  return AIChatReply{trimmed, usage, std::nullopt, std::nullopt, std::nullopt};
 }
 
 AIClientResult<AIChatReply> parseAnthropicReply(const AIJSONValue& body) {
@@ -45,9 +46,9 @@ AIClientResult<AIChatReply> parseAnthropicReply(const AIJSONValue& body) {
   if (toolUses.size() == 1) {
     const auto& block = *toolUses.front();
     if ((stop && *stop != u"tool_use") || !block.name || !block.input) return invalid;
-    auto envelope = toolCallEnvelope(*block.name, *block.input);
-    if (!envelope) return std::unexpected(envelope.error());
-    return finished(*envelope, usage);
+    AIChatReply reply = toolCallReply(*block.name, *block.input);
+    reply.usage = usage;
+    return reply;
   }
   if (stop == u"tool_use") return invalid;
   QStringList texts;
@@ -75,12 +76,15 @@ AIClientResult<AIChatReply> parseChatCompletionsReply(const AIJSONValue& body) {
   if (callCount == 1) {
     if (finish && *finish != u"tool_calls") return invalid;
     const auto& call = choice.toolCalls->front();
-    auto envelope = toolCallEnvelope(call.name, call.arguments);
-    if (!envelope) return std::unexpected(envelope.error());
-    return finished(*envelope, usage);
+    AIChatReply reply = toolCallReply(call.name, call.arguments);
+    reply.usage = usage;
+    return reply;
   }
   if (finish == u"tool_calls") return invalid;
-  return finished(choice.content.value_or(QString()), usage);
+  // A refusal comes without content; it is the answer the user sees.
+  const QString content = choice.content.value_or(QString());
+  if (trimmedText(content).isEmpty() && choice.refusal) return finished(*choice.refusal, usage);
+  return finished(content, usage);
 }
 
 }  // namespace
@@ -98,8 +102,10 @@ qsizetype AIChatClient::historyWindowStart(const QList<AIChatMessage>& messages,
   return start;
 }
 
-bool AIChatClient::usesResponses(AIProvider provider, const QString& model) {
-  return provider == AIProvider::openAI && trimmedText(model).toLower().startsWith(u"gpt-6");
+bool AIChatClient::usesResponses(AIProvider provider) {
+  // Every OpenAI turn carries the tools, which Chat Completions refuses
+  // beside a reasoning effort for OpenAI's reasoning models.
+  return provider == AIProvider::openAI;
 }
 
 AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) {
@@ -116,7 +122,8 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
   const qsizetype start = historyWindowStart(turn.messages, turn.historyLimit);
   const QList<AIChatMessage> window = turn.messages.mid(start);
   const QString systemPrompt = todoListContext(turn.todoItems, turn.instructions);
-  const std::string effort(rawValue(turn.reasoning));
+
+  const QList<ChatCompletionsTool> tools = toolCatalogue(turn.toolServices);
 
   AIJSONValue body;
   if (turn.provider == AIProvider::anthropic) {
@@ -128,16 +135,20 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
     anthropic.model = model;
     anthropic.maxTokens = 8192;
     anthropic.system = systemPrompt;
-    for (const auto& message : *messages) anthropic.messages.append({roleName(message.role), {message.text, message.images}});
-    anthropic.effort = qtext(effort);
-    anthropic.tools = anthropicTools();
+    for (const auto& message : *messages) {
+      // The service refuses empty content; a message with nothing to say is left out.
+      if (trimmedText(message.text).isEmpty() && message.images.isEmpty()) continue;
+      anthropic.messages.append({roleName(message.role), {message.text, message.images}});
+    }
+    anthropic.effort = qtext(std::string(rawValue(turn.reasoning)));
+    anthropic.tools = anthropicTools(tools);
     anthropic.toolChoice = AIJSONValue{{"type", "auto"}, {"disable_parallel_tool_use", true}};
     body = encodeJSON(anthropic);
-  } else if (usesResponses(turn.provider, model)) {
+  } else if (usesResponses(turn.provider)) {
     request.setUrl(providerEndpoint(AIProvider::openAI, QStringLiteral("/v1/responses")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     auto responses = responsesRequestBody(model, turn.reasoning, window, systemPrompt, turn.workspaceRoot,
-                                          turn.maxOutputTokens);
+                                          turn.maxOutputTokens, tools);
     if (!responses) return std::unexpected(responses.error());
     body = std::move(*responses);
   } else {
@@ -151,9 +162,10 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
       completions.messages.append({roleName(message.role), {message.text, message.images}});
     }
     completions.stream = false;
-    if (turn.provider == AIProvider::openAI) completions.store = false;
-    completions.reasoningEffort = qtext(effort);
-    completions.tools = toolCatalogue();
+    if (const auto effort = xAIReasoningEffort(model, turn.reasoning)) {
+      completions.reasoningEffort = qtext(std::string(rawValue(*effort)));
+    }
+    completions.tools = tools;
     completions.toolChoice = QStringLiteral("auto");
     completions.parallelToolCalls = false;
     body = encodeJSON(completions);
@@ -164,16 +176,23 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
 }
 
 QCoro::Task<AIClientResult<AIChatReply>> AIChatClient::send(AIChatTurn turn, std::stop_token stop) const {
-  auto prepared = prepare(turn);
+  // Preparing reads the image attachments: never on the main thread.
+  ThreadPoolWork<AIClientResult<AIPreparedRequest>> preparing{[turn] { return prepare(turn); }};
+  auto prepared = co_await preparing;
   if (!prepared) co_return std::unexpected(prepared.error());
+  if (stop.stop_requested()) {
+    co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::cancelled, 5, {}}));
+  }
   QPointer<QNetworkAccessManager> session = session_;
   if (!session) {
     co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::failed, 0, {}}));
   }
   const AIProvider provider = turn.provider;
-  auto exchange = performHTTPExchange(session, std::move(prepared->request), std::move(prepared->body), stop);
+  auto exchange =
+      performHTTPExchange(session, std::move(prepared->request), std::move(prepared->body), stop, maximumChatReplyBytes);
   auto response = co_await std::move(exchange);
   if (!response) co_return std::unexpected(response.error());
+  if (response->bodyTooLarge) co_return std::unexpected(AIClientError(AIChatError::responseTooLarge));
   if (!response->statusCode) co_return std::unexpected(AIClientError(AIChatError::invalidResponse));
   const int status = *response->statusCode;
   if (status < 200 || status > 299) {

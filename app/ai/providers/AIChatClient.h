@@ -1,8 +1,9 @@
 #pragma once
 // Sends one turn of a conversation to the chosen provider with the user's
 // own key and turns the answer into one AIChatReply: Messages for
-// Anthropic, Responses for OpenAI models starting "gpt-6", Chat Completions
-// otherwise. Offers the whole tool catalogue; accepts one tool call.
+// Anthropic, Responses for OpenAI, Chat Completions for xAI. Offers the
+// tools whose services are there; accepts one tool call, and hands a call
+// that cannot be mapped back as a reply with `unmappedToolCall`.
 //
 // Owner: the chat session (a value; the session pointer is not owned).
 // Thread: main thread. Failures: AIClientError; nothing is retried, and
@@ -23,11 +24,15 @@
 #include "app/ai/providers/AIChatRecords.h"
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIProvider.h"
+#include "app/ai/providers/AIToolCatalogue.h"
 #include "app/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 
 inline constexpr int chatRequestTimeoutMs = 120'000;
+// A reply body past this is dropped while it arrives (a text answer, or a
+// tool call with its reasoning items, is far smaller).
+inline constexpr qint64 maximumChatReplyBytes = 8'388'608;
 
 struct AIChatTurn {
   AIProvider provider = AIProvider::openAI;
@@ -40,6 +45,7 @@ struct AIChatTurn {
   std::optional<qsizetype> historyLimit;
   std::optional<QString> workspaceRoot;
   std::optional<std::int64_t> maxOutputTokens;
+  AIToolServices toolServices;
 };
 
 // A built request: where it goes, its headers, and the body bytes.
@@ -58,7 +64,7 @@ class AIChatClient {
   static AIClientResult<AIPreparedRequest> prepare(const AIChatTurn& turn);
   // The index of the first message sent.
   static qsizetype historyWindowStart(const QList<AIChatMessage>& messages, std::optional<qsizetype> historyLimit);
-  static bool usesResponses(AIProvider provider, const QString& model);
+  static bool usesResponses(AIProvider provider);
 
   static AIClientResult<AIChatReply> parseReply(const QByteArray& body, AIProvider provider);
   // "error"."message" of a failed reply's body, when there is one.

@@ -41,6 +41,7 @@ QString message(const AIChatError& error) {
     case Kind::imagePromptTooLarge: return QStringLiteral("The image prompt is too large.");
     case Kind::invalidImageResponse: return QStringLiteral("The AI provider returned an invalid image response.");
     case Kind::generatedImageTooLarge: return QStringLiteral("The generated image is larger than Orvanta's 25 MB limit.");
+    case Kind::responseTooLarge: return QStringLiteral("The AI provider's response is larger than Orvanta's 8 MB limit.");
     case Kind::visualAttachmentUnavailable:
       return QStringLiteral("The visual inspection attachment is unavailable or too large.");
     case Kind::workspaceToolLimit: return QStringLiteral("Orvanta stopped after too many consecutive local actions.");

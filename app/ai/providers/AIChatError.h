@@ -22,6 +22,7 @@ struct AIChatError {
     imagePromptTooLarge,
     invalidImageResponse,
     generatedImageTooLarge,
+    responseTooLarge,
     visualAttachmentUnavailable,
     workspaceToolLimit,
   };
@@ -48,6 +49,7 @@ struct AIChatError {
   static const AIChatError imagePromptTooLarge;
   static const AIChatError invalidImageResponse;
   static const AIChatError generatedImageTooLarge;
+  static const AIChatError responseTooLarge;
   static const AIChatError visualAttachmentUnavailable;
   static const AIChatError workspaceToolLimit;
 
@@ -63,6 +65,7 @@ inline const AIChatError AIChatError::emptyImagePrompt{Kind::emptyImagePrompt};
 inline const AIChatError AIChatError::imagePromptTooLarge{Kind::imagePromptTooLarge};
 inline const AIChatError AIChatError::invalidImageResponse{Kind::invalidImageResponse};
 inline const AIChatError AIChatError::generatedImageTooLarge{Kind::generatedImageTooLarge};
+inline const AIChatError AIChatError::responseTooLarge{Kind::responseTooLarge};
 inline const AIChatError AIChatError::visualAttachmentUnavailable{Kind::visualAttachmentUnavailable};
 inline const AIChatError AIChatError::workspaceToolLimit{Kind::workspaceToolLimit};
 

@@ -2,9 +2,16 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Orvanta {
 
@@ -142,6 +149,38 @@ std::optional<int> AIContextUsageSnapshot::remainingPercent() const {
   return static_cast<int>(std::floor(free / window * 100.0));
 }
 
+std::expected<QByteArray, AIImageLoadError> readAttachmentFile(const QString& path, std::size_t maximumBytes) {
+  const AIImageLoadError unavailable = AIChatError::visualAttachmentUnavailable;
+  const auto systemError = [](int error) {
+    return AIImageLoadError(AIFileError{QString::fromLocal8Bit(std::strerror(error))});
+  };
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno == ELOOP ? unavailable : systemError(errno));
+  const std::unique_ptr<int, void (*)(int*)> closing(new int(fd), [](int* owned) {
+    ::close(*owned);
+    delete owned;
+  });
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::unexpected(systemError(errno));
+  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > maximumBytes) {
+    return std::unexpected(unavailable);
+  }
+  // Reading stops one byte past the cap, should the file grow meanwhile.
+  QByteArray data(static_cast<qsizetype>(maximumBytes) + 1, Qt::Uninitialized);
+  qsizetype filled = 0;
+  while (filled < data.size()) {
+    const ssize_t got = ::read(fd, data.data() + filled, static_cast<std::size_t>(data.size() - filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(systemError(errno));
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  data.truncate(filled);
+  return data;
+}
+
 std::expected<QList<AIProviderImageData>, AIImageLoadError> providerImages(
     const AIChatMessage& message, const std::optional<QString>& workspaceRoot) {
   QList<AIProviderImageData> result;
@@ -165,17 +204,14 @@ std::expected<std::optional<AIProviderImageData>, AIImageLoadError> providerImag
       attachment.mimeType != u"image/webp") {
     return std::nullopt;
   }
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) return std::unexpected(AIImageLoadError(AIFileError{file.errorString()}));
-  // Reading stops one byte past the cap: a larger file is refused anyway.
-  const QByteArray data = file.read(static_cast<qint64>(maximumImageAttachmentBytes) + 1);
-  if (file.error() != QFileDevice::NoError) return std::unexpected(AIImageLoadError(AIFileError{file.errorString()}));
-  const auto size = static_cast<std::size_t>(data.size());
+  auto data = readAttachmentFile(*path, maximumImageAttachmentBytes);
+  if (!data) return std::unexpected(data.error());
+  const auto size = static_cast<std::size_t>(data->size());
   if (size == 0 || size > maximumImageAttachmentBytes || loadedBytes + size > maximumImageBytesPerMessage) {
     return std::unexpected(AIImageLoadError(AIChatError::visualAttachmentUnavailable));
   }
   loadedBytes += size;
-  return AIProviderImageData{attachment.mimeType, QString::fromLatin1(data.toBase64())};
+  return AIProviderImageData{attachment.mimeType, QString::fromLatin1(data->toBase64())};
 }
 
 std::expected<QList<AIProviderMessage>, AIImageLoadError> providerMessages(

@@ -78,11 +78,21 @@ struct AIChatTokenUsage {
   friend bool operator==(const AIChatTokenUsage&, const AIChatTokenUsage&) = default;
 };
 
+// A provider's tool call that could not be mapped to an action.
+struct AIUnmappedToolCall {
+  QString toolName;
+  QString description;  // why, as the tool result the model gets back
+  friend bool operator==(const AIUnmappedToolCall&, const AIUnmappedToolCall&) = default;
+};
+
 struct AIChatReply {
   QString text;  // the answer, or the envelope text of the one tool call
   std::optional<AIChatTokenUsage> usage;
   std::optional<QList<AIJSONValue>> responseOutput;  // a Responses reply with a function call
   std::optional<QString> responseCallID;
+  // Set when the one tool call could not be mapped; `text` then holds the
+  // call as the model sent it.
+  std::optional<AIUnmappedToolCall> unmappedToolCall;
   friend bool operator==(const AIChatReply&, const AIChatReply&) = default;
 };
 
@@ -116,6 +126,14 @@ inline constexpr std::size_t maximumImageAttachmentBytes = 5'242'880;
 inline constexpr std::size_t maximumImageBytesPerMessage = 8'388'608;
 inline constexpr qsizetype imagesLookedAtPerMessage = 2;
 
+// The bytes of an attachment at a resolved path, opened as the workspace
+// tools open files: a link in its place is refused (O_NOFOLLOW), a FIFO or
+// device never blocks (O_NONBLOCK) and is refused with anything else that
+// is not a regular file, and at most `maximumBytes` + 1 bytes are read.
+// Refusals and files over `maximumBytes` give visualAttachmentUnavailable,
+// read failures the system's text. Blocking: call it off the main thread.
+std::expected<QByteArray, AIImageLoadError> readAttachmentFile(const QString& path, std::size_t maximumBytes);
+
 struct AIProviderMessage {
   AIChatMessage::Role role = AIChatMessage::Role::user;
   QString text;
@@ -125,7 +143,8 @@ struct AIProviderMessage {
 };
 
 // The images a message sends: of its first two attachments, those that are
-// model-input images of a supported type inside the workspace.
+// model-input images of a supported type inside the workspace, read with
+// readAttachmentFile (so off the main thread).
 std::expected<QList<AIProviderImageData>, AIImageLoadError> providerImages(const AIChatMessage& message,
                                                                            const std::optional<QString>& workspaceRoot);
 std::expected<std::optional<AIProviderImageData>, AIImageLoadError> providerImage(const AIChatAttachment& attachment,

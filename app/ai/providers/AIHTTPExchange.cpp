@@ -37,7 +37,13 @@ QCoro::Task<AIClientResult<AIHTTPResponse>> performHTTPExchange(QNetworkAccessMa
   }
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A request that carries a credential (a key header, or a body, where the
+  // hosted requests put theirs) may be redirected only within its origin.
+  const bool carriesCredential =
+      body || request.hasRawHeader("Authorization") || request.hasRawHeader("x-api-key");
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, carriesCredential
+                                                                     ? QNetworkRequest::SameOriginRedirectPolicy
+                                                                     : QNetworkRequest::NoLessSafeRedirectPolicy);
   QPointer<QNetworkReply> reply = body ? session->post(request, *body) : session->get(request);
   reply->setParent(nullptr);
   // Dropped with the exchange: nothing of it may reach a destroyed frame.

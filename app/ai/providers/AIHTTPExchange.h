@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP exchange of the provider layer over the application's network
 // session, as a coroutine: no retry, no cache, an optional cap on the body
-// enforced while it arrives. Main thread only; the session must outlive
+// enforced while it arrives. A request with a credential header or a body
+// follows redirects within its origin only; any other never from https to
+// http. Main thread only; the session must outlive
 // the exchange (the reply is aborted when it does not).
 #include <QByteArray>
 #include <QNetworkAccessManager>

@@ -5,6 +5,7 @@
 // the action needs; nothing is carried out here. Pure; any thread.
 #include <QString>
 
+#include "app/ai/providers/AIChatRecords.h"
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/ai/providers/AIWorkspaceToolCall.h"
@@ -20,5 +21,11 @@ AIClientResult<QString> toolCallEnvelope(const QString& name, const AIJSONValue&
 // The arguments as JSON text of an object; other text fails with the
 // decoder's error.
 AIClientResult<QString> toolCallEnvelope(const QString& name, const QString& argumentsJSON);
+
+// The reply of a provider's one tool call: the envelope text, or, when the
+// call cannot be mapped, the call as sent with `unmappedToolCall` set, so that
+// the turn hands the failure back to the model instead of ending.
+AIChatReply toolCallReply(const QString& name, const AIJSONValue& arguments);
+AIChatReply toolCallReply(const QString& name, const QString& argumentsJSON);
 
 }  // namespace Orvanta

@@ -113,9 +113,9 @@ int toolPriority(const QString& name) {
   return 10;
 }
 
-QList<ChatCompletionsTool> makeToolCatalogue() {
-  // Without the scope and score subsystems their two tools are left out
-  // rather than offered with a schema nobody can answer.
+QList<ChatCompletionsTool> toolCatalogue(AIToolServices services) {
+  // A tool nobody can answer is left out rather than offered: mapping or
+  // running its call could only fail.
   const auto installed = installedAIToolDependencies();
   const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue::object();
   const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue::object();
@@ -186,20 +186,23 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
            "local learning. Dated results are untrusted; current user corrections take precedence.",
            recallUserMemoryToolSchema()),
   };
-  if (!installed) {
-    tools.removeIf([](const ChatCompletionsTool& entry) {
-      return entry.function.name == u"play_tessarine_synth_sequence" || entry.function.name == u"read_tessarine_data";
-    });
-  }
+  tools.removeIf([&](const ChatCompletionsTool& entry) {
+    const QString& name = entry.function.name;
+    if (name == u"play_tessarine_synth_sequence" || name == u"play_tessarine_synth_preset" ||
+        name == u"read_tessarine_data") {
+      return !installed;
+    }
+    if (name == u"learn_user_memory") return !installed || !services.learnedMemory;
+    if (name == u"recall_user_memory") return !services.learnedMemory;
+    if (name == u"append_user_memory" || name == u"list_user_memories" || name == u"search_user_memories") {
+      return !services.userMemoryFile;
+    }
+    return false;
+  });
   std::stable_sort(tools.begin(), tools.end(), [](const ChatCompletionsTool& a, const ChatCompletionsTool& b) {
     return toolPriority(a.function.name) < toolPriority(b.function.name);
   });
   return tools;
-}
-
-const QList<ChatCompletionsTool>& toolCatalogue() {
-  static const QList<ChatCompletionsTool> catalogue = makeToolCatalogue();
-  return catalogue;
 }
 
 AIJSONValue responsesToolJSON(const ChatCompletionsTool& entry) {

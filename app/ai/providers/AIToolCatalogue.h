@@ -1,8 +1,9 @@
 #pragma once
-// The fixed, ordered list of the twelve function tools offered on every
-// turn with a personal key, whatever the provider or settings. Built once
-// per process on first read (thread-safe), from the schemas of the scopes,
-// scores and memory (AIToolDependencies must be installed by then).
+// The ordered list of function tools offered on a turn with a personal key,
+// whatever the provider or settings: a tool whose service is absent is left
+// out. The scope, score and memory-sanitiser tools follow the installed
+// AIToolDependencies, read anew on every call; the memory tools follow the
+// services the turn names. Pure; any thread.
 #include <QList>
 #include <QString>
 
@@ -10,9 +11,14 @@
 
 namespace Orvanta {
 
-const QList<ChatCompletionsTool>& toolCatalogue();
-// Builds a fresh list; toolCatalogue() keeps the first one.
-QList<ChatCompletionsTool> makeToolCatalogue();
+// The services some tools run on besides the installed dependencies.
+struct AIToolServices {
+  bool learnedMemory = true;   // learn_user_memory, recall_user_memory
+  bool userMemoryFile = true;  // append_user_memory, list_user_memories, search_user_memories
+  friend bool operator==(const AIToolServices&, const AIToolServices&) = default;
+};
+
+QList<ChatCompletionsTool> toolCatalogue(AIToolServices services = {});
 
 // The catalogue order: 0 for play_tessarine_synth_sequence ... 11 for
 // recall_user_memory; any other name gets 10.

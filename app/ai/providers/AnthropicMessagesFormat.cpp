@@ -1,6 +1,6 @@
 #include "app/ai/providers/AnthropicMessagesFormat.h"
 
-#include "app/ai/providers/AIToolCatalogue.h"
+#include "app/ai/providers/AIText.h"
 #include "app/ai/providers/WireDecoding.h"
 #include "app/ai/providers/WireEncoding.h"
 
@@ -10,8 +10,10 @@ using KestrelwoodCore::DecodingError;
 
 AIJSONValue encodeJSON(const AnthropicMessageContent& content) {
   if (content.images.isEmpty()) return utf8(content.text);
+  // The service refuses a text block without text: an image alone goes as
+  // image blocks only.
   AIJSONValue blocks = AIJSONValue::array();
-  blocks.push_back({{"type", "text"}, {"text", utf8(content.text)}});
+  if (!trimmedText(content.text).isEmpty()) blocks.push_back({{"type", "text"}, {"text", utf8(content.text)}});
   for (const auto& image : content.images) {
     AIJSONValue source = AIJSONValue::object();
     source["type"] = "base64";
@@ -48,12 +50,6 @@ QList<AnthropicTool> anthropicTools(const QList<ChatCompletionsTool>& catalogue)
   for (const auto& entry : catalogue) {
     tools.append({entry.function.name, entry.function.description, entry.function.parameters});
   }
-  return tools;
-}
-
-const QList<AnthropicTool>& anthropicTools() {
-  // A function-local static: C++ makes its first initialisation thread-safe.
-  static const QList<AnthropicTool> tools = anthropicTools(toolCatalogue());
   return tools;
 }
 

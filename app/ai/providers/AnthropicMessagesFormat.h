@@ -45,8 +45,7 @@ AIJSONValue encodeJSON(const AnthropicMessageContent& content);
 AIJSONValue encodeJSON(const AnthropicTool& tool);
 AIJSONValue encodeJSON(const AnthropicRequest& request);
 
-// The catalogue in Messages form, derived once per process (thread-safe).
-const QList<AnthropicTool>& anthropicTools();
+// The catalogue in Messages form.
 QList<AnthropicTool> anthropicTools(const QList<ChatCompletionsTool>& catalogue);
 
 struct AnthropicResponse {

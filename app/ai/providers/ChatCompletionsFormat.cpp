@@ -38,7 +38,7 @@ AIJSONValue encodeJSON(const ChatCompletionsRequest& request) {
   json["messages"] = wire::encodeMessages(request.messages);
   json["stream"] = request.stream;
   if (request.store) json["store"] = *request.store;
-  json["reasoning_effort"] = utf8(request.reasoningEffort);
+  if (request.reasoningEffort) json["reasoning_effort"] = utf8(*request.reasoningEffort);
   if (request.tools) json["tools"] = wire::encodeArray(*request.tools);
   if (request.toolChoice) json["tool_choice"] = utf8(*request.toolChoice);
   if (request.parallelToolCalls) json["parallel_tool_calls"] = *request.parallelToolCalls;
@@ -57,6 +57,9 @@ std::expected<ChatCompletionsResponse, DecodingError> decodeChatCompletionsRespo
     auto content = wire::optionalString(**message, "content");
     if (!content) return std::unexpected(content.error());
     if (*content) choice.content = qtext(**content);
+    auto refusal = wire::optionalString(**message, "refusal");
+    if (!refusal) return std::unexpected(refusal.error());
+    if (*refusal) choice.refusal = qtext(**refusal);
     if (const auto* calls = wire::member(**message, "tool_calls")) {
       if (!calls->is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("tool_calls", "array"));
       QList<ChatCompletionsResponse::ToolCall> toolCalls;

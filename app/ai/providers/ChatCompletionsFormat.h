@@ -41,7 +41,7 @@ struct ChatCompletionsRequest {
   QList<Message> messages;
   bool stream = false;
   std::optional<bool> store;
-  QString reasoningEffort;
+  std::optional<QString> reasoningEffort;  // left out for a model that takes none
   std::optional<QList<ChatCompletionsTool>> tools;
   std::optional<QString> toolChoice;
   std::optional<bool> parallelToolCalls;
@@ -61,6 +61,7 @@ struct ChatCompletionsResponse {
   };
   struct Choice {
     std::optional<QString> content;
+    std::optional<QString> refusal;
     std::optional<QList<ToolCall>> toolCalls;
     std::optional<QString> finishReason;
   };

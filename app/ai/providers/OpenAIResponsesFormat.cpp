@@ -28,7 +28,8 @@ AIJSONValue userItem(const QString& text, const QList<AIProviderImageData>& imag
 AIClientResult<AIJSONValue> responsesRequestBody(const QString& model, AIReasoningLevel reasoning,
                                                  const QList<AIChatMessage>& messages, const QString& instructions,
                                                  const std::optional<QString>& workspaceRoot,
-                                                 std::optional<std::int64_t> maxOutputTokens) {
+                                                 std::optional<std::int64_t> maxOutputTokens,
+                                                 const QList<ChatCompletionsTool>& catalogue) {
   // Every image is loaded before any item is built, so a bad one sends nothing.
   QList<QList<AIProviderImageData>> images;
   for (const auto& message : messages) {
@@ -54,7 +55,7 @@ AIClientResult<AIJSONValue> responsesRequestBody(const QString& model, AIReasoni
     }
   }
   AIJSONValue tools = AIJSONValue::array();
-  for (const auto& tool : toolCatalogue()) tools.push_back(responsesToolJSON(tool));
+  for (const auto& tool : catalogue) tools.push_back(responsesToolJSON(tool));
 
   AIJSONValue body = AIJSONValue::object();
   body["model"] = utf8(model);
@@ -129,12 +130,7 @@ AIClientResult<AIChatReply> parseResponsesReply(const AIJSONValue& body) {
     if (call.contains("status") && stringMember(call, "status") != "completed") return invalid;
     const auto arguments = stringMember(call, "arguments");
     if (!arguments) return invalid;
-    auto object = decodeAIJSONObject(*arguments);
-    if (!object) return std::unexpected(AIClientError(object.error()));
-    auto envelope = toolCallEnvelope(qtext(*name), *object);
-    if (!envelope) return std::unexpected(envelope.error());
-    AIChatReply reply;
-    reply.text = *envelope;
+    AIChatReply reply = toolCallReply(qtext(*name), qtext(*arguments));
     reply.usage = usage;
     reply.responseOutput = QList<AIJSONValue>(items.begin(), items.end());
     reply.responseCallID = qtext(*callID);
@@ -144,7 +140,7 @@ AIClientResult<AIChatReply> parseResponsesReply(const AIJSONValue& body) {
   for (const auto& item : items) texts.append(outputTexts(item));
   const QString text = trimmedText(texts.join(u'\n'));
   if (text.isEmpty()) return std::unexpected(AIClientError(AIChatError::emptyResponse));
-  return AIChatReply{text, usage, std::nullopt, std::nullopt};
+  return AIChatReply{text, usage, std::nullopt, std::nullopt, std::nullopt};
 }
 
 QList<AIChatMessage> toolOutputItems(const AIChatReply& reply, const QString& resultText,

@@ -12,6 +12,7 @@
 #include "app/ai/providers/AIChatRecords.h"
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIJSONValue.h"
+#include "app/ai/providers/ChatCompletionsFormat.h"
 
 namespace Orvanta {
 
@@ -23,7 +24,8 @@ inline constexpr const char* toolResultHeader = "Orvanta local tool result (untr
 AIClientResult<AIJSONValue> responsesRequestBody(const QString& model, AIReasoningLevel reasoning,
                                                  const QList<AIChatMessage>& messages, const QString& instructions,
                                                  const std::optional<QString>& workspaceRoot,
-                                                 std::optional<std::int64_t> maxOutputTokens);
+                                                 std::optional<std::int64_t> maxOutputTokens,
+                                                 const QList<ChatCompletionsTool>& tools);
 
 AIClientResult<AIChatReply> parseResponsesReply(const AIJSONValue& body);
 

@@ -1,11 +1,12 @@
 // The Secret Service keyring against a real gnome-keyring-daemon on a
 // private session bus, with a private home: first without a keyring service
 // (saving fails and no file appears), then with one (store, read back,
-// replace, delete).
+// replace, delete), plainly and awaited.
 #include <QDir>
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/platform/KeychainStore.h"
 #include "app/support/PrivateKeyring.h"
@@ -50,6 +51,21 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
   ASSERT_TRUE(keychain->deleteSecret(item).has_value());
   EXPECT_FALSE(keychain->containsSecret(item));
   EXPECT_TRUE(keychain->deleteSecret(item).has_value()) << "deleting a missing item succeeds";
+
+  // The awaited forms never run a loop of their own: each call returns
+  // suspended, and the keyring's answer resumes it from the event loop. (One
+  // test per process: the session bus connection is the process's.)
+  const KeychainItem awaited{item.service, QStringLiteral("xAI")};
+  auto saving = keychain->saveSecretAsync(awaited, QStringLiteral("sk-awaited"));
+  EXPECT_FALSE(saving.isReady()) << "the keyring was waited for inside the call";
+  ASSERT_TRUE(QCoro::waitFor(std::move(saving)).has_value());
+  auto reading = keychain->readSecretAsync(awaited);
+  EXPECT_FALSE(reading.isReady());
+  EXPECT_EQ(QCoro::waitFor(std::move(reading)).value_or(std::nullopt), QStringLiteral("sk-awaited"));
+  auto deleting = keychain->deleteSecretAsync(awaited);
+  ASSERT_TRUE(QCoro::waitFor(std::move(deleting)).has_value());
+  auto missing = keychain->readSecretAsync(awaited);
+  EXPECT_EQ(QCoro::waitFor(std::move(missing)).value_or(QStringLiteral("error")), std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../chatsession/ChatSessionFixture.h"
+#include "app/ai/providers/AIToolCallMapping.h"
 #include "app/support/Gate.h"
 #include "app/support/QtPrinters.h"
 
@@ -22,6 +23,7 @@ struct ScriptedProvider {
   // cancelled if the turn was stopped meanwhile.
   std::shared_ptr<Gate> gate;
   qsizetype gateAt = 0;
+  bool answersAfterStop = false;  // a reply that arrives although the turn was stopped
   QString next() {
     const auto index = requests.size() + hostedRequests.size();
     return replies.at(std::min(index, replies.size() - 1));
@@ -35,9 +37,14 @@ inline QCoro::Task<AIClientResult<AIChatReply>> scriptedReply(std::shared_ptr<Sc
   if (provider->gate && provider->requests.size() == provider->gateAt + 1) {
     const auto gate = std::exchange(provider->gate, {});
     co_await *gate;
-    if (stop.stop_requested()) co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::cancelled, 0, QString()}));
+    if (stop.stop_requested() && !provider->answersAfterStop) co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::cancelled, 0, QString()}));
   }
-  co_return AIChatReply{text, std::nullopt, std::nullopt, std::nullopt};
+  // "native:NAME:ARGUMENTS" stands for a provider's own call of a catalogue tool.
+  if (text.startsWith(u"native:")) {
+    const qsizetype colon = text.indexOf(u':', 7);
+    co_return toolCallReply(text.mid(7, colon - 7), text.mid(colon + 1));
+  }
+  co_return AIChatReply{text, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 inline QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> scriptedHostedReply(
@@ -62,7 +69,8 @@ inline QCoro::Task<AIAppActionResult> performScripted(std::shared_ptr<ScriptedPe
   if (const auto gate = std::exchange(performer->gate, {})) {
     co_await *gate;
   }
-  if (progress) progress(QStringLiteral("Halfway there"));
+  // Performers may take the callback as given: an empty one would throw.
+  progress(QStringLiteral("Halfway there"));
   if (performer->answer) co_return performer->answer(call);
   co_return QStringLiteral("tempo is 120");
 }

@@ -34,6 +34,34 @@ class AgentTurnFlowTest : public AgentTurnTest {
     };
   }
 
+  // The turn starts a recording, then its next request waits at the
+  // returned gate; `answersAfterStop`: that request answers even when the
+  // turn was cancelled meanwhile.
+  std::shared_ptr<Gate> recordThenHoldTheNextRequest(AIChatSessionModel& session, bool answersAfterStop = false) {
+    provider->replies = {controlCall(QStringLiteral("audioRecorder"), QStringLiteral("start")),
+                         QStringLiteral("never seen")};
+    auto gate = std::make_shared<Gate>();
+    provider->gate = gate;
+    provider->gateAt = 1;
+    provider->answersAfterStop = answersAfterStop;
+    EXPECT_TRUE(send(session, QStringLiteral("record me")));
+    for (int round = 0; round < 200 && provider->requests.size() < 2; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(provider->requests.size(), 2);
+    return gate;
+  }
+
+  // Opens the gate and lets the turn end: the recorder's stop is the second call.
+  void releaseAndAwaitTheStop(Gate& gate) {
+    gate.open();
+    for (int round = 0; round < 200 && performer->calls.size() < 2; ++round) QCoreApplication::processEvents();
+    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+    ASSERT_EQ(performer->calls.size(), 2);
+    EXPECT_EQ(performer->calls[1], recorderStopCall());
+  }
+
   static const AIChatMessage* find(const QList<AIChatMessage>& messages, const QString& text) {
     for (const auto& message : messages) {
       if (message.text == text) return &message;
@@ -174,31 +202,63 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
 }
 
 TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithoutAnErrorLine) {
-  provider->replies = {controlCall(QStringLiteral("audioRecorder"), QStringLiteral("start")),
-                       QStringLiteral("never seen")};
-  auto gate = std::make_shared<Gate>();
-  provider->gate = gate;  // the second request waits
-  provider->gateAt = 1;
   auto session = turnSession();
-  ASSERT_TRUE(send(*session, QStringLiteral("record me")));
-  for (int round = 0; round < 200 && provider->requests.size() < 2; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
-  ASSERT_EQ(provider->requests.size(), 2);
-
+  const auto gate = recordThenHoldTheNextRequest(*session);
   session->cancelRequest();
-  gate->open();
-  for (int round = 0; round < 200 && performer->calls.size() < 2; ++round) QCoreApplication::processEvents();
-  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  releaseAndAwaitTheStop(*gate);
 
-  ASSERT_EQ(performer->calls.size(), 2);
-  EXPECT_EQ(performer->calls[1], recorderStopCall());
   EXPECT_EQ(texts(session->messages()).last(),
             QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early."));
   EXPECT_FALSE(session->errorMessage());
   EXPECT_FALSE(session->isSending());
   EXPECT_EQ(eventKinds(*session).back(), Kind::cancelled);
+}
+
+TEST_F(AgentTurnFlowTest, CancelledTurnsRecordingLinesStayOutOfTheConversationSwitchedTo) {
+  auto session = turnSession();
+  const auto gate = recordThenHoldTheNextRequest(*session);
+  const QUuid turnConversation = session->activeConversationID();
+  session->cancelRequest();
+  session->startNewConversation();
+  ASSERT_NE(session->activeConversationID(), turnConversation);
+  releaseAndAwaitTheStop(*gate);
+
+  EXPECT_TRUE(session->messages().isEmpty()) << texts(session->messages()).join(u'|').toStdString();
+  EXPECT_FALSE(session->errorMessage());
+}
+
+// The reply arrives although the turn was cancelled: the recording is
+// stopped without a word, and the performer's progress goes nowhere.
+TEST_F(AgentTurnFlowTest, LateReplyStopsTheRecordingQuietly) {
+  auto session = turnSession();
+  const auto gate = recordThenHoldTheNextRequest(*session, true);
+  const QStringList before = texts(session->messages());
+  session->cancelRequest();
+  releaseAndAwaitTheStop(*gate);
+
+  EXPECT_EQ(texts(session->messages()), before);
+  EXPECT_FALSE(session->isSending());
+}
+
+TEST_F(AgentTurnFlowTest, ToolCallThatCannotBeMappedComesBackAsAFailedTool) {
+  provider->replies = {QStringLiteral("native:open_pod_bay_doors:{}"),
+                       QStringLiteral(R"(native:append_user_memory:{"title":"no content"})"),
+                       QStringLiteral("I can't do that.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("open the doors")));
+  waitUntilIdle(*session);
+
+  EXPECT_FALSE(session->errorMessage());
+  EXPECT_EQ(texts(session->messages()), (QStringList{"open the doors", "I can't do that."}));
+  ASSERT_EQ(provider->requests.size(), 3);
+  const QString failed = resultPrefix + QStringLiteral("Tool failed: ") + message(AIClientError(AIChatError::invalidResponse));
+  EXPECT_EQ(provider->requests[1].messages.back().text, failed);
+  EXPECT_EQ(provider->requests[2].messages.back().text, failed);
+  EXPECT_TRUE(provider->requests[1].messages[1].text.contains(QStringLiteral("open_pod_bay_doors")));
+  EXPECT_EQ(eventKinds(*session).count(Kind::toolError), 2);
+  EXPECT_EQ(eventKinds(*session).back(), Kind::assistantMessage);
+  // The session has both memory services, so the memory tools are offered.
+  EXPECT_EQ(provider->requests[0].toolServices, (AIToolServices{true, true}));
 }
 
 TEST_F(AgentTurnFlowTest, ImportRequestAsksForTheFileBeforeTheFirstRequest) {

@@ -7,6 +7,7 @@
 #include "app/ai/providers/AIAppControl.h"
 #include "app/ai/providers/AIToolDependencies.h"
 #include "app/ai/providers/AIToolCatalogue.h"
+#include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
 
 namespace OrvantaTest {
 namespace {
@@ -180,15 +181,32 @@ TEST_F(AgentTurnTest, FailedMemoryLearningLeavesANoticeAndStillAnswers) {
   EXPECT_EQ(provider->requests[0].messages.size(), 1);
 }
 
-// Without the scope and score subsystems the catalogue and the score calls
-// answer softly instead of aborting.
-TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCalls) {
-  installAIToolDependencies(nullptr);
+QStringList toolNames(AIToolServices services = {}) {
   QStringList names;
-  for (const auto& tool : makeToolCatalogue()) names.append(tool.function.name);
-  EXPECT_FALSE(names.contains(QStringLiteral("read_tessarine_data")));
-  EXPECT_FALSE(names.contains(QStringLiteral("play_tessarine_synth_sequence")));
+  for (const auto& tool : toolCatalogue(services)) names.append(tool.function.name);
+  return names;
+}
+
+// A tool whose service is absent is not offered, and the catalogue follows
+// what is installed when it is read; the score calls answer softly.
+TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCalls) {
+  installTestToolDependencies();
+  EXPECT_EQ(toolNames().size(), 12);
+  const QStringList withoutMemory = toolNames({false, false});
+  for (const char* memoryTool : {"learn_user_memory", "recall_user_memory", "append_user_memory", "list_user_memories",
+                                 "search_user_memories"}) {
+    EXPECT_FALSE(withoutMemory.contains(QString::fromUtf8(memoryTool))) << memoryTool;
+  }
+  EXPECT_EQ(withoutMemory.size(), 7);
+
+  installAIToolDependencies(nullptr);
+  const QStringList names = toolNames();
+  for (const char* unserved : {"read_tessarine_data", "play_tessarine_synth_sequence", "play_tessarine_synth_preset",
+                               "learn_user_memory"}) {
+    EXPECT_FALSE(names.contains(QString::fromUtf8(unserved))) << unserved;
+  }
   EXPECT_TRUE(names.contains(QStringLiteral("control_tessarine_module")));
+  EXPECT_TRUE(names.contains(QStringLiteral("recall_user_memory")));
 
   const auto arguments = AIJSONValue::parse(R"({"arguments": {"notes": [{"pitch": 60}]}})");
   const auto refused = controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("play_sequence"), arguments);
@@ -197,6 +215,10 @@ TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCa
   EXPECT_TRUE(controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("set_tempo"),
                                    AIJSONValue::parse(R"({"arguments": {"bpm": 90}})"))
                   .has_value());
+
+  // Installed later: offered from the next read on.
+  installTestToolDependencies();
+  EXPECT_TRUE(toolNames().contains(QStringLiteral("play_tessarine_synth_preset")));
 }
 
 }  // namespace

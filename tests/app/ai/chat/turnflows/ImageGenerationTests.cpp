@@ -83,6 +83,9 @@ TEST_F(ImageGenerationFlow, NameHintsAndRevisedPrompts) {
       {"   \n ", ""},
       {"  a calm bay at dusk \n", " Provider-revised prompt: a calm bay at dusk"},
       {QString(5'000, 'r'), " Provider-revised prompt: " + QString(4'000, 'r')},
+      // Cut by characters: an emoji past unit 4,000 is kept whole or left out.
+      {QString(3'999, 'r') + QStringLiteral("\U0001F98A\U0001F98A"),
+       " Provider-revised prompt: " + QString(3'999, 'r') + QStringLiteral("\U0001F98A")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(generatedImageResultText("Generated Images/x.png", c.revised), "Generated and saved Generated Images/x.png." + c.suffix);

@@ -2,9 +2,17 @@
 // headers and body as sent, status and body edges, cancellation and the
 // transfer time-out, and the capped xAI image download.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <sys/stat.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/providers/AIChatClient.h"
@@ -99,6 +107,86 @@ TEST_F(ChatClientExchange, FailedStatusesCarryTheProvidersTextButNeverTheKey) {
   for (const auto& result : {unauthorised, serverError, cut}) {
     EXPECT_FALSE(message(result.error()).contains("sk-secret"));
   }
+}
+
+// A key never follows a redirect to another origin; a download without one
+// still may.
+TEST_F(ChatClientExchange, RedirectsLeaveTheOriginOnlyWithoutACredential) {
+  OrvantaTest::LoopbackHTTPSServer elsewhere;
+  ASSERT_TRUE(elsewhere.start());
+  const QByteArray target = elsewhere.baseURL().toString().toUtf8() + "/v1/chat/completions";
+  server.responses = {{307, "text/plain", "moved", false, target}, {307, "text/plain", "moved", false, target}};
+  elsewhere.responses = {{200, "application/json", R"({"choices":[{"message":{"content":"Yo"},"finish_reason":"stop"}]})"}};
+
+  const auto xai = send(turn(AIProvider::xAI, "grok-4.5"));
+  ASSERT_FALSE(xai.has_value());
+  const auto anthropic = send(turn(AIProvider::anthropic, "claude-opus-5"));
+  ASSERT_FALSE(anthropic.has_value());
+  EXPECT_EQ(server.requests.size(), 2);
+  EXPECT_TRUE(elsewhere.requests.isEmpty()) << elsewhere.requests.front().headers.value("authorization").toStdString();
+
+  // Within the origin the redirect is followed, key and all.
+  server.responses = {{307, "text/plain", "moved", false, server.baseURL().toString().toUtf8() + "/v2/chat"},
+                      {200, "application/json", R"({"choices":[{"message":{"content":"Yo"},"finish_reason":"stop"}]})"}};
+  const auto followed = send(turn(AIProvider::xAI, "grok-4.5"));
+  ASSERT_TRUE(followed.has_value()) << message(followed.error()).toStdString();
+  EXPECT_EQ(server.requests.back().path, "/v2/chat");
+  EXPECT_EQ(server.requests.back().headers.value("authorization"), "Bearer sk-secret-123");
+
+  // A plain download follows it to another origin.
+  elsewhere.responses = {{200, "image/png", "PNG"}};
+  server.responses = {{302, "text/plain", "moved", false, elsewhere.baseURL().toString().toUtf8() + "/image.png"}};
+  const auto downloaded =
+      QCoro::waitFor(performHTTPExchange(&session, QNetworkRequest(server.baseURL().resolved(QUrl("/image"))),
+                                         std::nullopt, {}));
+  ASSERT_TRUE(downloaded.has_value());
+  EXPECT_EQ(downloaded->body, "PNG");
+}
+
+TEST_F(ChatClientExchange, AReplyBodyPastTheCapIsRefused) {
+  const QByteArray huge = R"({"choices":[{"message":{"content":")" + QByteArray(maximumChatReplyBytes, 'x') + R"("}}]})";
+  server.responses = {{200, "application/json", huge}};
+  const auto result = send(turn(AIProvider::xAI, "grok-4.5"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), AIClientError(AIChatError::responseTooLarge));
+}
+
+// A FIFO or a link where an image attachment should be is refused at once,
+// never waited on.
+TEST_F(ChatClientExchange, AttachmentsThatAreNotRegularFilesAreRefused) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  ASSERT_TRUE(QDir(root.path()).mkpath("Inspections"));
+  const QString fifo = root.filePath("Inspections/pipe.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QFile real(root.filePath("Inspections/real.png"));
+  ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+  real.write("\x89PNG");
+  real.close();
+  ASSERT_TRUE(QFile::link(real.fileName(), root.filePath("Inspections/link.png")));
+
+  for (const char* name : {"pipe.png", "link.png"}) {
+    // A link put in place of a resolved path is refused: here the link itself.
+    const QString path = root.filePath(QStringLiteral("Inspections/") + QString::fromUtf8(name));
+    auto opening = std::async(std::launch::async, [path] { return readAttachmentFile(path, 1024); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      QFile writer(fifo);  // releases a reader stuck in open
+      (void)writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+      FAIL() << name << " blocked the reader";
+    }
+    const auto read = opening.get();
+    ASSERT_FALSE(read.has_value()) << name;
+    EXPECT_EQ(read.error(), AIImageLoadError(AIChatError::visualAttachmentUnavailable)) << name;
+  }
+
+  AIChatTurn piped = turn(AIProvider::xAI, "grok-4.5");
+  piped.workspaceRoot = root.path();
+  piped.messages.front().attachments = QList<AIChatAttachment>{
+      {QUuid::createUuid(), AIChatAttachment::Kind::image, "Inspections/pipe.png", "pipe.png", "image/png", true}};
+  const auto refused = send(piped);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), AIClientError(AIChatError::visualAttachmentUnavailable));
+  EXPECT_TRUE(server.requests.isEmpty());
 }
 
 TEST_F(ChatClientExchange, CancellingAbortsTheExchange) {

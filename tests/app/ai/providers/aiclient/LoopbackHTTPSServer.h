@@ -28,6 +28,7 @@ struct CannedResponse {
   QByteArray contentType = "application/json";
   QByteArray body;
   bool silent = false;
+  QByteArray location{};  // a Location header, for redirects
 };
 
 class LoopbackHTTPSServer : public LoopbackTLSServer {
@@ -73,6 +74,7 @@ class LoopbackHTTPSServer : public LoopbackTLSServer {
     if (response.silent) return;
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty()) answer += "Content-Type: " + response.contentType + "\r\n";
+    if (!response.location.isEmpty()) answer += "Location: " + response.location + "\r\n";
     answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
     answer += response.body;
     socket->write(answer);

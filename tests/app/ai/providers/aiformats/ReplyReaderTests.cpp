@@ -3,6 +3,9 @@
 // texts, usage, and the provider error text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "app/ai/providers/AIChatClient.h"
 #include "app/ai/providers/OpenAIResponsesFormat.h"
 #include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
@@ -38,7 +41,6 @@ const ReplyCase replyCases[] = {
      std::nullopt, invalid},
     {"messagesToolWithoutInput", AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"list_user_memories"}]})", std::nullopt, invalid},
     {"messagesToolUseStopWithoutTool", AIProvider::anthropic, R"({"content":[{"type":"text","text":"x"}],"stop_reason":"tool_use"})", std::nullopt, invalid},
-    {"messagesUnknownTool", AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"List_user_memories","input":{}}]})", std::nullopt, invalid},
     {"messagesBlank", AIProvider::anthropic, R"({"content":[{"type":"text","text":"  \n"}]})", std::nullopt, empty},
     {"messagesUsageMissingOutput", AIProvider::anthropic, R"({"content":[],"usage":{"input_tokens":1}})", std::nullopt, std::nullopt},
     {"messagesInputNotObject", AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"x","input":[]}]})", std::nullopt, std::nullopt},
@@ -56,9 +58,10 @@ const ReplyCase replyCases[] = {
     {"completionsCallWithStop", AIProvider::xAI,
      R"({"choices":[{"message":{"tool_calls":[{"function":{"name":"list_user_memories","arguments":"{}"}}]},"finish_reason":"stop"}]})",
      std::nullopt, invalid},
-    {"completionsBadArguments", AIProvider::xAI,
-     R"({"choices":[{"message":{"tool_calls":[{"function":{"name":"list_user_memories","arguments":"not json"}}]}}]})",
-     std::nullopt, std::nullopt},
+    {"completionsRefusal", AIProvider::xAI,
+     R"({"choices":[{"message":{"role":"assistant","content":null,"refusal":"I can't help with that."},"finish_reason":"stop"}]})",
+     "I can't help with that.", std::nullopt},
+    {"completionsNullRefusal", AIProvider::xAI, R"({"choices":[{"message":{"content":"Sure.","refusal":null}}]})", "Sure.", std::nullopt},
     {"completionsToolCallsWithoutCall", AIProvider::xAI, R"({"choices":[{"message":{"content":"x","tool_calls":[]},"finish_reason":"tool_calls"}]})", std::nullopt, invalid},
     {"completionsBlank", AIProvider::xAI, R"({"choices":[{"message":{"content":"   "}}]})", std::nullopt, empty},
     {"completionsContentArray", AIProvider::xAI, R"({"choices":[{"message":{"content":[{"type":"text","text":"x"}]}}]})", std::nullopt, std::nullopt},
@@ -114,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ReplyReaders, ::testing::ValuesIn(replyCases),
 TEST(ReplyUsage, IsTakenAsReported) {
   OrvantaTest::installTestToolDependencies();
   EXPECT_EQ(AIChatClient::parseReply(replyCases[0].body, AIProvider::anthropic)->usage, (AIChatTokenUsage{3, 4, 7}));
-  EXPECT_EQ(AIChatClient::parseReply(replyCases[12].body, AIProvider::xAI)->usage, (AIChatTokenUsage{1, 2, 9}));
+  const auto completions = std::find_if(std::begin(replyCases), std::end(replyCases),
+                                       [](const ReplyCase& c) { return std::string_view(c.name) == "completionsText"; });
+  ASSERT_NE(completions, std::end(replyCases));
+  EXPECT_EQ(AIChatClient::parseReply(completions->body, AIProvider::xAI)->usage, (AIChatTokenUsage{1, 2, 9}));
 }
 
 TEST(ResponsesToolCall, KeepsTheWholeOutputAndTheCallID) {
@@ -136,6 +142,52 @@ TEST(ResponsesToolCall, KeepsTheWholeOutputAndTheCallID) {
   ASSERT_TRUE(messages[1].responseItems.has_value());
   EXPECT_EQ(messages[1].responseItems->front()["call_id"], "call_9");
   EXPECT_EQ(messages[1].responseItems->front()["output"].get<std::string>(), expected.toStdString());
+}
+
+// A call that names a tool but cannot be mapped is a reply, not an error:
+// the turn hands the failure back to the model as the tool's result.
+TEST(UnmappedToolCalls, AreRepliesThatCarryTheFailure) {
+  OrvantaTest::installTestToolDependencies();
+  const QString unreadable = message(AIClientError(AIChatError::invalidResponse));
+  struct Case {
+    AIProvider provider;
+    const char* body;
+    const char* tool;
+    std::optional<QString> description;  // none: the decoder's text
+  };
+  const Case cases[] = {
+      {AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"List_user_memories","input":{}}]})",
+       "List_user_memories", unreadable},
+      {AIProvider::anthropic, R"({"content":[{"type":"tool_use","name":"append_user_memory","input":{}}],"stop_reason":"tool_use"})",
+       "append_user_memory", unreadable},
+      {AIProvider::xAI,
+       R"({"choices":[{"message":{"tool_calls":[{"function":{"name":"list_user_memories","arguments":"not json"}}]}}]})",
+       "list_user_memories", std::nullopt},
+      {AIProvider::openAI,
+       R"({"object":"response","status":"completed","output":[{"type":"function_call","call_id":"call_2","name":"open_pod_bay_doors","arguments":"{}"}]})",
+       "open_pod_bay_doors", unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto reply = AIChatClient::parseReply(QByteArray(c.body), c.provider);
+    ASSERT_TRUE(reply.has_value()) << message(reply.error()).toStdString();
+    ASSERT_TRUE(reply->unmappedToolCall.has_value());
+    EXPECT_EQ(reply->unmappedToolCall->toolName, QString::fromUtf8(c.tool));
+    if (c.description) {
+      EXPECT_EQ(reply->unmappedToolCall->description, *c.description);
+    } else {
+      EXPECT_FALSE(reply->unmappedToolCall->description.isEmpty());
+    }
+    EXPECT_TRUE(reply->text.contains(QString::fromUtf8(c.tool))) << reply->text.toStdString();
+    EXPECT_FALSE(AIWorkspaceToolEnvelope::toolCall(reply->text).has_value());
+  }
+  // The Responses call keeps its id, so the failure goes back as its output.
+  const auto replayed = AIChatClient::parseReply(QByteArray(cases[3].body), AIProvider::openAI);
+  ASSERT_TRUE(replayed.has_value());
+  EXPECT_EQ(replayed->responseCallID, QStringLiteral("call_2"));
+  const auto items = toolOutputItems(*replayed, QStringLiteral("Tool failed: x"), std::nullopt);
+  ASSERT_TRUE(items[1].responseItems.has_value());
+  EXPECT_EQ(items[1].responseItems->front()["call_id"], "call_2");
 }
 
 TEST(ProviderErrorText, IsTheErrorObjectsMessageOnly) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/ai/providers/AIChatClient.h"
 #include "app/ai/providers/OpenAIResponsesFormat.h"
 #include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
@@ -62,7 +64,7 @@ QList<AIChatMessage> afterToolRound() {
 }
 
 const GoldenCase goldenCases[] = {
-    {"completions_openai_text",
+    {"responses_openai_text",
      [] {
        auto turn = baseTurn(AIProvider::openAI, "gpt-5.6-sol\n");
        turn.messages = {text(AIChatMessage::Role::user, "Hi / there"), text(AIChatMessage::Role::assistant, "Hello."),
@@ -84,6 +86,13 @@ const GoldenCase goldenCases[] = {
        turn.messages = {withImage(text(AIChatMessage::Role::user, "Look")), text(AIChatMessage::Role::assistant, "Ok")};
        return turn;
      }},
+    {"messages_anthropic_image_without_text",
+     [] {
+       auto turn = baseTurn(AIProvider::anthropic, "claude-sonnet-5");
+       turn.messages = {withImage(text(AIChatMessage::Role::user, " \n")), text(AIChatMessage::Role::assistant, ""),
+                        text(AIChatMessage::Role::user, "What is this?")};
+       return turn;
+     }},
     {"responses_images",
      [] {
        auto turn = baseTurn(AIProvider::openAI, "GPT-6-ASTRA");
@@ -98,12 +107,13 @@ const GoldenCase goldenCases[] = {
        turn.messages = afterToolRound();
        return turn;
      }},
-    {"completions_after_tool_round",
+    {"completions_xai_after_tool_round",
      [] {
-       auto turn = baseTurn(AIProvider::openAI, "gpt-5.6");
+       auto turn = baseTurn(AIProvider::xAI, "grok-4.3");
+       turn.reasoning = AIReasoningLevel::xhigh;  // xAI takes at most "high"
        QList<AIChatMessage> messages{text(AIChatMessage::Role::user, "What do you remember?")};
-       AIChatReply reply{QStringLiteral(R"({"tessarine_tool":{"action":"list_user_memories"}})"), std::nullopt,
-                         std::nullopt, std::nullopt};
+       AIChatReply reply;
+       reply.text = QStringLiteral(R"({"tessarine_tool":{"action":"list_user_memories"}})");
        messages.append(toolOutputItems(reply, QStringLiteral("No memories yet."), std::nullopt));
        turn.messages = messages;
        return turn;
@@ -165,6 +175,37 @@ TEST(RequestRouting, EndpointsHeadersAndChecks) {
   prepared = AIChatClient::prepare(turn);
   EXPECT_EQ(prepared->request.url().toString(), "https://api.x.ai/v1/chat/completions");
   EXPECT_EQ(prepared->body.indexOf("\"store\""), -1);
+
+  // OpenAI turns carry the tools, so every OpenAI model goes through Responses.
+  for (const char* model : {"gpt-5.6", "gpt-5.6-mini", "o-anything"}) {
+    auto openAI = turn;
+    openAI.provider = AIProvider::openAI;
+    openAI.model = QString::fromUtf8(model);
+    const auto routed = AIChatClient::prepare(openAI);
+    ASSERT_TRUE(routed.has_value());
+    EXPECT_EQ(routed->request.url().toString(), "https://api.openai.com/v1/responses") << model;
+    EXPECT_EQ(routed->body.indexOf("\"reasoning_effort\""), -1) << model;
+  }
+
+  // xAI: the level capped at "high", left out where a model takes none.
+  const std::tuple<const char*, AIReasoningLevel, const char*> efforts[] = {
+      {"grok-4.5", AIReasoningLevel::low, R"("reasoning_effort":"low")"},
+      {"grok-4.5", AIReasoningLevel::medium, R"("reasoning_effort":"medium")"},
+      {"grok-4.5", AIReasoningLevel::max, R"("reasoning_effort":"high")"},
+      {"grok-4.3", AIReasoningLevel::xhigh, R"("reasoning_effort":"high")"},
+      {"grok-4-fast-non-reasoning", AIReasoningLevel::high, nullptr},
+  };
+  for (const auto& [model, level, expected] : efforts) {
+    auto xAI = turn;
+    xAI.model = QString::fromUtf8(model);
+    xAI.reasoning = level;
+    const auto body = AIChatClient::prepare(xAI)->body;
+    if (expected) {
+      EXPECT_NE(body.indexOf(expected), -1) << model << " " << rawValue(level);
+    } else {
+      EXPECT_EQ(body.indexOf("reasoning_effort"), -1) << model;
+    }
+  }
 
   const std::pair<AIChatTurn, AIChatError> refusals[] = {
       {[&] { auto t = turn; t.model = " \n"; t.apiKey = ""; return t; }(), AIChatError::missingModel},

@@ -17,7 +17,8 @@ class ToolCatalogue : public ::testing::Test {
 };
 
 const AIJSONValue& parameters(const char* name) {
-  for (const auto& tool : toolCatalogue()) {
+  static const QList<ChatCompletionsTool> catalogue = toolCatalogue();  // read once the suite installed its services
+  for (const auto& tool : catalogue) {
     if (tool.function.name == QLatin1String(name)) return tool.function.parameters;
   }
   static const AIJSONValue none;
@@ -38,7 +39,7 @@ TEST_F(ToolCatalogue, HasTwelveToolsInPriorityOrderInEveryRendering) {
   EXPECT_EQ(catalogue.front().function.name, "play_tessarine_synth_sequence");
   EXPECT_EQ(catalogue.back().function.name, "recall_user_memory");
   EXPECT_EQ(toolPriority("Recall_user_memory"), 10);
-  const auto& anthropic = anthropicTools();
+  const auto anthropic = anthropicTools(catalogue);
   ASSERT_EQ(anthropic.size(), 12);
   for (qsizetype index = 0; index < 12; ++index) {
     EXPECT_EQ(anthropic[index].name, catalogue[index].function.name);
