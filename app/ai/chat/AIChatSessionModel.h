@@ -150,10 +150,15 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> waitForHistoryLoad() override;
   // Waits for a running memory maintenance pass, then for the episode archive.
   QCoro::Task<void> awaitPendingMemoryWork();
-  // The turn's entry: refuses while the history loads or a turn runs.
+  // The turn's entry: refuses while the history loads or a turn runs. A
+  // turn given no performer uses the installed one.
   bool send(AIProvider provider, QString model, AIReasoningLevel reasoning, std::optional<QString> apiKey,
             QList<DesktopTodoItem> todoItems, AIAppDataSnapshot snapshot, AIAppActionPerformer performAppAction);
   std::uint64_t turnGeneration() const { return turnGeneration_; }
+  // The application's app-action performer (module control's), installed
+  // once the application model exists.
+  void setAppActionPerformer(AIAppActionPerformer performer) { appActionPerformer_ = std::move(performer); }
+  const AIAppActionPerformer& appActionPerformer() const { return appActionPerformer_; }
   // Appends an "Activity · " line, logs it and saves the conversation.
   void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
   // One of the five user-memory actions of a turn; its answer or failure.
@@ -329,6 +334,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QString activeVoiceProvider_ = QStringLiteral("xAI");
   QString activeVoiceModel_ = QStringLiteral("grok-voice-latest");
   std::shared_ptr<const AIModuleControlGuidance> moduleControlGuidance_;
+  AIAppActionPerformer appActionPerformer_;
   std::shared_ptr<const AIMediaRequestClassifying> mediaRequestClassifier_;
   std::shared_ptr<const AIAppDataPrompting> appDataPrompting_;
   AIChatSending chatSending_;

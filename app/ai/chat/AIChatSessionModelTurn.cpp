@@ -122,7 +122,7 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
   inputs.guideRoutingQuery = guideQuery;
   inputs.snapshot = std::move(snapshot);
   inputs.todoItems = std::move(todoItems);
-  inputs.performAppAction = std::move(performAppAction);
+  inputs.performAppAction = performAppAction ? std::move(performAppAction) : appActionPerformer_;
 
   auto messages = messages_;
   messages.append(AIChatMessage{inputs.userMessageID, AIChatMessage::Role::user, text, std::nullopt, std::nullopt});

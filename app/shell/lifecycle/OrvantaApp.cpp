@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/control/AIAppToolRoute.h"
+#include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -97,9 +99,15 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
+  // Its turns pick module-control guides per message and operate the
+  // modules through module control, installed once the model exists.
+  AIChatSessionModel* chatSession = nullptr;
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
-    services.aiChatSession = std::make_unique<AIChatSessionModel>(
-        workspaceRoot, true, AIChatSessionDependencies{{}, {}, usage_, services.billingClient, nullptr});
+    AIChatSessionDependencies dependencies{{}, {}, usage_, services.billingClient, nullptr};
+    dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
+    auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
+    chatSession = session.get();
+    services.aiChatSession = std::move(session);
   }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
@@ -107,6 +115,7 @@ int OrvantaApp::run() {
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
+  if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

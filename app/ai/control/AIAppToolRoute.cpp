@@ -1,0 +1,73 @@
+#include "app/ai/control/AIAppToolRoute.h"
+
+#include <QPointer>
+
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Calls the activity handler with true now and with false once, on the way
+// out, whichever way that is (the handler installed at that moment).
+class ModuleActivity {
+ public:
+  explicit ModuleActivity(AppModel& model) : model_(&model) {
+    if (model.aiModuleActivityHandler) model.aiModuleActivityHandler(true);
+  }
+  ~ModuleActivity() {
+    if (model_ && model_->aiModuleActivityHandler) model_->aiModuleActivityHandler(false);
+  }
+  ModuleActivity(const ModuleActivity&) = delete;
+  ModuleActivity& operator=(const ModuleActivity&) = delete;
+
+ private:
+  QPointer<AppModel> model_;
+};
+
+bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+}  // namespace
+
+QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress) {
+  using Action = AIWorkspaceToolCall::Action;
+  if (call.action != Action::readAppData && call.action != Action::controlApp) {
+    co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported tool route")));
+  }
+  const ModuleActivity activity(model);
+  if (call.action == Action::controlApp) {
+    if (isBlank(call.module)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("module")));
+    if (isBlank(call.command)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("command")));
+    auto dispatching = performModuleControl(*call.module, *call.command,
+                                            call.arguments.value_or(AIJSONValue::object()), model, std::move(progress));
+    co_return co_await dispatching;
+  }
+  if (call.scopes && call.scope) {
+    co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Supply scope OR scopes, not both")));
+  }
+  // The scopes, their snapshot and their texts are the app-data side's.
+  co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
+}
+
+namespace {
+
+// A free coroutine: its parameters live in its frame, not in a lambda's
+// captures, which may be gone while it is suspended.
+QCoro::Task<AIAppActionResult> performAppAction(QPointer<AppModel> held, AIWorkspaceToolCall call,
+                                                AIToolProgress progress) {
+  if (!held) co_return std::unexpected(AIToolFailure{message(applicationGone())});
+  auto routing = performAppToolCall(std::move(call), *held, std::move(progress));
+  auto reply = co_await routing;
+  if (!reply) co_return std::unexpected(AIToolFailure{message(reply.error())});
+  co_return *reply;
+}
+
+}  // namespace
+
+AIAppActionPerformer makeAppActionPerformer(AppModel& model) {
+  return [held = QPointer<AppModel>(&model)](AIWorkspaceToolCall call, AIToolProgress progress) {
+    return performAppAction(held, std::move(call), std::move(progress));
+  };
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,25 @@
+#pragma once
+// The one route by which an assistant reads and operates the modules: a
+// read_app_data or control_app call checked, bracketed by the model's
+// AI-module activity handler, and answered by the app-data side (reads) or
+// the module-control dispatcher (control). Every caller (the chat turn,
+// voice, onboarding, the MCP server, the capability runtime) goes through it.
+//
+// Thread: main thread; the model must outlive a call. Failures: an
+// AIAppControlError, or the dispatcher's, passed on unchanged.
+#include <qcoro/qcorotask.h>
+
+#include "app/ai/chat/AIAppActionPerformer.h"
+#include "app/ai/control/AIModuleControl.h"
+#include "app/ai/providers/AIWorkspaceToolCall.h"
+
+namespace Orvanta {
+
+QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress);
+
+// The chat turn's app-action performer over the route: holds the model
+// weakly (a gone model answers "Orvanta is no longer available.") and hands
+// the progress texts on.
+AIAppActionPerformer makeAppActionPerformer(AppModel& model);
+
+}  // namespace Orvanta

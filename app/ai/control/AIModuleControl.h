@@ -1,0 +1,60 @@
+#pragma once
+// The module-control dispatcher: one control call (a module id and a command
+// as the assistant wrote them, and the JSON arguments) turned into an
+// operation on the application model through the handler of its module, and
+// the helpers every handler shares. The handlers change the modules only
+// through the model's own operations, the same ones the views call.
+//
+// Thread: main thread; the model must outlive a call, and a handler that
+// awaits checks that it is still there afterwards. Failures: an
+// AIAppControlError whose message is the tool result; what a handler changed
+// before a failure stays changed.
+#include <QString>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/ai/control/AIControlArguments.h"
+#include "app/common/DesktopModule.h"
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+// Progress texts of long commands; may be empty (the texts are dropped).
+using AIControlProgress = std::function<void(const QString& text)>;
+using AIControlReply = AIAppControlResult<QString>;
+
+// The module as sent and the command as sent; only the handlers of the
+// recorder, the synthesizer, the media editor, podcasts and created modules
+// receive `progress`.
+QCoro::Task<AIControlReply> performModuleControl(QString module, QString command, AIControlArguments arguments,
+                                                 AppModel& model, AIControlProgress progress);
+
+// Aliases first, then the offered kinds' raw values, both by normalised name.
+AIAppControlResult<DesktopModule> resolveControlModule(const QString& module);
+
+// For systemMetrics and tides: "status" answers, anything else is refused.
+AIControlReply readOnlyModuleReply(DesktopModule module, const QString& command);
+
+// "context": absent or "primary" is the primary layout; "external" only in
+// the separate display mode.
+AIAppControlResult<DesktopDisplayContext> layoutContext(const AppModel& model, const AIControlArguments& arguments);
+
+// A reminder strictly later than the model's now, or nothing for nothing.
+AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& model,
+                                                               const std::optional<QDateTime>& date);
+
+// "Set Tempo in synthesizer" for the chat's activity lines.
+QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
+
+// "Orvanta is no longer available.": the model went away during a command.
+AIAppControlError applicationGone();
+
+// The refusal of a module whose control arrives with a later part of the
+// program.
+AIAppControlError controlNotAvailableYet(const QString& name);
+
+}  // namespace Orvanta

@@ -1,0 +1,44 @@
+#pragma once
+// The handlers of the built-in modules the dispatcher routes to. Each takes
+// the command already normalised, reads and checks every argument before it
+// changes anything, and answers with one reply text read back from the model.
+// Thread: main thread. Failures: AIAppControlError.
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/ai/control/AIControlArguments.h"
+#include "app/common/DesktopModule.h"
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+// Application settings (ids app, settings, orvanta).
+AIAppControlResult<QString> controlAppSettings(AppModel& model, const QString& command,
+                                               const AIControlArguments& arguments);
+// Also the text of the settings scope.
+QString appSettingsStatusText(const AppModel& model);
+
+// Nothing when the command is not one of the ten presentation commands.
+AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& model, DesktopModule module,
+                                                                     const QString& command,
+                                                                     const AIControlArguments& arguments);
+
+// Runs before any module's configure.
+AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
+                                                    const AIControlArguments& arguments);
+
+AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
+                                              const AIControlArguments& arguments);
+QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model, QString command,
+                                                                AIControlArguments arguments);
+AIAppControlResult<QString> controlNotepad(AppModel& model, const QString& command,
+                                           const AIControlArguments& arguments);
+QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QString command,
+                                                         AIControlArguments arguments);
+
+}  // namespace Orvanta

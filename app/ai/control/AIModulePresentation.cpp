@@ -1,0 +1,117 @@
+// The ten presentation commands every built-in module understands.
+#include "app/ai/control/AIModuleControl.h"
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+bool isPresentationCommand(const QString& command) {
+  for (const char* name : {"show", "hide", "launch", "open", "expand", "expanded", "compact", "full_desktop",
+                           "fullscreen", "move"}) {
+    if (command == QLatin1String(name)) return true;
+  }
+  return false;
+}
+
+bool fits(const AppModel& model, const DesktopLayoutPreset& layout, DesktopDisplayContext context) {
+  return !model.desktopLayoutFitValidator || model.desktopLayoutFitValidator(layout.sanitized(), context);
+}
+
+// The model shows a module wherever it is asked to; whether the dashboard
+// has room for it is the desktop's answer, asked before the change.
+AIAppControlResult<void> show(AppModel& model, DesktopModule module, DesktopDisplayContext context) {
+  const auto noRoom = AIAppControlError::unavailable(
+      QStringLiteral("The dashboard has no room to show %1.").arg(title(module)));
+  auto layout = model.desktopLayout(context);
+  if (!layout.isVisible(module)) {
+    layout.setVisible(module, true);
+    if (!fits(model, layout, context)) return std::unexpected(noRoom);
+  }
+  if (!model.setModule(module, true, context)) return std::unexpected(noRoom);
+  return {};
+}
+
+QString presentationLine(const AppModel& model, DesktopModule module, DesktopDisplayContext context) {
+  const auto layout = model.desktopLayout(context);
+  const bool visible = module != DesktopModule::rorirEvizar && layout.isVisible(module);
+  const QString side = layout.side(module) == DesktopSide::left ? QStringLiteral("left") : QStringLiteral("right");
+  QString presentation = QStringLiteral("compact");
+  if (model.fullDesktopModule() == module) {
+    presentation = QStringLiteral("rado redozuz");
+  } else if (model.isModuleExpanded(module)) {
+    presentation = QStringLiteral("expanded");
+  }
+  return QStringLiteral("%1: %2, %3, %4.")
+      .arg(title(module), visible ? QStringLiteral("visible") : QStringLiteral("hidden"), side, presentation);
+}
+
+}  // namespace
+
+AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& model, DesktopModule module,
+                                                                     const QString& command,
+                                                                     const AIControlArguments& arguments) {
+  if (!isPresentationCommand(command)) return std::optional<QString>{};
+  const auto context = layoutContext(model, arguments);
+  if (!context) return std::unexpected(context.error());
+  const bool shared = command != QLatin1String("show") && command != QLatin1String("hide") &&
+                      command != QLatin1String("move");
+  if (*context == DesktopDisplayContext::external && shared) {
+    return std::unexpected(
+        AIAppControlError::invalid(QStringLiteral("Presentation is shared; omit context for window controls")));
+  }
+  const auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      if (command == QLatin1String(name)) return true;
+    }
+    return false;
+  };
+  if (is({"show"})) {
+    if (const auto shown = show(model, module, *context); !shown) return std::unexpected(shown.error());
+  } else if (is({"hide"})) {
+    model.setModule(module, false, *context);
+  } else if (is({"launch"})) {
+    if (module != DesktopModule::rorirEvizar) {
+      model.exitFullDesktop();
+      model.collapseModule(std::nullopt);
+      model.setMenuLaunchedModule(module);
+      model.expandModule(module, true);
+    }
+  } else if (is({"open", "expand", "expanded"})) {
+    if (const auto shown = show(model, module, *context); !shown) return std::unexpected(shown.error());
+    if (model.fullDesktopModule() == module) model.exitFullDesktop();
+    model.expandModule(module, false);
+  } else if (is({"compact"})) {
+    model.collapseModule(module);
+    if (model.fullDesktopModule() == module) model.exitFullDesktop();
+  } else if (is({"full_desktop", "fullscreen"})) {
+    if (const auto shown = show(model, module, *context); !shown) return std::unexpected(shown.error());
+    model.showFullDesktop(module);
+  } else {
+    const auto sideText = requiredStringArgument("side", arguments);
+    if (!sideText) return std::unexpected(sideText.error());
+    const QString sideKey = normalizedControlName(*sideText);
+    if (sideKey != QLatin1String("left") && sideKey != QLatin1String("right")) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("side must be left or right")));
+    }
+    const DesktopSide side = sideKey == QLatin1String("left") ? DesktopSide::left : DesktopSide::right;
+    const auto beforeText = optionalStringArgument("before", arguments);
+    if (!beforeText) return std::unexpected(beforeText.error());
+    std::optional<DesktopModule> before;
+    if (*beforeText) {
+      const auto resolved = resolveControlModule(**beforeText);
+      if (!resolved) return std::unexpected(resolved.error());
+      before = *resolved;
+    }
+    auto layout = model.desktopLayout(*context);
+    layout.move(module, before, side);
+    if (!fits(model, layout, *context) || !model.moveModule(module, before, side, *context)) {
+      return std::unexpected(AIAppControlError::unavailable(
+          QStringLiteral("The module could not be moved because the target layout does not fit.")));
+    }
+  }
+  return std::optional<QString>{presentationLine(model, module, *context)};
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,243 @@
+// The assistant operates the desktop on an X server with two monitors: a
+// scripted loopback provider answers three chat turns with control calls
+// that hide the notepad, expand the clock and hide the desktop's modules,
+// and a fourth with a refused setting; after each turn the windows show the
+// change (or, after the refusal, that nothing changed), and the provider
+// receives the reply or the refusal's text as the tool result. A screenshot
+// of the expanded clock is kept under test-artifacts/.
+//
+// The chat module's views, which send messages in the program, are not
+// built yet: the test process itself runs the application's model, desktop
+// and chat session on the dummy server (a second run of this executable,
+// on the xcb platform), wired as the application wires them, and reports
+// each step to the first run, which reads the windows from the X server.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/control/AIAppToolRoute.h"
+#include "app/ai/control/AIModuleGuides.h"
+#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/common/DesktopModule.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Orvanta;
+using OrvantaTest::waitFor;
+
+constexpr const char* childVariable = "ORVANTA_MODULE_CONTROL_DESKTOP";
+const QString columnTitle = QStringLiteral("Orvanta Desktop Dashboard");
+const QString expandedTitle = QStringLiteral("Expanded Orvanta module");
+
+// One turn of the script: the user's words and the control call the
+// provider answers them with.
+struct ScriptedTurn {
+  const char* step;
+  const char* text;
+  const char* module;
+  const char* command;
+  const char* arguments;
+  const char* toolResult;  // what the provider must receive back
+};
+
+const ScriptedTurn script[] = {
+    {"hide", "hide the notepad", "notepad", "hide", "{}", "Notepad: hidden, right, compact."},
+    {"expand", "open the clock big", "clock", "expand", "{}", "Clock: visible, left, expanded."},
+    {"setting", "hide my desktop modules", "app", "configure", R"({"desktop_visible":false})",
+     "desktop_visible=false, dark_appearance=true"},
+    {"refused", "show them again, fully tinted", "app", "configure", R"({"desktop_visible":true,"tint_opacity":2})",
+     "Invalid app action: tint_opacity must be 0.05...0.8"},
+};
+
+QByteArray toolCallReply(const ScriptedTurn& turn) {
+  AIJSONValue arguments{{"module", turn.module}, {"command", turn.command},
+                        {"arguments", AIJSONValue::parse(turn.arguments)}};
+  AIJSONValue call{{"id", "call_1"},
+                   {"type", "function"},
+                   {"function", {{"name", "control_tessarine_module"}, {"arguments", arguments.dump()}}}};
+  AIJSONValue reply{{"choices", {{{"message", {{"content", ""}, {"tool_calls", {call}}}}, {"finish_reason", "tool_calls"}}}}};
+  return QByteArray::fromStdString(reply.dump());
+}
+
+// Every built-in module hidden but the clock (left) and the notepad (right).
+void onlyClockAndNotepad(UserDefaults& defaults) {
+  for (const DesktopModule module : declaredCases<DesktopModule>()) {
+    QString name = rawValueString(module);
+    name = name.left(1).toUpper() + name.mid(1);
+    name.replace(QStringLiteral("DjDeck"), QStringLiteral("DJDeck")).replace(QStringLiteral("AiChat"), QStringLiteral("AIChat"));
+    defaults.set("shows" + name + "Module", module == DesktopModule::clock || module == DesktopModule::notepad);
+  }
+  defaults.set("clockSide", QStringLiteral("left"));
+  defaults.set("notepadSide", QStringLiteral("right"));
+  defaults.set("desktopDisplayMode", QStringLiteral("mirror"));
+  defaults.set("usesDarkDesktopAppearance", true);
+  defaults.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+}
+
+bool lineOnStandardInput(int timeoutMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, timeoutMs) <= 0) return false;
+  char byte = 0;
+  while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+  }
+  return true;
+}
+
+// The second run: the application's pieces on the dummy server.
+TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
+  if (qEnvironmentVariableIsEmpty(childVariable)) GTEST_SKIP() << "started by ModuleControlOnTwoScreens";
+  OrvantaTest::LoopbackHTTPSServer provider;
+  ASSERT_TRUE(provider.start());
+  overrideProviderBaseURLForTesting(provider.baseURL());
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+  ASSERT_TRUE(defaults.has_value());
+  QTemporaryDir workspace;
+
+  // As the application makes them: the session with module control's guides,
+  // the model, the dispatcher as the session's performer, the desktop.
+  AIChatSessionDependencies dependencies;
+  dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
+  auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), false, std::move(dependencies));
+  AIChatSessionModel* chat = session.get();
+  AppModelServices services;
+  services.aiChatSession = std::move(session);
+  AppModel model(**defaults, std::move(services));
+  chat->setAppActionPerformer(makeAppActionPerformer(model));
+  QtScreenProvider screens;
+  AppDelegate delegate(**defaults, screens);
+  delegate.connect(model);
+  QCoro::waitFor(chat->waitForHistoryLoad());
+
+  for (const auto& turn : script) {
+    provider.requests.clear();
+    provider.responses = {{200, "application/json", toolCallReply(turn)},
+                          {200, "application/json", R"({"choices":[{"message":{"content":"Done."},"finish_reason":"stop"}]})"}};
+    chat->setDraft(QString::fromUtf8(turn.text));
+    ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}))
+        << turn.step;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->isSending(); }, 30000)) << turn.step;
+    ASSERT_EQ(provider.requests.size(), 2) << turn.step;
+    EXPECT_TRUE(provider.requests[1].body.contains(turn.toolResult))
+        << turn.step << ": " << provider.requests[1].body.toStdString();
+    // Let the desktop lay itself out, then hand over to the first run.
+    QTest::qWait(1500);
+    std::printf("STEP %s\n", turn.step);
+    std::fflush(stdout);
+    while (!lineOnStandardInput(0)) QTest::qWait(100);
+  }
+  overrideProviderBaseURLForTesting({});
+}
+
+std::vector<OrvantaTest::XWindow> viewable(const OrvantaTest::DummyTwoScreenServer& server, const QString& title) {
+  std::vector<OrvantaTest::XWindow> shown;
+  for (const auto& window : server.windows(title)) {
+    if (window.viewable) shown.push_back(window);
+  }
+  return shown;
+}
+
+class ModuleControlOnTwoScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "import"});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    if (!qEnvironmentVariableIsEmpty(childVariable)) GTEST_SKIP() << "the second run";
+    ASSERT_TRUE(server_.start(121));
+  }
+
+  // Waits for the second run's next "STEP name" line.
+  bool reached(const char* step) {
+    const QByteArray expected = QByteArray("STEP ") + step;
+    return waitFor(
+        [&] {
+          desktop_.waitForReadyRead(100);
+          while (desktop_.canReadLine()) {
+            const QByteArray line = desktop_.readLine().trimmed();
+            if (line == expected) return true;
+          }
+          return desktop_.state() == QProcess::NotRunning && !desktop_.canReadLine() ? (failed_ = true) : false;
+        },
+        60s) && !failed_;
+  }
+  void next() { desktop_.write("next\n"); }
+
+  OrvantaTest::DummyTwoScreenServer server_;
+  QProcess desktop_;
+  bool failed_ = false;
+};
+
+TEST_F(ModuleControlOnTwoScreens, TheAssistantHidesExpandsAndConfiguresAndARefusalChangesNothing) {
+  auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  {
+    auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, server_.configHome().toStdString());
+    ASSERT_TRUE(defaults.has_value());
+    onlyClockAndNotepad(**defaults);
+    ASSERT_TRUE((*defaults)->synchronize().has_value());
+  }
+  environment->insert(childVariable, "1");
+  desktop_.setProcessEnvironment(*environment);
+  desktop_.setProcessChannelMode(QProcess::SeparateChannels);
+  desktop_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ModuleControlDesktop.*"});
+  ASSERT_TRUE(desktop_.waitForStarted(10000));
+
+  // Both screens show a left (clock) and a right (notepad) column.
+  std::vector<OrvantaTest::XWindow> columns;
+  ASSERT_TRUE(waitFor([&] { return (columns = viewable(server_, columnTitle)).size() == 4; }, 30s))
+      << "four column windows did not appear";
+
+  ASSERT_TRUE(reached("hide")) << desktop_.readAllStandardError().toStdString();
+  EXPECT_TRUE(waitFor([&] { return viewable(server_, columnTitle + " Right").empty(); }, 10s))
+      << "the notepad's column stayed";
+  EXPECT_EQ(viewable(server_, columnTitle + " Left").size(), 2u);
+  next();
+
+  ASSERT_TRUE(reached("expand"));
+  std::vector<OrvantaTest::XWindow> expanded;
+  EXPECT_TRUE(waitFor([&] { return (expanded = viewable(server_, expandedTitle)).size() == 1; }, 10s))
+      << "the clock did not expand";
+  const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  EXPECT_TRUE(server_.tool("import", {"-window", "root",
+                                      QString::fromStdString((artifacts / "module-control-expanded.png").string())}));
+  next();
+
+  ASSERT_TRUE(reached("setting"));
+  EXPECT_TRUE(waitFor([&] { return viewable(server_, columnTitle).empty(); }, 10s)) << "the columns stayed";
+  next();
+
+  ASSERT_TRUE(reached("refused"));
+  QThread::msleep(500);
+  EXPECT_TRUE(viewable(server_, columnTitle).empty()) << "a refused configure showed the columns";
+  next();
+
+  ASSERT_TRUE(desktop_.waitForFinished(30000));
+  const QString output = QString::fromLocal8Bit(desktop_.readAllStandardOutput() + desktop_.readAllStandardError());
+  EXPECT_EQ(desktop_.exitCode(), 0) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+}  // namespace
