@@ -29,6 +29,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
+#include "app/shell/settings/SettingsView.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -152,6 +153,7 @@ int OrvantaApp::run() {
   watchTerminationSignals();
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
+  installSettingsWindow(*scenes_, usage_.get());
   installOpenSettingsAction([this] { scenes_->openSettings(); });
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   // A main window appears at launch and connects the delegate; until the

@@ -859,6 +859,8 @@ class AppModel : public QObject {
   void loadTemperatureHistory(std::function<void()> completed = {});
   // Empties the history, then records one fresh sample.
   void clearTemperatureHistory(std::function<void()> completed = {});
+  // The days the history keeps: retentionDays, or 30 when that is below one day.
+  int effectiveRetentionDays() const;
   // The system's metrics and the visible own-use rows, read off the main thread.
   void refreshSystemMetrics(std::function<void()> completed = {}, std::stop_token cancellation = {});
   KestrelwoodCore::TemperatureHistoryStore* historyStore() const { return services_.historyStore.get(); }

@@ -75,13 +75,21 @@ void AppModel::recordTemperatureSample(std::function<void()> completed, std::sto
   });
 }
 
+int AppModel::effectiveRetentionDays() const {
+  // A stored value below a day (another version's, or a slip) must not empty
+  // the history: it keeps the default 30 days.
+  return retentionDays_ < 1 ? 30 : retentionDays_;
+}
+
 void AppModel::appendToTemperatureHistory(const KestrelwoodCore::TemperatureSample& sample,
                                           std::function<void()> completed) {
   auto store = services_.historyStore;
   if (!store) return complete(completed);
   runInBackground(
       this,
-      [store, sample, days = retentionDays_, now = clock_->wallNow()] { return store->append(sample, days, now); },
+      [store, sample, days = effectiveRetentionDays(), now = clock_->wallNow()] {
+        return store->append(sample, days, now);
+      },
       [this, completed = std::move(completed)](const auto& appended) {
         if (appended) {
           setSamples(*appended);

@@ -1,0 +1,522 @@
+#include "app/shell/settings/AISettingsSection.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/shell/settings/ShowInFiles.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The help under the key field, three sentences.
+QString keyHelpText() {
+  return settingsText(
+             "Personal keys cover AI Chat, connected actions, documents, Module Creator and AI vocabulary "
+             "generation. Voice 1 and Voice 3 use your OpenAI key; Voice 2 uses your xAI key.") +
+         u' ' + settingsText("Missing keys use managed AI.") + u' ' +
+         settingsText("Turn this setting off to use managed AI without deleting saved keys.");
+}
+
+QString memorySummary(const AIChatSessionModel* session) {
+  return settingsText("%1 saved memories").arg(QLocale().toString(session ? session->memoryDiagnostics().activeCount : 0));
+}
+
+QString pointsText(double height) {
+  return settingsText("%1 points").arg(QLocale().toString(static_cast<qint64>(height)));
+}
+
+AIChatSessionModel* chatSession(const AppModel& model) { return dynamic_cast<AIChatSessionModel*>(model.aiChatSession()); }
+
+}  // namespace
+
+QString providerDisplayName(AIProvider provider) {
+  switch (provider) {
+    case AIProvider::openAI: return QStringLiteral("OpenAI");
+    case AIProvider::anthropic: return QStringLiteral("Anthropic");
+    case AIProvider::xAI: return QStringLiteral("xAI");
+  }
+  return {};
+}
+
+QString aiServiceSummary(const AppModel& model) {
+  if (model.usesPersonalAIKey(model.aiProvider())) {
+    return settingsText("Personal key · %1").arg(providerDisplayName(model.aiProvider()));
+  }
+  return settingsText("Orvanta AI");
+}
+
+QString voiceOptionTitle(AIRealtimeVoiceSelection selection) {
+  switch (selection) {
+    case AIRealtimeVoiceSelection::openAI: return QStringLiteral("Voice 1 (Default)");
+    case AIRealtimeVoiceSelection::xAI: return QStringLiteral("Voice 2");
+    case AIRealtimeVoiceSelection::openAILive: return QStringLiteral("Voice 3");
+  }
+  return {};
+}
+
+QString aiModelSelection(const AppModel& model) {
+  const QString stored = model.selectedAIModel();
+  for (const auto& option : modelOptions(model.aiProvider())) {
+    // Exact: a stored id with a stray space is a custom one.
+    if (option.id == stored) return option.id;
+  }
+  return QString::fromLatin1(customAIModelTag);
+}
+
+void setAIModelSelection(AppModel& model, const QString& tag) {
+  model.setSelectedAIModel(tag == QLatin1String(customAIModelTag) ? QString() : tag);
+}
+
+AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("aiChatSettingsSection"));
+  AppModel& model = state.model();
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+
+  auto* service = new QLabel(this);
+  service->setObjectName(QStringLiteral("chatServiceValue"));
+  service->setTextFormat(Qt::PlainText);
+  rows->addWidget(labelledRow(settingsText("Chat service"), {}, service, this));
+  rows->addSpacing(6);
+  auto* warning = symbolLabel(settingsText("Keychain unavailable · personal requests will stop"),
+                              QStringLiteral("exclamationmark.triangle"), this, QColor(Qt::red));
+  warning->setObjectName(QStringLiteral("keychainWarning"));
+  rows->addWidget(warning);
+  rows->addWidget(boundCheckBox(
+      settingsText("Local history and learning"), this, &model, [&model] { return model.keepsAILocalHistory(); },
+      [&model](bool on) { model.setKeepsAILocalHistory(on); }, &AppModel::keepsAILocalHistoryChanged));
+  rows->addWidget(captionLabel(
+      settingsText("Learned memory stays on this computer. Relevant memories are shared with your AI service when "
+                   "replying."),
+      this));
+
+  auto* serviceDisclosure = addDisclosure(AISettingsTitle::service, QStringLiteral("sparkles"),
+                                          [this](QWidget* p) { return serviceSettings(p); }, this);
+  follow(&model, this, [&model, service, warning, serviceDisclosure] {
+    service->setText(aiServiceSummary(model));
+    serviceDisclosure->setSummary(aiServiceSummary(model));
+    warning->setVisible(model.usesPersonalAIKeys() && model.unreadableAIProviders().contains(model.aiProvider()));
+  }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
+         &AppModel::unreadableAIProvidersChanged);
+
+  // "Connect an assistant" comes with the MCP server's settings.
+  auto* voice = addDisclosure(AISettingsTitle::voice, QStringLiteral("waveform.circle"),
+                              [this](QWidget* p) { return realtimeVoiceSettings(p); }, this);
+  follow(&model, voice, [&model, voice] { voice->setSummary(voiceOptionTitle(model.aiRealtimeVoiceSelection())); },
+         &AppModel::aiRealtimeVoiceSelectionChanged);
+
+  auto* memory = addDisclosure(AISettingsTitle::memory, QStringLiteral("folder"),
+                               [this](QWidget* p) { return memoryWorkspaceSettings(p); }, this);
+  auto* session = chatSession(model);
+  memory->setSummary(memorySummary(session));
+  if (session) {
+    connect(session, &AIChatSessionModel::memoryDiagnosticsChanged, memory,
+            [memory, session] { memory->setSummary(memorySummary(session)); });
+  }
+
+  auto* layout = addDisclosure(AISettingsTitle::chatLayout, QStringLiteral("rectangle.3.group"),
+                               [this](QWidget* p) { return chatLayoutSettings(p); }, this);
+  follow(&model, layout, [&model, layout] { layout->setSummary(pointsText(model.aiChatStackHeight())); },
+         &AppModel::aiChatStackHeightChanged);
+
+  auto* creator = addDisclosure(AISettingsTitle::moduleCreator, QStringLiteral("wand.and.stars"),
+                                [this](QWidget* p) { return moduleCreatorEffortSettings(p); }, this);
+  follow(&model, creator, [&model, creator] {
+    creator->setSummary(settingsText(title(model.moduleCreatorReasoningLevel()).toUtf8().constData()));
+  }, &AppModel::moduleCreatorReasoningLevelChanged);
+
+  for (const auto& [key, disclosure] : disclosures_) rows->addWidget(disclosure);
+  // The nested "Manage API keys" lives inside the service body, built there.
+}
+
+SettingsDisclosure* AISettingsSection::addDisclosure(const char* title, const QString& symbol,
+                                                     std::function<QWidget*(QWidget*)> body, QWidget* parent) {
+  const QString key = QString::fromLatin1(title);
+  auto* disclosure = new SettingsDisclosure(settingsText(title), symbol, std::move(body), parent);
+  disclosure->setObjectName(key);
+  disclosure->toggled = [this, key](bool open) { state_.setAISettingsExpanded(key, open); };
+  follow(&state_, disclosure, [this, key, disclosure] { disclosure->setExpanded(state_.isAISettingsExpanded(key)); },
+         &SettingsViewState::expandedAISettingsChanged);
+  if (parent == this) disclosures_.emplace_back(key, disclosure);
+  return disclosure;
+}
+
+SettingsDisclosure* AISettingsSection::disclosure(const QString& title) const {
+  for (const auto& [key, disclosure] : disclosures_) {
+    if (key == title) return disclosure;
+  }
+  return findChild<SettingsDisclosure*>(title);
+}
+
+QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  rows->addWidget(boundCheckBox(
+      settingsText("Use personal API keys"), body, &model, [&model] { return model.usesPersonalAIKeys(); },
+      [&model](bool on) { model.setUsesPersonalAIKeys(on); }, &AppModel::usesPersonalAIKeysChanged));
+
+  auto* provider = new QComboBox(body);
+  provider->setObjectName(QStringLiteral("aiProviderPicker"));
+  for (const auto option : declaredCases<AIProvider>()) {
+    provider->addItem(providerDisplayName(option), static_cast<int>(option));
+  }
+  connect(provider, &QComboBox::activated, body, [&model, provider](int index) {
+    model.setAIProvider(static_cast<AIProvider>(provider->itemData(index).toInt()));
+  });
+  rows->addWidget(labelledRow(settingsText("AI provider"), {}, provider, body));
+
+  auto* keys = addDisclosure(AISettingsTitle::keys, QStringLiteral("key"),
+                             [this](QWidget* p) { return personalAPIKeySettings(p); }, body);
+  rows->addWidget(keys);
+
+  // Shown only while a personal key serves the provider.
+  auto* group = new QWidget(body);
+  group->setObjectName(QStringLiteral("aiModelGroup"));
+  auto* groupRows = new QVBoxLayout(group);
+  groupRows->setContentsMargins(0, 0, 0, 0);
+  auto* picker = new QComboBox(group);
+  picker->setObjectName(QStringLiteral("aiModelPicker"));
+  connect(picker, &QComboBox::activated, group,
+          [&model, picker](int index) { setAIModelSelection(model, picker->itemData(index).toString()); });
+  groupRows->addWidget(labelledRow(settingsText("Model"), {}, picker, group));
+  auto* custom = new QLineEdit(group);
+  custom->setObjectName(QStringLiteral("customAIModelField"));
+  custom->setPlaceholderText(settingsText("Custom model ID"));
+  connect(custom, &QLineEdit::textEdited, group, [&model](const QString& text) { model.setSelectedAIModel(text); });
+  groupRows->addWidget(custom);
+  auto* reasoning = new SegmentedPicker(settingsText("Reasoning level"), group);
+  reasoning->setObjectName(QStringLiteral("reasoningLevelPicker"));
+  reasoning->chosen = [&model](int tag) { model.setSelectedReasoningLevel(static_cast<AIReasoningLevel>(tag)); };
+  groupRows->addWidget(labelledRow(settingsText("Reasoning level"), {}, reasoning, group));
+  groupRows->addWidget(captionLabel(
+      settingsText("Higher reasoning levels can use more tokens, cost more, and take longer to answer."), group));
+  rows->addWidget(group);
+
+  follow(&model, body, [&model, provider, keys, group, picker, custom, reasoning] {
+    const AIProvider current = model.aiProvider();
+    {
+      const QSignalBlocker blocker(provider);
+      provider->setCurrentIndex(provider->findData(static_cast<int>(current)));
+    }
+    const bool stored = model.configuredAIProviders().contains(current) ||
+                        model.unreadableAIProviders().contains(current);
+    keys->setSummary(stored ? settingsText("Personal key saved") : settingsText("No personal key saved"));
+    group->setVisible(model.usesPersonalAIKeys() && stored);
+    {
+      const QSignalBlocker blocker(picker);
+      picker->clear();
+      for (const auto& option : modelOptions(current)) picker->addItem(option.id, option.id);
+      picker->addItem(settingsText("Custom"), QString::fromLatin1(customAIModelTag));
+      const QString selection = aiModelSelection(model);
+      picker->setCurrentIndex(picker->findData(selection));
+      custom->setVisible(selection == QLatin1String(customAIModelTag));
+      // Typing keeps the cursor: only a change from elsewhere is written back.
+      if (custom->text() != model.selectedAIModel()) custom->setText(model.selectedAIModel());
+    }
+    reasoning->clearOptions();
+    for (const auto level : declaredCases<AIReasoningLevel>()) {
+      if (acceptsReasoningLevel(current, level)) {
+        reasoning->addOption(settingsText(title(level).toUtf8().constData()), static_cast<int>(level));
+      }
+    }
+    reasoning->setCurrent(static_cast<int>(model.selectedReasoningLevel()));
+  }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
+         &AppModel::unreadableAIProvidersChanged, &AppModel::openAIModelChanged, &AppModel::anthropicModelChanged,
+         &AppModel::xAIModelChanged, &AppModel::openAIReasoningLevelChanged, &AppModel::anthropicReasoningLevelChanged,
+         &AppModel::xAIReasoningLevelChanged, &AppModel::tessarineOpenAIReasoningLevelChanged,
+         &AppModel::tessarineAnthropicReasoningLevelChanged, &AppModel::tessarineXAIReasoningLevelChanged);
+  return body;
+}
+
+QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  body->setObjectName(QStringLiteral("personalAPIKeySettings"));
+  auto* status = new QWidget(body);
+  auto* statusRow = new QHBoxLayout(status);
+  statusRow->setContentsMargins(0, 0, 0, 0);
+  rows->addWidget(status);
+
+  auto* field = new QLineEdit(body);
+  field->setObjectName(QStringLiteral("aiAPIKeyField"));
+  field->setEchoMode(QLineEdit::Password);
+  field->setPlaceholderText(settingsText("Personal API key"));
+  // The typed key must not reach an input method's history or a clipboard.
+  field->setAttribute(Qt::WA_InputMethodEnabled, false);
+  field->setContextMenuPolicy(Qt::NoContextMenu);
+  rows->addWidget(field);
+  connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setAIAPIKeyDraft(text); });
+
+  auto* buttons = new QWidget(body);
+  auto* buttonRow = new QHBoxLayout(buttons);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  auto* save = new QPushButton(settingsText("Save API key"), buttons);
+  save->setObjectName(QStringLiteral("saveAPIKeyButton"));
+  save->setAutoDefault(false);
+  auto* remove = new QPushButton(settingsText("Remove API key"), buttons);
+  remove->setObjectName(QStringLiteral("removeAPIKeyButton"));
+  remove->setAutoDefault(false);
+  buttonRow->addWidget(save);
+  buttonRow->addWidget(remove);
+  buttonRow->addStretch(1);
+  rows->addWidget(buttons);
+  connect(save, &QPushButton::clicked, this, &AISettingsSection::saveAIAPIKey);
+  connect(remove, &QPushButton::clicked, this, &AISettingsSection::removeAIAPIKey);
+  rows->addWidget(captionLabel(keyHelpText(), body));
+  auto* feedback = captionLabel({}, body, true);
+  feedback->setObjectName(QStringLiteral("aiKeyFeedback"));
+  rows->addWidget(feedback);
+
+  follow(&state_, body, [this, field, save, feedback] {
+    if (field->text() != state_.aiAPIKeyDraft()) field->setText(state_.aiAPIKeyDraft());
+    save->setEnabled(!state_.aiAPIKeyDraft().trimmed().isEmpty());
+    feedback->setVisible(state_.aiKeyFeedback().has_value());
+    feedback->setText(state_.aiKeyFeedback().value_or(QString()));
+  }, &SettingsViewState::aiAPIKeyDraftChanged, &SettingsViewState::aiKeyFeedbackChanged);
+
+  follow(&model, body, [&model, status, statusRow, remove] {
+    const AIProvider current = model.aiProvider();
+    const bool stored = model.configuredAIProviders().contains(current) ||
+                        model.unreadableAIProviders().contains(current);
+    QString text;
+    if (model.unreadableAIProviders().contains(current)) {
+      text = settingsText("Keychain unavailable · personal requests will stop");
+    } else if (model.usesPersonalAIKeys() && stored) {
+      text = settingsText("Personal key saved · provider billing");
+    } else if (stored) {
+      text = settingsText("Personal key saved · managed AI selected");
+    } else {
+      text = settingsText("No personal key saved · managed AI");
+    }
+    while (auto* item = statusRow->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    auto* line = symbolLabel(text, stored ? QStringLiteral("key.fill") : QStringLiteral("key.slash"), status);
+    line->setObjectName(QStringLiteral("keyStatus"));
+    statusRow->addWidget(line);
+    remove->setEnabled(stored);
+  }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
+         &AppModel::unreadableAIProvidersChanged);
+  return body;
+}
+
+void AISettingsSection::saveAIAPIKey() {
+  AppModel& model = state_.model();
+  if (auto saved = model.savePersonalAIKey(state_.aiAPIKeyDraft(), model.aiProvider()); !saved) {
+    state_.setAIKeyFeedback(message(saved.error()));
+    return;
+  }
+  state_.setAIAPIKeyDraft({});
+  state_.setAIKeyFeedback(settingsText("API key saved securely in Keychain."));
+}
+
+void AISettingsSection::removeAIAPIKey() {
+  AppModel& model = state_.model();
+  if (auto removed = model.deletePersonalAIKey(model.aiProvider()); !removed) {
+    state_.setAIKeyFeedback(message(removed.error()));
+    return;
+  }
+  state_.setAIAPIKeyDraft({});
+  state_.setAIKeyFeedback(settingsText("API key removed."));
+}
+
+QWidget* AISettingsSection::realtimeVoiceSettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  auto* picker = new QComboBox(body);
+  picker->setObjectName(QStringLiteral("voiceAgentPicker"));
+  for (const auto selection : {AIRealtimeVoiceSelection::openAI, AIRealtimeVoiceSelection::xAI,
+                               AIRealtimeVoiceSelection::openAILive}) {
+    picker->addItem(voiceOptionTitle(selection), static_cast<int>(selection));
+  }
+  connect(picker, &QComboBox::activated, body, [&model, picker](int index) {
+    model.setAIRealtimeVoiceSelection(static_cast<AIRealtimeVoiceSelection>(picker->itemData(index).toInt()));
+  });
+  rows->addWidget(labelledRow(settingsText("Voice agent"), {}, picker, body));
+  auto* providerCaption = captionLabel({}, body, true);
+  rows->addWidget(providerCaption);
+  follow(&model, body, [&model, picker, providerCaption] {
+    const QSignalBlocker blocker(picker);
+    picker->setCurrentIndex(picker->findData(static_cast<int>(model.aiRealtimeVoiceSelection())));
+    providerCaption->setText(
+        settingsText("Voice provider: %1").arg(providerDisplayName(provider(model.aiRealtimeVoiceSelection()))));
+  }, &AppModel::aiRealtimeVoiceSelectionChanged);
+  rows->addWidget(captionLabel(settingsText("Applies when you start your next Voice session."), body));
+  rows->addWidget(boundCheckBox(
+      settingsText("End Voice Mode after 3 idle minutes"), body, &model,
+      [&model] { return model.automaticallyEndsIdleVoiceMode(); },
+      [&model](bool on) { model.setAutomaticallyEndsIdleVoiceMode(on); },
+      &AppModel::automaticallyEndsIdleVoiceModeChanged));
+  rows->addWidget(captionLabel(
+      settingsText("The idle timer starts once the microphone is live and resets whenever voice activity or a user "
+                   "transcript arrives. Turn this off to keep Voice Mode listening until you stop it or the provider "
+                   "session ends."),
+      body));
+  return body;
+}
+
+QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  AIChatSessionModel* session = chatSession(model);
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  const QString root = session ? QString::fromStdString(session->workspaceRootURL().string()) : QString();
+
+  auto* folderRow = new QWidget(body);
+  auto* folder = new QHBoxLayout(folderRow);
+  folder->setContentsMargins(0, 0, 0, 0);
+  folder->setSpacing(10);
+  folder->addWidget(symbolLabel(settingsText("Local AI Workspace"), QStringLiteral("folder"), folderRow));
+  auto* path = captionLabel(root, folderRow);
+  path->setObjectName(QStringLiteral("workspacePath"));
+  path->setWordWrap(false);
+  path->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  folder->addWidget(path, 1);
+  auto* show = new QPushButton(settingsText("Show in Files"), folderRow);
+  show->setEnabled(session != nullptr);
+  folder->addWidget(show);
+  rows->addWidget(folderRow);
+  connect(show, &QPushButton::clicked, body, [session] {
+    if (session) revealAIWorkspace(session->workspaceRootURL());
+  });
+
+  rows->addWidget(captionLabel(
+      settingsText("When enabled, Orvanta learns lasting facts and preferences from your chats and Voice "
+                   "conversations automatically. Memory stays on this computer across new chats and restarts. Core "
+                   "preferences and relevant memories are sent to your selected AI service to personalize replies. "
+                   "You can review, edit or delete memories. Turning this off stops using and updating learned "
+                   "memory; explicit “remember this” entries remain separate."),
+      body));
+  // "Manage AI Memory…" comes with the memory manager; the count stays.
+  auto* count = captionLabel({}, body);
+  count->setObjectName(QStringLiteral("memoryCount"));
+  rows->addWidget(count);
+
+  auto* reset = new QPushButton(settingsText("Reset AI History…"), body);
+  reset->setObjectName(QStringLiteral("resetAIHistoryButton"));
+  connect(reset, &QPushButton::clicked, body, [this] { state_.setConfirmingResetAIHistory(true); });
+  auto* spinner = new QProgressBar(body);
+  spinner->setRange(0, 0);
+  spinner->setMaximumWidth(80);
+  spinner->setTextVisible(false);
+  auto* resetRow = new QWidget(body);
+  auto* resetLayout = new QHBoxLayout(resetRow);
+  resetLayout->setContentsMargins(0, 0, 0, 0);
+  resetLayout->addWidget(reset);
+  resetLayout->addWidget(spinner);
+  resetLayout->addStretch(1);
+  rows->addWidget(resetRow);
+  auto* error = captionLabel({}, body, true);
+  error->setObjectName(QStringLiteral("sessionError"));
+  error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette red = error->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  error->setPalette(red);
+  rows->addWidget(error);
+  rows->addWidget(captionLabel(
+      settingsText("Conversation records, automatic summaries, History.md, the separate User Memory.md file, project "
+                   "folders, and Markdown files are stored locally here. AI file actions are restricted to this "
+                   "folder; Orvanta does not provide shell access or arbitrary access to the rest of the computer."),
+      body));
+
+  const auto refresh = [&model, session, count, reset, spinner, error] {
+    count->setText(settingsText("%1 saved").arg(QLocale().toString(session ? session->memoryDiagnostics().activeCount : 0)));
+    reset->setEnabled(session && !session->isLoadingHistory() && !model.isResettingAIHistory());
+    spinner->setVisible(model.isResettingAIHistory());
+    const auto failure = session ? session->errorMessage() : std::nullopt;
+    error->setVisible(failure.has_value());
+    error->setText(failure.value_or(QString()));
+  };
+  follow(&model, body, refresh, &AppModel::isResettingAIHistoryChanged);
+  if (session) {
+    for (auto signal : {&AIChatSessionModel::memoryDiagnosticsChanged, &AIChatSessionModel::isLoadingHistoryChanged,
+                        &AIChatSessionModel::errorMessageChanged}) {
+      connect(session, signal, body, refresh);
+    }
+  }
+  return body;
+}
+
+QWidget* AISettingsSection::chatLayoutSettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  auto* slider = new QSlider(Qt::Horizontal, body);
+  slider->setObjectName(QStringLiteral("aiChatStackHeightSlider"));
+  slider->setRange(200, 900);
+  slider->setSingleStep(10);
+  slider->setPageStep(10);
+  slider->setAccessibleName(settingsText("Drag to resize AI Chat"));
+  auto* points = new QLabel(body);
+  points->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* heightRow = new QWidget(body);
+  auto* heightLayout = new QHBoxLayout(heightRow);
+  heightLayout->setContentsMargins(0, 0, 0, 0);
+  heightLayout->addWidget(plainLabel(settingsText("AI Chat stack height"), heightRow));
+  heightLayout->addWidget(slider, 1);
+  heightLayout->addWidget(points);
+  rows->addWidget(heightRow);
+  // Steps of 10 from 200; dragging applies, releasing saves.
+  connect(slider, &QSlider::valueChanged, body, [&model](int value) {
+    model.setAIChatStackHeight(200 + std::round((value - 200) / 10.0) * 10, false);
+  });
+  connect(slider, &QSlider::sliderReleased, body,
+          [&model] { model.setAIChatStackHeight(model.aiChatStackHeight(), true); });
+  follow(&model, body, [&model, slider, points] {
+    const QSignalBlocker blocker(slider);
+    slider->setValue(static_cast<int>(model.aiChatStackHeight()));
+    points->setText(pointsText(model.aiChatStackHeight()));
+  }, &AppModel::aiChatStackHeightChanged);
+  rows->addWidget(boundCheckBox(
+      settingsText("Pin input to bottom of stack"), body, &model, [&model] { return model.pinsAIChatInputToStackBottom(); },
+      [&model](bool on) { model.setPinsAIChatInputToStackBottom(on); }, &AppModel::pinsAIChatInputToStackBottomChanged));
+  rows->addWidget(captionLabel(settingsText("When enabled, the input stays below the scrolling modules. You can also "
+                                            "drag AI Chat’s bottom edge to change its height."),
+                               body));
+  rows->addWidget(
+      captionLabel(settingsText("Use AI Chat’s expand arrow to open a separate, resizable chat window."), body));
+  return body;
+}
+
+QWidget* AISettingsSection::moduleCreatorEffortSettings(QWidget* parent) {
+  AppModel& model = state_.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  auto* picker = new QComboBox(body);
+  picker->setObjectName(QStringLiteral("moduleCreatorEffortPicker"));
+  for (const auto level : {AIReasoningLevel::low, AIReasoningLevel::medium, AIReasoningLevel::high,
+                           AIReasoningLevel::xhigh}) {
+    picker->addItem(settingsText(title(level).toUtf8().constData()), static_cast<int>(level));
+  }
+  connect(picker, &QComboBox::activated, body, [&model, picker](int index) {
+    model.setModuleCreatorReasoningLevel(static_cast<AIReasoningLevel>(picker->itemData(index).toInt()));
+  });
+  follow(&model, body, [&model, picker] {
+    const QSignalBlocker blocker(picker);
+    picker->setCurrentIndex(picker->findData(static_cast<int>(model.moduleCreatorReasoningLevel())));
+  }, &AppModel::moduleCreatorReasoningLevelChanged);
+  rows->addWidget(labelledRow(settingsText("Module Creator effort"), {}, picker, body));
+  rows->addWidget(captionLabel(
+      settingsText("Module Creator defaults to low effort. Higher effort may take longer and cost more."), body));
+  return body;
+}
+
+}  // namespace Orvanta

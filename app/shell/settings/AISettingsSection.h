@@ -1,0 +1,74 @@
+#pragma once
+// The assistant's settings, the AI chat card's content on the Modules page:
+// which service answers, a warning when a personal key cannot be read, the
+// learning switch, then collapsible sub-sections for the service and the
+// personal keys, the realtime voice, memory and workspace, the chat layout
+// and the Module Creator. Each sub-section's header keeps a one-line
+// summary; its body exists only while it is open.
+//
+// Owner: its parent (the AI chat card). Thread: main thread only. Key saves
+// and removals report their outcome in the state's aiKeyFeedback line.
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/ai/providers/AIProvider.h"
+#include "app/ai/providers/AIRealtimeVoiceSelection.h"
+
+namespace Orvanta {
+
+class AppModel;
+class SettingsViewState;
+class SettingsDisclosure;
+
+// "OpenAI", "Anthropic", "xAI".
+QString providerDisplayName(AIProvider provider);
+// "Personal key · <provider>" while a personal key serves aiProvider, else "Orvanta AI".
+QString aiServiceSummary(const AppModel& model);
+// "Voice 1 (Default)", "Voice 2", "Voice 3".
+QString voiceOptionTitle(AIRealtimeVoiceSelection selection);
+// The model picker's tag for the stored id: the matching option's id, else
+// the custom sentinel.
+inline constexpr const char* customAIModelTag = "__custom__";
+QString aiModelSelection(const AppModel& model);
+void setAIModelSelection(AppModel& model, const QString& tag);
+
+// The titles that key the open sub-sections.
+namespace AISettingsTitle {
+inline constexpr const char* service = "AI service and personal keys";
+inline constexpr const char* voice = "Realtime Voice";
+inline constexpr const char* memory = "Memory and workspace";
+inline constexpr const char* chatLayout = "Chat layout";
+inline constexpr const char* moduleCreator = "Module Creator";
+inline constexpr const char* keys = "Manage API keys";
+}  // namespace AISettingsTitle
+
+class AISettingsSection : public QWidget {
+  Q_OBJECT
+ public:
+  AISettingsSection(SettingsViewState& state, QWidget* parent = nullptr);
+
+  // The sub-section keyed by `title`, or nullptr.
+  SettingsDisclosure* disclosure(const QString& title) const;
+
+  // The actions of "Save API key" and "Remove API key".
+  void saveAIAPIKey();
+  void removeAIAPIKey();
+
+ private:
+  SettingsDisclosure* addDisclosure(const char* title, const QString& symbol, std::function<QWidget*(QWidget*)> body,
+                                    QWidget* parent);
+  QWidget* serviceSettings(QWidget* parent);
+  QWidget* personalAPIKeySettings(QWidget* parent);
+  QWidget* realtimeVoiceSettings(QWidget* parent);
+  QWidget* memoryWorkspaceSettings(QWidget* parent);
+  QWidget* chatLayoutSettings(QWidget* parent);
+  QWidget* moduleCreatorEffortSettings(QWidget* parent);
+
+  SettingsViewState& state_;
+  std::vector<std::pair<QString, SettingsDisclosure*>> disclosures_;
+};
+
+}  // namespace Orvanta

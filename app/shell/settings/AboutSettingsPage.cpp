@@ -1,0 +1,427 @@
+#include "app/shell/settings/AboutSettingsPage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/settings/GeneralSettingsPages.h"
+#include "app/shell/settings/ModuleDocumentation.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "app/shell/settings/SettingsViewState.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
+  auto* label = plainLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  font.setWeight(weight);
+  label->setFont(font);
+  return label;
+}
+
+QString joined(std::initializer_list<QString> parts) {
+  QStringList list(parts);
+  return list.join(u' ');
+}
+
+QString productHost() { return QCoreApplication::organizationDomain(); }
+
+}  // namespace
+
+QList<APIUsageRow> apiUsageRows() {
+  return {
+      {"cloud.sun", "Weather Forecast", "JMA in Japan · Forecast provider elsewhere",
+       settingsText("Uses JMA-issued daily and official three-hourly forecasts inside Japan, and the configured "
+                    "forecast provider’s hourly and daily forecasts elsewhere. Forecasts refresh at most every three "
+                    "hours while Weather is visible. The configured forecast-area code or coordinate and normal "
+                    "connection metadata are sent to the selected provider.")},
+      {"map", "Precipitation Radar", "JMA",
+       settingsText("In Japan, Orvanta checks JMA nowcast metadata and tiles every five minutes. Elsewhere, hourly "
+                    "precipitation is shown as a forecast timeline rather than radar imagery.")},
+      {"wind", "Animated Wind Map", "NOAA/NCEP GFS",
+       settingsText("When Wind is selected, Orvanta downloads only the regional 10-meter eastward and northward wind "
+                    "components from NOAA’s public Global Forecast System, decodes them locally, and animates "
+                    "particles above a grayscale map. Forecast fields are cached for three hours. No API key, paid "
+                    "service, or Orvanta server is used. Wind is model forecast data, not an observation or "
+                    "warning.")},
+      {"waveform.path.ecg", "Recent Earthquakes", "JMA in Japan · USGS elsewhere",
+       settingsText("Disabled by default. In Japan, Orvanta reads JMA’s official recent earthquake-information list "
+                    "every five minutes. Elsewhere, it checks the worldwide USGS magnitude 2.5+ weekly feed and keeps "
+                    "events whose place description matches the configured country. Records without a "
+                    "country-identifying place label may be omitted. No API key or Orvanta server is used. "
+                    "Information may be preliminary or revised; Orvanta is not an emergency-warning service.")},
+      {"airplane", "Flight Tracker", "aviationstack · Optional",
+       settingsText("Disabled by default. If enabled, Orvanta sends the configured IATA flight number directly to "
+                    "aviationstack’s HTTPS real-time flights endpoint using the user’s API key. The key is stored in "
+                    "the desktop keyring. Successful results are cached locally, and Manual refresh is the default "
+                    "because each request consumes provider quota. Flight status and live position can be delayed, "
+                    "missing, or revised; do not use this module for operational aviation decisions.")},
+      {"xmark", "X Feed", "X API · Optional",
+       settingsText("Disabled by default. If enabled, Orvanta sends the configured hashtag, username mention, or both "
+                    "in one request directly to X’s official seven-day recent-search endpoint using your bearer "
+                    "token. The token is stored in the desktop keyring. Successful results are cached locally, and "
+                    "Manual refresh is the default. X API read charges, developer terms, and display requirements "
+                    "apply.")},
+      {"dot.radiowaves.left.and.right", "Podcast Catcher", "iTunes Search API · Publisher RSS and audio",
+       settingsText("Disabled by default. Searches send the entered terms and current storefront country directly to "
+                    "Apple’s public iTunes Search API. Added RSS URLs and subscriptions are stored locally. Feed "
+                    "metadata, episode artwork, and episode audio are requested directly from each podcast publisher; "
+                    "Orvanta does not proxy, download, or upload the audio.")},
+      {"waveform", "System Audio Visualizer", "PulseAudio · Local only",
+       settingsText("Disabled by default. Start listens to the sound server’s monitor of the system output and "
+                    "converts transient samples into spectrum levels entirely on this computer. It never records a "
+                    "file, enables the microphone, retains audio samples, or sends audio over the network.")},
+      {"waveform.badge.mic", "Audio Recorder", "PulseAudio · Local only",
+       settingsText("Disabled by default. When you press Record, Orvanta can save system output and a selected input "
+                    "simultaneously as separate local WAV tracks. The selected input persists by its stable device "
+                    "name. Files are checkpointed about once per second, and interrupted WAV headers are repaired at "
+                    "the next launch. No recorded audio is uploaded or analyzed by an online service.")},
+      {"magnifyingglass", "Place Search", "Geocoding provider",
+       settingsText("Used only after you enter a place and choose Set. The geocoding provider receives the search "
+                    "text. The resulting coordinates are stored locally.")},
+      {"location", "Current Location", "GeoClue",
+       settingsText("Requested only when you choose Use Current Location. Orvanta asks the desktop’s location "
+                    "service (GeoClue) once for a kilometer-level position and stores the coordinate locally.")},
+      {"calendar", "Calendar Sync", "Evolution Data Server · Optional",
+       settingsText("Disabled by default. If enabled, Orvanta reads event titles and times from the desktop’s "
+                    "calendars and creates or updates its all-day entries in the selected calendar through Evolution "
+                    "Data Server. Orvanta has no calendar server; online accounts, if configured, synchronize through "
+                    "the desktop.")},
+      {"water.waves", "Tide Predictions", "JMA in Japan · NOAA CO-OPS where available",
+       settingsText("Disabled by default. When enabled, Orvanta selects a nearby official station and downloads "
+                    "astronomical predictions directly from JMA or NOAA at most every six hours. No paid API, API key, "
+                    "or Orvanta server is used. Unsupported regions are clearly marked unavailable.")},
+      {"umbrella", "Umbrella Indicator", "Calculated by Orvanta",
+       settingsText("Uses the selected provider’s maximum precipitation probability for the next 12 hours. The "
+                    "indicator changes at 40%; a detailed JMA rain or thunderstorm mention for today also triggers "
+                    "it. It is an Orvanta recommendation and does not call another service.")},
+      {"sparkles", "AI Chat", "Orvanta AI · Optional",
+       joined({settingsText(
+                   "Disabled by default. When enabled, Orvanta sends the current chat, compacted summary, only the "
+                   "enabled structured memories and explicitly saved User Memory.md entries relevant to the request, "
+                   "the todo snapshot, requested cached app-data results, and relevant local workspace tool results "
+                   "through Orvanta’s managed AI service to its AI service providers. Every request includes the "
+                   "current local time. Cached weather, moon, tides, temperature, system, calendar, note, and other "
+                   "module data is sent only when the model requests the relevant scope; this never refreshes an "
+                   "API."),
+               settingsText("Conversations are compacted automatically. Local learning can be reviewed, edited, "
+                            "disabled, or fully reset in Settings. Conversation history, structured memory, User "
+                            "Memory.md, and AI project files are stored locally in Orvanta’s data folder."),
+               settingsText("You can explicitly configure personal keys for chat and document review."),
+               settingsText("Keys are stored in the desktop keyring, and those requests go directly to the selected "
+                            "provider with its billing and privacy terms."),
+               settingsText("The retention, privacy and usage terms of Orvanta and its AI service providers apply to "
+                            "submitted requests.")})},
+      {"character.book.closed", "Vocabulary Study", "Orvanta AI · Optional",
+       joined({settingsText("Disabled by default. Orvanta uses managed AI to generate one persistent card per local "
+                            "calendar day and prepares the next unique card in memory."),
+               settingsText("Generated-word IDs are retained locally; the full history is not sent to the provider, "
+                            "and duplicate responses are rejected and retried automatically."),
+               settingsText("Pronunciation uses the system’s speech synthesis on this computer.")})},
+      {"waveform.circle", "Realtime Voice", "Orvanta AI or your provider · Optional",
+       settingsText("Used only while you run Voice Mode. Microphone audio and the assistant’s replies stream to the "
+                    "hosted voice service, or directly to OpenAI or xAI with your personal key. Audio is not saved.")},
+      {"chart.bar", "Usage Reports", "Orvanta · Optional",
+       settingsText("Off until you agree. When on, Orvanta sends daily counts of launches, module use and error "
+                    "categories with the app version and kernel major version to Orvanta’s service. No content, file "
+                    "names or identifiers of yours are included; you can preview and discard what is pending.")},
+      {"square.grid.2x2", "Module Store", "Orvanta",
+       settingsText("Used only when you open the Module Store. Browsing and installing modules sends your requests "
+                    "to Orvanta’s service; installed modules run locally.")},
+      {"link", "Connect an Assistant", "Orvanta tunnel · Optional",
+       settingsText("Disabled by default. When you connect an outside assistant through the tunnel, its requests "
+                    "and Orvanta’s answers pass through Orvanta’s relay; local control stays on this computer.")},
+      {"gamecontroller", "Multiplayer Games", "Orvanta relay · Optional",
+       settingsText("Used only while you play a multiplayer game. Moves and your chosen player name pass through "
+                    "Orvanta’s relay to the other players.")},
+      {"waveform", "System Audio & Now Playing", "PulseAudio · MPRIS",
+       settingsText("Disabled by default. The visualizer analyzes system-output audio locally and never records, "
+                    "saves, or transmits it. When available, Orvanta reads the current title, artist, artwork and "
+                    "playback state through the players’ MPRIS interface on the session bus. No metadata leaves this "
+                    "computer.")},
+      {"internaldrive", "Local-only Features", "No external API",
+       settingsText("Battery temperature and history, hwmon readings, CPU, memory, disk, clock, calendar, notes, "
+                    "moon calculations, session settings, and the bundled JMA forecast-area map remain on this "
+                    "computer.")},
+  };
+}
+
+QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setObjectName(QStringLiteral("aboutCard"));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(16);
+  column->setAlignment(Qt::AlignHCenter);
+  const QColor secondary = card->palette().color(QPalette::PlaceholderText);
+  auto* icon = new QLabel(card);
+  const QIcon brand = QApplication::windowIcon().isNull() ? symbolIcon(QStringLiteral("thermometer.medium"), secondary, 52)
+                                                          : QApplication::windowIcon();
+  icon->setPixmap(brand.pixmap(52, 52));
+  icon->setAlignment(Qt::AlignCenter);
+  column->addWidget(icon);
+  auto* name = scaledLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
+  name->setAlignment(Qt::AlignCenter);
+  column->addWidget(name);
+  auto* tagline = captionLabel(settingsText("Free desktop system and thermal monitor"), card);
+  tagline->setAlignment(Qt::AlignCenter);
+  tagline->setWordWrap(false);
+  column->addWidget(tagline);
+  auto* note = captionLabel(settingsText("Closed-lid mode holds the system’s lid-switch handling through logind and "
+                                         "requires adequate ventilation. Never place a running laptop where its vents "
+                                         "are obstructed or inside a closed bag."),
+                            card);
+  note->setAlignment(Qt::AlignCenter);
+  // A wrapped label in a centred column takes its narrowest width otherwise.
+  note->setFixedWidth(380);
+  column->addWidget(note, 0, Qt::AlignHCenter);
+  if (!productHost().isEmpty()) {
+    auto* link = new QToolButton(card);
+    link->setAutoRaise(true);
+    link->setText(productHost());
+    link->setIcon(symbolIcon(QStringLiteral("globe"), secondary, 14));
+    link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QObject::connect(link, &QToolButton::clicked, card,
+                     [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + productHost())); });
+    column->addWidget(link, 0, Qt::AlignHCenter);
+  }
+  auto* sources = new QToolButton(card);
+  sources->setObjectName(QStringLiteral("dataSourcesButton"));
+  sources->setAutoRaise(true);
+  // "&&": a single ampersand would mark a shortcut letter.
+  sources->setText(settingsText("Data Sources & API Usage…").replace(u'&', QStringLiteral("&&")));
+  sources->setIcon(symbolIcon(QStringLiteral("network"), secondary, 14));
+  sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
+  column->addWidget(sources, 0, Qt::AlignHCenter);
+  auto* version = captionLabel(currentVersionText(), card);
+  version->setAlignment(Qt::AlignCenter);
+  column->addWidget(version);
+  column->addStretch(1);
+  return card;
+}
+
+APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("apiUsageDisclosure"));
+  setWindowTitle(settingsText("Data Sources & Network Use"));
+  setFixedSize(570, 590);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget(this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(22, 22, 22, 22);
+  headerRow->setSpacing(12);
+  auto* icon = new QLabel(header);
+  icon->setPixmap(symbolIcon(QStringLiteral("network"), palette().color(QPalette::Highlight), 24).pixmap(24, 24));
+  headerRow->addWidget(icon, 0, Qt::AlignTop);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(scaledLabel(settingsText("Data Sources & Network Use"), 1.3, QFont::Bold, header));
+  titles->addWidget(captionLabel(settingsText("Orvanta has no advertising or cloud storage. Network access is limited "
+                                              "to the enabled features below."),
+                                 header));
+  headerRow->addLayout(titles, 1);
+  column->addWidget(header);
+  column->addWidget(settingsDivider(this));
+
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(22, 22, 22, 22);
+  rows->setSpacing(14);
+  for (const auto& row : apiUsageRows()) {
+    auto* box = new QFrame(list);
+    box->setObjectName(QStringLiteral("apiUsageRow"));
+    box->setStyleSheet(QStringLiteral("#apiUsageRow { background: rgba(128,128,128,28); border-radius: 10px; }"));
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(12, 12, 12, 12);
+    line->setSpacing(13);
+    auto* symbol = new QLabel(box);
+    symbol->setPixmap(symbolIcon(QString::fromLatin1(row.symbol), palette().color(QPalette::Highlight), 16).pixmap(16, 16));
+    symbol->setFixedSize(24, 24);
+    symbol->setAlignment(Qt::AlignCenter);
+    line->addWidget(symbol, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(scaledLabel(settingsText(row.title), 1.0, QFont::DemiBold, box));
+    heading->addStretch(1);
+    auto* provider = captionLabel(settingsText(row.provider), box);
+    provider->setWordWrap(false);
+    heading->addWidget(provider);
+    text->addLayout(heading);
+    text->addWidget(captionLabel(row.detail, box));
+    line->addLayout(text, 1);
+    rows->addWidget(box);
+  }
+  rows->addWidget(captionLabel(settingsText("Orvanta embeds no developer API keys. AI and Vocabulary Study use "
+                                            "Orvanta’s managed service. X Feed uses a user-supplied X credential. "
+                                            "Podcast search uses Apple’s public directory without an API key."),
+                               list));
+  auto* links = new QHBoxLayout;
+  links->setSpacing(18);
+  for (const auto& [label, address] :
+       std::initializer_list<std::pair<const char*, const char*>>{
+           {"View JMA terms", "https://www.jma.go.jp/jma/en/copyright.html"},
+           {"View NOAA services", "https://tidesandcurrents.noaa.gov/web_services_info.html"},
+           {"View X developer terms", "https://developer.x.com/en/developer-terms"}}) {
+    auto* link = new QToolButton(list);
+    link->setAutoRaise(true);
+    link->setText(settingsText(label));
+    connect(link, &QToolButton::clicked, this, [address = QString::fromLatin1(address)] {
+      QDesktopServices::openUrl(QUrl(address));
+    });
+    links->addWidget(link);
+  }
+  links->addStretch(1);
+  rows->addLayout(links);
+  column->addWidget(scrollingPage(list, this), 1);
+  column->addWidget(settingsDivider(this));
+  auto* footer = new QDialogButtonBox(this);
+  footer->setContentsMargins(16, 16, 16, 16);
+  auto* done = footer->addButton(settingsText("Done"), QDialogButtonBox::AcceptRole);
+  done->setDefault(true);
+  connect(footer, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  column->addWidget(footer);
+}
+
+ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<void(DesktopModule)> open,
+                                                                 QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("moduleDocumentationList"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(18, 18, 18, 18);
+  column->setSpacing(18);
+  column->addWidget(scaledLabel(settingsText("Module Documentation"), 1.4, QFont::Bold, content));
+  column->addWidget(plainLabel(
+      settingsText("Technical details for every Orvanta desktop module. Each document opens in its own window."), content));
+  const QColor accent = palette().color(QPalette::Highlight);
+  for (const auto category : declaredCases<ModuleDocumentationCategory>()) {
+    auto* block = new QWidget(content);
+    block->setObjectName(QStringLiteral("category.") + rawValueString(category));
+    auto* blockRows = new QVBoxLayout(block);
+    blockRows->setContentsMargins(0, 0, 0, 0);
+    blockRows->setSpacing(9);
+    blockRows->addWidget(scaledLabel(rawValueString(category), 1.1, QFont::DemiBold, block));
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(10);
+    int index = 0;
+    for (const auto& document : ModuleDocumentation::all()) {
+      if (document.category != category) continue;
+      auto* card = new QPushButton(block);
+      card->setObjectName(QStringLiteral("documentCard.") + rawValueString(document.module));
+      card->setFlat(true);
+      card->setMinimumHeight(66);
+      card->setToolTip(settingsText("Open %1 documentation").arg(document.title));
+      card->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,28); border-radius: 10px; "
+                                         "text-align: left; padding: 10px; }"));
+      auto* label = new QHBoxLayout(card);
+      label->setContentsMargins(10, 10, 10, 10);
+      label->setSpacing(10);
+      auto* symbol = new QLabel(card);
+      symbol->setPixmap(symbolIcon(document.symbol, accent, 22).pixmap(22, 22));
+      symbol->setFixedWidth(24);
+      label->addWidget(symbol);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      texts->addWidget(scaledLabel(document.title, 1.0, QFont::DemiBold, card));
+      auto* summary = captionLabel(document.summary, card);
+      summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
+      texts->addWidget(summary);
+      label->addLayout(texts, 1);
+      auto* arrow = new QLabel(card);
+      arrow->setPixmap(symbolIcon(QStringLiteral("arrow.up.forward.app"), palette().color(QPalette::PlaceholderText), 12)
+                           .pixmap(12, 12));
+      label->addWidget(arrow);
+      for (auto* child : card->findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+      connect(card, &QPushButton::clicked, this, [open, module = document.module] {
+        if (open) open(module);
+      });
+      grid->addWidget(card, index / 2, index % 2);
+      ++index;
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    blockRows->addLayout(grid);
+    column->addWidget(block);
+  }
+  column->addStretch(1);
+  outer->addWidget(scrollingPage(content, this));
+}
+
+QString ModuleDocumentationView::windowTitle(DesktopModule module) {
+  return settingsText("%1 Documentation").arg(ModuleDocumentation::documentation(module).title);
+}
+
+void ModuleDocumentationView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The scene names its windows by the group; a document's names its module.
+  window()->setWindowTitle(windowTitle(module_));
+}
+
+ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* parent)
+    : QWidget(parent), module_(module) {
+  setObjectName(QStringLiteral("moduleDocumentation.") + rawValueString(module));
+  setMinimumSize(560, 480);
+  setWindowTitle(windowTitle(module));
+  const auto document = ModuleDocumentation::documentation(module);
+  const QColor accent = palette().color(QPalette::Highlight);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  content->setMaximumWidth(780 + 56);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(24);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(16);
+  auto* tile = new QLabel(content);
+  tile->setPixmap(symbolIcon(document.symbol, accent, 32).pixmap(32, 32));
+  tile->setFixedSize(54, 54);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 13px;")
+                          .arg(accent.red())
+                          .arg(accent.green())
+                          .arg(accent.blue()));
+  header->addWidget(tile, 0, Qt::AlignTop);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(5);
+  titles->addWidget(scaledLabel(document.title, 1.8, QFont::Bold, content));
+  auto* summary = scaledLabel(document.summary, 1.15, QFont::Normal, content);
+  QPalette secondary = summary->palette();
+  secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+  summary->setPalette(secondary);
+  titles->addWidget(summary);
+  header->addLayout(titles, 1);
+  column->addLayout(header);
+  column->addWidget(settingsDivider(content));
+  for (const auto& section : document.sections) {
+    auto* block = new QVBoxLayout;
+    block->setSpacing(9);
+    block->addWidget(scaledLabel(section.title, 1.15, QFont::Bold, content));
+    auto* body = plainLabel(section.body, content);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    block->addWidget(body);
+    for (const auto& bullet : section.bullets) block->addWidget(plainLabel(QStringLiteral("•  ") + bullet, content));
+    column->addLayout(block);
+  }
+  column->addStretch(1);
+  auto* scroll = static_cast<QScrollArea*>(scrollingPage(content, this));
+  scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  outer->addWidget(scroll);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,137 @@
+#include "app/shell/settings/ModuleSettingsContent.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/ModuleDocumentation.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/system/ClockSettingsControls.h"
+#include "app/system/EvolutionCalendarSyncService.h"
+
+namespace Orvanta {
+
+QWidget* documentationSummary(DesktopModule module, QWidget* parent) {
+  const QString summary = ModuleDocumentation::documentation(module).summary;
+  auto* label = captionLabel(settingsText(summary.toUtf8().constData()), parent);
+  label->setObjectName(QStringLiteral("documentationSummary"));
+  return label;
+}
+
+QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, QWidget* parent) {
+  switch (module) {
+    case DesktopModule::clock: return new ClockSettingsControls(state.model(), parent);
+    case DesktopModule::calendar: return calendarSyncSettings(state, parent);
+    case DesktopModule::notepad: return noteSettings(state, parent);
+    case DesktopModule::systemMetrics: return systemMetricsSettings(state, parent);
+    case DesktopModule::aiChat: return new AISettingsSection(state, parent);
+    // The other modules' settings come with their modules; until then their
+    // summary stands in.
+    default: return documentationSummary(module, parent);
+  }
+}
+
+QWidget* calendarSyncSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  body->setObjectName(QStringLiteral("calendarSyncSettings"));
+  // The switch shows the stored value until the operation changes it.
+  auto* toggle = boundCheckBox(
+      settingsText("Sync day entries with the desktop calendar"), body, &model,
+      [&model] { return model.syncsCalendarEntriesToApple(); },
+      [&model](bool on) {
+        // Runs on without the window; the switch follows the stored value.
+        [[maybe_unused]] auto syncing = model.setAppleCalendarSync(on);
+      },
+      &AppModel::syncsCalendarEntriesToAppleChanged);
+  rows->addWidget(toggle);
+  auto* progress = new QWidget(body);
+  auto* progressRow = new QHBoxLayout(progress);
+  progressRow->setContentsMargins(0, 0, 0, 0);
+  progressRow->setSpacing(7);
+  auto* spinner = new QProgressBar(progress);
+  spinner->setRange(0, 0);
+  spinner->setMaximumWidth(60);
+  spinner->setTextVisible(false);
+  progressRow->addWidget(spinner);
+  progressRow->addWidget(captionLabel(settingsText("Requesting Calendar access…"), progress), 1);
+  rows->addWidget(progress);
+  auto* picker = new QComboBox(body);
+  picker->setObjectName(QStringLiteral("syncCalendarPicker"));
+  QObject::connect(picker, &QComboBox::activated, body,
+          [&model, picker](int index) { model.selectSyncCalendar(picker->itemData(index).toString()); });
+  auto* pickerRow = labelledRow(settingsText("Save Orvanta entries to"), {}, picker, body);
+  rows->addWidget(pickerRow);
+  rows->addWidget(captionLabel(
+      settingsText("Tap a date to edit its Orvanta day entry or set a reminder with the bell. With calendar sync, the "
+                   "reminder is saved as an event alert and may reach a phone through the selected calendar "
+                   "account."),
+      body));
+  auto* feedback = captionLabel({}, body);
+  feedback->setObjectName(QStringLiteral("calendarSyncFeedback"));
+  rows->addWidget(feedback);
+  follow(&model, body, [&model, toggle, progress, picker, pickerRow, feedback] {
+    toggle->setEnabled(!model.isUpdatingCalendarSync());
+    progress->setVisible(model.isUpdatingCalendarSync());
+    const bool access = model.calendarSyncService && model.calendarSyncService->hasFullAccess();
+    pickerRow->setVisible(model.syncsCalendarEntriesToApple() && access);
+    {
+      const QSignalBlocker blocker(picker);
+      picker->clear();
+      for (const auto& option : model.availableAppleCalendars()) picker->addItem(displayName(option), option.id);
+      picker->setCurrentIndex(picker->findData(model.selectedAppleCalendarIdentifier()));
+    }
+    feedback->setVisible(model.calendarSyncFeedback().has_value());
+    feedback->setText(model.calendarSyncFeedback().value_or(QString()));
+  }, &AppModel::isUpdatingCalendarSyncChanged, &AppModel::syncsCalendarEntriesToAppleChanged,
+         &AppModel::availableAppleCalendarsChanged, &AppModel::selectedAppleCalendarIdentifierChanged,
+         &AppModel::calendarSyncFeedbackChanged);
+  return body;
+}
+
+QWidget* noteSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  auto* editor = new QPlainTextEdit(body);
+  editor->setObjectName(QStringLiteral("noteEditor"));
+  editor->setFixedHeight(82);
+  rows->addWidget(editor);
+  QObject::connect(editor, &QPlainTextEdit::textChanged, body, [&model, editor] { model.setDesktopNote(editor->toPlainText()); });
+  follow(&model, editor, [&model, editor] {
+    // Writing back an equal text would move the cursor.
+    if (editor->toPlainText() == model.desktopNote()) return;
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(model.desktopNote());
+  }, &AppModel::desktopNoteChanged);
+  rows->addWidget(captionLabel(
+      settingsText("The note grows with its text up to 15 visible lines. Longer notes scroll only while editing."), body));
+  return body;
+}
+
+QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  rows->addWidget(boundCheckBox(
+      settingsText("Orvanta CPU usage"), body, &model, [&model] { return model.showsTessarineCPU(); },
+      [&model](bool on) { model.setShowsTessarineCPU(on); }, &AppModel::showsTessarineCPUChanged));
+  rows->addWidget(boundCheckBox(
+      settingsText("Orvanta memory usage"), body, &model, [&model] { return model.showsTessarineMemory(); },
+      [&model](bool on) { model.setShowsTessarineMemory(on); }, &AppModel::showsTessarineMemoryChanged));
+  rows->addWidget(boundCheckBox(
+      settingsText("Orvanta storage usage"), body, &model, [&model] { return model.showsTessarineStorage(); },
+      [&model](bool on) { model.setShowsTessarineStorage(on); }, &AppModel::showsTessarineStorageChanged));
+  rows->addWidget(captionLabel(
+      settingsText("Orvanta usage appears below system metrics. CPU is a share of all processors; memory is physical "
+                   "footprint. Storage includes the app, its data folder, and caches, refreshed every five minutes; "
+                   "external files are excluded."),
+      body));
+  return body;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,136 @@
+#include "app/shell/settings/ModulesSettingsPage.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/ModuleDocumentation.h"
+#include "app/shell/settings/ModuleSettingsContent.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "app/shell/settings/SettingsViewState.h"
+
+namespace Orvanta {
+
+const DesktopModuleOrder& desktopModulePresentationOrder() {
+  using M = DesktopModule;
+  static const DesktopModuleOrder order{
+      M::clock,       M::calendar,        M::weather,     M::todoList,      M::systemMetrics, M::notepad,
+      M::podcasts,    M::videoEditor,     M::moonLander,  M::radaRozev,     M::divaderaArena, M::temperature,
+      M::calculator,  M::aiChat,          M::documents,   M::audioRecorder, M::audioVisualizer, M::synthesizer,
+      M::djDeck,      M::imageEditor,     M::modelViewer, M::moon,          M::tides,         M::earthquakes,
+      M::flightTracker, M::xFeed,         M::vocabularyStudy};
+  return order;
+}
+
+QString title(DesktopDisplayContext context) {
+  return context == DesktopDisplayContext::external ? settingsText("External display") : settingsText("Built-in display");
+}
+
+ModulesSettingsPage::ModulesSettingsPage(SettingsViewState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("builtInModulesPage"));
+  AppModel& model = state.model();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  auto* column = pageColumn(content);
+  scroll_ = static_cast<QScrollArea*>(scrollingPage(content, this));
+  outer->addWidget(scroll_);
+
+  auto* editing = new SettingsSection(content);
+  auto* picker = new SegmentedPicker(settingsText("Editing dashboard"), editing);
+  picker->setObjectName(QStringLiteral("editingDashboardPicker"));
+  picker->setToolTip(settingsText("Module visibility and side changes are saved to the selected display preset."));
+  for (const auto context : {DesktopDisplayContext::primary, DesktopDisplayContext::external}) {
+    picker->addOption(title(context), static_cast<int>(context));
+  }
+  picker->chosen = [this](int tag) { state_.setDesktopModuleEditingContext(static_cast<DesktopDisplayContext>(tag)); };
+  editing->add(labelledRow(settingsText("Editing dashboard"), {}, picker, editing));
+  column->addWidget(editing);
+  follow(&model, editing, [&model, editing] { editing->setVisible(model.desktopDisplayMode() == DesktopDisplayMode::separate); },
+         &AppModel::desktopDisplayModeChanged);
+  follow(&state_, picker, [this, picker] { picker->setCurrent(static_cast<int>(state_.desktopModuleEditingContext())); },
+         &SettingsViewState::desktopModuleEditingContextChanged);
+  // "Arrange modules" comes with the onboarding's arrangement panel.
+
+  for (const auto module : desktopModulePresentationOrder()) {
+    auto* card = new SettingsDisclosure(title(module), moduleDocumentationSymbol(module),
+                                        [this, module](QWidget* p) { return cardBody(module, p); }, content);
+    card->setObjectName(QStringLiteral("moduleCard.") + rawValueString(module));
+    card->toggled = [this, module](bool open) { state_.setModuleExpanded(module, open); };
+    cards_.emplace(module, card);
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  follow(&state_, this, [this] {
+    for (const auto& [module, card] : cards_) card->setExpanded(state_.isModuleExpanded(module));
+  }, &SettingsViewState::expandedModulesChanged);
+  // The desktop buttons of open cards act on the edited display: remake them.
+  const auto remakeOpenCards = [this] {
+    for (const auto& [module, card] : cards_) {
+      if (!card->isExpanded()) continue;
+      card->setExpanded(false);
+      card->setExpanded(true);
+    }
+  };
+  connect(&state_, &SettingsViewState::desktopModuleEditingContextChanged, this, remakeOpenCards);
+  connect(&model, &AppModel::desktopDisplayModeChanged, this, remakeOpenCards);
+  connect(&state_, &SettingsViewState::settingsScrollTargetChanged, this, &ModulesSettingsPage::scrollToSettingsTarget);
+}
+
+SettingsDisclosure* ModulesSettingsPage::card(DesktopModule module) const {
+  const auto found = cards_.find(module);
+  return found == cards_.end() ? nullptr : found->second;
+}
+
+QWidget* ModulesSettingsPage::cardBody(DesktopModule module, QWidget* parent) {
+  auto* body = new QWidget(parent);
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  rows->addWidget(captionLabel(gettingStartedText(module), body));
+  auto* controls = new QWidget(body);
+  auto* row = new QHBoxLayout(controls);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* open = new QPushButton(settingsText("Open"), controls);
+  connect(open, &QPushButton::clicked, this, [this, module] { openModuleFromSettings(module); });
+  row->addWidget(open);
+  row->addWidget(new ModuleDesktopButton(state_.model(), module, state_.effectiveEditingContext(),
+                                         ModuleButtonLabel::titleAndIcon, controls));
+  auto* help = new QPushButton(settingsText("Getting started"), controls);
+  connect(help, &QPushButton::clicked, this, [this, module] { state_.setHelpModule(module); });
+  row->addWidget(help);
+  row->addStretch(1);
+  rows->addWidget(controls);
+  rows->addWidget(moduleSettingsContent(module, state_, body));
+  return body;
+}
+
+void ModulesSettingsPage::openModuleFromSettings(DesktopModule module) {
+  AppModel& model = state_.model();
+  model.exitFullDesktop();
+  model.collapseModule(std::nullopt);
+  model.setMenuLaunchedModule(module);
+  model.expandModule(module, true);
+}
+
+void ModulesSettingsPage::scrollToSettingsTarget() {
+  const auto target = state_.settingsScrollTarget();
+  if (!target) return;
+  QTimer::singleShot(0, this, [this, request = *target] {
+    auto* target = card(request.module);
+    if (!target) return;
+    scroll_->widget()->layout()->activate();
+    scroll_->verticalScrollBar()->setValue(target->mapTo(scroll_->widget(), QPoint(0, 0)).y());
+  });
+}
+
+void ModulesSettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  scrollToSettingsTarget();
+}
+
+}  // namespace Orvanta

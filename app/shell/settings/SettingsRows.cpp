@@ -1,0 +1,240 @@
+#include "app/shell/settings/SettingsRows.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QScrollArea>
+
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double captionScale = 0.85;
+
+void setSecondary(QWidget& widget) {
+  QPalette colours = widget.palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+  widget.setPalette(colours);
+}
+
+QLabel* iconLabel(const QString& symbol, const QColor& color, int sizePx, QWidget* parent) {
+  auto* icon = new QLabel(parent);
+  const QColor tint = color.isValid() ? color : parent->palette().color(QPalette::WindowText);
+  icon->setPixmap(symbolIcon(symbol, tint, sizePx).pixmap(sizePx, sizePx));
+  icon->setFixedSize(sizePx + 2, sizePx + 2);
+  return icon;
+}
+
+}  // namespace
+
+QString settingsText(const char* english) { return QCoreApplication::translate("Orvanta::SettingsView", english); }
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent, bool primary) {
+  auto* label = plainLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * captionScale);
+  label->setFont(font);
+  if (!primary) setSecondary(*label);
+  return label;
+}
+
+QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(iconLabel(symbol, color, 14, box));
+  auto* label = plainLabel(text, box);
+  label->setObjectName(QStringLiteral("text"));
+  if (color.isValid()) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, color);
+    label->setPalette(colours);
+  }
+  row->addWidget(label, 1);
+  return box;
+}
+
+QWidget* sectionHeader(const QString& title, const QString& symbol, QWidget* parent) {
+  auto* header = symbolLabel(title, symbol, parent);
+  auto* label = header->findChild<QLabel*>(QStringLiteral("text"));
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * captionScale);
+  font.setWeight(QFont::DemiBold);
+  label->setFont(font);
+  header->setObjectName(QStringLiteral("sectionHeader"));
+  return header;
+}
+
+QWidget* labelledRow(const QString& title, const QString& symbol, QWidget* control, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* label = symbol.isEmpty() ? static_cast<QWidget*>(plainLabel(title, box)) : symbolLabel(title, symbol, box);
+  // A row's title keeps one line; the control takes what is left.
+  for (auto* text : label->findChildren<QLabel*>()) text->setWordWrap(false);
+  if (auto* text = qobject_cast<QLabel*>(label)) text->setWordWrap(false);
+  row->addWidget(label);
+  row->addStretch(1);
+  control->setParent(box);
+  row->addWidget(control);
+  return box;
+}
+
+SettingsSection::SettingsSection(const QString& title, const QString& symbol, QWidget* parent)
+    : SettingsSection(parent) {
+  rows_->insertWidget(0, sectionHeader(title, symbol, this));
+}
+
+SettingsSection::SettingsSection(QWidget* parent) : QWidget(parent) {
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 6, 0, 6);
+  rows_ = frame;
+  rows_->setSpacing(8);
+}
+
+void SettingsSection::addFooter(const QString& text) {
+  auto* footer = captionLabel(text, this);
+  footer->setObjectName(QStringLiteral("sectionFooter"));
+  rows_->addWidget(footer);
+}
+
+QFrame* settingsDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QWidget* rowsColumn(QWidget* parent, QVBoxLayout*& rows) {
+  auto* body = new QWidget(parent);
+  rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  return body;
+}
+
+QVBoxLayout* pageColumn(QWidget* content) {
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 12, 20, 20);
+  column->setSpacing(14);
+  return column;
+}
+
+QWidget* scrollingPage(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+SegmentedPicker::SegmentedPicker(const QString& accessibleName, QWidget* parent) : QWidget(parent) {
+  setAccessibleName(accessibleName);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  group_ = new QButtonGroup(this);
+  group_->setExclusive(true);
+  connect(group_, &QButtonGroup::idClicked, this, [this](int tag) {
+    if (chosen) chosen(tag);
+  });
+}
+
+void SegmentedPicker::addOption(const QString& title, int tag) {
+  auto* button = new QToolButton(this);
+  button->setText(title);
+  button->setCheckable(true);
+  button->setAutoRaise(false);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  group_->addButton(button, tag);
+  row_->addWidget(button);
+}
+
+void SegmentedPicker::clearOptions() {
+  for (auto* button : group_->buttons()) {
+    group_->removeButton(button);
+    delete button;
+  }
+}
+
+void SegmentedPicker::setCurrent(int tag) {
+  const QSignalBlocker blocker(group_);
+  if (auto* button = group_->button(tag)) {
+    button->setChecked(true);
+    return;
+  }
+  // No option has the value: show none chosen.
+  group_->setExclusive(false);
+  for (auto* button : group_->buttons()) button->setChecked(false);
+  group_->setExclusive(true);
+}
+
+std::optional<int> SegmentedPicker::current() const {
+  if (group_->checkedId() == -1) return std::nullopt;
+  return group_->checkedId();
+}
+
+SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symbol,
+                                       std::function<QWidget*(QWidget*)> makeBody, QWidget* parent)
+    : QWidget(parent), makeBody_(std::move(makeBody)) {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(6);
+  auto* headerRow = new QHBoxLayout;
+  header_ = new QToolButton(this);
+  // Titles such as "Moon & Solar System": no shortcut letter.
+  header_->setText(QString(title).replace(u'&', QStringLiteral("&&")));
+  header_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 16));
+  header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  header_->setAutoRaise(true);
+  header_->setCheckable(true);
+  header_->setArrowType(Qt::NoArrow);
+  header_->setAccessibleName(title);
+  headerRow->addWidget(header_);
+  headerRow->addSpacing(12);
+  summary_ = captionLabel({}, this);
+  summary_->setWordWrap(false);
+  summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  headerRow->addWidget(summary_, 1);
+  column_->addLayout(headerRow);
+  connect(header_, &QToolButton::clicked, this, [this](bool on) {
+    if (toggled) toggled(on);
+  });
+}
+
+void SettingsDisclosure::setExpanded(bool expanded) {
+  {
+    const QSignalBlocker blocker(header_);
+    header_->setChecked(expanded);
+  }
+  if (expanded == isExpanded()) return;
+  if (expanded) {
+    body_ = makeBody_(this);
+    body_->setContentsMargins(18, 0, 0, 0);
+    column_->addWidget(body_);
+    // A child added to a shown widget stays hidden until shown.
+    body_->show();
+  } else {
+    delete body_.data();
+  }
+}
+
+void SettingsDisclosure::setSummary(const QString& summary) {
+  summary_->setText(summary);
+  summary_->setToolTip(summary);
+}
+
+QString SettingsDisclosure::summary() const { return summary_->text(); }
+
+}  // namespace Orvanta

@@ -1,0 +1,17 @@
+#pragma once
+// Shows a file or folder selected in the desktop's file manager, through
+// the freedesktop FileManager1 interface; without one, opens the folder (or
+// the file's folder) with the desktop's default handler.
+// Thread: main thread. Failures are silent: nothing more can be done.
+#include <filesystem>
+
+namespace Orvanta {
+
+void showInFiles(const std::filesystem::path& path);
+
+// Makes the AI Workspace's "Projects" and "Conversations" folders (and the
+// workspace itself) when missing, then shows the workspace; a folder that
+// cannot be made does not stop the showing.
+void revealAIWorkspace(const std::filesystem::path& root);
+
+}  // namespace Orvanta

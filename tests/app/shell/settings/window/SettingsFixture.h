@@ -1,0 +1,113 @@
+#pragma once
+// A model over a fresh settings suite with a keyring and a realtime voice
+// that record what is asked of them, and the settings window's content over
+// it (offscreen).
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/KeychainStore.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/SettingsView.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/support/TemporaryConfigHome.h"
+
+namespace OrvantaTest {
+
+using CallLog = std::vector<std::string>;
+
+class RecordingKeychain final : public Orvanta::KeychainStore {
+ public:
+  explicit RecordingKeychain(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+  std::expected<std::optional<QString>, Orvanta::KeychainError> readSecret(const Orvanta::KeychainItem& item) override {
+    if (unreadable.contains(item.account)) return std::unexpected(Orvanta::KeychainError::accessDenied);
+    const auto found = secrets.find(item.account);
+    if (found == secrets.end()) return std::optional<QString>();
+    return std::optional<QString>(found->second);
+  }
+  std::expected<void, Orvanta::KeychainError> saveSecret(const Orvanta::KeychainItem& item,
+                                                         const QString& secret) override {
+    log_->push_back("save " + item.account.toStdString());
+    secrets[item.account] = secret;
+    return {};
+  }
+  std::expected<void, Orvanta::KeychainError> deleteSecret(const Orvanta::KeychainItem& item) override {
+    log_->push_back("delete " + item.account.toStdString());
+    secrets.erase(item.account);
+    return {};
+  }
+  std::map<QString, QString> secrets;
+  std::set<QString> unreadable;
+
+ private:
+  std::shared_ptr<CallLog> log_;
+};
+
+class RecordingVoice final : public Orvanta::XAIRealtimeVoiceControlling {
+ public:
+  explicit RecordingVoice(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+  void stop() override { log_->push_back("voice stop"); }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  Orvanta::XAIRealtimeVoicePhase phase() const override { return Orvanta::XAIRealtimeVoicePhase::listening; }
+  void setActivityDidChange(std::function<void()>) override {}
+
+ private:
+  std::shared_ptr<CallLog> log_;
+};
+
+class SettingsFixture : public ::testing::Test {
+ protected:
+  Orvanta::AppModel& model() {
+    if (!model_) {
+      auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
+      EXPECT_TRUE(suite.has_value());
+      store_ = std::move(*suite);
+      Orvanta::AppModelServices services;
+      services.keychain = keychain;
+      services.xAIRealtimeVoice = std::make_unique<RecordingVoice>(log);
+      model_ = std::make_unique<Orvanta::AppModel>(*store_, std::move(services));
+    }
+    return *model_;
+  }
+
+  Orvanta::SettingsView& view() {
+    if (!view_) {
+      view_ = std::make_unique<Orvanta::SettingsView>(model(), Orvanta::SettingsViewServices{});
+      view_->show();
+      QApplication::processEvents();
+    }
+    return *view_;
+  }
+
+  Orvanta::SettingsViewState& state() { return view().state(); }
+
+  template <typename W>
+  W* find(const QString& name) {
+    return view().findChild<W*>(name);
+  }
+
+  void TearDown() override {
+    view_.reset();
+    model_.reset();
+  }
+
+  std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
+  std::shared_ptr<RecordingKeychain> keychain = std::make_shared<RecordingKeychain>(log);
+
+ private:
+  TemporaryConfigHome home_;
+  std::unique_ptr<Orvanta::UserDefaults> store_;
+  std::unique_ptr<Orvanta::AppModel> model_;
+  std::unique_ptr<Orvanta::SettingsView> view_;
+};
+
+}  // namespace OrvantaTest

@@ -1,0 +1,281 @@
+// The settings window's state, navigation, search, AI keys and pages, driven
+// through its widgets offscreen.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/GeneralSettingsPages.h"
+#include "app/shell/settings/ModuleDocumentation.h"
+#include "app/shell/settings/ModulesSettingsPage.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "tests/app/shell/settings/window/SettingsFixture.h"
+
+using namespace Orvanta;
+
+namespace OrvantaTest {
+namespace {
+
+TEST_F(SettingsFixture, StartsOnGeneralAppWithNothingOpen) {
+  EXPECT_EQ(state().selectedTab(), "general");
+  EXPECT_EQ(state().generalPage(), "app");
+  EXPECT_EQ(state().modulesPage(), "builtIn");
+  EXPECT_EQ(state().aboutPage(), "about");
+  EXPECT_TRUE(state().expandedModules().empty());
+  EXPECT_TRUE(state().expandedAISettings().empty());
+  EXPECT_EQ(state().completedTourVersion(), 0);
+  EXPECT_GE(view().minimumWidth(), 620);
+  EXPECT_GE(view().minimumHeight(), 560);
+}
+
+TEST_F(SettingsFixture, ModuleRequestLeftWhileClosedOpensItsCardOnShow) {
+  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::xFeed));
+  EXPECT_EQ(state().selectedTab(), "modules");
+  EXPECT_EQ(view().tabs()->currentIndex(), 1);
+  EXPECT_TRUE(state().isModuleExpanded(DesktopModule::xFeed));
+  ASSERT_TRUE(state().settingsScrollTarget());
+  EXPECT_EQ(state().settingsScrollTarget()->module, DesktopModule::xFeed);
+  EXPECT_FALSE(model().moduleSettingsRequest());
+  EXPECT_TRUE(view().modulesPage()->card(DesktopModule::xFeed)->isExpanded());
+}
+
+TEST_F(SettingsFixture, BothRequestsTakenInOrderTheDestinationDecidesThePage) {
+  view();
+  state().setSettingsQuery(QStringLiteral("wall"));
+  model().setSettingsDestinationRequest(SettingsSearchDestination::layout);
+  EXPECT_EQ(state().selectedTab(), "general");
+  EXPECT_EQ(state().generalPage(), "layout");
+  EXPECT_TRUE(state().settingsQuery().isEmpty());
+  EXPECT_FALSE(view().searchResults()->isVisibleTo(&view()));
+  EXPECT_FALSE(model().settingsDestinationRequest());
+}
+
+TEST_F(SettingsFixture, BothPendingBeforeShowKeepTheModuleOpenAndTheDestinationsTab) {
+  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::clock));
+  model().setSettingsDestinationRequest(SettingsSearchDestination::documentation);
+  EXPECT_EQ(state().selectedTab(), "about");
+  EXPECT_EQ(state().aboutPage(), "documentation");
+  EXPECT_TRUE(state().isModuleExpanded(DesktopModule::clock));
+  EXPECT_EQ(state().settingsScrollTarget()->module, DesktopModule::clock);
+}
+
+TEST_F(SettingsFixture, OneModuleTwiceScrollsTwiceToItsCard) {
+  view().resize(720, 640);
+  state().openModuleSettings(DesktopModule::vocabularyStudy);
+  const auto first = state().settingsScrollTarget()->id;
+  QTest::qWait(20);
+  auto* scroll = view().modulesPage()->scrollArea()->verticalScrollBar();
+  EXPECT_GT(scroll->value(), 0);
+  scroll->setValue(0);
+  state().openModuleSettings(DesktopModule::vocabularyStudy);
+  EXPECT_NE(state().settingsScrollTarget()->id, first);
+  QTest::qWait(20);
+  EXPECT_GT(scroll->value(), 0);
+  EXPECT_EQ(state().expandedModules().size(), 1u);
+}
+
+TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
+  view();
+  struct Case {
+    const char* query;
+    std::optional<SettingsSearchDestination> firstPage;
+    bool anything;
+  };
+  for (const auto& [query, firstPage, anything] : std::vector<Case>{
+           {"change the wallpaper", SettingsSearchDestination::layout, true},
+           {"set my", std::nullopt, false},
+           {"   ", std::nullopt, false},
+           {"thermal", SettingsSearchDestination::thermal, true},
+       }) {
+    SCOPED_TRACE(query);
+    state().setSettingsQuery(QString::fromUtf8(query));
+    const auto pages = state().matchingSettingsDestinations();
+    EXPECT_EQ(pages.isEmpty() ? std::nullopt : std::optional(pages.front()), firstPage);
+    if (QString::fromUtf8(query).trimmed().isEmpty()) {
+      EXPECT_FALSE(view().searchResults()->isVisibleTo(&view()));
+    } else if (!anything) {
+      EXPECT_TRUE(state().matchingModules().isEmpty());
+      EXPECT_TRUE(view().searchResults()->findChild<QLabel*>());
+    }
+  }
+}
+
+TEST_F(SettingsFixture, SearchListsAtMostEightModulesAndReturnPrefersAModule) {
+  view();
+  // A letter most titles hold.
+  state().setSettingsQuery(QStringLiteral("e"));
+  const auto modules = state().matchingModules();
+  ASSERT_GT(modules.size(), 8);
+  const auto pages = state().matchingSettingsDestinations();
+  const auto rows = view().searchResults()->findChildren<QPushButton*>();
+  EXPECT_EQ(rows.size(), pages.size() + 8);
+  state().submitSettingsSearch();
+  EXPECT_EQ(state().selectedTab(), "modules");
+  EXPECT_TRUE(state().isModuleExpanded(modules.front()));
+  EXPECT_TRUE(state().settingsQuery().isEmpty());
+}
+
+class AISettingsTest : public SettingsFixture {
+ protected:
+  AISettingsSection& open() {
+    state().openModuleSettings(DesktopModule::aiChat);
+    state().setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::service), true);
+    state().setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::keys), true);
+    auto* section = find<AISettingsSection>(QStringLiteral("aiChatSettingsSection"));
+    EXPECT_TRUE(section);
+    return *section;
+  }
+  QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
+};
+
+TEST_F(AISettingsTest, AProviderChangeEmptiesTheDraftAndItsFeedback) {
+  open();
+  state().setAIAPIKeyDraft(QStringLiteral("sk-half"));
+  state().setAIKeyFeedback(QStringLiteral("API key removed."));
+  model().setAIProvider(AIProvider::anthropic);
+  EXPECT_TRUE(state().aiAPIKeyDraft().isEmpty());
+  EXPECT_FALSE(state().aiKeyFeedback());
+  EXPECT_TRUE(find<QLineEdit>(QStringLiteral("aiAPIKeyField"))->text().isEmpty());
+  EXPECT_EQ(find<QLineEdit>(QStringLiteral("aiAPIKeyField"))->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(AISettingsTest, KeysAreSavedTrimmedAndBoundedAndNeverUnderAnotherProvider) {
+  auto& section = open();
+  auto* save = find<QPushButton>(QStringLiteral("saveAPIKeyButton"));
+  struct Case {
+    QString typed;
+    bool saved;
+  };
+  for (const auto& [typed, saved] : std::vector<Case>{{QStringLiteral(" \n "), false},
+                                                       {QString(4097, u'k'), false},
+                                                       {QStringLiteral("sk-one\nsk-two"), false},
+                                                       {QString(4096, u'k'), true},
+                                                       {QStringLiteral("  sk-live  "), true}}) {
+    SCOPED_TRACE(typed.size());
+    state().setAIAPIKeyDraft(typed);
+    EXPECT_EQ(save->isEnabled(), !typed.trimmed().isEmpty());
+    if (typed.trimmed().isEmpty()) continue;
+    section.saveAIAPIKey();
+    if (saved) {
+      EXPECT_EQ(keychain->secrets[QStringLiteral("openAI")], typed.trimmed());
+      EXPECT_TRUE(state().aiAPIKeyDraft().isEmpty());
+      EXPECT_EQ(feedback()->text(), "API key saved securely in Keychain.");
+    } else {
+      EXPECT_EQ(feedback()->text(), "Add an API key in Orvanta Settings first.");
+      EXPECT_EQ(state().aiAPIKeyDraft(), typed);
+      EXPECT_FALSE(model().configuredAIProviders().contains(AIProvider::openAI));
+    }
+  }
+  EXPECT_FALSE(keychain->secrets.contains(QStringLiteral("anthropic")));
+}
+
+TEST_F(AISettingsTest, RemovingTheVoicesKeyStopsTheVoiceFirst) {
+  keychain->secrets[QStringLiteral("xAI")] = QStringLiteral("xai-key");
+  model().refreshAIProviderKeys();
+  model().setAIProvider(AIProvider::xAI);
+  model().setAIRealtimeVoiceSelection(AIRealtimeVoiceSelection::xAI);
+  auto& section = open();
+  EXPECT_TRUE(find<QPushButton>(QStringLiteral("removeAPIKeyButton"))->isEnabled());
+  log->clear();
+  section.removeAIAPIKey();
+  EXPECT_EQ(*log, (CallLog{"voice stop", "delete xAI"}));
+  EXPECT_EQ(feedback()->text(), "API key removed.");
+  EXPECT_FALSE(find<QPushButton>(QStringLiteral("removeAPIKeyButton"))->isEnabled());
+}
+
+TEST_F(AISettingsTest, TheModelPickerFollowsTheStoredId) {
+  keychain->secrets[QStringLiteral("openAI")] = QStringLiteral("sk");
+  keychain->secrets[QStringLiteral("xAI")] = QStringLiteral("xai");
+  model().refreshAIProviderKeys();
+  model().setUsesPersonalAIKeys(true);
+  open();
+  auto* picker = find<QComboBox>(QStringLiteral("aiModelPicker"));
+  auto* custom = find<QLineEdit>(QStringLiteral("customAIModelField"));
+  ASSERT_TRUE(picker && custom);
+  EXPECT_TRUE(find<QWidget>(QStringLiteral("aiModelGroup"))->isVisibleTo(&view()));
+
+  setAIModelSelection(model(), QString::fromLatin1(customAIModelTag));
+  EXPECT_EQ(model().selectedAIModel(), "");
+  EXPECT_EQ(picker->currentData().toString(), customAIModelTag);
+  EXPECT_TRUE(custom->isVisibleTo(&view()));
+
+  model().setSelectedAIModel(QStringLiteral("gpt-6-sol "));
+  EXPECT_EQ(aiModelSelection(model()), customAIModelTag);
+  EXPECT_EQ(custom->text(), "gpt-6-sol ");
+
+  model().setAIProvider(AIProvider::xAI);
+  model().setSelectedAIModel(QString());
+  QTest::keyClicks(custom, QStringLiteral("grok-4.3"));
+  EXPECT_EQ(picker->currentData().toString(), "grok-4.3");
+  EXPECT_FALSE(custom->isVisibleTo(&view()));
+  EXPECT_EQ(find<SegmentedPicker>(QStringLiteral("reasoningLevelPicker"))->buttons().size(), 3);
+}
+
+TEST_F(AISettingsTest, SubSectionsBuildTheirBodiesOnlyWhileOpen) {
+  auto& section = open();
+  auto* layout = section.disclosure(QString::fromLatin1(AISettingsTitle::chatLayout));
+  ASSERT_TRUE(layout);
+  EXPECT_FALSE(layout->body());
+  model().setAIChatStackHeight(252.9, false);
+  EXPECT_EQ(layout->summary(), "252 points");
+  layout->header()->click();
+  EXPECT_TRUE(layout->body());
+  section.disclosure(QString::fromLatin1(AISettingsTitle::moduleCreator))->header()->click();
+  EXPECT_TRUE(state().isAISettingsExpanded(QString::fromLatin1(AISettingsTitle::chatLayout)));
+  EXPECT_TRUE(state().isAISettingsExpanded(QString::fromLatin1(AISettingsTitle::moduleCreator)));
+  layout->header()->click();
+  EXPECT_FALSE(layout->body());
+}
+
+TEST_F(SettingsFixture, PresetNamesAreCutAt24AndTheCutNameShows) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto fields = view().findChildren<ClickToEditPresetNameField*>();
+  ASSERT_EQ(fields.size(), 3);
+  EXPECT_EQ(fields[0]->focusPolicy(), Qt::ClickFocus);
+  QTest::keyClicks(fields[1], QString(30, u'n'));
+  EXPECT_EQ(model().storedDesktopPresetName(1), QString(24, u'n'));
+  EXPECT_EQ(fields[1]->text(), QString(24, u'n'));
+}
+
+TEST_F(SettingsFixture, TheCutoffBadgeTurnsOrangeAbove45) {
+  for (const auto& [celsius, text, raised] : std::vector<std::tuple<double, const char*, bool>>{
+           {45, "45 °C", false}, {45.5, "45 °C", true}, {46, "46 °C", true}}) {
+    EXPECT_EQ(temperatureCutoffBadgeText(celsius), QString::fromUtf8(text));
+    EXPECT_EQ(temperatureCutoffIsRaised(celsius), raised);
+  }
+}
+
+TEST_F(SettingsFixture, ARetentionBelowADayKeepsThirtyDays) {
+  for (const auto& [stored, kept] : std::vector<std::pair<int, int>>{{0, 30}, {-4, 30}, {1, 1}, {7, 7}}) {
+    model().setRetentionDays(stored);
+    EXPECT_EQ(model().effectiveRetentionDays(), kept);
+  }
+}
+
+TEST(ModuleDocumentationTest, TwentySevenDocumentsInFiveCategories) {
+  const auto& all = ModuleDocumentation::all();
+  ASSERT_EQ(all.size(), 27);
+  std::map<ModuleDocumentationCategory, int> counts;
+  for (const auto& document : all) {
+    ++counts[document.category];
+    EXPECT_NE(document.module, DesktopModule::rorirEvizar);
+    EXPECT_EQ(ModuleDocumentation::documentation(document.module), document);
+  }
+  EXPECT_EQ(counts, (std::map<ModuleDocumentationCategory, int>{{ModuleDocumentationCategory::system, 3},
+                                                                 {ModuleDocumentationCategory::environment, 5},
+                                                                 {ModuleDocumentationCategory::productivity, 5},
+                                                                 {ModuleDocumentationCategory::media, 11},
+                                                                 {ModuleDocumentationCategory::intelligence, 3}}));
+  const auto retired = ModuleDocumentation::documentation(DesktopModule::rorirEvizar);
+  EXPECT_EQ(retired.summary, "Temporarily unavailable.");
+  EXPECT_TRUE(retired.sections.isEmpty());
+  EXPECT_EQ(moduleDocumentationSymbol(DesktopModule::rorirEvizar), "square.grid.2x2");
+  EXPECT_EQ(desktopModulePresentationOrder().size(), 27);
+}
+
+}  // namespace
+}  // namespace OrvantaTest
