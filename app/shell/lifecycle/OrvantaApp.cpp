@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/memory/AIMemoryStandardRules.h"
+#include "app/ai/memory/AIMemoryStore.h"
+#include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -97,9 +100,15 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
+  // Its memory lives in the same folder; the learn tool screens with the
+  // memory's own rules.
+  installMemorySanitiser();
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
-    services.aiChatSession = std::make_unique<AIChatSessionModel>(
-        workspaceRoot, true, AIChatSessionDependencies{{}, {}, usage_, services.billingClient, nullptr});
+    AIChatSessionDependencies dependencies{std::make_shared<AIMemoryStore>(workspaceRoot),
+                                           std::make_shared<AIUserMemoryStore>(workspaceRoot), usage_,
+                                           services.billingClient, nullptr};
+    dependencies.memoryRules = std::make_shared<AIMemoryStandardRules>();
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
   }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
