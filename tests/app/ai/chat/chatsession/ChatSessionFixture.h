@@ -149,7 +149,9 @@ class UserMemoryStandIn final : public AIUserMemoryStoring {
     return entries.mid(0, limit);
   }
   std::expected<AIUserMemoryContext, AIUserMemoryFailure> context(const QString&, int limit, int) override {
-    return AIUserMemoryContext{entries.mid(0, limit), {}};
+    AIUserMemoryContext context{entries.mid(0, limit), QStringLiteral("User memory:")};
+    for (const auto& entry : context.entries) context.text += QStringLiteral("\n- ") + entry.content;
+    return context;
   }
   QList<AIUserMemoryEntry> entries;
 };
