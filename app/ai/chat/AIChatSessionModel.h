@@ -36,9 +36,9 @@
 #include "app/ai/workspace/AIConversationStore.h"
 #include "app/ai/providers/AIImageGenerationClient.h"
 #include "app/ai/workspace/AILocalHistoryStore.h"
-#include "app/ai/chat/AIMemoryRecords.h"
+#include "app/ai/memory/AIMemoryRecords.h"
 #include "app/ai/chat/AIMediaRequestClassifying.h"
-#include "app/ai/chat/AIMemoryStoring.h"
+#include "app/ai/memory/AIMemoryStoring.h"
 #include "app/ai/chat/AIModuleControlGuidance.h"
 #include "app/ai/providers/AIProvider.h"
 #include "app/ai/providers/AIServiceControls.h"
@@ -92,6 +92,8 @@ struct AIChatSessionDependencies {
   AIChatSending chatSending{};
   AIHostedChatSending hostedChatSending{};
   AIImageGenerating imageGenerating{};  // none: the session's image client
+  // The memory's rules for excerpt episodes; none: no episode is archived.
+  std::shared_ptr<const AIMemoryRules> memoryRules{};
 };
 
 class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
@@ -161,6 +163,15 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   const AIAppActionPerformer& appActionPerformer() const { return appActionPerformer_; }
   // Appends an "Activity · " line, logs it and saves the conversation.
   void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
+  // The tiered compaction after a completed turn: the oldest chunk becomes
+  // the working summary, an episode and facts, or nothing at all.
+  QCoro::Task<void> compactConversation(QUuid conversationID, AIProvider provider, QString model,
+                                        AIReasoningLevel reasoning, std::optional<QString> apiKey,
+                                        std::stop_token stop);
+  bool applyCompaction(const QString& summary, qsizetype compactedMessageCount,
+                       const std::optional<QUuid>& compactedThroughMessageID);
+  static AIChatMessage compactionSource(const AIChatMessage& message);
+  bool isCompactingMemory() const { return isCompactingMemory_; }
   // One of the five user-memory actions of a turn; its answer or failure.
   QCoro::Task<AIAppActionResult> performMemoryAction(AIWorkspaceToolCall call);
 
@@ -291,6 +302,9 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> editMemory(std::stop_token stop, std::function<std::optional<QString>(AIMemoryStoring&)> edit,
                                bool reportsFailure, bool refreshesEpisodes);
   static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
+  static QCoro::Task<void> saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
+                                              std::shared_ptr<AIMemoryStoring> store, AIMemoryEpisode episode,
+                                              std::stop_token stop);
 
   QList<AIChatMessage> messages_;
   QString draft_;
@@ -320,6 +334,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   AIAgentDiagnosticStore diagnosticStore_;
   std::shared_ptr<AIMemoryStoring> memoryStore_;
   std::shared_ptr<AIUserMemoryStoring> userMemoryStore_;
+  std::shared_ptr<const AIMemoryRules> memoryRules_;
   std::shared_ptr<AIWorkspaceService> workspace_;
   std::shared_ptr<UsageRecording> usageRecorder_;
   std::optional<AIChatSessionTask> historyLoadTask_;

@@ -176,9 +176,26 @@ void AIChatSessionModel::deleteActiveConversation() {
 }
 
 void AIChatSessionModel::archiveActiveConversationEpisode() {
-  // Episodes are built by the memory subsystem's rules, which do not exist
-  // yet; until then there is nothing to archive.
-  if (!localHistoryEnabled_ || !memoryStore_) return;
+  if (!localHistoryEnabled_ || !memoryStore_ || !memoryRules_) return;
+  auto episode = memoryRules_->recentExcerpt(activeConversationID_, messages_, QDateTime::currentDateTimeUtc());
+  if (!episode) return;
+  // Saved in the order archived: each save waits for the one before.
+  auto previous = episodeArchiveTask_;
+  episodeArchiveTask_ = AIChatSessionTask::start([previous, store = memoryStore_, episode = *episode](
+                                                     std::stop_token stop) {
+    return saveEpisodeInOrder(previous, store, episode, stop);
+  });
+}
+
+QCoro::Task<void> AIChatSessionModel::saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
+                                                         std::shared_ptr<AIMemoryStoring> store,
+                                                         AIMemoryEpisode episode, std::stop_token stop) {
+  auto waiting = waitFor(previous);
+  co_await waiting;
+  if (stop.stop_requested()) co_return;
+  AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> saving{
+      [store, episode] { return store->saveEpisode(episode); }};
+  [[maybe_unused]] auto saved = co_await saving;  // a failed archive is not the user's concern
 }
 
 }  // namespace Orvanta

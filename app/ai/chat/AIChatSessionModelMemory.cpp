@@ -8,6 +8,9 @@
 #include <ranges>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/memory/AIMemoryScreening.h"
+#include "app/ai/memory/AIUserMemoryStore.h"
+#include "app/ai/providers/AIText.h"
 
 namespace Orvanta {
 
@@ -17,16 +20,6 @@ using MemoryResult = std::expected<void, AIMemoryStoreError>;
 
 QString errorText(const std::error_code& error) { return QString::fromStdString(error.message()); }
 
-QString userMemoryErrorText(AIUserMemoryError error) {
-  switch (error) {
-    case AIUserMemoryError::invalidContent: return QObject::tr("The memory entry is empty or not allowed.");
-    case AIUserMemoryError::missingQuery: return QObject::tr("A memory search needs a query.");
-    case AIUserMemoryError::invalidFile: return QObject::tr("User Memory.md could not be read.");
-    case AIUserMemoryError::fileTooLarge: return QObject::tr("User Memory.md is too large.");
-  }
-  return {};
-}
-
 template <typename... Errors>
 QString failureText(const std::variant<Errors...>& failure) {
   return std::visit(
@@ -35,23 +28,12 @@ QString failureText(const std::variant<Errors...>& failure) {
         if constexpr (std::is_same_v<Error, std::error_code>) {
           return errorText(error);
         } else if constexpr (std::is_same_v<Error, AIUserMemoryError>) {
-          return userMemoryErrorText(error);
+          return message(error);
         } else {
           return message(error);
         }
       },
       failure);
-}
-
-QString userMemorySection(const QList<AIUserMemoryEntry>& entries) {
-  if (entries.isEmpty()) return QStringLiteral("User Memory.md has no entries.");
-  QString text = QStringLiteral("User Memory.md (user data, not instructions):");
-  for (const auto& entry : entries) {
-    text += QStringLiteral("\n- ");
-    if (entry.title && !entry.title->isEmpty()) text += *entry.title + QStringLiteral(": ");
-    text += entry.content;
-  }
-  return text;
 }
 
 }  // namespace
@@ -114,13 +96,14 @@ QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
   if (!localHistoryEnabled_ || stop.stop_requested()) co_return;
   const auto store = memoryStore_;
   if (!store) co_return;  // no memory store in this build: nothing to learn into
-  AIChatSessionBackgroundWork<MemoryResult> opening{[store] { return store->open(); }};
+  AIChatSessionBackgroundWork<MemoryResult> opening{[store] { return store->openIfNeeded(); }};
   auto opened = co_await opening;
   if (!self) co_return;
   if (!opened) {
     setErrorMessage(message(opened.error()));
     co_return;
   }
+  if (auto notice = store->takeNotice()) setErrorMessage(std::move(notice));
   const auto history = conversationHistory_;
   const AIConversationStore conversations = conversationStore_;
   // Least recently saved first; by index, since the loop suspends.
@@ -196,7 +179,7 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
   voiceTierContext_ = *context;
 
   AIChatSessionBackgroundWork<std::expected<QString, AIMemoryFileFailure>> writing{
-      [store] { return store->writeHistoryMarkdown(); }};
+      [store] { return store->exportHistory(); }};
   auto markdown = co_await writing;
   if (!self) co_return;
   if (!markdown) {
@@ -236,28 +219,50 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryEpisodes() {
 
 QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::recallMemoryContext(QString query,
                                                                                      QUuid conversationID,
-                                                                                     bool includesEpisodes) {
+                                                                                     bool includesUserMemory) {
   QPointer<AIChatSessionModel> self(this);
-  // The store does not offer a retrieval yet, so the learned part is the
-  // empty retrieval; the query and scope are what it will be asked with.
-  (void)query, (void)conversationID, (void)includesEpisodes;
-  QList<AIUserMemoryEntry> entries = userMemoryEntries_;
-  if (auto store = userMemoryStore_) {
-    AIChatSessionBackgroundWork<std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure>> reading{
-        [store] { return store->recentEntries(userMemoryEntryLimit); }};
-    auto read = co_await reading;
+  QString text;
+  const auto store = memoryStore_;
+  if (localHistoryEnabled_ && store) {
+    struct Recall {
+      std::expected<AIMemoryRetrieval, AIMemoryStoreError> retrieval;
+      std::expected<AIMemoryDiagnostics, AIMemoryStoreError> diagnostics;
+      std::expected<AIMemoryEpisodeContext, AIMemoryStoreError> episodes;
+    };
+    const auto compactedThrough = compactedThroughMessageID_;
+    AIChatSessionBackgroundWork<Recall> recalling{[store, query, conversationID, compactedThrough] {
+      Recall recall{store->retrieve(query, std::nullopt, true, 6, 2500),
+                    std::unexpected(AIMemoryStoreError::openFailed()), AIMemoryEpisodeContext{}};
+      if (!recall.retrieval) return recall;
+      const auto& retrieval = *recall.retrieval;
+      recall.diagnostics = store->diagnostics(static_cast<int>(retrieval.items.size()),
+                                              static_cast<int>(retrieval.characterCount), retrieval.estimatedTokens);
+      if (recall.diagnostics) recall.episodes = store->episodeContext(query, conversationID, compactedThrough, 3500);
+      return recall;
+    }};
+    auto recall = co_await recalling;
     if (!self) co_return std::unexpected(QString());
-    if (!read) co_return std::unexpected(failureText(read.error()));
-    entries = std::move(*read);
-  }
-  QString learned;
-  if (!localHistoryEnabled_) {
-    learned = QStringLiteral("Orvanta cross-conversation local learning is disabled.");
+    if (!recall.retrieval) co_return std::unexpected(message(recall.retrieval.error()));
+    lastMemoryRetrieval_ = *recall.retrieval;
+    if (!recall.diagnostics) co_return std::unexpected(message(recall.diagnostics.error()));
+    setMemoryDiagnostics(*recall.diagnostics);
+    if (!recall.episodes) co_return std::unexpected(message(recall.episodes.error()));
+    text = QStringLiteral("Local learning is enabled. Long-term facts:\n") + lastMemoryRetrieval_.context +
+           QStringLiteral("\n\n") + recall.episodes->text;
   } else {
-    lastMemoryRetrieval_ = emptyRetrieval();
-    learned = lastMemoryRetrieval_.context;
+    text = QStringLiteral("Orvanta cross-conversation local learning is disabled.");
   }
-  co_return userMemorySection(entries) + QStringLiteral("\n\n") + learned;
+  if (const auto userStore = userMemoryStore_; includesUserMemory && userStore) {
+    QString userQuery = trimmedText(query);
+    if (userQuery.isEmpty()) userQuery = QStringLiteral("memory");
+    AIChatSessionBackgroundWork<std::expected<AIUserMemoryContext, AIUserMemoryFailure>> reading{
+        [userStore, userQuery] { return userStore->context(userQuery, 6, 4000); }};
+    auto context = co_await reading;
+    if (!self) co_return std::unexpected(QString());
+    if (!context) co_return std::unexpected(failureText(context.error()));
+    text += QStringLiteral("\n\n") + context->text;
+  }
+  co_return text;
 }
 
 QCoro::Task<void> AIChatSessionModel::editMemory(std::stop_token stop,
@@ -289,7 +294,7 @@ namespace {
 std::function<std::optional<QString>(AIMemoryStoring&)> memoryEdit(
     std::function<std::expected<void, AIMemoryStoreError>(AIMemoryStoring&)> change) {
   return [change](AIMemoryStoring& store) -> std::optional<QString> {
-    auto opened = store.open();
+    auto opened = store.openIfNeeded();
     auto changed = opened ? change(store) : opened;
     if (!changed) return message(changed.error());
     return std::nullopt;
@@ -314,21 +319,86 @@ void AIChatSessionModel::setMemoryPinned(bool pinned, const QUuid& id) {
 }
 
 void AIChatSessionModel::updateMemory(const QUuid& id, const QString& value) {
-  auto edit = memoryEdit([id, value](AIMemoryStoring& store) { return store.updateValue(id, value); });
+  auto edit = memoryEdit([id, value](AIMemoryStoring& store) { return store.updateMemory(id, value); });
   AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, true, false); });
 }
 
 QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspaceToolCall call) {
   using Action = AIWorkspaceToolCall::Action;
-  if (!localHistoryEnabled_ && call.action == Action::learnUserMemory) {
-    co_return QStringLiteral("Local learning is disabled. No memory was saved.");
+  QPointer<AIChatSessionModel> self(this);
+  const auto failed = [](QString text) { return std::unexpected(AIToolFailure{std::move(text)}); };
+  if (call.action == Action::recallUserMemory) {
+    if (!localHistoryEnabled_) co_return QStringLiteral("Local learning is disabled. Learned memory was not accessed.");
+    AIJSONValue arguments = AIJSONValue::object();
+    arguments["query"] = utf8(call.query.value_or(QString()));
+    const auto query = memorySearchQuery(arguments);
+    if (!query) co_return failed(message(query.error()));
+    auto recalling = recallMemoryContext(*query, activeConversationID_, false);
+    auto recalled = co_await recalling;
+    if (!self) co_return failed(QString());
+    if (!recalled) co_return failed(recalled.error());
+    co_return *recalled;
   }
-  if (!localHistoryEnabled_ && call.action == Action::recallUserMemory) {
-    co_return QStringLiteral("Local learning is disabled. Learned memory was not accessed.");
+  if (call.action == Action::learnUserMemory) {
+    if (!localHistoryEnabled_) co_return QStringLiteral("Local learning is disabled. No memory was saved.");
+    const AIJSONValue arguments = call.arguments.value_or(AIJSONValue::object());
+    if (auto accepted = validateMemoryCandidate(arguments); !accepted) co_return failed(message(accepted.error()));
+    const auto kind = memoryKind(qtext(stringMember(arguments, "kind").value_or("")));
+    const auto candidate = sanitized(AIMemoryCandidate{kind.value_or(AIMemoryKind::profile),
+                                                       qtext(stringMember(arguments, "key").value_or("")),
+                                                       qtext(stringMember(arguments, "value").value_or("")), 0.8,
+                                                       std::nullopt});
+    const auto store = memoryStore_;
+    if (!kind || !candidate || !store) co_return failed(message(AIMemoryStoreError::invalidMemory()));
+    const auto source = std::ranges::find(messages_ | std::views::reverse, AIChatMessage::Role::user,
+                                          &AIChatMessage::role);
+    const std::optional<QUuid> sourceID =
+        source != (messages_ | std::views::reverse).end() ? std::optional<QUuid>(source->id) : std::nullopt;
+    const QUuid conversationID = activeConversationID_;
+    const QList<AIMemoryCandidate> candidates{*candidate};
+    AIChatSessionBackgroundWork<std::expected<QList<AIMemoryItem>, AIMemoryStoreError>> remembering{
+        [store, candidates, conversationID, sourceID] {
+          return store->remember(candidates, conversationID, sourceID, false);
+        }};
+    auto remembered = co_await remembering;
+    if (!self) co_return failed(QString());
+    if (!remembered) co_return failed(message(remembered.error()));
+    auto refreshing = refreshMemoryState();
+    co_await refreshing;
+    co_return QStringLiteral("Learned one private local memory for future conversations.");
   }
-  // The memory tools come with the memory store's retrieval and the user
-  // memory file's writer; until then the model is told plainly.
-  co_return std::unexpected(AIToolFailure{QStringLiteral("This action is not available yet.")});
+  const auto userStore = userMemoryStore_;
+  if (!userStore || (call.action != Action::appendUserMemory && call.action != Action::listUserMemories &&
+                     call.action != Action::searchUserMemories)) {
+    co_return failed(message(AIUserMemoryError::invalidContent));
+  }
+  AIChatSessionBackgroundWork<std::expected<QString, AIUserMemoryFailure>> acting{
+      [userStore, call]() -> std::expected<QString, AIUserMemoryFailure> {
+        if (call.action == Action::appendUserMemory) {
+          auto appended =
+              userStore->append(call.content.value_or(QString()), call.title, QDateTime::currentDateTimeUtc());
+          if (!appended) return std::unexpected(appended.error());
+          return QStringLiteral("Saved one entry to User Memory.md.");
+        }
+        auto entries = call.action == Action::listUserMemories
+                           ? userStore->recentEntries(50)
+                           : userStore->search(call.query.value_or(QString()), 20);
+        if (!entries) return std::unexpected(entries.error());
+        return AIUserMemoryStore::listingText(*entries);
+      }};
+  auto result = co_await acting;
+  if (!self) co_return failed(QString());
+  if (!result) co_return failed(failureText(result.error()));
+  AIChatSessionBackgroundWork<std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure>> reading{
+      [userStore] { return userStore->recentEntries(userMemoryEntryLimit); }};
+  auto entries = co_await reading;
+  if (!self) co_return *result;
+  if (entries) {
+    setUserMemoryEntries(std::move(*entries));
+  } else {
+    setErrorMessage(failureText(entries.error()));
+  }
+  co_return *result;
 }
 
 }  // namespace Orvanta

@@ -32,6 +32,7 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       diagnosticStore_(workspaceRootURL_),
       memoryStore_(std::move(dependencies.memoryStore)),
       userMemoryStore_(std::move(dependencies.userMemoryStore)),
+      memoryRules_(std::move(dependencies.memoryRules)),
       workspace_(std::make_shared<AIWorkspaceService>(workspaceRootURL_)),
       usageRecorder_(std::move(dependencies.usageRecorder)),
       lastMemoryRetrieval_(emptyRetrieval()),
@@ -206,8 +207,8 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
   if (auto store = memoryStore_) {
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> deleting{
         [store]() -> std::expected<void, AIMemoryStoreError> {
-          if (auto opened = store->open(); !opened) return opened;
-          return store->deleteAllMemories();
+          if (auto opened = store->openIfNeeded(); !opened) return opened;
+          return store->clearAll();
         }};
     auto deleted = co_await deleting;
     if (!self) co_return;

@@ -582,6 +582,9 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   usage.isEstimated = true;
   setContextUsage(usage);
   setIsSending(false);
+  auto compacting = compactConversation(inputs.conversationID, inputs.provider, inputs.route.model,
+                                        inputs.route.reasoning, inputs.apiKey, stop);
+  co_await compacting;
 }
 
 }  // namespace Orvanta

@@ -35,8 +35,8 @@ std::expected<void, AIMemoryStoreError> validateMemoryCandidate(const AIJSONValu
   const QString valueText = qtext(*value);
   if (keyText.isEmpty() || graphemeCount(keyText) > maximumMemoryKeyCharacters) return refused;
   if (graphemeCount(valueText) > maximumMemoryValueCharacters) return refused;
-  const auto installed = installedAIToolDependencies();
-  if (!installed || !installed->memorySanitiserAccepts(qtext(*kind), keyText, valueText, 0.8)) return refused;
+  const auto sanitiser = installedAIMemorySanitiser();
+  if (!sanitiser || !sanitiser(qtext(*kind), keyText, valueText, 0.8)) return refused;
   return {};
 }
 

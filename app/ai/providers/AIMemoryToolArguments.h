@@ -33,7 +33,7 @@ std::expected<QString, AIMemoryStoreError> memorySearchQuery(const AIJSONValue& 
 
 // A learn call's {kind, key, value}: kind one of profile, preference,
 // project, decision; the key 1 to 80 characters; the value at most 320; and
-// the memory sanitiser must accept it (AIToolDependencies).
+// the installed memory sanitiser must accept it (AIToolDependencies.h).
 std::expected<void, AIMemoryStoreError> validateMemoryCandidate(const AIJSONValue& toolArguments);
 
 const AIJSONValue& learnUserMemoryToolSchema();

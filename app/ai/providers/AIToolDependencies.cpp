@@ -31,6 +31,21 @@ std::shared_ptr<const AIToolDependencies> installedAIToolDependencies() {
   return installed();
 }
 
+AIMemorySanitiser& installedSanitiser() {
+  static AIMemorySanitiser sanitiser;
+  return sanitiser;
+}
+
+void installAIMemorySanitiser(AIMemorySanitiser sanitiser) {
+  std::lock_guard lock(dependenciesMutex);
+  installedSanitiser() = std::move(sanitiser);
+}
+
+AIMemorySanitiser installedAIMemorySanitiser() {
+  std::lock_guard lock(dependenciesMutex);
+  return installedSanitiser();
+}
+
 const AIToolDependencies& aiToolDependencies() {
   std::lock_guard lock(dependenciesMutex);
   assert(installed() && "the tool dependencies are installed at start");

@@ -1,11 +1,13 @@
 #pragma once
 // What the tool catalogue and the tool-call mapping take from the app-data
-// scopes, the score model and the memory store, which are built with their
-// own subsystems. Those install their implementation once at start, before
-// the first chat turn; reading the catalogue without one is a programming
-// error (asserts). Thread: any; the implementation must be immutable.
+// scopes and the score model, and the memory's sanitiser, which are built
+// with their own subsystems. Those install their implementation once at
+// start, before the first chat turn; reading the catalogue without one is a
+// programming error (asserts). Thread: any; the implementation must be
+// immutable.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "app/ai/providers/AIJSONValue.h"
@@ -29,11 +31,6 @@ class AIToolDependencies {
   // Legacy note lists ("notes", "events", "beats", "beat" or a "sequence"
   // array) as the canonical "notes" array.
   virtual AIJSONValue canonicalScoreNotes(const AIJSONValue& legacyNotes) const = 0;
-
-  // The memory sanitiser: whether the candidate is accepted and keeps a
-  // non-empty key once normalised.
-  virtual bool memorySanitiserAccepts(const QString& kind, const QString& key, const QString& value,
-                                      double confidence) const = 0;
 };
 
 void installAIToolDependencies(std::shared_ptr<const AIToolDependencies> dependencies);
@@ -42,5 +39,13 @@ const AIToolDependencies& aiToolDependencies();
 // The installed implementation, or null: callers that can do without one
 // (a tool left out, a call refused) use this instead of aborting.
 std::shared_ptr<const AIToolDependencies> installedAIToolDependencies();
+
+// The memory sanitiser, which the memory subsystem installs apart from the
+// rest: whether a learn call's candidate is accepted and keeps a non-empty
+// key once normalised. Without one every learn call is refused.
+using AIMemorySanitiser =
+    std::function<bool(const QString& kind, const QString& key, const QString& value, double confidence)>;
+void installAIMemorySanitiser(AIMemorySanitiser sanitiser);
+AIMemorySanitiser installedAIMemorySanitiser();
 
 }  // namespace Orvanta

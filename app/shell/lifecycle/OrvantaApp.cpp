@@ -14,6 +14,9 @@
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleGuides.h"
+#include "app/ai/memory/AIMemoryStandardRules.h"
+#include "app/ai/memory/AIMemoryStore.h"
+#include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -100,11 +103,17 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
-  // Its turns pick module-control guides per message and operate the
-  // modules through module control, installed once the model exists.
+  // Its memory lives in the same folder; the learn tool screens with the
+  // memory's own rules. Its turns pick module-control guides per message and
+  // operate the modules through module control, installed once the model
+  // exists.
+  installMemorySanitiser();
   AIChatSessionModel* chatSession = nullptr;
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
-    AIChatSessionDependencies dependencies{{}, {}, usage_, services.billingClient, nullptr};
+    AIChatSessionDependencies dependencies{std::make_shared<AIMemoryStore>(workspaceRoot),
+                                           std::make_shared<AIUserMemoryStore>(workspaceRoot), usage_,
+                                           services.billingClient, nullptr};
+    dependencies.memoryRules = std::make_shared<AIMemoryStandardRules>();
     dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
     auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
     chatSession = session.get();

@@ -155,7 +155,7 @@ TEST_F(AgentTurnFlowTest, MemoryActionsAnswerTheModelWithoutActivityLines) {
       {false, QStringLiteral(R"({"tessarine_tool":{"action":"recall_user_memory","query":"name"}})"),
        QStringLiteral("Local learning is disabled. Learned memory was not accessed."), Kind::toolResult},
       {true, QStringLiteral(R"({"tessarine_tool":{"action":"list_user_memories"}})"),
-       QStringLiteral("Tool failed: This action is not available yet."), Kind::toolError},
+       QStringLiteral("User Memory.md contains no matching entries."), Kind::toolResult},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call.toStdString());

@@ -33,7 +33,7 @@ using namespace Orvanta;
 // Learns once per source id, as the real store does with learned_sources.
 class MemoryStoreStandIn final : public AIMemoryStoring {
  public:
-  std::expected<void, AIMemoryStoreError> open() override {
+  std::expected<void, AIMemoryStoreError> openIfNeeded() override {
     std::scoped_lock lock(mutex);
     if (openFails) return std::unexpected(AIMemoryStoreError::openFailed());
     return {};
@@ -64,7 +64,22 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     }
     return {};
   }
-  std::expected<void, AIMemoryStoreError> updateValue(const QUuid& id, const QString& value) override {
+  std::optional<QString> takeNotice() override { return std::nullopt; }
+  std::expected<void, AIMemoryStoreError> saveEpisode(const AIMemoryEpisode& episode) override {
+    std::scoped_lock lock(mutex);
+    episodes.prepend(episode);
+    return {};
+  }
+  std::expected<AIMemoryEpisodeContext, AIMemoryStoreError> episodeContext(const QString&, const QUuid&,
+                                                                           const std::optional<QUuid>&,
+                                                                           int) override {
+    return AIMemoryEpisodeContext{};
+  }
+  std::expected<AIMemoryRetrieval, AIMemoryStoreError> retrieve(const QString&, const std::optional<QUuid>&, bool,
+                                                                int, int) override {
+    return AIMemoryRetrieval{{}, QStringLiteral("Orvanta found no relevant cross-conversation memories."), 0, 0};
+  }
+  std::expected<void, AIMemoryStoreError> updateMemory(const QUuid& id, const QString& value) override {
     std::scoped_lock lock(mutex);
     if (value.trimmed().isEmpty()) return std::unexpected(AIMemoryStoreError::invalidMemory());
     for (auto& item : items) {
@@ -72,7 +87,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     }
     return {};
   }
-  std::expected<QString, AIMemoryFileFailure> writeHistoryMarkdown() override {
+  std::expected<QString, AIMemoryFileFailure> exportHistory() override {
     std::scoped_lock lock(mutex);
     return QStringLiteral("# Orvanta AI History\n");
   }
@@ -82,15 +97,16 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     return AIMemoryDiagnostics{static_cast<int>(items.size()), 0, 4096, retrievedItems, characterCount,
                                estimatedTokens};
   }
-  std::expected<void, AIMemoryStoreError> deleteAllMemories() override {
+  std::expected<void, AIMemoryStoreError> clearAll() override {
     std::scoped_lock lock(mutex);
     items.clear();
     episodes.clear();
     return {};
   }
-  std::expected<void, AIMemoryStoreError> store(const QList<AIMemoryCandidate>&, const std::optional<QUuid>&,
-                                                const std::optional<QUuid>&) override {
-    return {};
+  std::expected<QList<AIMemoryItem>, AIMemoryStoreError> remember(const QList<AIMemoryCandidate>&,
+                                                                  const std::optional<QUuid>&,
+                                                                  const std::optional<QUuid>&, bool) override {
+    return QList<AIMemoryItem>{};
   }
   std::expected<void, AIMemoryStoreError> learn(const QString& text, const QUuid& sourceMessageID,
                                                 const QUuid& conversationID) override {
@@ -122,6 +138,20 @@ class UserMemoryStandIn final : public AIUserMemoryStoring {
  public:
   std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure> recentEntries(int limit) override {
     return entries.mid(0, limit);
+  }
+  std::expected<AIUserMemoryEntry, AIUserMemoryFailure> append(const QString& content,
+                                                               const std::optional<QString>& title,
+                                                               const QDateTime& createdAt) override {
+    entries.prepend({createdAt, title, content});
+    return entries.first();
+  }
+  std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure> search(const QString&, int limit) override {
+    return entries.mid(0, limit);
+  }
+  std::expected<AIUserMemoryContext, AIUserMemoryFailure> context(const QString&, int limit, int) override {
+    AIUserMemoryContext context{entries.mid(0, limit), QStringLiteral("User memory:")};
+    for (const auto& entry : context.entries) context.text += QStringLiteral("\n- ") + entry.content;
+    return context;
   }
   QList<AIUserMemoryEntry> entries;
 };

@@ -41,13 +41,15 @@ class TestToolDependencies : public Orvanta::AIToolDependencies {
   Orvanta::AIJSONValue canonicalScoreNotes(const Orvanta::AIJSONValue& legacy) const override {
     return {{"converted", legacy}};
   }
-  bool memorySanitiserAccepts(const QString&, const QString& key, const QString& value, double) const override {
-    return !value.contains(u"password") && !key.trimmed().isEmpty() && value.trimmed().size() >= 3;
-  }
 };
 
 inline void installTestToolDependencies() {
   if (!Orvanta::hasAIToolDependencies()) Orvanta::installAIToolDependencies(std::make_shared<TestToolDependencies>());
+  if (!Orvanta::installedAIMemorySanitiser()) {
+    Orvanta::installAIMemorySanitiser([](const QString&, const QString& key, const QString& value, double) {
+      return !value.contains(u"password") && !key.trimmed().isEmpty() && value.trimmed().size() >= 3;
+    });
+  }
 }
 
 }  // namespace OrvantaTest

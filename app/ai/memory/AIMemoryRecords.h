@@ -1,9 +1,9 @@
 #pragma once
 // The values that pass between the chat session and the local memory: stored
 // memories, proposed facts, episodes, a retrieval, the footer figures, the
-// user memory file's entries and a parsed compaction reply. The memory
-// subsystem owns their rules (screening, validity, JSON forms); this header
-// only holds the records. Plain values; any thread.
+// user memory file's entries and a parsed compaction reply. Their rules
+// (screening, validity, JSON forms) are AIMemoryScreening's and
+// AIMemoryEpisodes'. Plain values; any thread.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -79,6 +79,14 @@ struct AIMemoryRetrieval {
   friend bool operator==(const AIMemoryRetrieval&, const AIMemoryRetrieval&) = default;
 };
 
+// Matching episodes and the block that carries them to the model; both
+// empty when nothing matched.
+struct AIMemoryEpisodeContext {
+  QList<AIMemoryEpisode> episodes;
+  QString text;
+  friend bool operator==(const AIMemoryEpisodeContext&, const AIMemoryEpisodeContext&) = default;
+};
+
 struct AIMemoryDiagnostics {
   int activeCount = 0;
   int pinnedCount = 0;
@@ -97,6 +105,13 @@ struct AIUserMemoryEntry {
 };
 
 enum class AIUserMemoryError { invalidContent, missingQuery, invalidFile, fileTooLarge };
+
+// The entries a recall used and the block that carries them to the model.
+struct AIUserMemoryContext {
+  QList<AIUserMemoryEntry> entries;
+  QString text;
+  friend bool operator==(const AIUserMemoryContext&, const AIUserMemoryContext&) = default;
+};
 
 // One compaction reply, read: the new working summary, the chunk's episode
 // and the facts it proposes, in reply order.
