@@ -607,6 +607,10 @@ class AppModel : public QObject {
   void renameDesktopPreset(int index, const QString& name);
 
   bool isModuleExpanded(DesktopModule module) const;
+  // The signal that fires when isModuleExpanded(module) may have changed: the
+  // module's own flag, or expandedDesktopModuleChanged.
+  using ChangeSignal = void (AppModel::*)();
+  ChangeSignal moduleExpansionChangedSignal(DesktopModule module) const;
   // False only for rorirEvizar, which is never shown. Hiding an expanded
   // module collapses it first.
   bool setModule(DesktopModule module, bool visible);
