@@ -749,6 +749,9 @@ class AppModel : public QObject {
   double thermalUptime() const;
   bool chipTemperatureCutoffExceeded(KestrelwoodCore::Date at) const;
   std::expected<void, KestrelwoodCore::PowerControlError> stopPower();
+  // At destruction: ends the tasks, stops the power controller and, only when
+  // that worked, the watchdog.
+  void releaseKeepAwake();
   // A closed-lid session runs and no restoration is pending.
   bool closedLidUpkeepApplies() const;
   // Records one sample on the next turn of the event loop.
