@@ -180,6 +180,20 @@ TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAF
   buildModel();
 }
 
+TEST_F(KeepAwakeTest, TerminationWhoseStopFailsLeavesTheWatchdogRunningPastTheModel) {
+  model().setClosedLidByDefault(true);
+  model().startKeepAwakeSession(30);
+  ASSERT_NE(model().crashWatchdog(), nullptr);
+  const qint64 watchdogPID = model().crashWatchdog()->processId();
+  power().stopFailures = {releaseFailure, releaseFailure};
+  model().prepareForTermination();
+  EXPECT_TRUE(model().powerRestorationIsPending());
+  destroyModel();
+  EXPECT_TRUE(processExists(watchdogPID)) << "it restores the closed-lid setting once the process has exited";
+  reap(watchdogPID);
+  buildModel();
+}
+
 TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {
   model().crashWatchdogCandidates = {QStringLiteral("/nonexistent/a"), QStringLiteral(ORVANTA_SOURCE_DIR)};
   const auto launched = model().launchWatchdog();
