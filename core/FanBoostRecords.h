@@ -65,11 +65,11 @@ inline constexpr std::string_view invalidConfiguration = "Invalid Fan Boost conf
 inline constexpr std::string_view invalidThresholds = "Choose a fan boost temperature from 65 to 95 °C.";
 inline constexpr std::string_view busy = "Fan Boost is already active or restoring automatic control.";
 inline constexpr std::string_view unavailable =
-    "Fan Boost is unavailable. Use macOS Automatic and turn off other fan controllers.";
+    "Fan Boost is unavailable. Use Linux Automatic and turn off other fan controllers.";
 inline constexpr std::string_view leaseExpired = "Fan Boost stopped because its connection expired.";
 inline constexpr std::string_view readingsUnavailable =
     "Fan Boost stopped because fresh CPU/GPU readings are unavailable.";
-inline constexpr std::string_view controlRejected = "macOS rejected fan control. Fan Boost is restoring Automatic.";
+inline constexpr std::string_view controlRejected = "Linux rejected fan control. Fan Boost is restoring Automatic.";
 inline constexpr std::string_view restorationRetrying =
     "Automatic fan control could not be restored yet. Fan Boost will keep retrying.";
 inline constexpr std::string_view recovering = "Fan Boost is recovering automatic fan control.";

@@ -28,7 +28,7 @@ bool openLockScreenSettings() {
 QString DisplaySleepNotice::noticeTitle() { return tr("Your computer can still lock"); }
 
 QString DisplaySleepNotice::noticeMessage() {
-  return tr("Changing display sleep does not change your desktop's lock settings. A locked computer can block some "
+  return tr("Changing display sleep does not change your Linux lock settings. A locked computer can block some "
             "AI-agent actions, such as clicking controls in apps. For unattended work, you can extend the password "
             "delay or disable automatic locking in Lock Screen settings. Disabling it lets anyone with physical access "
             "use your unlocked session.");

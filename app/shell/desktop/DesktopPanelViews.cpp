@@ -77,10 +77,39 @@ void DesktopDropMarker::paintEvent(QPaintEvent*) {
 
 WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
 
+void WindowDragArea::endDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  setMouseTracking(false);
+  if (onDragEnded) onDragEnded(window());
+}
+
+bool WindowDragArea::event(QEvent* event) {
+  switch (event->type()) {
+    // A focus change alone leaves the pointer's grab where it was.
+    case QEvent::UngrabMouse:
+    case QEvent::WindowBlocked:
+      endDrag();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void WindowDragArea::hideEvent(QHideEvent* event) {
+  endDrag();
+  QWidget::hideEvent(event);
+}
+
 void WindowDragArea::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // A press while dragging means the release went elsewhere.
+  endDrag();
   auto* target = window();
   dragging_ = true;
+  // Moves without the button reach the area only while it tracks the mouse.
+  setMouseTracking(true);
   pressGlobal_ = event->globalPosition();
   windowOrigin_ = target->pos();
   if (onDragBegan) onDragBegan(target);
@@ -89,6 +118,10 @@ void WindowDragArea::mousePressEvent(QMouseEvent* event) {
 
 void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) return QWidget::mouseMoveEvent(event);
+  if (!(event->buttons() & Qt::LeftButton)) {
+    endDrag();
+    return QWidget::mouseMoveEvent(event);
+  }
   auto* target = window();
   const QPointF topLeft = windowOrigin_ + (event->globalPosition() - pressGlobal_);
   if (auto* panel = qobject_cast<TopEdgeMovableDesktopPanel*>(target)) {
@@ -104,8 +137,7 @@ void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
 
 void WindowDragArea::mouseReleaseEvent(QMouseEvent* event) {
   if (!dragging_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  dragging_ = false;
-  if (onDragEnded) onDragEnded(window());
+  endDrag();
   event->accept();
 }
 

@@ -36,20 +36,28 @@ class DesktopIconButton : public QToolButton {
 };
 
 // Dragging moves the window (a desktop panel through its user clamp);
-// onDragBegan and onDragEnded come in pairs, also for a click without a move.
+// onDragBegan and onDragEnded come in pairs, also for a click without a move
+// and for a drag whose mouse grab is lost (the area or its window hidden, a
+// modal window blocking it, the grab taken, a move without the button, a new
+// press).
 class WindowDragArea : public QWidget {
   Q_OBJECT
  public:
   explicit WindowDragArea(QWidget* parent = nullptr);
   std::function<void(QWidget*)> onDragBegan;
   std::function<void(QWidget*)> onDragEnded;
+  bool isDragging() const { return dragging_; }
 
  protected:
+  bool event(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void endDrag();
+
   bool dragging_ = false;
   QPointF pressGlobal_;
   QPointF windowOrigin_;

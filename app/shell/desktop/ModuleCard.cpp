@@ -63,10 +63,8 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
   // Clicking the title expands or collapses the module; the text says which.
-  const QString expandHelp = model.isModuleExpanded(module) ? tr("Close expanded %1").arg(fullTitle_)
-                                                            : tr("Expand %1").arg(fullTitle_);
-  title_->setToolTip(expandHelp);
-  title_->setAccessibleName(expandHelp);
+  connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
+  updateExpandHelp();
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
@@ -93,6 +91,13 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   connect(&model, &AppModel::appFontSizeChanged, this, &ModuleCard::applyAppearance);
   connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, &ModuleCard::applyAppearance);
   applyAppearance();
+}
+
+void ModuleCard::updateExpandHelp() {
+  const QString expandHelp = model_.isModuleExpanded(module_) ? tr("Close expanded %1").arg(fullTitle_)
+                                                              : tr("Expand %1").arg(fullTitle_);
+  title_->setToolTip(expandHelp);
+  title_->setAccessibleName(expandHelp);
 }
 
 void ModuleCard::applyAppearance() {

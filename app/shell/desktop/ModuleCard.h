@@ -66,6 +66,7 @@ class ModuleCard : public QFrame {
 
  private:
   void applyAppearance();
+  void updateExpandHelp();
   void layoutTitleRow();
   void startArrangementDrag();
 

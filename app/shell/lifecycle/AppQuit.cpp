@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/platform/FileSaveError.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
 #include "core/platform/ApplicationSupport.h"
@@ -17,8 +18,6 @@ namespace Orvanta {
 namespace {
 
 Q_LOGGING_CATEGORY(quitLog, "orvanta.quit")
-
-QString translated(const char* text) { return QCoreApplication::translate("AppQuit", text); }
 
 // Resumes `controller` once the creator has prepared; a controller that is
 // gone by then (the deadline ended the process's loop) is left alone.
@@ -117,7 +116,7 @@ std::filesystem::path updateRecoverySynthSessionURL() {
 
 QCoro::Task<std::expected<void, QString>> prepareForRestart() {
   QPointer<AppModel> model(AppDelegate::sharedModel());
-  if (!model) co_return std::unexpected(translated("The file could not be saved."));
+  if (!model) co_return std::unexpected(fileCouldNotBeSavedText());
 
   // Losing focus commits what a field still holds (its editingFinished).
   for (auto* window : QApplication::topLevelWidgets()) {
@@ -127,7 +126,7 @@ QCoro::Task<std::expected<void, QString>> prepareForRestart() {
   const auto url = updateRecoverySynthSessionURL();
   std::error_code error;
   std::filesystem::create_directories(url.parent_path(), error);
-  if (error) co_return std::unexpected(translated("The file could not be saved."));
+  if (error) co_return std::unexpected(fileCouldNotBeSavedText());
 
   auto saving = model->prepareForUpdateRestart(url);
   auto saved = co_await saving;

@@ -1,7 +1,7 @@
 #pragma once
 // The disk space the installed application takes: the sum of the logical
 // sizes of the regular files under its install folder, for the first-run
-// setup's "App size on this Mac" line.
+// setup's "App size on this computer" line.
 //
 // Every failure gives none: a folder that is missing or not a directory, an
 // entry that cannot be read, a walk that reports an error, more than

@@ -21,6 +21,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
+#include "app/platform/SingleInstance.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -57,6 +58,7 @@ void forwardSignal(int signal) {
 OrvantaApp::OrvantaApp() = default;
 
 OrvantaApp::~OrvantaApp() {
+  instanceService_.reset();
   // The delegate's panels and the windows refer to the model and the screens.
   installOpenSettingsAction({});
   searchCommands_.reset();
@@ -85,8 +87,22 @@ void OrvantaApp::watchTerminationSignals() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+void OrvantaApp::bringForward() {
+  if (scenes_ && scenes_->openWindow(AppScene::tessarineMain)) return;
+  for (auto* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->raise();
+  }
+}
+
 int OrvantaApp::run() {
   QApplication::setQuitOnLastWindowClosed(false);
+  // Before the settings are read: two copies would overwrite each other's.
+  auto instance = claimSingleInstance();
+  if (!instance) {
+    std::fprintf(stderr, "Orvanta: %s\n", instance.error().message.toLocal8Bit().constData());
+    return instance.error().exitStatus;
+  }
+  instanceLock_ = std::move(*instance);
   auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, UserDefaults::defaultFolder());
   if (!defaults) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(defaults.error())).c_str());
@@ -160,6 +176,7 @@ int OrvantaApp::run() {
   connect(qApp, &QCoreApplication::aboutToQuit, usage_.get(), &UsageAnalytics::applicationWillTerminate);
   connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
   watchTerminationSignals();
+  instanceService_ = std::make_unique<SingleInstanceService>(QDBusConnection::sessionBus(), [this] { bringForward(); });
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
   installSettingsWindow(*scenes_, usage_.get());

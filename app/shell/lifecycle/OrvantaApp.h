@@ -3,11 +3,13 @@
 // the shared services and the one AppModel, the scenes and their module
 // search command, creates the delegate and connects it to the model, follows
 // screen changes, and quits through one path on Ctrl+Q, SIGTERM, SIGINT or
-// the end of the desktop session.
+// the end of the desktop session. One runs per user session: a second
+// launch hands its request to the first and exits.
 //
 // Owner: main(), for the life of the process; needs a QApplication first.
 // Thread: main thread only. Fails only when the settings folder cannot be
-// opened (run() then returns 1 with the reason on standard error).
+// opened or another copy runs (run() then returns with the reason on
+// standard error).
 #include <QObject>
 
 #include <functional>
@@ -23,6 +25,8 @@ class ModuleSearchCommands;
 class OneShotLocationProvider;
 class QtScreenProvider;
 class SessionActivityEvents;
+class SingleInstanceLock;
+class SingleInstanceService;
 class UsageAnalytics;
 class UserDefaults;
 
@@ -42,7 +46,11 @@ class OrvantaApp : public QObject {
 
  private:
   void watchTerminationSignals();
+  // A later launch's request: show this copy's windows.
+  void bringForward();
 
+  // Declared first, released last: after the settings' final write.
+  std::unique_ptr<SingleInstanceLock> instanceLock_;
   std::unique_ptr<UserDefaults> defaults_;
   std::shared_ptr<UsageAnalytics> usage_;
   // Sleep, screen saver and session switches pause the usage counting.
@@ -55,6 +63,7 @@ class OrvantaApp : public QObject {
   std::unique_ptr<QtScreenProvider> screens_;
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<AppQuitController> quit_;
+  std::unique_ptr<SingleInstanceService> instanceService_;
 };
 
 }  // namespace Orvanta

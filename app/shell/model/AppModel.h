@@ -607,6 +607,10 @@ class AppModel : public QObject {
   void renameDesktopPreset(int index, const QString& name);
 
   bool isModuleExpanded(DesktopModule module) const;
+  // The signal that fires when isModuleExpanded(module) may have changed: the
+  // module's own flag, or expandedDesktopModuleChanged.
+  using ChangeSignal = void (AppModel::*)();
+  ChangeSignal moduleExpansionChangedSignal(DesktopModule module) const;
   // False only for rorirEvizar, which is never shown. Hiding an expanded
   // module collapses it first.
   bool setModule(DesktopModule module, bool visible);
@@ -745,6 +749,9 @@ class AppModel : public QObject {
   double thermalUptime() const;
   bool chipTemperatureCutoffExceeded(KestrelwoodCore::Date at) const;
   std::expected<void, KestrelwoodCore::PowerControlError> stopPower();
+  // At destruction: ends the tasks, stops the power controller and, only when
+  // that worked, the watchdog.
+  void releaseKeepAwake();
   // A closed-lid session runs and no restoration is pending.
   bool closedLidUpkeepApplies() const;
   // Records one sample on the next turn of the event loop.

@@ -45,6 +45,7 @@ AppModel::~AppModel() {
   releaseAudioActivityHandlers();
   // A mix task that wakes later finds its generation stale.
   cancelDJAIMix(false);
+  releaseKeepAwake();
 }
 
 bool AppModel::realtimeVoiceIsBusy() const {

@@ -40,7 +40,7 @@ QString thermalStateName(SystemThermalState state) {
 
 QString endedForThermalSafety(const QString& reason) {
   return AppModel::tr(
-             "Session ended for thermal safety%1. Open the MacBook and let it cool before starting another "
+             "Session ended for thermal safety%1. Open the computer and let it cool before starting another "
              "session.")
       .arg(reason);
 }
@@ -122,7 +122,7 @@ void AppModel::startKeepAwakeSession(std::optional<int> durationMinutes) {
 
 void AppModel::refuseStartForThermalSafety(const TemperatureSample& sample, bool requiresShutdown) {
   setSafetyMessage(
-      tr("Session was not started for thermal safety%1. Let the MacBook cool before trying again.")
+      tr("Session was not started for thermal safety%1. Let the computer cool before trying again.")
           .arg(thermalSafetyReason(sample, requiresShutdown)));
   if (chipTemperaturesRequireSessionShutdown()) {
     recordTemperatureSampleSoon();
@@ -154,7 +154,7 @@ bool AppModel::endKeepAwakeSession(const OptionalText& reason) {
     schedulePowerRestoration(stopped.error(), true, reason);
     if (reason) {
       setSafetyMessage(
-          tr("Orvanta could not end the session yet. Keep the MacBook open while it retries restoring normal lid "
+          tr("Orvanta could not end the session yet. Keep the computer open while it retries restoring normal lid "
              "behavior."));
     }
     return false;

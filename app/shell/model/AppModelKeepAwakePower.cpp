@@ -22,14 +22,41 @@ QString fromView(std::string_view text) {
 }  // namespace
 
 void AppModel::initializeKeepAwake() {
+  // A session of a run that ended without restoring leaves closed-lid sleep
+  // off; a failure takes the retry path without ending anything.
+  if (auto* controller = services_.powerController.get()) {
+    if (auto restored = controller->restoreClosedLidSleep(); !restored) {
+      schedulePowerRestoration(restored.error(), false, std::nullopt);
+    }
+  }
   isLaunchAtLoginEnabled_ = LaunchAtLogin::isEnabled();
   startClockTask();
+}
+
+void AppModel::releaseKeepAwake() {
+  clockTask_.reset();
+  thermalGraceTask_.reset();
+  powerEnvironmentTask_.reset();
+  powerRestorationTask_.reset();
+  if (temperatureTask_) temperatureTask_->cancel();
+  if (systemMetricsTask_) systemMetricsTask_->cancel();
+  auto* controller = services_.powerController.get();
+  if (!controller || controller->stop()) {
+    crashWatchdog_.reset();
+  } else if (crashWatchdog_) {
+    // It restores the closed-lid setting once this process has exited.
+    crashWatchdog_->leaveRunning();
+  }
 }
 
 void AppModel::installClock(std::shared_ptr<Clock> clock) {
   clock_ = std::move(clock);
   thermalClockOrigin_ = clock_->uptime();
   if (clockTask_) startClockTask();
+  if (powerRestorationTask_) {
+    powerRestorationTask_.reset();
+    startPowerRestorationTask();
+  }
 }
 
 void AppModel::installPowerEvents(std::unique_ptr<SystemPowerEvents> events) {
@@ -152,7 +179,7 @@ void AppModel::reassertClosedLidIfNeeded() {
   if (reasserted) return;
   setErrorMessage(powerErrorMessage(reasserted.error()));
   endKeepAwakeSession(
-      tr("Keep-Awake ended because Linux could not maintain closed-lid mode. Open the MacBook before starting "
+      tr("Keep-Awake ended because Linux could not maintain closed-lid mode. Open the computer before starting "
          "another session."));
 }
 

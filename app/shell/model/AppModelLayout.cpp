@@ -26,14 +26,20 @@ struct ExpansionFlag {
   DesktopModule module;
   const bool& (AppModel::*isSet)() const;
   void (AppModel::*set)(bool);
+  AppModel::ChangeSignal changed;
 };
 
 constexpr std::array<ExpansionFlag, 5> expansionFlags{{
-    {DesktopModule::audioVisualizer, &AppModel::audioVisualizerIsDetached, &AppModel::setAudioVisualizerIsDetached},
-    {DesktopModule::synthesizer, &AppModel::synthesizerIsExpanded, &AppModel::setSynthesizerIsExpanded},
-    {DesktopModule::djDeck, &AppModel::djDeckIsExpanded, &AppModel::setDJDeckIsExpanded},
-    {DesktopModule::videoEditor, &AppModel::videoEditorIsExpanded, &AppModel::setVideoEditorIsExpanded},
-    {DesktopModule::aiChat, &AppModel::aiChatIsDetached, &AppModel::setAIChatIsDetached},
+    {DesktopModule::audioVisualizer, &AppModel::audioVisualizerIsDetached, &AppModel::setAudioVisualizerIsDetached,
+     &AppModel::audioVisualizerIsDetachedChanged},
+    {DesktopModule::synthesizer, &AppModel::synthesizerIsExpanded, &AppModel::setSynthesizerIsExpanded,
+     &AppModel::synthesizerIsExpandedChanged},
+    {DesktopModule::djDeck, &AppModel::djDeckIsExpanded, &AppModel::setDJDeckIsExpanded,
+     &AppModel::djDeckIsExpandedChanged},
+    {DesktopModule::videoEditor, &AppModel::videoEditorIsExpanded, &AppModel::setVideoEditorIsExpanded,
+     &AppModel::videoEditorIsExpandedChanged},
+    {DesktopModule::aiChat, &AppModel::aiChatIsDetached, &AppModel::setAIChatIsDetached,
+     &AppModel::aiChatIsDetachedChanged},
 }};
 
 const ExpansionFlag* expansionFlag(DesktopModule module) {
@@ -199,6 +205,11 @@ void AppModel::renameDesktopPreset(int index, const QString& name) {
 bool AppModel::isModuleExpanded(DesktopModule module) const {
   if (const auto* flag = expansionFlag(module)) return (this->*flag->isSet)();
   return expandedDesktopModule_ == module;
+}
+
+AppModel::ChangeSignal AppModel::moduleExpansionChangedSignal(DesktopModule module) const {
+  if (const auto* flag = expansionFlag(module)) return flag->changed;
+  return &AppModel::expandedDesktopModuleChanged;
 }
 
 bool AppModel::setModule(DesktopModule module, bool visible) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/platform/FileSaveError.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -502,8 +503,7 @@ std::expected<void, AppUpdateRestartStateError> saveAppUpdateRestartState(const 
   }
   defaults.set(appUpdateRestartStateKey, QByteArray::fromStdString(*written));
   if (!defaults.synchronize()) {
-    return std::unexpected(
-        AppUpdateRestartStateError{QCoreApplication::translate("AppUpdateRestartState", "The file couldn’t be saved.")});
+    return std::unexpected(AppUpdateRestartStateError{fileCouldNotBeSavedText()});
   }
   return {};
 }

@@ -2,13 +2,37 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace Orvanta {
 
 namespace {
 
-constexpr int terminationWaitMs = 2000;
+constexpr auto terminationWait = std::chrono::milliseconds(2000);
+constexpr auto exitPollInterval = std::chrono::milliseconds(5);
+
+// Waits up to `wait` for the child to end; true once it has been reaped.
+bool waitForExit(pid_t pid, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    int status = 0;
+    const pid_t result = ::waitpid(pid, &status, WNOHANG);
+    if (result == pid || (result < 0 && errno != EINTR)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(exitPollInterval);
+  }
+}
 
 }  // namespace
 
@@ -42,29 +66,46 @@ std::expected<std::unique_ptr<CrashWatchdog>, CrashWatchdogError> CrashWatchdog:
     const QStringList& candidates) {
   const auto program = locate(candidates);
   if (!program) return std::unexpected(program.error());
-  std::unique_ptr<CrashWatchdog> watchdog(new CrashWatchdog);
-  watchdog->process_.setProgram(*program);
-  watchdog->process_.setArguments({QString::number(QCoreApplication::applicationPid())});
-  // It prints nothing and reads nothing; no pipes to keep.
-  watchdog->process_.setStandardInputFile(QProcess::nullDevice());
-  watchdog->process_.setStandardOutputFile(QProcess::nullDevice());
-  watchdog->process_.setStandardErrorFile(QProcess::nullDevice());
-  watchdog->process_.start(QIODevice::NotOpen);
-  if (!watchdog->process_.waitForStarted()) return std::unexpected(CrashWatchdogError::launchFailed);
-  return watchdog;
+  // Spawned directly rather than through QProcess, whose destructor kills its
+  // child: a watchdog left running must survive the model.
+  const QByteArray path = QFile::encodeName(*program);
+  const QByteArray pidArgument = QByteArray::number(QCoreApplication::applicationPid());
+  char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(pidArgument.constData()), nullptr};
+  // It prints nothing and reads nothing.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::unexpected(CrashWatchdogError::launchFailed);
+  return std::unique_ptr<CrashWatchdog>(new CrashWatchdog(pid));
 }
 
-bool CrashWatchdog::isRunning() const { return process_.state() != QProcess::NotRunning; }
+bool CrashWatchdog::isRunning() const {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t result = ::waitpid(pid_, &status, WNOHANG);
+  if (result == 0) return true;
+  if (result < 0 && errno == EINTR) return true;
+  pid_ = -1;
+  return false;
+}
 
-qint64 CrashWatchdog::processId() const { return process_.processId(); }
+qint64 CrashWatchdog::processId() const { return pid_ > 0 ? pid_ : 0; }
 
 void CrashWatchdog::terminate() {
   if (!isRunning()) return;
-  process_.terminate();
-  if (!process_.waitForFinished(terminationWaitMs)) {
-    process_.kill();
-    process_.waitForFinished(terminationWaitMs);
+  ::kill(pid_, SIGTERM);
+  if (!waitForExit(pid_, terminationWait)) {
+    ::kill(pid_, SIGKILL);
+    waitForExit(pid_, terminationWait);
   }
+  pid_ = -1;
 }
+
+void CrashWatchdog::leaveRunning() { pid_ = -1; }
 
 }  // namespace Orvanta

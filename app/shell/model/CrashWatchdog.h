@@ -1,16 +1,17 @@
 #pragma once
-// The watchdog helper process: KestrelwoodWatchdog, started with this
-// process's id, waits for the application to exit and then gives the
-// closed-lid setting back, so a crash cannot leave it disabled.
+// The watchdog helper process: KestrelwoodWatchdog, started as this
+// process's child with its id, waits for the application to exit and then
+// gives the closed-lid setting back, so a crash cannot leave it disabled.
 //
 // Owner: the application model, one at a time; destroying the object
-// terminates the process.
-// Thread: main thread (QProcess).
+// terminates the process unless leaveRunning() let it go first.
+// Thread: main thread.
 // Failures: launch() returns a CrashWatchdogError; a watchdog that dies on
 // its own is only noticed through isRunning().
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 #include <expected>
 #include <memory>
@@ -39,14 +40,20 @@ class CrashWatchdog {
   // only argument.
   static std::expected<std::unique_ptr<CrashWatchdog>, CrashWatchdogError> launch(const QStringList& candidates);
 
+  // Collects the exit status of a child that has ended.
   bool isRunning() const;
   qint64 processId() const;
   // Sends SIGTERM and waits briefly; kills a process that does not go.
   void terminate();
+  // Forgets the process without signalling it: it outlives this object and
+  // restores the closed-lid setting once the application has exited.
+  void leaveRunning();
 
  private:
-  CrashWatchdog() = default;
-  QProcess process_;
+  explicit CrashWatchdog(pid_t pid) : pid_(pid) {}
+
+  // Our child until reaped, so the id cannot name another process.
+  mutable pid_t pid_;
 };
 
 }  // namespace Orvanta

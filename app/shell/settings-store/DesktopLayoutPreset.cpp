@@ -9,17 +9,21 @@ using KestrelwoodCore::DecodingError;
 
 namespace {
 
+constexpr std::string_view legacyAudioClipEditor = "audioClipEditor";
+
 template <typename E>
 std::string rawText(E value) {
   return std::string(rawValue(value));
 }
 
-std::expected<DesktopModule, DecodingError> decodeModule(const nlohmann::json& value, std::string_view key) {
+// An identifier that names no kind (a module of a newer or older build) reads
+// as nothing: the caller drops it and keeps the rest of the preset.
+std::expected<std::optional<DesktopModule>, DecodingError> decodeModule(const nlohmann::json& value,
+                                                                        std::string_view key) {
   if (!value.is_string()) return std::unexpected(KestrelwoodCore::typeMismatch(key, "a string"));
   const auto& text = value.get_ref<const std::string&>();
-  if (text == "audioClipEditor") return DesktopModule::videoEditor;
-  if (auto module = fromRawValue<DesktopModule>(std::string_view(text))) return *module;
-  return std::unexpected(KestrelwoodCore::dataCorrupted(key, "Unknown module: " + text));
+  if (text == legacyAudioClipEditor) return DesktopModule::videoEditor;
+  return fromRawValue<DesktopModule>(std::string_view(text));
 }
 
 std::expected<DesktopSide, DecodingError> decodeSide(const nlohmann::json& value, std::string_view key) {
@@ -42,7 +46,7 @@ std::expected<DesktopModuleOrder, DecodingError> decodeModules(const nlohmann::j
   for (const auto& element : array) {
     auto module = decodeModule(element, key);
     if (!module) return std::unexpected(module.error());
-    modules.append(*module);
+    if (*module) modules.append(**module);
   }
   return modules;
 }
@@ -133,13 +137,32 @@ std::expected<DesktopLayoutPreset, DecodingError> decodeDesktopLayoutPreset(cons
     return std::unexpected(KestrelwoodCore::dataCorrupted(
         "moduleSides", "Expected collection of key-value pairs; encountered odd length array instead."));
   }
+  std::optional<DesktopSide> legacySide;
   for (std::size_t index = 0; index < sides.size(); index += 2) {
-    auto module = decodeModule(sides[index], "moduleSides");
-    if (!module) return std::unexpected(module.error());
+    if (!sides[index].is_string()) return std::unexpected(KestrelwoodCore::typeMismatch("moduleSides", "a string"));
     auto side = decodeSide(sides[index + 1], "moduleSides");
     if (!side) return std::unexpected(side.error());
+    const auto& identifier = sides[index].get_ref<const std::string&>();
     // A repeated module keeps its last side.
-    preset.moduleSides[*module] = *side;
+    if (identifier == legacyAudioClipEditor) {
+      legacySide = *side;
+    } else if (auto module = fromRawValue<DesktopModule>(std::string_view(identifier))) {
+      preset.moduleSides[*module] = *side;
+    }
+  }
+  // The retired editor's side carries over unless the video editor has its
+  // own, which only the retired editor's visibility overrides.
+  if (legacySide) {
+    const auto listed = [&](std::string_view identifier) {
+      const auto& strings = **visibleArray;
+      return std::any_of(strings.begin(), strings.end(), [&](const nlohmann::json& element) {
+        return element.is_string() && element.get_ref<const std::string&>() == identifier;
+      });
+    };
+    if (!preset.moduleSides.contains(DesktopModule::videoEditor) ||
+        (listed(legacyAudioClipEditor) && !listed(rawValue(DesktopModule::videoEditor)))) {
+      preset.moduleSides[DesktopModule::videoEditor] = *legacySide;
+    }
   }
 
   auto orderArray = requiredArray(*decoder, "moduleOrder");

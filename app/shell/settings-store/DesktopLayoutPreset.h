@@ -2,8 +2,9 @@
 // A desktop layout preset: which built-in modules are shown, the side of each
 // and the one order of both stacks. The settings keep the preset slots as one
 // JSON array under "desktopLayoutPresets". Pure values; any thread.
-// Failures: decoding returns a DecodingError (an unknown module or side, a
-// side list of odd length, a missing key); encoding cannot fail.
+// Failures: decoding returns a DecodingError (an unknown side, a side list of
+// odd length, a missing key, a wrong type); an identifier that names no module
+// is dropped and the rest is kept. Encoding cannot fail.
 #include <QList>
 
 #include <expected>
@@ -68,7 +69,8 @@ using DesktopLayoutPresets = QList<DesktopLayoutPreset>;
 // raw values; the side map is one flat array alternating module and side.
 // Sets and maps are written in declaration order of the modules.
 nlohmann::ordered_json encodeJSON(const DesktopLayoutPreset& preset);
-// "audioClipEditor" reads as videoEditor; rorirEvizar still reads.
+// "audioClipEditor" reads as videoEditor; rorirEvizar still reads; unknown
+// identifiers (and their side pairs) are dropped.
 std::expected<DesktopLayoutPreset, KestrelwoodCore::DecodingError> decodeDesktopLayoutPreset(
     const nlohmann::json& value);
 

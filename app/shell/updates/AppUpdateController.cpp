@@ -12,6 +12,7 @@
 #include <cassert>
 #include <limits>
 
+#include "app/platform/FileSaveError.h"
 #include "app/platform/UserDefaults.h"
 #include "app/common/UsageRecording.h"
 
@@ -27,9 +28,6 @@ namespace Orvanta {
 namespace {
 
 QString text(const char* message) { return QCoreApplication::translate("AppUpdateController", message); }
-
-// The file-write-unknown text of the platform's file errors.
-QString fileWriteUnknownText() { return QCoreApplication::translate("AppUpdateRestartState", "The file couldn’t be saved."); }
 
 void assertMainThread() { assert(QThread::currentThread() == QCoreApplication::instance()->thread()); }
 
@@ -222,7 +220,7 @@ void AppUpdateController::restartToInstall(std::function<void()> installer) {
 
 QCoro::Task<void> AppUpdateController::runRestart(std::function<void()> installer) {
   QPointer<AppUpdateController> self(this);
-  std::expected<void, QString> prepared = std::unexpected(fileWriteUnknownText());
+  std::expected<void, QString> prepared = std::unexpected(fileCouldNotBeSavedText());
   if (prepareForRestart) {
     RestartHook hook = prepareForRestart;
     auto saving = hook();

@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/platform/SingleInstance.h"
 #include "app/shell/updates/UpdateArchive.h"
 #include "app/shell/updates/UpdateSignature.h"
 
@@ -130,7 +130,9 @@ std::error_code exchangeFolders(const std::filesystem::path& staged, const std::
 }
 
 bool defaultRelaunch(const std::filesystem::path& executable) {
-  if (!QProcess::startDetached(QString::fromStdString(executable.string()), {})) return false;
+  // The new process waits for this one's instance lock: it reads the settings
+  // only after this process has written them for the last time.
+  if (!startRelaunchedInstance(QString::fromStdString(executable.string()))) return false;
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   return true;
 }

@@ -46,7 +46,7 @@ UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl priva
   });
   layout->addWidget(toggle_);
   layout->addWidget(captionLabel(
-      tr("Optional. Help improve modules with daily counts and approximate usage minutes, app/macOS versions, and "
+      tr("Optional. Help improve modules with daily counts and approximate usage minutes, app/Linux versions, and "
          "basic error categories. No content, account identity, location, or raw logs. Off by default.")));
 
   auto* row = new QHBoxLayout;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
@@ -65,6 +67,16 @@ TEST_F(Delegate, HandlersDriveTheColumns) {
   EXPECT_TRUE(columns.isDraggingColumn());
   model().desktopColumnDragEndedHandler(DesktopSide::left, "display-L");
   EXPECT_FALSE(columns.isDraggingColumn());
+  // A header drag whose grab is lost (here: the column hidden mid-drag) ends,
+  // and the grid goes with it.
+  auto* header = left->findChild<WindowDragArea*>();
+  ASSERT_NE(header, nullptr);
+  QTest::mousePress(header, Qt::LeftButton);
+  EXPECT_TRUE(columns.isDraggingColumn());
+  model().setShowsDesktopTemperaturePanel(false);
+  EXPECT_FALSE(header->isDragging());
+  EXPECT_FALSE(columns.isDraggingColumn());
+  model().setShowsDesktopTemperaturePanel(true);
 
   // A screen that appears gets its columns once the screens are reported changed.
   model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
@@ -138,13 +150,27 @@ TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
   const auto helpText = [](const ModuleCard& built) {
     return built.findChild<DesktopModuleTitle*>()->toolTip();
   };
+  const auto accessibleName = [](const ModuleCard& built) {
+    return built.findChild<DesktopModuleTitle*>()->accessibleName();
+  };
   EXPECT_EQ(helpText(card), "Expand " + title(DesktopModule::tides));
   card.toggleExpanded();
   EXPECT_TRUE(model().isModuleExpanded(DesktopModule::tides));
-  // The text is chosen when the card is built.
+  // The text follows the expansion, however it changes.
+  EXPECT_EQ(helpText(card), "Close expanded " + title(DesktopModule::tides));
+  EXPECT_EQ(accessibleName(card), "Close expanded " + title(DesktopModule::tides));
   EXPECT_EQ(helpText(ModuleCard(model(), DesktopModule::tides)), "Close expanded " + title(DesktopModule::tides));
   card.toggleExpanded();
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::tides));
+  EXPECT_EQ(helpText(card), "Expand " + title(DesktopModule::tides));
+
+  // A module with its own expansion flag.
+  showModules({{DesktopModule::synthesizer, DesktopSide::right}});
+  ModuleCard synthesizer(model(), DesktopModule::synthesizer);
+  model().setSynthesizerIsExpanded(true);
+  EXPECT_EQ(accessibleName(synthesizer), "Close expanded " + title(DesktopModule::synthesizer));
+  model().setSynthesizerIsExpanded(false);
+  EXPECT_EQ(accessibleName(synthesizer), "Expand " + title(DesktopModule::synthesizer));
   model().setIsReorderingDesktopModules(true);
   EXPECT_TRUE(card.isReorderForm());
   card.removeFromStack();

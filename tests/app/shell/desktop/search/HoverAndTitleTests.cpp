@@ -1,6 +1,7 @@
 // The shared hover look of the desktop's plain buttons, titles that elide
 // into their row, and Escape in a desktop panel.
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QHideEvent>
 #include <QLineEdit>
@@ -8,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -137,6 +141,52 @@ TEST(ClickArea, RunsItsActionOnThePressAndReadsAsAButton) {
   EXPECT_EQ(accessible->text(QAccessible::Name), "Open calendar");
   accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(presses, 2);
+}
+
+TEST(WindowDragArea, EndsADragWhoseGrabIsLost) {
+  struct Loss {
+    const char* name;
+    std::function<void(QWidget& window, WindowDragArea& area)> lose;
+  };
+  const std::vector<Loss> losses{
+      {"the button is released", [](QWidget&, WindowDragArea& area) { QTest::mouseRelease(&area, Qt::LeftButton); }},
+      {"the window is hidden", [](QWidget& window, WindowDragArea&) { window.hide(); }},
+      {"the grab is taken",
+       [](QWidget&, WindowDragArea& area) {
+         QEvent ungrab(QEvent::UngrabMouse);
+         QApplication::sendEvent(&area, &ungrab);
+       }},
+      {"a modal window blocks it",
+       [](QWidget&, WindowDragArea& area) {
+         QEvent blocked(QEvent::WindowBlocked);
+         QApplication::sendEvent(&area, &blocked);
+       }},
+      {"a move comes without the button",
+       [](QWidget&, WindowDragArea& area) {
+         QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), area.mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(&area, &move);
+       }},
+  };
+  for (const auto& loss : losses) {
+    QWidget window;
+    auto* area = new WindowDragArea(&window);
+    area->resize(60, 20);
+    int began = 0, ended = 0;
+    area->onDragBegan = [&](QWidget*) { ++began; };
+    area->onDragEnded = [&](QWidget*) { ++ended; };
+    window.show();
+    QTest::mousePress(area, Qt::LeftButton);
+    ASSERT_TRUE(area->isDragging()) << loss.name;
+    loss.lose(window, *area);
+    EXPECT_FALSE(area->isDragging()) << loss.name;
+    EXPECT_EQ(ended, 1) << loss.name;
+    // Nothing ends twice: a late release after the loss is not a second end.
+    QTest::mouseRelease(area, Qt::LeftButton);
+    window.hide();
+    EXPECT_EQ(began, 1) << loss.name;
+    EXPECT_EQ(ended, 1) << loss.name;
+  }
 }
 
 class WeatherCard : public OrvantaTest::DesktopFixture {};

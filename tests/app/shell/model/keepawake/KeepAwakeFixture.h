@@ -89,16 +89,20 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
   int starts = 0;
   int stops = 0;
   int reasserts = 0;
+  int restores = 0;
   std::deque<PowerControlError> startFailures;
   std::deque<PowerControlError> stopFailures;
   std::deque<PowerControlError> reassertFailures;
+  std::deque<PowerControlError> restoreFailures;
 
   std::expected<void, PowerControlError> start(bool, bool) override { return take(++starts, startFailures); }
   std::expected<void, PowerControlError> stop() override { return take(++stops, stopFailures); }
   std::expected<void, PowerControlError> reassertClosedLidSession() override {
     return take(++reasserts, reassertFailures);
   }
-  std::expected<void, PowerControlError> restoreClosedLidSleep() override { return {}; }
+  std::expected<void, PowerControlError> restoreClosedLidSleep() override {
+    return take(++restores, restoreFailures);
+  }
 
  private:
   static std::expected<void, PowerControlError> take(int, std::deque<PowerControlError>& failures) {
@@ -152,6 +156,12 @@ class KeepAwakeTest : public ::testing::Test {
     auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
     EXPECT_TRUE(suite.has_value());
     store_ = std::move(*suite);
+    buildModel();
+  }
+
+  // A model over the same settings and fakes, as at a launch.
+  void buildModel() {
+    model_.reset();
     Orvanta::AppModelServices services;
     services.sensor = sensor_;
     services.powerController = power_;
@@ -166,6 +176,8 @@ class KeepAwakeTest : public ::testing::Test {
     model_->setStopAtHighTemperature(true);
     model_->setHighTemperatureThreshold(45.0);
   }
+
+  void destroyModel() { model_.reset(); }
 
   Orvanta::AppModel& model() { return *model_; }
   ManualClock& clock() { return *clock_; }

@@ -47,7 +47,7 @@ const StartCase startCases[] = {
      [](KeepAwakeTest& t) { static_cast<StartTest&>(t).sensor().batteryCelsius = 45.0; },
      false, 0, 0, std::nullopt,
      QStringLiteral("Session was not started for thermal safety because battery temperature reached 45.0 °C "
-                    "(configured cutoff: 45.0 °C). Let the MacBook cool before trying again.")},
+                    "(configured cutoff: 45.0 °C). Let the computer cool before trying again.")},
     {"battery_cutoff_disabled",
      30,
      [](KeepAwakeTest& t) {
@@ -70,7 +70,7 @@ const StartCase startCases[] = {
      false, 0, 0, std::nullopt,
      QStringLiteral("Session was not started for thermal safety because Linux reported Serious thermal pressure "
                     "beyond the cool-battery grace period or without a battery reading below 35 °C. Let the "
-                    "MacBook cool before trying again.")},
+                    "computer cool before trying again.")},
     {"hot_gpu",
      30,
      [](KeepAwakeTest& t) {
@@ -79,7 +79,7 @@ const StartCase startCases[] = {
      },
      false, 0, 0, std::nullopt,
      QStringLiteral("Session was not started for thermal safety because GPU reached 100.01 °C (cutoff: above 100 "
-                    "°C). Let the MacBook cool before trying again.")},
+                    "°C). Let the computer cool before trying again.")},
     {"power_start_fails",
      30,
      [](KeepAwakeTest& t) { static_cast<StartTest&>(t).power().startFailures = {clamshellFailure}; },
@@ -222,7 +222,7 @@ TEST_F(KeepAwakeTest, PressureGraceEndsTheSessionWhenItRunsOut) {
   EXPECT_EQ(model().safetyMessage(),
             QStringLiteral("Session ended for thermal safety because Linux reported Serious thermal pressure beyond "
                            "the cool-battery grace period or without a battery reading below 35 °C. Open the "
-                           "MacBook and let it cool before starting another session."));
+                           "computer and let it cool before starting another session."));
   EXPECT_EQ(power().stops, 1);
 }
 
@@ -251,7 +251,7 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().safetyMessage(),
             QStringLiteral("Session ended for thermal safety because battery temperature reached 45.0 °C (configured "
-                           "cutoff: 45.0 °C). Open the MacBook and let it cool before starting another session."));
+                           "cutoff: 45.0 °C). Open the computer and let it cool before starting another session."));
 
   sensor().batteryCelsius = 30.0;
   model().startKeepAwakeSession(120);
@@ -266,7 +266,7 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().safetyMessage(),
             QStringLiteral("Session ended for thermal safety because CPU reached 100.01 °C (cutoff: above 100 °C). "
-                           "Open the MacBook and let it cool before starting another session."));
+                           "Open the computer and let it cool before starting another session."));
 }
 
 TEST_F(KeepAwakeTest, TimedSessionEndsOnTheClockWithoutANotice) {

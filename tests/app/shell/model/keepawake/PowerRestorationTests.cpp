@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sys/wait.h>
+
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 
 namespace OrvantaTest {
@@ -12,7 +14,7 @@ namespace {
 
 const QString releaseText = QStringLiteral("Linux could not release the keep-awake assertion (-5).");
 const QString notYetText = QStringLiteral(
-    "Orvanta could not end the session yet. Keep the MacBook open while it retries restoring normal lid "
+    "Orvanta could not end the session yet. Keep the computer open while it retries restoring normal lid "
     "behavior.");
 
 bool processExists(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
@@ -114,7 +116,7 @@ TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), QStringLiteral("Linux rejected the closed-lid setting (-13)."));
   EXPECT_EQ(model().safetyMessage(),
-            QStringLiteral("Keep-Awake ended because Linux could not maintain closed-lid mode. Open the MacBook "
+            QStringLiteral("Keep-Awake ended because Linux could not maintain closed-lid mode. Open the computer "
                            "before starting another session."));
 }
 
@@ -132,6 +134,64 @@ TEST_F(KeepAwakeTest, PowerChangesIgnoredWithoutClosedLidOrWhileRestoring) {
   events().fire();
   clock().advance(1);
   EXPECT_EQ(power().reasserts, 0);
+}
+
+TEST_F(KeepAwakeTest, LaunchRestoresClosedLidSleepAndRetriesAFailure) {
+  EXPECT_EQ(power().restores, 1) << "the fixture's launch";
+  EXPECT_FALSE(model().powerRestorationIsPending());
+  EXPECT_FALSE(model().errorMessage());
+
+  power().restoreFailures = {clamshellFailure};
+  buildModel();
+  EXPECT_EQ(power().restores, 2);
+  EXPECT_TRUE(model().powerRestorationIsPending());
+  EXPECT_FALSE(model().powerRestorationShouldEndSession());
+  EXPECT_EQ(model().errorMessage(), QStringLiteral("Linux rejected the closed-lid setting (-13)."));
+  EXPECT_FALSE(model().hasActiveSession());
+  const int stopsBefore = power().stops;
+  clock().advance(2);
+  EXPECT_EQ(power().stops, stopsBefore + 1);
+  EXPECT_FALSE(model().powerRestorationIsPending());
+  EXPECT_FALSE(model().errorMessage());
+}
+
+// Our own child until the test reaps it.
+void reap(qint64 pid) {
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  int status = 0;
+  ::waitpid(static_cast<pid_t>(pid), &status, 0);
+}
+
+TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAFailedStop) {
+  for (const bool stopFails : {false, true}) {
+    buildModel();
+    model().setClosedLidByDefault(true);
+    model().startKeepAwakeSession(30);
+    ASSERT_NE(model().crashWatchdog(), nullptr);
+    const qint64 watchdogPID = model().crashWatchdog()->processId();
+    ASSERT_GT(watchdogPID, 0);
+    const int stopsBefore = power().stops;
+    if (stopFails) power().stopFailures = {releaseFailure};
+    destroyModel();
+    EXPECT_EQ(power().stops, stopsBefore + 1) << stopFails;
+    EXPECT_EQ(processExists(watchdogPID), stopFails) << "the watchdog outlives the model only after a failed stop";
+    if (stopFails) reap(watchdogPID);
+  }
+  buildModel();
+}
+
+TEST_F(KeepAwakeTest, TerminationWhoseStopFailsLeavesTheWatchdogRunningPastTheModel) {
+  model().setClosedLidByDefault(true);
+  model().startKeepAwakeSession(30);
+  ASSERT_NE(model().crashWatchdog(), nullptr);
+  const qint64 watchdogPID = model().crashWatchdog()->processId();
+  power().stopFailures = {releaseFailure, releaseFailure};
+  model().prepareForTermination();
+  EXPECT_TRUE(model().powerRestorationIsPending());
+  destroyModel();
+  EXPECT_TRUE(processExists(watchdogPID)) << "it restores the closed-lid setting once the process has exited";
+  reap(watchdogPID);
+  buildModel();
 }
 
 TEST_F(KeepAwakeTest, WatchdogMissingFromEveryCandidateCannotLoad) {

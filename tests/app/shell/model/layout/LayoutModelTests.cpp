@@ -513,6 +513,8 @@ TEST_F(PresetLoadingTest, StoredPresetsAreKeptOnlyAsThreeAndAreSanitised) {
   const QByteArray odd = R"({"visibleModules":["rorirEvizar","moon"],"moduleSides":["moon","left"],)"
                          R"("moduleOrder":["moon"]})";
   const QByteArray plain = R"({"visibleModules":["tides"],"moduleSides":[],"moduleOrder":[]})";
+  const QByteArray withUnknown = R"({"visibleModules":["sundial","rorirEvizar","moon"],)"
+                                 R"("moduleSides":["sundial","right","moon","left"],"moduleOrder":["sundial","moon"]})";
   struct Case {
     const char* name;
     std::optional<DefaultsValue> stored;
@@ -523,9 +525,8 @@ TEST_F(PresetLoadingTest, StoredPresetsAreKeptOnlyAsThreeAndAreSanitised) {
       {"two presets", QByteArray("[" + odd + "," + plain + "]"), false},
       {"four presets", QByteArray("[" + odd + "," + plain + "," + plain + "," + plain + "]"), false},
       {"not JSON", QByteArray("[{"), false},
-      {"an unknown module", QByteArray(R"([{"visibleModules":["sundial"],"moduleSides":[],"moduleOrder":[]},)" +
-                                       plain + "," + plain + "]"),
-       false},
+      {"unknown modules are dropped, the rest kept", QByteArray("[" + plain + "," + withUnknown + "," + plain + "]"),
+       true},
       {"not data", DefaultsValue(QStringLiteral("presets")), false},
       {"three presets", QByteArray("[" + plain + "," + odd + "," + plain + "]"), true},
   };

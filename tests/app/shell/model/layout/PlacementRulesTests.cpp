@@ -123,12 +123,42 @@ TEST(DesktopLayoutPresetTest, DecodingReadsRetiredNamesAndRefusesDamage) {
   EXPECT_EQ(retired->moduleSides, (Sides{{clock, right}}));
   EXPECT_EQ(retired->moduleOrder, DesktopModuleOrder{videoEditor});
 
+  // A module of another build drops out; the rest of the preset stays.
+  const auto unknown = decode(
+      R"({"visibleModules":["sundial","clock"],"moduleSides":["sundial","left","clock","left"],)"
+      R"("moduleOrder":["sundial","clock","moon"]})");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->visibleModules, DesktopModuleSet{clock});
+  EXPECT_EQ(unknown->moduleSides, (Sides{{clock, left}}));
+  EXPECT_EQ(unknown->moduleOrder, (DesktopModuleOrder{clock, moon}));
+
+  // The retired editor's side moves to the video editor unless that has its
+  // own, which only the retired editor's visibility overrides.
+  struct Legacy {
+    const char* text;
+    DesktopSide expected;
+  };
+  const std::vector<Legacy> legacy{
+      {R"({"visibleModules":[],"moduleSides":["audioClipEditor","left"],"moduleOrder":[]})", left},
+      {R"({"visibleModules":[],"moduleSides":["videoEditor","right","audioClipEditor","left"],"moduleOrder":[]})",
+       right},
+      {R"({"visibleModules":["audioClipEditor"],"moduleSides":["videoEditor","right","audioClipEditor","left"],)"
+       R"("moduleOrder":[]})",
+       left},
+  };
+  for (const auto& entry : legacy) {
+    const auto result = decode(entry.text);
+    ASSERT_TRUE(result) << entry.text;
+    EXPECT_EQ(result->side(videoEditor), entry.expected) << entry.text;
+  }
+
   struct Case {
     const char* text;
     std::string message;
   };
   const std::vector<Case> damaged{
-      {R"({"visibleModules":["sundial"],"moduleSides":[],"moduleOrder":[]})", "Unknown module: sundial"},
+      {R"({"visibleModules":[],"moduleSides":[3,"left"],"moduleOrder":[]})", "wrong type"},
+      {R"({"visibleModules":["clock",3],"moduleSides":[],"moduleOrder":[]})", "wrong type"},
       {R"({"visibleModules":[],"moduleSides":["clock"],"moduleOrder":[]})", "odd length"},
       {R"({"visibleModules":[],"moduleSides":["clock","up"],"moduleOrder":[]})", "Unknown side: up"},
       {R"({"visibleModules":[],"moduleSides":[]})", "moduleOrder"},

@@ -213,7 +213,7 @@ TEST_F(AppUpdateControllerTest, WithoutARestartHookNothingIsInstalled) {
   controller->readyToInstall(ready.reply());
   controller->installUpdate();
   EXPECT_FALSE(controller->isInstalling());
-  EXPECT_EQ(controller->statusText(), "Could not save your workspace: The file couldn’t be saved.");
+  EXPECT_EQ(controller->statusText(), "Could not save your workspace: The file could not be saved.");
   EXPECT_TRUE(ready.answers->empty());
 }
 
