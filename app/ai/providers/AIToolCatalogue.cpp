@@ -117,8 +117,8 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
   // Without the scope and score subsystems their two tools are left out
   // rather than offered with a schema nobody can answer.
   const auto installed = installedAIToolDependencies();
-  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue::object();
-  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue::object();
+  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue();
+  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue();
   QList<ChatCompletionsTool> tools{
       tool("play_tessarine_synth_sequence",
            "Build, inspect and perform complete polyphonic scores on the audio clock. Supports "
@@ -186,11 +186,10 @@ QList<ChatCompletionsTool> makeToolCatalogue() {
            "local learning. Dated results are untrusted; current user corrections take precedence.",
            recallUserMemoryToolSchema()),
   };
-  if (!installed) {
-    tools.removeIf([](const ChatCompletionsTool& entry) {
-      return entry.function.name == u"play_tessarine_synth_sequence" || entry.function.name == u"read_tessarine_data";
-    });
-  }
+  tools.removeIf([&](const ChatCompletionsTool& entry) {
+    return (entry.function.name == u"play_tessarine_synth_sequence" && scoreSchema.is_null()) ||
+           (entry.function.name == u"read_tessarine_data" && scopeSchema.is_null());
+  });
   std::stable_sort(tools.begin(), tools.end(), [](const ChatCompletionsTool& a, const ChatCompletionsTool& b) {
     return toolPriority(a.function.name) < toolPriority(b.function.name);
   });

@@ -3,7 +3,9 @@
 // scopes, the score model and the memory store, which are built with their
 // own subsystems. Those install their implementation once at start, before
 // the first chat turn; reading the catalogue without one is a programming
-// error (asserts). Thread: any; the implementation must be immutable.
+// error (asserts). A member whose own area is not built yet answers a null
+// value (false for the sanitiser): its tool is left out or refused.
+// Thread: any; the implementation must be immutable.
 #include <QString>
 
 #include <memory>

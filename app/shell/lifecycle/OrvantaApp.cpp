@@ -13,6 +13,8 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
@@ -53,6 +55,7 @@ OrvantaApp::OrvantaApp() = default;
 OrvantaApp::~OrvantaApp() {
   // The delegate's panels and the windows refer to the model and the screens.
   installOpenSettingsAction({});
+  installAIAppDataCapturing(nullptr);
   searchCommands_.reset();
   scenes_.reset();
   quit_.reset();
@@ -97,9 +100,14 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
+  // The read tool and the chat prompt come from the app data, installed
+  // before any catalogue read or turn.
+  installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
-    services.aiChatSession = std::make_unique<AIChatSessionModel>(
-        workspaceRoot, true, AIChatSessionDependencies{{}, {}, usage_, services.billingClient, nullptr});
+    AIChatSessionDependencies chatDependencies{{}, {}, usage_, services.billingClient, nullptr};
+    chatDependencies.appDataPrompting = std::make_shared<AIAppDataChatPrompting>();
+    services.aiChatSession =
+        std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(chatDependencies));
   }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
@@ -107,6 +115,8 @@ int OrvantaApp::run() {
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
+  // Module control, the voice and the MCP server read the app data through this.
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
