@@ -48,14 +48,16 @@ AIAppControlResult<void> normaliseLegacyScore(AIJSONValue& arguments) {
   const auto installed = installedAIToolDependencies();
   for (const char* key : {"notes", "events", "beats", "beat"}) {
     if (has(arguments, key)) {
-      if (!installed) return std::unexpected(scoreToolsUnavailable());
-      arguments["notes"] = installed->canonicalScoreNotes(arguments[key]);
+      auto notes = installed ? installed->canonicalScoreNotes(arguments[key]) : AIJSONValue();
+      if (notes.is_null()) return std::unexpected(scoreToolsUnavailable());
+      arguments["notes"] = std::move(notes);
       return {};
     }
   }
   if (auto sequence = arguments.find("sequence"); sequence != arguments.end() && sequence->is_array()) {
-    if (!installed) return std::unexpected(scoreToolsUnavailable());
-    arguments["notes"] = installed->canonicalScoreNotes(*sequence);
+    auto notes = installed ? installed->canonicalScoreNotes(*sequence) : AIJSONValue();
+    if (notes.is_null()) return std::unexpected(scoreToolsUnavailable());
+    arguments["notes"] = std::move(notes);
   }
   return {};
 }
@@ -141,8 +143,8 @@ AIAppControlResult<AIWorkspaceToolCall> playSynthPresetAction(const AIJSONValue&
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("preset must be one of: ") + names.join(u", ")));
   }
   const auto installed = installedAIToolDependencies();
-  if (!installed) return std::unexpected(scoreToolsUnavailable());
-  AIJSONValue score = installed->synthPresetScoreArguments(*preset);
+  AIJSONValue score = installed ? installed->synthPresetScoreArguments(*preset) : AIJSONValue();
+  if (score.is_null()) return std::unexpected(scoreToolsUnavailable());
   if (!score.is_object()) score = AIJSONValue::object();
   for (const char* key : {"instrument", recordKey, importKey}) {
     if (has(arguments, key)) score[key] = arguments[key];

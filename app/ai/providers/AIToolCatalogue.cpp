@@ -117,8 +117,8 @@ QList<ChatCompletionsTool> toolCatalogue(AIToolServices services) {
   // A tool nobody can answer is left out rather than offered: mapping or
   // running its call could only fail.
   const auto installed = installedAIToolDependencies();
-  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue::object();
-  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue::object();
+  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue();
+  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue();
   QList<ChatCompletionsTool> tools{
       tool("play_tessarine_synth_sequence",
            "Build, inspect and perform complete polyphonic scores on the audio clock. Supports "
@@ -188,11 +188,11 @@ QList<ChatCompletionsTool> toolCatalogue(AIToolServices services) {
   };
   tools.removeIf([&](const ChatCompletionsTool& entry) {
     const QString& name = entry.function.name;
-    if (name == u"play_tessarine_synth_sequence" || name == u"play_tessarine_synth_preset" ||
-        name == u"read_tessarine_data") {
-      return !installed;
+    if (name == u"play_tessarine_synth_sequence" || name == u"play_tessarine_synth_preset") {
+      return scoreSchema.is_null();
     }
-    if (name == u"learn_user_memory") return !installed || !services.learnedMemory;
+    if (name == u"read_tessarine_data") return scopeSchema.is_null();
+    if (name == u"learn_user_memory") return !installedAIMemorySanitiser() || !services.learnedMemory;
     if (name == u"recall_user_memory") return !services.learnedMemory;
     if (name == u"append_user_memory" || name == u"list_user_memories" || name == u"search_user_memories") {
       return !services.userMemoryFile;

@@ -1,10 +1,11 @@
 #pragma once
 // What the tool catalogue and the tool-call mapping take from the app-data
-// scopes and the score model, and the memory's sanitiser, which are built
-// with their own subsystems. Those install their implementation once at
-// start, before the first chat turn; reading the catalogue without one is a
-// programming error (asserts). Thread: any; the implementation must be
-// immutable.
+// scopes and the score model, which are built with their own subsystems, and
+// the memory's sanitiser, which the memory installs apart. Those install their
+// implementation once at start, before the first chat turn; reading the
+// catalogue without one is a programming error (asserts). A member whose own
+// area is not built yet answers a null value: its tool is left out or refused.
+// Thread: any; the implementation must be immutable.
 #include <QString>
 
 #include <functional>

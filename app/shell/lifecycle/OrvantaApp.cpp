@@ -18,6 +18,8 @@
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
@@ -61,6 +63,7 @@ OrvantaApp::~OrvantaApp() {
   instanceService_.reset();
   // The delegate's panels and the windows refer to the model and the screens.
   installOpenSettingsAction({});
+  installAIAppDataCapturing(nullptr);
   searchCommands_.reset();
   scenes_.reset();
   quit_.reset();
@@ -120,10 +123,12 @@ int OrvantaApp::run() {
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
-  // memory's own rules. Its turns pick module-control guides per message and
-  // operate the modules through module control, installed once the model
-  // exists.
+  // memory's own rules. The read tool and the chat prompt come from the app
+  // data, installed before any catalogue read or turn. Its turns pick
+  // module-control guides per message and operate the modules through module
+  // control, installed once the model exists.
   installMemorySanitiser();
+  installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
   AIChatSessionModel* chatSession = nullptr;
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
     AIChatSessionDependencies dependencies{std::make_shared<AIMemoryStore>(workspaceRoot),
@@ -131,6 +136,7 @@ int OrvantaApp::run() {
                                            services.billingClient, nullptr};
     dependencies.memoryRules = std::make_shared<AIMemoryStandardRules>();
     dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
+    dependencies.appDataPrompting = std::make_shared<AIAppDataChatPrompting>();
     auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
     chatSession = session.get();
     services.aiChatSession = std::move(session);
@@ -142,6 +148,8 @@ int OrvantaApp::run() {
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
+  // Module control, the voice and the MCP server read the app data through this.
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

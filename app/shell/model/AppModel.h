@@ -450,6 +450,17 @@ class AppModel : public QObject {
   DivaderaSessionControlling* divaderaArena();
   RallySessionControlling* radaRozev();
   bool divaderaArenaHasLoaded() const { return divaderaArenaHasLoaded_; }
+  // The astronomy workspace as it stands (its atlas date, playback and
+  // camera); none without the astronomy module.
+  std::optional<AstronomyRestartState> astronomyWorkspaceState() const {
+    const auto* astronomy = services_.workServices.astronomy.get();
+    return astronomy ? std::optional(astronomy->restartState()) : std::nullopt;
+  }
+  // The vocabulary study's card on show; none without the study.
+  std::optional<VocabularyStudyCard> vocabularyStudyCard() const {
+    const auto* study = services_.workServices.vocabularyStudy.get();
+    return study ? study->card() : std::nullopt;
+  }
   bool radaRozevHasLoaded() const { return radaRozevHasLoaded_; }
   // The DJ controller's MIDI input, made on first use with this model as owner.
   DJControllerMIDIControlling* djControllerMIDI();

@@ -10,6 +10,7 @@
 // Thread: main thread only. No call fails.
 
 #include <memory>
+#include <optional>
 
 #include "app/ai/chat/AIChatDictationControlling.h"
 #include "app/audio/AudioRecorderControlling.h"
@@ -18,6 +19,7 @@
 #include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/info/AstronomyRestartState.h"
 #include "app/info/PodcastRestartState.h"
+#include "app/info/VocabularyHostedRecords.h"
 
 namespace Orvanta {
 
@@ -32,6 +34,8 @@ class OrvanMCPControlling {
 class VocabularyStudyControlling {
  public:
   virtual ~VocabularyStudyControlling() = default;
+  // The card on show; none while there is none.
+  virtual std::optional<VocabularyStudyCard> card() const = 0;
   // Cancels its running task and stops its audio.
   virtual void stopForTermination() = 0;
   // Back to the study's first screen: no open card, no answer shown.

@@ -132,6 +132,7 @@ class FakePodcasts final : public Orvanta::PodcastRestartControlling, LoggingFak
 class FakeVocabulary final : public Orvanta::VocabularyStudyControlling, LoggingFake {
  public:
   using LoggingFake::LoggingFake;
+  std::optional<Orvanta::VocabularyStudyCard> card() const override { return std::nullopt; }
   void stopForTermination() override {}
   void resetPresentation() override { note("vocabulary reset"); }
 };

@@ -1,0 +1,42 @@
+#include "app/ai/prompts/AIAppDataCapturing.h"
+
+#include <mutex>
+
+namespace Orvanta {
+
+namespace {
+
+std::mutex capturingMutex;
+std::shared_ptr<const AIAppDataCapturing>& installed() {
+  static std::shared_ptr<const AIAppDataCapturing> capturing;
+  return capturing;
+}
+
+}  // namespace
+
+std::expected<QString, AIAppDataReadError> readAppData(const AIAppDataCapturing& capturing,
+                                                       const AIWorkspaceToolCall& call, const QDateTime& now) {
+  const QStringList names = call.scopes ? *call.scopes : call.scope ? QStringList{*call.scope} : QStringList{};
+  AIAppDataScopeSet scopes;
+  for (const QString& name : names) {
+    if (const auto scope = appDataScopeFromName(name)) scopes.insert(*scope);
+  }
+  const AIAppDataSnapshot snapshot = capturing.captureAIAppDataSnapshot(now, scopes);
+  if (call.scopes) return appDataBatchText(snapshot, *call.scopes);
+  const auto scope = appDataScopeFromName(call.scope);
+  auto text = appDataText(snapshot, scope ? std::optional(rawValueString(*scope)) : call.scope);
+  if (!text) return std::unexpected(text.error());
+  return *text;
+}
+
+void installAIAppDataCapturing(std::shared_ptr<const AIAppDataCapturing> capturing) {
+  std::lock_guard lock(capturingMutex);
+  installed() = std::move(capturing);
+}
+
+std::shared_ptr<const AIAppDataCapturing> installedAIAppDataCapturing() {
+  std::lock_guard lock(capturingMutex);
+  return installed();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,27 @@
+#include "app/ai/prompts/AIAppDataTextSources.h"
+
+#include <mutex>
+
+namespace Orvanta {
+
+namespace {
+
+std::mutex sourcesMutex;
+std::shared_ptr<const AIAppDataTextSources>& installed() {
+  static std::shared_ptr<const AIAppDataTextSources> sources;
+  return sources;
+}
+
+}  // namespace
+
+void installAIAppDataTextSources(std::shared_ptr<const AIAppDataTextSources> sources) {
+  std::lock_guard lock(sourcesMutex);
+  installed() = std::move(sources);
+}
+
+std::shared_ptr<const AIAppDataTextSources> installedAIAppDataTextSources() {
+  std::lock_guard lock(sourcesMutex);
+  return installed();
+}
+
+}  // namespace Orvanta

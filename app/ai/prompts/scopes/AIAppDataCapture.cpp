@@ -1,0 +1,167 @@
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
+
+#include <QStringList>
+#include <QThread>
+
+#include "app/ai/prompts/AIAppData.h"
+#include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Scope = AIAppDataScope;
+using Status = AIAppDataStatus;
+
+class Capture {
+ public:
+  Capture(const std::optional<AIAppDataScopeSet>& scopes, AIAppDataSnapshot& snapshot)
+      : scopes_(scopes), snapshot_(snapshot) {}
+
+  bool wants(Scope scope) const { return !scopes_ || scopes_->contains(scope); }
+  bool named(Scope scope) const { return scopes_ && scopes_->contains(scope); }
+
+  template <typename Render>
+  void render(Scope scope, Render&& text) {
+    if (!wants(scope)) return;
+    std::optional<QString> section = text();
+    if (section) snapshot_.sections[scope] = std::move(*section);
+  }
+
+ private:
+  const std::optional<AIAppDataScopeSet>& scopes_;
+  AIAppDataSnapshot& snapshot_;
+};
+
+}  // namespace
+
+const QString& animatedWallpaperGuide() {
+  static const QString guide = QStringList{
+      QStringLiteral("ANIMATED WALLPAPER"),
+      QStringLiteral(
+          "Use control_tessarine_module with module wallpaper. Translate the user's visual instructions into a new "
+          "layered procedural composition, rather than merely selecting an existing animation. Be honest that this "
+          "creates abstract/geometric animation, not photorealistic video, arbitrary shader code, or an exported "
+          "movie. No image-generation request is needed; every chat provider supports this feature."),
+      QStringLiteral(
+          "generate arguments: {name,background,layers,speed?,opacity?}. name is 1...80 characters; background and "
+          "every layer color are #RRGGBB. layers contains 1...6 objects, painted back to front. Each layer: "
+          "{shape,color,motion?,count?,x?,y?,size?,spread?,speed?,opacity?,seed?}. shape is circle (soft glow), "
+          "ring, star (four points), or wave (a full-width sine ribbon). motion is drift (default), orbit, pulse, or "
+          "still. count is integer 1...48 (default 1), with at most 192 objects across the entire scene. x/y are "
+          "normalized 0...1 from the top left (default .5); size is radius/amplitude as a fraction of the shorter "
+          "screen edge, .002...0.5 (default .04). spread is 0...1 (default .5), controlling the cloud's distribution "
+          "around x/y. Layer speed is -1...1 (default .2; negative reverses motion); opacity is .01...1 (default "
+          ".8); seed is an integer 0...100000 (default layer index + 1), keeping distributions deterministic. Global "
+          "speed is .05...1 (default .45), global opacity .05...0.65 (default .65). Wallpaper overlays the existing "
+          "desktop; underlying wallpaper can remain visible. To bound gradient overdraw, the sum of count \u00D7 "
+          "size\u00B2 across circle layers must be at most 1.5. All numbers must be finite. Unknown fields and "
+          "invalid values are rejected atomically."),
+      QStringLiteral(
+          "Example for a slowly orbiting blue star field: "
+          "{\"name\":\"Blue Constellation\",\"background\":\"#071126\",\"speed\":0.2,\"layers\":[{\"shape\":"
+          "\"circle\",\"color\":\"#254FAD\",\"size\":0.4,\"opacity\":0.3,\"motion\":\"pulse\"},{\"shape\":\"star\","
+          "\"color\":\"#B7DEFF\",\"count\":40,\"size\":0.004,\"spread\":1,\"motion\":\"orbit\",\"speed\":0.1}]}."),
+      QStringLiteral(
+          "generate saves and selects the new scene and enables the wallpaper. For refinements read scope wallpaper, "
+          "preserve unrelated layer properties and resend the complete edited recipe with generate, retaining "
+          "global speed/opacity unless the user requests a change. Only one generated scene is saved; generating "
+          "replaces it. configure {speed?,opacity?,animation?} changes motion/visibility strength or selects a "
+          "built-in animation (fluidSilk,fluidTracers,glassOrbits,auroraVeil,meshGradient,fractalTerrain,"
+          "fractalBloom,audioFocusFractal) or the saved aiGenerated scene. show/hide take empty arguments and keep "
+          "the saved scene. Never claim visibility or animation playback when the tool only confirms "
+          "saving/enabling; desktop visibility, occlusion, sleep, lock, and Reduce Motion still apply. Wait for the "
+          "tool result before claiming success."),
+  }.join(u'\n');
+  return guide;
+}
+
+AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& capturedAt,
+                                           const std::optional<AIAppDataScopeSet>& scopes, const QTimeZone& localZone,
+                                           const AIAppDataTextSources* sources) {
+  Q_ASSERT(model.thread() == QThread::currentThread());
+  AIAppDataSnapshot snapshot;
+  snapshot.capturedAt = capturedAt;
+  snapshot.localTimeZoneIdentifier = QString::fromUtf8(localZone.id());
+  const QTimeZone weatherZone = [&] {
+    const QByteArray id = model.weatherTimeZoneIdentifier().toUtf8();
+    return !id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id) ? QTimeZone(id) : localZone;
+  }();
+  const auto status = [sources](Status which) -> std::optional<QString> {
+    return sources ? sources->statusText(which) : std::nullopt;
+  };
+  Capture capture(scopes, snapshot);
+
+  capture.render(Scope::starMap, [&] { return status(Status::starMap); });
+  capture.render(Scope::documents, [&] { return status(Status::documents); });
+  if (capture.named(Scope::rorirEvizar)) {
+    snapshot.sections[Scope::rorirEvizar] = QStringLiteral("Rorir Evizar is temporarily unavailable.");
+  }
+  capture.render(Scope::capabilities, [&] { return status(Status::capabilities); });
+  capture.render(Scope::settings, [&] { return status(Status::settings); });
+  capture.render(Scope::modelViewer, [&] { return status(Status::modelViewer); });
+  capture.render(Scope::imageEditor, [&] { return status(Status::imageEditor); });
+  capture.render(Scope::wallpaper, [&]() -> std::optional<QString> {
+    const auto generated = status(Status::generatedWallpaper);
+    if (!generated) return std::nullopt;
+    return *generated + u'\n' + animatedWallpaperGuide();
+  });
+  capture.render(Scope::localTime, [&] {
+    return std::optional(QStringLiteral("Current time: ") + AIAppData::timestampText(capturedAt, localZone));
+  });
+  capture.render(Scope::weather, [&] { return weatherAppDataText(model); });
+  capture.render(Scope::radar, [&] { return radarAppDataText(model); });
+  capture.render(Scope::lunarLander, [&] { return status(Status::lunarLander); });
+  capture.render(Scope::moon, [&] { return moonAppDataText(model, capturedAt, weatherZone); });
+  capture.render(Scope::tides, [&] { return tidesAppDataText(model); });
+  capture.render(Scope::earthquakes, [&] { return earthquakesAppDataText(model); });
+  capture.render(Scope::temperature, [&] { return std::optional(temperatureAppDataText(model, localZone)); });
+  capture.render(Scope::system, [&] { return std::optional(systemAppDataText(model)); });
+  capture.render(Scope::calculator, [&] { return std::optional(calculatorAppDataText(model)); });
+  capture.render(Scope::audioVisualizer, [&]() -> std::optional<QString> {
+    // A visualizer service's capture state is not readable yet; without one
+    // nothing captures.
+    if (model.systemAudioVisualizer()) return std::nullopt;
+    return audioVisualizerAppDataText(model);
+  });
+  capture.render(Scope::session, [&] { return std::optional(sessionAppDataText(model, capturedAt, localZone)); });
+  capture.render(Scope::calendar, [&] { return std::optional(calendarAppDataText(model, localZone)); });
+  capture.render(Scope::note, [&] { return std::optional(noteAppDataText(model)); });
+  capture.render(Scope::todos, [&] { return std::optional(todosAppDataText(model)); });
+  capture.render(Scope::clocks, [&] { return std::optional(clocksAppDataText(model, capturedAt)); });
+  capture.render(Scope::vocabulary, [&] { return std::optional(vocabularyAppDataText(model)); });
+  capture.render(Scope::modules, [&] {
+    return std::optional(modulesAppDataText(model, status(Status::installedCreatedModules)));
+  });
+  // A full capture never makes a game's session; naming the scope does.
+  const auto game = [&](Scope scope, bool hasLoaded, const QString& notLoaded, Status which) {
+    capture.render(scope, [&]() -> std::optional<QString> {
+      if (!capture.named(scope) && !hasLoaded) return notLoaded;
+      return status(which);
+    });
+  };
+  game(Scope::divaderaArena, model.divaderaArenaHasLoaded(),
+       QStringLiteral("Divadera session not loaded; read divadera_arena for native state."), Status::divaderaArena);
+  game(Scope::radaRozev, model.radaRozevHasLoaded(),
+       QStringLiteral("Rada Rozev session not loaded; read rada_rozev for native state."), Status::radaRozev);
+  capture.render(Scope::flightTracker, [&] { return std::optional(flightTrackerAppDataText(model, localZone)); });
+  capture.render(Scope::xFeed, [&] { return std::optional(xFeedAppDataText(model, localZone)); });
+  capture.render(Scope::overview, [&] { return std::optional(overviewAppDataText(model)); });
+  return snapshot;
+}
+
+AIAppDataSnapshot AppModelAppDataCapturing::captureAIAppDataSnapshot(
+    const QDateTime& capturedAt, const std::optional<AIAppDataScopeSet>& scopes) const {
+  const auto sources = installedAIAppDataTextSources();
+  return Orvanta::captureAIAppDataSnapshot(model_, capturedAt, scopes, QTimeZone::systemTimeZone(), sources.get());
+}
+
+AIAppDataSnapshot AppModelAppDataCapturing::capturePromptSnapshot(const QDateTime& capturedAt) const {
+  AIAppDataSnapshot snapshot;
+  snapshot.capturedAt = capturedAt;
+  snapshot.localTimeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  return snapshot;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,59 @@
+#pragma once
+// The texts of the app-data scopes, each read from the application model at
+// the capture instant. Lines are joined by single line feeds; no text ends
+// with one unless its scope says so. Missing data never fails a scope.
+//
+// Thread: main thread only (the model and its modules are main-thread state).
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+#include "app/common/DesktopModule.h"
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+QString overviewAppDataText(const AppModel& model);
+// "- order N; id (title): visibility, side, layout".
+QString moduleLayoutLine(const AppModel& model, int position, DesktopModule module, const DesktopModuleSet& shown);
+
+// Weather zone. Only the empty caches are described: a cached record is
+// written out by its own area's renderer, so until that exists the scope
+// has no section (none here).
+std::optional<QString> weatherAppDataText(const AppModel& model);
+std::optional<QString> radarAppDataText(const AppModel& model);
+std::optional<QString> tidesAppDataText(const AppModel& model);
+std::optional<QString> earthquakesAppDataText(const AppModel& model);
+
+// Local zone.
+QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone);
+QString systemAppDataText(const AppModel& model);
+QString sessionAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone);
+QString calculatorAppDataText(const AppModel& model);
+QString audioVisualizerAppDataText(const AppModel& model);
+
+QString calendarAppDataText(const AppModel& model, const QTimeZone& zone);
+QString noteAppDataText(const AppModel& model);
+// In the weather location's zone.
+QString todosAppDataText(const AppModel& model);
+
+// None without the astronomy workspace.
+std::optional<QString> moonAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone);
+
+QString clocksAppDataText(const AppModel& model, const QDateTime& now);
+QString vocabularyAppDataText(const AppModel& model);
+// `createdModulesListing` closes the text when the created-module control
+// provides one.
+QString modulesAppDataText(const AppModel& model, const std::optional<QString>& createdModulesListing);
+
+QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone);
+QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone);
+// "#tag" then "@name", each only for a setting that is a valid source.
+QStringList xFeedSourceLabels(const QString& hashtag, const QString& mentionUsername);
+
+}  // namespace Orvanta
