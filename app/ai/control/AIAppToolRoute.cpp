@@ -1,7 +1,12 @@
 #include "app/ai/control/AIAppToolRoute.h"
 
+#include <QDateTime>
 #include <QPointer>
 
+#include <type_traits>
+#include <variant>
+
+#include "app/ai/prompts/AIAppDataCapturing.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -46,7 +51,23 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Supply scope OR scopes, not both")));
   }
   // The scopes, their snapshot and their texts are the app-data side's.
-  co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
+  const auto capturing = installedAIAppDataCapturing();
+  if (!capturing) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
+  }
+  auto text = readAppData(*capturing, call, QDateTime::currentDateTime());
+  if (!text) {
+    co_return std::unexpected(std::visit(
+        [](const auto& error) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(error)>, AIAppControlError>) {
+            return error;
+          } else {
+            return AIAppControlError::unavailable(message(error));
+          }
+        },
+        text.error()));
+  }
+  co_return *std::move(text);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/control/AIAppToolRoute.h"
+#include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
@@ -64,6 +65,7 @@ OrvantaApp::~OrvantaApp() {
   // The delegate's panels and the windows refer to the model and the screens.
   installOpenSettingsAction({});
   installAIAppDataCapturing(nullptr);
+  installAIAppDataTextSources(nullptr);
   searchCommands_.reset();
   scenes_.reset();
   quit_.reset();
@@ -150,6 +152,7 @@ int OrvantaApp::run() {
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
+  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

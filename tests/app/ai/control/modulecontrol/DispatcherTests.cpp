@@ -3,6 +3,8 @@
 
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {
@@ -109,6 +111,25 @@ TEST_F(Dispatcher, TheToolRouteChecksTheCallInsideTheActivityBracket) {
   EXPECT_EQ(route(read), "Invalid app action: Supply scope OR scopes, not both");
   EXPECT_EQ(activity.size(), 8u);
   EXPECT_FALSE(activity.back());
+}
+
+TEST_F(Dispatcher, ReadsAnswerFromTheInstalledAppDataCapture) {
+  const auto route = [&](AIWorkspaceToolCall call) {
+    auto task = performAppToolCall(std::move(call), model(), {});
+    const auto reply = QCoro::waitFor(task);
+    return reply ? *reply : message(reply.error());
+  };
+  AIWorkspaceToolCall read;
+  read.action = AIWorkspaceToolCall::Action::readAppData;
+  read.scope = QStringLiteral("calculator");
+  installAIAppDataCapturing(nullptr);
+  EXPECT_EQ(route(read), "App data is not available yet.");
+
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(model()));
+  EXPECT_TRUE(route(read).contains(QStringLiteral("Scope: calculator")));
+  read.scope = QStringLiteral("no such scope");
+  EXPECT_EQ(route(read), "Orvanta does not recognize the app-data scope 'no such scope'.");
+  installAIAppDataCapturing(nullptr);
 }
 
 TEST_F(Dispatcher, ThePerformerAnswersWithTheRoutesTextAndKnowsAGoneModel) {
