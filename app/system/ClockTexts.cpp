@@ -57,8 +57,11 @@ icu::SimpleDateFormat* cachedFormatter(const QLocale& locale, const QString& pat
   const icu::Locale where = icuLocale(locale);
   icu::UnicodeString resolved = unicodeString(pattern);
   if (isSkeleton) {
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_SUCCESS(status)) {
+    // Making a generator loads the locale's patterns: one per locale.
+    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    auto& generator = generators[locale.bcp47Name().toStdString()];
+    if (!generator) generator.reset(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (generator && U_SUCCESS(status)) {
       const icu::UnicodeString best = generator->getBestPattern(unicodeString(pattern), status);
       if (U_SUCCESS(status)) resolved = best;
     }

@@ -43,6 +43,11 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
 }
 
 void setLabelColor(QLabel* label, const QColor& colour) {
+  // Setting an equal palette would still repaint the label.
+  if (label->testAttribute(Qt::WA_SetPalette) && label->palette().color(QPalette::WindowText) == colour &&
+      label->palette().color(QPalette::Text) == colour) {
+    return;
+  }
   QPalette colours = label->palette();
   colours.setColor(QPalette::WindowText, colour);
   colours.setColor(QPalette::Text, colour);

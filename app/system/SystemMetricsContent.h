@@ -33,6 +33,7 @@ struct MetricTileContent {
   std::optional<double> fraction;
   QString caption;
   bool isAlert = false;
+  bool operator==(const MetricTileContent&) const = default;
 };
 MetricTileContent metricTileContent(DesktopSystemMetricsLayout::Metric metric,
                                     const std::optional<KestrelwoodCore::SystemMetrics>& metrics);

@@ -40,22 +40,32 @@ SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(par
 }
 
 void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize) {
-  titleFont_ = scaledFont(9, fontSize, QFont::DemiBold);
-  titleFont_.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  const Applied next{content, ink, fontSize};
+  if (applied_ == next) return;
+  // A new style sheet repolishes and repaints the bar even when it is equal.
+  const bool restyles = !applied_ || applied_->ink != ink || applied_->content.isAlert != content.isAlert;
+  const bool refonts = !applied_ || applied_->fontSize != fontSize;
+  applied_ = next;
+  if (refonts) {
+    titleFont_ = scaledFont(9, fontSize, QFont::DemiBold);
+    titleFont_.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
+    caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
+  }
   title_->setText(content.title);
   fitTitle();
-  setLabelColor(title_, withOpacity(ink, 0.5));
-  value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
   value_->setText(percentText(content.fraction));
-  setLabelColor(value_, metricAccent(ink, 0.84, content.isAlert));
-  bar_->setValue(static_cast<int>(std::lround(std::clamp(content.fraction.value_or(0), 0.0, 1.0) * 1000)));
-  bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
-                                     "QProgressBar::chunk { border-radius: 2px; background: %2; }")
-                          .arg(withOpacity(ink, 0.12).name(QColor::HexArgb),
-                               metricAccent(ink, 0.68, content.isAlert).name(QColor::HexArgb)));
-  caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
   caption_->setText(content.caption);
-  setLabelColor(caption_, withOpacity(ink, 0.48));
+  bar_->setValue(static_cast<int>(std::lround(std::clamp(content.fraction.value_or(0), 0.0, 1.0) * 1000)));
+  if (restyles) {
+    setLabelColor(title_, withOpacity(ink, 0.5));
+    setLabelColor(value_, metricAccent(ink, 0.84, content.isAlert));
+    setLabelColor(caption_, withOpacity(ink, 0.48));
+    bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                                       "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+                            .arg(withOpacity(ink, 0.12).name(QColor::HexArgb),
+                                 metricAccent(ink, 0.68, content.isAlert).name(QColor::HexArgb)));
+  }
 }
 
 void SystemMetricTile::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include "app/shell/settings-store/AppFontSize.h"
 #include "app/system/SystemMetricsContent.h"
@@ -26,6 +27,7 @@ class SystemMetricTile : public QWidget {
  public:
   SystemMetricTile(DesktopSystemMetricsLayout::Metric metric, QWidget* parent = nullptr);
   DesktopSystemMetricsLayout::Metric metric() const { return metric_; }
+  // Sets only what differs from the last call: an equal reading repaints nothing.
   void apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize);
 
   QString valueText() const;
@@ -40,6 +42,13 @@ class SystemMetricTile : public QWidget {
  private:
   void fitTitle();
 
+  struct Applied {
+    MetricTileContent content;
+    QColor ink;
+    AppFontSize fontSize;
+    bool operator==(const Applied&) const = default;
+  };
+  std::optional<Applied> applied_;
   QFont titleFont_;
   DesktopSystemMetricsLayout::Metric metric_;
   QLabel* title_;

@@ -5,7 +5,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "app/shell/model/AppModel.h"
@@ -121,10 +120,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   auto* placeholderRow = new QHBoxLayout(placeholder_);
   placeholderRow->setContentsMargins(0, 0, 0, 0);
   placeholderRow->setSpacing(6);
-  spinner_ = new QProgressBar(placeholder_);
-  spinner_->setRange(0, 0);
-  spinner_->setTextVisible(false);
-  spinner_->setFixedSize(28, 6);
+  spinner_ = new TemperatureCollectingIndicator(placeholder_);
   placeholderText_ = plainLabel(placeholder_, tr("Collecting temperature history\u2026"));
   placeholderRow->addWidget(spinner_);
   placeholderRow->addWidget(placeholderText_);
@@ -169,12 +165,43 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   // also ages the chip readings.
   connect(&model, &AppModel::nowChanged, this, [this] {
     if (model_.samples().empty()) refreshGraph();
+    if (!placeholder_->isHidden()) spinner_->advance();
     refreshChips();
   });
   connect(&model, &AppModel::latestChipTemperaturesChanged, this, &TemperatureModuleView::refreshChips);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &TemperatureModuleView::refreshAppearance);
   connect(&model, &AppModel::appFontSizeChanged, this, &TemperatureModuleView::refreshAppearance);
   refreshAppearance();
+}
+
+TemperatureCollectingIndicator::TemperatureCollectingIndicator(QWidget* parent) : QWidget(parent) {
+  setFixedSize(28, 6);
+  setAccessibleName(tr("Collecting"));
+}
+
+void TemperatureCollectingIndicator::setInk(const QColor& ink) {
+  if (ink == ink_) return;
+  ink_ = ink;
+  update();
+}
+
+void TemperatureCollectingIndicator::advance() {
+  phase_ = (phase_ + 1) % 3;
+  update();
+}
+
+void TemperatureCollectingIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  const double diameter = height();
+  const double gap = (width() - 3 * diameter) / 2;
+  for (int i = 0; i < 3; ++i) {
+    QColor dot = ink_;
+    dot.setAlphaF(ink_.alphaF() * (i == phase_ ? 1.0 : 0.35));
+    painter.setBrush(dot);
+    painter.drawEllipse(QRectF(i * (diameter + gap), 0, diameter, diameter));
+  }
 }
 
 void TemperatureModuleView::refreshAppearance() {
@@ -189,9 +216,7 @@ void TemperatureModuleView::refreshAppearance() {
   setLabelColor(trendLabel_, inkColor(model_, 0.7));
   placeholderText_->setFont(fixedFont(8, QFont::Normal));
   setLabelColor(placeholderText_, inkColor(model_, 0.6));
-  spinner_->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
-                                         "QProgressBar::chunk { background: %1; }")
-                              .arg(inkColor(model_, 0.7).name(QColor::HexArgb)));
+  spinner_->setInk(inkColor(model_, 0.7));
   QFont timeFont = scaledFont(7, size, QFont::Medium, FontDesign::standard, true);
   for (auto* label : {timeStart_, timeMiddle_, timeEnd_}) {
     label->setFont(timeFont);

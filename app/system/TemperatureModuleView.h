@@ -11,7 +11,6 @@
 #include "app/system/TemperatureContent.h"
 
 class QLabel;
-class QProgressBar;
 
 namespace Orvanta {
 
@@ -36,6 +35,25 @@ class TemperatureGraph : public QWidget {
   TemperatureGraphDomain domain_{};
   TemperatureGraphRange range_{};
   QColor ink_;
+};
+
+// The busy mark beside "Collecting temperature history…": three dots whose
+// lit dot moves on with the one-second clock, so that a machine that never
+// gets a history does not repaint on every frame.
+class TemperatureCollectingIndicator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TemperatureCollectingIndicator(QWidget* parent = nullptr);
+  void setInk(const QColor& ink);
+  void advance();
+  int phase() const { return phase_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor ink_;
+  int phase_ = 0;
 };
 
 class TemperatureModuleView : public QWidget {
@@ -63,7 +81,7 @@ class TemperatureModuleView : public QWidget {
   QLabel* trendSymbol_;
   QLabel* trendLabel_;
   QWidget* placeholder_;
-  QProgressBar* spinner_;
+  TemperatureCollectingIndicator* spinner_;
   QLabel* placeholderText_;
   TemperatureGraph* graph_;
   QWidget* timeRow_;

@@ -1,5 +1,7 @@
 #include "app/shell/desktop/SymbolIcons.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -60,6 +62,14 @@ QString freedesktopIconName(const QString& systemName) {
 }
 
 QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
+  // Every card's header asks for the same few symbols: draw each once, and
+  // drop them with the application.
+  static QHash<QString, QIcon>* const drawnIcons = [] {
+    qAddPostRoutine([] { drawnIcons->clear(); });
+    return new QHash<QString, QIcon>;
+  }();
+  const QString key = systemName + u'|' + tint.name(QColor::HexArgb) + u'|' + QString::number(sizePx);
+  if (const auto found = drawnIcons->constFind(key); found != drawnIcons->cend()) return *found;
   const auto* entry = mapping(systemName);
   const QString themeName = entry ? QString::fromLatin1(entry->themeName) : QString();
   QPixmap pixmap(sizePx, sizePx);
@@ -82,7 +92,7 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
   }
   painter.end();
-  return QIcon(pixmap);
+  return *drawnIcons->insert(key, QIcon(pixmap));
 }
 
 }  // namespace Orvanta

@@ -23,7 +23,11 @@ class TwoScreenApplicationTest : public ::testing::Test {
       if (runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
       GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
     }
-    ASSERT_TRUE(server_.start(firstDisplay));
+    // A second run of the same suite (the release smoke test) starts its
+    // servers elsewhere, so that the two never race for a display.
+    bool moved = false;
+    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
+    ASSERT_TRUE(server_.start(moved ? movedDisplay : firstDisplay));
   }
 
   // White ink on the bare X background and the Show Desktop advice already
@@ -40,8 +44,15 @@ class TwoScreenApplicationTest : public ::testing::Test {
     if (configure) configure(**defaults);
     ASSERT_TRUE((*defaults)->synchronize().has_value());
     app_.process.setProcessEnvironment(*environment);
-    app_.process.start(ORVANTA_APP_PATH, {});
-    ASSERT_TRUE(app_.process.waitForStarted(10000));
+    app_.process.start(applicationPath(), {});
+    ASSERT_TRUE(app_.process.waitForStarted(10000)) << applicationPath().toStdString() << " did not start";
+  }
+
+  // The build's own Orvanta, or the one ORVANTA_TEST_APP_PATH names (the
+  // release build's, for its smoke test).
+  static QString applicationPath() {
+    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
+    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
   }
 
   // SIGTERM, as a session's end sends it: the application quits normally

@@ -5,12 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -37,10 +39,16 @@ bool eventually(Condition condition, std::chrono::milliseconds timeout = 3s) {
 
 class HelperProcess {
  public:
-  // `user`: the child drops to that uid and gid before it runs the helper.
+  // `user`: the child drops to that uid and gid before it runs the helper,
+  // from a copy in a folder that user can reach: the build folder may lie in
+  // a home that others cannot enter.
   HelperProcess(const std::vector<std::string>& arguments, std::optional<uid_t> user = std::nullopt) {
     std::vector<char*> argv;
     std::string program = ORVANTA_FAN_HELPER_PATH;
+    if (user) {
+      program = reachableCopy();
+      if (program.empty()) return;
+    }
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies) argv.push_back(argument.data());
@@ -60,12 +68,15 @@ class HelperProcess {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    std::error_code ignored;
+    if (!copyFolder_.empty()) std::filesystem::remove_all(copyFolder_, ignored);
   }
 
   void signal(int number) const { ::kill(pid_, number); }
 
   // The exit status; -N when killed by signal N; none while still running.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s) {
+    if (pid_ <= 0) return std::nullopt;
     eventually(
         [&] {
           int status = 0;
@@ -78,6 +89,24 @@ class HelperProcess {
   }
 
  private:
+  std::string reachableCopy() {
+    std::string folder = "/tmp/orvanta-fan-helper-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary folder for the helper's copy";
+      return {};
+    }
+    copyFolder_ = folder;
+    const auto copy = copyFolder_ / "KestrelwoodFanHelper";
+    std::error_code error;
+    std::filesystem::copy_file(ORVANTA_FAN_HELPER_PATH, copy, error);
+    if (error || ::chmod(folder.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "cannot copy the helper to " << folder;
+      return {};
+    }
+    return copy.string();
+  }
+
+  std::filesystem::path copyFolder_;
   pid_t pid_ = -1;
   std::optional<int> exitStatus_;
 };

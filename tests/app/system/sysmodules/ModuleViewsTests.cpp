@@ -2,6 +2,7 @@
 // them, driven through the model; one screenshot of each is kept.
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +129,63 @@ TEST_F(ModuleViewsTest, SystemMetricsShowsItsRowsAndTheSessionOnlyWhileSwitchedO
 
   model().setSession(std::nullopt);
   EXPECT_FALSE(view->showsSessionSection());
+}
+
+// Counts paint events of `root`'s widgets, by object.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* root) : root_(root) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int total() const { return total_; }
+  int of(const QWidget* widget) const { return counts_.value(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == root_ || root_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+      ++total_;
+      ++counts_[static_cast<QWidget*>(watched)];
+    }
+    return false;
+  }
+
+ private:
+  QWidget* root_;
+  int total_ = 0;
+  QHash<const QWidget*, int> counts_;
+};
+
+TEST_F(ModuleViewsTest, ReadingsThatShowTheSameRepaintNothingAndTheCollectingMarkMovesWithTheClock) {
+  auto metricsCard = OrvantaTest::renderCard(model(), DesktopModule::systemMetrics);
+  const auto metrics = [](std::uint64_t usedBytes) {
+    return KestrelwoodCore::SystemMetrics::make(0.37, KestrelwoodCore::SystemMemoryPressure::normal, 0.41, 0.5,
+                                                usedBytes, 16ULL << 30, 0.62, 9'000'000'000ULL, 500'000'000'000ULL);
+  };
+  model().setSystemMetrics(metrics(8ULL << 30));
+  metricsCard.settle();
+  {
+    // A new reading whose tiles show what they showed.
+    PaintCounter painted(metricsCard.card);
+    model().setSystemMetrics(metrics((8ULL << 30) + 4096));
+    metricsCard.settle();
+    EXPECT_EQ(painted.total(), 0);
+  }
+
+  auto temperatureCard = OrvantaTest::renderCard(model(), DesktopModule::temperature);
+  temperatureCard.settle();
+  auto* mark = temperatureCard.card->findChild<Orvanta::TemperatureCollectingIndicator*>();
+  ASSERT_NE(mark, nullptr);
+  ASSERT_TRUE(mark->isVisible());
+  PaintCounter painted(temperatureCard.card);
+  // Nothing moves between the clock's ticks ...
+  temperatureCard.settle();
+  EXPECT_EQ(painted.total(), 0);
+  // ... and a tick moves the mark on.
+  const int phase = mark->phase();
+  model().setNow(frozenNow(1));
+  temperatureCard.settle();
+  EXPECT_NE(mark->phase(), phase);
+  EXPECT_EQ(painted.of(mark), 1);
 }
 
 TEST_F(ModuleViewsTest, ThermalRowFollowsTheSystemStateOnlyThroughItsNotice) {

@@ -1,0 +1,145 @@
+#include "bench/support/DesktopBench.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "app/platform/UserDefaults.h"
+
+namespace OrvantaBench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+}  // namespace
+
+DesktopBench::~DesktopBench() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+std::optional<QString> DesktopBench::start() {
+  const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"gnome-keyring-daemon", "dbus-daemon"});
+  if (!missing.isEmpty()) return missing + QStringLiteral(" is missing: scripts/setup installs it");
+  if (!server_.start(150)) return QStringLiteral("the dummy X server did not start");
+  const auto environment = server_.applicationEnvironment();
+  if (!environment) return QStringLiteral("no folders for the application");
+  environment_ = *environment;
+  const QString address = bus_.start();
+  if (address.isEmpty()) return QString::fromUtf8(bus_.failure());
+  environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+  // The keyring keeps its files in the application's own data home.
+  keyring_.process.setProcessEnvironment(environment_);
+  keyring_.process.start(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")),
+                         {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                          QStringLiteral("--components=secrets")});
+  if (!keyring_.process.waitForStarted(5000)) return QStringLiteral("gnome-keyring-daemon did not start");
+  keyring_.process.write("\n");
+  keyring_.process.waitForBytesWritten(5000);
+  keyring_.process.closeWriteChannel();
+
+  auto defaults =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
+  if (!defaults) return QStringLiteral("the settings could not be opened");
+  (*defaults)->set("usesDarkDesktopAppearance", true);
+  (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+  (*defaults)->set("desktopDisplayMode", QStringLiteral("mirror"));
+  if (!(*defaults)->synchronize()) return QStringLiteral("the settings could not be written");
+
+  connection_ = xcb_connect(server_.display().toUtf8().constData(), nullptr);
+  if (xcb_connection_has_error(connection_) != 0) return QStringLiteral("no connection to the X server");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+  const char name[] = "_NET_WM_NAME";
+  ReplyPointer<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr), &std::free);
+  if (!atom) return QStringLiteral("the X server knows no _NET_WM_NAME");
+  nameAtom_ = atom->atom;
+  xcb_flush(connection_);
+  return std::nullopt;
+}
+
+std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program, OrvantaTest::ChildProcess& child,
+                                                         std::chrono::milliseconds timeout) {
+  // Events of an earlier run are stale.
+  while (auto* stale = xcb_poll_for_event(connection_)) std::free(stale);
+  child.process.setProcessEnvironment(environment_);
+  child.process.setStandardOutputFile(QProcess::nullDevice());
+  child.process.setStandardErrorFile(QProcess::nullDevice());
+  const auto started = Clock::now();
+  child.process.start(program, {});
+  Launch launch;
+  std::set<xcb_window_t> columns;
+  const auto deadline = started + timeout;
+  while (static_cast<int>(columns.size()) < columnWindowCount) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    ::poll(&readable, 1, static_cast<int>(left.count()));
+    while (auto* event = xcb_poll_for_event(connection_)) {
+      const auto now = Clock::now();
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+        ReplyPointer<xcb_get_property_reply_t> title(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, window, nameAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                   nullptr),
+            &std::free);
+        const QString text =
+            title ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())),
+                                      xcb_get_property_value_length(title.get()))
+                  : QString();
+        if (text.startsWith(columnTitlePrefix)) {
+          if (columns.empty()) launch.firstColumn = now - started;
+          columns.insert(window);
+          launch.allColumns = now - started;
+        }
+      }
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
+  }
+  return launch;
+}
+
+bool DesktopBench::quit(OrvantaTest::ChildProcess& child) {
+  if (child.process.state() == QProcess::NotRunning) return false;
+  ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);
+  return child.process.waitForFinished(20000);
+}
+
+std::optional<double> processCPUSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray line = stat.readAll();
+  // The command name may hold spaces; the fields count from after its ')'.
+  const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return std::nullopt;
+  const double ticks = fields[11].toDouble() + fields[12].toDouble();
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace OrvantaBench
+
+// The desktop benchmarks' main: the child processes need a Qt application.
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the desktop benchmarks share: the two-screen dummy X server of the
+// end-to-end tests, a private session bus with an unlocked keyring on it
+// (as a desktop session has), settings with the first-run alert answered,
+// and a watch on the X server that times when windows of a title are mapped.
+// Owned by one benchmark; everything it starts stops with it.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/PrivateBus.h"
+#include "app/support/TestProcesses.h"
+
+namespace OrvantaBench {
+
+// The application's column windows; the bare program uses the same titles.
+inline const QString columnTitlePrefix = QStringLiteral("Orvanta Desktop Dashboard ");
+// One per screen and side in the "mirror" display mode.
+inline constexpr int columnWindowCount = 4;
+
+class DesktopBench {
+ public:
+  DesktopBench() = default;
+  DesktopBench(const DesktopBench&) = delete;
+  DesktopBench& operator=(const DesktopBench&) = delete;
+  ~DesktopBench();
+
+  // The server, the bus, the keyring and the settings; the reason when one
+  // of them did not start.
+  std::optional<QString> start();
+
+  // Starts `program` with the environment and times, from just before the
+  // exec, the map of its first and of all column windows; none when they do
+  // not appear within `timeout`.
+  struct Launch {
+    std::chrono::duration<double> firstColumn{};
+    std::chrono::duration<double> allColumns{};
+  };
+  std::optional<Launch> launch(const QString& program, OrvantaTest::ChildProcess& child,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  // SIGTERM, then waits for the exit.
+  static bool quit(OrvantaTest::ChildProcess& child);
+
+ private:
+  OrvantaTest::DummyTwoScreenServer server_;
+  OrvantaTest::PrivateBus bus_;
+  OrvantaTest::ChildProcess keyring_;
+  QProcessEnvironment environment_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_atom_t nameAtom_ = 0;
+};
+
+// The process's user and system CPU time so far, in seconds.
+std::optional<double> processCPUSeconds(qint64 pid);
+
+}  // namespace OrvantaBench
