@@ -11,10 +11,6 @@
 #include <filesystem>
 #include <vector>
 
-// The full build makes the application beside the tests.
-#ifndef ORVANTA_APP_PATH
-#define ORVANTA_APP_PATH ORVANTA_BINARY_DIR "/app/Orvanta"
-#endif
 #include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
