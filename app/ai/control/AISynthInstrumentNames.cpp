@@ -2,19 +2,9 @@
 
 #include <map>
 
+#include "app/ai/providers/AIText.h"
+
 namespace Orvanta {
-
-namespace {
-
-QString lettersOnly(const QString& text) {
-  QString letters;
-  for (const QChar c : text.toLower()) {
-    if (c.isLetter()) letters.append(c);
-  }
-  return letters;
-}
-
-}  // namespace
 
 std::optional<SynthInstrument> synthInstrument(const QString& name) {
   if (const auto exact = fromRawValue<SynthInstrument>(name)) return exact;

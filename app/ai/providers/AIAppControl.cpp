@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/ai/providers/AISynthPerformancePreset.h"
+#include "app/ai/providers/AIText.h"
 #include "app/ai/providers/AIToolDependencies.h"
 
 namespace Orvanta {
@@ -17,14 +18,6 @@ QString message(const AIAppControlError& error) {
 }
 
 namespace {
-
-QString lettersOnly(const QString& text) {
-  QString result;
-  for (const QChar c : text.toLower()) {
-    if (c.isLetter()) result.append(c);
-  }
-  return result;
-}
 
 bool has(const AIJSONValue& object, const char* key) { return object.is_object() && object.contains(key); }
 

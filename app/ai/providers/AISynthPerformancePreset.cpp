@@ -2,17 +2,11 @@
 
 #include <array>
 
+#include "app/ai/providers/AIText.h"
+
 namespace Orvanta {
 
 namespace {
-
-QString lettersOnly(const QString& text) {
-  QString result;
-  for (const QChar c : text.toLower()) {
-    if (c.isLetter()) result.append(c);
-  }
-  return result;
-}
 
 using Names = std::array<const char*, 3>;
 

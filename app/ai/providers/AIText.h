@@ -8,4 +8,8 @@ namespace Orvanta {
 // Trimmed of Unicode white space and line breaks at both ends.
 QString trimmedText(const QString& text);
 
+// The letters alone, lower-cased: the loose form in which the assistant's
+// names of presets, modules and instruments are compared.
+QString lettersOnly(const QString& text);
+
 }  // namespace Orvanta

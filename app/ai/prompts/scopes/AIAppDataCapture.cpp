@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
 #include "app/shell/model/AppModel.h"
@@ -35,47 +36,6 @@ class Capture {
 };
 
 }  // namespace
-
-const QString& animatedWallpaperGuide() {
-  static const QString guide = QStringList{
-      QStringLiteral("ANIMATED WALLPAPER"),
-      QStringLiteral(
-          "Use control_tessarine_module with module wallpaper. Translate the user's visual instructions into a new "
-          "layered procedural composition, rather than merely selecting an existing animation. Be honest that this "
-          "creates abstract/geometric animation, not photorealistic video, arbitrary shader code, or an exported "
-          "movie. No image-generation request is needed; every chat provider supports this feature."),
-      QStringLiteral(
-          "generate arguments: {name,background,layers,speed?,opacity?}. name is 1...80 characters; background and "
-          "every layer color are #RRGGBB. layers contains 1...6 objects, painted back to front. Each layer: "
-          "{shape,color,motion?,count?,x?,y?,size?,spread?,speed?,opacity?,seed?}. shape is circle (soft glow), "
-          "ring, star (four points), or wave (a full-width sine ribbon). motion is drift (default), orbit, pulse, or "
-          "still. count is integer 1...48 (default 1), with at most 192 objects across the entire scene. x/y are "
-          "normalized 0...1 from the top left (default .5); size is radius/amplitude as a fraction of the shorter "
-          "screen edge, .002...0.5 (default .04). spread is 0...1 (default .5), controlling the cloud's distribution "
-          "around x/y. Layer speed is -1...1 (default .2; negative reverses motion); opacity is .01...1 (default "
-          ".8); seed is an integer 0...100000 (default layer index + 1), keeping distributions deterministic. Global "
-          "speed is .05...1 (default .45), global opacity .05...0.65 (default .65). Wallpaper overlays the existing "
-          "desktop; underlying wallpaper can remain visible. To bound gradient overdraw, the sum of count \u00D7 "
-          "size\u00B2 across circle layers must be at most 1.5. All numbers must be finite. Unknown fields and "
-          "invalid values are rejected atomically."),
-      QStringLiteral(
-          "Example for a slowly orbiting blue star field: "
-          "{\"name\":\"Blue Constellation\",\"background\":\"#071126\",\"speed\":0.2,\"layers\":[{\"shape\":"
-          "\"circle\",\"color\":\"#254FAD\",\"size\":0.4,\"opacity\":0.3,\"motion\":\"pulse\"},{\"shape\":\"star\","
-          "\"color\":\"#B7DEFF\",\"count\":40,\"size\":0.004,\"spread\":1,\"motion\":\"orbit\",\"speed\":0.1}]}."),
-      QStringLiteral(
-          "generate saves and selects the new scene and enables the wallpaper. For refinements read scope wallpaper, "
-          "preserve unrelated layer properties and resend the complete edited recipe with generate, retaining "
-          "global speed/opacity unless the user requests a change. Only one generated scene is saved; generating "
-          "replaces it. configure {speed?,opacity?,animation?} changes motion/visibility strength or selects a "
-          "built-in animation (fluidSilk,fluidTracers,glassOrbits,auroraVeil,meshGradient,fractalTerrain,"
-          "fractalBloom,audioFocusFractal) or the saved aiGenerated scene. show/hide take empty arguments and keep "
-          "the saved scene. Never claim visibility or animation playback when the tool only confirms "
-          "saving/enabling; desktop visibility, occlusion, sleep, lock, and Reduce Motion still apply. Wait for the "
-          "tool result before claiming success."),
-  }.join(u'\n');
-  return guide;
-}
 
 AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& capturedAt,
                                            const std::optional<AIAppDataScopeSet>& scopes, const QTimeZone& localZone,

@@ -24,9 +24,6 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
                                            const std::optional<AIAppDataScopeSet>& scopes, const QTimeZone& localZone,
                                            const AIAppDataTextSources* sources);
 
-// The animated-wallpaper guide that follows the generated-wallpaper status.
-const QString& animatedWallpaperGuide();
-
 class AppModelAppDataCapturing final : public AIAppDataCapturing {
  public:
   explicit AppModelAppDataCapturing(AppModel& model) : model_(model) {}

@@ -31,7 +31,7 @@ const ChatCompletionsTool* findTool(const QList<ChatCompletionsTool>& tools, con
 }
 
 TEST_F(AppDataServiceTest, CatalogueOffersTheReadToolAndLeavesOutTheUnbuiltScoreTool) {
-  const auto tools = makeToolCatalogue();
+  const auto tools = toolCatalogue();
   const auto* read = findTool(tools, "read_tessarine_data");
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->function.parameters, appDataScopeSchema());
