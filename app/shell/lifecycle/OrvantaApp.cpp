@@ -27,6 +27,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
+#include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -88,6 +89,7 @@ int OrvantaApp::run() {
   }
   defaults_ = std::move(*defaults);
   auto services = AppModelServices::standard();
+  services.tessarineResourceReader = std::make_shared<TessarineResourceReader>();
   services.billingClient = currentTessarineBillingClient(*defaults_);
   // Usage reports go to the hosted service only once its address is configured
   // and the user has agreed; without either nothing is sent.
