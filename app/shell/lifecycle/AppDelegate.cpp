@@ -7,9 +7,10 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/desktop/DesktopModuleSearchField.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
+#include "app/platform/SystemAppearance.h"
+#include "app/shell/status-item/TessarineStatusItemController.h"
 
 namespace Orvanta {
 
@@ -49,8 +50,24 @@ void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance
   if (connectedModel_) automaticWallpaper_->observe(*connectedModel_);
 }
 
+TessarineStatusItemController& AppDelegate::statusItemController() {
+  if (!statusItemController_) {
+    statusItemController_ = std::make_unique<TessarineStatusItemController>(makeSystemAppearance());
+    QPointer<AppDelegate> delegate(this);
+    statusItemController_->quitHandler = [delegate] {
+      if (delegate && delegate->quitRequestHandler) {
+        delegate->quitRequestHandler();
+      } else {
+        QCoreApplication::exit(0);
+      }
+    };
+  }
+  return *statusItemController_;
+}
+
 void AppDelegate::connect(AppModel& model) {
   sharedModelReference() = &model;
+  statusItemController().configure(model);
   if (connectedModel_ == &model) return;
   connectedModel_ = &model;
   // The first-run recommendation decides the wallpaper until it has been
@@ -125,10 +142,9 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   };
   // The launcher's search finds built-in kinds through the desktop's search.
   model.moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
-  // Until the status item's launcher exists, Ctrl+K puts the keyboard in
-  // the desktop's own search field; without a shown column nothing presents.
+  // Ctrl+K opens the status item's popover with its search field.
   model.moduleSearchPresentationHandler = [delegate] {
-    if (delegate) focusDesktopModuleSearch(*delegate->desktopTemperaturePanel_);
+    if (delegate) delegate->statusItemController().showPopover();
   };
   model.desktopMonitorConfigurationHandler = [delegate, weakModel] {
     if (!delegate || !weakModel) return;
@@ -166,6 +182,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 
 void AppDelegate::applicationWillTerminate() {
   if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
+  if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();
   desktopTemperaturePanel_->stop();
   desktopFullDesktopPanel_->releaseKeyboardNotes();

@@ -27,6 +27,7 @@ namespace Orvanta {
 
 class AppModel;
 class ScreenProvider;
+class TessarineStatusItemController;
 class UserDefaults;
 
 class AppDelegate : public QObject {
@@ -75,6 +76,8 @@ class AppDelegate : public QObject {
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
   DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
   DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
+  // The tray icon and its popover, made on first use.
+  TessarineStatusItemController& statusItemController();
 
  private:
   void installDesktopHandlers(AppModel& model);
@@ -89,6 +92,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
   std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
+  std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
   // What the Rado Redozuz panel was last updated for: it follows only a

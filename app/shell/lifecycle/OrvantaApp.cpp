@@ -37,6 +37,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/shell/settings/SettingsView.h"
+#include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -115,6 +116,7 @@ int OrvantaApp::run() {
   }
   defaults_ = std::move(*defaults);
   auto services = AppModelServices::standard();
+  services.tessarineResourceReader = std::make_shared<TessarineResourceReader>();
   services.billingClient = currentTessarineBillingClient(*defaults_);
   // Usage reports go to the hosted service only once its address is configured
   // and the user has agreed; without either nothing is sent.

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -692,8 +693,9 @@ class AppModel : public QObject {
   // watchdog and launch at login (AppModelKeepAwake*.cpp).
  public:
   // 1...525600 minutes, or none for indefinitely. Refusals and failures
-  // show in errorMessage or safetyMessage; session is set on success.
-  void startKeepAwakeSession(std::optional<int> durationMinutes);
+  // show in errorMessage or safetyMessage; session is set on success. Any
+  // 64-bit length reaches the check unnarrowed.
+  void startKeepAwakeSession(std::optional<std::int64_t> durationMinutes);
   void extendKeepAwakeSession(int minutes);
   // True when the session ended now; false when the power state could not
   // be released (a restoration then retries and ends it later).
@@ -1043,6 +1045,10 @@ class AppModel : public QObject {
   QCoro::Task<void> resetAIHistory();
   ~AppModel() override;
   AudioRecorderControlling* audioRecorder() const { return services_.workServices.audioRecorder.get(); }
+  // The recorder's state is exactly recording; audioRecorderStateChanged
+  // follows each change of the recorder's state.
+  bool isAudioRecording() const;
+  Q_SIGNAL void audioRecorderStateChanged();
   SystemAudioCaptureControlling* systemAudioVisualizer() const {
     return services_.workServices.systemAudioVisualizer.get();
   }

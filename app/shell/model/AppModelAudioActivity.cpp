@@ -31,8 +31,14 @@ void AppModel::initializeAudioActivity() {
         self->startSystemAudioCaptureUpdate();
       }
       callConfiguration();
+      if (self) emit self->audioRecorderStateChanged();
     });
   }
+}
+
+bool AppModel::isAudioRecording() const {
+  const auto* recorder = audioRecorder();
+  return recorder != nullptr && recorder->state().phase == AudioRecorderState::Phase::recording;
 }
 
 void AppModel::releaseAudioActivityHandlers() {

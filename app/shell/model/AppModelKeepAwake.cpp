@@ -25,8 +25,8 @@ using KestrelwoodCore::TimeInterval;
 constexpr unsigned maximumSessionMinutes = 525600;
 
 // 1...525600 in one unsigned comparison, so zero and negatives fail.
-bool isValidDuration(int minutes) {
-  return static_cast<unsigned>(minutes) - 1u < maximumSessionMinutes;
+bool isValidDuration(std::int64_t minutes) {
+  return static_cast<std::uint64_t>(minutes) - 1u < maximumSessionMinutes;
 }
 
 QString durationMessage() {
@@ -65,7 +65,7 @@ QString abbreviatedRemaining(double seconds) {
 
 }  // namespace
 
-void AppModel::startKeepAwakeSession(std::optional<int> durationMinutes) {
+void AppModel::startKeepAwakeSession(std::optional<std::int64_t> durationMinutes) {
   if (durationMinutes && !isValidDuration(*durationMinutes)) {
     setErrorMessage(durationMessage());
     return;

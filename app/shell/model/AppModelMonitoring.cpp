@@ -165,10 +165,10 @@ void AppModel::refreshSystemMetrics(std::function<void()> completed, std::stop_t
   using Readings = std::pair<OptionalSystemMetrics, std::optional<TessarineResourceUsage>>;
   runInBackground(
       this,
-      [metrics, own, cpu, memory, storage] {
+      [metrics, own, cpu, memory, storage, cancellation] {
         Readings readings;
         if (metrics) readings.first = metrics->read();
-        if (own) readings.second = own->read(cpu, memory, storage);
+        if (own) readings.second = own->read(cpu, memory, storage, cancellation);
         return readings;
       },
       [this, cancellation, completed = std::move(completed)](const Readings& readings) {

@@ -72,11 +72,12 @@ void runInBackground(QObject* context, Work work, Done done) {
 
 // The application's own CPU, memory and storage use, read for the rows
 // asked for (the others come back absent). The status item provides it.
-// Thread: any; it is read on a pool thread. Never fails.
+// Thread: any; it is read on a pool thread. Never fails; a cancelled
+// reading leaves the storage figure absent.
 class TessarineResourceReading {
  public:
   virtual ~TessarineResourceReading() = default;
-  virtual TessarineResourceUsage read(bool cpu, bool memory, bool storage) = 0;
+  virtual TessarineResourceUsage read(bool cpu, bool memory, bool storage, std::stop_token cancellation) = 0;
 };
 
 }  // namespace Orvanta

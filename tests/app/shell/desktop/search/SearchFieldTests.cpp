@@ -7,6 +7,8 @@
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/status-item/MenuPopover.h"
+#include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
@@ -119,7 +121,7 @@ TEST_F(SearchField, ReturnOpensTheFirstResultOrLeavesEverythingAsItWas) {
   EXPECT_EQ(field().query(), "");
 }
 
-TEST_F(SearchField, CtrlKPutsTheKeyboardInTheLeftColumnsField) {
+TEST_F(SearchField, CtrlKOpensTheStatusItemsSearchBesideTheLeftColumnsField) {
   screens.screens_ = {OrvantaTest::makeScreen("display-main", 0, 0, 1600, 1000, true)};
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
   AppDelegate delegate(store(), screens);
@@ -137,7 +139,10 @@ TEST_F(SearchField, CtrlKPutsTheKeyboardInTheLeftColumnsField) {
 
   EXPECT_TRUE(model().requestModuleSearch());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(leftField->isFocused());
+  // The module search is the status item's popover.
+  auto* popover = delegate.statusItemController().popover();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_TRUE(popover->isVisible());
   // The launcher's search now finds built-in kinds too.
   EXPECT_EQ(model().moduleSearchResults("game"), QStringList{"moonLander"});
   delegate.applicationWillTerminate();

@@ -1,0 +1,137 @@
+#pragma once
+// The status item's popover content: the header, a scrolling area of cards
+// (update notice, AI Chat, the module launcher with its search, Favorites,
+// Recent tools, Dash and Apps, the keep-awake card with the thermal rows)
+// and the footer, 390 wide. The scrolling area is as tall as its content,
+// at most the screen's available height less a reserve (floor 240).
+// Every action calls the model's commands; refusals come back through the
+// model's errorMessage (an alert while the content is shown) and
+// safetyMessage (the warning row).
+//
+// Owner: the popover window. Thread: main thread only.
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/common/DesktopModule.h"
+#include "app/shell/model/ModuleMenu.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AppModel;
+class MenuDisclosureGroup;
+class MenuKeepAwakeSection;
+class MenuLauncherRow;
+
+// The drag payload's type: one menu module identifier as UTF-8 text.
+inline constexpr const char* menuModuleMimeType = "application/x-com.kestrelwood.menu-module";
+
+// Brings the application forward and opens the settings window.
+void openSettingsWindowFromMenu();
+
+class MenuBarContentView : public QWidget {
+  Q_OBJECT
+ public:
+  MenuBarContentView(AppModel& model, std::function<void()> closeMenu, QWidget* parent = nullptr);
+  ~MenuBarContentView() override;
+
+  AppModel& model() const { return model_; }
+
+  // The launcher's results for the query: the model's matches, Dash before
+  // Apps, identifiers without a section dropped.
+  QStringList launcherSearchResults() const;
+  void submitModuleSearch();
+  void openLauncherItem(const QString& moduleID);
+  void openAIChat();
+  void moveModule(const QString& moduleID, bool down);
+  // The drop of `dragged` onto the row `target`; false when refused.
+  bool performModuleDrop(const QString& dragged, const QString& target, bool below);
+  // The indicator: the row under the pointer and the edge.
+  void setDropTarget(std::optional<QString> target, bool below);
+  const std::optional<QString>& dropTarget() const { return moduleDropTarget_; }
+  bool dropBelow() const { return moduleDropBelow_; }
+  std::optional<QString> draggedModuleID;
+
+  // The "Search tools or tasks" field; focus requests from the model put
+  // the keyboard here.
+  QLineEdit* searchField() const { return searchField_; }
+  MenuKeepAwakeSection* keepAwakeSection() const { return keepAwake_; }
+  MenuDisclosureGroup* dashGroup() const { return dashGroup_; }
+  MenuDisclosureGroup* appsGroup() const { return appsGroup_; }
+  QScrollArea* scrollArea() const { return scrollArea_; }
+  QMessageBox* errorAlert() const { return errorAlert_; }
+  // The rows shown now, in order, with the list they are in ("Favorites",
+  // "Recent tools", "Dash", "Apps" or "Results").
+  QList<QPair<QString, QString>> shownRows() const;
+  MenuLauncherRow* row(const QString& list, const QString& moduleID) const;
+
+  // Where the popover sits: the scrolling area's height follows it.
+  void setScreenAvailableHeight(std::optional<double> height);
+  double scrollAreaHeight() const;
+  // Where "Quit" goes; absent: the event loop ends.
+  std::function<void()> quitHandler;
+  // "Getting started" of a kind; replaceable for tests.
+  std::function<void(DesktopModule)> showGettingStarted;
+
+  // Called by the popover each time it is shown.
+  void popoverDidShow();
+  // Closes the popover (the controller's close action).
+  void closeMenuForAction();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private Q_SLOTS:
+  void scheduleLauncherRebuild();
+
+ private:
+  QWidget* makeHeader();
+  QWidget* makeCard(QVBoxLayout*& inner, int spacing);
+  QWidget* makeFooter();
+  void rebuildLauncher();
+  void refreshHeader();
+  void refreshUpdateNotice();
+  void refreshFooter();
+  void updateScrollHeight();
+  void presentErrorIfNeeded();
+  void focusSearchField();
+  QWidget* makeRow(const QString& moduleID, bool reorder, const QString& list, QWidget* parent);
+
+  AppModel& model_;
+  std::function<void()> closeMenu_;
+  std::optional<QString> moduleDropTarget_;
+  bool moduleDropBelow_ = false;
+  std::optional<double> screenAvailableHeight_;
+  bool launcherRebuildPending_ = false;
+  bool scrollHeightPending_ = false;
+
+  QLabel* headerStatus_ = nullptr;
+  QWidget* headerDot_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  QWidget* scrollContent_ = nullptr;
+  QWidget* updateSlot_ = nullptr;
+  QLineEdit* searchField_ = nullptr;
+  QLabel* shortcutHint_ = nullptr;
+  QWidget* clearButton_ = nullptr;
+  QWidget* launcherBody_ = nullptr;
+  MenuDisclosureGroup* dashGroup_ = nullptr;
+  MenuDisclosureGroup* appsGroup_ = nullptr;
+  MenuKeepAwakeSection* keepAwake_ = nullptr;
+  QPushButton* monitorButton_ = nullptr;
+  QPointer<QMessageBox> errorAlert_;
+  QList<MenuLauncherRow*> rows_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,354 @@
+#include "app/shell/status-item/MenuKeepAwakeSection.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/status-item/MenuWidgets.h"
+#include "app/system/DisplaySleepNotice.h"
+
+namespace Orvanta {
+
+namespace {
+
+QColor toneColor(ThermalTone tone, const QPalette& palette) {
+  switch (tone) {
+    case ThermalTone::secondary: return palette.color(QPalette::PlaceholderText);
+    case ThermalTone::primary: return palette.color(QPalette::WindowText);
+    case ThermalTone::orange: return QColor(255, 149, 0);
+    case ThermalTone::red: return QColor(255, 59, 48);
+  }
+  return palette.color(QPalette::WindowText);
+}
+
+QString onOff(bool value) { return value ? MenuKeepAwakeSection::tr("On") : MenuKeepAwakeSection::tr("Off"); }
+
+}  // namespace
+
+MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(13);
+
+  auto* title = new QWidget(this);
+  auto* titleLayout = new QVBoxLayout(title);
+  titleLayout->setContentsMargins(0, 0, 0, 0);
+  titleLayout->setSpacing(3);
+  auto* heading = menuLabel(QStringLiteral("\u263E  ") + tr("Keep This Mac Awake"), title);
+  heading->setFont(menuFont(this, 1.1, QFont::DemiBold));
+  titleLayout->addWidget(heading);
+  subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
+  subtitle_->setFont(menuFont(this, 0.85));
+  setMenuLabelColor(subtitle_, palette().color(QPalette::PlaceholderText));
+  titleLayout->addWidget(subtitle_);
+  layout->addWidget(title);
+
+  // Setup: the length picker, the custom row and the start button.
+  setupBlock_ = new QWidget(this);
+  auto* setup = new QVBoxLayout(setupBlock_);
+  setup->setContentsMargins(0, 0, 0, 0);
+  setup->setSpacing(13);
+  auto* picker = new QWidget(setupBlock_);
+  picker->setAccessibleName(tr("Keep-awake session duration"));
+  auto* pickerLayout = new QHBoxLayout(picker);
+  pickerLayout->setContentsMargins(0, 0, 0, 0);
+  pickerLayout->setSpacing(0);
+  auto* group = new QButtonGroup(picker);
+  for (std::size_t i = 0; i < allSessionLengthChoices.size(); ++i) {
+    const auto choice = allSessionLengthChoices[i];
+    auto* segment = new QToolButton(picker);
+    segment->setText(segmentLabel(choice));
+    segment->setCheckable(true);
+    segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    group->addButton(segment);
+    connect(segment, &QToolButton::clicked, this, [this, choice] { setSessionLength(choice); });
+    pickerLayout->addWidget(segment);
+    segments_[i] = segment;
+  }
+  setup->addWidget(picker);
+
+  customRow_ = new QFrame(setupBlock_);
+  customRow_->setObjectName(QStringLiteral("customRow"));
+  customRow_->setStyleSheet(QStringLiteral("#customRow { background: rgba(127,127,127,30); border-radius: 9px; }"));
+  auto* custom = new QHBoxLayout(customRow_);
+  custom->setContentsMargins(10, 8, 10, 8);
+  custom->setSpacing(10);
+  custom->addWidget(menuLabel(tr("Duration"), customRow_));
+  custom->addStretch(1);
+  customField_ = new QLineEdit(QLocale().toString(static_cast<qlonglong>(customDuration_)), customRow_);
+  customField_->setFixedWidth(58);
+  customField_->setPlaceholderText(tr("Length"));
+  customField_->setAccessibleName(tr("Custom session length"));
+  connect(customField_, &QLineEdit::textEdited, this, &MenuKeepAwakeSection::setCustomDurationText);
+  // Leaving the field shows the length that counts.
+  connect(customField_, &QLineEdit::editingFinished, this, [this] {
+    customField_->setText(QLocale().toString(static_cast<qlonglong>(customDuration_)));
+  });
+  custom->addWidget(customField_);
+  unitPicker_ = new QComboBox(customRow_);
+  unitPicker_->setAccessibleName(tr("Unit"));
+  unitPicker_->setFixedWidth(105);
+  for (auto unit : allCustomUnits) unitPicker_->addItem(unitLabel(unit));
+  connect(unitPicker_, &QComboBox::activated, this,
+          [this](int index) { setCustomUnit(allCustomUnits[static_cast<std::size_t>(index)]); });
+  custom->addWidget(unitPicker_);
+  setup->addWidget(customRow_);
+
+  startButton_ = new QPushButton(setupBlock_);
+  startButton_->setMinimumHeight(30);
+  startButton_->setDefault(true);
+  auto* startLayout = new QHBoxLayout(startButton_);
+  startLayout->setContentsMargins(10, 0, 10, 0);
+  startLayout->setSpacing(8);
+  auto* startTitle = menuLabel(QStringLiteral("\u263D  ") + tr("Start Keep-Awake Session"), startButton_);
+  startTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  startTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  startLayout->addWidget(startTitle);
+  startLayout->addStretch(1);
+  summary_ = menuLabel({}, startButton_);
+  summary_->setFont(menuFont(this, 0.85));
+  summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  startLayout->addWidget(summary_);
+  startButton_->setAccessibleName(tr("Start Keep-Awake Session"));
+  connect(startButton_, &QPushButton::clicked, this, &MenuKeepAwakeSection::start);
+  setup->addWidget(startButton_);
+  layout->addWidget(setupBlock_);
+
+  // The running session.
+  currentBlock_ = new QWidget(this);
+  auto* current = new QVBoxLayout(currentBlock_);
+  current->setContentsMargins(0, 0, 0, 0);
+  current->setSpacing(12);
+  auto* currentTitle = menuLabel(tr("Current Session"), currentBlock_);
+  currentTitle->setFont(menuFont(this, 0.95, QFont::DemiBold));
+  current->addWidget(currentTitle);
+  auto* statusColumn = new QVBoxLayout;
+  statusColumn->setSpacing(2);
+  status_ = menuLabel({}, currentBlock_);
+  status_->setFont(menuFont(this, 1.4, QFont::DemiBold));
+  statusColumn->addWidget(status_);
+  endsAt_ = menuLabel({}, currentBlock_);
+  endsAt_->setFont(menuFont(this, 0.85));
+  setMenuLabelColor(endsAt_, palette().color(QPalette::PlaceholderText));
+  statusColumn->addWidget(endsAt_);
+  current->addLayout(statusColumn);
+  auto* extendRow = new QHBoxLayout;
+  plus30_ = new QPushButton(tr("+ 30 min"), currentBlock_);
+  plus60_ = new QPushButton(tr("+ 1 hour"), currentBlock_);
+  connect(plus30_, &QPushButton::clicked, this, [this] { model_.extendKeepAwakeSession(30); });
+  connect(plus60_, &QPushButton::clicked, this, [this] { model_.extendKeepAwakeSession(60); });
+  extendRow->addWidget(plus30_);
+  extendRow->addWidget(plus60_);
+  extendRow->addStretch(1);
+  current->addLayout(extendRow);
+  end_ = new QPushButton(tr("End Current Session"), currentBlock_);
+  end_->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  end_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: rgb(255,59,48); color: white; border-radius: 6px; padding: 6px; }"));
+  connect(end_, &QPushButton::clicked, this, [this] { model_.endKeepAwakeSession(std::nullopt); });
+  current->addWidget(end_);
+  layout->addWidget(currentBlock_);
+
+  layout->addWidget(menuDivider(this));
+
+  // The thermal rows. "Temperature History" waits for the history window's scene.
+  auto* thermal = new QWidget(this);
+  auto* thermalLayout = new QVBoxLayout(thermal);
+  thermalLayout->setContentsMargins(0, 0, 0, 0);
+  thermalLayout->setSpacing(12);
+  auto* batteryRow = new QHBoxLayout;
+  auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
+  QFont batteryFont = menuFont(this, 0.85, QFont::DemiBold);
+  batteryFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
+  batteryTitle->setFont(batteryFont);
+  setMenuLabelColor(batteryTitle, palette().color(QPalette::PlaceholderText));
+  batteryRow->addWidget(batteryTitle, 0, Qt::AlignBaseline);
+  batteryRow->addStretch(1);
+  batteryValue_ = menuLabel({}, thermal);
+  batteryValue_->setFont(menuFont(this, 1.4, QFont::DemiBold));
+  batteryRow->addWidget(batteryValue_, 0, Qt::AlignBaseline);
+  thermalLayout->addLayout(batteryRow);
+  auto* stateRow = new QHBoxLayout;
+  auto* stateTitle = menuLabel(tr("System thermal state"), thermal);
+  stateTitle->setFont(menuFont(this, 0.85));
+  setMenuLabelColor(stateTitle, palette().color(QPalette::PlaceholderText));
+  stateRow->addWidget(stateTitle);
+  stateRow->addStretch(1);
+  thermalValue_ = menuLabel({}, thermal);
+  thermalValue_->setFont(menuFont(this, 0.85));
+  stateRow->addWidget(thermalValue_);
+  thermalLayout->addLayout(stateRow);
+  warning_ = menuLabel({}, thermal);
+  warning_->setWordWrap(true);
+  warning_->setFont(menuFont(this, 0.85));
+  setMenuLabelColor(warning_, QColor(255, 149, 0));
+  thermalLayout->addWidget(warning_);
+  layout->addWidget(thermal);
+
+  layout->addWidget(menuDivider(this));
+
+  settingsGroup_ = new MenuDisclosureGroup(tr("Settings"), {}, 0, this);
+  runningChoices_ = new QWidget(settingsGroup_);
+  auto* running = new QVBoxLayout(runningChoices_);
+  running->setContentsMargins(0, 10, 0, 10);
+  running->setSpacing(8);
+  auto readOnlyRow = [&](const QString& rowTitle, QLabel*& value) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(menuLabel(rowTitle, runningChoices_));
+    row->addStretch(1);
+    value = menuLabel({}, runningChoices_);
+    value->setFont(menuFont(this, 0.85, QFont::DemiBold));
+    value->setProperty("rowTitle", rowTitle);
+    row->addWidget(value);
+    running->addLayout(row);
+  };
+  readOnlyRow(tr("Keep running with lid closed"), runningLid_);
+  readOnlyRow(tr("Allow display sleep"), runningDisplay_);
+  settingsGroup_->contentLayout()->addWidget(runningChoices_);
+
+  defaultChoices_ = new QFrame(settingsGroup_);
+  defaultChoices_->setObjectName(QStringLiteral("defaultChoices"));
+  defaultChoices_->setStyleSheet(
+      QStringLiteral("#defaultChoices { background: rgba(127,127,127,12); border-radius: 10px; }"));
+  auto* defaults = new QVBoxLayout(defaultChoices_);
+  defaults->setContentsMargins(10, 8, 10, 0);
+  defaults->setSpacing(0);
+  auto switchRow = [&](const QString& rowTitle, QWidget* owner) {
+    auto* row = new QWidget(owner);
+    row->setMinimumHeight(40);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(12);
+    rowLayout->addWidget(menuLabel(rowTitle, row));
+    rowLayout->addStretch(1);
+    auto* toggle = new QCheckBox(row);
+    toggle->setAccessibleName(rowTitle);
+    rowLayout->addWidget(toggle);
+    return std::pair{row, toggle};
+  };
+  auto [lidRow, lidSwitch] = switchRow(tr("Run with lid closed"), defaultChoices_);
+  lidSwitch_ = lidSwitch;
+  connect(lidSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setClosedLidByDefault(on); });
+  defaults->addWidget(lidRow);
+  auto* inset = menuDivider(defaultChoices_);
+  inset->setContentsMargins(30, 0, 0, 0);
+  defaults->addWidget(inset);
+  displaySleepNotice_ = new DisplaySleepNotice(
+      {[this] { return model_.allowsDisplaySleepByDefault(); },
+       [this](bool on) { model_.setAllowsDisplaySleepByDefault(on); }},
+      [this, &switchRow](BoolBinding proxy, QWidget* owner) {
+        auto [row, toggle] = switchRow(tr("Let the display sleep"), owner);
+        displaySleepSwitch_ = toggle;
+        connect(toggle, &QCheckBox::toggled, this, [proxy](bool on) { proxy.set(on); });
+        return row;
+      },
+      defaultChoices_);
+  defaults->addWidget(displaySleepNotice_);
+  settingsGroup_->contentLayout()->addWidget(defaultChoices_);
+  layout->addWidget(settingsGroup_);
+
+  connect(&model_, &AppModel::sessionChanged, this, &MenuKeepAwakeSection::refreshSession);
+  connect(&model_, &AppModel::nowChanged, this, &MenuKeepAwakeSection::refreshSession);
+  connect(&model_, &AppModel::latestSampleChanged, this, &MenuKeepAwakeSection::refreshThermal);
+  connect(&model_, &AppModel::highTemperatureThresholdChanged, this, &MenuKeepAwakeSection::refreshThermal);
+  connect(&model_, &AppModel::safetyMessageChanged, this, &MenuKeepAwakeSection::refreshThermal);
+  connect(&model_, &AppModel::closedLidByDefaultChanged, this, &MenuKeepAwakeSection::refreshDefaults);
+  connect(&model_, &AppModel::allowsDisplaySleepByDefaultChanged, this, &MenuKeepAwakeSection::refreshDefaults);
+  segments_[0]->setChecked(true);
+  customRow_->setVisible(false);
+  refreshSummary();
+  refreshSession();
+  refreshThermal();
+  refreshDefaults();
+}
+
+QAbstractButton* MenuKeepAwakeSection::segment(SessionLengthChoice choice) const {
+  return segments_[static_cast<std::size_t>(choice)];
+}
+
+void MenuKeepAwakeSection::setSessionLength(SessionLengthChoice choice) {
+  sessionLength_ = choice;
+  segment(choice)->setChecked(true);
+  customRow_->setVisible(choice == SessionLengthChoice::custom);
+  refreshSummary();
+}
+
+void MenuKeepAwakeSection::setCustomUnit(CustomUnit unit) {
+  customUnit_ = unit;
+  unitPicker_->setCurrentIndex(static_cast<int>(unit));
+  refreshSummary();
+}
+
+void MenuKeepAwakeSection::setCustomDurationText(const QString& text) {
+  bool ok = false;
+  const qlonglong value = QLocale().toLongLong(text.trimmed(), &ok);
+  if (!ok) return;
+  customDuration_ = value;
+  refreshSummary();
+}
+
+QString MenuKeepAwakeSection::lengthSummaryText() const {
+  return lengthSummary(sessionLength_, customDuration_, customUnit_);
+}
+
+void MenuKeepAwakeSection::start() {
+  model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
+}
+
+void MenuKeepAwakeSection::refreshSummary() { summary_->setText(lengthSummaryText()); }
+
+void MenuKeepAwakeSection::refreshSession() {
+  const auto& session = model_.session();
+  const bool active = session.has_value();
+  subtitle_->setVisible(!active);
+  setupBlock_->setVisible(!active);
+  currentBlock_->setVisible(active);
+  runningChoices_->setVisible(active);
+  defaultChoices_->setVisible(!active);
+  if (!active) return;
+  status_->setText(model_.sessionStatusText());
+  const auto endTime = model_.sessionEndTimeText();
+  endsAt_->setVisible(endTime.has_value());
+  if (endTime) endsAt_->setText(tr("Ends at %1").arg(*endTime));
+  for (auto [label, value] : {std::pair{runningLid_, session->closedLidEnabled},
+                              std::pair{runningDisplay_, session->allowsDisplaySleep}}) {
+    label->setText(value ? QStringLiteral("\u2714 ") + onOff(true) : QStringLiteral("\u2296 ") + onOff(false));
+    setMenuLabelColor(label, value ? tintColor(model_.tessarineThemeColor()) : palette().color(QPalette::PlaceholderText));
+    label->setAccessibleName(tr("%1: %2").arg(label->property("rowTitle").toString(), onOff(value)));
+  }
+}
+
+void MenuKeepAwakeSection::refreshThermal() {
+  const auto& sample = model_.latestSample();
+  const auto battery = batteryRowText(sample, model_.highTemperatureThreshold());
+  batteryValue_->setText(battery.text);
+  setMenuLabelColor(batteryValue_, toneColor(battery.tone, palette()));
+  const auto state = thermalStateRowText(sample);
+  thermalValue_->setText(state.text);
+  setMenuLabelColor(thermalValue_, toneColor(state.tone, palette()));
+  const auto& safety = model_.safetyMessage();
+  warning_->setVisible(safety.has_value());
+  warning_->setText(safety ? QStringLiteral("\u26A0 ") + *safety : QString());
+}
+
+void MenuKeepAwakeSection::refreshDefaults() {
+  const QSignalBlocker lidBlock(lidSwitch_);
+  lidSwitch_->setChecked(model_.closedLidByDefault());
+  if (displaySleepSwitch_) {
+    const QSignalBlocker sleepBlock(displaySleepSwitch_);
+    displaySleepSwitch_->setChecked(model_.allowsDisplaySleepByDefault());
+  }
+}
+
+}  // namespace Orvanta

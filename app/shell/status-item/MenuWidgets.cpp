@@ -1,0 +1,303 @@
+#include "app/shell/status-item/MenuWidgets.h"
+
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/SettingsNavigation.h"
+#include "app/shell/status-item/MenuBarContentView.h"
+#include "app/shell/status-item/MenuBarRules.h"
+
+namespace Orvanta {
+
+namespace {
+
+QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(glyph);
+  button->setAutoRaise(true);
+  button->setFixedSize(24, 30);
+  return button;
+}
+
+}  // namespace
+
+QLabel* menuLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
+  QFont font = widget->font();
+  font.setPointSizeF(font.pointSizeF() * factor);
+  font.setWeight(weight);
+  return font;
+}
+
+void setMenuLabelColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QFrame* menuDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setStyleSheet(QStringLiteral("color: rgba(127,127,127,90);"));
+  return line;
+}
+
+QPushButton* menuPlainButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral(
+      "QPushButton { text-align: left; border: none; padding: 4px 6px; background: transparent; }"
+      "QPushButton:hover { background: rgba(127,127,127,40); border-radius: 6px; }"));
+  return button;
+}
+
+MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& symbol, int inset, QWidget* parent)
+    : QWidget(parent), toggle_(menuPlainButton(title, this)), content_(new QWidget(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (!symbol.isEmpty()) toggle_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
+  toggle_->setMinimumHeight(22 + inset);
+  toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QFont font = toggle_->font();
+  font.setWeight(QFont::DemiBold);
+  toggle_->setFont(font);
+  toggle_->setText(QStringLiteral("\u25B8  ") + title);
+  toggle_->setAccessibleDescription(tr("Collapsed"));
+  layout->addWidget(toggle_);
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(inset, 0, inset, inset);
+  contentLayout_->setSpacing(2);
+  content_->setVisible(false);
+  layout->addWidget(content_);
+  connect(toggle_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_); });
+  toggle_->setProperty("disclosureTitle", title);
+}
+
+void MenuDisclosureGroup::setExpanded(bool expanded) {
+  if (expanded_ == expanded) return;
+  expanded_ = expanded;
+  const auto title = toggle_->property("disclosureTitle").toString();
+  toggle_->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + title);
+  toggle_->setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
+  content_->setVisible(expanded);
+  emit expandedChanged(expanded);
+}
+
+MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, bool showsReorderControls,
+                                 QWidget* parent)
+    : QWidget(parent), content_(content), item_(std::move(item)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 0, 6, 0);
+  layout->setSpacing(9);
+
+  open_ = menuPlainButton(item_.title, this);
+  open_->setMinimumHeight(30);
+  open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  open_->setToolTip(tr("Open %1").arg(item_.title));
+  open_->setAccessibleName(tr("Open %1").arg(item_.title));
+  connect(open_, &QAbstractButton::clicked, this, [this] { content_.openLauncherItem(item_.moduleID); });
+  layout->addWidget(open_, 1);
+
+  favorite_ = glyphButton(item_.isFavorite ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), this);
+  favorite_->setEnabled(item_.isFavorite || item_.favoriteAllowed);
+  favorite_->setToolTip(item_.isFavorite ? tr("Remove favorite") : tr("Add favorite"));
+  favorite_->setAccessibleName(item_.isFavorite ? tr("Remove %1 from favorites").arg(item_.title)
+                                                : tr("Add %1 to favorites").arg(item_.title));
+  connect(favorite_, &QToolButton::clicked, this,
+          [this] { content_.model().toggleModuleFavorite(item_.moduleID); });
+  layout->addWidget(favorite_);
+
+  // The desktop toggle and the options share one menu.
+  auto* menu = new QMenu(this);
+  auto toggleDesktop = [this] {
+    const auto kind = fromRawValue<DesktopModule>(item_.moduleID);
+    if (kind) content_.model().setModule(*kind, !item_.onDesktop, DesktopDisplayContext::primary);
+  };
+  if (item_.onDesktop) {
+    auto* remove = menu->addAction(tr("Remove from desktop"));
+    remove->setEnabled(item_.desktopChangesAllowed);
+    connect(remove, &QAction::triggered, this, toggleDesktop);
+  }
+  if (item_.isBuiltIn) {
+    connect(menu->addAction(tr("Module settings")), &QAction::triggered, this, [this] {
+      const auto kind = fromRawValue<DesktopModule>(item_.moduleID);
+      content_.closeMenuForAction();
+      if (kind && *kind != DesktopModule::rorirEvizar) {
+        content_.model().setModuleSettingsRequest(ModuleSettingsRequest::make(*kind));
+      }
+      openSettingsWindowFromMenu();
+    });
+    connect(menu->addAction(tr("Getting started")), &QAction::triggered, this, [this] {
+      const auto kind = fromRawValue<DesktopModule>(item_.moduleID);
+      if (kind && content_.showGettingStarted) content_.showGettingStarted(*kind);
+    });
+  } else {
+    connect(menu->addAction(tr("Module Store")), &QAction::triggered, this, [this] {
+      content_.closeMenuForAction();
+      content_.model().setSettingsDestinationRequest(SettingsSearchDestination::store);
+      openSettingsWindowFromMenu();
+    });
+  }
+  if (item_.onDesktop) {
+    desktopMenu_ = new QToolButton(this);
+    desktopMenu_->setText(QStringLiteral("\u2713 ") + tr("On desktop"));
+    desktopMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  } else {
+    auto* add = new QToolButton(this);
+    add->setText(tr("Add"));
+    add->setAutoRaise(true);
+    add->setEnabled(item_.desktopChangesAllowed);
+    add->setToolTip(tr("Add to desktop"));
+    add->setAccessibleName(tr("Add %1 to desktop").arg(item_.title));
+    connect(add, &QToolButton::clicked, this, toggleDesktop);
+    layout->addWidget(add);
+    add_ = add;
+    desktopMenu_ = new QToolButton(this);
+    desktopMenu_->setText(QStringLiteral("\u2026"));
+    desktopMenu_->setFixedSize(20, 30);
+    desktopMenu_->setAccessibleName(tr("Options for %1").arg(item_.title));
+  }
+  desktopMenu_->setAutoRaise(true);
+  desktopMenu_->setPopupMode(QToolButton::InstantPopup);
+  desktopMenu_->setMenu(menu);
+  QFont caption = desktopMenu_->font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  desktopMenu_->setFont(caption);
+  if (add_) add_->setFont(caption);
+  layout->addWidget(desktopMenu_);
+
+  if (showsReorderControls) {
+    auto* handle = new QLabel(this);
+    handle->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), 14)
+                          .pixmap(14, 14));
+    handle->setAlignment(Qt::AlignCenter);
+    handle->setFixedSize(24, 30);
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->setToolTip(tr("Drag to reorder"));
+    handle->setAccessibleName(tr("Drag to reorder"));
+    handle->installEventFilter(this);
+    handle_ = handle;
+    layout->addWidget(handle);
+    setAcceptDrops(true);
+    // The accessibility actions "Move up" and "Move down".
+    auto* up = new QAction(tr("Move up"), this);
+    auto* down = new QAction(tr("Move down"), this);
+    connect(up, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, false); });
+    connect(down, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, true); });
+    handle->addAction(up);
+    handle->addAction(down);
+    handle->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
+  setMinimumHeight(30);
+}
+
+bool MenuLauncherRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != handle_) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::LeftButton) {
+      pressed_ = true;
+      pressPosition_ = press->position().toPoint();
+    }
+  } else if (event->type() == QEvent::MouseMove && pressed_) {
+    auto* move = static_cast<QMouseEvent*>(event);
+    if ((move->position().toPoint() - pressPosition_).manhattanLength() >= 4) {
+      pressed_ = false;
+      startDrag();
+      return true;
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease) {
+    pressed_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MenuLauncherRow::startDrag() {
+  content_.draggedModuleID = item_.moduleID;
+  auto* drag = new QDrag(this);
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(menuModuleMimeType), item_.moduleID.toUtf8());
+  drag->setMimeData(data);
+  // The preview: the row's title with 8 of padding.
+  const QFontMetrics metrics(font());
+  QPixmap preview(metrics.horizontalAdvance(item_.title) + 16, metrics.height() + 16);
+  preview.fill(Qt::transparent);
+  {
+    QPainter painter(&preview);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(preview.rect(), Qt::AlignCenter, item_.title);
+  }
+  drag->setPixmap(preview);
+  drag->exec(Qt::MoveAction);
+}
+
+bool MenuLauncherRow::acceptsDrag(const QMimeData* data) const {
+  return data && data->hasFormat(QString::fromLatin1(menuModuleMimeType)) && content_.draggedModuleID &&
+         *content_.draggedModuleID != item_.moduleID;
+}
+
+void MenuLauncherRow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!acceptsDrag(event->mimeData())) return event->ignore();
+  content_.setDropTarget(item_.moduleID, menuDropIsBelow(event->position().y(), height()));
+  event->acceptProposedAction();
+}
+
+void MenuLauncherRow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!acceptsDrag(event->mimeData())) return event->ignore();
+  content_.setDropTarget(item_.moduleID, menuDropIsBelow(event->position().y(), height()));
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void MenuLauncherRow::dragLeaveEvent(QDragLeaveEvent*) { content_.setDropTarget(std::nullopt, false); }
+
+void MenuLauncherRow::dropEvent(QDropEvent* event) {
+  const auto dragged = content_.draggedModuleID;
+  const bool below = menuDropIsBelow(event->position().y(), height());
+  content_.setDropTarget(std::nullopt, false);
+  content_.draggedModuleID.reset();
+  if (!dragged) return event->ignore();
+  if (content_.performModuleDrop(*dragged, item_.moduleID, below)) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool MenuLauncherRow::showsDropIndicator() const {
+  return content_.dropTarget() == item_.moduleID && content_.draggedModuleID != item_.moduleID;
+}
+
+void MenuLauncherRow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!showsDropIndicator()) return;
+  QPainter painter(this);
+  const int y = content_.dropBelow() ? height() - 2 : 0;
+  painter.fillRect(QRect(0, y, width(), 2), tintColor(content_.model().tessarineThemeColor()));
+}
+
+}  // namespace Orvanta

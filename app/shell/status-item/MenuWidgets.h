@@ -1,0 +1,106 @@
+#pragma once
+// The popover's small pieces: the disclosure group of the Dash, Apps and
+// keep-awake "Settings" groups, and the launcher row with its Open,
+// favourite, desktop and options controls and, in Dash and Apps, the drag
+// handle that reorders rows within their section.
+//
+// Owner: the popover content. Thread: main thread only.
+#include <QColor>
+#include <QFont>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QMimeData;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class MenuBarContentView;
+
+// The popover's plain button: flat, its text at the leading edge, a light
+// wash while the pointer is over it.
+QPushButton* menuPlainButton(const QString& text, QWidget* parent);
+// A label that shows its text as plain text (texts from outside included).
+QLabel* menuLabel(const QString& text, QWidget* parent);
+// The widget's font scaled by `factor`, with `weight`.
+QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight = QFont::Normal);
+void setMenuLabelColor(QLabel* label, const QColor& color);
+// A hairline across the card.
+QFrame* menuDivider(QWidget* parent);
+
+class MenuDisclosureGroup : public QWidget {
+  Q_OBJECT
+ public:
+  MenuDisclosureGroup(const QString& title, const QString& symbol, int inset, QWidget* parent = nullptr);
+
+  bool isExpanded() const { return expanded_; }
+  void setExpanded(bool expanded);
+  QVBoxLayout* contentLayout() const { return contentLayout_; }
+  QAbstractButton* toggle() const { return toggle_; }
+
+ signals:
+  void expandedChanged(bool expanded);
+
+ private:
+  bool expanded_ = false;
+  QPushButton* toggle_;
+  QWidget* content_;
+  QVBoxLayout* contentLayout_;
+};
+
+// What a row shows of its module.
+struct MenuRowItem {
+  QString moduleID;
+  QString title;
+  bool onDesktop = false;
+  bool desktopChangesAllowed = true;
+  bool isFavorite = false;
+  bool favoriteAllowed = true;
+  bool isBuiltIn = true;
+};
+
+class MenuLauncherRow : public QWidget {
+  Q_OBJECT
+ public:
+  MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, bool showsReorderControls, QWidget* parent = nullptr);
+
+  const MenuRowItem& item() const { return item_; }
+  QPushButton* openButton() const { return open_; }
+  QToolButton* favoriteButton() const { return favorite_; }
+  QAbstractButton* addButton() const { return add_; }
+  QToolButton* desktopMenuButton() const { return desktopMenu_; }
+  QWidget* dragHandle() const { return handle_; }
+  // The edge the indicator is drawn on now; none without one.
+  bool showsDropIndicator() const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool acceptsDrag(const QMimeData* data) const;
+  void startDrag();
+
+  MenuBarContentView& content_;
+  MenuRowItem item_;
+  QPushButton* open_ = nullptr;
+  QToolButton* favorite_ = nullptr;
+  QAbstractButton* add_ = nullptr;
+  QToolButton* desktopMenu_ = nullptr;
+  QWidget* handle_ = nullptr;
+  QPoint pressPosition_;
+  bool pressed_ = false;
+};
+
+}  // namespace Orvanta

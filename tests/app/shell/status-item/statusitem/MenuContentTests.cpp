@@ -1,0 +1,303 @@
+// The popover content offscreen over a model with a scripted power
+// controller: the keep-awake card, the thermal rows, the launcher's lists,
+// search, reordering and the error alert.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/DesktopModuleSearch.h"
+#include "app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "app/shell/status-item/MenuBarContentView.h"
+#include "app/shell/status-item/MenuKeepAwakeSection.h"
+#include "app/shell/status-item/MenuWidgets.h"
+#include "app/system/DisplaySleepNotice.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+const QString durationText = QStringLiteral("Choose a duration from 1 minute to 1 year, or run indefinitely.");
+
+class MenuContent : public KeepAwakeTest {
+ protected:
+  MenuContent() {
+    model().moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
+    content_ = std::make_unique<MenuBarContentView>(model(), [this] { ++closes; });
+    content_->show();
+    QApplication::processEvents();
+  }
+  ~MenuContent() override { content_.reset(); }
+
+  MenuBarContentView& content() { return *content_; }
+  MenuKeepAwakeSection& keepAwake() { return *content_->keepAwakeSection(); }
+  double minutesLeft() const {
+    auto& self = const_cast<MenuContent&>(*this);
+    const auto& session = self.model().session();
+    return (*session->endsAt - self.clock().wall).count() / 60.0;
+  }
+  // Deferred rebuilds, the shows they queue, then the height that follows.
+  void settle() {
+    for (int pass = 0; pass < 5; ++pass) QApplication::processEvents();
+  }
+
+  int closes = 0;
+
+ private:
+  std::unique_ptr<MenuBarContentView> content_;
+};
+
+TEST_F(MenuContent, StartsAnHourByDefault) {
+  EXPECT_TRUE(keepAwake().segment(SessionLengthChoice::oneHour)->isChecked());
+  EXPECT_EQ(keepAwake().lengthSummaryText(), "1 hour");
+  EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
+  QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
+  ASSERT_TRUE(model().session().has_value());
+  EXPECT_DOUBLE_EQ(minutesLeft(), 60);
+  EXPECT_TRUE(keepAwake().currentBlock()->isVisibleTo(&content()));
+  EXPECT_FALSE(keepAwake().setupBlock()->isVisibleTo(&content()));
+  EXPECT_TRUE(keepAwake().endsAtLabel()->text().startsWith("Ends at "));
+}
+
+TEST_F(MenuContent, CustomLengthsReachTheModelUnnarrowed) {
+  QTest::mouseClick(keepAwake().segment(SessionLengthChoice::custom), Qt::LeftButton);
+  EXPECT_TRUE(keepAwake().customRow()->isVisibleTo(&content()));
+  EXPECT_EQ(keepAwake().customField()->text(), "30");
+  EXPECT_EQ(keepAwake().lengthSummaryText(), "30 minutes");
+
+  struct Case {
+    const char* text;
+    CustomUnit unit;
+    std::optional<double> minutes;  // none: refused
+  };
+  const Case cases[] = {
+      {"0", CustomUnit::minutes, 1},
+      {"-3", CustomUnit::hours, 60},
+      {"90", CustomUnit::minutes, 90},
+      {"9000", CustomUnit::hours, std::nullopt},
+      {"9223372036854775807", CustomUnit::hours, std::nullopt},
+      {"4294967297", CustomUnit::minutes, std::nullopt},  // would wrap to 1 in 32 bits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    keepAwake().customField()->clear();
+    QTest::keyClicks(keepAwake().customField(), c.text);
+    keepAwake().setCustomUnit(c.unit);
+    keepAwake().start();
+    if (c.minutes) {
+      ASSERT_TRUE(model().session().has_value());
+      EXPECT_DOUBLE_EQ(minutesLeft(), *c.minutes);
+      model().endKeepAwakeSession(std::nullopt);
+    } else {
+      EXPECT_FALSE(model().session().has_value());
+      EXPECT_EQ(model().errorMessage(), durationText);
+      model().setErrorMessage(std::nullopt);
+    }
+  }
+  // Text that is not a whole number keeps the last length.
+  keepAwake().setCustomUnit(CustomUnit::minutes);
+  keepAwake().customField()->clear();
+  QTest::keyClicks(keepAwake().customField(), "45");
+  QTest::keyClicks(keepAwake().customField(), "x");
+  EXPECT_EQ(keepAwake().customDuration(), 45);
+  EXPECT_EQ(keepAwake().lengthSummaryText(), "45 minutes");
+  // Another length hides the row and keeps the custom values.
+  QTest::mouseClick(keepAwake().segment(SessionLengthChoice::twoHours), Qt::LeftButton);
+  EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
+  EXPECT_EQ(keepAwake().customDuration(), 45);
+}
+
+TEST_F(MenuContent, EndlessSessionsGetAnEndWhenLengthened) {
+  QTest::mouseClick(keepAwake().segment(SessionLengthChoice::indefinitely), Qt::LeftButton);
+  EXPECT_EQ(keepAwake().lengthSummaryText(), "No limit");
+  QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
+  ASSERT_TRUE(model().session().has_value());
+  EXPECT_EQ(keepAwake().statusLabel()->text(), "Running indefinitely");
+  EXPECT_FALSE(keepAwake().endsAtLabel()->isVisibleTo(&content()));
+  QTest::mouseClick(keepAwake().extendHalfHourButton(), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(minutesLeft(), 30);
+  EXPECT_TRUE(keepAwake().endsAtLabel()->isVisibleTo(&content()));
+  QTest::mouseClick(keepAwake().extendHourButton(), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(minutesLeft(), 90);
+  QTest::mouseClick(keepAwake().endButton(), Qt::LeftButton);
+  EXPECT_FALSE(model().session().has_value());
+  EXPECT_TRUE(keepAwake().setupBlock()->isVisibleTo(&content()));
+}
+
+TEST_F(MenuContent, SettingsShowTheRunningSessionsChoicesAndTheNoticeOnEachChange) {
+  keepAwake().settingsGroup()->setExpanded(true);
+  auto* lid = keepAwake().lidSwitch();
+  auto* sleep = keepAwake().displaySleepSwitch();
+  ASSERT_NE(sleep, nullptr);
+  QTest::mouseClick(lid, Qt::LeftButton);
+  EXPECT_TRUE(model().closedLidByDefault());
+  EXPECT_FALSE(keepAwake().displaySleepNotice()->showingNotice());
+  for (int change = 0; change < 2; ++change) {
+    const bool before = model().allowsDisplaySleepByDefault();
+    QTest::mouseClick(sleep, Qt::LeftButton);
+    EXPECT_EQ(model().allowsDisplaySleepByDefault(), !before);
+    ASSERT_TRUE(keepAwake().displaySleepNotice()->showingNotice());
+    keepAwake().displaySleepNotice()->alert()->done(0);
+    QApplication::processEvents();
+  }
+  QTest::mouseClick(lid, Qt::LeftButton);  // lid back off before starting
+  model().setAllowsDisplaySleepByDefault(true);
+  keepAwake().start();
+  ASSERT_TRUE(model().session().has_value());
+  EXPECT_TRUE(keepAwake().runningChoices()->isVisibleTo(&content()));
+  EXPECT_FALSE(lid->isVisibleTo(&content()));
+  EXPECT_TRUE(keepAwake().runningLidValue()->text().endsWith("Off"));
+  EXPECT_TRUE(keepAwake().runningDisplayValue()->text().endsWith("On"));
+  EXPECT_EQ(keepAwake().runningDisplayValue()->accessibleName(), "Allow display sleep: On");
+  // Changed defaults do not change what the running session shows.
+  model().setAllowsDisplaySleepByDefault(false);
+  EXPECT_TRUE(keepAwake().runningDisplayValue()->text().endsWith("On"));
+}
+
+TEST_F(MenuContent, ThermalRowsAndTheWarning) {
+  EXPECT_EQ(keepAwake().batteryValue()->text(), QStringLiteral("\u2014"));
+  EXPECT_EQ(keepAwake().thermalValue()->text(), QStringLiteral("Loading\u2026"));
+  EXPECT_FALSE(keepAwake().warningLabel()->isVisibleTo(&content()));
+  sensor().batteryCelsius = 45.0;
+  keepAwake().start();  // refused for thermal safety, and the sample recorded
+  EXPECT_FALSE(model().session().has_value());
+  EXPECT_EQ(keepAwake().batteryValue()->text(), QStringLiteral("45.0 \u00B0C"));
+  EXPECT_EQ(keepAwake().thermalValue()->text(), "Nominal");
+  EXPECT_TRUE(keepAwake().warningLabel()->isVisibleTo(&content()));
+  EXPECT_TRUE(keepAwake().warningLabel()->text().contains("thermal safety"));
+}
+
+TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {
+  auto* field = content().searchField();
+  QTest::keyClicks(field, "audio");
+  const auto results = content().launcherSearchResults();
+  ASSERT_FALSE(results.isEmpty());
+  bool inApps = false;
+  for (const auto& id : results) {
+    const auto section = model().launcherSection(id);
+    ASSERT_TRUE(section.has_value());
+    if (*section == ModuleLauncherSection::apps) inApps = true;
+    EXPECT_FALSE(inApps && *section == ModuleLauncherSection::dash) << id.toStdString();
+  }
+  EXPECT_TRUE(inApps);
+  // Spaces around the query find the same.
+  field->setText("  audio  ");
+  EXPECT_EQ(content().launcherSearchResults(), results);
+  field->setText("crop photo");
+  EXPECT_EQ(content().launcherSearchResults(), QStringList{"imageEditor"});
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::imageEditor);
+  // No result: Return changes nothing.
+  field->setText("zzzz nothing");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(content().shownRows().isEmpty());
+  // Only spaces: the sections again.
+  field->setText("   ");
+  EXPECT_TRUE(content().dashGroup()->isVisibleTo(&content()));
+}
+
+TEST_F(MenuContent, FavouritesComeFirstAndRecentsAreCappedAtThree) {
+  model().toggleModuleFavorite("clock");
+  for (const char* id : {"weather", "moon", "tides", "clock", "notepad"}) model().recordRecentModule(id);
+  settle();
+  QList<QPair<QString, QString>> expected{{"Favorites", "clock"},
+                                          {"Recent tools", "notepad"},
+                                          {"Recent tools", "tides"},
+                                          {"Recent tools", "moon"}};
+  EXPECT_EQ(content().shownRows(), expected);
+  // The star removes the favourite.
+  QTest::mouseClick(content().row("Favorites", "clock")->favoriteButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(model().moduleDiscovery().favorites.contains("clock"));
+  EXPECT_EQ(content().shownRows().first(), (QPair<QString, QString>{"Recent tools", "notepad"}));
+}
+
+TEST_F(MenuContent, SectionsReorderWithinThemselvesOnly) {
+  content().dashGroup()->setExpanded(true);
+  content().appsGroup()->setExpanded(true);
+  settle();
+  const auto dash = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  const auto apps = model().launcherModuleIdentifiers(ModuleLauncherSection::apps);
+  ASSERT_GE(dash.size(), 3);
+  ASSERT_FALSE(apps.isEmpty());
+  ASSERT_NE(content().row("Dash", dash[0]), nullptr);
+  ASSERT_NE(content().row("Apps", apps.last()), nullptr);
+
+  const auto before = model().menuModuleIdentifiers();
+  content().moveModule(dash.first(), false);  // first up: nothing
+  content().moveModule(apps.last(), true);    // last down: nothing
+  EXPECT_EQ(model().menuModuleIdentifiers(), before);
+  content().moveModule(dash[0], true);
+  auto moved = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  EXPECT_EQ(moved[0], dash[1]);
+  EXPECT_EQ(moved[1], dash[0]);
+  // A dash module onto an app row is refused.
+  EXPECT_FALSE(content().performModuleDrop(dash[2], apps[0], false));
+  EXPECT_EQ(model().launcherModuleIdentifiers(ModuleLauncherSection::apps), apps);
+  EXPECT_TRUE(content().performModuleDrop(dash[2], moved[0], false));
+  EXPECT_EQ(model().launcherModuleIdentifiers(ModuleLauncherSection::dash).first(), dash[2]);
+  settle();
+  EXPECT_EQ(content().shownRows()[0], (QPair<QString, QString>{"Dash", dash[2]}));
+  // The indicator is drawn on the target row, never on the dragged one.
+  content().draggedModuleID = dash[1];
+  content().setDropTarget(dash[0], true);
+  EXPECT_TRUE(content().row("Dash", dash[0])->showsDropIndicator());
+  content().setDropTarget(dash[1], true);
+  EXPECT_FALSE(content().row("Dash", dash[1])->showsDropIndicator());
+}
+
+TEST_F(MenuContent, RowsAddToTheDesktopAndOfferOptions) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  auto* row = content().row("Dash", "tides");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->addButton(), nullptr);
+  EXPECT_EQ(row->addButton()->accessibleName(), "Add Tides to desktop");
+  QTest::mouseClick(row->addButton(), Qt::LeftButton);
+  EXPECT_TRUE(model().showsTidesModule());
+  settle();
+  row = content().row("Dash", "tides");
+  EXPECT_EQ(row->addButton(), nullptr);
+  QStringList options;
+  for (auto* action : row->desktopMenuButton()->menu()->actions()) options.append(action->text());
+  EXPECT_EQ(options, (QStringList{"Remove from desktop", "Module settings", "Getting started"}));
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(MenuContent, ErrorsShowAnAlertThatClearsThem) {
+  model().setErrorMessage(QStringLiteral("Something <b>failed</b>"));
+  auto* alert = content().errorAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->windowTitle(), "Orvanta");
+  EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+  alert->button(QMessageBox::Ok)->click();
+  QApplication::processEvents();
+  EXPECT_EQ(model().errorMessage(), std::nullopt);
+}
+
+TEST_F(MenuContent, ScrollingAreaFollowsTheScreen) {
+  content().setScreenAvailableHeight(400);
+  settle();
+  EXPECT_EQ(content().scrollAreaHeight(), 240);
+  content().dashGroup()->setExpanded(true);
+  content().appsGroup()->setExpanded(true);
+  content().setScreenAvailableHeight(900);
+  settle();
+  EXPECT_EQ(content().scrollAreaHeight(), 720);
+  EXPECT_EQ(content().width(), 390);
+}
+
+}  // namespace
+}  // namespace OrvantaTest
