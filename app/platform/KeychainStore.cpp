@@ -165,11 +165,6 @@ std::string_view message(KeychainError error) {
   return {};
 }
 
-bool KeychainStore::containsSecret(const KeychainItem& item) {
-  const auto secret = readSecret(item);
-  return secret.has_value() && secret->has_value();
-}
-
 QCoro::Task<std::expected<std::optional<QString>, KeychainError>> KeychainStore::readSecretAsync(KeychainItem item) {
   co_return readSecret(item);
 }
@@ -180,6 +175,12 @@ QCoro::Task<std::expected<void, KeychainError>> KeychainStore::saveSecretAsync(K
 
 QCoro::Task<std::expected<void, KeychainError>> KeychainStore::deleteSecretAsync(KeychainItem item) {
   co_return deleteSecret(item);
+}
+
+QCoro::Task<bool> KeychainStore::containsSecretAsync(KeychainItem item) {
+  auto reading = readSecretAsync(std::move(item));
+  const auto secret = co_await std::move(reading);
+  co_return secret.has_value() && secret->has_value();
 }
 
 std::shared_ptr<KeychainStore> makeSecretServiceKeychainStore() {

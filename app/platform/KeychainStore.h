@@ -47,14 +47,13 @@ class KeychainStore {
   // Removing an item that does not exist succeeds.
   virtual std::expected<void, KeychainError> deleteSecret(const KeychainItem& item) = 0;
 
-  // Whether a secret can be read for the item; a failed read counts as none.
-  bool containsSecret(const KeychainItem& item);
-
   // The same three without a nested event loop. The defaults run the plain
   // forms (enough for a store that answers at once, as fakes do).
   virtual QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item);
   virtual QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret);
   virtual QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item);
+  // Whether a secret can be read for the item; a failed read counts as none.
+  QCoro::Task<bool> containsSecretAsync(KeychainItem item);
 };
 
 // The Secret Service of the session bus (gnome-keyring, KWallet's provider

@@ -58,4 +58,37 @@ std::expected<void, AIAPIKeyStoreError> AIAPIKeyStore::deleteAPIKey(AIProvider p
   return {};
 }
 
+QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> AIAPIKeyStore::apiKeyAsync(
+    AIProvider provider) const {
+  const std::shared_ptr<KeychainStore> keychain = keychain_;
+  const KeychainItem stored = item(provider);
+  if (!keychain) co_return std::unexpected(AIAPIKeyStoreError{KeychainError::unavailable});
+  auto reading = keychain->readSecretAsync(stored);
+  auto key = co_await std::move(reading);
+  if (!key) co_return std::unexpected(AIAPIKeyStoreError{key.error()});
+  co_return std::move(*key);
+}
+
+QCoro::Task<std::expected<void, AIKeyError>> AIAPIKeyStore::setAPIKeyAsync(QString key, AIProvider provider) const {
+  const std::shared_ptr<KeychainStore> keychain = keychain_;
+  const KeychainItem stored = item(provider);
+  const auto validated = validatedAPIKey(key);
+  if (!validated) co_return std::unexpected(AIKeyError(validated.error()));
+  if (!keychain) co_return std::unexpected(AIKeyError(AIAPIKeyStoreError{KeychainError::unavailable}));
+  auto saving = keychain->saveSecretAsync(stored, *validated);
+  const auto saved = co_await std::move(saving);
+  if (!saved) co_return std::unexpected(AIKeyError(AIAPIKeyStoreError{saved.error()}));
+  co_return std::expected<void, AIKeyError>{};
+}
+
+QCoro::Task<std::expected<void, AIAPIKeyStoreError>> AIAPIKeyStore::deleteAPIKeyAsync(AIProvider provider) const {
+  const std::shared_ptr<KeychainStore> keychain = keychain_;
+  const KeychainItem stored = item(provider);
+  if (!keychain) co_return std::unexpected(AIAPIKeyStoreError{KeychainError::unavailable});
+  auto deleting = keychain->deleteSecretAsync(stored);
+  const auto deleted = co_await std::move(deleting);
+  if (!deleted) co_return std::unexpected(AIAPIKeyStoreError{deleted.error()});
+  co_return std::expected<void, AIAPIKeyStoreError>{};
+}
+
 }  // namespace Orvanta

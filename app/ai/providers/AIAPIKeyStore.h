@@ -8,6 +8,8 @@
 // AIAPIKeyStoreError for the keyring's own failures. Keys are never logged.
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -56,6 +58,13 @@ class AIAPIKeyStore {
   std::expected<void, AIKeyError> setAPIKey(const QString& key, AIProvider provider) const;
   // Removing a key that is not stored succeeds.
   std::expected<void, AIAPIKeyStoreError> deleteAPIKey(AIProvider provider) const;
+
+  // The same three, awaiting the keyring without a nested event loop. They
+  // keep what they need in their own frame: the store may be gone when the
+  // keyring answers.
+  QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> apiKeyAsync(AIProvider provider) const;
+  QCoro::Task<std::expected<void, AIKeyError>> setAPIKeyAsync(QString key, AIProvider provider) const;
+  QCoro::Task<std::expected<void, AIAPIKeyStoreError>> deleteAPIKeyAsync(AIProvider provider) const;
 
  private:
   KeychainItem item(AIProvider provider) const;

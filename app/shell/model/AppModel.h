@@ -402,14 +402,23 @@ class AppModel : public QObject {
   // stops the voice first.
   std::expected<void, AIKeyError> savePersonalAIKey(const QString& key, AIProvider provider);
   std::expected<void, AIAPIKeyStoreError> deletePersonalAIKey(AIProvider provider);
-  // Reads every provider's key once to fill both sets; an unreachable
-  // keyring counts as no key stored.
+  // The same two awaiting the keyring: the sets change once the write has
+  // completed, and a refresh still reading then keeps that provider's state.
+  QCoro::Task<std::expected<void, AIKeyError>> savePersonalAIKeyAsync(QString key, AIProvider provider);
+  QCoro::Task<std::expected<void, AIAPIKeyStoreError>> deletePersonalAIKeyAsync(AIProvider provider);
+  // Reads every provider's key once to fill both sets, which change when the
+  // last read has completed; a later refresh makes an earlier one's result
+  // stale. An unreachable keyring counts as no key stored.
   void refreshAIProviderKeys();
 
   // The connection for a request to `provider` with the user's key; none
   // when the hosted service serves it. A stored key that is missing or empty
   // fails with missingAPIKey; a keyring failure is passed on.
   std::expected<std::optional<PersonalAIConnection>, AIKeyError> personalAIConnection(AIProvider provider) const;
+  // The same with the key read awaited; a model gone meanwhile answers
+  // missingAPIKey.
+  QCoro::Task<std::expected<std::optional<PersonalAIConnection>, AIKeyError>> personalAIConnectionAsync(
+      AIProvider provider);
   // Where a module-creator draft goes for aiProvider, with the model and the
   // creator's level (low where the provider does not accept it).
   std::expected<AIRequestRoute, AIKeyError> moduleCreatorDraftRoute() const;
@@ -473,13 +482,24 @@ class AppModel : public QObject {
 
  private:
   void initializeRuntimeState();
-  // The keyring presence checks of construction, then the AI services'
-  // first settings.
+  // The keyring presence checks of construction (awaited: the state follows
+  // once the keyring has answered), then the AI services' first settings.
   void readKeychainPresence();
+  QCoro::Task<void> readAIProviderKeys(std::uint64_t generation);
+  QCoro::Task<void> readTokenPresence();
+  void applyPersonalAIKeyChange(AIProvider provider, bool stored);
+  void stopVoiceUsingKey(AIProvider provider);
+  std::expected<std::optional<PersonalAIConnection>, AIKeyError> personalAIConnectionWithKey(
+      AIProvider provider, const std::expected<std::optional<QString>, AIAPIKeyStoreError>& key) const;
   void connectAIServices();
 
   AppModelServices services_;
   AIAPIKeyStore aiAPIKeyStore_;
+  // Bumped by every provider-key refresh: a refresh that completes under an
+  // older value is stale. The keys written since the refresh began keep what
+  // their write left.
+  std::uint64_t aiProviderKeysGeneration_ = 0;
+  AIProviderSet writtenDuringAIProviderKeysRead_;
   std::unique_ptr<DivaderaSessionControlling> divaderaArena_;
   std::unique_ptr<RallySessionControlling> radaRozev_;
   std::unique_ptr<DJControllerMIDIControlling> djControllerMIDI_;

@@ -1,6 +1,7 @@
 // The AI provider selection: which provider is served by the user's key or
 // by the hosted service, the model id and reasoning level a request
 // carries, the personal keys and the connections built from them.
+#include <QPointer>
 #include <QtGlobal>
 
 #include <chrono>
@@ -92,35 +93,79 @@ void AppModel::setSelectedReasoningLevel(AIReasoningLevel level) {
   }
 }
 
-std::expected<void, AIKeyError> AppModel::savePersonalAIKey(const QString& key, AIProvider provider) {
-  if (auto saved = aiAPIKeyStore_.setAPIKey(key, provider); !saved) return saved;
-  setConfiguredAIProviders(inserting(configuredAIProviders_, provider));
+void AppModel::applyPersonalAIKeyChange(AIProvider provider, bool stored) {
+  // A refresh that is still reading knows nothing of this write.
+  writtenDuringAIProviderKeysRead_.insert(provider);
+  setConfiguredAIProviders(stored ? inserting(configuredAIProviders_, provider)
+                                  : removing(configuredAIProviders_, provider));
   setUnreadableAIProviders(removing(unreadableAIProviders_, provider));
-  return {};
 }
 
-std::expected<void, AIAPIKeyStoreError> AppModel::deletePersonalAIKey(AIProvider provider) {
+void AppModel::stopVoiceUsingKey(AIProvider provider) {
   // A voice session must not outlive the key it was started with.
   if (services_.xAIRealtimeVoice && Orvanta::provider(aiRealtimeVoiceSelection_) == provider) {
     services_.xAIRealtimeVoice->stop();
   }
-  if (auto deleted = aiAPIKeyStore_.deleteAPIKey(provider); !deleted) return deleted;
-  setConfiguredAIProviders(removing(configuredAIProviders_, provider));
-  setUnreadableAIProviders(removing(unreadableAIProviders_, provider));
+}
+
+std::expected<void, AIKeyError> AppModel::savePersonalAIKey(const QString& key, AIProvider provider) {
+  if (auto saved = aiAPIKeyStore_.setAPIKey(key, provider); !saved) return saved;
+  applyPersonalAIKeyChange(provider, true);
   return {};
 }
 
+std::expected<void, AIAPIKeyStoreError> AppModel::deletePersonalAIKey(AIProvider provider) {
+  stopVoiceUsingKey(provider);
+  if (auto deleted = aiAPIKeyStore_.deleteAPIKey(provider); !deleted) return deleted;
+  applyPersonalAIKeyChange(provider, false);
+  return {};
+}
+
+QCoro::Task<std::expected<void, AIKeyError>> AppModel::savePersonalAIKeyAsync(QString key, AIProvider provider) {
+  QPointer<AppModel> self(this);
+  auto saving = aiAPIKeyStore_.setAPIKeyAsync(std::move(key), provider);
+  auto saved = co_await std::move(saving);
+  if (!self) co_return saved;
+  if (saved) applyPersonalAIKeyChange(provider, true);
+  co_return saved;
+}
+
+QCoro::Task<std::expected<void, AIAPIKeyStoreError>> AppModel::deletePersonalAIKeyAsync(AIProvider provider) {
+  QPointer<AppModel> self(this);
+  stopVoiceUsingKey(provider);
+  auto deleting = aiAPIKeyStore_.deleteAPIKeyAsync(provider);
+  auto deleted = co_await std::move(deleting);
+  if (!self) co_return deleted;
+  if (deleted) applyPersonalAIKeyChange(provider, false);
+  co_return deleted;
+}
+
 void AppModel::refreshAIProviderKeys() {
+  writtenDuringAIProviderKeysRead_.clear();
+  [[maybe_unused]] auto reading = readAIProviderKeys(++aiProviderKeysGeneration_);
+}
+
+QCoro::Task<void> AppModel::readAIProviderKeys(std::uint64_t generation) {
+  QPointer<AppModel> self(this);
+  const AIAPIKeyStore store = aiAPIKeyStore_;
   AIProviderSet configured;
   AIProviderSet unreadable;
   for (auto provider : declaredCases<AIProvider>()) {
-    const auto key = aiAPIKeyStore_.apiKey(provider);
+    auto reading = store.apiKeyAsync(provider);
+    const auto key = co_await std::move(reading);
+    if (!self || generation != aiProviderKeysGeneration_) co_return;
     if (!key) {
       // Without a keyring no key can be stored, so there is none to miss.
       if (key.error().keychain != KeychainError::unavailable) unreadable.insert(provider);
     } else if (key->has_value() && !(*key)->isEmpty()) {
       configured.insert(provider);
     }
+  }
+  // A key written meanwhile keeps the state its write left.
+  for (auto provider : writtenDuringAIProviderKeysRead_) {
+    configured.erase(provider);
+    unreadable.erase(provider);
+    if (configuredAIProviders_.contains(provider)) configured.insert(provider);
   }
   setConfiguredAIProviders(std::move(configured));
   setUnreadableAIProviders(std::move(unreadable));
@@ -136,11 +181,25 @@ KeychainItem AppModel::aviationstackAPIKeyStore() {
 
 void AppModel::readKeychainPresence() {
   setConfiguredAIProviders({});
+  setHasXAPIToken(false);
+  setHasAviationstackAPIKey(false);
   // The audio self-test runs headless and must not wait for a keyring.
-  const bool readsKeychain = services_.keychain && !qEnvironmentVariableIsSet("TESSARINE_AUDIO_SELF_TEST_OUTPUT");
-  if (readsKeychain) refreshAIProviderKeys();
-  setHasXAPIToken(readsKeychain && services_.keychain->containsSecret(xAPITokenStore()));
-  setHasAviationstackAPIKey(readsKeychain && services_.keychain->containsSecret(aviationstackAPIKeyStore()));
+  if (!services_.keychain || qEnvironmentVariableIsSet("TESSARINE_AUDIO_SELF_TEST_OUTPUT")) return;
+  refreshAIProviderKeys();
+  [[maybe_unused]] auto reading = readTokenPresence();
+}
+
+QCoro::Task<void> AppModel::readTokenPresence() {
+  QPointer<AppModel> self(this);
+  const std::shared_ptr<KeychainStore> keychain = services_.keychain;
+  auto readingToken = keychain->containsSecretAsync(xAPITokenStore());
+  const bool hasToken = co_await std::move(readingToken);
+  if (!self) co_return;
+  setHasXAPIToken(hasToken);
+  auto readingKey = keychain->containsSecretAsync(aviationstackAPIKeyStore());
+  const bool hasKey = co_await std::move(readingKey);
+  if (!self) co_return;
+  setHasAviationstackAPIKey(hasKey);
 }
 
 void AppModel::connectAIServices() {
@@ -151,7 +210,21 @@ void AppModel::connectAIServices() {
 std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::personalAIConnection(
     AIProvider provider) const {
   if (!usesPersonalAIKey(provider)) return std::optional<PersonalAIConnection>();
-  const auto key = aiAPIKeyStore_.apiKey(provider);
+  return personalAIConnectionWithKey(provider, aiAPIKeyStore_.apiKey(provider));
+}
+
+QCoro::Task<std::expected<std::optional<PersonalAIConnection>, AIKeyError>> AppModel::personalAIConnectionAsync(
+    AIProvider provider) {
+  if (!usesPersonalAIKey(provider)) co_return std::optional<PersonalAIConnection>();
+  QPointer<AppModel> self(this);
+  auto reading = aiAPIKeyStore_.apiKeyAsync(provider);
+  const auto key = co_await std::move(reading);
+  if (!self) co_return std::unexpected(AIKeyError(AIChatError::missingAPIKey));
+  co_return personalAIConnectionWithKey(provider, key);
+}
+
+std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::personalAIConnectionWithKey(
+    AIProvider provider, const std::expected<std::optional<QString>, AIAPIKeyStoreError>& key) const {
   if (!key) return std::unexpected(AIKeyError(key.error()));
   if (!key->has_value() || (*key)->isEmpty()) return std::unexpected(AIKeyError(AIChatError::missingAPIKey));
   return PersonalAIConnection{

@@ -40,7 +40,8 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
 
   ASSERT_TRUE(startKeyring());
 
-  EXPECT_FALSE(keychain->containsSecret(item));
+  auto absent = keychain->containsSecretAsync(item);
+  EXPECT_FALSE(QCoro::waitFor(std::move(absent)));
   ASSERT_TRUE(keychain->saveSecret(item, QStringLiteral("sk-first")).has_value());
   EXPECT_EQ(keychain->readSecret(item).value_or(std::nullopt), QStringLiteral("sk-first"));
   ASSERT_TRUE(keychain->saveSecret(item, QStringLiteral("sk-second")).has_value());
@@ -48,8 +49,11 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
   EXPECT_EQ(keychain->readSecret({item.service, QStringLiteral("anthropic")}).value_or(QStringLiteral("error")),
             std::nullopt);
 
+  auto present = keychain->containsSecretAsync(item);
+  EXPECT_TRUE(QCoro::waitFor(std::move(present)));
   ASSERT_TRUE(keychain->deleteSecret(item).has_value());
-  EXPECT_FALSE(keychain->containsSecret(item));
+  auto gone = keychain->containsSecretAsync(item);
+  EXPECT_FALSE(QCoro::waitFor(std::move(gone)));
   EXPECT_TRUE(keychain->deleteSecret(item).has_value()) << "deleting a missing item succeeds";
 
   // The awaited forms never run a loop of their own: each call returns

@@ -2,12 +2,19 @@
 // A model over a fresh settings suite with fakes at the keyring, the
 // realtime voice, the chat session and the usage recorder; every call to a
 // fake lands in one shared log, in order.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,9 +34,43 @@ using CallLog = std::vector<std::string>;
 // Names a parameterised case after its `name` field.
 inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
+// Resumes the awaiting coroutine from the event loop, on its next turn.
+struct NextEventLoopTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+// Runs the event loop until `done` holds (a bound of seconds, so a fault
+// fails the test instead of hanging it).
+inline bool runEventLoopUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer bound(std::chrono::seconds(10));
+  while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
 class FakeKeychainStore final : public Orvanta::KeychainStore {
  public:
   explicit FakeKeychainStore(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+
+  // With answersLater the awaited forms answer on a later turn of the event
+  // loop, as the real keyring does; the plain forms answer at once.
+  QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
+      Orvanta::KeychainItem item) override {
+    if (answersLater) co_await NextEventLoopTurn{};
+    co_return readSecret(item);
+  }
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
+                                                                           QString secret) override {
+    if (answersLater) co_await NextEventLoopTurn{};
+    co_return saveSecret(item, secret);
+  }
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> deleteSecretAsync(Orvanta::KeychainItem item) override {
+    if (answersLater) co_await NextEventLoopTurn{};
+    co_return deleteSecret(item);
+  }
 
   std::expected<std::optional<QString>, Orvanta::KeychainError> readSecret(const Orvanta::KeychainItem& item) override {
     log_->push_back("read " + name(item));
@@ -60,6 +101,7 @@ class FakeKeychainStore final : public Orvanta::KeychainStore {
 
   std::map<std::string, QString> secrets;
   std::map<std::string, Orvanta::KeychainError> failures;
+  bool answersLater = false;
 
  private:
   std::shared_ptr<CallLog> log_;
@@ -141,6 +183,8 @@ class AISelectionFixture : public ::testing::Test {
     model_ = std::make_unique<Orvanta::AppModel>(store(), std::move(services));
     return *model_;
   }
+
+  void destroyModel() { model_.reset(); }
 
   std::size_t count(const std::string& call) const {
     return static_cast<std::size_t>(std::count(log->begin(), log->end(), call));
