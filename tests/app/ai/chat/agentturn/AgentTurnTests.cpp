@@ -201,10 +201,16 @@ TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCa
 
   installAIToolDependencies(nullptr);
   const QStringList names = toolNames();
-  for (const char* unserved : {"read_tessarine_data", "play_tessarine_synth_sequence", "play_tessarine_synth_preset",
-                               "learn_user_memory"}) {
+  for (const char* unserved : {"read_tessarine_data", "play_tessarine_synth_sequence", "play_tessarine_synth_preset"}) {
     EXPECT_FALSE(names.contains(QString::fromUtf8(unserved))) << unserved;
   }
+  // The learn tool needs the memory's own sanitiser, installed apart.
+  const auto sanitiser = installedAIMemorySanitiser();
+  installAIMemorySanitiser({});
+  EXPECT_FALSE(toolNames().contains(QStringLiteral("learn_user_memory")));
+  installAIMemorySanitiser([](const QString&, const QString&, const QString&, double) { return true; });
+  EXPECT_TRUE(toolNames().contains(QStringLiteral("learn_user_memory")));
+  installAIMemorySanitiser(sanitiser);
   EXPECT_TRUE(names.contains(QStringLiteral("control_tessarine_module")));
   EXPECT_TRUE(names.contains(QStringLiteral("recall_user_memory")));
 

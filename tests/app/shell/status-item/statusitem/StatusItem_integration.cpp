@@ -17,9 +17,6 @@
 #include <filesystem>
 #include <vector>
 
-#ifndef ORVANTA_APP_PATH
-#define ORVANTA_APP_PATH ORVANTA_BINARY_DIR "/app/Orvanta"
-#endif
 #include "app/support/PrivateBus.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
