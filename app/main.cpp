@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "app/ai/views/AIChatModuleViews.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   parser.addVersionOption();
   parser.process(application);
   Orvanta::installSystemModuleViews();
+  Orvanta::installAIChatModuleViews();
   Orvanta::OrvantaApp app;
   return app.run();
 }
