@@ -1,6 +1,7 @@
 #include "app/ai/views/AIChatModuleViews.h"
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/views/AIChatSymbols.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -16,6 +17,7 @@ AIChatViewPlacement placementFor(const QWidget* parent) {
 }  // namespace
 
 void installAIChatModuleViews() {
+  installAIChatSymbols();
   registerModuleView(DesktopModule::aiChat, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* session = dynamic_cast<AIChatSessionModel*>(model.aiChatSession());
     return new DesktopAIChatModuleView(model, session, placementFor(parent), parent);
