@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -229,6 +230,44 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   EXPECT_TRUE(detached->isDetached());
   EXPECT_EQ(detached->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
   EXPECT_EQ(detached->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
+}
+
+}  // namespace
+}  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+TEST(PersistentAIChatComposerTest, GrowsByLinesUpToItsLimitAndKeepsTheSelectionOnAnEqualText) {
+  QWidget window;
+  auto* composer = new PersistentAIChatComposer(&window);
+  composer->setFixedWidth(240);
+  composer->setMaximumLines(3);
+  window.show();
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one"));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one\n"));
+  EXPECT_EQ(composer->measuredHeight(), 2 * line);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->measuredHeight(), 3 * line);
+
+  QTextCursor cursor = composer->textCursor();
+  cursor.setPosition(1);
+  composer->setTextCursor(cursor);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->textCursor().position(), 1);
+  composer->setComposerText(QStringLiteral("other"));
+  EXPECT_EQ(composer->textCursor().position(), 5);
+
+  int submits = 0;
+  composer->onSubmit = [&] { ++submits; };
+  composer->setEditable(false);
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(composer->toPlainText(), QStringLiteral("other"));
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(submits, 1);
 }
 
 }  // namespace
