@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -302,6 +304,12 @@ void DesktopAIChatModuleView::applyAppearance() {
   errorFont.setPointSizeF(10 * fontScale);
   errorLabel_->setFont(errorFont);
   errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 90, 80, 230))));
+  scroll_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(colourCSS(ink(0.25))));
   if (resizeHandle_) resizeHandle_->update();
   rebuildMessages();
   updateHeader();
@@ -466,12 +474,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     content->setContentsMargins(9, 7, 9, 7);
     content->setSpacing(7);
     for (const auto& attachment : message.attachments.value_or(QList<AIChatAttachment>{})) {
-      auto* label = plainLabel(bubble, QStringLiteral("aiChatAttachment"));
-      label->setText(QStringLiteral("\u25A1 ") + attachment.displayName);
-      label->setFont(smallFont(10, QFont::Medium));
-      label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
-      label->setToolTip(attachment.relativePath);
-      content->addWidget(label);
+      content->addWidget(attachmentView(attachment, bubble));
     }
     if (!message.text.isEmpty()) {
       auto* text = plainLabel(bubble, QStringLiteral("aiChatMessageText"));
@@ -498,6 +501,59 @@ void DesktopAIChatModuleView::rebuildMessages() {
   }
   listLayout_->addStretch(1);
   followConversation();
+}
+
+QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
+  const double fontScale = scale(model_.appFontSize());
+  const std::optional<QString> path =
+      session_ ? attachment.fileURL(QString::fromStdString(session_->workspaceRootURL().string())) : std::nullopt;
+  const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
+    auto* button = symbolButton(parent, QStringLiteral("aiChatAttachmentButton"), help);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QFontMetrics metrics(button->font());
+    // Plain text on a button: an ampersand stays an ampersand.
+    button->setText(metrics.elidedText(QString(attachment.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                       Qt::ElideMiddle, isDetached() ? 300 : 210));
+    QFont labelFont = button->font();
+    labelFont.setPointSizeF(size * fontScale);
+    labelFont.setWeight(QFont::Medium);
+    button->setFont(labelFont);
+    button->setIcon(symbolIcon(symbol, ink(opacity), 12));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
+    const QString folder = QFileInfo(*path).absolutePath();
+    connect(button, &QToolButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    return button;
+  };
+  if (path && attachment.kind == AIChatAttachment::Kind::image) {
+    QPixmap image(*path);
+    if (!image.isNull()) {
+      auto* column = new QWidget(parent);
+      auto* stack = new QVBoxLayout(column);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(5);
+      auto* preview = new QLabel(column);
+      preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
+      preview->setAccessibleName(tr("Generated image"));
+      const int maximumHeight = isDetached() ? 280 : 120;
+      preview->setPixmap(image.height() > maximumHeight
+                             ? image.scaledToHeight(maximumHeight, Qt::SmoothTransformation)
+                             : image);
+      stack->addWidget(preview);
+      stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+      return column;
+    }
+  }
+  if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
+    return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);
+  }
+  auto* label = plainLabel(parent, QStringLiteral("aiChatMissingAttachment"));
+  label->setText(QStringLiteral("? ") + attachment.displayName);
+  QFont labelFont = font();
+  labelFont.setPointSizeF(10 * fontScale);
+  labelFont.setWeight(QFont::Medium);
+  label->setFont(labelFont);
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+  return label;
 }
 
 DesktopAIChatScrollRevision DesktopAIChatModuleView::scrollRevision() const {

@@ -58,6 +58,7 @@ class DesktopAIChatModuleView : public QWidget {
   void showConversationMenu();
   void followConversation();
   void scrollToLatest();
+  QWidget* attachmentView(const AIChatAttachment& attachment, QWidget* parent) const;
   QString modelIDInUse() const;
   bool usesHostedService() const;
   QColor ink(double opacity) const;

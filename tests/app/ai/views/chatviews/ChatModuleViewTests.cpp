@@ -28,6 +28,9 @@ namespace Orvanta {
 // The session lets tests drive its sending flag, which only the turn sets.
 struct AIChatSessionModelTesting {
   static void setSending(AIChatSessionModel& session, bool sending) { session.setIsSending(sending); }
+  static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
+    session.setMessages(std::move(messages));
+  }
 };
 }  // namespace Orvanta
 
@@ -108,6 +111,12 @@ class ChatModuleViewTest : public ModelFixture {
   }
 
   void TearDown() override {
+    // The session's start-up work finishes before the session goes.
+    if (session_) {
+      QCoro::waitFor(session_->waitForHistoryLoad());
+      QCoro::waitFor(session_->awaitPendingMemoryWork());
+      QCoreApplication::processEvents();
+    }
     window.reset();
     ModelFixture::TearDown();
   }
@@ -213,6 +222,37 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
   keep(QStringLiteral("long-conversation"));
+}
+
+TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsafeOrMissing) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects/Art"));
+  QPixmap picture(300, 400);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(workspace.filePath(QStringLiteral("Projects/Art/moon.png"))));
+  const auto attachment = [](AIChatAttachment::Kind kind, const char* path) {
+    return AIChatAttachment{QUuid::createUuid(), kind, QString::fromLatin1(path),
+                            QString::fromLatin1(path).section(QLatin1Char('/'), -1), QStringLiteral("image/png"),
+                            std::nullopt};
+  };
+  AIChatMessage message{QUuid::createUuid(), AIChatMessage::Role::assistant, QString(),
+                        QList<AIChatAttachment>{attachment(AIChatAttachment::Kind::image, "Projects/Art/moon.png"),
+                                                attachment(AIChatAttachment::Kind::file, "Projects/Art/gone.txt"),
+                                                attachment(AIChatAttachment::Kind::image, "Projects/../../moon.png")},
+                        std::nullopt};
+  AIChatSessionModelTesting::setMessages(session(), {message});
+  settle();
+  auto* image = view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->pixmap().height(), 120);
+  const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
+  ASSERT_EQ(missing.size(), 2);
+  EXPECT_EQ(missing[0]->text(), QStringLiteral("? gone.txt"));
+  EXPECT_EQ(missing[1]->text(), QStringLiteral("? moon.png"));
+  // An empty text shows no text label, only the attachments.
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatMessageText")), nullptr);
+  keep(QStringLiteral("attachments"));
 }
 
 TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTheWindow) {
