@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/ai/views/AIChatModuleViews.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
   describe(parser);
   parser.process(application);
   Orvanta::installSystemModuleViews();
+  Orvanta::installAIChatModuleViews();
   Orvanta::OrvantaApp app;
   return app.run();
 }

@@ -1,0 +1,27 @@
+#include "app/ai/views/AIChatModuleViews.h"
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/views/AIChatSymbols.h"
+#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+// The detached panel's root asks the factory with itself as the parent.
+AIChatViewPlacement placementFor(const QWidget* parent) {
+  return parent && parent->objectName() == QStringLiteral("detachedChatRoot") ? AIChatViewPlacement::detachedPanel
+                                                                               : AIChatViewPlacement::dashboardStack;
+}
+}  // namespace
+
+void installAIChatModuleViews() {
+  installAIChatSymbols();
+  registerModuleView(DesktopModule::aiChat, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* session = dynamic_cast<AIChatSessionModel*>(model.aiChatSession());
+    return new DesktopAIChatModuleView(model, session, placementFor(parent), parent);
+  });
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,630 @@
+#include "app/ai/views/DesktopAIChatModuleView.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/ai/views/AIChatStackResizeHandle.h"
+#include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+
+namespace Orvanta {
+
+namespace {
+// Room for the title row that the card (or the panel) lays over the top.
+constexpr int titleRowHeight = 28;
+constexpr int historyMenuLimit = 12;
+constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
+
+QLabel* plainLabel(QWidget* parent, const QString& objectName) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  // Texts from the model, the store or an error are never read as markup.
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString colourCSS(const QColor& colour) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(colour.red())
+      .arg(colour.green())
+      .arg(colour.blue())
+      .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
+QColor withOpacity(QColor colour, double opacity) {
+  colour.setAlphaF(opacity);
+  return colour;
+}
+
+QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+}  // namespace
+
+DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionModel* session,
+                                                 AIChatViewPlacement placement, QWidget* parent)
+    : QWidget(parent), model_(model), session_(session), placement_(placement) {
+  setObjectName(QStringLiteral("moduleView.aiChat"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 6 : 0);
+  layout->setSpacing(6);
+  buildHeader(layout);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("aiChatMessageList"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  list_ = new QWidget(scroll_);
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 3, 0, 3);
+  listLayout_->setSpacing(8);
+  scroll_->setWidget(list_);
+  layout->addWidget(scroll_, 1);
+
+  errorLabel_ = plainLabel(this, QStringLiteral("aiChatError"));
+  errorLabel_->setWordWrap(true);
+  errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(errorLabel_);
+  buildComposer(layout);
+
+  if (!isDetached()) {
+    resizeHandle_ = new AIChatStackResizeHandle(model_, this);
+    layout->addWidget(resizeHandle_);
+    connect(&model_, &AppModel::aiChatStackHeightChanged, this, &DesktopAIChatModuleView::applyStackHeight);
+    applyStackHeight();
+  }
+
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged,
+                      &AppModel::tessarineThemeColorChanged}) {
+    connect(&model_, signal, this, &DesktopAIChatModuleView::applyAppearance);
+  }
+  for (auto signal : {&AppModel::aiProviderChanged, &AppModel::configuredAIProvidersChanged,
+                      &AppModel::usesPersonalAIKeysChanged}) {
+    connect(&model_, signal, this, [this] {
+      updateComposer();
+      updateStatusRow();
+      rebuildMessages();
+    });
+  }
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopAIChatModuleView::applyStackHeight);
+  connect(&model_, &AppModel::aiChatIsDetachedChanged, this, [this] {
+    updateHeader();
+    followConversation();
+  });
+  if (session_) {
+    connect(session_, &AIChatSessionModel::messagesChanged, this, [this] {
+      rebuildMessages();
+      updateHeader();
+      updateStatusRow();
+    });
+    for (auto signal : {&AIChatSessionModel::isSendingChanged, &AIChatSessionModel::isLoadingHistoryChanged}) {
+      connect(session_, signal, this, [this] {
+        rebuildMessages();
+        updateHeader();
+        updateComposer();
+      });
+    }
+    connect(session_, &AIChatSessionModel::draftChanged, this, [this] {
+      updateComposer();
+      updateStatusRow();
+    });
+    connect(session_, &AIChatSessionModel::errorMessageChanged, this, &DesktopAIChatModuleView::updateError);
+    connect(session_, &AIChatSessionModel::activeConversationIDChanged, this, &DesktopAIChatModuleView::followConversation);
+    for (auto signal : {&AIChatSessionModel::contextUsageChanged, &AIChatSessionModel::compactedSummaryChanged}) {
+      connect(session_, signal, this, &DesktopAIChatModuleView::updateStatusRow);
+    }
+  }
+  applyAppearance();
+}
+
+void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("aiChatHeader"));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(7);
+  historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
+                                tr("Conversation History and AI Workspace"));
+  connect(historyButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
+  deleteButton_ = symbolButton(header, QStringLiteral("aiChatDeleteButton"), tr("Delete Current Conversation"));
+  connect(deleteButton_, &QToolButton::clicked, this, [this] {
+    if (session_) session_->deleteActiveConversation();
+  });
+  row->addWidget(historyButton_);
+  row->addWidget(deleteButton_);
+  row->addStretch(1);
+  if (!isDetached()) {
+    detachButton_ = symbolButton(header, QStringLiteral("aiChatDetachButton"), tr("Detach and move chat"));
+    detachButton_->setFixedSize(18, 18);
+    connect(detachButton_, &QToolButton::clicked, this, [this] {
+      if (model_.aiChatIsDetached()) {
+        model_.collapseModule(DesktopModule::aiChat);
+      } else {
+        model_.expandModule(DesktopModule::aiChat, false);
+      }
+    });
+    row->addWidget(detachButton_);
+  }
+  layout->addWidget(header);
+}
+
+void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("aiChatComposerBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(7);
+  fieldBox_ = new QWidget(bar);
+  fieldBox_->setObjectName(QStringLiteral("aiChatFieldBox"));
+  fieldBox_->setAttribute(Qt::WA_StyledBackground);
+  auto* field = new QHBoxLayout(fieldBox_);
+  field->setContentsMargins(10, 8, 10, 8);
+  composer_ = new PersistentAIChatComposer(fieldBox_);
+  composer_->setPlaceholderText(tr("Message"));
+  composer_->setMaximumLines(isDetached() ? 6 : 4);
+  composer_->onTextChange = [this](const QString& text) {
+    if (session_) session_->setDraft(text);
+  };
+  composer_->onSubmit = [this] { submitComposer(); };
+  field->addWidget(composer_);
+  row->addWidget(fieldBox_, 1, Qt::AlignBottom);
+  sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
+  connect(sendButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::submitComposer);
+  row->addWidget(sendButton_, 0, Qt::AlignBottom);
+  layout->addWidget(bar);
+
+  auto* status = new QWidget(this);
+  status->setObjectName(QStringLiteral("aiChatStatusRow"));
+  auto* items = new QHBoxLayout(status);
+  items->setContentsMargins(2, 0, 2, 0);
+  items->setSpacing(5);
+  counterLabel_ = plainLabel(status, QStringLiteral("aiChatCharacterCounter"));
+  assistantLabel_ = plainLabel(status, QStringLiteral("aiChatAssistantLabel"));
+  reasoningLabel_ = plainLabel(status, QStringLiteral("aiChatReasoningLabel"));
+  capabilityIcon_ = plainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
+  usageLabel_ = plainLabel(status, QStringLiteral("aiChatContextUsage"));
+  items->addWidget(counterLabel_);
+  items->addWidget(assistantLabel_);
+  items->addWidget(reasoningLabel_);
+  items->addWidget(capabilityIcon_);
+  items->addStretch(1);
+  items->addWidget(usageLabel_);
+  layout->addWidget(status);
+}
+
+QColor DesktopAIChatModuleView::ink(double opacity) const {
+  return withOpacity(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, opacity);
+}
+
+bool DesktopAIChatModuleView::usesHostedService() const { return !model_.usesPersonalAIKey(model_.aiProvider()); }
+
+QString DesktopAIChatModuleView::modelIDInUse() const {
+  return usesHostedService() ? QString::fromLatin1(aiChatHostedModel) : model_.selectedAIModel();
+}
+
+bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
+
+bool DesktopAIChatModuleView::canSubmitComposer() const {
+  if (!session_) return false;
+  AIChatComposerState state;
+  state.draft = session_->draft();
+  state.modelID = modelIDInUse();
+  state.isLoadingHistory = session_->isLoadingHistory();
+  state.isSending = session_->isSending();
+  if (const auto* voice = model_.xAIRealtimeVoice()) state.isVoiceActive = isBusy(voice->phase());
+  return canSubmitChatComposer(state);
+}
+
+void DesktopAIChatModuleView::submitComposer() {
+  if (!canSubmitComposer()) return;
+  const AIProvider provider = model_.aiProvider();
+  auto connection = model_.personalAIConnection(provider);
+  if (!connection) {
+    session_->setErrorMessage(message(connection.error()));
+    return;
+  }
+  // Without a personal key the hosted service answers; when it is not set up
+  // either, the session says so in its error line.
+  AIChatTurnRoute route;
+  std::optional<QString> apiKey;
+  AIProvider sendProvider = AIProvider::openAI;
+  if (*connection) {
+    sendProvider = (*connection)->provider;
+    route.model = model_.selectedAIModel();
+    route.reasoning = model_.selectedReasoningLevel();
+    apiKey = (*connection)->apiKey;
+  } else {
+    route.model = QString::fromLatin1(aiChatHostedModel);
+    route.reasoning = AIReasoningLevel::low;
+  }
+  AIAppDataSnapshot snapshot;
+  snapshot.capturedAt = QDateTime::currentDateTime();
+  snapshot.localTimeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  // No performer given: the session uses the one module control installed.
+  session_->send(sendProvider, route.model, route.reasoning, std::move(apiKey), model_.todoItems(),
+                 std::move(snapshot), {});
+  composer_->setFocusRequest(++composerFocusRequest_);
+}
+
+void DesktopAIChatModuleView::applyAppearance() {
+  const double fontScale = scale(model_.appFontSize());
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                         static_cast<float>(theme.blue));
+  QFont composerFont = font();
+  composerFont.setPointSizeF((isDetached() ? 14 : 12) * fontScale);
+  composer_->setFont(composerFont);
+  QPalette colours = composer_->palette();
+  colours.setColor(QPalette::Text, ink(0.8));
+  colours.setColor(QPalette::PlaceholderText, ink(0.34));
+  composer_->setPalette(colours);
+  fieldBox_->setStyleSheet(QStringLiteral("#aiChatFieldBox { background: %1; border-radius: 10px; }")
+                               .arg(colourCSS(ink(0.07))));
+  sendButton_->setIconSize(QSize(23, 23) * fontScale);
+  sendButton_->setProperty("accent", accent);
+  historyButton_->setIcon(symbolIcon(QStringLiteral("clock.arrow.circlepath"), ink(0.56), 14));
+  deleteButton_->setIcon(symbolIcon(QStringLiteral("trash"), ink(0.56), 14));
+  if (detachButton_) {
+    detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
+  }
+  QFont statusFont = font();
+  statusFont.setPointSizeF(9 * fontScale);
+  statusFont.setWeight(QFont::Medium);
+  for (QLabel* label : {counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) label->setFont(statusFont);
+  QFont errorFont = font();
+  errorFont.setPointSizeF(10 * fontScale);
+  errorLabel_->setFont(errorFont);
+  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 90, 80, 230))));
+  scroll_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(colourCSS(ink(0.25))));
+  if (resizeHandle_) resizeHandle_->update();
+  rebuildMessages();
+  updateHeader();
+  updateComposer();
+  updateStatusRow();
+  updateError();
+}
+
+void DesktopAIChatModuleView::applyStackHeight() {
+  if (isDetached()) return;
+  setFixedHeight(static_cast<int>(std::ceil(model_.aiChatStackHeight() * desktopLayoutScale(model_.appFontSize()))));
+}
+
+void DesktopAIChatModuleView::updateHeader() {
+  const bool busy = !session_ || session_->isLoadingHistory() || session_->isSending() ||
+                    (model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase()));
+  historyButton_->setEnabled(!busy);
+  deleteButton_->setEnabled(!busy);
+  deleteButton_->setVisible(session_ && !session_->messages().isEmpty());
+}
+
+void DesktopAIChatModuleView::updateComposer() {
+  const bool sending = session_ && session_->isSending();
+  const bool voiceActive = model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase());
+  composer_->setEditable(session_ && !voiceActive);
+  if (session_) composer_->setComposerText(session_->draft());
+  const bool ready = canSubmitComposer();
+  const QColor accent = sendButton_->property("accent").value<QColor>();
+  sendButton_->setEnabled(ready);
+  sendButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.circle.fill"), ready ? withOpacity(accent, 0.82) : ink(0.25),
+                                  sendButton_->iconSize().width()));
+  sendButton_->setAccessibleName(tr("Send Message"));
+  Q_UNUSED(sending);
+}
+
+void DesktopAIChatModuleView::updateStatusRow() {
+  const QString separator = QStringLiteral(" \u00B7");
+  const auto counter = session_ ? draftCounter(session_->draft()) : std::nullopt;
+  counterLabel_->setVisible(counter.has_value());
+  if (counter) {
+    counterLabel_->setText(counter->text + separator);
+    const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
+    counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withOpacity(tone, 0.82))));
+  }
+  const bool voiceActive = model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase());
+  const QString neutral = QStringLiteral("color: %1;").arg(colourCSS(ink(0.36)));
+  for (QLabel* label : {assistantLabel_, reasoningLabel_}) label->setStyleSheet(neutral);
+  if (voiceActive) {
+    assistantLabel_->setText(tr("Voice"));
+    reasoningLabel_->hide();
+    capabilityIcon_->hide();
+    usageLabel_->hide();
+    return;
+  }
+  const bool hosted = usesHostedService();
+  assistantLabel_->setText(tr("Orvanta AI") + separator);
+  reasoningLabel_->setText(tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
+  reasoningLabel_->show();
+  capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), 10).pixmap(10, 10));
+  capabilityIcon_->setToolTip(capabilitySummary(hosted, model_.aiProvider()));
+  capabilityIcon_->show();
+  usageLabel_->setVisible(!hosted && session_);
+  if (hosted || !session_) return;
+  const auto usage = displayedContextUsage(session_->contextUsage(), model_.aiProvider(), model_.selectedAIModel(),
+                                           session_->messages(), session_->compactedSummary());
+  usageLabel_->setText(contextUsageLabel(usage));
+  usageLabel_->setToolTip(contextUsageDetail(usage));
+  usageLabel_->setAccessibleDescription(contextUsageDetail(usage));
+  QColor tone = ink(0.36);
+  switch (contextUsageTone(usage)) {
+    case AIChatUsageTone::critical: tone = withOpacity(QColor(255, 59, 48), 0.82); break;
+    case AIChatUsageTone::warning: tone = withOpacity(QColor(255, 149, 0), 0.82); break;
+    case AIChatUsageTone::neutral: break;
+  }
+  usageLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
+}
+
+void DesktopAIChatModuleView::updateError() {
+  const auto error = session_ ? session_->errorMessage() : std::optional<QString>{};
+  errorLabel_->setVisible(error.has_value());
+  errorLabel_->setText(error.value_or(QString()));
+  const int lines = isDetached() ? 3 : 2;
+  errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * lines + 2);
+}
+
+void DesktopAIChatModuleView::rebuildMessages() {
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      // Out of the tree at once; freed once the current event is done with it.
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  thinkingRow_ = nullptr;
+  const double fontScale = scale(model_.appFontSize());
+  const auto smallFont = [&](double size, QFont::Weight weight = QFont::Normal) {
+    QFont value = font();
+    value.setPointSizeF(size * fontScale);
+    value.setWeight(weight);
+    return value;
+  };
+  const auto addRow = [&](const QString& text, const QString& objectName) {
+    auto* row = plainLabel(list_, objectName);
+    row->setText(text);
+    row->setFont(smallFont(11));
+    row->setAlignment(Qt::AlignCenter);
+    row->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+    listLayout_->addWidget(row);
+    return row;
+  };
+  const bool loading = !session_ || session_->isLoadingHistory();
+  const QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
+  if (session_ && loading) {
+    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"));
+  } else if (messages.isEmpty()) {
+    const bool connected = hasAIConnection() && session_;
+    auto* empty = new QWidget(list_);
+    empty->setObjectName(QStringLiteral("aiChatEmptyState"));
+    auto* column = new QVBoxLayout(empty);
+    column->setContentsMargins(0, isDetached() ? 105 : 35, 0, 0);
+    column->setSpacing(6);
+    auto* symbol = new QLabel(empty);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),
+                                 ink(0.42), 20)
+                          .pixmap(20, 20));
+    auto* heading = plainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
+    heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
+    heading->setFont(smallFont(12, QFont::DemiBold));
+    auto* note = plainLabel(empty, QStringLiteral("aiChatEmptyNote"));
+    note->setText(connected ? tr("Conversations and projects stay in Orvanta\u2019s local AI Workspace.")
+                            : tr("Add a key in Settings \u2192 Modules \u2192 AI Chat."));
+    note->setFont(smallFont(10));
+    note->setWordWrap(true);
+    for (QLabel* label : {symbol, heading, note}) {
+      label->setAlignment(Qt::AlignCenter);
+      label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.42))));
+      column->addWidget(label);
+    }
+    listLayout_->addWidget(empty);
+  }
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                         static_cast<float>(theme.blue));
+  const int bubbleWidth = isDetached() ? 330 : 240;
+  const int sideSpace = isDetached() ? 70 : 34;
+  for (const auto& message : messages) {
+    auto* row = new QWidget(list_);
+    row->setObjectName(QStringLiteral("aiChatMessage.") + message.id.toString(QUuid::WithoutBraces));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const bool isUser = message.role == AIChatMessage::Role::user;
+    auto* bubble = new QWidget(row);
+    bubble->setObjectName(isUser ? QStringLiteral("aiChatUserBubble") : QStringLiteral("aiChatAssistantBubble"));
+    bubble->setAttribute(Qt::WA_StyledBackground);
+    bubble->setMaximumWidth(bubbleWidth);
+    bubble->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
+                              .arg(bubble->objectName(), colourCSS(isUser ? withOpacity(accent, 0.14) : ink(0.07))));
+    auto* content = new QVBoxLayout(bubble);
+    content->setContentsMargins(9, 7, 9, 7);
+    content->setSpacing(7);
+    for (const auto& attachment : message.attachments.value_or(QList<AIChatAttachment>{})) {
+      content->addWidget(attachmentView(attachment, bubble));
+    }
+    if (!message.text.isEmpty()) {
+      auto* text = plainLabel(bubble, QStringLiteral("aiChatMessageText"));
+      text->setText(message.text);
+      text->setWordWrap(true);
+      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      text->setFont(smallFont(isDetached() ? 14 : 12));
+      text->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.76))));
+      content->addWidget(text);
+    }
+    if (isUser) {
+      line->addSpacing(sideSpace);
+      line->addStretch(1);
+      line->addWidget(bubble);
+    } else {
+      line->addWidget(bubble);
+      line->addStretch(1);
+      line->addSpacing(sideSpace);
+    }
+    listLayout_->addWidget(row);
+  }
+  if (session_ && session_->isSending()) {
+    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"));
+  }
+  listLayout_->addStretch(1);
+  followConversation();
+}
+
+QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
+  const double fontScale = scale(model_.appFontSize());
+  const std::optional<QString> path =
+      session_ ? attachment.fileURL(QString::fromStdString(session_->workspaceRootURL().string())) : std::nullopt;
+  const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
+    auto* button = symbolButton(parent, QStringLiteral("aiChatAttachmentButton"), help);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QFontMetrics metrics(button->font());
+    // Plain text on a button: an ampersand stays an ampersand.
+    button->setText(metrics.elidedText(QString(attachment.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                       Qt::ElideMiddle, isDetached() ? 300 : 210));
+    QFont labelFont = button->font();
+    labelFont.setPointSizeF(size * fontScale);
+    labelFont.setWeight(QFont::Medium);
+    button->setFont(labelFont);
+    button->setIcon(symbolIcon(symbol, ink(opacity), 12));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
+    const QString folder = QFileInfo(*path).absolutePath();
+    connect(button, &QToolButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    return button;
+  };
+  if (path && attachment.kind == AIChatAttachment::Kind::image) {
+    QPixmap image(*path);
+    if (!image.isNull()) {
+      auto* column = new QWidget(parent);
+      auto* stack = new QVBoxLayout(column);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(5);
+      auto* preview = new QLabel(column);
+      preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
+      preview->setAccessibleName(tr("Generated image"));
+      const int maximumHeight = isDetached() ? 280 : 120;
+      preview->setPixmap(image.height() > maximumHeight
+                             ? image.scaledToHeight(maximumHeight, Qt::SmoothTransformation)
+                             : image);
+      stack->addWidget(preview);
+      stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+      return column;
+    }
+  }
+  if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
+    return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);
+  }
+  auto* label = plainLabel(parent, QStringLiteral("aiChatMissingAttachment"));
+  label->setText(QStringLiteral("? ") + attachment.displayName);
+  QFont labelFont = font();
+  labelFont.setPointSizeF(10 * fontScale);
+  labelFont.setWeight(QFont::Medium);
+  label->setFont(labelFont);
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+  return label;
+}
+
+DesktopAIChatScrollRevision DesktopAIChatModuleView::scrollRevision() const {
+  DesktopAIChatScrollRevision revision;
+  if (session_) {
+    revision.conversationID = session_->activeConversationID();
+    if (!session_->messages().isEmpty()) revision.latestMessageID = session_->messages().back().id;
+    revision.isSending = session_->isSending();
+  }
+  if (const auto* voice = model_.xAIRealtimeVoice()) {
+    revision.showsVoiceStatus = voice->phase() != XAIRealtimeVoicePhase::idle;
+  }
+  revision.isDetached = model_.aiChatIsDetached();
+  revision.viewportWidth = scrollViewportPoints(scroll_->viewport()->width());
+  revision.viewportHeight = scrollViewportPoints(scroll_->viewport()->height());
+  return revision;
+}
+
+void DesktopAIChatModuleView::followConversation() {
+  const auto revision = scrollRevision();
+  if (lastRevision_ == revision) return;
+  lastRevision_ = revision;
+  // Only the view in use scrolls: the card while docked, the panel while detached.
+  if (model_.aiChatIsDetached() != isDetached()) return;
+  // A newer revision cancels the pending steps of an older sequence.
+  const int sequence = ++scrollSequence_;
+  for (const int delay : scrollDelaysMs) {
+    QTimer::singleShot(delay, this, [this, sequence] {
+      if (sequence == scrollSequence_) scrollToLatest();
+    });
+  }
+}
+
+void DesktopAIChatModuleView::scrollToLatest() {
+  list_->adjustSize();
+  // Every target sits at the end of the list: the thinking row, the last
+  // message or the bottom.
+  scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+}
+
+void DesktopAIChatModuleView::showConversationMenu() {
+  if (!session_) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("aiChatConversationMenu"));
+  const auto escaped = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+  menu.addAction(symbolIcon(QStringLiteral("plus.bubble"), ink(0.7)), tr("New Conversation"), this, [this] {
+    if (session_) session_->startNewConversation();
+  });
+  menu.addAction(symbolIcon(QStringLiteral("folder"), ink(0.7)), tr("Show AI Workspace in Files"), this, [this] {
+    if (session_) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(session_->workspaceRootURL().string())));
+    }
+  });
+  const auto& history = session_->conversationHistory();
+  if (!history.isEmpty()) menu.addSeparator();
+  for (qsizetype index = 0; index < std::min<qsizetype>(history.size(), historyMenuLimit); ++index) {
+    const auto& summary = history[index];
+    const bool active = summary.id == session_->activeConversationID();
+    const QString title = summary.title == QStringLiteral("New Conversation") ? tr("New Conversation") : summary.title;
+    const QUuid id = summary.id;
+    menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
+                   escaped(title), this, [this, id] {
+                     if (session_) session_->selectConversation(id);
+                   });
+  }
+  menu.exec(historyButton_->mapToGlobal(QPoint(0, historyButton_->height())));
+}
+
+void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  followConversation();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,92 @@
+#pragma once
+// The AI Chat module's one view: header row, message list, error line,
+// composer bar, status row and, on the dashboard, the resize handle under the
+// stack. It keeps no conversation of its own: it observes the application
+// model and the chat session and calls their operations. The dashboard card
+// and the detached panel each build one; only the one in use scrolls.
+// Owner: its parent widget. Thread: main thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/ai/views/AIChatViewRules.h"
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AIChatSessionModel;
+class AppModel;
+class PersistentAIChatComposer;
+class AIChatStackResizeHandle;
+
+enum class AIChatViewPlacement { dashboardStack, detachedPanel };
+
+class DesktopAIChatModuleView : public QWidget {
+  Q_OBJECT
+ public:
+  // Without a chat session (no AI Workspace folder) the view shows its empty
+  // state and a composer that cannot send.
+  DesktopAIChatModuleView(AppModel& model, AIChatSessionModel* session, AIChatViewPlacement placement,
+                          QWidget* parent = nullptr);
+
+  bool isDetached() const { return placement_ == AIChatViewPlacement::detachedPanel; }
+  bool hasAIConnection() const;
+  bool canSubmitComposer() const;
+  // Sends the draft as a chat message when the composer may submit.
+  void submitComposer();
+  DesktopAIChatScrollRevision scrollRevision() const;
+  PersistentAIChatComposer* composer() const { return composer_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildHeader(QVBoxLayout* layout);
+  void buildComposer(QVBoxLayout* layout);
+  void applyAppearance();
+  void applyStackHeight();
+  void rebuildMessages();
+  void updateHeader();
+  void updateComposer();
+  void updateStatusRow();
+  void updateError();
+  void showConversationMenu();
+  void followConversation();
+  void scrollToLatest();
+  QWidget* attachmentView(const AIChatAttachment& attachment, QWidget* parent) const;
+  QString modelIDInUse() const;
+  bool usesHostedService() const;
+  QColor ink(double opacity) const;
+
+  AppModel& model_;
+  QPointer<AIChatSessionModel> session_;
+  AIChatViewPlacement placement_;
+  int composerFocusRequest_ = 0;
+  std::optional<DesktopAIChatScrollRevision> lastRevision_;
+  int scrollSequence_ = 0;
+
+  QToolButton* historyButton_ = nullptr;
+  QToolButton* deleteButton_ = nullptr;
+  QToolButton* detachButton_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* listLayout_ = nullptr;
+  QWidget* thinkingRow_ = nullptr;
+  QLabel* errorLabel_ = nullptr;
+  QWidget* fieldBox_ = nullptr;
+  PersistentAIChatComposer* composer_ = nullptr;
+  QToolButton* sendButton_ = nullptr;
+  QLabel* counterLabel_ = nullptr;
+  QLabel* assistantLabel_ = nullptr;
+  QLabel* reasoningLabel_ = nullptr;
+  QLabel* capabilityIcon_ = nullptr;
+  QLabel* usageLabel_ = nullptr;
+  AIChatStackResizeHandle* resizeHandle_ = nullptr;
+};
+
+}  // namespace Orvanta

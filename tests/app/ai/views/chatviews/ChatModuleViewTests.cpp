@@ -1,0 +1,314 @@
+// The chat module's view on a real session and model, offscreen: its main
+// states rendered (kept under <build>/test-artifacts/chat-views/), and a
+// message typed into the composer and sent with Return reaching the hosted
+// route and coming back in the list, or the session's error when it fails.
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/views/AIChatModuleViews.h"
+#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/support/ModelFixture.h"
+
+namespace Orvanta {
+// The session lets tests drive its sending flag, which only the turn sets.
+struct AIChatSessionModelTesting {
+  static void setSending(AIChatSessionModel& session, bool sending) { session.setIsSending(sending); }
+  static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
+    session.setMessages(std::move(messages));
+  }
+};
+}  // namespace Orvanta
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+class ChatModuleViewTest : public ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AIChatSessionDependencies dependencies;
+    dependencies.hostedChatSending = [this](AIHostedChatRequest request,
+                                            std::stop_token) -> QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> {
+      requests.append(request);
+      if (failure) co_return std::unexpected(*failure);
+      TessarineIvraChatReply reply;
+      reply.requestID = QUuid::createUuid();
+      reply.model = QStringLiteral("gpt-5.6-ivra");
+      reply.text = QStringLiteral("<b>Hi</b> from the loopback");
+      co_return reply;
+    };
+    auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), true, std::move(dependencies));
+    session_ = session.get();
+    AppModelServices services;
+    services.aiChatSession = std::move(session);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+
+  AIChatSessionModel& session() {
+    model();
+    return *session_;
+  }
+
+  // The view as the factory builds it, in a window of the card's width.
+  DesktopAIChatModuleView* makeView(int width = 334) {
+    static const bool installed = [] {
+      installAIChatModuleViews();
+      return true;
+    }();
+    (void)installed;
+    window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, QColor(38, 52, 71));
+    window->setPalette(colours);
+    auto* view = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
+    EXPECT_NE(view, nullptr);
+    window->resize(width, view ? view->height() : 300);
+    window->show();
+    settle();
+    return view;
+  }
+
+  void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+
+  void keep(const QString& name) {
+    settle();
+    QTest::qWait(200);
+    const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts/chat-views");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+
+  QStringList shownTexts(QWidget* view) {
+    QStringList texts;
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(view) && !label->text().isEmpty()) texts.append(label->text());
+    }
+    return texts;
+  }
+
+  void TearDown() override {
+    // The session's start-up work finishes before the session goes.
+    if (session_) {
+      QCoro::waitFor(session_->waitForHistoryLoad());
+      QCoro::waitFor(session_->awaitPendingMemoryWork());
+      QCoreApplication::processEvents();
+    }
+    window.reset();
+    ModelFixture::TearDown();
+  }
+
+  QTemporaryDir workspace;
+  AIChatSessionModel* session_ = nullptr;
+  QList<AIHostedChatRequest> requests;
+  std::optional<TessarineHostedError> failure;
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  keep(QStringLiteral("empty"));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState")));
+
+  auto* composer = view->composer();
+  window->activateWindow();
+  composer->setFocus();
+  QTest::keyClicks(composer, QStringLiteral("Hello there"));
+  EXPECT_EQ(session().draft(), QStringLiteral("Hello there"));
+  // Shift-Return breaks the line; Return sends.
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(composer, QStringLiteral("friend"));
+  EXPECT_EQ(session().draft(), QStringLiteral("Hello there\nfriend"));
+  QTest::keyClick(composer, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("Hello there\nfriend"));
+  EXPECT_TRUE(composer->toPlainText().isEmpty());
+  settle();
+  const QStringList texts = shownTexts(view);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Hello there\nfriend")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("<b>Hi</b> from the loopback")));
+  for (auto* label : view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText"))) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  }
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
+  keep(QStringLiteral("conversation"));
+}
+
+TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("What is on my calendar?"));
+  AIChatSessionModelTesting::setSending(session(), true);
+  settle();
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
+  EXPECT_FALSE(view->canSubmitComposer());
+  keep(QStringLiteral("sending"));
+  AIChatSessionModelTesting::setSending(session(), false);
+  settle();
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+}
+
+TEST_F(ChatModuleViewTest, AFailedTurnShowsTheSessionsErrorAsPlainText) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  failure = TessarineHostedError{TessarineBillingClientError::of(TessarineBillingClientError::Kind::disabled)};
+  session().setDraft(QStringLiteral("Will this work?"));
+  settle();
+  EXPECT_EQ(view->composer()->toPlainText(), QStringLiteral("Will this work?"));
+  view->submitComposer();
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  ASSERT_TRUE(session().errorMessage());
+  settle();
+  auto* error = view->findChild<QLabel*>(QStringLiteral("aiChatError"));
+  EXPECT_TRUE(error->isVisibleTo(view));
+  EXPECT_EQ(error->text(), *session().errorMessage());
+  EXPECT_EQ(error->textFormat(), Qt::PlainText);
+  keep(QStringLiteral("error"));
+}
+
+TEST_F(ChatModuleViewTest, NothingIsSentWhileATurnRunsOrTheDraftIsBlank) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("   \n"));
+  EXPECT_FALSE(view->canSubmitComposer());
+  view->submitComposer();
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  session().setDraft(QStringLiteral("One"));
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  view->submitComposer();
+  session().setDraft(QStringLiteral("Two"));
+  view->submitComposer();
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  EXPECT_EQ(requests.size(), 1);
+}
+
+TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (int i = 0; i < 12; ++i) {
+    session().setDraft(QStringLiteral("Message %1 with enough words to wrap across the bubble's width").arg(i));
+    view->submitComposer();
+    ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  }
+  QTest::qWait(250);
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+  keep(QStringLiteral("long-conversation"));
+}
+
+TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsafeOrMissing) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects/Art"));
+  QPixmap picture(300, 400);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(workspace.filePath(QStringLiteral("Projects/Art/moon.png"))));
+  const auto attachment = [](AIChatAttachment::Kind kind, const char* path) {
+    return AIChatAttachment{QUuid::createUuid(), kind, QString::fromLatin1(path),
+                            QString::fromLatin1(path).section(QLatin1Char('/'), -1), QStringLiteral("image/png"),
+                            std::nullopt};
+  };
+  AIChatMessage message{QUuid::createUuid(), AIChatMessage::Role::assistant, QString(),
+                        QList<AIChatAttachment>{attachment(AIChatAttachment::Kind::image, "Projects/Art/moon.png"),
+                                                attachment(AIChatAttachment::Kind::file, "Projects/Art/gone.txt"),
+                                                attachment(AIChatAttachment::Kind::image, "Projects/../../moon.png")},
+                        std::nullopt};
+  AIChatSessionModelTesting::setMessages(session(), {message});
+  settle();
+  auto* image = view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->pixmap().height(), 120);
+  const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
+  ASSERT_EQ(missing.size(), 2);
+  EXPECT_EQ(missing[0]->text(), QStringLiteral("? gone.txt"));
+  EXPECT_EQ(missing[1]->text(), QStringLiteral("? moon.png"));
+  // An empty text shows no text label, only the attachments.
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatMessageText")), nullptr);
+  keep(QStringLiteral("attachments"));
+}
+
+TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTheWindow) {
+  model().setAIChatStackHeight(400, false);
+  auto* view = makeView();
+  EXPECT_EQ(view->height(), 400);
+  model().setAIChatStackHeight(150, false);
+  EXPECT_EQ(view->height(), 200);
+  EXPECT_FALSE(view->isDetached());
+
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  ASSERT_NE(detached, nullptr);
+  EXPECT_TRUE(detached->isDetached());
+  EXPECT_EQ(detached->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
+  EXPECT_EQ(detached->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
+}
+
+}  // namespace
+}  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+TEST(PersistentAIChatComposerTest, GrowsByLinesUpToItsLimitAndKeepsTheSelectionOnAnEqualText) {
+  QWidget window;
+  auto* composer = new PersistentAIChatComposer(&window);
+  composer->setFixedWidth(240);
+  composer->setMaximumLines(3);
+  window.show();
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one"));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one\n"));
+  EXPECT_EQ(composer->measuredHeight(), 2 * line);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->measuredHeight(), 3 * line);
+
+  QTextCursor cursor = composer->textCursor();
+  cursor.setPosition(1);
+  composer->setTextCursor(cursor);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->textCursor().position(), 1);
+  composer->setComposerText(QStringLiteral("other"));
+  EXPECT_EQ(composer->textCursor().position(), 5);
+
+  int submits = 0;
+  composer->onSubmit = [&] { ++submits; };
+  composer->setEditable(false);
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(composer->toPlainText(), QStringLiteral("other"));
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(submits, 1);
+}
+
+}  // namespace
+}  // namespace OrvantaTest
