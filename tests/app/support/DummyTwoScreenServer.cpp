@@ -48,22 +48,20 @@ QString DummyTwoScreenServer::missingTool(std::initializer_list<const char*> too
   return {};
 }
 
+namespace {
+
+// The PID an X server wrote into its display's lock file, if any.
+qint64 lockHolder(int number) {
+  QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+  if (!lock.open(QIODevice::ReadOnly)) return 0;
+  return lock.readAll().trimmed().toLongLong();
+}
+
+}  // namespace
+
 bool DummyTwoScreenServer::start(int firstDisplay) {
   if (!folder_.isValid()) {
     ADD_FAILURE() << "no temporary folder for the X server";
-    return false;
-  }
-  QString socket;
-  for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
-    if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-        !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-      display_ = QStringLiteral(":%1").arg(number);
-      socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-      break;
-    }
-  }
-  if (display_.isEmpty()) {
-    ADD_FAILURE() << "no free display number";
     return false;
   }
   QFile config(folder_.filePath("xorg.conf"));
@@ -72,20 +70,40 @@ bool DummyTwoScreenServer::start(int firstDisplay) {
     return false;
   }
   config.close();
-  xorg_.process.setProcessChannelMode(QProcess::MergedChannels);
-  xorg_.process.start(QStandardPaths::findExecutable("Xorg"),
-                      {display_, "-noreset", "-nolisten", "tcp", "-config", config.fileName(), "-logfile",
-                       folder_.filePath("xorg.log")});
-  if (!xorg_.process.waitForStarted(5000)) {
-    ADD_FAILURE() << "Xorg did not start";
-    return false;
+  // Suites start servers side by side: two may pick the same free number.
+  // The display is ours only once its lock names our server; a server that
+  // lost the race exits, and the next number is tried.
+  for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+    if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
+    display_ = QStringLiteral(":%1").arg(number);
+    xorg_.process.setProcessChannelMode(QProcess::MergedChannels);
+    xorg_.process.start(QStandardPaths::findExecutable("Xorg"),
+                        {display_, "-noreset", "-nolisten", "tcp", "-config", config.fileName(), "-logfile",
+                         folder_.filePath("xorg.log")});
+    if (!xorg_.process.waitForStarted(5000)) {
+      ADD_FAILURE() << "Xorg did not start";
+      return false;
+    }
+    const qint64 pid = xorg_.process.processId();
+    const bool ours = waitFor(
+        [&] {
+          return xorg_.process.state() == QProcess::NotRunning || (lockHolder(number) == pid && QFile::exists(socket));
+        },
+        15s);
+    if (ours && xorg_.process.state() != QProcess::NotRunning) {
+      return tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}) &&
+             tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
+    }
+    if (xorg_.process.state() != QProcess::NotRunning) {
+      ADD_FAILURE() << "the X server did not come up";
+      return false;
+    }
+    xorg_.process.waitForFinished(1000);
   }
-  if (!waitFor([&] { return QFile::exists(socket); }, 15s)) {
-    ADD_FAILURE() << "the X server did not come up";
-    return false;
-  }
-  return tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}) &&
-         tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
+  display_.clear();
+  ADD_FAILURE() << "no free display number";
+  return false;
 }
 
 std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const QStringList& arguments,

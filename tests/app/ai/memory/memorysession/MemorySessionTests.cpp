@@ -24,8 +24,9 @@ AIWorkspaceToolCall toolCall(AIWorkspaceToolCall::Action action) {
 }
 
 QCoro::Task<AIClientResult<AIChatReply>> fixedReply(std::shared_ptr<QList<QString>> replies) {
-  co_return AIChatReply{replies->isEmpty() ? QString() : replies->takeFirst(), std::nullopt, std::nullopt,
-                        std::nullopt};
+  AIChatReply reply;
+  reply.text = replies->isEmpty() ? QString() : replies->takeFirst();
+  co_return reply;
 }
 
 class MemorySessionTest : public ::testing::Test {
@@ -58,7 +59,9 @@ class MemorySessionTest : public ::testing::Test {
 
 // A saved conversation of twenty messages, the first stating a preference.
 AIConversationRecord longConversation() {
-  const QDateTime at = QDateTime::currentDateTimeUtc();
+  // A minute ahead: the saved conversation is the newest even beside the one
+  // the fixture's first session saved in the same second.
+  const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(60);
   AIConversationRecord record{QUuid::createUuid(), QStringLiteral("Tea"), at, at, {}, {}, std::nullopt, std::nullopt};
   for (int index = 0; index < 20; ++index) {
     const auto role = index % 2 == 0 ? AIChatMessage::Role::user : AIChatMessage::Role::assistant;
@@ -141,7 +144,9 @@ TEST_F(MemorySessionTest, TheToolsLearnAndRecall) {
 
 TEST_F(MemorySessionTest, ALeftConversationIsArchivedAsAnEpisode) {
   session.reset();
-  const QDateTime at = QDateTime::currentDateTimeUtc();
+  // A minute ahead: the saved conversation is the newest even beside the one
+  // the fixture's first session saved in the same second.
+  const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(60);
   const AIConversationRecord record{
       QUuid::createUuid(),
       QStringLiteral("Boat"),
