@@ -1,6 +1,8 @@
 #include "app/ai/control/AIModuleControl.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <array>
 #include <map>
@@ -117,6 +119,11 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
         co_return std::unexpected(controlNotAvailableYet(title(module)));
       }
       co_return readOnlyModuleReply(module, command);
+    case Module::clock: co_return controlClock(model, command, arguments);
+    case Module::weather: {
+      auto reply = controlWeather(model, command, std::move(arguments));
+      co_return co_await reply;
+    }
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
     case Module::audioVisualizer: {
@@ -182,6 +189,22 @@ QString controlActivityTitle(const std::optional<QString>& module, const std::op
     if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
   }
   return words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + moduleText;
+}
+
+QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone) {
+  const QDateTime local = date.toTimeZone(zone);
+  const int offset = local.offsetFromUtc();
+  QString offsetText = QStringLiteral("Z");
+  if (offset != 0) {
+    const int magnitude = std::abs(offset);
+    offsetText = QStringLiteral("%1%2:%3")
+                     .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                     .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
+    if (magnitude % 60 != 0) offsetText += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+  }
+  return QLocale::c().toString(local, QStringLiteral("yyyy-MM-dd ddd HH:mm:ss")) + QLatin1Char(' ') + offsetText +
+         QStringLiteral(" [") + QString::fromUtf8(zone.id()) + QLatin1Char(']');
 }
 
 AIAppControlError applicationGone() {

@@ -9,7 +9,9 @@
 // awaits checks that it is still there afterwards. Failures: an
 // AIAppControlError whose message is the tool result; what a handler changed
 // before a failure stays changed.
+#include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -49,6 +51,10 @@ AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& 
 
 // "Set Tempo in synthesizer" for the chat's activity lines.
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
+
+// "2026-09-04 Fri 09:00:00 +09:00 [Asia/Tokyo]": every instant the
+// assistant reads, in the zone it concerns.
+QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone);
 
 // "Orvanta is no longer available.": the model went away during a command.
 AIAppControlError applicationGone();

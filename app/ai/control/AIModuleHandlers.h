@@ -32,6 +32,15 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments);
 
+// The clock's configure and status; both answer with the clocks text.
+AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments);
+// Also the text of the clocks scope.
+QString clocksStatusText(const AppModel& model);
+
+// status, configure (location, days) and use_current_location.
+QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
+                                                        AIControlArguments arguments);
+
 AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
                                               const AIControlArguments& arguments);
 QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model, QString command,

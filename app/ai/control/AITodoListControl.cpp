@@ -1,5 +1,4 @@
 // The todo list handler.
-#include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -13,24 +12,11 @@ namespace {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
-// "2026-09-04 Fri 09:00:00 +09:00 [Asia/Tokyo]", in the weather location's
-// zone (the system's when that is no zone).
+// In the weather location's zone (the system's when that is no zone).
 QString reminderTimeText(const AppModel& model, const QDateTime& date) {
   QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
   if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
-  const QDateTime local = date.toTimeZone(zone);
-  const int offset = local.offsetFromUtc();
-  QString offsetText = QStringLiteral("Z");
-  if (offset != 0) {
-    const int magnitude = std::abs(offset);
-    offsetText = QStringLiteral("%1%2:%3")
-                     .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                     .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                     .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
-    if (magnitude % 60 != 0) offsetText += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-  }
-  return QLocale::c().toString(local, QStringLiteral("yyyy-MM-dd ddd HH:mm:ss")) + QLatin1Char(' ') + offsetText +
-         QStringLiteral(" [") + QString::fromUtf8(zone.id()) + QLatin1Char(']');
+  return assistantTimestampText(date, zone);
 }
 
 QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
