@@ -124,6 +124,8 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       auto reply = controlWeather(model, command, std::move(arguments));
       co_return co_await reply;
     }
+    case Module::flightTracker: co_return controlFlightTracker(model, command, arguments);
+    case Module::xFeed: co_return controlXFeed(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
     case Module::audioVisualizer: {

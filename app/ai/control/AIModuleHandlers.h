@@ -41,6 +41,11 @@ QString clocksStatusText(const AppModel& model);
 QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
                                                         AIControlArguments arguments);
 
+// status, configure, clear; refresh waits for the services' clients.
+AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString& command,
+                                                 const AIControlArguments& arguments);
+AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments);
+
 AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
                                               const AIControlArguments& arguments);
 QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model, QString command,

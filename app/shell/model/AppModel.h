@@ -909,6 +909,8 @@ class AppModel : public QObject {
   void saveCachedTrackedFlight(const TrackedFlight& flight);
   void clearCachedTrackedFlight();
   void saveCachedXPostFeed(const XPostFeed& feed);
+  // Forgets the feed and its stored JSON, so a restart does not bring it back.
+  void clearCachedXPostFeed();
 
   // Installed by the application; not owned by the model. Without the
   // wallpaper service no picture changes; without the lander session or the
