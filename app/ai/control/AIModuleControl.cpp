@@ -120,6 +120,10 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       }
       co_return readOnlyModuleReply(module, command);
     case Module::clock: co_return controlClock(model, command, arguments);
+    case Module::calendar: {
+      auto reply = controlCalendar(model, command, std::move(arguments));
+      co_return co_await reply;
+    }
     case Module::weather: {
       auto reply = controlWeather(model, command, std::move(arguments));
       co_return co_await reply;
@@ -180,6 +184,20 @@ AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& 
   const double now = model.now().time_since_epoch().count();
   if (static_cast<double>(date->toMSecsSinceEpoch()) / 1000.0 > now) return date;
   return std::unexpected(AIAppControlError::invalid(QStringLiteral("reminder_at must be a future ISO-8601 timestamp")));
+}
+
+AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppModel& model,
+                                                                  const AIControlArguments& arguments) {
+  const auto date = optionalTimestampArgument("reminder_at", arguments);
+  if (!date) return std::unexpected(date.error());
+  return futureReminderDate(model, *date);
+}
+
+QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
+  if (!date) return {};
+  QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
+  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
+  return QStringLiteral("; reminder ") + assistantTimestampText(*date, zone);
 }
 
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command) {

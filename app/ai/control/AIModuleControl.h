@@ -49,6 +49,14 @@ AIAppControlResult<DesktopDisplayContext> layoutContext(const AppModel& model, c
 AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& model,
                                                                const std::optional<QDateTime>& date);
 
+// "reminder_at" read and checked by futureReminderDate.
+AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppModel& model,
+                                                                  const AIControlArguments& arguments);
+
+// "; reminder " and the time in the weather location's zone (the system's
+// when that is no zone); nothing for nothing.
+QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date);
+
 // "Set Tempo in synthesizer" for the chat's activity lines.
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
 

@@ -37,6 +37,11 @@ AIAppControlResult<QString> controlClock(AppModel& model, const QString& command
 // Also the text of the clocks scope.
 QString clocksStatusText(const AppModel& model);
 
+// status, configure, sync and the day commands set, append, set_reminder,
+// clear_reminder, delete.
+QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
+                                                         AIControlArguments arguments);
+
 // status, configure (location, days) and use_current_location.
 QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
                                                         AIControlArguments arguments);

@@ -12,17 +12,6 @@ namespace {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
-// In the weather location's zone (the system's when that is no zone).
-QString reminderTimeText(const AppModel& model, const QDateTime& date) {
-  QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
-  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
-  return assistantTimestampText(date, zone);
-}
-
-QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
-  return date ? QStringLiteral("; reminder ") + reminderTimeText(model, *date) : QString();
-}
-
 const DesktopTodoItem* findItem(const AppModel& model, const QUuid& id) {
   for (const auto& item : model.todoItems()) {
     if (item.id == id) return &item;
@@ -34,18 +23,12 @@ AIAppControlError reminderNotApplied(const AppModel& model, const char* fallback
   return AIAppControlError::unavailable(model.errorMessage().value_or(QString::fromUtf8(fallback)));
 }
 
-AIAppControlResult<std::optional<QDateTime>> futureReminder(const AppModel& model, const AIControlArguments& arguments) {
-  const auto date = optionalTimestampArgument("reminder_at", arguments);
-  if (!date) return std::unexpected(date.error());
-  return futureReminderDate(model, *date);
-}
-
 const char* const notScheduled = "The todo reminder could not be scheduled.";
 
 QCoro::Task<AIAppControlResult<QString>> addItem(AppModel& model, AIControlArguments arguments) {
   const auto text = requiredStringArgument("text", arguments);
   if (!text) co_return std::unexpected(text.error());
-  const auto reminder = futureReminder(model, arguments);
+  const auto reminder = futureReminderArgument(model, arguments);
   if (!reminder) co_return std::unexpected(reminder.error());
   model.addTodoItem(*text);
   const DesktopTodoItem item = model.todoItems().back();
@@ -78,7 +61,7 @@ QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString co
     const auto text = requiredStringArgument("text", arguments);
     if (!text) co_return std::unexpected(text.error());
     if (arguments.contains("reminder_at")) {
-      const auto reminder = futureReminder(model, arguments);
+      const auto reminder = futureReminderArgument(model, arguments);
       if (!reminder) co_return std::unexpected(reminder.error());
       reminderRequest.emplace(*reminder, *text);
     } else {
