@@ -120,27 +120,24 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       }
       co_return readOnlyModuleReply(module, command);
     case Module::clock: co_return controlClock(model, command, arguments);
-    case Module::calendar: {
-      auto reply = controlCalendar(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
-    case Module::weather: {
-      auto reply = controlWeather(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
     case Module::flightTracker: co_return controlFlightTracker(model, command, arguments);
     case Module::xFeed: co_return controlXFeed(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
-    case Module::audioVisualizer: {
-      auto reply = controlAudioVisualizer(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
-    case Module::todoList: {
-      auto reply = controlTodoList(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
     default: break;
+  }
+  using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
+  WaitingHandler waiting = nullptr;
+  switch (module) {
+    case Module::calendar: waiting = &controlCalendar; break;
+    case Module::weather: waiting = &controlWeather; break;
+    case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
+    case Module::todoList: waiting = &controlTodoList; break;
+    default: break;
+  }
+  if (waiting) {
+    auto reply = waiting(model, std::move(command), std::move(arguments));
+    co_return co_await reply;
   }
   (void)progress;
   co_return std::unexpected(controlNotAvailableYet(title(module)));
