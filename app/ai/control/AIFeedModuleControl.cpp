@@ -96,7 +96,14 @@ AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString&
                                                  const AIControlArguments& arguments) {
   if (command == QLatin1String("status")) return flightStatusLine(model);
   if (command == QLatin1String("configure")) return configureFlightTracker(model, arguments);
-  if (command == QLatin1String("refresh")) return std::unexpected(controlNotAvailableYet(QStringLiteral("Flight refresh")));
+  if (command == QLatin1String("refresh")) {
+    // Never asks for a key: the user stores it in Settings.
+    if (!model.hasAviationstackAPIKey()) {
+      return std::unexpected(
+          AIAppControlError::unavailable(QStringLiteral("Add an aviationstack API key in Settings first.")));
+    }
+    return std::unexpected(controlNotAvailableYet(QStringLiteral("Flight refresh")));
+  }
   if (command == QLatin1String("clear")) {
     model.setFlightTrackerIdentifier(QString());
     model.clearCachedTrackedFlight();
@@ -109,7 +116,13 @@ AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString&
 AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments) {
   if (command == QLatin1String("status")) return xFeedStatusLine(model);
   if (command == QLatin1String("configure")) return configureXFeed(model, arguments);
-  if (command == QLatin1String("refresh")) return std::unexpected(controlNotAvailableYet(QStringLiteral("X feed refresh")));
+  if (command == QLatin1String("refresh")) {
+    if (!model.hasXAPIToken()) {
+      return std::unexpected(
+          AIAppControlError::unavailable(QStringLiteral("Add an X API bearer token in Settings first.")));
+    }
+    return std::unexpected(controlNotAvailableYet(QStringLiteral("X feed refresh")));
+  }
   if (command == QLatin1String("clear")) {
     model.setXFeedHashtag(QString());
     model.setXFeedMentionUsername(QString());

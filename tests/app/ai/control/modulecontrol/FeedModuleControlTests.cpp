@@ -11,6 +11,8 @@ using namespace Orvanta;
 class FeedControl : public OrvantaTest::ControlFixture {
  protected:
   void SetUp() override {
+    model().setHasAviationstackAPIKey(false);
+    model().setHasXAPIToken(false);
     TrackedFlight flight;
     flight.requestedIdentifier = flight.flightIATA = "JL1";
     flight.status = "active";
@@ -35,6 +37,7 @@ TEST_F(FeedControl, CommandsAndRefusals) {
        "error: Invalid app action: use an IATA flight number such as NH105"},
       {"flightTracker", "configure", R"({"identifier":"NH105","refresh_minutes":45})",
        "error: Invalid app action: refresh_minutes must be 0, 15, 30, or 60"},
+      {"flightTracker", "refresh", "{}", "error: Add an aviationstack API key in Settings first."},
       {"flightTracker", "land", "{}", "error: Invalid app action: unsupported flight tracker command 'land'"},
       {"flightTracker", "status", "{}", "ok: Flight Tracker: JL1; cached status active."},
       {"flightTracker", "configure", R"({"identifier":" nh-105 ","refresh_minutes":30})",
@@ -47,6 +50,7 @@ TEST_F(FeedControl, CommandsAndRefusals) {
       {"xFeed", "configure", R"({"hashtag":" #eclipse","mention":"observatory","display_count":10})",
        "ok: X Feed: #eclipse \u00B7 @observatory; 3 cached post(s)."},
       {"xFeed", "configure", R"({"mention":"two words"})", "ok: X Feed: #eclipse; 3 cached post(s)."},
+      {"xFeed", "refresh", "{}", "error: Add an X API bearer token in Settings first."},
       {"xFeed", "post", "{}", "error: Invalid app action: unsupported X feed command 'post'"},
       {"xFeed", "clear", "{}", "ok: X Feed: no source selected; 0 cached post(s)."},
   };
