@@ -1,6 +1,8 @@
 #include "app/ai/control/AIModuleControl.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <array>
 #include <map>
@@ -117,17 +119,25 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
         co_return std::unexpected(controlNotAvailableYet(title(module)));
       }
       co_return readOnlyModuleReply(module, command);
+    case Module::clock: co_return controlClock(model, command, arguments);
+    case Module::flightTracker: co_return controlFlightTracker(model, command, arguments);
+    case Module::xFeed: co_return controlXFeed(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
-    case Module::audioVisualizer: {
-      auto reply = controlAudioVisualizer(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
-    case Module::todoList: {
-      auto reply = controlTodoList(model, command, std::move(arguments));
-      co_return co_await reply;
-    }
     default: break;
+  }
+  using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
+  WaitingHandler waiting = nullptr;
+  switch (module) {
+    case Module::calendar: waiting = &controlCalendar; break;
+    case Module::weather: waiting = &controlWeather; break;
+    case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
+    case Module::todoList: waiting = &controlTodoList; break;
+    default: break;
+  }
+  if (waiting) {
+    auto reply = waiting(model, std::move(command), std::move(arguments));
+    co_return co_await reply;
   }
   (void)progress;
   co_return std::unexpected(controlNotAvailableYet(title(module)));
@@ -173,6 +183,20 @@ AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& 
   return std::unexpected(AIAppControlError::invalid(QStringLiteral("reminder_at must be a future ISO-8601 timestamp")));
 }
 
+AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppModel& model,
+                                                                  const AIControlArguments& arguments) {
+  const auto date = optionalTimestampArgument("reminder_at", arguments);
+  if (!date) return std::unexpected(date.error());
+  return futureReminderDate(model, *date);
+}
+
+QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
+  if (!date) return {};
+  QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
+  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
+  return QStringLiteral("; reminder ") + assistantTimestampText(*date, zone);
+}
+
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command) {
   const QString moduleText = module ? module->trimmed() : QStringLiteral("Orvanta");
   QString action = command ? QString(*command).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed()
@@ -182,6 +206,22 @@ QString controlActivityTitle(const std::optional<QString>& module, const std::op
     if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
   }
   return words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + moduleText;
+}
+
+QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone) {
+  const QDateTime local = date.toTimeZone(zone);
+  const int offset = local.offsetFromUtc();
+  QString offsetText = QStringLiteral("Z");
+  if (offset != 0) {
+    const int magnitude = std::abs(offset);
+    offsetText = QStringLiteral("%1%2:%3")
+                     .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                     .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
+    if (magnitude % 60 != 0) offsetText += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+  }
+  return QLocale::c().toString(local, QStringLiteral("yyyy-MM-dd ddd HH:mm:ss")) + QLatin1Char(' ') + offsetText +
+         QStringLiteral(" [") + QString::fromUtf8(zone.id()) + QLatin1Char(']');
 }
 
 AIAppControlError applicationGone() {

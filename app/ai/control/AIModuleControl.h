@@ -9,7 +9,9 @@
 // awaits checks that it is still there afterwards. Failures: an
 // AIAppControlError whose message is the tool result; what a handler changed
 // before a failure stays changed.
+#include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -47,8 +49,20 @@ AIAppControlResult<DesktopDisplayContext> layoutContext(const AppModel& model, c
 AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& model,
                                                                const std::optional<QDateTime>& date);
 
+// "reminder_at" read and checked by futureReminderDate.
+AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppModel& model,
+                                                                  const AIControlArguments& arguments);
+
+// "; reminder " and the time in the weather location's zone (the system's
+// when that is no zone); nothing for nothing.
+QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date);
+
 // "Set Tempo in synthesizer" for the chat's activity lines.
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
+
+// "2026-09-04 Fri 09:00:00 +09:00 [Asia/Tokyo]": every instant the
+// assistant reads, in the zone it concerns.
+QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone);
 
 // "Orvanta is no longer available.": the model went away during a command.
 AIAppControlError applicationGone();

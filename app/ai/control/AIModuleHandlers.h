@@ -32,6 +32,25 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments);
 
+// The clock's configure and status; both answer with the clocks text.
+AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments);
+// Also the text of the clocks scope.
+QString clocksStatusText(const AppModel& model);
+
+// status, configure, sync and the day commands set, append, set_reminder,
+// clear_reminder, delete.
+QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
+                                                         AIControlArguments arguments);
+
+// status, configure (location, days) and use_current_location.
+QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
+                                                        AIControlArguments arguments);
+
+// status, configure, clear; refresh waits for the services' clients.
+AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString& command,
+                                                 const AIControlArguments& arguments);
+AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments);
+
 AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
                                               const AIControlArguments& arguments);
 QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model, QString command,

@@ -1,5 +1,4 @@
 // The todo list handler.
-#include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -13,30 +12,6 @@ namespace {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
-// "2026-09-04 Fri 09:00:00 +09:00 [Asia/Tokyo]", in the weather location's
-// zone (the system's when that is no zone).
-QString reminderTimeText(const AppModel& model, const QDateTime& date) {
-  QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
-  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
-  const QDateTime local = date.toTimeZone(zone);
-  const int offset = local.offsetFromUtc();
-  QString offsetText = QStringLiteral("Z");
-  if (offset != 0) {
-    const int magnitude = std::abs(offset);
-    offsetText = QStringLiteral("%1%2:%3")
-                     .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                     .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                     .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
-    if (magnitude % 60 != 0) offsetText += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-  }
-  return QLocale::c().toString(local, QStringLiteral("yyyy-MM-dd ddd HH:mm:ss")) + QLatin1Char(' ') + offsetText +
-         QStringLiteral(" [") + QString::fromUtf8(zone.id()) + QLatin1Char(']');
-}
-
-QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
-  return date ? QStringLiteral("; reminder ") + reminderTimeText(model, *date) : QString();
-}
-
 const DesktopTodoItem* findItem(const AppModel& model, const QUuid& id) {
   for (const auto& item : model.todoItems()) {
     if (item.id == id) return &item;
@@ -48,18 +23,12 @@ AIAppControlError reminderNotApplied(const AppModel& model, const char* fallback
   return AIAppControlError::unavailable(model.errorMessage().value_or(QString::fromUtf8(fallback)));
 }
 
-AIAppControlResult<std::optional<QDateTime>> futureReminder(const AppModel& model, const AIControlArguments& arguments) {
-  const auto date = optionalTimestampArgument("reminder_at", arguments);
-  if (!date) return std::unexpected(date.error());
-  return futureReminderDate(model, *date);
-}
-
 const char* const notScheduled = "The todo reminder could not be scheduled.";
 
 QCoro::Task<AIAppControlResult<QString>> addItem(AppModel& model, AIControlArguments arguments) {
   const auto text = requiredStringArgument("text", arguments);
   if (!text) co_return std::unexpected(text.error());
-  const auto reminder = futureReminder(model, arguments);
+  const auto reminder = futureReminderArgument(model, arguments);
   if (!reminder) co_return std::unexpected(reminder.error());
   model.addTodoItem(*text);
   const DesktopTodoItem item = model.todoItems().back();
@@ -92,7 +61,7 @@ QCoro::Task<AIAppControlResult<QString>> itemCommand(AppModel& model, QString co
     const auto text = requiredStringArgument("text", arguments);
     if (!text) co_return std::unexpected(text.error());
     if (arguments.contains("reminder_at")) {
-      const auto reminder = futureReminder(model, arguments);
+      const auto reminder = futureReminderArgument(model, arguments);
       if (!reminder) co_return std::unexpected(reminder.error());
       reminderRequest.emplace(*reminder, *text);
     } else {

@@ -844,12 +844,15 @@ class AppModel : public QObject {
   void cancelTodoReminderRescheduleTasks();
 
   // Calendar. The mirror's failures go to calendarSyncFeedback, reminder
-  // failures to errorMessage.
-  QCoro::Task<void> setAppleCalendarSync(bool enabled);
+  // failures to errorMessage; the mirror's operations answer false when
+  // access, a calendar or a write failed.
+  QCoro::Task<bool> setAppleCalendarSync(bool enabled);
   // Only the id of one of availableAppleCalendars is accepted.
   void selectSyncCalendar(const QString& identifier);
-  // Ignored while a sync or an enable runs.
-  QCoro::Task<void> syncCalendarNow(QDateTime around);
+  // Ignored while a sync or an enable runs (true: nothing failed).
+  QCoro::Task<bool> syncCalendarNow(QDateTime around);
+  // The mirror is installed and may read and write the shared calendar.
+  bool hasFullCalendarAccess() const;
   QString calendarEntryText(const QDateTime& date) const;
   // A blank text removes the day's entry. The local entry is stored before
   // the shared calendar is written, and kept when that fails.
@@ -858,7 +861,7 @@ class AppModel : public QObject {
   // Once after launch, when the services are installed.
   QCoro::Task<void> refreshAppleCalendarState();
   bool hasCalendarContent(const QDateTime& date) const;
-  QCoro::Task<void> syncLocalCalendarEntriesToApple();
+  QCoro::Task<bool> syncLocalCalendarEntriesToApple();
   QCoro::Task<void> refreshAppleCalendarEvents(QDateTime around);
   // Cancels the day's notification without a date; a failure of a request
   // that is still current clears the day's reminder date and is reported.
@@ -866,7 +869,6 @@ class AppModel : public QObject {
                                              QString dayKey, QUuid requestID);
 
  private:
-  bool hasFullCalendarAccess() const;
   QCoro::Task<std::expected<void, ReminderNotificationError>> scheduleNotification(QString identifier, QString title,
                                                                                    QString body, QDateTime date);
   void cancelNotification(const QString& identifier);
@@ -942,6 +944,8 @@ class AppModel : public QObject {
   void saveCachedTrackedFlight(const TrackedFlight& flight);
   void clearCachedTrackedFlight();
   void saveCachedXPostFeed(const XPostFeed& feed);
+  // Forgets the feed and its stored JSON, so a restart does not bring it back.
+  void clearCachedXPostFeed();
 
   // Installed by the application; not owned by the model. Without the
   // wallpaper service no picture changes; without the lander session or the

@@ -149,15 +149,15 @@ void AppModel::selectSyncCalendar(const QString& identifier) {
   setCalendarSyncFeedback(translated("New and edited Orvanta entries will use this Apple calendar."));
 }
 
-QCoro::Task<void> AppModel::setAppleCalendarSync(bool enabled) {
+QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
   setCalendarSyncFeedback(std::nullopt);
   if (!enabled) {
-    if (!syncsCalendarEntriesToApple_) co_return;
+    if (!syncsCalendarEntriesToApple_) co_return true;
     setSyncsCalendarEntriesToApple(false);
     persist(QStringLiteral("syncsCalendarEntriesToApple"), false);
     setAvailableAppleCalendars({});
     setAppleCalendarEventsByDay({});
-    co_return;
+    co_return true;
   }
 
   setIsUpdatingCalendarSync(true);
@@ -170,7 +170,7 @@ QCoro::Task<void> AppModel::setAppleCalendarSync(bool enabled) {
   } else {
     auto asking = service->requestAccess();
     const auto granted = co_await asking;
-    if (!self) co_return;
+    if (!self) co_return false;
     if (!granted) {
       failure = granted.error();
     } else if (!*granted) {
@@ -185,7 +185,7 @@ QCoro::Task<void> AppModel::setAppleCalendarSync(bool enabled) {
     persist(QStringLiteral("syncsCalendarEntriesToApple"), previous);
     setCalendarSyncFeedback(failure->localizedDescription);
     setIsUpdatingCalendarSync(false);
-    co_return;
+    co_return false;
   }
 
   const auto& calendars = availableAppleCalendars_;
@@ -198,35 +198,38 @@ QCoro::Task<void> AppModel::setAppleCalendarSync(bool enabled) {
   setSyncsCalendarEntriesToApple(true);
   persist(QStringLiteral("syncsCalendarEntriesToApple"), true);
   auto syncing = syncLocalCalendarEntriesToApple();
-  co_await syncing;
-  if (!self) co_return;
+  const bool synced = co_await syncing;
+  if (!self) co_return false;
   auto refreshing = refreshAppleCalendarEvents(qtDateTime(now_));
   co_await refreshing;
-  if (!self) co_return;
+  if (!self) co_return false;
   setIsUpdatingCalendarSync(false);
+  co_return synced;
 }
 
-QCoro::Task<void> AppModel::syncCalendarNow(QDateTime around) {
-  if (isUpdatingCalendarSync_) co_return;
+QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around) {
+  if (isUpdatingCalendarSync_) co_return true;
   QPointer<AppModel> self(this);
   if (syncsCalendarEntriesToApple_ && hasFullCalendarAccess()) {
     setCalendarSyncFeedback(std::nullopt);
     setIsUpdatingCalendarSync(true);
     auto syncing = syncLocalCalendarEntriesToApple();
-    co_await syncing;
-    if (!self) co_return;
+    const bool synced = co_await syncing;
+    if (!self) co_return false;
     auto refreshing = refreshAppleCalendarEvents(around);
     co_await refreshing;
-    if (!self) co_return;
+    if (!self) co_return false;
     if (!calendarSyncFeedback_) setCalendarSyncFeedback(translated("Apple Calendar is up to date."));
     setIsUpdatingCalendarSync(false);
-    co_return;
+    co_return synced;
   }
   auto enabling = setAppleCalendarSync(true);
-  co_await enabling;
-  if (!self || !syncsCalendarEntriesToApple_ || !hasFullCalendarAccess()) co_return;
+  const bool enabled = co_await enabling;
+  if (!self) co_return false;
+  if (!enabled || !syncsCalendarEntriesToApple_ || !hasFullCalendarAccess()) co_return false;
   auto refreshing = refreshAppleCalendarEvents(around);
   co_await refreshing;
+  co_return !self.isNull();
 }
 
 QCoro::Task<void> AppModel::refreshAppleCalendarState() {
@@ -260,7 +263,7 @@ QCoro::Task<void> AppModel::refreshAppleCalendarEvents(QDateTime around) {
   setAppleCalendarEventsByDay(std::move(events));
 }
 
-QCoro::Task<void> AppModel::syncLocalCalendarEntriesToApple() {
+QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple() {
   const std::shared_ptr<CalendarSyncServicing> service = calendarSyncService;
   QPointer<AppModel> self(this);
   std::optional<CalendarSyncFailure> firstFailure;
@@ -279,7 +282,7 @@ QCoro::Task<void> AppModel::syncLocalCalendarEntriesToApple() {
       auto writing = service->sync(CalendarSyncRequest{dayKey, *day, entry.text, entry.appleEventIdentifier,
                                                        entry.reminderDate, selectedAppleCalendarIdentifier_});
       written = co_await writing;
-      if (!self) co_return;
+      if (!self) co_return false;
     }
     if (!written) {
       if (!firstFailure) firstFailure = written.error();
@@ -299,6 +302,7 @@ QCoro::Task<void> AppModel::syncLocalCalendarEntriesToApple() {
   } else if (!calendarEntries_.empty()) {
     setCalendarSyncFeedback(translated("Local entries synced to Apple Calendar."));
   }
+  co_return !firstFailure;
 }
 
 }  // namespace Orvanta

@@ -54,6 +54,11 @@ void AppModel::saveCachedXPostFeed(const XPostFeed& feed) {
   if (const auto data = encodedData(encodeJSON(feed))) persist(xPostFeedKey, *data);
 }
 
+void AppModel::clearCachedXPostFeed() {
+  cachedXPostFeed.reset();
+  defaults_.removeObject(xPostFeedKey);
+}
+
 void AppModel::clearLocationBoundCaches() {
   cachedWeatherForecast.reset();
   cachedWeatherFetchedAt.reset();

@@ -73,7 +73,7 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
                                            " is a live read-only module; use its presentation controls or "
                                            "read_app_data."},
       {"tides", "refresh", "{}", "error: " + title(DesktopModule::tides) + " is a live read-only module;"},
-      {"weather", "refresh", "{}", "error: " + title(DesktopModule::weather) + notYet},
+      {"synth", "refresh", "{}", "error: " + title(DesktopModule::synthesizer) + notYet},
   };
   for (const auto& c : cases) {
     const QString answer = control(c.module, c.command, c.arguments);
