@@ -90,7 +90,7 @@ bool DummyTwoScreenServer::start(int firstDisplay) {
         [&] {
           return xorg_.process.state() == QProcess::NotRunning || (lockHolder(number) == pid && QFile::exists(socket));
         },
-        15s);
+        30s);
     if (ours && xorg_.process.state() != QProcess::NotRunning) {
       return tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}) &&
              tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
