@@ -34,16 +34,7 @@ std::expected<const Json*, DecodingError> requiredOf(const Json& object, const c
 std::expected<std::int64_t, DecodingError> requiredInteger(const Json& object, const char* key) {
   auto value = requiredOf(object, key, &Json::is_number, "an integer");
   if (!value) return std::unexpected(value.error());
-  const Json& number = **value;
-  if (number.is_number_integer() && !number.is_number_unsigned()) return number.get<std::int64_t>();
-  if (number.is_number_unsigned()) {
-    if (number.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return static_cast<std::int64_t>(number.get<std::uint64_t>());
-  } else {
-    const double d = number.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && d >= -9.223372036854775808e18 && d < 9.223372036854775808e18)
-      return static_cast<std::int64_t>(d);
-  }
+  if (auto number = integralInt64(**value)) return *number;
   return std::unexpected(KestrelwoodCore::dataCorrupted(key, "Number does not fit in a 64-bit integer."));
 }
 
@@ -177,6 +168,21 @@ OrderedJson encodeComponent(const ModuleRecipe::Component& component) {
 
 }  // namespace
 
+std::optional<std::int64_t> integralInt64(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && d >= -9.223372036854775808e18 && d < 9.223372036854775808e18)
+      return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
 nlohmann::ordered_json encodeJSON(const ModuleRecipe& recipe) {
   OrderedJson json = OrderedJson::object();
   json["schemaVersion"] = recipe.schemaVersion;
@@ -206,3 +212,5 @@ std::expected<std::string, KestrelwoodCore::JSONWriteError> writeModuleRecipe(co
 }
 
 }  // namespace Orvanta
+
+#undef ORVANTA_TRY

@@ -3,7 +3,9 @@
 // nothing else (unlisted keys are ignored; parseModuleRecipe refuses them for
 // outside text), writing always writes the base fields and leaves out the
 // absent sections. Pure; any thread.
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,9 @@ namespace Orvanta {
 
 nlohmann::ordered_json encodeJSON(const ModuleRecipe& recipe);
 std::expected<ModuleRecipe, KestrelwoodCore::DecodingError> decodeModuleRecipe(const nlohmann::json& value);
+
+// A JSON number with an integral value that fits a signed 64-bit integer.
+std::optional<std::int64_t> integralInt64(const nlohmann::json& value);
 
 // The compact form the byte budgets are measured on; fails only on a
 // non-finite number.

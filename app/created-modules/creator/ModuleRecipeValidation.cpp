@@ -73,22 +73,6 @@ std::expected<void, ModuleCreatorError> requireExactFields(const Json& value, co
   return {};
 }
 
-// An integral JSON number that fits a signed 64-bit integer.
-std::optional<std::int64_t> integralVersion(const Json& value) {
-  if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(value.get<std::uint64_t>());
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && d >= -9.223372036854775808e18 && d < 9.223372036854775808e18)
-      return static_cast<std::int64_t>(d);
-  }
-  return std::nullopt;
-}
-
 std::optional<ModuleCreatorError> runCheck(const SectionRule& rule, const ModuleRecipeSectionChecks& checks,
                                            const Json& section, std::int64_t version) {
   const auto& check = checks.*(rule.check);
@@ -344,7 +328,7 @@ std::expected<ModuleRecipe, ModuleRecipeReadError> parseModuleRecipe(QByteArrayV
 
   // A version that is not a number at all is no budget question.
   if (!top["schemaVersion"].is_number()) return fail(u"Recipe schema version must be a number.");
-  const auto version = integralVersion(top["schemaVersion"]);
+  const auto version = integralInt64(top["schemaVersion"]);
   const char16_t* const budgetMessage = u"Recipe exceeds its versioned byte budget.";
   if (!version) return fail(budgetMessage);
   if (bytes.size() > (*version <= 8 ? budgetUpToVersion8 : absoluteCap)) return fail(budgetMessage);
