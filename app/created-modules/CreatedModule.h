@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -156,10 +157,26 @@ struct ModuleRecipe {
   }
 };
 
+// Where an installed module came from in the module store.
+struct ModuleStoreOrigin {
+  QUuid listingID;
+  std::int64_t revision = 0;
+  bool modified = false;  // the installed recipe was changed locally
+
+  friend bool operator==(const ModuleStoreOrigin&, const ModuleStoreOrigin&) = default;
+};
+
 struct CreatedModule {
   QUuid id;
   ModuleRecipe recipe;
+  // The recipe before the last revision.
+  std::optional<ModuleRecipe> previous;
   bool visible = true;
+  std::optional<ModuleStoreOrigin> storeOrigin;
+  std::optional<ModuleStoreOrigin> previousStoreOrigin;
+  // A native engine's saved state by the id of its component, in the
+  // engines' own JSON form.
+  std::optional<std::map<QString, nlohmann::json>> engineStates;
   // None stands on the right.
   std::optional<DesktopSide> desktopSide;
   // The built-in kind this module stands directly before; none: at the end.
@@ -168,9 +185,16 @@ struct CreatedModule {
   friend bool operator==(const CreatedModule&, const CreatedModule&) = default;
 };
 
+// The created-module library.
+// `installed` leads so a document can be made from its modules alone; the
+// stored key order is the coding's.
 struct ModuleCreatorDocument {
   // Library order: the order of ties on the desktop.
   QList<CreatedModule> installed;
+  std::int64_t version = 1;
+  // The recipe the creator is working on, and the module it revises.
+  std::optional<ModuleRecipe> draft = std::nullopt;
+  std::optional<QUuid> editingID = std::nullopt;
 
   friend bool operator==(const ModuleCreatorDocument&, const ModuleCreatorDocument&) = default;
 };

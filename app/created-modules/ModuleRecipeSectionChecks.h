@@ -34,6 +34,10 @@ struct ModuleRecipeSectionChecks {
   ModuleRecipeSectionCheck explorer;
   ModuleRecipeSectionCheck world;
   ModuleRecipeSectionCheck program;
+  // A native engine's saved state against its definition (the component's
+  // `native` section).
+  std::function<std::optional<ModuleCreatorError>(const nlohmann::json& state, const nlohmann::json& definition)>
+      nativeSavedState;
 };
 
 }  // namespace Orvanta

@@ -15,11 +15,6 @@ namespace {
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-// Errors inside a nested object name their path: "components[2].items[0].label".
-DecodingError nested(DecodingError error, const std::string& prefix) {
-  error.key = error.key.empty() ? prefix : prefix + "." + error.key;
-  return error;
-}
 
 std::expected<const Json*, DecodingError> requiredOf(const Json& object, const char* key, bool (Json::*is)() const noexcept,
                                                      std::string_view expected) {
@@ -46,7 +41,7 @@ std::expected<QList<T>, DecodingError> decodeList(const Json& object, const char
   list.reserve(static_cast<qsizetype>((*array)->size()));
   for (std::size_t i = 0; i < (*array)->size(); ++i) {
     auto element = decode((**array)[i]);
-    if (!element) return std::unexpected(nested(element.error(), std::string(key) + "[" + std::to_string(i) + "]"));
+    if (!element) return std::unexpected(nestedDecodingError(element.error(), std::string(key) + "[" + std::to_string(i) + "]"));
     list.append(std::move(*element));
   }
   return list;
@@ -120,12 +115,12 @@ std::expected<ModuleRecipe::Component, DecodingError> decodeComponent(const Json
   component.date = qtext(*date);
   if (!keys->isNullOrAbsent("connection")) {
     auto connection = decodeConnection(value["connection"]);
-    if (!connection) return std::unexpected(nested(connection.error(), "connection"));
+    if (!connection) return std::unexpected(nestedDecodingError(connection.error(), "connection"));
     component.connection = std::move(*connection);
   }
   if (!keys->isNullOrAbsent("tracking")) {
     auto tracking = decodeTracker(value["tracking"]);
-    if (!tracking) return std::unexpected(nested(tracking.error(), "tracking"));
+    if (!tracking) return std::unexpected(nestedDecodingError(tracking.error(), "tracking"));
     component.tracking = std::move(*tracking);
   }
   ORVANTA_TRY(program, optionalObject(value, "program"));
@@ -167,6 +162,11 @@ OrderedJson encodeComponent(const ModuleRecipe::Component& component) {
 }
 
 }  // namespace
+
+DecodingError nestedDecodingError(DecodingError error, const std::string& prefix) {
+  error.key = error.key.empty() ? prefix : prefix + "." + error.key;
+  return error;
+}
 
 std::optional<std::int64_t> integralInt64(const nlohmann::json& value) {
   if (value.is_number_unsigned()) {

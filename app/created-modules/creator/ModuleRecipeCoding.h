@@ -19,6 +19,10 @@ namespace Orvanta {
 nlohmann::ordered_json encodeJSON(const ModuleRecipe& recipe);
 std::expected<ModuleRecipe, KestrelwoodCore::DecodingError> decodeModuleRecipe(const nlohmann::json& value);
 
+// A decoding error inside a nested object, named by its path
+// ("components[2].items[0].label").
+KestrelwoodCore::DecodingError nestedDecodingError(KestrelwoodCore::DecodingError error, const std::string& prefix);
+
 // A JSON number with an integral value that fits a signed 64-bit integer.
 std::optional<std::int64_t> integralInt64(const nlohmann::json& value);
 

@@ -45,7 +45,7 @@ std::vector<Fixture> fixtures() {
 ModuleRecipeSectionChecks permissiveChecks() {
   ModuleRecipeSectionCheck accept{[](const Json&, std::int64_t) { return std::optional<ModuleCreatorError>{}; },
                                   [](const Json&, std::int64_t, bool) { return std::optional<ModuleCreatorError>{}; }};
-  return {accept, accept, accept, accept};
+  return {accept, accept, accept, accept, {}};
 }
 
 QByteArray inputBytes(const Json& fixture) {
