@@ -38,5 +38,13 @@ TEST(RecipeMutations, DamagedTextIsRefusedOrValid) {
   }
 }
 
+TEST(RecipeMutations, DeepNestingWithinTheCapIsRefused) {
+  const std::string prefix = R"({"schemaVersion":9,"name":"N","summary":"","components":)";
+  const std::string deep = prefix + std::string(60000, '[') + std::string(60000, ']') + "}";
+  const auto result = parseModuleRecipe(QByteArray::fromStdString(deep));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(message(result.error()), QStringLiteral("Missing or unsupported module fields."));
+}
+
 }  // namespace
 }  // namespace Orvanta
