@@ -1,0 +1,32 @@
+#pragma once
+// The created-module library document: its JSON form (absent optionals left
+// out, UUIDs in upper-case canonical text, read in either case) and its
+// consistency check, which every save and load of the library applies.
+// Pure; any thread.
+#include <expected>
+
+#include <nlohmann/json.hpp>
+
+#include "app/created-modules/CreatedModule.h"
+#include "app/created-modules/ModuleCreatorError.h"
+#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "core/JSONCoding.h"
+
+namespace Orvanta {
+
+nlohmann::ordered_json encodeJSON(const ModuleStoreOrigin& origin);
+nlohmann::ordered_json encodeJSON(const CreatedModule& module);
+nlohmann::ordered_json encodeJSON(const ModuleCreatorDocument& document);
+
+std::expected<ModuleStoreOrigin, KestrelwoodCore::DecodingError> decodeModuleStoreOrigin(const nlohmann::json& value);
+std::expected<CreatedModule, KestrelwoodCore::DecodingError> decodeCreatedModule(const nlohmann::json& value);
+std::expected<ModuleCreatorDocument, KestrelwoodCore::DecodingError> decodeModuleCreatorDocument(
+    const nlohmann::json& value);
+
+// Version 1, at most four modules with distinct ids, an editing id that names
+// one of them, every recipe valid, and at most one engine state per module,
+// held by a component with a native engine and fitting it.
+std::expected<void, ModuleCreatorError> validate(const ModuleCreatorDocument& document,
+                                                 const ModuleRecipeSectionChecks& checks = {});
+
+}  // namespace Orvanta
