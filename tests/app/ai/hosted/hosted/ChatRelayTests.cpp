@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/ai/hosted/TessarineIvraChat.h"
+#include "app/ai/providers/AIChatClient.h"
 #include "tests/app/ai/hosted/hosted/HostedFixture.h"
 
 namespace {
@@ -214,6 +215,15 @@ TEST_F(HostedFixture, ChatRoundSendsTheRelayBodyAndReadsTheReply) {
   const auto* client = std::get_if<AIClientError>(&second.error());
   EXPECT_TRUE(client && std::holds_alternative<KestrelwoodCore::DecodingError>(*client));
   EXPECT_NE(body(1)["requestID"], sent["requestID"]);
+
+  // A reply past the chat cap is dropped as it arrives.
+  server.responses = {{200, "application/json",
+                       R"({"model":"m","text":")" + QByteArray(maximumChatReplyBytes, 'x') + R"("})"}};
+  const auto huge = run(sendIvraChat(this->client(), "c", history, std::nullopt, "chat"));
+  ASSERT_FALSE(huge);
+  const auto* tooLarge = std::get_if<AIClientError>(&huge.error());
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(*tooLarge, AIClientError(AIChatError::responseTooLarge));
 }
 
 }  // namespace
