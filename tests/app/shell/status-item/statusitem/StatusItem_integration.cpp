@@ -127,13 +127,17 @@ TEST_F(StatusItemEndToEnd, TheItemRegistersOpensThePopoverAndRunsSessionsFromIts
   if (HasFatalFailure()) return;
   launchOnBus();
   if (HasFatalFailure()) return;
+  // The first non-empty line the watcher prints names the item.
+  QString item;
   const auto registered = [&] {
     watcher_.process.waitForReadyRead(200);
-    return watcher_.process.canReadLine();
+    while (watcher_.process.canReadLine()) {
+      item = QString::fromUtf8(watcher_.process.readLine().trimmed());
+      if (!item.isEmpty()) return true;
+    }
+    return false;
   };
   ASSERT_TRUE(waitFor(registered, 30s)) << "no item registered";
-  const QString item = QString::fromUtf8(watcher_.process.readLine().trimmed());
-  ASSERT_FALSE(item.isEmpty());
   EXPECT_EQ(host({"tooltip", item}), "Orvanta, No keep-awake session active");
 
   // Activate with the pointer on the right screen.
