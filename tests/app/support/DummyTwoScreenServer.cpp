@@ -90,19 +90,20 @@ bool DummyTwoScreenServer::start(int firstDisplay) {
         [&] {
           return xorg_.process.state() == QProcess::NotRunning || (lockHolder(number) == pid && QFile::exists(socket));
         },
-        30s);
+        20s);
     if (ours && xorg_.process.state() != QProcess::NotRunning) {
       return tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}) &&
              tool("xrandr", {"--setmonitor", "RIGHT", "1280/300x800/200+1600+0", "none"});
     }
+    // Not ours in time (a crowded number, a server stuck at start): give it
+    // up and try the next number.
     if (xorg_.process.state() != QProcess::NotRunning) {
-      ADD_FAILURE() << "the X server did not come up";
-      return false;
+      xorg_.process.kill();
+      xorg_.process.waitForFinished(3000);
     }
-    xorg_.process.waitForFinished(1000);
   }
   display_.clear();
-  ADD_FAILURE() << "no free display number";
+  ADD_FAILURE() << "no X server came up on a free display number";
   return false;
 }
 

@@ -34,7 +34,7 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
       if (OrvantaTest::runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
       GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
     }
-    startServer({"xwininfo", "xdotool", "import"}, 110);
+    startServer({"xwininfo", "xdotool", "import"}, 150);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_FALSE(bus_.start().isEmpty()) << bus_.failure();
     ASSERT_TRUE(bus_.startMock({QStringLiteral("--template"), QStringLiteral("logind")}));
