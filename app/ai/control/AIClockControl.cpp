@@ -2,6 +2,7 @@
 // time-zone converter, all checked before the first setting changes.
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
@@ -118,7 +119,7 @@ QString clocksStatusText(const AppModel& model) {
       model.clockTimeZoneIdentifiers(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
   for (const QString& identifier : zones) {
     lines.append(QStringLiteral("- ") + DesktopClockTimeZones::cityName(identifier) + QStringLiteral(": ") +
-                 assistantTimestampText(reference, QTimeZone(identifier.toUtf8())));
+                 AIAppData::timestampText(reference, QTimeZone(identifier.toUtf8())));
   }
   if (lines.isEmpty()) lines.append(QStringLiteral("- none"));
   return QStringLiteral("Style: ") + rawValueString(model.clockStyle()) + QStringLiteral("; format: ") +

@@ -9,6 +9,7 @@
 
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
 
@@ -194,7 +195,7 @@ QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& da
   if (!date) return {};
   QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
   if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
-  return QStringLiteral("; reminder ") + assistantTimestampText(*date, zone);
+  return QStringLiteral("; reminder ") + AIAppData::timestampText(*date, zone);
 }
 
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command) {
@@ -206,22 +207,6 @@ QString controlActivityTitle(const std::optional<QString>& module, const std::op
     if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
   }
   return words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + moduleText;
-}
-
-QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone) {
-  const QDateTime local = date.toTimeZone(zone);
-  const int offset = local.offsetFromUtc();
-  QString offsetText = QStringLiteral("Z");
-  if (offset != 0) {
-    const int magnitude = std::abs(offset);
-    offsetText = QStringLiteral("%1%2:%3")
-                     .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                     .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                     .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
-    if (magnitude % 60 != 0) offsetText += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-  }
-  return QLocale::c().toString(local, QStringLiteral("yyyy-MM-dd ddd HH:mm:ss")) + QLatin1Char(' ') + offsetText +
-         QStringLiteral(" [") + QString::fromUtf8(zone.id()) + QLatin1Char(']');
 }
 
 AIAppControlError applicationGone() {

@@ -60,9 +60,6 @@ QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& da
 // "Set Tempo in synthesizer" for the chat's activity lines.
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
 
-// "2026-09-04 Fri 09:00:00 +09:00 [Asia/Tokyo]": every instant the
-// assistant reads, in the zone it concerns.
-QString assistantTimestampText(const QDateTime& date, const QTimeZone& zone);
 
 // "Orvanta is no longer available.": the model went away during a command.
 AIAppControlError applicationGone();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(ClockControl, TheConverterIsEnabledBeforeItsOffsetAndHidingStopsIt) {
       << text.toStdString();
   // The clocks show the anchor plus the offset, not now.
   const QDateTime shown = m.timeZoneConverterAnchorDate()->addSecs(3600);
-  EXPECT_TRUE(text.contains("- New York: " + assistantTimestampText(shown, QTimeZone("America/New_York"))))
+  EXPECT_TRUE(text.contains("- New York: " + AIAppData::timestampText(shown, QTimeZone("America/New_York"))))
       << text.toStdString();
 
   const auto anchor = m.timeZoneConverterAnchorDate();
