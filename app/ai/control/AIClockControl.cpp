@@ -2,7 +2,9 @@
 // time-zone converter, all checked before the first setting changes.
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/AIAppData.h"
+#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/ai/prompts/AIAppDataReading.h"
+#include "app/ai/prompts/AIAppDataScope.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
@@ -107,32 +109,21 @@ void apply(AppModel& model, const ClockRequest& request) {
   if (request.converterOffset) model.setTimeZoneConverterOffsetMinutes(*request.converterOffset);
 }
 
-}  // namespace
-
-QString clocksStatusText(const AppModel& model) {
-  QDateTime reference = qtDateTime(model.now());
-  if (model.isTimeZoneConverterActive() && model.timeZoneConverterAnchorDate()) {
-    reference = model.timeZoneConverterAnchorDate()->addMSecs(static_cast<qint64>(model.timeZoneConverterOffsetMinutes() * 60'000));
+// The clocks section of a fresh snapshot, so the assistant reads the same
+// words here as through read_app_data.
+AIAppControlResult<QString> clocksStatusText(const AppModel& model) {
+  const auto capturing = installedAIAppDataCapturing();
+  if (!capturing) {
+    return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
   }
-  QStringList lines;
-  const QStringList zones = DesktopClockTimeZones::sanitizedIdentifiers(
-      model.clockTimeZoneIdentifiers(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-  for (const QString& identifier : zones) {
-    lines.append(QStringLiteral("- ") + DesktopClockTimeZones::cityName(identifier) + QStringLiteral(": ") +
-                 AIAppData::timestampText(reference, QTimeZone(identifier.toUtf8())));
-  }
-  if (lines.isEmpty()) lines.append(QStringLiteral("- none"));
-  return QStringLiteral("Style: ") + rawValueString(model.clockStyle()) + QStringLiteral("; format: ") +
-         rawValueString(model.clockFormat()) + QStringLiteral("; analog_face: ") +
-         rawValueString(model.analogClockFace()) + QStringLiteral("; font_design: ") +
-         rawValueString(model.clockFontDesign()) + QStringLiteral("; font_weight: ") +
-         rawValueString(model.clockFontWeight()) + QStringLiteral("\nConverter visible: ") +
-         (model.showsTimeZoneConverter() ? QStringLiteral("true") : QStringLiteral("false")) +
-         QStringLiteral("; offset_minutes: ") + assistantNumberText(model.timeZoneConverterOffsetMinutes()) +
-         QStringLiteral("\nTime-zone converter active: ") +
-         (model.isTimeZoneConverterActive() ? QStringLiteral("yes") : QStringLiteral("no")) +
-         QStringLiteral("\nDisplayed clocks:\n") + lines.join(QLatin1Char('\n'));
+  const auto snapshot =
+      capturing->captureAIAppDataSnapshot(qtDateTime(model.now()), AIAppDataScopeSet{AIAppDataScope::clocks});
+  auto text = appDataText(snapshot, QStringLiteral("clocks"));
+  if (!text) return std::unexpected(AIAppControlError::unavailable(message(text.error())));
+  return *std::move(text);
 }
+
+}  // namespace
 
 AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments) {
   if (command == QLatin1String("configure")) {

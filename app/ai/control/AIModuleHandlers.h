@@ -34,8 +34,6 @@ AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModu
 
 // The clock's configure and status; both answer with the clocks text.
 AIAppControlResult<QString> controlClock(AppModel& model, const QString& command, const AIControlArguments& arguments);
-// Also the text of the clocks scope.
-QString clocksStatusText(const AppModel& model);
 
 // status, configure, sync and the day commands set, append, set_reminder,
 // clear_reminder, delete.

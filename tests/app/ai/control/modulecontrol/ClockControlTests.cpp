@@ -4,6 +4,8 @@
 
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/prompts/AIAppData.h"
+#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {
@@ -12,7 +14,11 @@ using namespace Orvanta;
 
 class ClockControl : public OrvantaTest::ControlFixture {
  protected:
-  void SetUp() override { model().setClockTimeZoneIdentifiers({"America/New_York", "Europe/Paris"}); }
+  void SetUp() override {
+    model().setClockTimeZoneIdentifiers({"America/New_York", "Europe/Paris"});
+    installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(model()));
+  }
+  void TearDown() override { installAIAppDataCapturing(nullptr); }
   QString zones() { return model().clockTimeZoneIdentifiers().join(','); }
 };
 
@@ -43,12 +49,12 @@ TEST_F(ClockControl, RefusalsLeaveEverySettingAsItWas) {
       {"configure", R"({"converter_visible":false,"converter_enabled":true,"converter_offset_minutes":5})",
        "Invalid app action: Enable the converter before setting its offset"},
   };
-  const QString before = clocksStatusText(model());
+  const QString before = reply("clock", "status");
   for (const auto& test : cases) {
     EXPECT_EQ(control("clock", test.command, test.arguments), QString("error: ") + test.error)
         << test.arguments;
   }
-  EXPECT_EQ(clocksStatusText(model()), before);
+  EXPECT_EQ(reply("clock", "status"), before);
   EXPECT_EQ(zones(), "America/New_York,Europe/Paris");
   EXPECT_FALSE(model().isTimeZoneConverterActive());
 }
@@ -66,7 +72,7 @@ TEST_F(ClockControl, ZoneListsAndAppearanceAreAssigned) {
   EXPECT_EQ(zones(), "Asia/Tokyo");
   const QString text = reply("clock", "configure",
                              R"({"format":"twelveHour","font_design":"didot","font_weight":"semibold"})");
-  EXPECT_TRUE(text.startsWith("Style: analog; format: twelveHour; analog_face: railway; font_design: didot; "
+  EXPECT_TRUE(text.contains("\nStyle: analog; format: twelveHour; analog_face: railway; font_design: didot; "
                               "font_weight: semibold\nConverter visible: "))
       << text.toStdString();
   EXPECT_TRUE(text.contains("\nDisplayed clocks:\n- Tokyo: ")) << text.toStdString();
