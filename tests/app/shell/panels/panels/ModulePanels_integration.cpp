@@ -71,7 +71,16 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
 
   const QString columnTitle = QStringLiteral("Orvanta Desktop Dashboard");
   std::vector<Window> columns;
-  ASSERT_TRUE(waitFor([&] { return (columns = viewable(columnTitle)).size() == 4; }, 30s))
+  // Two equal reads in a row: a window first mapped at its default size is
+  // still being placed.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto shown = viewable(columnTitle);
+        const bool settled = shown.size() == 4 && shown == columns;
+        columns = std::move(shown);
+        return settled;
+      },
+      30s))
       << "four column windows did not appear";
   // Sorted by x: the right column of the left screen is the second.
   const Window leftScreenRight = columns[1];
