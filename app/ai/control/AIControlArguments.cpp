@@ -36,13 +36,6 @@ AIAppControlResult<T> required(AIOptionalArgument<T> value, const char* key) {
   return **value;
 }
 
-std::optional<QUuid> canonicalUUID(const QString& text) {
-  static const QRegularExpression form(
-      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-  if (!form.match(text).hasMatch()) return std::nullopt;
-  return QUuid::fromString(text);
-}
-
 std::optional<QDateTime> internetDateTime(const QString& text) {
   static const QRegularExpression form(QStringLiteral(
       "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.[0-9]+)?(Z|([+-])([0-9]{2}):([0-9]{2}))$"));
@@ -78,6 +71,14 @@ AIOptionalArgument<T> parsedString(const char* key, const AIControlArguments& ar
 }
 
 }  // namespace
+
+std::optional<QUuid> canonicalUUID(const QString& text) {
+  static const QRegularExpression form(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  if (!form.match(text).hasMatch()) return std::nullopt;
+  return QUuid::fromString(text);
+}
+
 
 QString normalizedControlName(const QString& name) {
   QString key = name.trimmed();

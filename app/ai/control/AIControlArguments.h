@@ -50,6 +50,7 @@ AIOptionalArgument<double> boundedNumberArgument(const char* key, const AIContro
 AIOptionalArgument<std::vector<AIJSONValue>> optionalArrayArgument(const char* key,
                                                                    const AIControlArguments& arguments);
 // The canonical 8-4-4-4-12 form only, letters in either case.
+std::optional<QUuid> canonicalUUID(const QString& text);
 AIAppControlResult<QUuid> requiredUUIDArgument(const char* key, const AIControlArguments& arguments);
 AIOptionalArgument<QUuid> optionalUUIDArgument(const char* key, const AIControlArguments& arguments);
 // ISO 8601 with "T", seconds (optionally fractional) and "Z" or ±HH:MM.

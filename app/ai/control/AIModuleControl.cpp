@@ -9,6 +9,7 @@
 
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/control/AIModuleIssueReport.h"
 #include "app/ai/prompts/AIAppData.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
@@ -125,6 +126,9 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::xFeed: co_return controlXFeed(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
+    case Module::aiChat: co_return controlAIChat(model, command, arguments);
+    case Module::vocabularyStudy: co_return controlVocabularyStudy(model, command, arguments);
+    case Module::temperature: co_return controlTemperature(model, command, arguments);
     default: break;
   }
   using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
@@ -191,11 +195,15 @@ AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppMod
   return futureReminderDate(model, *date);
 }
 
+QTimeZone weatherTimeZone(const AppModel& model) {
+  const QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
+  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) return QTimeZone::systemTimeZone();
+  return zone;
+}
+
 QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
   if (!date) return {};
-  QTimeZone zone(model.weatherTimeZoneIdentifier().toUtf8());
-  if (model.weatherTimeZoneIdentifier().isEmpty() || !zone.isValid()) zone = QTimeZone::systemTimeZone();
-  return QStringLiteral("; reminder ") + AIAppData::timestampText(*date, zone);
+  return QStringLiteral("; reminder ") + AIAppData::timestampText(*date, weatherTimeZone(model));
 }
 
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command) {
@@ -258,7 +266,8 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     if (command != QLatin1String("report_failure")) {
       co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported support command")));
     }
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Issue reporting")));
+    auto reported = requestIssueReport(model.aiWorkspaceRootURL(), std::move(arguments));
+    co_return co_await reported;
   }
   if (isOneOf(QString(moduleKey).remove(QLatin1Char('_')), {"wallpaper", "animatedwallpaper"})) {
     co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The animated wallpaper")));

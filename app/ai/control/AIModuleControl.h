@@ -53,6 +53,9 @@ AIAppControlResult<std::optional<QDateTime>> futureReminderDate(const AppModel& 
 AIAppControlResult<std::optional<QDateTime>> futureReminderArgument(const AppModel& model,
                                                                   const AIControlArguments& arguments);
 
+// The weather location's zone; the system's when that names no zone.
+QTimeZone weatherTimeZone(const AppModel& model);
+
 // "; reminder " and the time in the weather location's zone (the system's
 // when that is no zone); nothing for nothing.
 QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date);

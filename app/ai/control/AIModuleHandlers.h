@@ -3,6 +3,7 @@
 // the command already normalised, reads and checks every argument before it
 // changes anything, and answers with one reply text read back from the model.
 // Thread: main thread. Failures: AIAppControlError.
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -48,6 +49,25 @@ QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString
 AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString& command,
                                                  const AIControlArguments& arguments);
 AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments);
+
+// status and configure (detached); create_module, revise_module and
+// normal_chat check their arguments and then wait for the module creator.
+AIAppControlResult<QString> controlAIChat(AppModel& model, const QString& command,
+                                          const AIControlArguments& arguments);
+// "AI Chat: Orvanta AI, detached." or "..., in dashboard."
+QString aiChatStatusText(const AppModel& model);
+
+// configure (difficulty), reset, status, load, next and play_audio.
+AIAppControlResult<QString> controlVocabularyStudy(AppModel& model, const QString& command,
+                                                   const AIControlArguments& arguments);
+
+// Keep-awake sessions: status, configure, start, extend and end.
+AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& command,
+                                               const AIControlArguments& arguments);
+
+// "date": YYYY-MM-DD (the start of that day in the weather location's zone)
+// or an ISO-8601 timestamp, 1800-01-01T00:00:00Z...2050-12-31T23:59:59Z.
+AIAppControlResult<QDateTime> planetaryDateArgument(const AppModel& model, const AIControlArguments& arguments);
 
 AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
                                               const AIControlArguments& arguments);

@@ -52,7 +52,10 @@ AIAppControlResult<void> check(const AIAppControlResult<T>& read) {
 }
 
 // The orbital atlas's rate and planet words, by match key.
-AIAppControlResult<void> checkMoonWords(const AIControlArguments& arguments) {
+AIAppControlResult<void> checkMoonWords(const AppModel& model, const AIControlArguments& arguments) {
+  if (has(arguments, "date")) {
+    if (const auto date = planetaryDateArgument(model, arguments); !date) return std::unexpected(date.error());
+  }
   if (has(arguments, "rate") || has(arguments, "speed")) {
     const auto rate = optionalStringArgument(has(arguments, "rate") ? "rate" : "speed", arguments);
     if (!rate) return std::unexpected(rate.error());
@@ -75,7 +78,8 @@ AIAppControlResult<void> checkMoonWords(const AIControlArguments& arguments) {
   return {};
 }
 
-AIAppControlResult<void> checkValues(DesktopModule module, const AIControlArguments& arguments) {
+AIAppControlResult<void> checkValues(const AppModel& model, DesktopModule module,
+                                     const AIControlArguments& arguments) {
   switch (module) {
     case Module::temperature: {
       const auto cutoff = optionalNumberArgument("temperature_cutoff_celsius", arguments);
@@ -86,7 +90,7 @@ AIAppControlResult<void> checkValues(DesktopModule module, const AIControlArgume
       }
       return {};
     }
-    case Module::moon: return checkMoonWords(arguments);
+    case Module::moon: return checkMoonWords(model, arguments);
     case Module::synthesizer: {
       const auto instrument = optionalStringArgument("instrument", arguments);
       if (!instrument) return std::unexpected(instrument.error());
@@ -150,7 +154,7 @@ AIAppControlResult<CalculatorOperation> calculatorOperation(const AIControlArgum
 
 }  // namespace
 
-AIAppControlResult<void> validateConfigureArguments(AppModel&, DesktopModule module,
+AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments) {
   if (!arguments.is_object() || arguments.empty()) {
     return std::unexpected(
@@ -158,7 +162,7 @@ AIAppControlResult<void> validateConfigureArguments(AppModel&, DesktopModule mod
   }
   const auto keys = configureKeys().find(module);
   if (keys == configureKeys().end()) return {};
-  if (const auto values = checkValues(module, arguments); !values) return values;
+  if (const auto values = checkValues(model, module, arguments); !values) return values;
   std::set<std::string> allowed;
   for (const auto* list : {&keys->second.text, &keys->second.number, &keys->second.integer, &keys->second.boolean}) {
     allowed.insert(list->begin(), list->end());

@@ -20,6 +20,7 @@
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -31,6 +32,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/shell/lifecycle/IssueReportConsentDialog.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/lifecycle/AudioSelfTestMode.h"
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
@@ -67,6 +69,7 @@ OrvantaApp::~OrvantaApp() {
   installOpenSettingsAction({});
   installAIAppDataCapturing(nullptr);
   installAIAppDataTextSources(nullptr);
+  installIssueReportConsent({});
   searchCommands_.reset();
   scenes_.reset();
   quit_.reset();
@@ -124,6 +127,9 @@ int OrvantaApp::run() {
       *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
       QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
   services.usageRecorder = usage_;
+  // The chat composer's dictation: on-device recognition of the microphone.
+  services.workServices.aiChatDictation =
+      std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
@@ -155,6 +161,7 @@ int OrvantaApp::run() {
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());
+  installIssueReportConsent(&askIssueReportConsent);
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

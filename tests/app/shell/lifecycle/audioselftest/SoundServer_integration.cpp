@@ -22,60 +22,15 @@
 
 #include "app/platform/PulseAudioCapture.h"
 #include "app/shell/lifecycle/AudioSelfTest.h"
-#include "app/support/TestProcesses.h"
+#include "app/support/PrivateSoundServer.h"
 
 namespace {
 
 using namespace Orvanta;
 using namespace std::chrono_literals;
 
-class SoundServerTest : public ::testing::Test {
+class SoundServerTest : public OrvantaTest::PrivateSoundServerTest {
  protected:
-  void SetUp() override {
-    const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
-    const QString espeak = QStandardPaths::findExecutable("espeak-ng");
-    if (pulseaudio.isEmpty() || espeak.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "pulseaudio and espeak-ng are needed under CI";
-      GTEST_SKIP() << "pulseaudio or espeak-ng is not installed; scripts/setup installs both";
-    }
-    ASSERT_TRUE(runtime_.isValid());
-    socketPath_ = runtime_.filePath("native");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.insert("HOME", runtime_.path());
-    environment.insert("PULSE_RUNTIME_PATH", runtime_.filePath("pulse"));
-    server_.process.setProcessEnvironment(environment);
-    server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.process.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                                       "--use-pid-file=no", "--load=module-null-sink sink_name=nullsink",
-                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath_});
-    bool ready = server_.process.waitForStarted(5000);
-    for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
-    ready = ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
-    if (!ready) {
-      if (OrvantaTest::runsInCI()) FAIL() << "the private sound server did not start";
-      GTEST_SKIP() << "no sound server could start here";
-    }
-    if (const char* previous = std::getenv("PULSE_SERVER")) previousServer_ = previous;
-    ::setenv("PULSE_SERVER", ("unix:" + socketPath_).toLocal8Bit().constData(), 1);
-  }
-
-  void TearDown() override {
-    if (previousServer_) {
-      ::setenv("PULSE_SERVER", previousServer_->c_str(), 1);
-    } else {
-      ::unsetenv("PULSE_SERVER");
-    }
-  }
-
-  // Speaks `text` into the null sink from another process, as a person
-  // near the microphone would.
-  void speakIntoTheSink(OrvantaTest::ChildProcess& speaker, const QString& text) {
-    const QString wave = runtime_.filePath("speech.wav");
-    ASSERT_EQ(QProcess::execute("espeak-ng", {"-w", wave, "--", text}), 0);
-    play(speaker, wave);
-  }
-
   // Two seconds of digital silence into the null sink: a quiet room. (An
   // idle null sink renders nothing at all, unlike a microphone.)
   void playSilence(OrvantaTest::ChildProcess& player) {
@@ -91,14 +46,6 @@ class SoundServerTest : public ::testing::Test {
     play(player, wave);
   }
 
-  void play(OrvantaTest::ChildProcess& speaker, const QString& wave) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-    speaker.process.setProcessEnvironment(environment);
-    speaker.process.start("paplay", {"-d", "nullsink", wave});
-    ASSERT_TRUE(speaker.process.waitForStarted(5000));
-  }
-
   std::filesystem::path resultPath() const { return runtime_.filePath("result.json").toStdString(); }
 
   static nlohmann::json readResult(const std::filesystem::path& path) {
@@ -106,11 +53,6 @@ class SoundServerTest : public ::testing::Test {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
     return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
   }
-
-  QTemporaryDir runtime_;
-  QString socketPath_;
-  OrvantaTest::ChildProcess server_;
-  std::optional<std::string> previousServer_;
 };
 
 TEST_F(SoundServerTest, BothSourcesHearTheSpokenPhrase) {

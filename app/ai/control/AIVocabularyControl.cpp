@@ -1,0 +1,65 @@
+// The vocabulary study: the difficulty and the status; the card commands
+// check AI access and their arguments, then wait for the study's model.
+#include "app/ai/control/AIModuleControl.h"
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString vocabularyStatus(const AppModel& model) {
+  const auto card = model.vocabularyStudyCard();
+  return QStringLiteral("Vocabulary Study: ") + rawValueString(model.vocabularyDifficulty()) +
+         QStringLiteral("; ") + (card ? card->englishWord : QStringLiteral("no card loaded")) + QLatin1Char('.');
+}
+
+// Exact raw values, case included: "Beginner" is refused.
+template <typename E>
+AIAppControlResult<E> exactRawValue(const char* key, const AIControlArguments& arguments, const char* refusal) {
+  const auto text = requiredStringArgument(key, arguments);
+  if (!text) return std::unexpected(text.error());
+  if (const auto value = fromRawValue<E>(*text)) return *value;
+  return std::unexpected(AIAppControlError::invalid(QString::fromUtf8(refusal)));
+}
+
+AIAppControlResult<VocabularyStudyConnection> vocabularyConnection(const AppModel& model) {
+  const auto connection = model.vocabularyStudyConnection();
+  if (!connection) return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
+  if (!*connection) {
+    return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Enable AI access for vocabulary study first.")));
+  }
+  return **connection;
+}
+
+}  // namespace
+
+AIAppControlResult<QString> controlVocabularyStudy(AppModel& model, const QString& command,
+                                                   const AIControlArguments& arguments) {
+  if (command == QLatin1String("configure")) {
+    const auto difficulty = exactRawValue<VocabularyDifficulty>(
+        "difficulty", arguments, "difficulty must be beginner, intermediate, advanced, or expert");
+    if (!difficulty) return std::unexpected(difficulty.error());
+    model.setVocabularyDifficulty(*difficulty);
+    return vocabularyStatus(model);
+  }
+  // Without the study model there is no card state to reset.
+  if (command == QLatin1String("reset") || command == QLatin1String("status")) return vocabularyStatus(model);
+
+  if (const auto connection = vocabularyConnection(model); !connection) return std::unexpected(connection.error());
+  const bool known = command == QLatin1String("load") || command == QLatin1String("next") ||
+                     command == QLatin1String("play_audio");
+  if (!known) {
+    return std::unexpected(
+        AIAppControlError::invalid(QStringLiteral("unsupported vocabulary command '%1'").arg(command)));
+  }
+  if (command == QLatin1String("play_audio")) {
+    const auto target = exactRawValue<VocabularySpeechTarget>("target", arguments, "unknown vocabulary audio target");
+    if (!target) return std::unexpected(target.error());
+  }
+  // Loading, drawing and speaking cards are the study model's, which is not
+  // in the program yet.
+  return std::unexpected(controlNotAvailableYet(QStringLiteral("The vocabulary card")));
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,83 @@
+#pragma once
+// A private PulseAudio server whose only output is a null sink, so that the
+// default source (the sink's monitor) hears what a test plays into it: a
+// phrase spoken by espeak-ng, as a person near the microphone would.
+// PULSE_SERVER points at it for the fixture's life.
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/support/TestProcesses.h"
+
+namespace OrvantaTest {
+
+class PrivateSoundServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
+    const QString espeak = QStandardPaths::findExecutable("espeak-ng");
+    if (pulseaudio.isEmpty() || espeak.isEmpty()) {
+      if (runsInCI()) FAIL() << "pulseaudio and espeak-ng are needed under CI";
+      GTEST_SKIP() << "pulseaudio or espeak-ng is not installed; scripts/setup installs both";
+    }
+    ASSERT_TRUE(runtime_.isValid());
+    socketPath_ = runtime_.filePath("native");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+    environment.insert("HOME", runtime_.path());
+    environment.insert("PULSE_RUNTIME_PATH", runtime_.filePath("pulse"));
+    server_.process.setProcessEnvironment(environment);
+    server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.process.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
+                                       "--use-pid-file=no", "--load=module-null-sink sink_name=nullsink",
+                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath_});
+    bool ready = server_.process.waitForStarted(5000);
+    for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
+    ready = ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
+    if (!ready) {
+      if (runsInCI()) FAIL() << "the private sound server did not start";
+      GTEST_SKIP() << "no sound server could start here";
+    }
+    if (const char* previous = std::getenv("PULSE_SERVER")) previousServer_ = previous;
+    ::setenv("PULSE_SERVER", ("unix:" + socketPath_).toLocal8Bit().constData(), 1);
+  }
+
+  void TearDown() override {
+    if (previousServer_) {
+      ::setenv("PULSE_SERVER", previousServer_->c_str(), 1);
+    } else {
+      ::unsetenv("PULSE_SERVER");
+    }
+  }
+
+  // Speaks `text` into the null sink from another process; `voice` takes
+  // espeak-ng's options ("-v", "en-us", "-s", "120").
+  void speakIntoTheSink(ChildProcess& speaker, const QString& text, const QStringList& voice = {}) {
+    const QString wave = runtime_.filePath("speech.wav");
+    ASSERT_EQ(QProcess::execute("espeak-ng", voice + QStringList{"-w", wave, "--", text}), 0);
+    play(speaker, wave);
+  }
+
+  void play(ChildProcess& speaker, const QString& wave) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
+    speaker.process.setProcessEnvironment(environment);
+    speaker.process.start("paplay", {"-d", "nullsink", wave});
+    ASSERT_TRUE(speaker.process.waitForStarted(5000));
+  }
+
+  QTemporaryDir runtime_;
+  QString socketPath_;
+  ChildProcess server_;
+  std::optional<std::string> previousServer_;
+};
+
+}  // namespace OrvantaTest
