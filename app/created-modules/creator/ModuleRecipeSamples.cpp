@@ -1,5 +1,7 @@
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 
+#include "app/created-modules/programs/ModuleProgramSamples.h"
+
 namespace Orvanta {
 
 namespace {
@@ -75,6 +77,9 @@ ModuleRecipe sampleRecipe(int number) {
     case 2: return serviceStatus();
     case 3: return lunarCrawler();
     case 4: return mp3Player();
+    case 5: return interactiveSample(InteractiveSample::orbitalPatrol);
+    case 6: return interactiveSample(InteractiveSample::priceCalculator);
+    case 7: return orbitalSurveySample();
     default: return dailyHabits();
   }
 }

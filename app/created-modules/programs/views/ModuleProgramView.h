@@ -1,0 +1,123 @@
+#pragma once
+// The user interface of an interactive program inside a created module:
+// the canvas, a row per labelled variable (a readout, or a field for an
+// input), a button per program button, Play/Pause (games), Reset and Save
+// values, a hint and the state messages. Without a runtime it only
+// describes the program. ModuleProgramPreview shows a program that is not
+// installed, with a runtime of its own and everything disabled.
+//
+// Owner: whoever places it (the creator's views, engine views). Thread:
+// main thread. The runtime is shared with its owner.
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/views/ModuleProgramCanvas.h"
+#include "app/shell/settings-store/AppFontSize.h"
+
+namespace Orvanta {
+
+enum class ColorSchemeContrast { standard, increased };
+
+struct ModuleProgramViewOptions {
+  bool enabled = true;
+  QColor accent = QColor(10, 132, 255);
+  std::function<void(const std::vector<double>&)> save;
+  // Replaces the runtime's reset when set.
+  std::function<void()> resetAction;
+  // The desktop palette's ink and wallpaper.
+  QColor paletteInk = Qt::white;
+  bool isForDarkWallpaper = true;
+  ColorSchemeContrast contrast = ColorSchemeContrast::standard;
+  AppFontSize fontSize = AppFontSize::standard;
+  std::shared_ptr<ModuleSceneEnvironment> environment;
+  // Times the canvas's frames; the system's by default.
+  std::shared_ptr<const Clock> clock;
+};
+
+// The canvas's ink: the accent, blended towards the palette's ink in 3D
+// programs (0.45 under increased contrast, else 0 on a dark wallpaper and
+// 0.4 on a light one).
+QColor moduleProgramInk(const ModuleProgram& program, const ModuleProgramViewOptions& options);
+
+// A readout in the user's locale with 0 to 3 fraction digits.
+QString moduleProgramReadout(double value);
+
+inline const QString performancePausedNotice =
+    QStringLiteral("Paused after exceeding the processing budget. Reset to continue.");
+
+class ModuleProgramView final : public QWidget {
+  Q_OBJECT
+ public:
+  ModuleProgramView(ModuleProgram program, ModuleProgramRuntime* runtime, ModuleProgramViewOptions options,
+                    QWidget* parent = nullptr);
+  ~ModuleProgramView() override;
+
+  ModuleProgramCanvas* canvas() const { return canvas_; }
+  QPushButton* playButton() const { return play_; }
+  QPushButton* resetButton() const { return reset_; }
+  QPushButton* saveButton() const { return save_; }
+  const QList<QPushButton*>& programButtons() const { return buttons_; }
+  QLineEdit* inputField(const QString& variableID) const;
+  QLabel* readout(const QString& variableID) const;
+  QLabel* noticeLabel() const { return notice_; }
+  QLabel* faultLabel() const { return fault_; }
+  QLabel* budgetLabel() const { return budget_; }
+
+  // Play/Pause as the button does it.
+  void togglePlay();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void buildDescription();
+  void buildWithRuntime();
+  void refreshValues();
+  void refreshState();
+  QFont font(double size, bool monospacedDigits = false) const;
+
+  ModuleProgram program_;
+  QPointer<ModuleProgramRuntime> runtime_;
+  ModuleProgramViewOptions options_;
+  ModuleProgramCanvas* canvas_ = nullptr;
+  QPushButton* play_ = nullptr;
+  QPushButton* reset_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QList<QPushButton*> buttons_;
+  struct Row {
+    std::size_t index;
+    QString id;
+    QLabel* readout = nullptr;
+    QLineEdit* field = nullptr;
+  };
+  std::vector<Row> rows_;
+  QLabel* notice_ = nullptr;
+  QLabel* fault_ = nullptr;
+  QLabel* budget_ = nullptr;
+};
+
+class ModuleProgramPreview final : public QWidget {
+  Q_OBJECT
+ public:
+  ModuleProgramPreview(const ModuleProgram& program, const QColor& accent, QWidget* parent = nullptr,
+                       std::shared_ptr<ModuleSceneEnvironment> environment = nullptr);
+  ModuleProgramRuntime& runtime() { return *runtime_; }
+  ModuleProgramView& view() { return *view_; }
+
+ private:
+  ModuleProgramRuntime* runtime_;
+  ModuleProgramView* view_;
+};
+
+}  // namespace Orvanta

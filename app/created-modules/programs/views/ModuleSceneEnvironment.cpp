@@ -1,0 +1,53 @@
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "app/platform/SessionActivityEvents.h"
+#include "app/system/ProcessThermalState.h"
+
+namespace Orvanta {
+
+namespace {
+
+class SystemSceneEnvironment final : public ModuleSceneEnvironment {
+ public:
+  explicit SystemSceneEnvironment(QObject* parent)
+      : session_([this](const QString&, bool suspendedNow) {
+          if (suspendedNow) Q_EMIT suspended();
+        }) {
+    setParent(parent);
+    connect(&ProcessThermalState::shared(), &ProcessThermalState::thermalStateDidChange, this,
+            &ModuleSceneEnvironment::thermalStateChanged);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      connect(app, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QWidget* oldWindow = old ? old->window() : nullptr;
+        QWidget* newWindow = now ? now->window() : nullptr;
+        if (oldWindow == newWindow) return;
+        if (oldWindow) Q_EMIT keyWindowChanged(oldWindow);
+        if (newWindow) Q_EMIT keyWindowChanged(newWindow);
+      });
+    }
+  }
+
+  bool isKeyWindow(const QWidget& window) const override { return window.isActiveWindow(); }
+  KestrelwoodCore::SystemThermalState thermalState() const override {
+    return ProcessThermalState::shared().thermalState();
+  }
+  // Linux desktops publish no common reduce-motion preference.
+  bool reducesMotion() const override { return false; }
+
+ private:
+  SessionActivityEvents session_;
+};
+
+}  // namespace
+
+std::shared_ptr<ModuleSceneEnvironment> systemSceneEnvironment() {
+  // One per application, owned by it, so its bus connections close with it.
+  static QPointer<SystemSceneEnvironment> instance;
+  if (!instance) instance = new SystemSceneEnvironment(QCoreApplication::instance());
+  return std::shared_ptr<ModuleSceneEnvironment>(instance.data(), [](ModuleSceneEnvironment*) {});
+}
+
+}  // namespace Orvanta
