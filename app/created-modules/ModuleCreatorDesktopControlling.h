@@ -1,9 +1,9 @@
 #pragma once
-// What the desktop stacks need of the created-module library: the modules
-// placed on the desktop, the whole document (for titles and the add menu),
-// whether the library can be written now, and its two writes. The module
-// creator implements it when its area is built; until then the model holds
-// none and the stacks show built-in modules only.
+// What the desktop stacks need of the created-module library: its loading,
+// the modules placed on the desktop, the whole document (for titles and the
+// add menu), whether the library can be written now, and its one write. The
+// module creator's model implements it; without one the stacks show
+// built-in modules only.
 //
 // Owner: the module creator; the model keeps a pointer it does not own.
 // Thread: main thread only. The writes change nothing while the library is
@@ -11,9 +11,6 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
-#include <map>
-
-#include <QStringList>
 
 #include "app/created-modules/CreatedModule.h"
 
@@ -22,6 +19,11 @@ namespace Orvanta {
 class ModuleCreatorDesktopControlling {
  public:
   virtual ~ModuleCreatorDesktopControlling() = default;
+
+  // Loads the library once per process; with `tracksSession` the session
+  // marker and the healthy checkpoint are this process's. A call made while
+  // a load runs waits for it.
+  virtual QCoro::Task<void> loadLibraryIfNeeded(bool tracksSession) = 0;
 
   // The visible installed modules that onboarding does not hide, in library
   // order; empty in safe mode.
@@ -32,9 +34,6 @@ class ModuleCreatorDesktopControlling {
 
   // Applies `edit` to a copy of the document and stores it.
   virtual QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) = 0;
-  // Writes the side and anchor kind of every created module named in the
-  // stacks (entry identifiers per side) and stores the document.
-  virtual QCoro::Task<void> applyDesktopArrangement(std::map<DesktopSide, QStringList> arrangement) = 0;
 };
 
 }  // namespace Orvanta

@@ -18,6 +18,8 @@ template <typename Result>
 struct ThreadPoolWork {
   std::function<Result()> work;
   std::shared_ptr<std::optional<Result>> result = std::make_shared<std::optional<Result>>();
+  // The pool to run on; the global one when none is given.
+  QThreadPool* pool = nullptr;
 
   bool await_ready() {
     if (QCoreApplication::instance() != nullptr) return false;
@@ -26,7 +28,7 @@ struct ThreadPoolWork {
   }
   void await_suspend(std::coroutine_handle<> waiting) {
     QPointer<QObject> context = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([work = work, result = result, waiting, context]() {
+    (pool ? pool : QThreadPool::globalInstance())->start([work = work, result = result, waiting, context]() {
       *result = work();
       if (context) QMetaObject::invokeMethod(context, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
     });

@@ -23,6 +23,7 @@
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/DesktopStackLane.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/model/ModuleMenu.h"
 
@@ -154,6 +155,9 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   lane_->setVisible(model_.isReorderingDesktopModules());
   applyAppearance();
   reload();
+  // The stacks need the installed created modules: their library loads once,
+  // and its change handler lays the stacks out again.
+  if (auto* library = model_.moduleCreator) startLibraryWrite(library->loadLibraryIfNeeded(true), this);
 }
 
 void DesktopDashboardView::setPanelHeights(double maximumPanelHeight, std::optional<double> panelHeight) {
@@ -187,20 +191,27 @@ void DesktopDashboardView::reload() {
     reloadAfterDrag_ = true;
     return;
   }
-  // The entries that show a card: built-in kinds, a detached chat left out.
+  // The entries that show a card: built-in kinds (a detached chat left out)
+  // and the created modules placed on the desktop.
+  const auto created = desktopCreatedModules(model_);
   QStringList entries;
   for (const auto& entry : entryIDs()) {
     const auto module = entryModule(entry);
-    if (!module || (*module == DesktopModule::aiChat && model_.aiChatIsDetached())) continue;
+    if (module && *module == DesktopModule::aiChat && model_.aiChatIsDetached()) continue;
+    if (!module && std::none_of(created.cbegin(), created.cend(), [&](const auto& m) {
+          return createdModuleIdentifier(m.id) == entry;
+        }))
+      continue;
     entries.append(entry);
   }
-  if (entries != shownEntries_) rebuildCards(entries);
+  // A created card shows its module as it was when built.
+  if (entries != shownEntries_ || created != shownCreated_) rebuildCards(entries, created);
   refreshUpdateBadge();
   refreshArrangementFeedback();
   scheduleReport();
 }
 
-void DesktopDashboardView::rebuildCards(const QStringList& entries) {
+void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<CreatedModule>& created) {
   // A card may be rebuilt from inside one of its own button handlers, so the
   // old cards go once control is back in the event loop.
   while (auto* item = stackLayout_->takeAt(0)) {
@@ -212,6 +223,14 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries) {
   }
   cards_.clear();
   for (const auto& entry : entries) {
+    if (!entryModule(entry)) {
+      const auto module = std::find_if(created.cbegin(), created.cend(),
+                                       [&](const auto& m) { return createdModuleIdentifier(m.id) == entry; });
+      auto* card = new CreatedModuleDesktopCard(model_, *module, stack_);
+      card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
+      stackLayout_->addWidget(card);
+      continue;
+    }
     auto* card = new ModuleCard(model_, *entryModule(entry), stack_);
     card->setRemoveAction([this, entry] { removeEntry(entry); });
     // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
@@ -226,6 +245,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries) {
   dropMarker_->raise();
   laneMarker_->raise();
   shownEntries_ = entries;
+  shownCreated_ = created;
 }
 
 void DesktopDashboardView::applyAppearance() {
@@ -301,7 +321,10 @@ bool DesktopDashboardView::performDrop(const QStringList& dragged, const std::op
   if (!model_.arrangeDesktopColumns(builtIn, displayContext_)) return false;
   if (createdOnDesktop) {
     arrangementSavePending_ = true;
-    startLibraryWrite(library->applyDesktopArrangement(*proposed), this, [this] { arrangementSavePending_ = false; });
+    std::function<void(ModuleCreatorDocument&)> place = [arrangement = *proposed](ModuleCreatorDocument& document) {
+      DesktopModuleDrop::applyCreatedPlacement(arrangement, document);
+    };
+    startLibraryWrite(library->saveDocument(std::move(place)), this, [this] { arrangementSavePending_ = false; });
   }
   targetedModule_.reset();
   targetedPosition_.reset();

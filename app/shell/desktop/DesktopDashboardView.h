@@ -119,7 +119,7 @@ class DesktopDashboardView : public QWidget {
   // The update badge: under the header of the column with the column-wide
   // controls, while an update is available.
   void refreshUpdateBadge();
-  void rebuildCards(const QStringList& entries);
+  void rebuildCards(const QStringList& entries, const QList<CreatedModule>& created);
   void applyAppearance();
   void scheduleReport();
   std::optional<DropZone> dropZone(QPoint position) const;
@@ -154,6 +154,7 @@ class DesktopDashboardView : public QWidget {
   DesktopDropMarker* laneMarker_;
   QList<ModuleCard*> cards_;
   QStringList shownEntries_;
+  QList<CreatedModule> shownCreated_;
   bool reportScheduled_ = false;
   bool reloadAfterDrag_ = false;
 

@@ -157,7 +157,14 @@ void ModuleCard::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
     return;
   }
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+  paintModuleCardSurface(painter, rect(), model_.usesDarkDesktopAppearance());
+}
+
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(usesDarkDesktopAppearance);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(0.28);
   painter.fillPath(shape, surface);

@@ -18,6 +18,7 @@
 #include "app/common/DesktopModule.h"
 
 class QLabel;
+class QPainter;
 
 namespace Orvanta {
 
@@ -30,6 +31,9 @@ std::optional<DesktopModule> entryModule(const QString& entryID);
 // The entry's display title: a kind's title, an installed created module's
 // name (placed or not), else the identifier itself.
 QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed = {});
+
+// The fill and hairline of a card at rest, as every stack entry draws it.
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance);
 
 // `text` as it fits in `width` pixels of `font`: whole, or cut at the end
 // with "…" (plain text, never markup).

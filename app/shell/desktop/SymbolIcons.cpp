@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 16> symbolMappings{{
+constexpr std::array<SymbolMapping, 18> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -36,6 +36,8 @@ constexpr std::array<SymbolMapping, 16> symbolMappings{{
     {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
     {"magnifyingglass", "edit-find", u"\u2315"},
     {"checkmark", "object-select", u"\u2713"},
+    {"square.stack.3d.up", "", u"\u29C9"},
+    {"car.side", "", u"\u26DF"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

@@ -4,6 +4,7 @@
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
@@ -151,6 +153,19 @@ int OrvantaApp::run() {
     chatSession = session.get();
     services.aiChatSession = std::move(session);
   }
+  // The created-module library beside the AI Workspace. Its folder is taken
+  // with the links of the data root resolved here, once: a home reached
+  // through a link still works, while a library folder that later becomes a
+  // link is refused by the storage.
+  ModuleCreatorModel* moduleCreator = nullptr;
+  if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
+    std::error_code unresolved;
+    auto dataRoot = std::filesystem::weakly_canonical(workspaceRoot.parent_path(), unresolved);
+    if (unresolved) dataRoot = workspaceRoot.parent_path();
+    auto creator = std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype");
+    moduleCreator = creator.get();
+    services.workServices.moduleCreator = std::move(creator);
+  }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
       [defaults = defaults_.get()] { return AppUpdateEnvironment::current(defaults); }, usage_);
@@ -158,6 +173,14 @@ int OrvantaApp::run() {
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
+  // The desktop loads the library when its stacks appear and lays the
+  // created modules out again after every change of it.
+  if (moduleCreator) {
+    model_->moduleCreator = moduleCreator;
+    moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
+      if (model && model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
+    };
+  }
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());

@@ -1,6 +1,6 @@
 #pragma once
 // A column view over a fresh model, a created-module library that the test
-// controls (its arrangement save can be held open), and drag events sent
+// controls (its saves can be held open), and drag events sent
 // to the column's stack as a drag of this process would send them.
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -33,27 +33,22 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
   const Orvanta::ModuleCreatorDocument& document() const override { return document_; }
   bool isAvailable() const override { return available && !busy_; }
 
+  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
   QCoro::Task<void> saveDocument(std::function<void(Orvanta::ModuleCreatorDocument&)> edit) override {
-    if (!isAvailable()) co_return;
-    edit(document_);
-    ++saves;
-  }
-  QCoro::Task<void> applyDesktopArrangement(Orvanta::DesktopArrangement arrangement) override {
     if (!isAvailable()) co_return;
     busy_ = true;
     if (holdSaves) {
       Gate held = *holdSaves;
       co_await held;
     }
-    Orvanta::DesktopModuleDrop::applyCreatedPlacement(arrangement, document_);
-    applied.push_back(arrangement);
+    edit(document_);
+    ++saves;
     busy_ = false;
   }
 
   Orvanta::ModuleCreatorDocument document_;
   bool available = true;
   std::shared_ptr<Gate> holdSaves;
-  std::vector<Orvanta::DesktopArrangement> applied;
   int saves = 0;
 
  private:

@@ -124,11 +124,11 @@ TEST_F(ColumnDrops, CreatedModulesHoldTheColumnUntilTheirPlacesAreSaved) {
   EXPECT_TRUE(view->arrangementSavePending());
   // The layout is written at once, the library once its save ends.
   EXPECT_FALSE(view->performDrop({"tides"}, QString("clock"), Position::above));
-  EXPECT_TRUE(created.applied.empty());
+  EXPECT_EQ(created.saves, 0);
 
   gate->open();
   EXPECT_FALSE(view->arrangementSavePending());
-  ASSERT_EQ(created.applied.size(), 1u);
+  ASSERT_EQ(created.saves, 1);
   EXPECT_EQ(created.document_.installed.front().desktopBefore, DesktopModule::clock);
   EXPECT_EQ(view->entryIDs(), (QStringList{madeID, "clock", "moon", "tides"}));
   // Another column is not held by this one's save.

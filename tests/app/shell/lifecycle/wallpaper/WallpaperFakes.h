@@ -82,7 +82,7 @@ class FakeModuleCreator : public Orvanta::ModuleCreatorDesktopControlling {
     edit(document_);
     co_return;
   }
-  QCoro::Task<void> applyDesktopArrangement(std::map<Orvanta::DesktopSide, QStringList>) override { co_return; }
+  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
 
   // A module with one terrain crawler of `maximumSpeed`.
   QUuid addCrawlerModule(double maximumSpeed) {

@@ -12,6 +12,7 @@
 
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
+#include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {
@@ -23,65 +24,7 @@ using KestrelwoodCore::SystemThermalState;
 using KestrelwoodCore::TemperatureSample;
 using KestrelwoodCore::TimeInterval;
 
-// Timers fire in due order while the test advances time; a timer started
-// while another fires is run in the same advance when it falls due.
-class ManualClock final : public Orvanta::Clock {
- public:
-  Date wall = KestrelwoodCore::dateFromUnixSeconds(1'800'000'000);
-  double up = 5000;
 
-  Date wallNow() const override { return wall; }
-  double uptime() const override { return up; }
-
-  std::unique_ptr<Orvanta::ClockTimer> startTimer(double delaySeconds, std::function<void()> fire) override {
-    auto entry = std::make_shared<Entry>(Entry{up + std::max(delaySeconds, 0.0), next_++, std::move(fire)});
-    entries_.push_back(entry);
-    return std::make_unique<Handle>(entry);
-  }
-
-  void advance(double seconds) {
-    const double target = up + seconds;
-    for (;;) {
-      std::erase_if(entries_, [](const auto& entry) { return entry->cancelled; });
-      auto earliest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-        return a->due < b->due || (a->due == b->due && a->order < b->order);
-      });
-      if (earliest == entries_.end() || (*earliest)->due > target) break;
-      auto entry = *earliest;
-      entries_.erase(earliest);
-      move((std::max)(entry->due, up));
-      auto fire = entry->fire;
-      fire();
-    }
-    move(target);
-  }
-
- private:
-  struct Entry {
-    double due;
-    unsigned long order;
-    std::function<void()> fire;
-    bool cancelled = false;
-  };
-  class Handle final : public Orvanta::ClockTimer {
-   public:
-    explicit Handle(std::weak_ptr<Entry> entry) : entry_(std::move(entry)) {}
-    ~Handle() override {
-      if (auto entry = entry_.lock()) entry->cancelled = true;
-    }
-
-   private:
-    std::weak_ptr<Entry> entry_;
-  };
-
-  void move(double to) {
-    wall += TimeInterval(to - up);
-    up = to;
-  }
-
-  std::vector<std::shared_ptr<Entry>> entries_;
-  unsigned long next_ = 0;
-};
 
 // Each call takes the next scripted failure, if any.
 class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {

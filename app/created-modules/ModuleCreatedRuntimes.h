@@ -1,0 +1,87 @@
+#pragma once
+// The live runtimes of installed created modules as the module creator's
+// model keeps them: interactive programs (programs area), native engines
+// (engines area) and trackers with their cache folder (trackers area). The
+// model owns them, drops those whose module or component changed, and
+// quiets them at the end of the session; each area installs its makers in
+// `ModuleCreatedRuntimeMakers` when it is built. Without a maker the model
+// hands out no runtime of that kind.
+//
+// Owner: the module creator's model, through shared pointers.
+// Thread: main thread only.
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include "app/created-modules/CreatedModule.h"
+
+namespace Orvanta {
+
+// Runs one interactive program; a new runtime is not running.
+class ModuleProgramRuntime {
+ public:
+  virtual ~ModuleProgramRuntime() = default;
+  // The program its machine was built from (the component's `program`).
+  virtual const nlohmann::json& program() const = 0;
+  virtual bool running() const = 0;
+  // False stops its ticking.
+  virtual void setRunning(bool running) = 0;
+};
+
+// One native engine component's runtime.
+class ModuleNativeRuntime {
+ public:
+  virtual ~ModuleNativeRuntime() = default;
+  // The engine definition it was made from (the component's `native`).
+  virtual const nlohmann::json& definition() const = 0;
+  // Cancels pending preparation and note releases, silences the engine; the
+  // runtime stays usable.
+  virtual void stop() = 0;
+};
+
+// The live data of one tracker component or connected data explorer.
+class ModuleTrackerRuntime {
+ public:
+  virtual ~ModuleTrackerRuntime() = default;
+  virtual QUuid moduleID() const = 0;
+  virtual const ModuleRecipe::Component& component() const = 0;
+  // Refreshes now unless its interval, another tracker or the daily limit
+  // holds it back; then says so in `status`.
+  virtual QCoro::Task<void> refresh() = 0;
+  virtual QString status() const = 0;
+  // The cached result exists and its value is not empty.
+  virtual bool hasCachedValue() const = 0;
+  // It stopped refreshing and needs the user.
+  virtual bool isPaused() const = 0;
+  // "Every 30 minutes", "Every 2 hours", "Every 1 day".
+  virtual QString scheduleDescription() const = 0;
+  // Ends it for good: presentations cleared, timer and pending work cancelled.
+  virtual void invalidate() = 0;
+};
+
+// A tracker's web search: the query and the runtime key in, the service's
+// JSON reply out (the trackers decode it), or the failure's text.
+using ModuleTrackerSearch =
+    std::function<QCoro::Task<std::expected<nlohmann::json, QString>>(QString query, QString runtimeKey)>;
+
+struct ModuleCreatedRuntimeMakers {
+  std::function<std::shared_ptr<ModuleProgramRuntime>(const nlohmann::json& program)> makeProgramRuntime;
+  // `search` is empty when no search is configured; such a runtime's
+  // searches fail with "Search is unavailable.".
+  std::function<std::shared_ptr<ModuleTrackerRuntime>(QUuid moduleID, const ModuleRecipe::Component& component,
+                                                      const std::filesystem::path& cacheFolder,
+                                                      ModuleTrackerSearch search)>
+      makeTrackerRuntime;
+  // Deletes the cache files ("<key>.json") whose key is not kept.
+  std::function<QCoro::Task<void>(std::filesystem::path cacheFolder, QSet<QString> keeping)> pruneTrackerCache;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,352 @@
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "app/created-modules/creator/ModuleLibraryCoding.h"
+#include "app/created-modules/creator/ModuleRecipeValidation.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+const QString libraryName = QStringLiteral("library.json");
+const QString checkpointName = QStringLiteral("known-good.json");
+const QString localTestName = QStringLiteral("local-test.json");
+const QString sessionName = QStringLiteral("session.active");
+const QString quarantineName = QStringLiteral("quarantined-library.json");
+
+ModuleStorageError invalid(const char16_t* text) { return ModuleStorageError::invalid(QString::fromUtf16(text)); }
+
+const char16_t* const libraryBudgetMessage = u"Module library exceeds its storage budget.";
+const char16_t* const invalidLibraryMessage = u"Invalid module library.";
+const char16_t* const invalidDiagnosticMessage = u"Invalid local diagnostic.";
+
+ModuleStorageError syntaxError() {
+  return {ModuleStorageError::Kind::syntax,
+          QStringLiteral("The data couldn’t be read because it isn’t in the correct format."), 0};
+}
+
+ModuleStorageError decodingError(const KestrelwoodCore::DecodingError& error) {
+  return {ModuleStorageError::Kind::decoding, QString::fromStdString(error.message()), 0};
+}
+
+ModuleStorageError fromCreatorError(const ModuleCreatorError& error) { return ModuleStorageError::invalid(error.message); }
+
+ModuleStorageError fromRecipeError(const ModuleRecipeReadError& error) {
+  if (std::holds_alternative<ModuleRecipeSyntaxError>(error)) return {ModuleStorageError::Kind::syntax, message(error), 0};
+  if (std::holds_alternative<KestrelwoodCore::DecodingError>(error))
+    return {ModuleStorageError::Kind::decoding, message(error), 0};
+  return ModuleStorageError::invalid(message(error));
+}
+
+// Closes a descriptor on every path out.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A stored recipe gets the checks of a recipe that has just arrived.
+std::optional<ModuleStorageError> checkStoredRecipe(const Json& value, const ModuleRecipeSectionChecks& checks) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_object() && !value.is_array()) return invalid(invalidLibraryMessage);
+  const auto bytes = KestrelwoodCore::writeJSON(value);
+  if (!bytes) return invalid(invalidLibraryMessage);
+  const auto parsed = parseModuleRecipe(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), checks);
+  if (!parsed) return fromRecipeError(parsed.error());
+  return std::nullopt;
+}
+
+}  // namespace
+
+ModuleStorageError ModuleStorageError::fromErrno(int error) {
+  return {Kind::fileSystem, QString::fromStdString(std::generic_category().message(error)), error};
+}
+
+ModuleCreatorStorage::ModuleCreatorStorage(fs::path directory, ModuleRecipeSectionChecks checks)
+    : directory_(directory.lexically_normal()), checks_(std::move(checks)) {
+  // "folder/" names the folder itself.
+  if (!directory_.has_filename() && directory_.has_parent_path()) directory_ = directory_.parent_path();
+}
+
+QThreadPool& ModuleCreatorStorage::worker() {
+  // One thread: the operations never overlap and run in the order asked.
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(1);
+    pool.setObjectName(QStringLiteral("Orvanta.moduleCreator.storage"));
+    return true;
+  }();
+  (void)configured;
+  return pool;
+}
+
+ModuleStorageResult<fs::path> ModuleCreatorStorage::fileURL(const QString& name) const {
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(directory_, error);
+  if (error || resolved.native() != directory_.native())
+    return std::unexpected(invalid(u"Module storage cannot use symbolic links."));
+  fs::path url = directory_ / name.toStdString();
+  struct stat status {};
+  if (::lstat(url.c_str(), &status) != 0) return url;
+  if (!S_ISREG(status.st_mode)) return std::unexpected(invalid(u"Module library must be a regular file."));
+  return url;
+}
+
+ModuleStorageResult<std::optional<QByteArray>> ModuleCreatorStorage::readBytes(const fs::path& path,
+                                                                                qsizetype limit) const {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return std::optional<QByteArray>{};
+    if (errno == ELOOP) return std::unexpected(invalid(u"Module library must be a regular file."));
+    return std::unexpected(ModuleStorageError::fromErrno(errno));
+  }
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(invalid(u"Module library must be a regular file."));
+  QByteArray bytes;
+  char buffer[65536];
+  while (bytes.size() < limit) {
+    const auto wanted = std::min<qsizetype>(static_cast<qsizetype>(sizeof buffer), limit - bytes.size());
+    const auto count = ::read(file.fd, buffer, static_cast<std::size_t>(wanted));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ModuleStorageError::fromErrno(errno));
+    }
+    if (count == 0) break;
+    bytes.append(buffer, count);
+  }
+  return std::optional<QByteArray>(std::move(bytes));
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::writeAtomically(const QByteArray& bytes, const fs::path& target) const {
+  std::lock_guard guard(lock_);
+  const auto pending = fileURL(QString::fromStdString(target.filename().string()) + QStringLiteral(".pending"));
+  if (!pending) return std::unexpected(pending.error());
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(*pending, error)) && !fs::remove(*pending, error) && error)
+    return std::unexpected(ModuleStorageError::fromErrno(error.value()));
+  FileDescriptor file{::open(pending->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (file.fd < 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  // From here on the pending file goes on every path out.
+  bool renamed = false;
+  struct Cleanup {
+    const fs::path& path;
+    const bool& renamed;
+    ~Cleanup() {
+      if (!renamed) ::unlink(path.c_str());
+    }
+  } cleanup{*pending, renamed};
+  if (::fchmod(file.fd, 0600) != 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const auto count = ::write(file.fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ModuleStorageError::fromErrno(errno));
+    }
+    written += count;
+  }
+  if (::fsync(file.fd) != 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  if (::rename(pending->c_str(), target.c_str()) != 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  renamed = true;
+  return {};
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::createDirectory() const {
+  std::error_code error;
+  fs::create_directories(directory_, error);
+  if (error) return std::unexpected(ModuleStorageError::fromErrno(error.value()));
+  return {};
+}
+
+ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::loadDocument(const QString& name) const {
+  std::lock_guard guard(lock_);
+  const auto url = fileURL(name);
+  if (!url) return std::unexpected(url.error());
+  auto bytes = readBytes(*url, libraryBudget + 1);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes->has_value()) return ModuleCreatorDocument{};
+  const QByteArray& data = **bytes;
+  if (data.size() > libraryBudget) return std::unexpected(invalid(libraryBudgetMessage));
+  const auto parsed = KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (!parsed) return std::unexpected(syntaxError());
+  if (!parsed->is_object()) return std::unexpected(invalid(invalidLibraryMessage));
+  const Json& top = *parsed;
+  if (const auto draft = top.find("draft"); draft != top.end())
+    if (auto failure = checkStoredRecipe(*draft, checks_)) return std::unexpected(*failure);
+  if (const auto installed = top.find("installed");
+      installed != top.end() && installed->is_array() &&
+      std::all_of(installed->begin(), installed->end(), [](const Json& entry) { return entry.is_object(); })) {
+    if (installed->size() > 4) return std::unexpected(invalid(u"Too many installed modules."));
+    for (const auto& entry : *installed) {
+      for (const char* key : {"recipe", "previous"}) {
+        if (const auto recipe = entry.find(key); recipe != entry.end())
+          if (auto failure = checkStoredRecipe(*recipe, checks_)) return std::unexpected(*failure);
+      }
+    }
+  }
+  auto document = decodeModuleCreatorDocument(top);
+  if (!document) return std::unexpected(decodingError(document.error()));
+  if (auto valid = validate(*document, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
+  return std::move(*document);
+}
+
+ModuleStorageResult<QByteArray> ModuleCreatorStorage::encodeLibrary(const ModuleCreatorDocument& document,
+                                                                    const QString& budgetMessage) const {
+  if (auto valid = validate(document, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
+  const auto bytes = KestrelwoodCore::writeJSON(encodeJSON(document));
+  if (!bytes) return std::unexpected(invalid(invalidLibraryMessage));
+  if (static_cast<qsizetype>(bytes->size()) > libraryBudget)
+    return std::unexpected(ModuleStorageError::invalid(budgetMessage));
+  return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::saveLibrary(const ModuleCreatorDocument& document) const {
+  std::lock_guard guard(lock_);
+  const auto bytes = encodeLibrary(document, QString::fromUtf16(libraryBudgetMessage));
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto url = fileURL(libraryName);
+  if (!url) return std::unexpected(url.error());
+  if (auto made = createDirectory(); !made) return made;
+  return writeAtomically(*bytes, *url);
+}
+
+ModuleStorageResult<bool> ModuleCreatorStorage::beginSession() const {
+  std::lock_guard guard(lock_);
+  const auto url = fileURL(sessionName);
+  if (!url) return std::unexpected(url.error());
+  std::error_code error;
+  const bool existed = fs::exists(fs::symlink_status(*url, error));
+  if (auto made = createDirectory(); !made) return std::unexpected(made.error());
+  if (auto written = writeAtomically(QByteArrayLiteral("active"), *url); !written)
+    return std::unexpected(written.error());
+  return existed;
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::saveCheckpoint(const ModuleCreatorDocument& document,
+                                                               std::stop_token stop) const {
+  std::lock_guard guard(lock_);
+  if (stop.stop_requested())
+    return std::unexpected(ModuleStorageError{ModuleStorageError::Kind::cancelled, QStringLiteral("Cancelled."), 0});
+  const auto bytes = encodeLibrary(document, QStringLiteral("Recovery checkpoint exceeds its budget."));
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto url = fileURL(checkpointName);
+  if (!url) return std::unexpected(url.error());
+  return writeAtomically(*bytes, *url);
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::saveLocalTest(const ModuleLocalTestReport& report) const {
+  std::lock_guard guard(lock_);
+  if (auto valid = validate(report.recipe, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
+  const auto bytes = KestrelwoodCore::writeJSON(encodeJSON(report));
+  if (!bytes) return std::unexpected(invalid(invalidDiagnosticMessage));
+  if (static_cast<qsizetype>(bytes->size()) > localTestBudget)
+    return std::unexpected(invalid(u"Local diagnostic exceeds its budget."));
+  if (auto made = createDirectory(); !made) return made;
+  const auto url = fileURL(localTestName);
+  if (!url) return std::unexpected(url.error());
+  return writeAtomically(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())), *url);
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::removeFile(const QString& name) const {
+  std::lock_guard guard(lock_);
+  const auto url = fileURL(name);
+  if (!url) return std::unexpected(url.error());
+  if (::unlink(url->c_str()) != 0 && errno != ENOENT) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  return {};
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::removeLocalTest() const { return removeFile(localTestName); }
+ModuleStorageResult<void> ModuleCreatorStorage::endSession() const { return removeFile(sessionName); }
+
+ModuleStorageResult<std::optional<ModuleLocalTestReport>> ModuleCreatorStorage::loadLocalTest() const {
+  std::lock_guard guard(lock_);
+  const auto url = fileURL(localTestName);
+  if (!url) return std::unexpected(url.error());
+  auto bytes = readBytes(*url, localTestBudget + 1);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes->has_value()) return std::optional<ModuleLocalTestReport>{};
+  const QByteArray& data = **bytes;
+  if (data.size() > localTestBudget) return std::unexpected(invalid(invalidDiagnosticMessage));
+  const auto parsed = KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (!parsed) return std::unexpected(syntaxError());
+  if (!parsed->is_object()) return std::unexpected(invalid(invalidDiagnosticMessage));
+  const auto recipe = parsed->find("recipe");
+  if (recipe == parsed->end() || !(recipe->is_object() || recipe->is_array()))
+    return std::unexpected(invalid(invalidDiagnosticMessage));
+  if (auto failure = checkStoredRecipe(*recipe, checks_)) return std::unexpected(*failure);
+  auto report = decodeModuleLocalTestReport(*parsed);
+  if (!report) return std::unexpected(decodingError(report.error()));
+  if (auto valid = validate(report->recipe, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
+  if (!isStoredLocalTestStage(report->stage) || report->hostBuild.toUtf8().size() > 100)
+    return std::unexpected(invalid(invalidDiagnosticMessage));
+  return std::optional<ModuleLocalTestReport>(std::move(*report));
+}
+
+ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::turnOffModules() const {
+  std::lock_guard guard(lock_);
+  auto document = loadDocument(libraryName);
+  if (!document) return document;
+  for (auto& module : document->installed) module.visible = false;
+  document->draft.reset();
+  document->editingID.reset();
+  const auto library = fileURL(libraryName);
+  if (!library) return std::unexpected(library.error());
+  auto bytes = readBytes(*library, std::numeric_limits<qsizetype>::max());
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->has_value()) {
+    const auto quarantine = fileURL(quarantineName);
+    if (!quarantine) return std::unexpected(quarantine.error());
+    if (auto written = writeAtomically(**bytes, *quarantine); !written) return std::unexpected(written.error());
+  }
+  if (auto saved = saveLibrary(*document); !saved) return std::unexpected(saved.error());
+  return document;
+}
+
+ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::restoreLibrary(bool startEmpty) const {
+  std::lock_guard guard(lock_);
+  const auto checkpoint = fileURL(checkpointName);
+  if (!checkpoint) return std::unexpected(checkpoint.error());
+  ModuleCreatorDocument document;
+  if (!startEmpty) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(*checkpoint, error)))
+      return std::unexpected(
+          invalid(u"No healthy checkpoint is available yet. Start with optional modules disabled instead."));
+    auto loaded = loadDocument(checkpointName);
+    if (!loaded) return loaded;
+    document = std::move(*loaded);
+  }
+  const auto library = fileURL(libraryName);
+  if (!library) return std::unexpected(library.error());
+  const auto quarantine = fileURL(quarantineName);
+  if (!quarantine) return std::unexpected(quarantine.error());
+  const auto bytes = encodeLibrary(document, QString::fromUtf16(libraryBudgetMessage));
+  if (!bytes) return std::unexpected(bytes.error());
+  // The former library is copied aside before the new one replaces it in one
+  // rename: at no point is there no library.json, and the quarantine is
+  // itself replaced whole.
+  auto former = readBytes(*library, std::numeric_limits<qsizetype>::max());
+  if (!former) return std::unexpected(former.error());
+  if (former->has_value())
+    if (auto kept = writeAtomically(**former, *quarantine); !kept) return std::unexpected(kept.error());
+  if (auto made = createDirectory(); !made) return std::unexpected(made.error());
+  if (auto written = writeAtomically(*bytes, *library); !written) return std::unexpected(written.error());
+  return document;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,163 @@
+#pragma once
+// A module creator model over a fresh folder with a hand-driven clock,
+// runtimes that record what the model does to them, and request bodies the
+// test scripts.
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/storage/StorageFixture.h"
+#include "app/support/Gate.h"
+#include "app/support/ManualClock.h"
+
+namespace OrvantaTest {
+
+using Json = nlohmann::json;
+
+class FakeProgramRuntime final : public Orvanta::ModuleProgramRuntime {
+ public:
+  explicit FakeProgramRuntime(Json program) : program_(std::move(program)) {}
+  const Json& program() const override { return program_; }
+  bool running() const override { return running_; }
+  void setRunning(bool running) override { running_ = running; }
+
+ private:
+  Json program_;
+  bool running_ = false;
+};
+
+class FakeNativeRuntime final : public Orvanta::ModuleNativeRuntime {
+ public:
+  explicit FakeNativeRuntime(Json definition) : definition_(std::move(definition)) {}
+  const Json& definition() const override { return definition_; }
+  void stop() override { ++stops; }
+  int stops = 0;
+
+ private:
+  Json definition_;
+};
+
+class FakeTrackerRuntime final : public Orvanta::ModuleTrackerRuntime {
+ public:
+  FakeTrackerRuntime(QUuid moduleID, Orvanta::ModuleRecipe::Component component)
+      : moduleID_(moduleID), component_(std::move(component)) {}
+  QUuid moduleID() const override { return moduleID_; }
+  const Orvanta::ModuleRecipe::Component& component() const override { return component_; }
+  QCoro::Task<void> refresh() override {
+    ++refreshes;
+    co_return;
+  }
+  QString status() const override { return status_; }
+  bool hasCachedValue() const override { return cached; }
+  bool isPaused() const override { return paused; }
+  QString scheduleDescription() const override { return QStringLiteral("Every 30 minutes"); }
+  void invalidate() override { invalidated = true; }
+
+  QString status_ = QStringLiteral("Waiting for the refresh interval");
+  bool cached = false;
+  bool paused = false;
+  bool invalidated = false;
+  int refreshes = 0;
+
+ private:
+  QUuid moduleID_;
+  Orvanta::ModuleRecipe::Component component_;
+};
+
+// Runs a task to its end on the event loop.
+template <typename T>
+T finish(QCoro::Task<T>&& task) {
+  return QCoro::waitFor(std::move(task));
+}
+inline void finish(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+
+// Lets the event loop and the storage's worker run what is queued, a few
+// rounds deep.
+inline void spin() {
+  for (int i = 0; i < 8; ++i) {
+    QCoreApplication::processEvents();
+    Orvanta::ModuleCreatorStorage::waitForWorker();
+  }
+  QCoreApplication::processEvents();
+}
+
+class CreatorModelFixture : public StorageFixture {
+ protected:
+  void TearDown() override {
+    spin();
+    Orvanta::ModuleCreatorStorage::waitForWorker();
+  }
+  // Storage work finishes on its worker: wait for what it leaves on disk.
+  bool eventuallyExists(const std::string& name) {
+    return QTest::qWaitFor([&] { return exists(name); }, 5000);
+  }
+
+  // Every section passes its checks, so recipes with programs and engines
+  // can be installed.
+  static Orvanta::ModuleRecipeSectionChecks permissiveChecks() {
+    Orvanta::ModuleRecipeSectionChecks checks;
+    const auto fields = [](const Json&, std::int64_t) { return std::optional<Orvanta::ModuleCreatorError>{}; };
+    const auto valid = [](const Json& section, std::int64_t, bool) -> std::optional<Orvanta::ModuleCreatorError> {
+      if (section.value("broken", false)) return Orvanta::ModuleCreatorError::invalid(QStringLiteral("Broken."));
+      return std::nullopt;
+    };
+    for (auto* check : {&checks.native, &checks.explorer, &checks.world, &checks.program}) {
+      check->decodeFields = fields;
+      check->validate = valid;
+    }
+    checks.nativeSavedState = [](const Json& state, const Json&) -> std::optional<Orvanta::ModuleCreatorError> {
+      if (state.value("fits", false)) return std::nullopt;
+      return Orvanta::ModuleCreatorError::invalid(QStringLiteral("Invalid saved sound."));
+    };
+    return checks;
+  }
+
+  Orvanta::ModuleCreatorModel::Dependencies dependencies() {
+    Orvanta::ModuleCreatorModel::Dependencies made;
+    made.checks = permissiveChecks();
+    made.clock = clock;
+    made.runtimeMakers.makeProgramRuntime = [](const Json& program) {
+      return std::make_shared<FakeProgramRuntime>(program);
+    };
+    made.runtimeMakers.makeTrackerRuntime = [](QUuid id, const Orvanta::ModuleRecipe::Component& component,
+                                               const fs::path&, Orvanta::ModuleTrackerSearch) {
+      return std::make_shared<FakeTrackerRuntime>(id, component);
+    };
+    made.runtimeMakers.pruneTrackerCache = [this](fs::path, QSet<QString> keeping) -> QCoro::Task<void> {
+      prunedKeeping.push_back(keeping);
+      co_return;
+    };
+    made.searchTracker = [](QString, QString) -> QCoro::Task<std::expected<Json, QString>> { co_return Json::object(); };
+    return made;
+  }
+
+  std::unique_ptr<Orvanta::ModuleCreatorModel> makeModel(std::function<void(Orvanta::ModuleCreatorModel::Dependencies&)> adjust = {}) {
+    auto made = dependencies();
+    if (adjust) adjust(made);
+    auto model = std::make_unique<Orvanta::ModuleCreatorModel>(folder(), std::move(made));
+    model->onLayoutChange = [this] { ++layoutChanges; };
+    return model;
+  }
+
+  // A model that has loaded the library as the application does.
+  std::unique_ptr<Orvanta::ModuleCreatorModel> loadedModel(
+      std::function<void(Orvanta::ModuleCreatorModel::Dependencies&)> adjust = {}) {
+    auto model = makeModel(std::move(adjust));
+    finish(model->loadLibraryIfNeeded(true));
+    return model;
+  }
+
+  void storeLibrary(const Orvanta::ModuleCreatorDocument& document) {
+    const Orvanta::ModuleCreatorStorage store(folder(), permissiveChecks());
+    ASSERT_TRUE(store.saveLibrary(document));
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::vector<QSet<QString>> prunedKeeping;
+  int layoutChanges = 0;
+};
+
+}  // namespace OrvantaTest

@@ -1,0 +1,169 @@
+// Loading with the session marker, safe mode after a crash or an
+// interrupted check, the healthy checkpoint and the end of the session.
+#include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using Orvanta::ModuleCreatorDocument;
+using Orvanta::ModuleLocalTestReport;
+
+const QString pausedNotice =
+    QStringLiteral("Optional modules are paused because the previous session did not close cleanly.");
+
+using CreatorLoading = CreatorModelFixture;
+
+QCoro::Task<void> loadAndNote(Orvanta::ModuleCreatorModel* model, bool* loadedWhenDone) {
+  auto loading = model->loadLibraryIfNeeded(true);
+  co_await loading;
+  *loadedWhenDone = model->loaded();
+}
+
+TEST_F(CreatorLoading, ANewModelHasMadeNothing) {
+  auto model = makeModel();
+  EXPECT_FALSE(model->loaded());
+  EXPECT_FALSE(model->isSafeMode());
+  EXPECT_TRUE(model->notice().isEmpty());
+  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(CreatorLoading, FirstStartWritesTheMarkerAndCheckpointsAfterTenQuietSeconds) {
+  auto model = loadedModel();
+  EXPECT_TRUE(model->loaded());
+  EXPECT_TRUE(exists("session.active"));
+  EXPECT_EQ(model->document(), ModuleCreatorDocument{});
+  EXPECT_TRUE(model->notice().isEmpty());
+  EXPECT_EQ(layoutChanges, 1);
+  clock->advance(9.9);
+  spin();
+  EXPECT_FALSE(exists("known-good.json"));
+  clock->advance(0.2);
+  EXPECT_TRUE(eventuallyExists("known-good.json"));
+}
+
+TEST_F(CreatorLoading, AMarkerLeftOverMeansSafeMode) {
+  storeLibrary(sampleLibrary(2));
+  write("session.active", "active");
+  auto model = loadedModel();
+  EXPECT_TRUE(model->isSafeMode());
+  EXPECT_FALSE(model->loadFailed());
+  EXPECT_EQ(model->notice(), pausedNotice);
+  EXPECT_EQ(model->document().installed.size(), 2);
+  EXPECT_TRUE(model->desktopModules().isEmpty());
+  EXPECT_FALSE(model->isAvailable());
+  clock->advance(60);
+  spin();
+  EXPECT_FALSE(exists("known-good.json"));
+  // Quitting in safe mode keeps the marker: the next launch is paused too.
+  finish(model->prepareForTermination());
+  EXPECT_TRUE(exists("session.active"));
+}
+
+TEST_F(CreatorLoading, ARunningDiagnosticIsInterruptedEvenUntracked) {
+  const Orvanta::ModuleCreatorStorage store(folder());
+  ModuleLocalTestReport report{Orvanta::sampleRecipe(0), ModuleLocalTestReport::Status::running,
+                               QStringLiteral("native rendering"), QStringLiteral("development")};
+  ASSERT_TRUE(store.saveLocalTest(report));
+  auto model = makeModel();
+  finish(model->loadLibraryIfNeeded(false));
+  EXPECT_TRUE(model->isSafeMode());
+  EXPECT_FALSE(exists("session.active"));
+  ASSERT_TRUE(model->localTest());
+  EXPECT_EQ(model->localTest()->status, ModuleLocalTestReport::Status::interrupted);
+  EXPECT_EQ(model->localTest()->stage, QStringLiteral("native rendering"));
+  EXPECT_EQ((*store.loadLocalTest())->status, ModuleLocalTestReport::Status::interrupted);
+}
+
+TEST_F(CreatorLoading, AnUnloadableLibraryIsPreservedAndReported) {
+  const Json module = {{"id", "x"}};
+  write("library.json", Json{{"version", 1}, {"installed", Json::array({module, module, module, module, module, module})}}.dump());
+  const auto before = read("library.json");
+  auto model = loadedModel();
+  EXPECT_TRUE(model->loadFailed());
+  EXPECT_TRUE(model->isSafeMode());
+  EXPECT_EQ(model->error(), QStringLiteral("Saved modules could not be loaded. The library has been preserved: Too "
+                                           "many installed modules."));
+  EXPECT_EQ(read("library.json"), before);
+  EXPECT_TRUE(model->notice().isEmpty());
+}
+
+TEST_F(CreatorLoading, TheFirstCallerDecidesAndALaterOneWaitsForItsLoad) {
+  auto model = makeModel();
+  auto first = model->loadLibraryIfNeeded(false);
+  // Waiting for the load means the library is there when the call returns.
+  bool secondSawLoaded = false;
+  auto second = loadAndNote(model.get(), &secondSawLoaded);
+  finish(std::move(first));
+  finish(std::move(second));
+  EXPECT_TRUE(secondSawLoaded);
+  EXPECT_FALSE(model->tracksSession());
+  EXPECT_FALSE(exists("session.active"));
+  EXPECT_EQ(layoutChanges, 1);
+}
+
+TEST_F(CreatorLoading, OnlyAQuietTenSecondsGiveACheckpoint) {
+  auto model = loadedModel();
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(4);
+    spin();
+    finish(model->loadDailyHabitsExample());
+    if (i == 0) finish(model->loadTripCountdownExample());
+  }
+  EXPECT_FALSE(exists("known-good.json"));
+  clock->advance(9.5);
+  spin();
+  EXPECT_FALSE(exists("known-good.json"));
+  clock->advance(1);
+  ASSERT_TRUE(eventuallyExists("known-good.json"));
+  Orvanta::ModuleCreatorStorage::waitForWorker();
+  const Orvanta::ModuleCreatorStorage store(folder(), permissiveChecks());
+  EXPECT_EQ(*store.loadDocument("known-good.json"), model->document());
+}
+
+TEST_F(CreatorLoading, ABusyModelAtTheTenthSecondSkipsTheCheckpoint) {
+  auto model = loadedModel();
+  model->setBusy(true);
+  clock->advance(11);
+  spin();
+  model->setBusy(false);
+  clock->advance(60);
+  spin();
+  EXPECT_FALSE(exists("known-good.json"));
+}
+
+TEST_F(CreatorLoading, ACleanQuitRemovesTheMarkerUnlessBusy) {
+  auto model = loadedModel();
+  model->setBusy(true);
+  finish(model->prepareForTermination());
+  EXPECT_TRUE(exists("session.active"));
+  model->setBusy(false);
+  finish(model->prepareForTermination());
+  EXPECT_FALSE(exists("session.active"));
+}
+
+TEST_F(CreatorLoading, AQuitDuringARequestCancelsAndAwaitsItBeforeTheMarkerGoes) {
+  auto gate = std::make_shared<Gate>();
+  bool sawCancel = false;
+  auto model = loadedModel([&](Orvanta::ModuleCreatorModel::Dependencies& d) {
+    d.requests.runDraftRequest = [gate, &sawCancel](Orvanta::ModuleCreatorModel&, QString, std::optional<Orvanta::ModuleRecipe>,
+                                                     std::stop_token stop) -> QCoro::Task<void> {
+      Gate held = *gate;
+      co_await held;
+      sawCancel = stop.stop_requested();
+    };
+  });
+  model->setPrompt(QStringLiteral("A water counter"));
+  model->submitPrompt();
+  ASSERT_TRUE(model->isBusy());
+  auto quitting = model->prepareForTermination();
+  EXPECT_TRUE(exists("session.active"));
+  gate->open();
+  finish(std::move(quitting));
+  EXPECT_TRUE(sawCancel);
+  EXPECT_FALSE(model->isBusy());
+  EXPECT_FALSE(exists("session.active"));
+}
+
+}  // namespace
+}  // namespace OrvantaTest
