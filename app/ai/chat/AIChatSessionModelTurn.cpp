@@ -297,7 +297,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       if (co_await checking) co_return;
     }
   }
-  const QString memoryQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, std::nullopt);
+  const QString memoryQuery = inputs.guideRoutingQuery;
   if (!memoryFailure) {
     auto recalling = recallMemoryContext(memoryQuery, inputs.conversationID, true);
     auto recalled = co_await recalling;
