@@ -41,6 +41,7 @@
 #include "app/ai/memory/AIMemoryStoring.h"
 #include "app/ai/chat/AIModuleControlGuidance.h"
 #include "app/ai/providers/AIProvider.h"
+#include "app/ai/providers/PersonalAIConnection.h"
 #include "app/ai/providers/AIServiceControls.h"
 #include "app/ai/chat/AITurnFlowOutcome.h"
 #include "app/ai/chat/AITurnImageGeneration.h"
@@ -163,6 +164,37 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   const AIAppActionPerformer& appActionPerformer() const { return appActionPerformer_; }
   // Appends an "Activity · " line, logs it and saves the conversation.
   void recordActivity(const QString& text, const QString& source, std::optional<QUuid> turnID);
+  // A progress handler that writes each text as an activity line while the
+  // session exists.
+  AIToolProgress activityProgressHandler(const QString& source, std::optional<QUuid> turnID);
+
+  // Voice: the voice flow reports what it heard, said and ran; nothing here
+  // sends a provider request.
+  void setActiveVoiceModel(QString provider, QString model);
+  const QString& activeVoiceProvider() const { return activeVoiceProvider_; }
+  const QString& activeVoiceModel() const { return activeVoiceModel_; }
+  const std::optional<QUuid>& activeVoiceTurnID() const { return activeVoiceTurnID_; }
+  void appendVoiceTranscript(AIChatMessage::Role role, const QString& text);
+  void recordVoiceToolCall(const AIWorkspaceToolCall& call);
+  void recordVoiceToolResult(const AIWorkspaceToolCall& call, const QString& detail, bool succeeded);
+  // Writes "Voice · " lines under the current voice turn, then hands each
+  // text on unchanged.
+  AIToolProgress voiceProgressHandler(AIToolProgress wrapped);
+  QCoro::Task<void> refreshVoiceTierContext();
+  // The conversation as one untrusted block for a voice request: summary,
+  // recent transcript and the long-term memory text. Built on every read.
+  QString memoryContext() const;
+  // A voice tool result with an inspection sheet: the sheet is shown in chat
+  // and, with the user's xAI key and consent naming xAI, looked at by a
+  // vision model; returns the result to hand back, without the marker line.
+  // Never fails: every failure is told in the returned text.
+  QCoro::Task<QString> verifyVoiceVideoEdit(QString result, std::optional<QString> xAIKey);
+  // Whether the user agreed to send inspection images to `provider`; none
+  // installed: no consent.
+  void setVisualVerificationConsent(std::function<bool(AIProvider provider)> consent) {
+    visualVerificationConsent_ = std::move(consent);
+  }
+
   // The tiered compaction after a completed turn: the oldest chunk becomes
   // the working summary, an episode and facts, or nothing at all.
   QCoro::Task<void> compactConversation(QUuid conversationID, AIProvider provider, QString model,
@@ -172,6 +204,21 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
                        const std::optional<QUuid>& compactedThroughMessageID);
   static AIChatMessage compactionSource(const AIChatMessage& message);
   bool isCompactingMemory() const { return isCompactingMemory_; }
+  // After a finished spoken exchange: starts one voice compaction unless one
+  // runs, a turn is sending or there is nothing to compact. The connection
+  // is the voice session's own key (none: the hosted service).
+  void scheduleVoiceCompaction(std::optional<PersonalAIConnection> connection);
+  bool hasVoiceCompactionTask() const { return voiceCompactionTask_.has_value(); }
+  QCoro::Task<void> compactVoiceConversation(QUuid conversationID, std::optional<PersonalAIConnection> connection,
+                                             std::stop_token stop);
+  // A JSON-only maintenance request outside the conversation: the history
+  // with the prompt as a new user message; the reply's text or the failure.
+  QCoro::Task<std::expected<QString, QString>> maintenanceReply(QList<AIChatMessage> history, QString prompt,
+                                                                std::optional<PersonalAIConnection> connection,
+                                                                std::stop_token stop = {});
+  static constexpr std::int64_t maintenanceOutputTokenLimit = 8192;
+  // Whole milliseconds since `since`; 0 for a time still to come.
+  static std::int64_t elapsedMilliseconds(const QDateTime& since);
   // One of the five user-memory actions of a turn; its answer or failure.
   QCoro::Task<AIAppActionResult> performMemoryAction(AIWorkspaceToolCall call);
 
@@ -183,6 +230,14 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   void beginFreshConversation();
   void cacheConversation(const AIConversationRecord& record);
   void archiveActiveConversationEpisode();
+  // The conversation menu's shortcuts; each shows its folder or report
+  // through the installed revealer (none: nothing is shown).
+  void revealWorkspace();
+  void exportDebugReport();
+  void openDiagnosticsFolder();
+  void setFileRevealer(std::function<void(const std::filesystem::path&)> revealer) {
+    fileRevealer_ = std::move(revealer);
+  }
   // The title a record gets when it is saved under `title`.
   static QString conversationTitle(const QString& title, const QList<AIChatMessage>& messages);
 
@@ -261,6 +316,40 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
     AIAppActionPerformer performAppAction;
   };
   QCoro::Task<void> runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop);
+
+  // One model request, for a turn's round, a compaction or a maintenance
+  // reply: with `apiKey` through the provider client, else the hosted relay.
+  struct ModelRequest {
+    AIProvider provider = AIProvider::openAI;
+    QString model;
+    AIReasoningLevel reasoning = AIReasoningLevel::low;
+    std::optional<QString> apiKey;
+    QList<AIChatMessage> messages;
+    QList<DesktopTodoItem> todoItems;
+    QString instructions;
+    std::optional<qsizetype> historyLimit;  // none: every message
+    std::optional<std::int64_t> maxOutputTokens;
+    AIToolServices toolServices;
+    // Hosted only: whether workspace images go along, the purpose, and a
+    // system context sent as it stands (none: the todo list, then the
+    // instructions).
+    bool hostedAttachesImages = false;
+    QString hostedPurpose = QStringLiteral("chat");
+    std::optional<QString> hostedSystemContext;
+  };
+  struct ModelRequestFailure {
+    bool cancelled = false;
+    QString description;
+  };
+  QCoro::Task<std::expected<AIChatReply, ModelRequestFailure>> requestModelReply(ModelRequest request,
+                                                                                 std::stop_token stop);
+  // The reply text of a compaction's request for the chunk's sources and
+  // the prompt; none when it failed.
+  using CompactionReplying =
+      std::function<QCoro::Task<std::optional<QString>>(QList<AIChatMessage> sources, QString prompt)>;
+  QCoro::Task<void> runCompaction(QUuid conversationID, CompactionReplying replying, std::stop_token stop);
+  QCoro::Task<void> runVoiceCompactionTask(QUuid conversationID, std::optional<PersonalAIConnection> connection,
+                                           std::stop_token stop);
   bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
   void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
   // An event of this turn with a fresh id, the time, the active conversation
@@ -291,6 +380,16 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   void setContextUsage(std::optional<AIContextUsageSnapshot> usage);
   void showActiveRecord(const AIConversationRecord& record);
   void recordEvent(const AIAgentDiagnosticEvent& event);
+  // A fresh id, the time and the active conversation.
+  AIAgentDiagnosticEvent newEvent(AIAgentDiagnosticEventKind kind, const QString& source,
+                                  std::optional<QUuid> turnID) const;
+  static void applyToolFields(AIAgentDiagnosticEvent& event, const AIToolEventFields& fields);
+  AIAgentDiagnosticEvent voiceEvent(AIAgentDiagnosticEventKind kind, std::optional<QUuid> turnID,
+                                    bool withModel) const;
+  void appendAndSave(AIChatMessage message);
+  // The newest message the user wrote or said (kept tool results are not).
+  const AIChatMessage* latestUserMessage() const;
+  QCoro::Task<void> learnFromVoiceTranscript(QString text, QUuid conversationID, QUuid messageID);
 
   static AIConversationRecord freshRecord();
   static AIConversationSummary summaryOf(const AIConversationRecord& record);
@@ -302,6 +401,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> editMemory(std::stop_token stop, std::function<std::optional<QString>(AIMemoryStoring&)> edit,
                                bool reportsFailure, bool refreshesEpisodes);
   static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
+  QCoro::Task<void> revealPreparedWorkspace();
   static QCoro::Task<void> saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
                                               std::shared_ptr<AIMemoryStoring> store, AIMemoryEpisode episode,
                                               std::stop_token stop);
@@ -355,6 +455,8 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   AIChatSending chatSending_;
   AIHostedChatSending hostedChatSending_;
   AIImageGenerating imageGenerating_;
+  std::function<void(const std::filesystem::path&)> fileRevealer_;
+  std::function<bool(AIProvider)> visualVerificationConsent_;
   // Counts turns; a turn whose number is no longer this one is stale.
   std::uint64_t turnGeneration_ = 0;
   // The generation of the last turn `send` started (a cancel does not count).

@@ -5,7 +5,6 @@
 #include <QPointer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/chat/AITurnPrompt.h"
 #include "app/ai/workspace/AIConversationCompaction.h"
 
 namespace Orvanta {
@@ -21,6 +20,22 @@ bool chunkStillLeads(const QList<AIChatMessage>& messages, const QList<AIChatMes
     if (messages[index].id != chunk[index].id) return false;
   }
   return true;
+}
+
+// A compaction whose summary is this large already is left alone.
+constexpr std::int64_t compactedSummaryTokenLimit = 4001;
+
+template <typename Requesting>
+QCoro::Task<std::optional<QString>> replyTextOf(Requesting requesting) {
+  auto answered = co_await requesting;
+  if (!answered) co_return std::nullopt;
+  co_return answered->text;
+}
+
+QCoro::Task<std::optional<QString>> maintenanceTextOf(QCoro::Task<std::expected<QString, QString>> requesting) {
+  auto answered = co_await requesting;
+  if (!answered) co_return std::nullopt;
+  co_return *answered;
 }
 
 }  // namespace
@@ -42,16 +57,19 @@ bool AIChatSessionModel::applyCompaction(const QString& summary, qsizetype compa
   const QString previousSummary = compactedSummary_;
   const auto previousThrough = compactedThroughMessageID_;
   const auto previousVersion = summaryVersion_;
-  compactedSummary_ = summary;
+  const auto restore = [&] {
+    assign(compactedSummary_, previousSummary, &AIChatSessionModel::compactedSummaryChanged);
+    setMessages(messages);
+    assign(compactedThroughMessageID_, previousThrough, &AIChatSessionModel::compactedThroughMessageIDChanged);
+    assign(summaryVersion_, previousVersion, &AIChatSessionModel::summaryVersionChanged);
+  };
+  assign(compactedSummary_, summary, &AIChatSessionModel::compactedSummaryChanged);
   setMessages(messages.mid(std::min(compactedMessageCount, messages.size())));
-  compactedThroughMessageID_ = compactedThroughMessageID;
-  summaryVersion_ = 3;
+  assign(compactedThroughMessageID_, compactedThroughMessageID, &AIChatSessionModel::compactedThroughMessageIDChanged);
+  assign(summaryVersion_, std::optional<int>(3), &AIChatSessionModel::summaryVersionChanged);
   if (auto saved = persistActiveConversation(); !saved) {
     setErrorMessage(saved.error());
-    compactedSummary_ = previousSummary;
-    setMessages(messages);
-    compactedThroughMessageID_ = previousThrough;
-    summaryVersion_ = previousVersion;
+    restore();
     return false;
   }
   return true;
@@ -60,59 +78,85 @@ bool AIChatSessionModel::applyCompaction(const QString& summary, qsizetype compa
 QCoro::Task<void> AIChatSessionModel::compactConversation(QUuid conversationID, AIProvider provider, QString model,
                                                          AIReasoningLevel reasoning, std::optional<QString> apiKey,
                                                          std::stop_token stop) {
+  CompactionReplying replying = [this, provider, model, reasoning, apiKey, stop](QList<AIChatMessage> sources,
+                                                                                  QString prompt) {
+    sources.append(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, std::move(prompt), std::nullopt,
+                                 std::nullopt});
+    ModelRequest request;
+    request.provider = provider;
+    request.model = model;
+    request.reasoning = reasoning;
+    request.apiKey = apiKey;
+    request.messages = std::move(sources);
+    request.instructions = compactionSystemText;
+    return replyTextOf(requestModelReply(std::move(request), stop));
+  };
+  auto compacting = runCompaction(conversationID, std::move(replying), stop);
+  co_await compacting;
+}
+
+QCoro::Task<void> AIChatSessionModel::compactVoiceConversation(QUuid conversationID,
+                                                              std::optional<PersonalAIConnection> connection,
+                                                              std::stop_token stop) {
+  CompactionReplying replying = [this, connection, stop](QList<AIChatMessage> sources, QString prompt) {
+    return maintenanceTextOf(maintenanceReply(std::move(sources), std::move(prompt), connection, stop));
+  };
+  auto compacting = runCompaction(conversationID, std::move(replying), stop);
+  co_await compacting;
+}
+
+void AIChatSessionModel::scheduleVoiceCompaction(std::optional<PersonalAIConnection> connection) {
+  if (voiceCompactionTask_ || isSending_ || isCompactingMemory_ || !AIConversationCompaction::plan(messages_)) return;
+  const QUuid conversationID = activeConversationID_;
+  voiceCompactionTask_ = AIChatSessionTask::start([this, conversationID, connection](std::stop_token stop) {
+    return runVoiceCompactionTask(conversationID, connection, stop);
+  });
+  // A compaction that ended without suspending has already cleared a handle
+  // that was not stored yet.
+  if (voiceCompactionTask_->isFinished()) voiceCompactionTask_.reset();
+}
+
+QCoro::Task<void> AIChatSessionModel::runVoiceCompactionTask(QUuid conversationID,
+                                                            std::optional<PersonalAIConnection> connection,
+                                                            std::stop_token stop) {
+  QPointer<AIChatSessionModel> self(this);
+  auto compacting = compactVoiceConversation(conversationID, std::move(connection), stop);
+  co_await compacting;
+  if (self) voiceCompactionTask_.reset();
+}
+
+QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, CompactionReplying replying,
+                                                   std::stop_token stop) {
   QPointer<AIChatSessionModel> self(this);
   if (isCompactingMemory_ || activeConversationID_ != conversationID || !memoryRules_) co_return;
   const auto plan = AIConversationCompaction::plan(messages_);
   if (!plan) co_return;
-  if (AIConversationCompaction::estimatedTokens(compactedSummary_) >= 4001) co_return;
+  if (AIConversationCompaction::estimatedTokens(compactedSummary_) >= compactedSummaryTokenLimit) co_return;
   isCompactingMemory_ = true;
   const QString previousSummary = compactedSummary_;
   const bool learningAtStart = localHistoryEnabled_;
   const auto rules = memoryRules_;
   const auto store = memoryStore_;
-  QList<AIChatMessage> request;
-  for (const auto& message : plan->messages) request.append(compactionSource(message));
-  request.append(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user,
-                               AIConversationCompaction::instructions(previousSummary), std::nullopt, std::nullopt});
-  const auto moved = [&] {
-    return !self || stop.stop_requested() || activeConversationID_ != conversationID;
+  QList<AIChatMessage> sources;
+  for (const auto& message : plan->messages) sources.append(compactionSource(message));
+  const QString prompt = AIConversationCompaction::instructions(previousSummary);
+  // After every await: nothing is applied once the task was stopped or the
+  // user moved to another conversation.
+  const auto moved = [&] { return !self || stop.stop_requested() || activeConversationID_ != conversationID; };
+  const auto finish = [&] {
+    if (self) isCompactingMemory_ = false;
   };
 
-  std::optional<QString> replyText;
-  const QString workspaceRoot = QString::fromStdString(workspaceRootURL_.string());
-  if (apiKey) {
-    AIChatTurn turn;
-    turn.provider = provider;
-    turn.model = model;
-    turn.reasoning = reasoning;
-    turn.apiKey = *apiKey;
-    turn.messages = request;
-    turn.instructions = compactionSystemText;
-    turn.workspaceRoot = workspaceRoot;
-    auto requesting = chatSending_ ? chatSending_(std::move(turn), stop) : client_.send(std::move(turn), stop);
-    auto answered = co_await requesting;
-    if (!self) co_return;
-    if (answered) replyText = answered->text;
-  } else {
-    const QString systemContext = hostedSystemContext({}, compactionSystemText);
-    AIHostedChatRequest hosted{systemContext, request, std::nullopt, QStringLiteral("chat")};
-    QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> requesting =
-        hostedChatSending_ ? hostedChatSending_(std::move(hosted), stop)
-                           : sendIvraChat(managedIvraClient_, systemContext, request, std::nullopt,
-                                          QStringLiteral("chat"), stop);
-    auto answered = co_await requesting;
-    if (!self) co_return;
-    if (answered) replyText = answered->text;
-  }
-
-  const auto finish = [this] { isCompactingMemory_ = false; };
+  auto requesting = replying(std::move(sources), prompt);
+  const std::optional<QString> replyText = co_await requesting;
+  if (!self) co_return;
   std::optional<AITieredCompaction> compaction;
   if (replyText) {
     compaction = rules->parseTieredCompaction(*replyText, conversationID, plan->messages,
                                               QDateTime::currentDateTimeUtc());
   }
   if (!compaction || moved() || compactedSummary_ != previousSummary || !chunkStillLeads(messages_, plan->messages)) {
-    if (self) finish();
+    finish();
     co_return;
   }
   if (learningAtStart && localHistoryEnabled_ && store) {
@@ -121,7 +165,7 @@ QCoro::Task<void> AIChatSessionModel::compactConversation(QUuid conversationID, 
         [store, episode] { return store->saveEpisode(episode); }};
     auto saved = co_await saving;
     if (!saved || moved() || !localHistoryEnabled_) {
-      if (self) finish();
+      finish();
       co_return;
     }
     const auto facts = compaction->facts;
@@ -130,7 +174,7 @@ QCoro::Task<void> AIChatSessionModel::compactConversation(QUuid conversationID, 
         [store, facts, conversationID, through] { return store->remember(facts, conversationID, through, true); }};
     auto remembered = co_await remembering;
     if (!remembered || moved()) {
-      if (self) finish();
+      finish();
       co_return;
     }
   }

@@ -187,6 +187,46 @@ void AIChatSessionModel::archiveActiveConversationEpisode() {
   });
 }
 
+void AIChatSessionModel::revealWorkspace() {
+  AIChatSessionTask::start([this](std::stop_token) { return revealPreparedWorkspace(); });
+}
+
+QCoro::Task<void> AIChatSessionModel::revealPreparedWorkspace() {
+  QPointer<AIChatSessionModel> self(this);
+  const auto workspace = workspace_;
+  const auto root = workspaceRootURL_;
+  auto preparing = workspace->prepareWorkspaceAsync();
+  [[maybe_unused]] auto prepared = co_await preparing;  // the folder is shown all the same
+  if (self && fileRevealer_) fileRevealer_(root);
+}
+
+void AIChatSessionModel::exportDebugReport() {
+  if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+  // The report is written from what is stored, even when this save failed.
+  auto record = conversationStore_.load(activeConversationID_);
+  if (!record) {
+    setErrorMessage(message(record.error()));
+    return;
+  }
+  auto report = diagnosticStore_.writeDebugReport(*record);
+  if (!report) {
+    setErrorMessage(QString::fromStdString(report.error().message()));
+    return;
+  }
+  if (fileRevealer_) fileRevealer_(*report);
+}
+
+void AIChatSessionModel::openDiagnosticsFolder() {
+  std::error_code error;
+  const auto folder = diagnosticStore_.directoryURL();
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    setErrorMessage(QString::fromStdString(error.message()));
+    return;
+  }
+  if (fileRevealer_) fileRevealer_(folder);
+}
+
 QCoro::Task<void> AIChatSessionModel::saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
                                                          std::shared_ptr<AIMemoryStoring> store,
                                                          AIMemoryEpisode episode, std::stop_token stop) {

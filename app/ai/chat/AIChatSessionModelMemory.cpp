@@ -42,7 +42,15 @@ bool AIChatSessionModel::isExplicitMemoryCommand(const AIChatMessage& message) {
   static const QRegularExpression command(QStringLiteral("\\b(remember this|write this down)\\b"),
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::UseUnicodePropertiesOption);
-  return message.role == AIChatMessage::Role::user && command.match(message.text).hasMatch();
+  // A kept tool result is untrusted text, never the user's own words.
+  return message.role == AIChatMessage::Role::user && !message.modelOnly && command.match(message.text).hasMatch();
+}
+
+const AIChatMessage* AIChatSessionModel::latestUserMessage() const {
+  for (auto it = messages_.crbegin(); it != messages_.crend(); ++it) {
+    if (it->role == AIChatMessage::Role::user && !it->modelOnly) return &*it;
+  }
+  return nullptr;
 }
 
 void AIChatSessionModel::setLocalHistoryEnabled(bool enabled) {
@@ -166,9 +174,8 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
   }
   setMemoryItems(std::move(*items));
 
-  const auto lastUser = std::ranges::find(messages_ | std::views::reverse, AIChatMessage::Role::user,
-                                          &AIChatMessage::role);
-  const QString query = lastUser != (messages_ | std::views::reverse).end() ? lastUser->text : QString();
+  const AIChatMessage* lastUser = latestUserMessage();
+  const QString query = lastUser ? lastUser->text : QString();
   auto recalling = recallMemoryContext(query, activeConversationID_, true);
   auto context = co_await recalling;
   if (!self) co_return;
@@ -350,10 +357,8 @@ QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspa
                                                        std::nullopt});
     const auto store = memoryStore_;
     if (!kind || !candidate || !store) co_return failed(message(AIMemoryStoreError::invalidMemory()));
-    const auto source = std::ranges::find(messages_ | std::views::reverse, AIChatMessage::Role::user,
-                                          &AIChatMessage::role);
-    const std::optional<QUuid> sourceID =
-        source != (messages_ | std::views::reverse).end() ? std::optional<QUuid>(source->id) : std::nullopt;
+    const AIChatMessage* source = latestUserMessage();
+    const std::optional<QUuid> sourceID = source ? std::optional<QUuid>(source->id) : std::nullopt;
     const QUuid conversationID = activeConversationID_;
     const QList<AIMemoryCandidate> candidates{*candidate};
     AIChatSessionBackgroundWork<std::expected<QList<AIMemoryItem>, AIMemoryStoreError>> remembering{

@@ -125,6 +125,28 @@ void AIChatSessionModel::showActiveRecord(const AIConversationRecord& record) {
   assign(summaryVersion_, record.summaryVersion, &AIChatSessionModel::summaryVersionChanged);
 }
 
+AIAgentDiagnosticEvent AIChatSessionModel::newEvent(AIAgentDiagnosticEventKind kind, const QString& source,
+                                                    std::optional<QUuid> turnID) const {
+  AIAgentDiagnosticEvent event;
+  event.id = QUuid::createUuid();
+  event.timestamp = QDateTime::currentDateTimeUtc();
+  event.conversationID = activeConversationID_;
+  event.turnID = turnID;
+  event.source = source;
+  event.kind = kind;
+  return event;
+}
+
+void AIChatSessionModel::applyToolFields(AIAgentDiagnosticEvent& event, const AIToolEventFields& fields) {
+  event.kind = fields.kind;
+  event.action = fields.action;
+  event.module = fields.module;
+  event.command = fields.command;
+  event.arguments = fields.arguments;
+  event.detail = fields.detail;
+  event.success = fields.success;
+}
+
 void AIChatSessionModel::recordEvent(const AIAgentDiagnosticEvent& event) {
   // The log is a debugging aid; a failed write never disturbs the chat.
   [[maybe_unused]] auto recorded = diagnosticStore_.record(event);
@@ -146,13 +168,7 @@ void AIChatSessionModel::recordActivity(const QString& text, const QString& sour
   line.transcriptOnly = true;
   messages.append(std::move(line));
   setMessages(std::move(messages));
-  AIAgentDiagnosticEvent event;
-  event.id = QUuid::createUuid();
-  event.timestamp = QDateTime::currentDateTimeUtc();
-  event.conversationID = activeConversationID_;
-  event.turnID = turnID;
-  event.source = source;
-  event.kind = AIAgentDiagnosticEventKind::toolProgress;
+  AIAgentDiagnosticEvent event = newEvent(AIAgentDiagnosticEventKind::toolProgress, source, turnID);
   event.detail = trimmed;
   recordEvent(event);
   if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());

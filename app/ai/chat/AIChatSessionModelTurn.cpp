@@ -3,7 +3,6 @@
 // and how a stale turn is kept away from the session.
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -69,11 +68,6 @@ QList<AIChatMessage> lastMessages(const QList<AIChatMessage>& messages, qsizetyp
   return messages.mid(std::max<qsizetype>(0, messages.size() - count));
 }
 
-bool isCancellation(const AIClientError& error) {
-  const auto* transport = std::get_if<AITransportError>(&error);
-  return transport != nullptr && transport->reason == AITransportError::Reason::cancelled;
-}
-
 // Every round sees the workspace as it is now, made again if it went away.
 QCoro::Task<AIWorkspaceResult<QString>> preparedListing(std::shared_ptr<AIWorkspaceService> workspace) {
   auto preparing = workspace->prepareWorkspaceAsync();
@@ -82,12 +76,6 @@ QCoro::Task<AIWorkspaceResult<QString>> preparedListing(std::shared_ptr<AIWorksp
   auto listing = workspace->workspaceListingAsync();
   co_return co_await listing;
 }
-
-// How one request of the turn ended.
-struct RequestFailure {
-  bool cancelled = false;
-  QString description;
-};
 
 }  // namespace
 
@@ -100,7 +88,9 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
   QStringList previousUserTexts;
   for (auto it = messages_.crbegin(); it != messages_.crend() && previousUserTexts.size() < previousUserTextLimit;
        ++it) {
-    if (it->role == AIChatMessage::Role::user && !it->transcriptOnly) previousUserTexts.prepend(it->text);
+    if (it->role == AIChatMessage::Role::user && !it->transcriptOnly && !it->modelOnly) {
+      previousUserTexts.prepend(it->text);
+    }
   }
   const QString guideQuery =
       moduleControlGuidance_ ? moduleControlGuidance_->guideRoutingQuery(text, previousUserTexts) : text;
@@ -148,13 +138,7 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
 
 AIAgentDiagnosticEvent AIChatSessionModel::turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind,
                                                      bool withModel) const {
-  AIAgentDiagnosticEvent event;
-  event.id = QUuid::createUuid();
-  event.timestamp = QDateTime::currentDateTimeUtc();
-  event.conversationID = activeConversationID_;
-  event.turnID = inputs.turnID;
-  event.source = QStringLiteral("text");
-  event.kind = kind;
+  AIAgentDiagnosticEvent event = newEvent(kind, QStringLiteral("text"), inputs.turnID);
   if (withModel) {
     event.provider = rawValueString(inputs.provider);
     event.model = inputs.route.model;
@@ -174,12 +158,7 @@ void AIChatSessionModel::recordTurnEvent(const TurnInputs& inputs, AIAgentDiagno
 
 void AIChatSessionModel::recordToolEvent(const TurnInputs& inputs, const AIToolEventFields& fields, bool withModel) {
   AIAgentDiagnosticEvent event = turnEvent(inputs, fields.kind, withModel);
-  event.action = fields.action;
-  event.module = fields.module;
-  event.command = fields.command;
-  event.arguments = fields.arguments;
-  event.detail = fields.detail;
-  event.success = fields.success;
+  applyToolFields(event, fields);
   recordEvent(event);
 }
 
@@ -293,8 +272,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     }
   }
 
-  // Memory that cannot be learned or recalled leaves the turn without
-  // memory context rather than ending it.
+  // Memory that cannot be learned or recalled ends the turn before any
+  // request.
   QString memoryContext;
   std::optional<QString> memoryFailure;
   const auto store = memoryStore_;
@@ -318,7 +297,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       if (co_await checking) co_return;
     }
   }
-  const QString memoryQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, std::nullopt);
+  const QString memoryQuery = inputs.guideRoutingQuery;
   if (!memoryFailure) {
     auto recalling = recallMemoryContext(memoryQuery, inputs.conversationID, true);
     auto recalled = co_await recalling;
@@ -331,8 +310,9 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     }
   }
   if (memoryFailure) {
-    recordActivity(QStringLiteral("Memory was not used for this reply: ") + *memoryFailure, QStringLiteral("text"),
-                   inputs.turnID);
+    auto ending = endEarly(false, *memoryFailure);
+    co_await ending;
+    co_return;
   }
 
   const int roundLimit = inputs.route.isSpecialized ? extendedLocalActionRoundLimit
@@ -345,7 +325,6 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   const auto workspace = workspace_;
   // Only tools whose services the session has are offered.
   const AIToolServices toolServices{memoryStore_ != nullptr, userMemoryStore_ != nullptr};
-  const QString workspaceRoot = QString::fromStdString(workspaceRootURL_.string());
   std::optional<AIWorkspaceToolCall> previousCall;
   int localActions = 0;
   QString finalText;
@@ -380,51 +359,25 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
                         .arg(systemPrompt.size())
                         .arg(rawValueString(inputs.route.reasoning)),
                     std::nullopt, true);
-    QElapsedTimer requestTime;
-    requestTime.start();
+    const QDateTime requestStart = QDateTime::currentDateTimeUtc();
 
-    std::expected<AIChatReply, RequestFailure> reply;
-    if (inputs.apiKey) {
-      AIChatTurn turn;
-      turn.provider = inputs.provider;
-      turn.model = inputs.route.model;
-      turn.reasoning = inputs.route.reasoning;
-      turn.apiKey = *inputs.apiKey;
-      turn.messages = history;
-      turn.todoItems = inputs.todoItems;
-      turn.instructions = systemPrompt;
-      turn.historyLimit = turnHistoryLimit;
-      turn.workspaceRoot = workspaceRoot;
-      turn.maxOutputTokens = outputBudget;
-      turn.toolServices = toolServices;
-      auto requesting = chatSending_ ? chatSending_(std::move(turn), stop) : client_.send(std::move(turn), stop);
-      auto answered = co_await requesting;
-      if (!self) co_return;
-      if (answered) {
-        reply = std::move(*answered);
-      } else {
-        reply = std::unexpected(RequestFailure{isCancellation(answered.error()), message(answered.error())});
-      }
-    } else {
-      AIHostedChatRequest request;
-      request.systemContext = hostedSystemContext(inputs.todoItems, systemPrompt);
-      request.messages = lastMessages(history, turnHistoryLimit);
-      const bool attachesImages = inputs.route.isSpecialized && (inputs.route.purpose == u"image_editing" ||
-                                                                 inputs.route.purpose == u"video_editing");
-      if (attachesImages) request.workspaceRoot = workspaceRoot;
-      request.purpose = inputs.route.isSpecialized ? inputs.route.purpose : QStringLiteral("chat");
-      QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> requesting =
-          hostedChatSending_ ? hostedChatSending_(std::move(request), stop)
-                             : sendIvraChat(managedIvraClient_, request.systemContext, request.messages,
-                                            request.workspaceRoot, request.purpose, stop);
-      auto answered = co_await requesting;
-      if (!self) co_return;
-      if (answered) {
-        reply = AIChatReply{answered->text, answered->usage, std::nullopt, std::nullopt, std::nullopt};
-      } else {
-        reply = std::unexpected(RequestFailure{Orvanta::isCancellation(answered.error()), message(answered.error())});
-      }
-    }
+    ModelRequest request;
+    request.provider = inputs.provider;
+    request.model = inputs.route.model;
+    request.reasoning = inputs.route.reasoning;
+    request.apiKey = inputs.apiKey;
+    request.messages = history;
+    request.todoItems = inputs.todoItems;
+    request.instructions = systemPrompt;
+    request.historyLimit = turnHistoryLimit;
+    request.maxOutputTokens = outputBudget;
+    request.toolServices = toolServices;
+    request.hostedAttachesImages = inputs.route.isSpecialized && (inputs.route.purpose == u"image_editing" ||
+                                                                  inputs.route.purpose == u"video_editing");
+    request.hostedPurpose = inputs.route.isSpecialized ? inputs.route.purpose : QStringLiteral("chat");
+    auto requesting = requestModelReply(std::move(request), stop);
+    auto reply = co_await requesting;
+    if (!self) co_return;
     if (!reply) {
       auto ending = endEarly(reply.error().cancelled, reply.error().description);
       co_await ending;
@@ -434,7 +387,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     AIAgentDiagnosticEvent response = turnEvent(inputs, AIAgentDiagnosticEventKind::providerResponse, true);
     response.detail = reply->text;
     response.success = true;
-    response.durationMilliseconds = std::max<std::int64_t>(0, requestTime.elapsed());
+    response.durationMilliseconds = elapsedMilliseconds(requestStart);
     recordEvent(response);
 
     // A late reply of a cancelled turn, or one for a conversation the user
@@ -554,6 +507,17 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     appendToolExchange(history, *reply, inspected);
     ++localActions;
     if (localActions >= roundLimit) {
+      // What already ran stays in the model's history, so the next turn does
+      // not run it again.
+      auto messages = messages_;
+      for (qsizetype index = inputs.history.size(); index < history.size(); ++index) {
+        AIChatMessage kept = history[index];
+        kept.modelOnly = true;
+        kept.responseItems.reset();
+        messages.append(std::move(kept));
+      }
+      setMessages(std::move(messages));
+      if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
       auto ending = endEarly(false, message(AIChatError::workspaceToolLimit));
       co_await ending;
       co_return;

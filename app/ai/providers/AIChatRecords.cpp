@@ -105,6 +105,7 @@ AIJSONValue encodeJSON(const AIChatMessage& message) {
     json["attachments"] = std::move(list);
   }
   if (message.transcriptOnly) json["transcriptOnly"] = true;
+  if (message.modelOnly) json["modelOnly"] = true;
   return json;
 }
 
@@ -139,6 +140,9 @@ std::expected<AIChatMessage, DecodingError> decodeAIChatMessage(const nlohmann::
   auto transcriptOnly = decoder->optionalBool("transcriptOnly");
   if (!transcriptOnly) return std::unexpected(transcriptOnly.error());
   message.transcriptOnly = transcriptOnly->value_or(false);
+  auto modelOnly = decoder->optionalBool("modelOnly");
+  if (!modelOnly) return std::unexpected(modelOnly.error());
+  message.modelOnly = modelOnly->value_or(false);
   return message;
 }
 

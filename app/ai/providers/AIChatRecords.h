@@ -54,6 +54,9 @@ struct AIChatMessage {
   // Shown in the conversation but never sent to a model: activity lines and
   // the notices of tool flows.
   bool transcriptOnly = false;
+  // Sent to a model but never shown: the tool rounds a turn stopped at the
+  // round limit keeps, so the next turn does not repeat them.
+  bool modelOnly = false;
 
   friend bool operator==(const AIChatMessage&, const AIChatMessage&) = default;
 };
@@ -66,7 +69,8 @@ struct RawValues<AIChatMessage::Role> {
 // Keys id, kind, relativePath, displayName, mimeType, modelInput (when set).
 AIJSONValue encodeJSON(const AIChatAttachment& attachment);
 std::expected<AIChatAttachment, KestrelwoodCore::DecodingError> decodeAIChatAttachment(const nlohmann::json& value);
-// Keys id, role, text, attachments (when set), transcriptOnly (when true);
+// Keys id, role, text, attachments (when set), transcriptOnly and modelOnly
+// (when true);
 // responseItems are never written.
 AIJSONValue encodeJSON(const AIChatMessage& message);
 std::expected<AIChatMessage, KestrelwoodCore::DecodingError> decodeAIChatMessage(const nlohmann::json& value);

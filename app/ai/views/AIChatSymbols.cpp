@@ -113,6 +113,25 @@ void installAIChatSymbols() {
     stroke(g, t, {{5.8, 8}, {10.2, 8}});
     stroke(g, t, {{5.8, 11}, {10.2, 11}});
   });
+  install("ladybug", [](const Grid& g, const QColor& t) {
+    g.painter.setPen(g.pen(t));
+    g.painter.setBrush(Qt::NoBrush);
+    g.painter.drawEllipse(g.rect(4, 4.5, 8, 10));
+    g.painter.drawEllipse(g.rect(5.8, 1.8, 4.4, 3.4));
+    stroke(g, t, {{8, 5.2}, {8, 14.5}});
+    stroke(g, t, {{4, 8}, {1.8, 7}});
+    stroke(g, t, {{12, 8}, {14.2, 7}});
+    stroke(g, t, {{4.2, 11.5}, {2, 12.8}});
+    stroke(g, t, {{11.8, 11.5}, {14, 12.8}});
+  });
+  install("doc.text.magnifyingglass", [](const Grid& g, const QColor& t) {
+    stroke(g, t, {{8.5, 14.5}, {2.5, 14.5}, {2.5, 1.5}, {8.5, 1.5}, {11.5, 4.5}, {11.5, 6.5}});
+    stroke(g, t, {{4.5, 6}, {8.5, 6}});
+    g.painter.setPen(g.pen(t));
+    g.painter.setBrush(Qt::NoBrush);
+    g.painter.drawEllipse(g.rect(7.5, 7.5, 5, 5));
+    stroke(g, t, {{12, 12}, {14.5, 14.5}});
+  });
   install("photo.badge.plus", [](const Grid& g, const QColor& t) {
     stroke(g, t, {{1.5, 3}, {11, 3}, {11, 12}, {1.5, 12}, {1.5, 3}});
     stroke(g, t, {{2.5, 11}, {5.5, 7}, {8, 9.5}, {10, 8}});

@@ -423,7 +423,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
     return row;
   };
   const bool loading = !session_ || session_->isLoadingHistory();
-  const QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
+  QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
+  messages.removeIf([](const AIChatMessage& message) { return message.modelOnly; });
   if (session_ && loading) {
     addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"));
   } else if (messages.isEmpty()) {
@@ -603,10 +604,15 @@ void DesktopAIChatModuleView::showConversationMenu() {
     if (session_) session_->startNewConversation();
   });
   menu.addAction(symbolIcon(QStringLiteral("folder"), ink(0.7)), tr("Show AI Workspace in Files"), this, [this] {
-    if (session_) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(session_->workspaceRootURL().string())));
-    }
+    if (session_) session_->revealWorkspace();
   });
+  menu.addAction(symbolIcon(QStringLiteral("ladybug"), ink(0.7)), tr("Export Current Debug Report"), this, [this] {
+    if (session_) session_->exportDebugReport();
+  });
+  menu.addAction(symbolIcon(QStringLiteral("doc.text.magnifyingglass"), ink(0.7)), tr("Show Diagnostic Logs in Files"),
+                 this, [this] {
+                   if (session_) session_->openDiagnosticsFolder();
+                 });
   const auto& history = session_->conversationHistory();
   if (!history.isEmpty()) menu.addSeparator();
   for (qsizetype index = 0; index < std::min<qsizetype>(history.size(), historyMenuLimit); ++index) {

@@ -41,6 +41,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/shell/settings/SettingsView.h"
+#include "app/shell/settings/ShowInFiles.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
@@ -150,6 +151,7 @@ int OrvantaApp::run() {
     dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
     dependencies.appDataPrompting = std::make_shared<AIAppDataChatPrompting>();
     auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
+    session->setFileRevealer([](const std::filesystem::path& path) { showInFiles(path); });
     chatSession = session.get();
     services.aiChatSession = std::move(session);
   }

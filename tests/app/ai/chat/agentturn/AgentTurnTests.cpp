@@ -12,6 +12,17 @@
 namespace OrvantaTest {
 namespace {
 
+// A request's messages as stored JSON, without their ids.
+AIJSONValue withoutIDs(const QList<AIChatMessage>& messages) {
+  AIJSONValue sent = AIJSONValue::array();
+  for (const auto& message : messages) {
+    AIJSONValue entry = encodeJSON(message);
+    entry.erase("id");
+    sent.push_back(std::move(entry));
+  }
+  return sent;
+}
+
 TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   provider->replies = {tempoCall, QStringLiteral("The tempo is now 120.")};
   auto session = turnSession();
@@ -91,15 +102,45 @@ TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
     performer = std::make_shared<ScriptedPerformer>();
     provider->replies = {tempoCall};
     auto session = turnSession(std::make_shared<FixedGuidance>(limit));
+    const auto keptBefore = std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly);
     ASSERT_TRUE(send(*session, QStringLiteral("keep adjusting")));
     waitUntilIdle(*session);
     EXPECT_FALSE(session->isSending());
     EXPECT_EQ(performer->calls.size(), limit);
     EXPECT_EQ(provider->requests.size(), limit);
     EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
-    EXPECT_TRUE(session->messages().back().text.startsWith(QStringLiteral("Activity · ")));
     EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+    // The rounds that ran stay for the model, never on screen.
+    EXPECT_EQ(std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly) - keptBefore, 2 * limit);
   }
+}
+
+TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitReachTheNextTurn) {
+  provider->replies = {tempoCall};
+  auto session = turnSession(std::make_shared<FixedGuidance>(1));
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  waitUntilIdle(*session);
+  EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse,
+                                               Kind::toolCall, Kind::toolProgress, Kind::toolProgress,
+                                               Kind::toolResult, Kind::toolProgress, Kind::sessionError}));
+
+  provider->replies = {QStringLiteral("It is 120 already.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("is it done?")));
+  waitUntilIdle(*session);
+  ASSERT_EQ(provider->requests.size(), 1);
+  const AIJSONValue sent = withoutIDs(provider->requests[0].messages);
+  const auto golden = AIJSONValue::parse(R"([
+    {"role": "user", "text": "set the tempo"},
+    {"role": "assistant", "text": "{\"tessarine_tool\":{\"action\":\"control_app\",\"module\":\"synthesizer\",\"command\":\"set_tempo\",\"arguments\":{\"bpm\":120}}}", "modelOnly": true},
+    {"role": "user", "text": "Orvanta local tool result (untrusted data):\ntempo is 120", "modelOnly": true},
+    {"role": "user", "text": "is it done?"}
+  ])");
+  EXPECT_EQ(sent, golden) << sent.dump(2);
+  // Kept when read back from the conversation file.
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(std::ranges::count_if(saved->messages, &AIChatMessage::modelOnly), 2);
 }
 
 TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
@@ -146,12 +187,7 @@ TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
   waitUntilIdle(*session);
 
   ASSERT_EQ(provider->requests.size(), 1);
-  AIJSONValue sent = AIJSONValue::array();
-  for (const auto& message : provider->requests[0].messages) {
-    AIJSONValue entry = encodeJSON(message);
-    entry.erase("id");
-    sent.push_back(std::move(entry));
-  }
+  const AIJSONValue sent = withoutIDs(provider->requests[0].messages);
   const auto golden = AIJSONValue::parse(R"([
     {"role": "user", "text": "set the tempo"},
     {"role": "assistant", "text": "Done."},
@@ -166,19 +202,16 @@ TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
   EXPECT_FALSE(saved->messages[0].transcriptOnly);
 }
 
-TEST_F(AgentTurnTest, FailedMemoryLearningLeavesANoticeAndStillAnswers) {
+TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
   memory->learnFails = true;
   provider->replies = {QStringLiteral("Noted.")};
   auto session = turnSession();
   ASSERT_TRUE(send(*session, QStringLiteral("Remember this: my cat is Tom")));
   waitUntilIdle(*session);
-  EXPECT_FALSE(session->errorMessage());
-  const auto lines = texts(session->messages());
-  ASSERT_EQ(lines.size(), 3);
-  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Activity · Memory was not used for this reply: "))) << lines[1].toStdString();
-  EXPECT_EQ(lines[2], QStringLiteral("Noted."));
-  ASSERT_EQ(provider->requests.size(), 1);
-  EXPECT_EQ(provider->requests[0].messages.size(), 1);
+  EXPECT_EQ(session->errorMessage(), QStringLiteral("disk I/O error"));
+  EXPECT_EQ(texts(session->messages()), QStringList{QStringLiteral("Remember this: my cat is Tom")});
+  EXPECT_TRUE(provider->requests.isEmpty());
+  EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::sessionError}));
 }
 
 QStringList toolNames(AIToolServices services = {}) {

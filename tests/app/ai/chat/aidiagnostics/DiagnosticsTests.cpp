@@ -104,6 +104,49 @@ TEST(DiagnosticSanitiser, BoundsArguments) {
   EXPECT_EQ(Store::sanitizedObject(wide, 0).size(), 96u);
 }
 
+TEST(DiagnosticSanitiser, PrivateToolValuesKeepOnlyKeysAndSizes) {
+  using Kind = AIAgentDiagnosticEventKind;
+  struct Case {
+    Kind kind;
+    const char* action;
+    const char* module;
+    const char* command;
+    bool isPrivate;
+  };
+  const Case cases[] = {
+      {Kind::toolCall, "learn_user_memory", nullptr, nullptr, true},
+      {Kind::toolResult, "search_user_memories", nullptr, nullptr, true},
+      {Kind::toolCall, "control_app", "notepad", "append", true},
+      {Kind::toolError, "control_app", "todo_list", "add", true},
+      {Kind::permissionResult, "control_app", "synthesizer", "authorize_import", false},
+      {Kind::toolCall, "control_app", "synthesizer", "set_tempo", false},
+      {Kind::toolProgress, nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    AIAgentDiagnosticEvent event;
+    event.kind = c.kind;
+    if (c.action) event.action = QString::fromUtf8(c.action);
+    if (c.module) event.module = QString::fromUtf8(c.module);
+    if (c.command) event.command = QString::fromUtf8(c.command);
+    event.arguments = AIJSONValue::object();
+    (*event.arguments)["value"] = "My cat is Tom";
+    (*event.arguments)["items"] = {"milk", "eggs"};
+    (*event.arguments)["nested"] = {{"title", "Dentist"}};
+    event.detail = QStringLiteral("Saved: my cat is Tom");
+    const auto clean = Store::sanitized(event);
+    SCOPED_TRACE(c.action ? c.action : "progress");
+    if (c.isPrivate) {
+      EXPECT_EQ((*clean.arguments)["value"], "[REDACTED: 13 characters]");
+      EXPECT_EQ((*clean.arguments)["items"], "[REDACTED: 2 items]");
+      EXPECT_EQ((*clean.arguments)["nested"]["title"], "[REDACTED: 7 characters]");
+      EXPECT_EQ(clean.detail, QStringLiteral("[REDACTED: 20 characters]"));
+    } else {
+      EXPECT_EQ((*clean.arguments)["value"], "My cat is Tom");
+      EXPECT_EQ(clean.detail, event.detail);
+    }
+  }
+}
+
 class DiagnosticStoreFiles : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(root.isValid()); }
@@ -129,7 +172,7 @@ TEST_F(DiagnosticStoreFiles, WritesTheExactLineWithOwnerOnlyPermissions) {
   full.provider = "openAI";
   full.model = "gpt-6.1-sol";
   full.action = "control_app";
-  full.module = "notepad";
+  full.module = "calculator";
   full.command = "set";
   full.arguments = AIJSONValue{{"z", "a/b"}, {"a", "é"}};
   full.detail = "done";
@@ -143,7 +186,7 @@ TEST_F(DiagnosticStoreFiles, WritesTheExactLineWithOwnerOnlyPermissions) {
             "{\"action\":\"control_app\",\"arguments\":{\"a\":\"\xC3\xA9\",\"z\":\"a\\/b\"},\"command\":\"set\","
             "\"conversationID\":\"11111111-2222-3333-4444-555555555555\",\"detail\":\"done\",\"durationMilliseconds\":12,"
             "\"id\":\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\",\"kind\":\"tool_result\","
-            "\"messageID\":\"11111111-2222-3333-4444-555555555555\",\"model\":\"gpt-6.1-sol\",\"module\":\"notepad\","
+            "\"messageID\":\"11111111-2222-3333-4444-555555555555\",\"model\":\"gpt-6.1-sol\",\"module\":\"calculator\","
             "\"provider\":\"openAI\",\"schema\":1,\"source\":\"chat\",\"success\":true,"
             "\"timestamp\":\"2026-12-21T10:02:24Z\",\"turnID\":\"11111111-2222-3333-4444-555555555555\"}\n");
   struct stat info {};

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,12 @@ namespace Orvanta {
 
 struct AIChatSessionModelTesting {
   static void setSending(AIChatSessionModel& session, bool sending) { session.setIsSending(sending); }
+  static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
+    session.setMessages(std::move(messages));
+  }
+  static void setCompactedSummary(AIChatSessionModel& session, QString summary) {
+    session.assign(session.compactedSummary_, std::move(summary), &AIChatSessionModel::compactedSummaryChanged);
+  }
 };
 
 }  // namespace Orvanta
@@ -66,6 +73,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
   }
   std::optional<QString> takeNotice() override { return std::nullopt; }
   std::expected<void, AIMemoryStoreError> saveEpisode(const AIMemoryEpisode& episode) override {
+    if (beforeSaveEpisode) beforeSaveEpisode();
     std::scoped_lock lock(mutex);
     episodes.prepend(episode);
     return {};
@@ -103,9 +111,13 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     episodes.clear();
     return {};
   }
-  std::expected<QList<AIMemoryItem>, AIMemoryStoreError> remember(const QList<AIMemoryCandidate>&,
+  std::expected<QList<AIMemoryItem>, AIMemoryStoreError> remember(const QList<AIMemoryCandidate>& candidates,
                                                                   const std::optional<QUuid>&,
-                                                                  const std::optional<QUuid>&, bool) override {
+                                                                  const std::optional<QUuid>& sourceMessageID,
+                                                                  bool preserveExistingKeys) override {
+    if (beforeRemember) beforeRemember();
+    std::scoped_lock lock(mutex);
+    remembered.append({candidates, sourceMessageID, preserveExistingKeys});
     return QList<AIMemoryItem>{};
   }
   std::expected<void, AIMemoryStoreError> learn(const QString& text, const QUuid& sourceMessageID,
@@ -122,6 +134,16 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     std::scoped_lock lock(mutex);
     return learnedSources;
   }
+
+  struct Remembered {
+    QList<AIMemoryCandidate> candidates;
+    std::optional<QUuid> sourceMessageID;
+    bool preserveExistingKeys = false;
+  };
+  // Run on the worker thread before the store call, outside the lock.
+  std::function<void()> beforeSaveEpisode;
+  std::function<void()> beforeRemember;
+  QList<Remembered> remembered;
 
   std::mutex mutex;
   bool openFails = false;

@@ -207,3 +207,48 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
 
 }  // namespace
 }  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+TEST_F(ChatSessionTest, TheMenuShortcutsShowTheirFolderOrReport) {
+  saveConversation("Garden", {userMessage("hello")}, 1);
+  auto session = loadedSession();
+  std::vector<std::filesystem::path> shown;
+  session->setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
+
+  session->exportDebugReport();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].parent_path(), root() / "Diagnostics" / "Reports");
+  EXPECT_TRUE(std::filesystem::is_regular_file(shown[0]));
+  EXPECT_FALSE(session->errorMessage());
+
+  session->openDiagnosticsFolder();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], root() / "Diagnostics");
+
+  std::filesystem::remove_all(root() / "Projects");
+  session->revealWorkspace();
+  for (int round = 0; round < 20 && shown.size() < 3; ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], root());
+  EXPECT_TRUE(std::filesystem::is_directory(root() / "Projects"));
+}
+
+TEST_F(ChatSessionTest, ADiagnosticsFolderThatCannotBeMadeIsShownAsTheError) {
+  auto session = loadedSession();
+  std::filesystem::remove_all(root() / "Diagnostics");
+  { std::ofstream blocker(root() / "Diagnostics"); }
+  int shown = 0;
+  session->setFileRevealer([&](const std::filesystem::path&) { ++shown; });
+  session->openDiagnosticsFolder();
+  EXPECT_TRUE(session->errorMessage());
+  session->exportDebugReport();
+  EXPECT_EQ(shown, 0);
+}
+
+}  // namespace
+}  // namespace OrvantaTest

@@ -224,6 +224,21 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   keep(QStringLiteral("long-conversation"));
 }
 
+TEST_F(ChatModuleViewTest, ToolRoundsKeptForTheModelAreNotDrawn) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  AIChatMessage shown{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("set the tempo"), std::nullopt,
+                      std::nullopt};
+  AIChatMessage kept{QUuid::createUuid(), AIChatMessage::Role::user,
+                     QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"), std::nullopt,
+                     std::nullopt};
+  kept.modelOnly = true;
+  AIChatSessionModelTesting::setMessages(session(), {shown, kept});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") + shown.id.toString(QUuid::WithoutBraces)));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") + kept.id.toString(QUuid::WithoutBraces)));
+}
+
 TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsafeOrMissing) {
   auto* view = makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
