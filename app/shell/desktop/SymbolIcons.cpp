@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 16> symbolMappings{{
+constexpr std::array<SymbolMapping, 20> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -36,6 +36,10 @@ constexpr std::array<SymbolMapping, 16> symbolMappings{{
     {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
     {"magnifyingglass", "edit-find", u"\u2315"},
     {"checkmark", "object-select", u"\u2713"},
+    {"trash", "edit-delete", u"\u2715"},
+    {"pin", "", u"\u2690"},
+    {"pin.fill", "", u"\u2691"},
+    {"pin.slash", "", u"\u2691"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {
