@@ -1,5 +1,7 @@
 #include "app/shell/status-item/MenuWidgets.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -34,13 +36,58 @@ QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
   return button;
 }
 
+// Adds the handle's two moves to what a label offers a screen reader.
+class MenuReorderHandleAccessible final : public QAccessibleWidget {
+ public:
+  explicit MenuReorderHandleAccessible(MenuReorderHandle* handle) : QAccessibleWidget(handle, QAccessible::Button) {}
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << MenuReorderHandle::tr("Move up") << MenuReorderHandle::tr("Move down");
+  }
+  void doAction(const QString& actionName) override {
+    auto* handle = static_cast<MenuReorderHandle*>(widget());
+    const bool up = actionName == MenuReorderHandle::tr("Move up");
+    if ((up || actionName == MenuReorderHandle::tr("Move down")) && handle->move) {
+      handle->move(!up);
+      return;
+    }
+    QAccessibleWidget::doAction(actionName);
+  }
+};
+
+QAccessibleInterface* reorderHandleAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(MenuReorderHandle::staticMetaObject.className())) return nullptr;
+  auto* handle = qobject_cast<MenuReorderHandle*>(object);
+  return handle ? new MenuReorderHandleAccessible(handle) : nullptr;
+}
+
 }  // namespace
+
+MenuReorderHandle::MenuReorderHandle(QWidget* parent) : QLabel(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(reorderHandleAccessible);
+    return true;
+  }();
+  (void)installed;
+  auto* up = new QAction(tr("Move up"), this);
+  auto* down = new QAction(tr("Move down"), this);
+  connect(up, &QAction::triggered, this, [this] {
+    if (move) move(false);
+  });
+  connect(down, &QAction::triggered, this, [this] {
+    if (move) move(true);
+  });
+  addAction(up);
+  addAction(down);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
 QLabel* menuLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   return label;
 }
+
+QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
   QFont font = widget->font();
@@ -190,7 +237,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
   layout->addWidget(desktopMenu_);
 
   if (showsReorderControls) {
-    auto* handle = new QLabel(this);
+    auto* handle = new MenuReorderHandle(this);
     handle->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), 14)
                           .pixmap(14, 14));
     handle->setAlignment(Qt::AlignCenter);
@@ -202,14 +249,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
     handle_ = handle;
     layout->addWidget(handle);
     setAcceptDrops(true);
-    // The accessibility actions "Move up" and "Move down".
-    auto* up = new QAction(tr("Move up"), this);
-    auto* down = new QAction(tr("Move down"), this);
-    connect(up, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, false); });
-    connect(down, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, true); });
-    handle->addAction(up);
-    handle->addAction(down);
-    handle->setContextMenuPolicy(Qt::ActionsContextMenu);
+    handle->move = [this](bool down) { content_.moveModule(item_.moduleID, down); };
   }
   setMinimumHeight(30);
 }
