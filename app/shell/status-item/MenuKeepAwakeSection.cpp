@@ -49,6 +49,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   titleLayout->addWidget(heading);
   subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
   subtitle_->setFont(menuFont(this, 0.85));
+  subtitle_->setWordWrap(true);
   setMenuLabelColor(subtitle_, palette().color(QPalette::PlaceholderText));
   titleLayout->addWidget(subtitle_);
   layout->addWidget(title);

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,30 @@
 namespace Orvanta {
 
 namespace {
+
+// A plain button whose title is cut with an ellipsis where the row is too
+// narrow (a large text size), instead of widening the popover.
+class ElidingMenuButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 16, QPushButton::minimumSizeHint().height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // What the style adds around the text (padding, icon) stays; the text gets the rest.
+    const int full = QPushButton::sizeHint().width();
+    if (width() < full) {
+      const int room = width() - (full - fontMetrics().horizontalAdvance(text()));
+      option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+};
 
 QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -111,7 +137,7 @@ QFrame* menuDivider(QWidget* parent) {
 }
 
 QPushButton* menuPlainButton(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new ElidingMenuButton(text, parent);
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral(

@@ -117,9 +117,9 @@ class AIMemoryManagerTest : public ::testing::Test {
     return *view;
   }
 
-  // The rows shown once queued shows and deletions have run.
+  // The rows shown once pending reloads, queued shows and deletions have run.
   QList<QWidget*> rows() const {
-    QApplication::processEvents();
+    settle();
     QList<QWidget*> found;
     for (auto* row : view->findChildren<QWidget*>(QStringLiteral("memoryRow"))) {
       if (!row->isHidden()) found.append(row);
@@ -127,6 +127,15 @@ class AIMemoryManagerTest : public ::testing::Test {
     // Layout order is top to bottom.
     std::ranges::sort(found, {}, [](QWidget* row) { return row->y(); });
     return found;
+  }
+  // The shown one: a rebuild leaves the old widgets hidden until deleted.
+  template <typename W>
+  W* shown(const char* name) const {
+    settle();
+    for (auto* widget : view->findChildren<W*>(QString::fromLatin1(name))) {
+      if (!widget->isHidden()) return widget;
+    }
+    return nullptr;
   }
   static QString valueOf(QWidget* row) { return row->findChild<QLabel*>(QStringLiteral("memoryValue"))->text(); }
   template <typename W>
@@ -174,11 +183,11 @@ TEST_F(AIMemoryManagerTest, SearchingOpenWorkListsTheCommitmentsAndMatchingTexts
 TEST_F(AIMemoryManagerTest, SaveStaysOffAtTwoLettersAndARefusedEditStoresNothing) {
   remember(AIMemoryKind::profile, QStringLiteral("name"), QStringLiteral("The user's name is Ada"));
   open();
-  ASSERT_EQ(rows().size(), 1);
-  QTest::mouseClick(in<QToolButton>(rows()[0], "editMemory"), Qt::LeftButton);
-  QApplication::processEvents();
-  auto* editor = view->findChild<QPlainTextEdit*>(QStringLiteral("memoryEditor"));
-  auto* save = view->findChild<QPushButton*>(QStringLiteral("saveEdit"));
+  auto listed = rows();
+  ASSERT_EQ(listed.size(), 1);
+  QTest::mouseClick(in<QToolButton>(listed[0], "editMemory"), Qt::LeftButton);
+  auto* editor = shown<QPlainTextEdit>("memoryEditor");
+  auto* save = shown<QPushButton>("saveEdit");
   ASSERT_TRUE(editor && save);
   EXPECT_EQ(editor->toPlainText(), QStringLiteral("The user's name is Ada"));
   EXPECT_EQ(in<QToolButton>(editor->parentWidget(), "pinMemory"), nullptr);  // no pin or forget while editing
@@ -194,16 +203,22 @@ TEST_F(AIMemoryManagerTest, SaveStaysOffAtTwoLettersAndARefusedEditStoresNothing
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->errorMessage().has_value(); }, 5000));
   EXPECT_EQ(*session->errorMessage(), QStringLiteral("That memory is empty or contains sensitive data."));
   settle();
-  ASSERT_EQ(rows().size(), 1);
-  EXPECT_EQ(valueOf(rows()[0]), QStringLiteral("The user's name is Ada"));
+  listed = rows();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(valueOf(listed[0]), QStringLiteral("The user's name is Ada"));
   EXPECT_EQ(store->activeMemories(10)->at(0).value, QStringLiteral("The user's name is Ada"));
 
   // An accepted edit reaches the store and the list.
-  QTest::mouseClick(in<QToolButton>(rows()[0], "editMemory"), Qt::LeftButton);
-  QApplication::processEvents();
-  view->findChild<QPlainTextEdit*>(QStringLiteral("memoryEditor"))->setPlainText(QStringLiteral("Goes by Ada L."));
-  QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("saveEdit")), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rows().isEmpty() && valueOf(rows()[0]) == "Goes by Ada L."; }, 5000));
+  QTest::mouseClick(in<QToolButton>(listed[0], "editMemory"), Qt::LeftButton);
+  editor = shown<QPlainTextEdit>("memoryEditor");
+  save = shown<QPushButton>("saveEdit");
+  ASSERT_TRUE(editor && save);
+  editor->setPlainText(QStringLiteral("Goes by Ada L."));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto shown = rows();
+    return !shown.isEmpty() && valueOf(shown[0]) == "Goes by Ada L.";
+  }, 5000));
 }
 
 TEST_F(AIMemoryManagerTest, PinningTheLastFactMovesItToTheTop) {
@@ -242,11 +257,11 @@ TEST_F(AIMemoryManagerTest, EpisodesWithoutFactsAndForgettingContext) {
   open();
   EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
   EXPECT_TRUE(rows().isEmpty());
-  auto* group = view->findChild<SettingsDisclosure*>(QStringLiteral("episodeGroup"));
+  auto* group = shown<SettingsDisclosure>("episodeGroup");
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(group->isExpanded());
   QTest::mouseClick(group->header(), Qt::LeftButton);
-  auto* forget = view->findChild<QPushButton*>(QStringLiteral("forgetEpisode"));
+  auto* forget = shown<QPushButton>("forgetEpisode");
   ASSERT_NE(forget, nullptr);
   QTest::mouseClick(forget, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->memoryEpisodes().isEmpty(); }, 5000));

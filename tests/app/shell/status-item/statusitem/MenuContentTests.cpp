@@ -3,6 +3,7 @@
 // search, reordering and the error alert.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -313,6 +314,9 @@ TEST_F(MenuContent, FontsFollowTheTextSize) {
   // Set fonts by the ratio, inherited ones (rebuilt rows too) from the base.
   EXPECT_NEAR(keepAwake().statusLabel()->font().pointSizeF(), statusBefore * 1.36, 0.01);
   EXPECT_NEAR(rowFont(), rowBefore * 1.36, 0.01);
+  const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+  QDir().mkpath(folder);
+  content().grab().save(folder + QStringLiteral("/status-item-popover-extra-large.png"));
   model().setAppFontSize(AppFontSize::small);
   settle();
   EXPECT_NEAR(keepAwake().statusLabel()->font().pointSizeF(), statusBefore * 0.88, 0.01);
