@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 20> symbolMappings{{
+constexpr std::array<SymbolMapping, 25> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -36,10 +36,15 @@ constexpr std::array<SymbolMapping, 20> symbolMappings{{
     {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
     {"magnifyingglass", "edit-find", u"\u2315"},
     {"checkmark", "object-select", u"\u2713"},
-    {"trash", "edit-delete", u"\u2715"},
     {"pin", "", u"\u2690"},
     {"pin.fill", "", u"\u2691"},
     {"pin.slash", "", u"\u2691"},
+    {"person.crop.circle", "avatar-default", u"\u263A"},
+    {"slider.horizontal.3", "preferences-system", u"\u2630"},
+    {"checkmark.seal", "emblem-ok", u"\u2713"},
+    {"checklist", "view-list", u"\u2611"},
+    {"brain", "", u"\u2609"},
+    {"internaldrive", "drive-harddisk", u"\u25A6"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {
