@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 18> symbolMappings{{
+constexpr std::array<SymbolMapping, 27> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -38,6 +38,15 @@ constexpr std::array<SymbolMapping, 18> symbolMappings{{
     {"checkmark", "object-select", u"\u2713"},
     {"square.stack.3d.up", "", u"\u29C9"},
     {"car.side", "", u"\u26DF"},
+    {"pin", "", u"\u2690"},
+    {"pin.fill", "", u"\u2691"},
+    {"pin.slash", "", u"\u2691"},
+    {"person.crop.circle", "avatar-default", u"\u263A"},
+    {"slider.horizontal.3", "preferences-system", u"\u2630"},
+    {"checkmark.seal", "emblem-ok", u"\u2713"},
+    {"checklist", "view-list", u"\u2611"},
+    {"brain", "", u"\u2609"},
+    {"internaldrive", "drive-harddisk", u"\u25A6"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

@@ -405,10 +405,19 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
                    "You can review, edit or delete memories. Turning this off stops using and updating learned "
                    "memory; explicit “remember this” entries remain separate."),
       body));
-  // "Manage AI Memory…" comes with the memory manager; the count stays.
-  auto* count = captionLabel({}, body);
+  auto* memoryRow = new QWidget(body);
+  auto* memoryLayout = new QHBoxLayout(memoryRow);
+  memoryLayout->setContentsMargins(0, 0, 0, 0);
+  auto* manage = new QPushButton(settingsText("Manage AI Memory…"), memoryRow);
+  manage->setObjectName(QStringLiteral("manageAIMemoryButton"));
+  connect(manage, &QPushButton::clicked, body, [this] { state_.setShowingAIMemoryManager(true); });
+  memoryLayout->addWidget(manage);
+  auto* count = captionLabel({}, memoryRow);
   count->setObjectName(QStringLiteral("memoryCount"));
-  rows->addWidget(count);
+  memoryLayout->addWidget(count, 1);
+  rows->addWidget(memoryRow);
+  follow(&model, manage, [&model, manage, session] { manage->setEnabled(session && model.keepsAILocalHistory()); },
+         &AppModel::keepsAILocalHistoryChanged);
 
   auto* reset = new QPushButton(settingsText("Reset AI History…"), body);
   reset->setObjectName(QStringLiteral("resetAIHistoryButton"));

@@ -14,6 +14,7 @@
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -438,6 +439,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
       "visualizer’s monochrome mode. Solid wallpapers apply to every display. Full-screen tint covers the desktop; "
       "Behind Stacks creates a soft tint that gradually fades into the wallpaper around each module column."));
   column->addWidget(appearance);
+  column->addWidget(animatedWallpaperSection(model, content));
   column->addStretch(1);
   return page;
 }

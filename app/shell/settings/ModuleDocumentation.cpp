@@ -1,5 +1,7 @@
 #include "app/shell/settings/ModuleDocumentation.h"
 
+#include "app/shell/settings/ModuleDocumentationSections.h"
+
 namespace Orvanta {
 
 namespace {
@@ -112,87 +114,12 @@ Header header(DesktopModule module) {
   return {"", "square.grid.2x2", Category::system, ""};
 }
 
-ModuleDocumentationSection section(const char* title, const char* body, std::initializer_list<const char*> bullets) {
-  ModuleDocumentationSection result{QString::fromUtf8(title), QString::fromUtf8(body), {}};
-  for (const char* bullet : bullets) result.bullets.append(QString::fromUtf8(bullet));
-  return result;
-}
-
-QList<ModuleDocumentationSection> clockSections() {
-  return {
-      section("Rendering architecture",
-              "The clock is a Qt widget driven by the AppModel wall-clock date. Digital mode formats that date "
-              "independently for each configured zone; analog mode derives hour, minute, and second components and "
-              "converts them to continuous hand angles around a painted coordinate system.",
-              {"The hour hand includes the current minute fraction, and the minute hand includes the current second "
-               "fraction.",
-               "Ten analog faces share the same time geometry but vary their marks, numerals, hand dimensions, and "
-               "decorative paths.",
-               "Digital output supports 12- or 24-hour formatting, selectable font design and weight, and one large "
-               "or multi-zone layouts."}),
-      section("Time-zone identity and DST",
-              "Orvanta persists IANA identifiers such as Asia/Tokyo or America/Los_Angeles instead of storing a "
-              "numeric offset. The time-zone database resolves the offset for the exact displayed date, so converter "
-              "results follow historical and future daylight-saving transitions.",
-              {"Invalid identifiers are removed during normalization, duplicates are suppressed, and at least one "
-               "valid fallback zone is retained.",
-               "Displayed GMT labels are computed from the zone’s offset at the displayed date, including half-hour "
-               "and quarter-hour offsets.",
-               "The available-zone picker is sourced from the system’s known time-zone identifiers and sorted by "
-               "localized presentation."}),
-      section("Linked converter algorithm",
-              "The converter chooses the first configured zone as its reference, rounds the activation time to the "
-              "nearest 30-minute boundary, then shifts one absolute date across all zones. Because every column "
-              "formats the same instant, date rollovers and DST changes remain internally consistent.",
-              {"The adjustment slider advances in 30-minute steps across a bounded multi-day range.",
-               "Call-suitability markers classify local times after 01:00 and before 08:00 as inconvenient.",
-               "Disabling the converter, hiding it, or reducing the configuration to one zone clears its transient "
-               "anchor state."}),
-      section("Refresh and lifecycle",
-              "The display consumes Orvanta’s shared current-date state rather than creating one timer for every "
-              "clock. The dashboard refresh pipeline advances that state while the application is running, and "
-              "every formatter receives the target time zone before producing time or date text.",
-              {"Clock values are derived state and are not written to a history database.",
-               "Changing system time, locale, or the system zone is reflected on subsequent renders.",
-               "No NTP client, background daemon, or independent network synchronization is implemented."}),
-      section("Configuration and persistence",
-              "Style, face, font, format, converter visibility, and the ordered zone-identifier array are stored in "
-              "the user defaults through AppModel. Mutations are validated before persistence, and the multi-zone "
-              "collection is capped at four entries to preserve predictable dashboard layout.",
-              {"Removing a zone is rejected when it would leave the list empty.",
-               "Suggested additions avoid identifiers already in the array.",
-               "The converter’s active date and slider offset are intentionally session-only state."}),
-      section("Data flow and privacy",
-              "Input is limited to the computer’s system date, locale, calendar, and the user-selected time-zone "
-              "identifiers. Rendering and conversion occur entirely in process; no city name, zone choice, time "
-              "value, or usage event is transmitted to Orvanta or a third-party service.",
-              {"The module requests no permission and opens no socket.",
-               "AI Chat can read a bounded textual clock snapshot only when its local app-data tool selects the "
-               "clocks scope.",
-               "That snapshot is marked as untrusted user data before it is supplied to a chosen AI provider."}),
-      section("Accuracy and failure boundaries",
-              "Correctness depends on the system clock and the time-zone database installed with the operating "
-              "system. Orvanta does not independently detect clock drift, validate network time, or ship its own "
-              "IANA rules, so incorrect system time or stale zone data propagates to the display.",
-              {"Unknown saved identifiers fall back rather than being interpreted as UTC.",
-               "Converter results are scheduling aids, not authenticated timestamps.",
-               "Leap-second presentation follows the operating system rather than an Orvanta-specific model."}),
-  };
-}
-
-QList<ModuleDocumentationSection> documentSections(DesktopModule module) {
-  switch (module) {
-    case DesktopModule::clock: return clockSections();
-    default: return {};
-  }
-}
-
 }  // namespace
 
 ModuleDocumentation ModuleDocumentation::documentation(DesktopModule module) {
   const Header fixed = header(module);
   return {module,          QString::fromUtf8(fixed.title),   QString::fromUtf8(fixed.symbol), fixed.category,
-          QString::fromUtf8(fixed.summary), documentSections(module)};
+          QString::fromUtf8(fixed.summary), moduleDocumentationSections(module)};
 }
 
 const QList<ModuleDocumentation>& ModuleDocumentation::all() {

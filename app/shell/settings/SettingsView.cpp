@@ -9,12 +9,14 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include "app/ai/chat/AIChatSessionModel.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/shell/settings/AboutSettingsPage.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModulesSettingsPage.h"
@@ -253,6 +255,20 @@ void SettingsView::presentDialogs() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { state_->setShowingAPIUsage(false); });
+    dialog_ = sheet;
+    sheet->open();
+  });
+  connect(state_, &SettingsViewState::showingAIMemoryManagerChanged, this, [this] {
+    if (!state_->showingAIMemoryManager()) return;
+    auto* session = dynamic_cast<AIChatSessionModel*>(model_.aiChatSession());
+    if (!session) {
+      state_->setShowingAIMemoryManager(false);
+      return;
+    }
+    auto* sheet = new AIMemoryManagerView(*session, window());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { state_->setShowingAIMemoryManager(false); });
     dialog_ = sheet;
     sheet->open();
   });

@@ -30,6 +30,7 @@ ORVANTA_SETTINGS_STATE_SETTER(KestrelwoodCore::SystemThermalState, currentTherma
 ORVANTA_SETTINGS_STATE_SETTER(bool, confirmingClearHistory, setConfirmingClearHistory)
 ORVANTA_SETTINGS_STATE_SETTER(bool, confirmingResetAIHistory, setConfirmingResetAIHistory)
 ORVANTA_SETTINGS_STATE_SETTER(bool, showingAPIUsage, setShowingAPIUsage)
+ORVANTA_SETTINGS_STATE_SETTER(bool, showingAIMemoryManager, setShowingAIMemoryManager)
 
 #undef ORVANTA_SETTINGS_STATE_SETTER
 

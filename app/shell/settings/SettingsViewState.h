@@ -52,6 +52,7 @@ class SettingsViewState : public QObject {
   ORVANTA_OBSERVABLE(bool, confirmingClearHistory, setConfirmingClearHistory)
   ORVANTA_OBSERVABLE(bool, confirmingResetAIHistory, setConfirmingResetAIHistory)
   ORVANTA_OBSERVABLE(bool, showingAPIUsage, setShowingAPIUsage)
+  ORVANTA_OBSERVABLE(bool, showingAIMemoryManager, setShowingAIMemoryManager)
 
  public:
   // Starts on General → App with an empty query and nothing open; the tour

@@ -82,6 +82,8 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
     : QWidget(parent), model_(model), closeMenu_(std::move(closeMenu)) {
   setFixedWidth(menuPopoverWidth);
   setAttribute(Qt::WA_StyledBackground, true);
+  // Before any child exists, so that every font starts from the scaled one.
+  applyTextSize();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -205,6 +207,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   }
   connect(&model_, &AppModel::sessionChanged, this, &MenuBarContentView::refreshHeader);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::refreshHeader);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::applyTint);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &MenuBarContentView::applyTextSize);
+  applyTint();
   connect(&model_, &AppModel::showsDesktopTemperaturePanelChanged, this, &MenuBarContentView::refreshFooter);
   connect(&model_, &AppModel::errorMessageChanged, this, &MenuBarContentView::presentErrorIfNeeded);
   connect(&model_, &AppModel::moduleLauncherFocusRequestChanged, this, &MenuBarContentView::focusSearchField);
@@ -296,6 +301,32 @@ void MenuBarContentView::scheduleLauncherRebuild() {
     launcherRebuildPending_ = false;
     rebuildLauncher();
   });
+}
+
+void MenuBarContentView::applyTextSize() {
+  const double factor = scale(model_.appFontSize());
+  if (textScale_ == factor) return;
+  const double ratio = textScale_ ? factor / *textScale_ : 1.0;
+  textScale_ = factor;
+  QFont base = QApplication::font(this);
+  base.setPointSizeF(base.pointSizeF() * factor);
+  setFont(base);
+  if (ratio == 1.0) return;
+  for (auto* widget : findChildren<QWidget*>()) {
+    if (!widget->testAttribute(Qt::WA_SetFont)) continue;
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * ratio);
+    widget->setFont(font);
+  }
+}
+
+void MenuBarContentView::applyTint() {
+  const QColor tint = tintColor(model_.tessarineThemeColor());
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, tint);
+  colours.setColor(QPalette::HighlightedText, menuTintInk(tint));
+  setPalette(colours);
+  keepAwake_->setTint(tint);
 }
 
 void MenuBarContentView::refreshHeader() {

@@ -107,6 +107,11 @@ class MenuBarContentView : public QWidget {
   void updateScrollHeight();
   void presentErrorIfNeeded();
   void focusSearchField();
+  // The text size scales every font of the popover; explicit ones by the
+  // ratio of the new factor to the old.
+  void applyTextSize();
+  // The theme colour tints the selection, the length picker and the switches.
+  void applyTint();
   QWidget* makeRow(const QString& moduleID, bool reorder, const QString& list, QWidget* parent);
 
   AppModel& model_;
@@ -116,6 +121,7 @@ class MenuBarContentView : public QWidget {
   std::optional<double> screenAvailableHeight_;
   bool launcherRebuildPending_ = false;
   bool scrollHeightPending_ = false;
+  std::optional<double> textScale_;
 
   QLabel* headerStatus_ = nullptr;
   QWidget* headerDot_ = nullptr;

@@ -44,11 +44,12 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   auto* titleLayout = new QVBoxLayout(title);
   titleLayout->setContentsMargins(0, 0, 0, 0);
   titleLayout->setSpacing(3);
-  auto* heading = menuLabel(QStringLiteral("\u263E  ") + tr("Keep This Mac Awake"), title);
+  auto* heading = menuLabel(QStringLiteral("\u263E  ") + tr("Keep This Computer Awake"), title);
   heading->setFont(menuFont(this, 1.1, QFont::DemiBold));
   titleLayout->addWidget(heading);
   subtitle_ = menuLabel(tr("Prevent system sleep for a chosen amount of time."), title);
   subtitle_->setFont(menuFont(this, 0.85));
+  subtitle_->setWordWrap(true);
   setMenuLabelColor(subtitle_, palette().color(QPalette::PlaceholderText));
   titleLayout->addWidget(subtitle_);
   layout->addWidget(title);
@@ -69,6 +70,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     auto* segment = new QToolButton(picker);
     segment->setText(segmentLabel(choice));
     segment->setCheckable(true);
+    segment->setObjectName(QStringLiteral("lengthSegment"));
     segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     group->addButton(segment);
     connect(segment, &QToolButton::clicked, this, [this, choice] { setSessionLength(choice); });
@@ -233,6 +235,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     rowLayout->addWidget(menuLabel(rowTitle, row));
     rowLayout->addStretch(1);
     auto* toggle = new QCheckBox(row);
+    toggle->setObjectName(QStringLiteral("menuSwitch"));
     toggle->setAccessibleName(rowTitle);
     rowLayout->addWidget(toggle);
     return std::pair{row, toggle};
@@ -304,6 +307,17 @@ QString MenuKeepAwakeSection::lengthSummaryText() const {
 
 void MenuKeepAwakeSection::start() {
   model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
+}
+
+void MenuKeepAwakeSection::setTint(const QColor& tint) {
+  const QString colour = tint.name();
+  setStyleSheet(QStringLiteral(
+      "QToolButton#lengthSegment { border: 1px solid palette(mid); padding: 3px 6px; background: transparent; }"
+      "QToolButton#lengthSegment:checked { background: %1; border-color: %1; color: %2; }"
+      "QCheckBox#menuSwitch::indicator { width: 14px; height: 14px; border-radius: 4px; }"
+      "QCheckBox#menuSwitch::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"
+      "QCheckBox#menuSwitch::indicator:checked { border: 1px solid %1; background: %1; }")
+                    .arg(colour, menuTintInk(tint).name()));
 }
 
 void MenuKeepAwakeSection::refreshSummary() { summary_->setText(lengthSummaryText()); }

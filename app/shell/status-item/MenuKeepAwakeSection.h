@@ -7,6 +7,7 @@
 // are view state, kept while the popover closes and opens.
 //
 // Owner: the popover content. Thread: main thread only.
+#include <QColor>
 #include <QWidget>
 
 #include <array>
@@ -43,6 +44,8 @@ class MenuKeepAwakeSection : public QWidget {
 
   // The start button's action.
   void start();
+  // The length picker's chosen segment and the switches take the theme colour.
+  void setTint(const QColor& tint);
   QString lengthSummaryText() const;
 
   // What the card shows now, for tests and the accessibility tree.

@@ -1,5 +1,7 @@
 #include "app/shell/status-item/MenuWidgets.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -11,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +30,30 @@ namespace Orvanta {
 
 namespace {
 
+// A plain button whose title is cut with an ellipsis where the row is too
+// narrow (a large text size), instead of widening the popover.
+class ElidingMenuButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 16, QPushButton::minimumSizeHint().height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // What the style adds around the text (padding, icon) stays; the text gets the rest.
+    const int full = QPushButton::sizeHint().width();
+    if (width() < full) {
+      const int room = width() - (full - fontMetrics().horizontalAdvance(text()));
+      option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+};
+
 QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setText(glyph);
@@ -34,13 +62,58 @@ QToolButton* glyphButton(const QString& glyph, QWidget* parent) {
   return button;
 }
 
+// Adds the handle's two moves to what a label offers a screen reader.
+class MenuReorderHandleAccessible final : public QAccessibleWidget {
+ public:
+  explicit MenuReorderHandleAccessible(MenuReorderHandle* handle) : QAccessibleWidget(handle, QAccessible::Button) {}
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << MenuReorderHandle::tr("Move up") << MenuReorderHandle::tr("Move down");
+  }
+  void doAction(const QString& actionName) override {
+    auto* handle = static_cast<MenuReorderHandle*>(widget());
+    const bool up = actionName == MenuReorderHandle::tr("Move up");
+    if ((up || actionName == MenuReorderHandle::tr("Move down")) && handle->move) {
+      handle->move(!up);
+      return;
+    }
+    QAccessibleWidget::doAction(actionName);
+  }
+};
+
+QAccessibleInterface* reorderHandleAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(MenuReorderHandle::staticMetaObject.className())) return nullptr;
+  auto* handle = qobject_cast<MenuReorderHandle*>(object);
+  return handle ? new MenuReorderHandleAccessible(handle) : nullptr;
+}
+
 }  // namespace
+
+MenuReorderHandle::MenuReorderHandle(QWidget* parent) : QLabel(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(reorderHandleAccessible);
+    return true;
+  }();
+  (void)installed;
+  auto* up = new QAction(tr("Move up"), this);
+  auto* down = new QAction(tr("Move down"), this);
+  connect(up, &QAction::triggered, this, [this] {
+    if (move) move(false);
+  });
+  connect(down, &QAction::triggered, this, [this] {
+    if (move) move(true);
+  });
+  addAction(up);
+  addAction(down);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
 QLabel* menuLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   return label;
 }
+
+QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
   QFont font = widget->font();
@@ -64,7 +137,7 @@ QFrame* menuDivider(QWidget* parent) {
 }
 
 QPushButton* menuPlainButton(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new ElidingMenuButton(text, parent);
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral(
@@ -190,7 +263,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
   layout->addWidget(desktopMenu_);
 
   if (showsReorderControls) {
-    auto* handle = new QLabel(this);
+    auto* handle = new MenuReorderHandle(this);
     handle->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), palette().color(QPalette::PlaceholderText), 14)
                           .pixmap(14, 14));
     handle->setAlignment(Qt::AlignCenter);
@@ -202,14 +275,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
     handle_ = handle;
     layout->addWidget(handle);
     setAcceptDrops(true);
-    // The accessibility actions "Move up" and "Move down".
-    auto* up = new QAction(tr("Move up"), this);
-    auto* down = new QAction(tr("Move down"), this);
-    connect(up, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, false); });
-    connect(down, &QAction::triggered, this, [this] { content_.moveModule(item_.moduleID, true); });
-    handle->addAction(up);
-    handle->addAction(down);
-    handle->setContextMenuPolicy(Qt::ActionsContextMenu);
+    handle->move = [this](bool down) { content_.moveModule(item_.moduleID, down); };
   }
   setMinimumHeight(30);
 }

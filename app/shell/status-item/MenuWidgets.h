@@ -7,6 +7,7 @@
 // Owner: the popover content. Thread: main thread only.
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@
 
 class QAbstractButton;
 class QFrame;
-class QLabel;
 class QMimeData;
 class QToolButton;
 class QVBoxLayout;
@@ -32,6 +32,8 @@ QLabel* menuLabel(const QString& text, QWidget* parent);
 // The widget's font scaled by `factor`, with `weight`.
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight = QFont::Normal);
 void setMenuLabelColor(QLabel* label, const QColor& color);
+// Text over the theme colour: black on a light tint, white otherwise.
+QColor menuTintInk(const QColor& tint);
 // A hairline across the card.
 QFrame* menuDivider(QWidget* parent);
 
@@ -53,6 +55,16 @@ class MenuDisclosureGroup : public QWidget {
   QPushButton* toggle_;
   QWidget* content_;
   QVBoxLayout* contentLayout_;
+};
+
+// The drag handle of a Dash or Apps row. Screen readers get its two actions,
+// "Move up" and "Move down", which call `move` with down false and true;
+// its context menu offers the same two.
+class MenuReorderHandle : public QLabel {
+  Q_OBJECT
+ public:
+  explicit MenuReorderHandle(QWidget* parent);
+  std::function<void(bool down)> move;
 };
 
 // What a row shows of its module.

@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QSpinBox>
+
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/ModulesSettingsPage.h"
@@ -275,6 +278,124 @@ TEST(ModuleDocumentationTest, TwentySevenDocumentsInFiveCategories) {
   EXPECT_TRUE(retired.sections.isEmpty());
   EXPECT_EQ(moduleDocumentationSymbol(DesktopModule::rorirEvizar), "square.grid.2x2");
   EXPECT_EQ(desktopModulePresentationOrder().size(), 27);
+}
+
+TEST(ModuleDocumentationTest, WrittenDocumentsHaveTheirHeadingsInOrderWithBodiesAndBullets) {
+  const std::map<DesktopModule, QStringList> headings{
+      {DesktopModule::temperature,
+       {"hwmon sensor pipeline", "Sampling scheduler", "History store and retention", "Trend and chart derivation",
+        "Thermal safety state machine", "Failure handling", "Privacy, interpretation, and limits"}},
+      {DesktopModule::systemMetrics,
+       {"Reader architecture", "CPU utilization calculation", "VM and memory-pressure model", "Thermal pressure",
+        "Disk-capacity source", "Refresh and concurrency", "Presentation semantics", "Privacy and failure boundaries"}},
+      {DesktopModule::calculator,
+       {"State-machine architecture", "Number entry and normalization", "Operation sequencing",
+        "Formatting and precision", "Error and recovery behavior", "Rendering and accessibility",
+        "Privacy, persistence, and limits"}},
+      {DesktopModule::calendar,
+       {"Local data model", "Evolution Data Server access", "Writable-calendar selection", "Orvanta event identity",
+        "Month query and refresh", "Synchronization semantics", "Privacy and failure boundaries"}},
+      {DesktopModule::notepad,
+       {"Editor architecture", "Dynamic layout algorithm", "Persistence path", "Interaction and lifecycle",
+        "AI app-data scope", "Privacy and local security", "Functional limits and recovery"}},
+      {DesktopModule::aiChat,
+       {"AI animated wallpapers", "Orvanta AI transport", "Request assembly and model controls",
+        "Conversation persistence and compaction", "Local learning and retrieval", "Explicit user-conveyed memory",
+        "Workspace filesystem sandbox", "Bounded Orvanta app data", "Message dictation", "Realtime voice status",
+        "Privacy, security, and failure boundaries", "Window and lifecycle behavior"}},
+  };
+  for (const auto& [module, expected] : headings) {
+    const auto document = ModuleDocumentation::documentation(module);
+    SCOPED_TRACE(document.title.toStdString());
+    QStringList titles;
+    for (const auto& section : document.sections) {
+      titles.append(section.title);
+      EXPECT_GE(section.body.size(), 100) << section.title.toStdString();
+      EXPECT_LE(section.body.size(), 1500) << section.title.toStdString();
+      EXPECT_FALSE(section.bullets.isEmpty()) << section.title.toStdString();
+    }
+    EXPECT_EQ(titles, expected);
+  }
+  // Modules still to come keep header and summary only.
+  EXPECT_TRUE(ModuleDocumentation::documentation(DesktopModule::weather).sections.isEmpty());
+  EXPECT_EQ(ModuleDocumentation::documentation(DesktopModule::clock).sections.size(), 7);
+}
+
+TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* section = find<QWidget>(QStringLiteral("animatedWallpaperSection"));
+  ASSERT_NE(section, nullptr);
+  auto* picker = section->findChild<QComboBox*>(QStringLiteral("animationPicker"));
+  auto* block = section->findChild<QWidget*>(QStringLiteral("sceneControls"));
+  ASSERT_TRUE(picker && block);
+  const auto rows = [block] {
+    return block->findChildren<QWidget*>(QStringLiteral("countRow")).size() +
+           block->findChildren<QWidget*>(QStringLiteral("percentRow")).size();
+  };
+  const auto footers = [section] {
+    return section->findChildren<QLabel*>(QStringLiteral("sectionFooter")).size();
+  };
+  EXPECT_EQ(picker->count(), 8);  // no generated scene: no "AI Generated"
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(footers(), 2);
+
+  auto configuration = model().desktopAnimatedWallpaper();
+  configuration.fluidStreamCount = 20;
+  model().setDesktopAnimatedWallpaper(configuration);
+  picker->setCurrentIndex(picker->findData(static_cast<int>(DesktopWallpaperAnimation::fluidTracers)));
+  emit picker->activated(picker->currentIndex());
+  EXPECT_EQ(model().desktopAnimatedWallpaper().animation, DesktopWallpaperAnimation::fluidTracers);
+  EXPECT_EQ(rows(), 4);
+  auto* tracers = block->findChild<QSpinBox*>();
+  ASSERT_NE(tracers, nullptr);
+  EXPECT_EQ(tracers->singleStep(), 8);
+  EXPECT_EQ(tracers->minimum(), 32);
+  EXPECT_EQ(tracers->maximum(), 180);
+  tracers->stepBy(1);
+  EXPECT_EQ(model().desktopAnimatedWallpaper().tracerCount, 104);
+
+  configuration = model().desktopAnimatedWallpaper();
+  configuration.animation = DesktopWallpaperAnimation::audioFocusFractal;
+  configuration.isEnabled = false;
+  model().setDesktopAnimatedWallpaper(configuration);
+  EXPECT_EQ(block->findChild<QSpinBox*>()->singleStep(), 60);
+  EXPECT_EQ(footers(), 3);
+  EXPECT_NE(block->findChild<SegmentedPicker*>(QStringLiteral("focusPatternPicker")), nullptr);
+  EXPECT_TRUE(block->isVisibleTo(section));  // switched off, still editable
+
+  configuration.animation = DesktopWallpaperAnimation::fluidSilk;
+  model().setDesktopAnimatedWallpaper(configuration);
+  EXPECT_EQ(block->findChild<QSpinBox*>()->value(), 20);  // each scene keeps its values
+  EXPECT_EQ(footers(), 2);
+}
+
+TEST_F(SettingsFixture, AnimatedWallpaperSlidersShowWholePercentagesAndTerrainChangesOnlyItsSeed) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* section = find<QWidget>(QStringLiteral("animatedWallpaperSection"));
+  ASSERT_NE(section, nullptr);
+  auto* translucency = section->findChildren<QSlider*>().value(0);
+  ASSERT_NE(translucency, nullptr);
+  translucency->setValue(translucency->minimum());
+  EXPECT_DOUBLE_EQ(model().desktopAnimatedWallpaper().opacity, 0.05);
+  translucency->setValue(translucency->maximum());
+  EXPECT_DOUBLE_EQ(model().desktopAnimatedWallpaper().opacity, 0.65);
+  EXPECT_EQ(wallpaperPercentText(0.65), QStringLiteral("65%"));
+  EXPECT_EQ(wallpaperPercentText(0.05), QStringLiteral("5%"));
+
+  auto configuration = model().desktopAnimatedWallpaper();
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  model().setDesktopAnimatedWallpaper(configuration);
+  model().terrainSeedSource = [] { return std::int64_t{424242}; };
+  auto* generate = section->findChild<QPushButton*>(QStringLiteral("generateTerrainButton"));
+  ASSERT_NE(generate, nullptr);
+  auto expected = model().desktopAnimatedWallpaper();
+  generate->click();
+  expected.terrainSeed = 424242;
+  EXPECT_EQ(model().desktopAnimatedWallpaper(), expected);
+
+  EXPECT_EQ(animatedWallpaperSceneOptions(configuration).size(), 8);
+  configuration.generatedScene = AIGeneratedWallpaper{};
+  EXPECT_EQ(animatedWallpaperSceneOptions(configuration).back(), DesktopWallpaperAnimation::aiGenerated);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The popover content offscreen over a model with a scripted power
 // controller: the keep-awake card, the thermal rows, the launcher's lists,
 // search, reordering and the error alert.
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -297,6 +299,66 @@ TEST_F(MenuContent, ScrollingAreaFollowsTheScreen) {
   settle();
   EXPECT_EQ(content().scrollAreaHeight(), 720);
   EXPECT_EQ(content().width(), 390);
+}
+
+TEST_F(MenuContent, FontsFollowTheTextSize) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  const auto dash = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  ASSERT_FALSE(dash.isEmpty());
+  const auto rowFont = [&] { return content().row("Dash", dash[0])->openButton()->font().pointSizeF(); };
+  const double statusBefore = keepAwake().statusLabel()->font().pointSizeF();
+  const double rowBefore = rowFont();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  // Set fonts by the ratio, inherited ones (rebuilt rows too) from the base.
+  EXPECT_NEAR(keepAwake().statusLabel()->font().pointSizeF(), statusBefore * 1.36, 0.01);
+  EXPECT_NEAR(rowFont(), rowBefore * 1.36, 0.01);
+  const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+  QDir().mkpath(folder);
+  content().grab().save(folder + QStringLiteral("/status-item-popover-extra-large.png"));
+  model().setAppFontSize(AppFontSize::small);
+  settle();
+  EXPECT_NEAR(keepAwake().statusLabel()->font().pointSizeF(), statusBefore * 0.88, 0.01);
+}
+
+TEST_F(MenuContent, ThePickerAndSwitchesTakeTheThemeColor) {
+  model().setTessarineThemeColor({0.8, 0.1, 0.1});
+  settle();
+  const QColor tint = QColor::fromRgbF(0.8, 0.1, 0.1);
+  EXPECT_EQ(content().palette().color(QPalette::Highlight), tint);
+  QToolButton* chosen = nullptr;
+  for (auto* segment : keepAwake().findChildren<QToolButton*>(QStringLiteral("lengthSegment"))) {
+    if (segment->isChecked()) chosen = segment;
+  }
+  ASSERT_NE(chosen, nullptr);
+  const QImage segment = chosen->grab().toImage();
+  EXPECT_EQ(segment.pixelColor(3, segment.height() / 2).name(), tint.name());
+  auto* lid = keepAwake().findChild<QCheckBox*>(QStringLiteral("menuSwitch"));
+  ASSERT_NE(lid, nullptr);
+  lid->setChecked(true);
+  const QImage box = lid->grab().toImage();
+  bool tinted = false;
+  for (int x = 0; x < box.width() && !tinted; ++x) tinted = box.pixelColor(x, box.height() / 2).name() == tint.name();
+  EXPECT_TRUE(tinted);
+}
+
+TEST_F(MenuContent, ScreenReadersMoveRowsWithTheHandlesActions) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  const auto dash = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  ASSERT_GE(dash.size(), 2);
+  auto* handle = content().row("Dash", dash[0])->dragHandle();
+  auto* accessible = QAccessible::queryAccessibleInterface(handle);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  const QStringList actions = accessible->actionInterface()->actionNames();
+  EXPECT_TRUE(actions.contains("Move up"));
+  EXPECT_TRUE(actions.contains("Move down"));
+  accessible->actionInterface()->doAction(QStringLiteral("Move down"));
+  const auto moved = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  EXPECT_EQ(moved[0], dash[1]);
+  EXPECT_EQ(moved[1], dash[0]);
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// The memory manager offscreen over a real chat session and memory database
+// on a temporary AI Workspace.
+#include <QDir>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/memory/AIMemoryStore.h"
+#include "app/shell/settings/AIMemoryManagerView.h"
+#include "app/shell/settings/SettingsRows.h"
+
+using namespace Orvanta;
+
+namespace OrvantaTest {
+namespace {
+
+AIMemoryItem fact(AIMemoryKind kind, const QString& key, const QString& value) {
+  AIMemoryItem item;
+  item.id = QUuid::createUuid();
+  item.kind = kind;
+  item.key = key;
+  item.value = value;
+  return item;
+}
+
+AIMemoryEpisode episode(const QString& title, const QString& summary) {
+  AIMemoryEpisode result;
+  result.id = QUuid::createUuid();
+  result.conversationID = QUuid::createUuid();
+  result.createdAt = QDateTime::currentDateTimeUtc();
+  result.title = title;
+  result.summary = summary;
+  return result;
+}
+
+TEST(AIMemoryManagerFilterTest, SearchesTextAndKindLabelsNeverKeys) {
+  const QList<AIMemoryItem> items{
+      fact(AIMemoryKind::commitment, QStringLiteral("report"), QStringLiteral("Finish the quarterly report")),
+      fact(AIMemoryKind::project, QStringLiteral("garden"), QStringLiteral("Has open work on the garden shed")),
+      fact(AIMemoryKind::preference, QStringLiteral("tea.secretword"), QStringLiteral("Prefers green tea")),
+  };
+  const QList<AIMemoryEpisode> episodes{episode(QStringLiteral("Trip"), QStringLiteral("Plans  for Kyoto")),
+                                        episode(QStringLiteral("Work"), QStringLiteral("Budget review"))};
+  struct Case {
+    QString query;
+    qsizetype facts;
+    qsizetype episodes;
+  };
+  for (const auto& [query, facts, episodeCount] : {
+           Case{QStringLiteral("OPEN work"), 2, 0},     // the kind label and a text
+           Case{QStringLiteral("  open work "), 2, 0},  // facts trim; episodes take it as typed
+           Case{QStringLiteral("secretword"), 0, 0},    // only in a key
+           Case{QStringLiteral("  "), 3, 1},            // blanks: every fact, episodes holding them
+           Case{QStringLiteral("kyoto"), 0, 1},
+           Case{QStringLiteral(""), 3, 2},
+           Case{QStringLiteral("nothing like this"), 0, 0},
+       }) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(filteredMemoryItems(items, query).size(), facts);
+    EXPECT_EQ(filteredMemoryEpisodes(episodes, query).size(), episodeCount);
+  }
+}
+
+TEST(AIMemoryManagerFilterTest, DraftsAndLastRequestTexts) {
+  EXPECT_FALSE(canSaveMemoryDraft(QStringLiteral("  ab \n")));
+  EXPECT_TRUE(canSaveMemoryDraft(QStringLiteral(" abc ")));
+  EXPECT_EQ(lastMemoryRequestText({}), QStringLiteral("No memories used by the last request"));
+  AIMemoryDiagnostics used;
+  used.lastRetrievedCount = 3;
+  used.lastEstimatedTokens = 120;
+  EXPECT_EQ(lastMemoryRequestText(used), QStringLiteral("Last request: 3 memories · ~120 tokens"));
+}
+
+class AIMemoryManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    store = std::make_shared<AIMemoryStore>(root());
+    AIChatSessionDependencies dependencies;
+    dependencies.memoryStore = store;
+    session = std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
+  }
+  void TearDown() override {
+    view.reset();
+    settle();
+    session.reset();
+    settle();
+  }
+  static void settle() {
+    for (int round = 0; round < 20; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::filesystem::path root() const { return std::filesystem::path(folder.path().toStdString()); }
+
+  void remember(AIMemoryKind kind, const QString& key, const QString& value) {
+    ASSERT_TRUE(store->remember({AIMemoryCandidate{kind, key, value, 0.9, std::nullopt}}, std::nullopt,
+                                std::nullopt, false)
+                    .has_value());
+  }
+
+  AIMemoryManagerView& open() {
+    view = std::make_unique<AIMemoryManagerView>(*session);
+    view->show();
+    settle();
+    return *view;
+  }
+
+  // The rows shown once pending reloads, queued shows and deletions have run.
+  QList<QWidget*> rows() const {
+    settle();
+    QList<QWidget*> found;
+    for (auto* row : view->findChildren<QWidget*>(QStringLiteral("memoryRow"))) {
+      if (!row->isHidden()) found.append(row);
+    }
+    // Layout order is top to bottom.
+    std::ranges::sort(found, {}, [](QWidget* row) { return row->y(); });
+    return found;
+  }
+  // The shown one: a rebuild leaves the old widgets hidden until deleted.
+  template <typename W>
+  W* shown(const char* name) const {
+    settle();
+    for (auto* widget : view->findChildren<W*>(QString::fromLatin1(name))) {
+      if (!widget->isHidden()) return widget;
+    }
+    return nullptr;
+  }
+  static QString valueOf(QWidget* row) { return row->findChild<QLabel*>(QStringLiteral("memoryValue"))->text(); }
+  template <typename W>
+  W* in(QWidget* row, const char* name) const {
+    return row->findChild<W*>(QString::fromLatin1(name));
+  }
+  QString footer(const char* name) const {
+    return view->findChild<QWidget*>(QString::fromLatin1(name))->findChild<QLabel*>(QStringLiteral("text"))->text();
+  }
+
+  QTemporaryDir folder;
+  std::shared_ptr<AIMemoryStore> store;
+  std::unique_ptr<AIChatSessionModel> session;
+  std::unique_ptr<AIMemoryManagerView> view;
+};
+
+TEST_F(AIMemoryManagerTest, NothingSavedShowsTheEmptyStateWithCountsOfZero) {
+  auto& manager = open();
+  EXPECT_EQ(manager.size(), QSize(620, 500));
+  EXPECT_TRUE(manager.findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
+  EXPECT_FALSE(manager.searchField()->isVisible());
+  EXPECT_EQ(footer("activeCount"), QStringLiteral("0 memories"));
+  EXPECT_EQ(footer("pinnedCount"), QStringLiteral("0 pinned"));
+  EXPECT_FALSE(footer("databaseSize").isEmpty());
+  EXPECT_EQ(manager.findChild<QLabel*>(QStringLiteral("lastRequest"))->text(),
+            QStringLiteral("No memories used by the last request"));
+}
+
+TEST_F(AIMemoryManagerTest, SearchingOpenWorkListsTheCommitmentsAndMatchingTexts) {
+  remember(AIMemoryKind::commitment, QStringLiteral("report"), QStringLiteral("Finish the quarterly report"));
+  remember(AIMemoryKind::project, QStringLiteral("shed"), QStringLiteral("Open work remains on the garden shed"));
+  remember(AIMemoryKind::preference, QStringLiteral("tea"), QStringLiteral("Prefers green tea"));
+  open();
+  ASSERT_EQ(rows().size(), 3);
+  EXPECT_EQ(footer("activeCount"), QStringLiteral("3 memories"));
+  QTest::keyClicks(view->searchField(), QStringLiteral("oPeN WoRk"));
+  const auto found = rows();
+  ASSERT_EQ(found.size(), 2);
+  QStringList values;
+  for (auto* row : found) values.append(valueOf(row));
+  EXPECT_TRUE(values.contains(QStringLiteral("Finish the quarterly report")));
+  EXPECT_TRUE(values.contains(QStringLiteral("Open work remains on the garden shed")));
+}
+
+TEST_F(AIMemoryManagerTest, SaveStaysOffAtTwoLettersAndARefusedEditStoresNothing) {
+  remember(AIMemoryKind::profile, QStringLiteral("name"), QStringLiteral("The user's name is Ada"));
+  open();
+  auto listed = rows();
+  ASSERT_EQ(listed.size(), 1);
+  QTest::mouseClick(in<QToolButton>(listed[0], "editMemory"), Qt::LeftButton);
+  auto* editor = shown<QPlainTextEdit>("memoryEditor");
+  auto* save = shown<QPushButton>("saveEdit");
+  ASSERT_TRUE(editor && save);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("The user's name is Ada"));
+  EXPECT_EQ(in<QToolButton>(editor->parentWidget(), "pinMemory"), nullptr);  // no pin or forget while editing
+  editor->setPlainText(QStringLiteral("  ab  "));
+  EXPECT_FALSE(save->isEnabled());
+  editor->setPlainText(QStringLiteral(" abc "));
+  EXPECT_TRUE(save->isEnabled());
+
+  // A credential is refused: the store's message, the fact unchanged, edit mode left.
+  editor->setPlainText(QStringLiteral("password: hunter2-rotates-weekly"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(view->editingID().has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->errorMessage().has_value(); }, 5000));
+  EXPECT_EQ(*session->errorMessage(), QStringLiteral("That memory is empty or contains sensitive data."));
+  settle();
+  listed = rows();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(valueOf(listed[0]), QStringLiteral("The user's name is Ada"));
+  EXPECT_EQ(store->activeMemories(10)->at(0).value, QStringLiteral("The user's name is Ada"));
+
+  // An accepted edit reaches the store and the list.
+  QTest::mouseClick(in<QToolButton>(listed[0], "editMemory"), Qt::LeftButton);
+  editor = shown<QPlainTextEdit>("memoryEditor");
+  save = shown<QPushButton>("saveEdit");
+  ASSERT_TRUE(editor && save);
+  editor->setPlainText(QStringLiteral("Goes by Ada L."));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto shown = rows();
+    return !shown.isEmpty() && valueOf(shown[0]) == "Goes by Ada L.";
+  }, 5000));
+}
+
+TEST_F(AIMemoryManagerTest, PinningTheLastFactMovesItToTheTop) {
+  remember(AIMemoryKind::profile, QStringLiteral("name"), QStringLiteral("The user's name is Ada"));
+  remember(AIMemoryKind::preference, QStringLiteral("tea"), QStringLiteral("Prefers green tea"));
+  remember(AIMemoryKind::project, QStringLiteral("shed"), QStringLiteral("Building a garden shed"));
+  open();
+  auto listed = rows();
+  ASSERT_EQ(listed.size(), 3);
+  const QString last = valueOf(listed.back());
+  EXPECT_EQ(in<QLabel>(listed.back(), "pinnedMark"), nullptr);
+  QTest::mouseClick(in<QToolButton>(listed.back(), "pinMemory"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->memoryDiagnostics().pinnedCount == 1; }, 5000));
+  settle();
+  listed = rows();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(valueOf(listed.front()), last);
+  EXPECT_NE(in<QLabel>(listed.front(), "pinnedMark"), nullptr);
+  EXPECT_EQ(footer("pinnedCount"), QStringLiteral("1 pinned"));
+  const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts");
+  QDir().mkpath(folder);
+  view->grab().save(folder + QStringLiteral("/memory-manager.png"));
+
+  // Forgetting it takes it off the list and the counts.
+  QTest::mouseClick(in<QToolButton>(listed.front(), "forgetMemory"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->memoryDiagnostics().activeCount == 2; }, 5000));
+  settle();
+  EXPECT_EQ(rows().size(), 2);
+  EXPECT_EQ(footer("pinnedCount"), QStringLiteral("0 pinned"));
+}
+
+TEST_F(AIMemoryManagerTest, EpisodesWithoutFactsAndForgettingContext) {
+  ASSERT_TRUE(store->openIfNeeded().has_value());
+  AIMemoryEpisode trip = episode(QStringLiteral("Planning the Kyoto trip"), QStringLiteral("Flights and a ryokan"));
+  ASSERT_TRUE(store->saveEpisode(trip).has_value());
+  open();
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
+  EXPECT_TRUE(rows().isEmpty());
+  auto* group = shown<SettingsDisclosure>("episodeGroup");
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(group->isExpanded());
+  QTest::mouseClick(group->header(), Qt::LeftButton);
+  auto* forget = shown<QPushButton>("forgetEpisode");
+  ASSERT_NE(forget, nullptr);
+  QTest::mouseClick(forget, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->memoryEpisodes().isEmpty(); }, 5000));
+  settle();
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
+}
+
+}  // namespace
+}  // namespace OrvantaTest
