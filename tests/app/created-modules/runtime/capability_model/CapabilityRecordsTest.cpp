@@ -93,7 +93,7 @@ TEST(CapabilityRecords, PlanEqualityCountsTheOrderOfAfter) {
 
 TEST(CapabilityRecords, IdentifiersAndDependencies) {
   EXPECT_TRUE(isValidCapabilityIdentifier(std::string(80, 'a')));
-  for (const std::string bad : {std::string(81, 'a'), std::string(), std::string("a b"), std::string("a.b"),
+  for (const std::string& bad : {std::string(81, 'a'), std::string(), std::string("a b"), std::string("a.b"),
                                 std::string("caf\xC3\xA9")}) {
     EXPECT_FALSE(isValidCapabilityIdentifier(bad)) << bad;
   }
