@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/ai/providers/AIAppControl.h"
+#include "app/ai/providers/AIJSONValue.h"
 
 namespace Orvanta {
 
@@ -40,6 +41,14 @@ using OrvanCapabilityResult = std::expected<T, OrvanCapabilityError>;
 inline std::unexpected<OrvanCapabilityError> capabilityFailure(std::string code, std::string message) {
   return std::unexpected<OrvanCapabilityError>(OrvanCapabilityFailure{std::move(code), std::move(message)});
 }
+
+// A JSON answer of a coroutine, held apart from the JSON type's converting
+// constructors, which break std::expected's comparisons in a coroutine's
+// promise (GCC 12).
+struct OrvanCapabilityValue {
+  AIJSONValue json;
+};
+using OrvanCapabilityReply = std::expected<OrvanCapabilityValue, OrvanCapabilityError>;
 
 // The failure inside an error, or null for the other kinds.
 inline const OrvanCapabilityFailure* failureOf(const OrvanCapabilityError& error) {

@@ -1,0 +1,478 @@
+#include "app/created-modules/runtime/OrvanCapabilityRuntime.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <coroutine>
+#include <cstdlib>
+
+#include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/ai/control/AIControlArguments.h"
+#include "app/created-modules/runtime/OrvanCapabilityPlans.h"
+
+namespace Orvanta {
+
+namespace {
+
+using State = OrvanCapabilityState;
+
+std::unexpected<OrvanCapabilityError> unknownJob() {
+  return capabilityFailure("unknown_job", "Use runtime list for a retained job ID.");
+}
+
+std::unexpected<OrvanCapabilityError> outsideGrant() {
+  return capabilityFailure("permission_denied", "This capability is outside the agent's grant.");
+}
+
+std::string runningKey(const UUID& job, const std::string& step) { return job.uuidString() + ":" + step; }
+
+OrvanCapabilityFailure checkpointFailure() {
+  return {"storage_failure",
+          "Job checkpoint failed. Scheduling stopped; completion is unverified. Reopen the app after repairing storage "
+          "and inspect interrupted work."};
+}
+
+void appendEvent(OrvanCapabilityJournal::Control& control, std::string owner, std::string kind, const UUID& id,
+                 std::string state) {
+  control.sequence += 1;
+  control.events.push_back({control.sequence, KestrelwoodCore::dateNow(), std::move(owner), std::move(kind), id,
+                            std::move(state)});
+  if (control.events.size() > OrvanCapabilityRuntime::eventLimit) {
+    control.events.erase(control.events.begin(),
+                         control.events.end() - static_cast<std::ptrdiff_t>(OrvanCapabilityRuntime::eventLimit));
+  }
+}
+
+// The executor's error as the step's recorded failure.
+OrvanCapabilityFailure recordedFailure(const OrvanCapabilityError& error, bool writes) {
+  if (std::holds_alternative<OrvanCancellation>(error)) {
+    if (writes) return {"outcome_unknown", "Cancellation occurred during a write; inspect the destination before any retry."};
+    return {"cancelled", "Read cancelled."};
+  }
+  if (const auto* failure = failureOf(error)) return *failure;
+  return {"operation_failed", utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+}
+
+// Resumes on the next turn of the main event loop: a step never runs inside
+// the scheduling pass that started it.
+struct NextEventLoopTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+AIJSONValue object(std::initializer_list<std::pair<const char*, AIJSONValue>> members) {
+  AIJSONValue value = AIJSONValue::object();
+  for (const auto& [key, member] : members) value[key] = member;
+  return value;
+}
+
+}  // namespace
+
+bool isCapabilityRuntimeEnabled() {
+  const char* value = std::getenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED");
+  return !(value && std::string_view(value) == "1");
+}
+
+OrvanCapabilityRuntime::OrvanCapabilityRuntime(std::filesystem::path directory, Executor executor)
+    : journal_(std::move(directory)),
+      executor_(std::move(executor)),
+      epoch_(UUID::random()),
+      self_(std::make_shared<OrvanCapabilityRuntime*>(this)) {}
+
+OrvanCapabilityRuntime::~OrvanCapabilityRuntime() {
+  // Work in flight is left as the journal says, running: the next load
+  // reports it interrupted. Its tasks find the runtime gone and record nothing.
+  self_.reset();
+  for (auto& [key, work] : running_) work.task->request_stop();
+  for (auto& [key, work] : watchWork_) work.task->request_stop();
+}
+
+bool OrvanCapabilityRuntime::permits(const CapabilitySet& capabilities, const std::string& capability) {
+  return !capabilities || capabilities->contains(capability);
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::loadIfNeeded() {
+  if (storageFailure_) return std::unexpected<OrvanCapabilityError>(*storageFailure_);
+  if (loaded_) return {};
+  auto jobs = journal_.loadJobs();
+  if (!jobs) return std::unexpected(jobs.error());
+  auto control = journal_.loadControl();
+  if (!control) return std::unexpected(control.error());
+  bool suspendedAny = false;
+  for (auto& job : *jobs) {
+    const State state = jobState(job);
+    if (state != State::pending && state != State::running && state != State::interrupted) continue;
+    job.suspended = true;
+    suspendedAny = true;
+    for (auto& record : job.steps) {
+      if (record.state != State::running) continue;
+      record.state = State::interrupted;
+      record.error = OrvanCapabilityFailure{
+          "interrupted", "Execution ended without a durable completion record. No automatic retry occurred."};
+    }
+  }
+  if (suspendedAny) {
+    if (auto saved = journal_.saveJobs(*jobs); !saved) return saved;
+  }
+  jobs_ = std::move(*jobs);
+  control_ = std::move(*control);
+  loaded_ = true;
+  return {};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::checkpoint(std::vector<OrvanCapabilityJob> jobs,
+                                                               std::optional<OrvanCapabilityJournal::Control> control) {
+  if (storageFailure_) return std::unexpected<OrvanCapabilityError>(*storageFailure_);
+  OrvanCapabilityJournal::Control next = control ? std::move(*control) : control_;
+  for (const auto& job : jobs) {
+    const auto retained = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& old) { return old.id == job.id; });
+    if (retained == jobs_.end() || !(*retained == job)) {
+      appendEvent(next, jobOwner(job), "job_changed", job.id, std::string(rawValue(jobState(job))));
+    }
+  }
+  for (const auto& old : jobs_) {
+    if (std::none_of(jobs.begin(), jobs.end(), [&](const auto& job) { return job.id == old.id; })) {
+      appendEvent(next, jobOwner(old), "job_forgotten", old.id, "forgotten");
+    }
+  }
+  auto saved = journal_.saveJobs(jobs);
+  if (saved) saved = journal_.saveControl(next);
+  if (!saved) {
+    stopAfterCheckpointFailure();
+    return saved;
+  }
+  jobs_ = std::move(jobs);
+  control_ = std::move(next);
+  return {};
+}
+
+void OrvanCapabilityRuntime::stopAfterCheckpointFailure() {
+  storageFailure_ = checkpointFailure();
+  for (auto& [key, work] : running_) work.task->request_stop();
+  for (auto& [key, work] : watchWork_) work.task->request_stop();
+}
+
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const OrvanCapabilityPlan& plan,
+                                                                        const std::string& owner) {
+  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  if (auto valid = validate(plan); !valid) return std::unexpected(valid.error());
+  if (!isValidCapabilityIdentifier(owner)) return capabilityFailure("invalid_owner", "Invalid principal.");
+  for (const auto& retained : jobs_) {
+    if (retained.plan.requestID != plan.requestID || jobOwner(retained) != owner) continue;
+    if (retained.plan.steps == plan.steps) return retained;
+    return capabilityFailure("request_conflict", "This request_id already names a different plan.");
+  }
+  if (jobs_.size() >= jobLimit) {
+    return capabilityFailure("capacity",
+                             "Eight jobs are retained. Explicitly forget a finished job before submitting another.");
+  }
+  const auto made = makeCapabilityJob(plan, owner, KestrelwoodCore::dateNow());
+  auto next = jobs_;
+  next.push_back(made);
+  if (auto saved = checkpoint(std::move(next)); !saved) return std::unexpected(saved.error());
+  schedule();
+  if (storageFailure_) return std::unexpected<OrvanCapabilityError>(*storageFailure_);
+  return job(made.id);
+}
+
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::job(const UUID& id) {
+  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  for (const auto& retained : jobs_) {
+    if (retained.id == id) return retained;
+  }
+  return unknownJob();
+}
+
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::cancel(const UUID& id) {
+  auto found = job(id);
+  if (!found) return found;
+  if (isTerminal(jobState(*found))) return found;
+  auto next = jobs_;
+  for (auto& retained : next) {
+    if (retained.id != id) continue;
+    retained.cancelRequested = true;
+    for (auto& record : retained.steps) {
+      if (record.state == State::pending) record.state = State::cancelled;
+    }
+  }
+  if (auto saved = checkpoint(std::move(next)); !saved) return std::unexpected(saved.error());
+  for (const auto& record : found->steps) {
+    if (const auto work = running_.find(runningKey(id, record.id)); work != running_.end()) {
+      work->second.task->request_stop();
+    }
+  }
+  schedule();
+  return job(id);
+}
+
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::resume(const UUID& id) {
+  auto found = job(id);
+  if (!found) return found;
+  if (!found->suspended || found->cancelRequested) {
+    return capabilityFailure("not_resumable", "Only an interrupted, uncancelled job can resume.");
+  }
+  auto resumed = *found;
+  for (std::size_t index = 0; index < resumed.steps.size(); ++index) {
+    auto& record = resumed.steps[index];
+    if (record.state != State::interrupted) continue;
+    const auto definition = OrvanCapabilities::definition(resumed.plan.steps[index].capability);
+    if (!definition) return std::unexpected(definition.error());
+    if ((*definition)->writes) {
+      return capabilityFailure("outcome_unknown",
+                               "An interrupted write may have completed. Inspect its destination; this job cannot "
+                               "replay it. Submit any necessary repair explicitly with a new request_id.");
+    }
+    record.state = State::pending;
+    record.error.reset();
+  }
+  resumed.suspended = false;
+  auto next = jobs_;
+  for (auto& retained : next) {
+    if (retained.id == id) retained = resumed;
+  }
+  if (auto saved = checkpoint(std::move(next)); !saved) return std::unexpected(saved.error());
+  schedule();
+  return job(id);
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::forget(const UUID& id) {
+  auto found = job(id);
+  if (!found) return std::unexpected(found.error());
+  if (!isTerminal(jobState(*found)) && !(found->suspended && found->cancelRequested)) {
+    return capabilityFailure("job_active",
+                             "Cancel an interrupted job, or wait for active work to finish, before forgetting it.");
+  }
+  auto next = jobs_;
+  std::erase_if(next, [&](const auto& retained) { return retained.id == id; });
+  return checkpoint(std::move(next));
+}
+
+bool OrvanCapabilityRuntime::conflicts(const OrvanCapabilityDefinition& definition) const {
+  const auto clashes = [&](const auto& works) {
+    return std::any_of(works.begin(), works.end(), [&](const auto& entry) {
+      return entry.second.resource == definition.resource && (entry.second.writes || definition.writes);
+    });
+  };
+  return clashes(running_) || clashes(watchWork_);
+}
+
+void OrvanCapabilityRuntime::schedule() {
+  if (storageFailure_) return;
+  // Blocking: a failure blocks everything downstream of it in one pass.
+  auto next = jobs_;
+  for (auto& retained : next) {
+    if (retained.suspended || retained.cancelRequested) continue;
+    for (std::size_t index = 0; index < retained.steps.size(); ++index) {
+      auto& record = retained.steps[index];
+      if (record.state != State::pending) continue;
+      const auto prerequisites = dependencies(retained.plan.steps[index]);
+      const bool blocked = std::any_of(retained.steps.begin(), retained.steps.end(), [&](const auto& other) {
+        return prerequisites.contains(other.id) &&
+               (other.state == State::failed || other.state == State::blocked || other.state == State::cancelled);
+      });
+      if (blocked) {
+        record.state = State::blocked;
+        record.error = OrvanCapabilityFailure{"dependency_failed", "A prerequisite did not succeed."};
+      }
+    }
+  }
+  if (next != jobs_) {
+    if (!checkpoint(std::move(next))) return;
+  }
+  if (jobs_.empty()) return;
+  for (std::size_t jobIndex = 0; jobIndex < jobs_.size(); ++jobIndex) {
+    if (jobs_[jobIndex].suspended || jobs_[jobIndex].cancelRequested) continue;
+    for (std::size_t index = 0; index < jobs_[jobIndex].steps.size(); ++index) {
+      const OrvanCapabilityJob& current = jobs_[jobIndex];
+      if (current.steps[index].state != State::pending) continue;
+      if (workInFlight() >= workLimit) return;
+      const auto& step = current.plan.steps[index];
+      const auto prerequisites = dependencies(step);
+      const bool ready = std::all_of(prerequisites.begin(), prerequisites.end(), [&](const std::string& id) {
+        return std::any_of(current.steps.begin(), current.steps.end(),
+                           [&](const auto& other) { return other.id == id && other.state == State::succeeded; });
+      });
+      if (!ready) continue;
+      const auto definition = OrvanCapabilities::definition(step.capability);
+      if (!definition) return stopAfterCheckpointFailure();
+      if (conflicts(**definition)) continue;
+      // References resolve against the earlier steps' stored outputs.
+      AIJSONValue inputs = AIJSONValue::object();
+      bool resolved = true;
+      for (const auto& [key, value] : step.inputs.items()) {
+        if (!isCapabilityReference(value)) {
+          inputs[key] = value;
+          continue;
+        }
+        const auto source = std::find_if(current.steps.begin(), current.steps.end(),
+                                         [&](const auto& other) { return other.id == value["step"].get<std::string>(); });
+        std::optional<AIJSONValue> selected;
+        if (source != current.steps.end() && source->output) {
+          selected = valueAtPath(value["field"].get<std::string>(), *source->output);
+        }
+        if (!selected) {
+          resolved = false;
+          break;
+        }
+        inputs[key] = std::move(*selected);
+      }
+      if (!resolved || !OrvanCapabilities::validateInputs(**definition, inputs)) {
+        auto failed = jobs_;
+        failed[jobIndex].steps[index].state = State::failed;
+        failed[jobIndex].steps[index].error =
+            OrvanCapabilityFailure{"invalid_input", "Resolved dependency inputs do not match the operation schema."};
+        if (!checkpoint(std::move(failed))) return;
+        return schedule();
+      }
+      auto started = jobs_;
+      started[jobIndex].steps[index].state = State::running;
+      if (!checkpoint(std::move(started))) return;
+      startStep(jobs_[jobIndex], jobs_[jobIndex].plan.steps[index], **definition, std::move(inputs));
+    }
+  }
+}
+
+void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
+                                       const OrvanCapabilityDefinition& definition, AIJSONValue inputs) {
+  auto source = std::make_shared<std::stop_source>();
+  running_[runningKey(job.id, step.id)] = {definition.resource, definition.writes, source};
+  OrvanCapabilityInvocation invocation{job.id, step.id, step.capability, std::move(inputs), jobOwner(job)};
+  const bool writes = definition.writes;
+  // The task keeps only a weak hold on the runtime and checks it after the wait.
+  [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
+     std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
+    const NextEventLoopTurn turn;
+    co_await turn;
+    if (weak.expired()) co_return;
+    StepResult outcome = OrvanCapabilityFailure{};
+    if (source->stop_requested()) {
+      outcome = recordedFailure(OrvanCancellation{}, writes);
+    } else {
+      auto performing = executor(invocation, source->get_token());
+      OrvanCapabilityReply reply = co_await performing;
+      if (!reply) {
+        outcome = recordedFailure(reply.error(), writes);
+      } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
+        outcome = recordedFailure(valid.error(), writes);
+      } else {
+        outcome = std::move(reply->json);
+      }
+    }
+    const auto self = weak.lock();
+    if (!self) co_return;
+    (*self)->finish(invocation.jobID, invocation.stepID, std::move(outcome));
+  }(self_, executor_, std::move(invocation), source, writes);
+}
+
+void OrvanCapabilityRuntime::finish(const UUID& jobID, const std::string& stepID, StepResult result) {
+  running_.erase(runningKey(jobID, stepID));
+  if (storageFailure_) return;
+  auto next = jobs_;
+  const auto job = std::find_if(next.begin(), next.end(), [&](const auto& retained) { return retained.id == jobID; });
+  if (job == next.end()) return;
+  const auto record =
+      std::find_if(job->steps.begin(), job->steps.end(), [&](const auto& step) { return step.id == stepID; });
+  if (record == job->steps.end()) return;
+  if (auto* failure = std::get_if<OrvanCapabilityFailure>(&result)) {
+    record->state = failure->code == "cancelled" ? State::cancelled : State::failed;
+    record->error = std::move(*failure);
+  } else {
+    record->state = State::succeeded;
+    record->output = std::move(std::get<AIJSONValue>(result));
+  }
+  if (checkpoint(std::move(next))) schedule();
+}
+
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::authorizedJob(const UUID& id, const std::string& owner,
+                                                                                const CapabilitySet& capabilities) {
+  auto found = job(id);
+  if (!found) return found;
+  if (owner != localCapabilityOwner && jobOwner(*found) != owner) return unknownJob();
+  for (const auto& step : found->plan.steps) {
+    if (!permits(capabilities, step.capability)) return outsideGrant();
+  }
+  return found;
+}
+
+QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std::string owner) {
+  if (auto loaded = loadIfNeeded(); !loaded) co_return loaded;
+  std::vector<UUID> active;
+  for (const auto& retained : jobs_) {
+    if (jobOwner(retained) == owner && !isTerminal(jobState(retained))) active.push_back(retained.id);
+  }
+  for (const auto& id : active) {
+    if (auto cancelled = cancel(id); !cancelled) co_return std::unexpected(cancelled.error());
+  }
+  co_return OrvanCapabilityResult<void>{};
+}
+
+QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
+                                                                  std::string owner, CapabilitySet capabilities,
+                                                                  std::stop_token stop) {
+  static_cast<void>(stop);
+  const auto fields = [&](std::set<std::string> allowed) -> OrvanCapabilityResult<void> {
+    if (auto known = rejectUnknownFields(params, allowed); !known) return std::unexpected(known.error());
+    return {};
+  };
+  const auto view = [](const OrvanCapabilityJob& job) { return OrvanCapabilityValue{*statusValue(job)}; };
+
+  if (method == "discover") {
+    if (auto known = fields({}); !known) co_return std::unexpected(known.error());
+    AIJSONValue entries = AIJSONValue::array();
+    for (const auto& definition : OrvanCapabilities::all()) {
+      if (permits(capabilities, definition.id)) entries.push_back(discoverValue(definition));
+    }
+    co_return OrvanCapabilityValue{object({{"version", 2}, {"capabilities", std::move(entries)}})};
+  }
+  if (method == "submit") {
+    if (auto known = fields({"request_id", "steps"}); !known) co_return std::unexpected(known.error());
+    auto plan = decodePlan(params);
+    if (!plan) co_return std::unexpected(plan.error());
+    for (const auto& step : plan->steps) {
+      if (!permits(capabilities, step.capability)) co_return outsideGrant();
+    }
+    auto submitted = submit(*plan, owner);
+    if (!submitted) co_return std::unexpected(submitted.error());
+    co_return view(*submitted);
+  }
+  if (method == "list") {
+    if (auto known = fields({}); !known) co_return std::unexpected(known.error());
+    if (auto loaded = loadIfNeeded(); !loaded) co_return std::unexpected(loaded.error());
+    AIJSONValue views = AIJSONValue::array();
+    for (const auto& retained : jobs_) {
+      if (owner == localCapabilityOwner || jobOwner(retained) == owner) views.push_back(*statusValue(retained));
+    }
+    co_return OrvanCapabilityValue{object({{"jobs", std::move(views)}})};
+  }
+  if (method == "status" || method == "cancel" || method == "resume" || method == "forget") {
+    if (auto known = fields(method == "status" ? std::set<std::string>{"id", "step"} : std::set<std::string>{"id"});
+        !known) {
+      co_return std::unexpected(known.error());
+    }
+    const auto id = requiredUUIDArgument("id", params);
+    if (!id) co_return std::unexpected<OrvanCapabilityError>(id.error());
+    const auto jobID = UUID::parse(utf8(id->toString(QUuid::WithoutBraces)));
+    auto found = authorizedJob(*jobID, owner, capabilities);
+    if (!found) co_return std::unexpected(found.error());
+    if (method == "status") {
+      const auto step = optionalStringArgument("step", params);
+      if (!step) co_return std::unexpected<OrvanCapabilityError>(step.error());
+      auto status = statusValue(*found, *step ? std::optional<std::string>(utf8(**step)) : std::nullopt);
+      if (!status) co_return std::unexpected(status.error());
+      co_return OrvanCapabilityValue{std::move(*status)};
+    }
+    if (method == "forget") {
+      if (auto forgotten = forget(*jobID); !forgotten) co_return std::unexpected(forgotten.error());
+      co_return OrvanCapabilityValue{object({{"forgotten", jobID->uuidString()}})};
+    }
+    auto changed = method == "cancel" ? cancel(*jobID) : resume(*jobID);
+    if (!changed) co_return std::unexpected(changed.error());
+    co_return view(*changed);
+  }
+  co_return capabilityFailure("unknown_command", "Use runtime help for supported commands.");
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,108 @@
+#pragma once
+// The capability runtime: the one object that owns agents' jobs. A plan
+// becomes a job that is checkpointed to the journal before anything runs;
+// ready steps start through the executor, at most two pieces of work at a
+// time and never a write beside other work on its resource; every outcome
+// is checkpointed with one event per changed job. Nothing is retried or
+// replayed by itself: work found unfinished at load comes back suspended.
+// A failed checkpoint stops the runtime until the application restarts.
+//
+// Also the method dispatch every caller (the agent socket, the assistant's
+// in-app entry, the MCP server) ends in: owner "local" sees everything, any
+// other owner only its own jobs; a capability set limits what an agent may
+// name (none: unrestricted, empty: nothing).
+//
+// Owner: the application (through its access object). Thread: main thread;
+// operations serialise there, step tasks wait for the executor off it.
+// Failures are OrvanCapabilityError values; a failed check changes nothing.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <variant>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/created-modules/runtime/OrvanCapabilities.h"
+#include "app/created-modules/runtime/OrvanCapabilityJournal.h"
+
+namespace Orvanta {
+
+class OrvanCapabilityRuntime {
+ public:
+  using CapabilitySet = std::optional<std::set<std::string>>;
+  // Performs one capability call; any thread may run it, the token asks it
+  // to stop (it then fails with OrvanCancellation).
+  using Executor = std::function<QCoro::Task<OrvanCapabilityReply>(OrvanCapabilityInvocation, std::stop_token)>;
+  using StepResult = std::variant<AIJSONValue, OrvanCapabilityFailure>;
+
+  struct Running {
+    std::string resource;
+    bool writes = false;
+    std::shared_ptr<std::stop_source> task;
+  };
+
+  static constexpr std::size_t jobLimit = 8;
+  static constexpr std::size_t workLimit = 2;
+  static constexpr std::size_t eventLimit = 64;
+
+  OrvanCapabilityRuntime(std::filesystem::path directory, Executor executor);
+  virtual ~OrvanCapabilityRuntime();
+
+  // The method table: names compared exactly; unknown fields refused before
+  // anything is read.
+  QCoro::Task<OrvanCapabilityReply> handle(std::string method, AIJSONValue params, std::string owner,
+                                           CapabilitySet capabilities, std::stop_token stop = {});
+  static bool permits(const CapabilitySet& capabilities, const std::string& capability);
+
+  OrvanCapabilityResult<void> loadIfNeeded();
+  OrvanCapabilityResult<OrvanCapabilityJob> submit(const OrvanCapabilityPlan& plan, const std::string& owner);
+  OrvanCapabilityResult<OrvanCapabilityJob> job(const UUID& id);
+  OrvanCapabilityResult<OrvanCapabilityJob> cancel(const UUID& id);
+  OrvanCapabilityResult<OrvanCapabilityJob> resume(const UUID& id);
+  OrvanCapabilityResult<void> forget(const UUID& id);
+  // The only way jobs and control change: events appended, both files
+  // saved, then adopted. A failed save stops the runtime.
+  OrvanCapabilityResult<void> checkpoint(std::vector<OrvanCapabilityJob> jobs,
+                                         std::optional<OrvanCapabilityJournal::Control> control = std::nullopt);
+  void schedule();
+  void finish(const UUID& jobID, const std::string& stepID, StepResult result);
+  void stopAfterCheckpointFailure();
+  // Cancels the owner's active jobs and removes its subscriptions; the first
+  // failure ends it.
+  QCoro::Task<OrvanCapabilityResult<void>> revokeWork(std::string owner);
+  // The 13.112 job lookup: unknown and foreign jobs look alike.
+  OrvanCapabilityResult<OrvanCapabilityJob> authorizedJob(const UUID& id, const std::string& owner,
+                                                          const CapabilitySet& capabilities);
+
+  const std::vector<OrvanCapabilityJob>& jobs() const { return jobs_; }
+  const OrvanCapabilityJournal::Control& control() const { return control_; }
+  const UUID& epoch() const { return epoch_; }
+  const std::optional<OrvanCapabilityFailure>& storageFailure() const { return storageFailure_; }
+  std::size_t workInFlight() const { return running_.size() + watchWork_.size(); }
+
+ private:
+  void startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
+                 const OrvanCapabilityDefinition& definition, AIJSONValue inputs);
+  bool conflicts(const OrvanCapabilityDefinition& definition) const;
+
+  OrvanCapabilityJournal journal_;
+  Executor executor_;
+  OrvanCapabilityJournal::Control control_;
+  UUID epoch_;
+  std::map<UUID, Running> watchWork_;
+  std::vector<OrvanCapabilityJob> jobs_;
+  bool loaded_ = false;
+  std::map<std::string, Running> running_;
+  std::optional<OrvanCapabilityFailure> storageFailure_;
+  std::shared_ptr<OrvanCapabilityRuntime*> self_;  // step tasks hold it weakly
+};
+
+// False exactly when ORVANTA_CAPABILITY_RUNTIME_DISABLED holds "1".
+bool isCapabilityRuntimeEnabled();
+
+}  // namespace Orvanta
