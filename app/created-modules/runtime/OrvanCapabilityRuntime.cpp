@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <coroutine>
 #include <cstdlib>
@@ -71,13 +72,63 @@ AIJSONValue object(std::initializer_list<std::pair<const char*, AIJSONValue>> me
 
 }  // namespace
 
+AIJSONValue encodeJSON(const OrvanCapabilityEventPage& page) {
+  AIJSONValue json = AIJSONValue::object();
+  json["epoch"] = page.epoch.uuidString();
+  json["cursor"] = page.cursor;
+  json["resyncRequired"] = page.resyncRequired;
+  AIJSONValue events = AIJSONValue::array();
+  for (const auto& event : page.events) events.push_back(encodeJSON(event));
+  json["events"] = std::move(events);
+  return json;
+}
+
+// One parked read: resumed exactly once, by whichever of wake, time-out,
+// cancellation or stop comes first; the others find it gone.
+struct OrvanCapabilityRuntime::Waiter {
+  std::int64_t after = 0;
+  std::optional<std::string> owner;
+  std::optional<OrvanCapabilityPageResult> result;
+  std::coroutine_handle<> waiting;
+  QObject* context = nullptr;
+  std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+
+  // Queued resumption keeps the waking path (a checkpoint) free of the
+  // reader's continuation; `queued` false resumes at once.
+  void finish(OrvanCapabilityPageResult outcome, bool queued = true) {
+    if (result) return;
+    result = std::move(outcome);
+    if (!waiting) return;
+    auto handle = std::exchange(waiting, {});
+    if (queued) {
+      QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    } else {
+      handle.resume();
+    }
+  }
+};
+
+namespace {
+
+struct WaitAwaiter {
+  std::shared_ptr<void> keep;  // the waiter, kept alive by the parked frame
+  std::optional<OrvanCapabilityPageResult>* result;
+  std::coroutine_handle<>* waiting;
+  bool await_ready() const noexcept { return result->has_value(); }
+  void await_suspend(std::coroutine_handle<> handle) const noexcept { *waiting = handle; }
+  OrvanCapabilityPageResult await_resume() const { return std::move(**result); }
+};
+
+}  // namespace
+
 bool isCapabilityRuntimeEnabled() {
   const char* value = std::getenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED");
   return !(value && std::string_view(value) == "1");
 }
 
 OrvanCapabilityRuntime::OrvanCapabilityRuntime(std::filesystem::path directory, Executor executor)
-    : journal_(std::move(directory)),
+    : context_(std::make_unique<QObject>()),
+      journal_(std::move(directory)),
       executor_(std::move(executor)),
       epoch_(UUID::random()),
       self_(std::make_shared<OrvanCapabilityRuntime*>(this)) {}
@@ -88,6 +139,9 @@ OrvanCapabilityRuntime::~OrvanCapabilityRuntime() {
   self_.reset();
   for (auto& [key, work] : running_) work.task->request_stop();
   for (auto& [key, work] : watchWork_) work.task->request_stop();
+  // Parked reads end now, while their frames can still run to the end.
+  auto parked = std::exchange(waiters_, {});
+  for (auto& [key, waiter] : parked) waiter->finish(capabilityFailure("stopped", "Runtime stopped."), false);
 }
 
 bool OrvanCapabilityRuntime::permits(const CapabilitySet& capabilities, const std::string& capability) {
@@ -146,6 +200,7 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::checkpoint(std::vector<Orvan
   }
   jobs_ = std::move(jobs);
   control_ = std::move(next);
+  resumeReadyWaiters();
   return {};
 }
 
@@ -153,6 +208,89 @@ void OrvanCapabilityRuntime::stopAfterCheckpointFailure() {
   storageFailure_ = checkpointFailure();
   for (auto& [key, work] : running_) work.task->request_stop();
   for (auto& [key, work] : watchWork_) work.task->request_stop();
+  failWaiters();
+}
+
+OrvanCapabilityEventPage OrvanCapabilityRuntime::eventPage(std::int64_t after,
+                                                           const std::optional<std::string>& owner) const {
+  OrvanCapabilityEventPage page{epoch_, control_.sequence, false, {}};
+  const std::int64_t first = control_.events.empty() ? 1 : control_.events.front().sequence;
+  page.resyncRequired = control_.sequence < after || after < first - 1;
+  for (const auto& event : control_.events) {
+    if (event.sequence > after && (!owner || event.owner == *owner)) page.events.push_back(event);
+  }
+  return page;
+}
+
+void OrvanCapabilityRuntime::endWait(const UUID& key, OrvanCapabilityPageResult result) {
+  const auto found = waiters_.find(key);
+  if (found == waiters_.end()) return;
+  const auto waiter = found->second;
+  waiters_.erase(found);
+  waiter->finish(std::move(result));
+}
+
+void OrvanCapabilityRuntime::resumeReadyWaiters() {
+  std::vector<UUID> ready;
+  for (const auto& [key, waiter] : waiters_) {
+    const auto page = eventPage(waiter->after, waiter->owner);
+    if (!page.events.empty() || page.resyncRequired) ready.push_back(key);
+  }
+  for (const auto& key : ready) {
+    const auto& waiter = *waiters_.at(key);
+    endWait(key, eventPage(waiter.after, waiter.owner));
+  }
+}
+
+void OrvanCapabilityRuntime::failWaiters() {
+  auto parked = std::exchange(waiters_, {});
+  for (auto& [key, waiter] : parked) {
+    waiter->finish(storageFailure_ ? OrvanCapabilityPageResult(std::unexpected<OrvanCapabilityError>(*storageFailure_))
+                                   : OrvanCapabilityPageResult(capabilityFailure("stopped", "Runtime stopped.")));
+  }
+}
+
+QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64_t after,
+                                                                      std::optional<std::string> owner,
+                                                                      double timeout, std::stop_token stop) {
+  if (auto loaded = loadIfNeeded(); !loaded) co_return std::unexpected(loaded.error());
+  if (after < 0 || !(timeout >= 0 && timeout <= 30)) {
+    co_return capabilityFailure("invalid_wait", "Use a nonnegative cursor and a 0...30 second timeout.");
+  }
+  if (stop.stop_requested()) co_return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});
+  auto page = eventPage(after, owner);
+  if (timeout == 0 || !page.events.empty() || page.resyncRequired) co_return page;
+  if (waiters_.size() >= waiterLimit) {
+    co_return capabilityFailure("wait_capacity", "At most eight event waits may be active.");
+  }
+  const UUID key = UUID::random();
+  auto waiter = std::make_shared<Waiter>();
+  waiter->after = after;
+  waiter->owner = owner;
+  waiter->context = context_.get();
+  waiters_.emplace(key, waiter);
+  const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+  QObject* context = context_.get();
+  // The stop may come from the socket's thread: hop to the main thread first.
+  waiter->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(stop, [weak, key, context] {
+    QMetaObject::invokeMethod(
+        context,
+        [weak, key] {
+          if (const auto self = weak.lock()) (*self)->endWait(key, std::unexpected<OrvanCapabilityError>(OrvanCancellation{}));
+        },
+        Qt::QueuedConnection);
+  });
+  QTimer::singleShot(std::chrono::milliseconds(static_cast<std::int64_t>(timeout * 1000)), context, [weak, key] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const auto found = (*self)->waiters_.find(key);
+    if (found == (*self)->waiters_.end()) return;
+    const auto& parked = *found->second;
+    (*self)->endWait(key, (*self)->eventPage(parked.after, parked.owner));
+  });
+  const WaitAwaiter awaiter{waiter, &waiter->result, &waiter->waiting};
+  OrvanCapabilityPageResult result = co_await awaiter;
+  co_return result;
 }
 
 OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const OrvanCapabilityPlan& plan,
@@ -412,7 +550,6 @@ QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std:
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
                                                                   std::string owner, CapabilitySet capabilities,
                                                                   std::stop_token stop) {
-  static_cast<void>(stop);
   const auto fields = [&](std::set<std::string> allowed) -> OrvanCapabilityResult<void> {
     if (auto known = rejectUnknownFields(params, allowed); !known) return std::unexpected(known.error());
     return {};
@@ -471,6 +608,19 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string met
     auto changed = method == "cancel" ? cancel(*jobID) : resume(*jobID);
     if (!changed) co_return std::unexpected(changed.error());
     co_return view(*changed);
+  }
+  if (method == "events") {
+    if (auto known = fields({"after", "timeout"}); !known) co_return std::unexpected(known.error());
+    const auto after = optionalIntegerArgument("after", params);
+    if (!after) co_return std::unexpected<OrvanCapabilityError>(after.error());
+    const auto timeout = boundedNumberArgument("timeout", params, 0, 30);
+    if (!timeout) co_return std::unexpected<OrvanCapabilityError>(timeout.error());
+    std::optional<std::string> filter;
+    if (owner != localCapabilityOwner) filter = owner;
+    auto waiting = events(after->value_or(0), filter, timeout->value_or(25), stop);
+    OrvanCapabilityPageResult page = co_await waiting;
+    if (!page) co_return std::unexpected(page.error());
+    co_return OrvanCapabilityValue{encodeJSON(*page)};
   }
   co_return capabilityFailure("unknown_command", "Use runtime help for supported commands.");
 }

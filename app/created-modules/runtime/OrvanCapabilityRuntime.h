@@ -25,12 +25,27 @@
 #include <string>
 #include <variant>
 
+#include <QObject>
+
 #include <qcoro/qcorotask.h>
 
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanCapabilityJournal.h"
 
 namespace Orvanta {
+
+// The answer of every event read: the runtime's epoch, its sequence as the
+// cursor, whether the reader's cursor can be continued, and the visible
+// retained events after it, oldest first.
+struct OrvanCapabilityEventPage {
+  UUID epoch;
+  std::int64_t cursor = 0;
+  bool resyncRequired = false;
+  std::vector<OrvanCapabilityEvent> events;
+};
+using OrvanCapabilityPageResult = OrvanCapabilityResult<OrvanCapabilityEventPage>;
+
+AIJSONValue encodeJSON(const OrvanCapabilityEventPage& page);
 
 class OrvanCapabilityRuntime {
  public:
@@ -79,6 +94,15 @@ class OrvanCapabilityRuntime {
   OrvanCapabilityResult<OrvanCapabilityJob> authorizedJob(const UUID& id, const std::string& owner,
                                                           const CapabilitySet& capabilities);
 
+  static constexpr std::size_t waiterLimit = 8;
+  // Answers at once when the page has events or needs a resync (or the
+  // timeout is 0); otherwise parks until an event arrives, the timeout, the
+  // stop token or a storage failure, whichever comes first, exactly once.
+  QCoro::Task<OrvanCapabilityPageResult> events(std::int64_t after, std::optional<std::string> owner, double timeout,
+                                                std::stop_token stop = {});
+  OrvanCapabilityEventPage eventPage(std::int64_t after, const std::optional<std::string>& owner) const;
+  std::size_t parkedReads() const { return waiters_.size(); }
+
   const std::vector<OrvanCapabilityJob>& jobs() const { return jobs_; }
   const OrvanCapabilityJournal::Control& control() const { return control_; }
   const UUID& epoch() const { return epoch_; }
@@ -89,12 +113,18 @@ class OrvanCapabilityRuntime {
   void startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
                  const OrvanCapabilityDefinition& definition, AIJSONValue inputs);
   bool conflicts(const OrvanCapabilityDefinition& definition) const;
+  struct Waiter;
+  void resumeReadyWaiters();
+  void failWaiters();
+  void endWait(const UUID& key, OrvanCapabilityPageResult result);
 
+  std::unique_ptr<QObject> context_;  // timers and queued resumptions; outlives the waiters
   OrvanCapabilityJournal journal_;
   Executor executor_;
   OrvanCapabilityJournal::Control control_;
   UUID epoch_;
   std::map<UUID, Running> watchWork_;
+  std::map<UUID, std::shared_ptr<Waiter>> waiters_;
   std::vector<OrvanCapabilityJob> jobs_;
   bool loaded_ = false;
   std::map<std::string, Running> running_;

@@ -257,3 +257,95 @@ TEST_F(CapabilityJobsTest, AnotherRuntimeOnTheSameFolderIsRefused) {
 
 }  // namespace
 }  // namespace Orvanta
+
+namespace Orvanta {
+namespace {
+
+class CapabilityEventsTest : public CapabilityJobsTest {
+ protected:
+  // Starts a read and keeps its task so the test can look at it later.
+  struct Read {
+    std::shared_ptr<std::optional<OrvanCapabilityPageResult>> result =
+        std::make_shared<std::optional<OrvanCapabilityPageResult>>();
+  };
+  Read startRead(std::int64_t after, std::optional<std::string> owner, double timeout, std::stop_token stop = {}) {
+    Read read;
+    [](OrvanCapabilityRuntime* runtime, Read read, std::int64_t after, std::optional<std::string> owner, double timeout,
+       std::stop_token stop) -> QCoro::Task<void> {
+      auto waiting = runtime->events(after, std::move(owner), timeout, stop);
+      *read.result = co_await waiting;
+    }(runtime_.get(), read, after, std::move(owner), timeout, stop);
+    return read;
+  }
+};
+
+TEST_F(CapabilityEventsTest, ImmediatePagesAndResynchronisation) {
+  auto empty = startRead(0, std::nullopt, 0);
+  ASSERT_TRUE(empty.result->has_value());
+  EXPECT_EQ((**empty.result)->cursor, 0);
+  EXPECT_FALSE((**empty.result)->resyncRequired);
+  EXPECT_EQ((**empty.result)->epoch, runtime_->epoch());
+  auto beyond = startRead(5, std::nullopt, 10);
+  ASSERT_TRUE(beyond.result->has_value());
+  EXPECT_TRUE((**beyond.result)->resyncRequired);
+  EXPECT_EQ(code((*startRead(-1, std::nullopt, 1).result)->error()), "invalid_wait");
+  EXPECT_EQ(code((*startRead(0, std::nullopt, 31).result)->error()), "invalid_wait");
+
+  // Each submit, answer and forget adds four events; 68 keep the last 64.
+  for (int round = 0; round < 17; ++round) {
+    const auto job = submitted({"r" + std::to_string(round), {read("a")}});
+    held_.answer(held_.calls.size() - 1, OrvanCapabilityValue{readOutput()});
+    settle();
+    ASSERT_TRUE(runtime_->forget(job.id));
+  }
+  ASSERT_EQ(runtime_->control().sequence, 68);
+  const auto first = runtime_->control().events.front().sequence;
+  EXPECT_FALSE(runtime_->eventPage(first - 1, std::nullopt).resyncRequired);
+  EXPECT_TRUE(runtime_->eventPage(first - 2, std::nullopt).resyncRequired);
+  EXPECT_EQ(runtime_->eventPage(first - 2, std::nullopt).events.size(), 64u);
+}
+
+TEST_F(CapabilityEventsTest, AParkedReadIsWokenOnceAndOnlyByItsOwnersEvents) {
+  auto local = startRead(0, std::nullopt, 10);
+  auto agent = startRead(0, "agent", 0.3);
+  EXPECT_EQ(runtime_->parkedReads(), 2u);
+  submitted({"r", {read("a")}});
+  settle();
+  ASSERT_TRUE(local.result->has_value());
+  ASSERT_TRUE(**local.result);
+  EXPECT_EQ((**local.result)->events.front().kind, "job_changed");
+  EXPECT_FALSE(agent.result->has_value());  // another owner's events do not wake it
+  while (!agent.result->has_value()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_TRUE((**agent.result)->events.empty());
+  EXPECT_EQ((**agent.result)->cursor, runtime_->control().sequence);
+  EXPECT_EQ(runtime_->parkedReads(), 0u);
+}
+
+TEST_F(CapabilityEventsTest, EightReadsParkAndCancellationFreesAPlace) {
+  ASSERT_TRUE(runtime_->loadIfNeeded());
+  std::stop_source first;
+  std::vector<Read> reads;
+  reads.push_back(startRead(0, std::nullopt, 10, first.get_token()));
+  for (int index = 1; index < 8; ++index) reads.push_back(startRead(0, std::nullopt, 10));
+  EXPECT_EQ(code((*startRead(0, std::nullopt, 10).result)->error()), "wait_capacity");
+  first.request_stop();
+  settle();
+  ASSERT_TRUE(reads[0].result->has_value());
+  EXPECT_TRUE(std::holds_alternative<OrvanCancellation>((*reads[0].result)->error()));
+  EXPECT_EQ(runtime_->parkedReads(), 7u);
+  first.request_stop();  // a second stop finds the read gone
+  settle();
+
+  // A failed checkpoint ends every parked read with the storage failure.
+  fs::create_directories(directory() / "jobs.json" / "keep");
+  EXPECT_FALSE(runtime_->submit({"r", {read("a")}}, "local"));
+  settle();
+  EXPECT_EQ(runtime_->parkedReads(), 0u);
+  for (std::size_t index = 1; index < reads.size(); ++index) {
+    ASSERT_TRUE(reads[index].result->has_value()) << index;
+    EXPECT_EQ(code((*reads[index].result)->error()), "storage_failure");
+  }
+}
+
+}  // namespace
+}  // namespace Orvanta
