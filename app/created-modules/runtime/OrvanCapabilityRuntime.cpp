@@ -9,6 +9,7 @@
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
 #include "app/ai/control/AIControlArguments.h"
+#include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/created-modules/runtime/OrvanCapabilityPlans.h"
 
 namespace Orvanta {
@@ -174,6 +175,7 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::loadIfNeeded() {
   jobs_ = std::move(*jobs);
   control_ = std::move(*control);
   loaded_ = true;
+  scheduleWatchTimer();
   return {};
 }
 
@@ -206,6 +208,8 @@ OrvanCapabilityResult<void> OrvanCapabilityRuntime::checkpoint(std::vector<Orvan
 
 void OrvanCapabilityRuntime::stopAfterCheckpointFailure() {
   storageFailure_ = checkpointFailure();
+  ++watchTimerGeneration_;
+  watchTimerArmed_ = false;
   for (auto& [key, work] : running_) work.task->request_stop();
   for (auto& [key, work] : watchWork_) work.task->request_stop();
   failWaiters();
@@ -420,7 +424,7 @@ void OrvanCapabilityRuntime::schedule() {
   if (next != jobs_) {
     if (!checkpoint(std::move(next))) return;
   }
-  if (jobs_.empty()) return;
+  if (jobs_.empty()) return scheduleWatchTimer();
   for (std::size_t jobIndex = 0; jobIndex < jobs_.size(); ++jobIndex) {
     if (jobs_[jobIndex].suspended || jobs_[jobIndex].cancelRequested) continue;
     for (std::size_t index = 0; index < jobs_[jobIndex].steps.size(); ++index) {
@@ -471,6 +475,7 @@ void OrvanCapabilityRuntime::schedule() {
       startStep(jobs_[jobIndex], jobs_[jobIndex].plan.steps[index], **definition, std::move(inputs));
     }
   }
+  scheduleWatchTimer();
 }
 
 void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const OrvanCapabilityStep& step,
@@ -544,7 +549,219 @@ QCoro::Task<OrvanCapabilityResult<void>> OrvanCapabilityRuntime::revokeWork(std:
   for (const auto& id : active) {
     if (auto cancelled = cancel(id); !cancelled) co_return std::unexpected(cancelled.error());
   }
+  std::vector<UUID> subscriptions;
+  for (const auto& watch : control_.watches) {
+    if (watch.owner == owner) subscriptions.push_back(watch.id);
+  }
+  for (const auto& id : subscriptions) {
+    if (auto removed = removeWatch(id); !removed) co_return removed;
+  }
   co_return OrvanCapabilityResult<void>{};
+}
+
+namespace {
+
+std::unexpected<OrvanCapabilityError> invalidWatch() {
+  return capabilityFailure("invalid_watch",
+                           "At most four subscriptions; only discoverable watchable operations; interval 60...86400 "
+                           "seconds, duration 60...604800 seconds.");
+}
+
+std::unexpected<OrvanCapabilityError> unknownWatch() {
+  return capabilityFailure("unknown_watch", "Unknown subscription.");
+}
+
+Date later(Date date, double seconds) { return date + KestrelwoodCore::TimeInterval(seconds); }
+
+}  // namespace
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::saveControl(OrvanCapabilityJournal::Control control) {
+  return checkpoint(jobs_, std::move(control));
+}
+
+OrvanCapabilityResult<std::vector<OrvanCapabilityWatch>> OrvanCapabilityRuntime::watches(
+    const std::optional<std::string>& owner) {
+  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  std::vector<OrvanCapabilityWatch> visible;
+  for (const auto& watch : control_.watches) {
+    if (!owner || watch.owner == *owner) visible.push_back(watch);
+  }
+  return visible;
+}
+
+OrvanCapabilityResult<OrvanCapabilityWatch> OrvanCapabilityRuntime::addWatch(const std::string& capability,
+                                                                            const AIJSONValue& inputs,
+                                                                            const std::string& owner, double interval,
+                                                                            double duration) {
+  if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
+  const auto definition = OrvanCapabilities::definition(capability);
+  if (!definition) return std::unexpected(definition.error());
+  if (auto valid = OrvanCapabilities::validateInputs(**definition, inputs); !valid) return std::unexpected(valid.error());
+  if (!(*definition)->isWatchable() || !isValidCapabilityIdentifier(owner)) return invalidWatch();
+  if (!(interval >= 60 && interval <= 86400) || !(duration >= 60 && duration <= 604800)) return invalidWatch();
+  if (control_.watches.size() >= watchLimit) return invalidWatch();
+  const auto size = capabilityJSONSize(inputs);
+  if (!size || *size > planByteLimit) return invalidWatch();
+  const Date now = now_();
+  OrvanCapabilityWatch watch{UUID::random(), owner, capability, inputs, interval, later(now, duration),
+                             later(now, interval), false, std::nullopt, std::nullopt, 0};
+  auto next = control_;
+  next.watches.push_back(watch);
+  appendEvent(next, owner, "watch_created", watch.id, "scheduled");
+  if (auto saved = saveControl(std::move(next)); !saved) return std::unexpected(saved.error());
+  scheduleWatchTimer();
+  return watch;
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::removeWatch(const UUID& id) {
+  if (auto loaded = loadIfNeeded(); !loaded) return loaded;
+  const auto found = std::find_if(control_.watches.begin(), control_.watches.end(),
+                                  [&](const auto& watch) { return watch.id == id; });
+  if (found == control_.watches.end()) return unknownWatch();
+  const std::string owner = found->owner;
+  auto next = control_;
+  std::erase_if(next.watches, [&](const auto& watch) { return watch.id == id; });
+  appendEvent(next, owner, "watch_removed", id, "removed");
+  if (auto saved = saveControl(std::move(next)); !saved) return saved;
+  if (const auto work = watchWork_.find(id); work != watchWork_.end()) work->second.task->request_stop();
+  scheduleWatchTimer();
+  return {};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityRuntime::setWatch(const UUID& id, bool paused) {
+  if (auto loaded = loadIfNeeded(); !loaded) return loaded;
+  auto next = control_;
+  const auto found =
+      std::find_if(next.watches.begin(), next.watches.end(), [&](const auto& watch) { return watch.id == id; });
+  if (found == next.watches.end()) return unknownWatch();
+  const Date now = now_();
+  if (!paused && found->expiresAt <= now) {
+    return capabilityFailure("expired", "Create a new explicitly requested subscription after expiry.");
+  }
+  found->paused = paused;
+  if (!paused) {
+    found->failures = 0;
+    found->error.reset();
+    found->nextDue = later(now, found->interval);
+  }
+  const std::string owner = found->owner;
+  appendEvent(next, owner, "watch_changed", id, paused ? "paused" : "scheduled");
+  if (auto saved = saveControl(std::move(next)); !saved) return saved;
+  if (paused) {
+    if (const auto work = watchWork_.find(id); work != watchWork_.end()) work->second.task->request_stop();
+  }
+  scheduleWatchTimer();
+  return {};
+}
+
+void OrvanCapabilityRuntime::scheduleWatchTimer() {
+  ++watchTimerGeneration_;
+  watchTimerArmed_ = false;
+  if (storageFailure_ || workInFlight() >= workLimit) return;
+  std::optional<Date> earliest;
+  for (const auto& watch : control_.watches) {
+    if (watch.paused || watchWork_.contains(watch.id)) continue;
+    const auto definition = OrvanCapabilities::definition(watch.capability);
+    if (!definition || conflicts(**definition)) continue;
+    const Date due = std::min(watch.expiresAt, watch.nextDue);
+    if (!earliest || due < *earliest) earliest = due;
+  }
+  if (!earliest) return;
+  const double seconds = std::max(0.0, (*earliest - now_()).count());
+  const auto delay = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, 86400.0 * 8) * 1000));
+  const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
+  const std::uint64_t generation = watchTimerGeneration_;
+  watchTimerArmed_ = true;
+  QTimer::singleShot(delay, context_.get(), [weak, generation] {
+    const auto self = weak.lock();
+    if (!self || (*self)->watchTimerGeneration_ != generation) return;
+    (*self)->runDueWatches();
+  });
+}
+
+void OrvanCapabilityRuntime::runDueWatches() {
+  ++watchTimerGeneration_;
+  watchTimerArmed_ = false;
+  if (storageFailure_) return;
+  const Date now = now_();
+  auto next = control_;
+  for (auto& watch : next.watches) {
+    if (watch.paused || watch.expiresAt > now) continue;
+    watch.paused = true;
+    appendEvent(next, watch.owner, "watch_expired", watch.id, "expired");
+  }
+  if (!saveControl(std::move(next))) return;
+  for (std::size_t index = 0; index < control_.watches.size(); ++index) {
+    const OrvanCapabilityWatch& watch = control_.watches[index];
+    if (watch.paused || watch.nextDue > now || watch.expiresAt <= now || watchWork_.contains(watch.id)) continue;
+    if (workInFlight() >= workLimit) break;
+    const auto definition = OrvanCapabilities::definition(watch.capability);
+    if (!definition || conflicts(**definition)) continue;
+    auto started = control_;
+    started.watches[index].nextDue = later(now, watch.interval);
+    if (!saveControl(std::move(started))) return;
+    startWatch(control_.watches[index], **definition);
+  }
+  scheduleWatchTimer();
+}
+
+void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch, const OrvanCapabilityDefinition& definition) {
+  auto source = std::make_shared<std::stop_source>();
+  watchWork_[watch.id] = {definition.resource, definition.writes, source};
+  OrvanCapabilityInvocation invocation{watch.id, "watch", watch.capability, watch.inputs, watch.owner};
+  [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
+     std::shared_ptr<std::stop_source> source) -> QCoro::Task<void> {
+    const NextEventLoopTurn turn;
+    co_await turn;
+    if (weak.expired()) co_return;
+    const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
+      if (const auto* failure = failureOf(error)) return *failure;
+      return OrvanCapabilityFailure{"watch_failed",
+                                    utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+    };
+    StepResult outcome = OrvanCapabilityFailure{};
+    if (source->stop_requested()) {
+      outcome = failed(OrvanCancellation{});
+    } else {
+      auto performing = executor(invocation, source->get_token());
+      OrvanCapabilityReply reply = co_await performing;
+      if (!reply) {
+        outcome = failed(reply.error());
+      } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
+        outcome = failed(valid.error());
+      } else {
+        outcome = std::move(reply->json);
+      }
+    }
+    const auto self = weak.lock();
+    if (!self) co_return;
+    (*self)->finishWatch(invocation.jobID, std::move(outcome));
+  }(self_, executor_, std::move(invocation), source);
+}
+
+void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
+  watchWork_.erase(id);
+  if (storageFailure_) return;
+  auto next = control_;
+  const auto found =
+      std::find_if(next.watches.begin(), next.watches.end(), [&](const auto& watch) { return watch.id == id; });
+  if (found != next.watches.end() && !found->paused) {
+    if (auto* output = std::get_if<AIJSONValue>(&result)) {
+      const bool news = !found->output || !equalJSONValues(*found->output, *output) || found->error.has_value();
+      if (news) appendEvent(next, found->owner, "watch_changed", id, "updated");
+      found->output = std::move(*output);
+      found->error.reset();
+      found->failures = 0;
+    } else {
+      found->error = std::get<OrvanCapabilityFailure>(std::move(result));
+      found->failures = std::min<std::int64_t>(found->failures + 1, 3);
+      found->paused = found->failures == 3 || found->capability == "tracker.refresh.v1";
+      appendEvent(next, found->owner, "watch_failed", id, found->paused ? "paused" : "backoff");
+    }
+    found->nextDue = later(now_(), found->interval * static_cast<double>(1 << found->failures));
+    if (!saveControl(std::move(next))) return;
+  }
+  schedule();
 }
 
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
@@ -621,6 +838,49 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string met
     OrvanCapabilityPageResult page = co_await waiting;
     if (!page) co_return std::unexpected(page.error());
     co_return OrvanCapabilityValue{encodeJSON(*page)};
+  }
+  const std::optional<std::string> scope =
+      owner == localCapabilityOwner ? std::nullopt : std::optional<std::string>(owner);
+  if (method == "watch_list") {
+    if (auto known = fields({}); !known) co_return std::unexpected(known.error());
+    auto listed = watches(scope);
+    if (!listed) co_return std::unexpected(listed.error());
+    AIJSONValue list = AIJSONValue::array();
+    for (const auto& watch : *listed) list.push_back(encodeJSON(watch));
+    co_return OrvanCapabilityValue{object({{"watches", std::move(list)}})};
+  }
+  if (method == "watch_add") {
+    if (auto known = fields({"capability", "inputs", "interval", "duration"}); !known) {
+      co_return std::unexpected(known.error());
+    }
+    const auto capability = requiredStringArgument("capability", params);
+    if (!capability) co_return std::unexpected<OrvanCapabilityError>(capability.error());
+    if (!permits(capabilities, utf8(*capability))) co_return outsideGrant();
+    if (!params.contains("inputs") || !params["inputs"].is_object()) {
+      co_return capabilityFailure("invalid_watch", "inputs must be an object.");
+    }
+    const auto interval = requiredNumberArgument("interval", params);
+    if (!interval) co_return std::unexpected<OrvanCapabilityError>(interval.error());
+    const auto duration = requiredNumberArgument("duration", params);
+    if (!duration) co_return std::unexpected<OrvanCapabilityError>(duration.error());
+    auto added = addWatch(utf8(*capability), params["inputs"], owner, *interval, *duration);
+    if (!added) co_return std::unexpected(added.error());
+    co_return OrvanCapabilityValue{encodeJSON(*added)};
+  }
+  if (method == "watch_remove" || method == "watch_pause" || method == "watch_resume") {
+    if (auto known = fields({"id"}); !known) co_return std::unexpected(known.error());
+    const auto id = requiredUUIDArgument("id", params);
+    if (!id) co_return std::unexpected<OrvanCapabilityError>(id.error());
+    const auto watchID = *UUID::parse(utf8(id->toString(QUuid::WithoutBraces)));
+    auto listed = watches(scope);
+    if (!listed) co_return std::unexpected(listed.error());
+    const auto found =
+        std::find_if(listed->begin(), listed->end(), [&](const auto& watch) { return watch.id == watchID; });
+    if (found == listed->end()) co_return unknownWatch();
+    if (!permits(capabilities, found->capability)) co_return outsideGrant();
+    auto changed = method == "watch_remove" ? removeWatch(watchID) : setWatch(watchID, method == "watch_pause");
+    if (!changed) co_return std::unexpected(changed.error());
+    co_return OrvanCapabilityValue{object({{"id", watchID.uuidString()}})};
   }
   co_return capabilityFailure("unknown_command", "Use runtime help for supported commands.");
 }

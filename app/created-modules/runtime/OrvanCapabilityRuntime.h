@@ -103,6 +103,24 @@ class OrvanCapabilityRuntime {
   OrvanCapabilityEventPage eventPage(std::int64_t after, const std::optional<std::string>& owner) const;
   std::size_t parkedReads() const { return waiters_.size(); }
 
+  // Subscriptions: at most four, of watchable capabilities, each run on its
+  // interval (doubled per consecutive failure) until it expires; three
+  // failures, or one of the paid tracker refresh, pause it.
+  static constexpr std::size_t watchLimit = 4;
+  OrvanCapabilityResult<std::vector<OrvanCapabilityWatch>> watches(const std::optional<std::string>& owner);
+  OrvanCapabilityResult<OrvanCapabilityWatch> addWatch(const std::string& capability, const AIJSONValue& inputs,
+                                                       const std::string& owner, double interval, double duration);
+  OrvanCapabilityResult<void> removeWatch(const UUID& id);
+  OrvanCapabilityResult<void> setWatch(const UUID& id, bool paused);
+  // (Re)arms the one timer for the earliest due or expiry time.
+  void scheduleWatchTimer();
+  // The timer's work: expiry, then the due runs the budget allows.
+  void runDueWatches();
+  void finishWatch(const UUID& id, StepResult result);
+  // Wall time of the subscriptions; tests install their own.
+  void setClock(std::function<Date()> now) { now_ = std::move(now); }
+  bool isWatchTimerArmed() const { return watchTimerArmed_; }
+
   const std::vector<OrvanCapabilityJob>& jobs() const { return jobs_; }
   const OrvanCapabilityJournal::Control& control() const { return control_; }
   const UUID& epoch() const { return epoch_; }
@@ -117,6 +135,8 @@ class OrvanCapabilityRuntime {
   void resumeReadyWaiters();
   void failWaiters();
   void endWait(const UUID& key, OrvanCapabilityPageResult result);
+  OrvanCapabilityResult<void> saveControl(OrvanCapabilityJournal::Control control);
+  void startWatch(const OrvanCapabilityWatch& watch, const OrvanCapabilityDefinition& definition);
 
   std::unique_ptr<QObject> context_;  // timers and queued resumptions; outlives the waiters
   OrvanCapabilityJournal journal_;
@@ -129,6 +149,9 @@ class OrvanCapabilityRuntime {
   bool loaded_ = false;
   std::map<std::string, Running> running_;
   std::optional<OrvanCapabilityFailure> storageFailure_;
+  std::function<Date()> now_ = [] { return KestrelwoodCore::dateNow(); };
+  std::uint64_t watchTimerGeneration_ = 0;  // a newer arming cancels the older timer
+  bool watchTimerArmed_ = false;
   std::shared_ptr<OrvanCapabilityRuntime*> self_;  // step tasks hold it weakly
 };
 

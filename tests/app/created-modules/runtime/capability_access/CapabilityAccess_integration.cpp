@@ -201,6 +201,19 @@ TEST_F(CapabilityAccessTest, TamperedGrantFilesAreRefusedAtStart) {
   EXPECT_FALSE(startsWith(grant, grantFileByteLimit - size + 1));
 }
 
+TEST_F(CapabilityAccessTest, OnlyASuccessfulWatchAddTurnsSubscriptionsOn) {
+  const auto key = OrvanCapabilityAccess::subscriptionsEnabledKey;
+  const auto refused = command("watch_add", {{"capability", "state.note.v1"}, {"inputs", "x"}, {"interval", 60}, {"duration", 600}});
+  EXPECT_EQ(refused["error"]["message"], "inputs must be an object.");
+  EXPECT_FALSE(defaults_->boolValue(key));
+  const auto added = command("watch_add", {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()},
+                                           {"interval", 60}, {"duration", 600}});
+  ASSERT_EQ(added["ok"], true) << added.dump();
+  EXPECT_EQ(added["result"]["capability"], "state.note.v1");
+  EXPECT_TRUE(defaults_->boolValue(key));
+  EXPECT_EQ(command("watch_list")["result"]["watches"].size(), 1u);
+}
+
 TEST_F(CapabilityAccessTest, InAppEntryAnswersHelpAndTheDisabledSwitch) {
   const auto help = QCoro::waitFor(access_->runCapabilityCommand(QStringLiteral("help"), AIJSONValue::object()));
   EXPECT_EQ(help.toStdString(), std::string(capabilityHelpText()));
