@@ -3,6 +3,8 @@
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/prompts/AIAppDataScope.h"
 #include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/created-modules/runtime/OrvanArtifactStore.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -80,6 +82,16 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     co_return reply;
   }
   if (!environment.model) co_return capabilityFailure("app_closed", "The app model closed.");
+  if (id == "artifact.inspect.v1") {
+    // Hashing may read up to 4 GiB: off the main thread, stopping with the step.
+    ThreadPoolWork<OrvanCapabilityResult<AIJSONValue>> inspecting{
+        [root = environment.workspaceRoot, path = inputs.value("path", std::string()), stop] {
+          return OrvanArtifactStore(root).inspect(path, stop);
+        }};
+    auto receipt = co_await inspecting;
+    if (!receipt) co_return std::unexpected(receipt.error());
+    co_return OrvanCapabilityValue{std::move(*receipt)};
+  }
   // The built-in handlers of the module-state, program and tracker capabilities come with their modules.
   co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
 }
