@@ -4,6 +4,7 @@
 #include "app/ai/prompts/AIAppDataScope.h"
 #include "app/ai/workspace/AIWorkspaceService.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
+#include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
@@ -92,8 +93,9 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     if (!receipt) co_return std::unexpected(receipt.error());
     co_return OrvanCapabilityValue{std::move(*receipt)};
   }
-  // The built-in handlers of the module-state, program and tracker capabilities come with their modules.
-  co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
+  auto output = OrvanNativeCapabilities::perform(invocation, *environment.model);
+  if (!output) co_return std::unexpected(output.error());
+  co_return OrvanCapabilityValue{std::move(*output)};
 }
 
 }  // namespace
