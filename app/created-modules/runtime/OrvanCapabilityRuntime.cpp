@@ -55,16 +55,6 @@ OrvanCapabilityFailure recordedFailure(const OrvanCapabilityError& error, bool w
   return {"operation_failed", utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
 }
 
-// Resumes on the next turn of the main event loop: a step never runs inside
-// the scheduling pass that started it.
-struct NextEventLoopTurn {
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting) const {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-  }
-  void await_resume() const noexcept {}
-};
-
 AIJSONValue object(std::initializer_list<std::pair<const char*, AIJSONValue>> members) {
   AIJSONValue value = AIJSONValue::object();
   for (const auto& [key, member] : members) value[key] = member;
@@ -271,7 +261,7 @@ QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64
   auto waiter = std::make_shared<Waiter>();
   waiter->after = after;
   waiter->owner = owner;
-  waiter->context = context_.get();
+  waiter->context = QCoreApplication::instance();  // outlives the runtime: a queued resumption always arrives
   waiters_.emplace(key, waiter);
   const std::weak_ptr<OrvanCapabilityRuntime*> weak = self_;
   QObject* context = context_.get();
@@ -401,7 +391,18 @@ bool OrvanCapabilityRuntime::conflicts(const OrvanCapabilityDefinition& definiti
   return clashes(running_) || clashes(watchWork_);
 }
 
+// Work found in a pass starts when the pass is over, so an executor that
+// answers at once never runs inside the pass that started it.
+struct OrvanCapabilityRuntime::LaunchAtExit {
+  OrvanCapabilityRuntime& runtime;
+  ~LaunchAtExit() {
+    auto launches = std::exchange(runtime.launches_, {});
+    for (auto& launch : launches) launch();
+  }
+};
+
 void OrvanCapabilityRuntime::schedule() {
+  const LaunchAtExit launching{*this};
   if (storageFailure_) return;
   // Blocking: a failure blocks everything downstream of it in one pass.
   auto next = jobs_;
@@ -485,11 +486,10 @@ void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const Orva
   OrvanCapabilityInvocation invocation{job.id, step.id, step.capability, std::move(inputs), jobOwner(job)};
   const bool writes = definition.writes;
   // The task keeps only a weak hold on the runtime and checks it after the wait.
+  launches_.push_back([weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_), executor = executor_,
+                       invocation = std::move(invocation), source, writes]() mutable {
   [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
      std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
-    const NextEventLoopTurn turn;
-    co_await turn;
-    if (weak.expired()) co_return;
     StepResult outcome = OrvanCapabilityFailure{};
     if (source->stop_requested()) {
       outcome = recordedFailure(OrvanCancellation{}, writes);
@@ -507,7 +507,8 @@ void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const Orva
     const auto self = weak.lock();
     if (!self) co_return;
     (*self)->finish(invocation.jobID, invocation.stepID, std::move(outcome));
-  }(self_, executor_, std::move(invocation), source, writes);
+  }(weak, executor, std::move(invocation), source, writes);
+  });
 }
 
 void OrvanCapabilityRuntime::finish(const UUID& jobID, const std::string& stepID, StepResult result) {
@@ -680,6 +681,7 @@ void OrvanCapabilityRuntime::scheduleWatchTimer() {
 }
 
 void OrvanCapabilityRuntime::runDueWatches() {
+  const LaunchAtExit launching{*this};
   ++watchTimerGeneration_;
   watchTimerArmed_ = false;
   if (storageFailure_) return;
@@ -709,11 +711,10 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch, const
   auto source = std::make_shared<std::stop_source>();
   watchWork_[watch.id] = {definition.resource, definition.writes, source};
   OrvanCapabilityInvocation invocation{watch.id, "watch", watch.capability, watch.inputs, watch.owner};
+  launches_.push_back([weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_), executor = executor_,
+                       invocation = std::move(invocation), source]() mutable {
   [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
      std::shared_ptr<std::stop_source> source) -> QCoro::Task<void> {
-    const NextEventLoopTurn turn;
-    co_await turn;
-    if (weak.expired()) co_return;
     const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
       if (const auto* failure = failureOf(error)) return *failure;
       return OrvanCapabilityFailure{"watch_failed",
@@ -736,8 +737,10 @@ void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch, const
     const auto self = weak.lock();
     if (!self) co_return;
     (*self)->finishWatch(invocation.jobID, std::move(outcome));
-  }(self_, executor_, std::move(invocation), source);
+  }(weak, executor, std::move(invocation), source);
+  });
 }
+
 
 void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
   watchWork_.erase(id);

@@ -132,6 +132,7 @@ class OrvanCapabilityRuntime {
                  const OrvanCapabilityDefinition& definition, AIJSONValue inputs);
   bool conflicts(const OrvanCapabilityDefinition& definition) const;
   struct Waiter;
+  struct LaunchAtExit;
   void resumeReadyWaiters();
   void failWaiters();
   void endWait(const UUID& key, OrvanCapabilityPageResult result);
@@ -149,6 +150,7 @@ class OrvanCapabilityRuntime {
   bool loaded_ = false;
   std::map<std::string, Running> running_;
   std::optional<OrvanCapabilityFailure> storageFailure_;
+  std::vector<std::function<void()>> launches_;  // step and watch tasks to start after the pass
   std::function<Date()> now_ = [] { return KestrelwoodCore::dateNow(); };
   std::uint64_t watchTimerGeneration_ = 0;  // a newer arming cancels the older timer
   bool watchTimerArmed_ = false;
