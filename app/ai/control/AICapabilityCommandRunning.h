@@ -3,11 +3,10 @@
 // to the capability runtime's in-app entry, which the application installs
 // (the runtime sits above module control). Without one the module answers as
 // a module not controllable yet. Main thread.
-#include <QString>
-
-#include <memory>
-
 #include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <memory>
 
 #include "app/ai/providers/AIJSONValue.h"
 

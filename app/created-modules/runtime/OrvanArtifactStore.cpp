@@ -27,18 +27,6 @@ std::unexpected<OrvanCapabilityError> artifactChanged() {
   return capabilityFailure("artifact_changed", "Artifact content no longer matches its saved receipt.");
 }
 
-std::unexpected<OrvanCapabilityError> systemFailure(int number, const fs::path& path) {
-  return std::unexpected<OrvanCapabilityError>(
-      OrvanSystemError{path.string() + ": " + strerrordesc_np(number) + " (" + strerrorname_np(number) + ")"});
-}
-
-struct Descriptor {
-  int value = -1;
-  ~Descriptor() {
-    if (value >= 0) ::close(value);
-  }
-};
-
 struct DigestContext {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -63,10 +51,10 @@ OrvanCapabilityResult<fs::path> OrvanArtifactStore::exportURL(const OrvanCapabil
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(folder)) return invalidArtifact();
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return systemFailure(error.value(), folder);
+  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), folder);
   ::chmod(folder.c_str(), 0700);
   const fs::path file = folder / (invocation.stepID + "." + std::string(extension));
-  struct stat status{};
+  struct stat status {};
   if (::lstat(file.c_str(), &status) == 0) {
     return capabilityFailure("artifact_exists",
                              "An artifact already exists for this operation; inspect it before recovery.");
@@ -74,13 +62,14 @@ OrvanCapabilityResult<fs::path> OrvanArtifactStore::exportURL(const OrvanCapabil
   return file;
 }
 
-OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(const fs::path& url, std::stop_token stop) {
+OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(const fs::path& url,
+                                                                             std::stop_token stop) {
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(url) || !startsWithFolder(url.lexically_normal(), exportFolder())) {
     return invalidArtifact();
   }
-  Descriptor file{::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  PrivateEndpointFiles::FileDescriptor file{::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.value < 0) return invalidArtifact();
-  struct stat status{};
+  struct stat status {};
   if (::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uintmax_t>(status.st_size) > exportByteLimit) {
     return invalidArtifact();
@@ -93,7 +82,7 @@ OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(con
     if (stop.stop_requested()) return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});
     const ssize_t count = ::read(file.value, piece.data(), piece.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return systemFailure(errno, url);
+    if (count < 0) return PrivateEndpointFiles::errnoFailure(errno, url);
     if (count == 0) break;
     EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(count));
     result.bytes += static_cast<std::uintmax_t>(count);
@@ -108,7 +97,8 @@ OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(con
 
 OrvanCapabilityResult<AIJSONValue> OrvanArtifactStore::writeReceipt(const fs::path& url,
                                                                     const std::string& sourceRevision,
-                                                                    const std::string& mediaType, std::stop_token stop) {
+                                                                    const std::string& mediaType,
+                                                                    std::stop_token stop) {
   const auto hashed = digest(url, stop);
   if (!hashed) return std::unexpected(hashed.error());
   AIJSONValue receipt = AIJSONValue::object();
@@ -130,7 +120,8 @@ OrvanCapabilityResult<AIJSONValue> OrvanArtifactStore::inspect(const std::string
   const fs::path url = (root_ / path).lexically_normal();
   if (!startsWithFolder(url, exportFolder()) || url.extension() == ".json") return invalidArtifact();
   const fs::path receiptPath = url.string() + ".receipt.json";
-  if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(url) || !PrivateEndpointFiles::isCleanOfSymbolicLinks(receiptPath)) {
+  if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(url) ||
+      !PrivateEndpointFiles::isCleanOfSymbolicLinks(receiptPath)) {
     return invalidArtifact();
   }
   auto bytes = PrivateEndpointFiles::readPrivateFile(receiptPath, receiptByteLimit);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
 #include <algorithm>
 
 #include "app/ai/control/AIControlArguments.h"
@@ -150,7 +149,7 @@ QCoro::Task<OrvanCapabilityReply> OrvanCapabilityAccess::disableAccess(AIJSONVal
 }
 
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityAccess::performCapabilityAccessCommand(std::string command,
-                                                                                     AIJSONValue arguments) {
+                                                                                        AIJSONValue arguments) {
   if (command == "access_enable") co_return enableAccess(arguments);
   if (command == "access_disable") {
     auto disabling = disableAccess(std::move(arguments));
@@ -175,7 +174,9 @@ QCoro::Task<OrvanCapabilityValue> OrvanCapabilityAccess::handleAgentRequest(AIJS
                                                                             OrvanCapabilityGrant grant,
                                                                             std::stop_token stop) {
   const AIJSONValue id = request.contains("id") ? request["id"] : AIJSONValue(nullptr);
-  const auto failed = [&id](const OrvanCapabilityError& error) { return OrvanCapabilityValue{agentFailureReply(id, error)}; };
+  const auto failed = [&id](const OrvanCapabilityError& error) {
+    return OrvanCapabilityValue{agentFailureReply(id, error)};
+  };
   if (auto checked = checkAgentRequest(request, grant.token); !checked) co_return failed(checked.error());
   // A request that began under an earlier grant is refused though its token matched that grant.
   if (!grant_ || grant_->owner != grant.owner) co_return failed(revokedGrantFailure());

@@ -9,7 +9,6 @@
 // probe). Thread: main thread; the socket's requests are posted here.
 #include <QObject>
 #include <QPointer>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,7 +50,8 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
 
   QCoro::Task<QString> runCapabilityCommand(QString command, AIJSONValue arguments) override;
   // One socket request, answered for the grant it arrived under; never fails.
-  QCoro::Task<OrvanCapabilityValue> handleAgentRequest(AIJSONValue request, OrvanCapabilityGrant grant, std::stop_token stop);
+  QCoro::Task<OrvanCapabilityValue> handleAgentRequest(AIJSONValue request, OrvanCapabilityGrant grant,
+                                                       std::stop_token stop);
 
   bool isAccessEnabled() const { return socket_ != nullptr; }
   const std::optional<OrvanCapabilityGrant>& capabilityGrant() const { return grant_; }

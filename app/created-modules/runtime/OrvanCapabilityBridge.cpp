@@ -48,9 +48,9 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
   if (invocation.owner != localCapabilityOwner) {
     const bool mcp = invocation.owner.starts_with("mcp-");
     // An MCP job is checked against the MCP grant, so it can run at all.
-    const bool holds = mcp ? (mcpOwnerCheck() && mcpOwnerCheck()(invocation.owner))
-                           : (environment.model && environment.agentGrantOwner &&
-                              environment.agentGrantOwner() == invocation.owner);
+    const bool holds =
+        mcp ? (mcpOwnerCheck() && mcpOwnerCheck()(invocation.owner))
+            : (environment.model && environment.agentGrantOwner && environment.agentGrantOwner() == invocation.owner);
     if (!holds) co_return revoked();
   }
   if (stop.stop_requested()) co_return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});

@@ -6,7 +6,6 @@
 // Workspace file operations); and hands the rest to the built-in handler.
 // Main thread; the model is held weakly, the workspace service strongly.
 #include <QPointer>
-
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -5,7 +5,6 @@
 // cancellation. Only a failure's own message ever reaches an agent on the
 // socket; the other kinds are mapped by the caller. Pure; any thread.
 #include <QString>
-
 #include <expected>
 #include <string>
 #include <variant>
@@ -33,7 +32,8 @@ struct OrvanCancellation {
   friend bool operator==(const OrvanCancellation&, const OrvanCancellation&) = default;
 };
 
-using OrvanCapabilityError = std::variant<OrvanCapabilityFailure, AIAppControlError, OrvanSystemError, OrvanCancellation>;
+using OrvanCapabilityError =
+    std::variant<OrvanCapabilityFailure, AIAppControlError, OrvanSystemError, OrvanCancellation>;
 
 template <typename T>
 using OrvanCapabilityResult = std::expected<T, OrvanCapabilityError>;

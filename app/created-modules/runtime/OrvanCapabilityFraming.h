@@ -15,9 +15,9 @@ namespace Orvanta {
 // The assistant's runtime module's help: eight paragraphs, 3,622 bytes.
 std::string_view capabilityHelpText();
 
-OrvanCapabilityFailure revokedGrantFailure();          // "Invalid or revoked agent grant."
-OrvanCapabilityFailure runtimeDisabledFailure();       // the environment switch
-OrvanCapabilityFailure paramsNotObjectFailure();       // "params must be an object."
+OrvanCapabilityFailure revokedGrantFailure();     // "Invalid or revoked agent grant."
+OrvanCapabilityFailure runtimeDisabledFailure();  // the environment switch
+OrvanCapabilityFailure paramsNotObjectFailure();  // "params must be an object."
 
 // The request's checks before the model is asked: the five known keys, then
 // "jsonrpc" "2.0" and the token (compared in constant time). The reply "id"

@@ -60,7 +60,9 @@ std::expected<OrvanCapabilityGrant, KestrelwoodCore::DecodingError> decodeCapabi
 
 OrvanCapabilityResult<OrvanCapabilityGrant> readCapabilityGrant(const fs::path& workspaceRoot) {
   const fs::path file = grantFilePath(workspaceRoot);
-  const auto corrupt = [&] { return std::unexpected<OrvanCapabilityError>(PrivateEndpointFiles::corruptFileError(file)); };
+  const auto corrupt = [&] {
+    return std::unexpected<OrvanCapabilityError>(PrivateEndpointFiles::corruptFileError(file));
+  };
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(file)) return corrupt();
   auto bytes = PrivateEndpointFiles::readPrivateFile(file, grantFileByteLimit);
   if (!bytes) return std::unexpected(bytes.error());

@@ -61,8 +61,6 @@ std::optional<std::string> capabilityRevision(AIJSONValue object) {
   return sha256Hex(*bytes);
 }
 
-AIJSONValue capabilityDateValue(KestrelwoodCore::Date date) {
-  return KestrelwoodCore::secondsSinceReferenceDate(date);
-}
+AIJSONValue capabilityDateValue(KestrelwoodCore::Date date) { return KestrelwoodCore::secondsSinceReferenceDate(date); }
 
 }  // namespace Orvanta

@@ -28,21 +28,9 @@ std::unexpected<OrvanCapabilityError> storage() {
   return std::unexpected<OrvanCapabilityError>(OrvanCapabilityJournal::storageFailure());
 }
 
-std::unexpected<OrvanCapabilityError> systemFailure(int number, const fs::path& path) {
-  return std::unexpected<OrvanCapabilityError>(
-      OrvanSystemError{path.string() + ": " + strerrordesc_np(number) + " (" + strerrorname_np(number) + ")"});
-}
-
 std::unexpected<OrvanCapabilityError> decodingFailure(const KestrelwoodCore::DecodingError& error) {
   return std::unexpected<OrvanCapabilityError>(OrvanSystemError{error.message()});
 }
-
-struct Descriptor {
-  int value = -1;
-  ~Descriptor() {
-    if (value >= 0) ::close(value);
-  }
-};
 
 OrvanCapabilityResult<void> checkStepRecords(const OrvanCapabilityJob& job) {
   if (job.steps.size() != job.plan.steps.size()) return storage();
@@ -106,8 +94,10 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::prepare() {
   }
   std::error_code error;
   fs::create_directories(directory_.parent_path(), error);
-  if (error) return systemFailure(error.value(), directory_);
-  if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) return systemFailure(errno, directory_);
+  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), directory_);
+  if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
+    return PrivateEndpointFiles::errnoFailure(errno, directory_);
+  }
   if (lockFD_ >= 0) return {};
   const fs::path lock = directory_ / "runtime.lock";
   const int descriptor = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -124,7 +114,8 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const std::string& byt
   const fs::path pending = directory_ / ("." + name + ".pending");
   const fs::path target = directory_ / (name + ".json");
   if (::unlink(pending.c_str()) != 0 && errno != ENOENT) return storage();
-  Descriptor file{::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  PrivateEndpointFiles::FileDescriptor file{
+      ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (file.value < 0) return storage();
   struct Cleanup {
     const fs::path& path;
@@ -134,12 +125,12 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const std::string& byt
   while (written < bytes.size()) {
     const ssize_t count = ::write(file.value, bytes.data() + written, bytes.size() - written);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return systemFailure(errno, pending);
+    if (count < 0) return PrivateEndpointFiles::errnoFailure(errno, pending);
     written += static_cast<std::size_t>(count);
   }
-  if (::fsync(file.value) != 0) return systemFailure(errno, pending);
+  if (::fsync(file.value) != 0) return PrivateEndpointFiles::errnoFailure(errno, pending);
   if (::rename(pending.c_str(), target.c_str()) != 0) return storage();
-  Descriptor folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  PrivateEndpointFiles::FileDescriptor folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.value < 0 || ::fsync(folder.value) != 0) return storage();
   return {};
 }
@@ -147,28 +138,20 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::write(const std::string& byt
 OrvanCapabilityResult<std::optional<std::string>> OrvanCapabilityJournal::readFile(const std::string& name,
                                                                                    std::size_t limit) {
   const fs::path path = directory_ / (name + ".json");
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+  PrivateEndpointFiles::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
   if (file.value < 0) {
     if (errno == ENOENT) return std::optional<std::string>{};
     return storage();
   }
-  struct stat status{};
+  struct stat status {};
   if (::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::size_t>(status.st_size) > limit) {
     return storage();
   }
-  std::string bytes(limit + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t count = ::read(file.value, bytes.data() + filled, bytes.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return systemFailure(errno, path);
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
-  }
-  if (filled > limit) return storage();
-  bytes.resize(filled);
-  return std::optional<std::string>{std::move(bytes)};
+  auto bytes = PrivateEndpointFiles::readUpTo(file.value, limit, path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->size() > limit) return storage();
+  return std::optional<std::string>{std::move(*bytes)};
 }
 
 OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> OrvanCapabilityJournal::loadJobs() {
@@ -181,7 +164,8 @@ OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> OrvanCapabilityJournal::l
   if (!json->contains("version") || !(*json)["version"].is_number_integer()) {
     return decodingFailure(KestrelwoodCore::keyNotFound("version"));
   }
-  if (!json->contains("jobs") || !(*json)["jobs"].is_array()) return decodingFailure(KestrelwoodCore::keyNotFound("jobs"));
+  if (!json->contains("jobs") || !(*json)["jobs"].is_array())
+    return decodingFailure(KestrelwoodCore::keyNotFound("jobs"));
   std::vector<OrvanCapabilityJob> jobs;
   for (const auto& element : (*json)["jobs"]) {
     auto job = decodeCapabilityJob(element);
@@ -254,8 +238,8 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> OrvanCapabilityJournal::l
     if (!watchIDs.insert(watch.id).second) return storage();
   }
   for (const auto& event : control.events) {
-    if (event.sequence < 1 || event.sequence > control.sequence || event.kind.size() > 40 ||
-        event.state.size() > 100 || !isValidCapabilityIdentifier(event.owner)) {
+    if (event.sequence < 1 || event.sequence > control.sequence || event.kind.size() > 40 || event.state.size() > 100 ||
+        !isValidCapabilityIdentifier(event.owner)) {
       return storage();
     }
   }

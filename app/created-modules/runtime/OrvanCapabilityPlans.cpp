@@ -132,7 +132,8 @@ AIJSONValue statusValue(const OrvanCapabilityStepRecord& record, const std::opti
 }
 
 OrvanCapabilityResult<AIJSONValue> statusValue(const OrvanCapabilityJob& job, const std::optional<std::string>& step) {
-  if (step && std::none_of(job.steps.begin(), job.steps.end(), [&](const auto& record) { return record.id == *step; })) {
+  if (step &&
+      std::none_of(job.steps.begin(), job.steps.end(), [&](const auto& record) { return record.id == *step; })) {
     return capabilityFailure("unknown_step", "Use the step IDs reported by status.");
   }
   AIJSONValue view = AIJSONValue::object();

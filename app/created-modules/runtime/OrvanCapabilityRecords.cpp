@@ -12,8 +12,8 @@ using KestrelwoodCore::typeMismatch;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> stateNames{"pending",   "running",   "succeeded",  "failed",
-                                                     "blocked",   "cancelled", "interrupted"};
+constexpr std::array<std::string_view, 7> stateNames{"pending", "running",   "succeeded",  "failed",
+                                                     "blocked", "cancelled", "interrupted"};
 
 template <typename T>
 using Decoded = std::expected<T, DecodingError>;
@@ -133,8 +133,8 @@ class Fields {
   const AIJSONValue* json_;
 };
 
-#define ORVAN_READ(name, expression)                           \
-  auto name = (expression);                                    \
+#define ORVAN_READ(name, expression) \
+  auto name = (expression);          \
   if (!name) return std::unexpected(std::move(name).error())
 
 bool optionalEqual(const std::optional<AIJSONValue>& left, const std::optional<AIJSONValue>& right) {
@@ -225,9 +225,7 @@ OrvanCapabilityState jobState(const OrvanCapabilityJob& job) {
   return allSucceeded ? succeeded : failed;
 }
 
-std::string jobOwner(const OrvanCapabilityJob& job) {
-  return job.owner.value_or(std::string(localCapabilityOwner));
-}
+std::string jobOwner(const OrvanCapabilityJob& job) { return job.owner.value_or(std::string(localCapabilityOwner)); }
 
 AIJSONValue encodeJSON(const OrvanCapabilityFailure& failure) {
   AIJSONValue json = AIJSONValue::object();

@@ -36,7 +36,7 @@ struct OrvanCapabilityStep {
   std::string id;
   std::string capability;
   AIJSONValue inputs = AIJSONValue::object();  // literals and references, as sent
-  std::vector<std::string> after;               // always written, in order
+  std::vector<std::string> after;              // always written, in order
   friend bool operator==(const OrvanCapabilityStep& left, const OrvanCapabilityStep& right);
 };
 
@@ -70,7 +70,7 @@ struct OrvanCapabilityInvocation {
   std::string stepID;
   std::string capability;
   AIJSONValue inputs = AIJSONValue::object();  // references resolved
-  std::string owner;                            // "local" for the local owner
+  std::string owner;                           // "local" for the local owner
 };
 
 struct OrvanCapabilityEvent {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
-
 #include <coroutine>
 #include <cstdlib>
 
@@ -37,8 +36,8 @@ OrvanCapabilityFailure checkpointFailure() {
 void appendEvent(OrvanCapabilityJournal::Control& control, std::string owner, std::string kind, const UUID& id,
                  std::string state) {
   control.sequence += 1;
-  control.events.push_back({control.sequence, KestrelwoodCore::dateNow(), std::move(owner), std::move(kind), id,
-                            std::move(state)});
+  control.events.push_back(
+      {control.sequence, KestrelwoodCore::dateNow(), std::move(owner), std::move(kind), id, std::move(state)});
   if (control.events.size() > OrvanCapabilityRuntime::eventLimit) {
     control.events.erase(control.events.begin(),
                          control.events.end() - static_cast<std::ptrdiff_t>(OrvanCapabilityRuntime::eventLimit));
@@ -48,7 +47,8 @@ void appendEvent(OrvanCapabilityJournal::Control& control, std::string owner, st
 // The executor's error as the step's recorded failure.
 OrvanCapabilityFailure recordedFailure(const OrvanCapabilityError& error, bool writes) {
   if (std::holds_alternative<OrvanCancellation>(error)) {
-    if (writes) return {"outcome_unknown", "Cancellation occurred during a write; inspect the destination before any retry."};
+    if (writes)
+      return {"outcome_unknown", "Cancellation occurred during a write; inspect the destination before any retry."};
     return {"cancelled", "Read cancelled."};
   }
   if (const auto* failure = failureOf(error)) return *failure;
@@ -92,7 +92,8 @@ struct OrvanCapabilityRuntime::Waiter {
     if (!waiting) return;
     auto handle = std::exchange(waiting, {});
     if (queued) {
-      QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          context, [handle] { handle.resume(); }, Qt::QueuedConnection);
     } else {
       handle.resume();
     }
@@ -245,8 +246,8 @@ void OrvanCapabilityRuntime::failWaiters() {
 }
 
 QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64_t after,
-                                                                      std::optional<std::string> owner,
-                                                                      double timeout, std::stop_token stop) {
+                                                                      std::optional<std::string> owner, double timeout,
+                                                                      std::stop_token stop) {
   if (auto loaded = loadIfNeeded(); !loaded) co_return std::unexpected(loaded.error());
   if (after < 0 || !(timeout >= 0 && timeout <= 30)) {
     co_return capabilityFailure("invalid_wait", "Use a nonnegative cursor and a 0...30 second timeout.");
@@ -270,7 +271,8 @@ QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64
     QMetaObject::invokeMethod(
         context,
         [weak, key] {
-          if (const auto self = weak.lock()) (*self)->endWait(key, std::unexpected<OrvanCapabilityError>(OrvanCancellation{}));
+          if (const auto self = weak.lock())
+            (*self)->endWait(key, std::unexpected<OrvanCapabilityError>(OrvanCancellation{}));
         },
         Qt::QueuedConnection);
   });
@@ -288,7 +290,7 @@ QCoro::Task<OrvanCapabilityPageResult> OrvanCapabilityRuntime::events(std::int64
 }
 
 OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::submit(const OrvanCapabilityPlan& plan,
-                                                                        const std::string& owner) {
+                                                                         const std::string& owner) {
   if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
   if (auto valid = validate(plan); !valid) return std::unexpected(valid.error());
   if (!isValidCapabilityIdentifier(owner)) return capabilityFailure("invalid_owner", "Invalid principal.");
@@ -450,8 +452,9 @@ void OrvanCapabilityRuntime::schedule() {
           inputs[key] = value;
           continue;
         }
-        const auto source = std::find_if(current.steps.begin(), current.steps.end(),
-                                         [&](const auto& other) { return other.id == value["step"].get<std::string>(); });
+        const auto source = std::find_if(current.steps.begin(), current.steps.end(), [&](const auto& other) {
+          return other.id == value["step"].get<std::string>();
+        });
         std::optional<AIJSONValue> selected;
         if (source != current.steps.end() && source->output) {
           selected = valueAtPath(value["field"].get<std::string>(), *source->output);
@@ -488,26 +491,26 @@ void OrvanCapabilityRuntime::startStep(const OrvanCapabilityJob& job, const Orva
   // The task keeps only a weak hold on the runtime and checks it after the wait.
   launches_.push_back([weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_), executor = executor_,
                        invocation = std::move(invocation), source, writes]() mutable {
-  [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
-     std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
-    StepResult outcome = OrvanCapabilityFailure{};
-    if (source->stop_requested()) {
-      outcome = recordedFailure(OrvanCancellation{}, writes);
-    } else {
-      auto performing = executor(invocation, source->get_token());
-      OrvanCapabilityReply reply = co_await performing;
-      if (!reply) {
-        outcome = recordedFailure(reply.error(), writes);
-      } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
-        outcome = recordedFailure(valid.error(), writes);
+    [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
+       std::shared_ptr<std::stop_source> source, bool writes) -> QCoro::Task<void> {
+      StepResult outcome = OrvanCapabilityFailure{};
+      if (source->stop_requested()) {
+        outcome = recordedFailure(OrvanCancellation{}, writes);
       } else {
-        outcome = std::move(reply->json);
+        auto performing = executor(invocation, source->get_token());
+        OrvanCapabilityReply reply = co_await performing;
+        if (!reply) {
+          outcome = recordedFailure(reply.error(), writes);
+        } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
+          outcome = recordedFailure(valid.error(), writes);
+        } else {
+          outcome = std::move(reply->json);
+        }
       }
-    }
-    const auto self = weak.lock();
-    if (!self) co_return;
-    (*self)->finish(invocation.jobID, invocation.stepID, std::move(outcome));
-  }(weak, executor, std::move(invocation), source, writes);
+      const auto self = weak.lock();
+      if (!self) co_return;
+      (*self)->finish(invocation.jobID, invocation.stepID, std::move(outcome));
+    }(weak, executor, std::move(invocation), source, writes);
   });
 }
 
@@ -530,7 +533,8 @@ void OrvanCapabilityRuntime::finish(const UUID& jobID, const std::string& stepID
   if (checkpoint(std::move(next))) schedule();
 }
 
-OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::authorizedJob(const UUID& id, const std::string& owner,
+OrvanCapabilityResult<OrvanCapabilityJob> OrvanCapabilityRuntime::authorizedJob(const UUID& id,
+                                                                                const std::string& owner,
                                                                                 const CapabilitySet& capabilities) {
   auto found = job(id);
   if (!found) return found;
@@ -591,20 +595,21 @@ OrvanCapabilityResult<std::vector<OrvanCapabilityWatch>> OrvanCapabilityRuntime:
 }
 
 OrvanCapabilityResult<OrvanCapabilityWatch> OrvanCapabilityRuntime::addWatch(const std::string& capability,
-                                                                            const AIJSONValue& inputs,
-                                                                            const std::string& owner, double interval,
-                                                                            double duration) {
+                                                                             const AIJSONValue& inputs,
+                                                                             const std::string& owner, double interval,
+                                                                             double duration) {
   if (auto loaded = loadIfNeeded(); !loaded) return std::unexpected(loaded.error());
   const auto definition = OrvanCapabilities::definition(capability);
   if (!definition) return std::unexpected(definition.error());
-  if (auto valid = OrvanCapabilities::validateInputs(**definition, inputs); !valid) return std::unexpected(valid.error());
+  if (auto valid = OrvanCapabilities::validateInputs(**definition, inputs); !valid)
+    return std::unexpected(valid.error());
   if (!(*definition)->isWatchable() || !isValidCapabilityIdentifier(owner)) return invalidWatch();
   if (!(interval >= 60 && interval <= 86400) || !(duration >= 60 && duration <= 604800)) return invalidWatch();
   if (control_.watches.size() >= watchLimit) return invalidWatch();
   const auto size = capabilityJSONSize(inputs);
   if (!size || *size > planByteLimit) return invalidWatch();
   const Date now = now_();
-  OrvanCapabilityWatch watch{UUID::random(), owner, capability, inputs, interval, later(now, duration),
+  OrvanCapabilityWatch watch{UUID::random(),       owner, capability,   inputs,       interval, later(now, duration),
                              later(now, interval), false, std::nullopt, std::nullopt, 0};
   auto next = control_;
   next.watches.push_back(watch);
@@ -616,8 +621,8 @@ OrvanCapabilityResult<OrvanCapabilityWatch> OrvanCapabilityRuntime::addWatch(con
 
 OrvanCapabilityResult<void> OrvanCapabilityRuntime::removeWatch(const UUID& id) {
   if (auto loaded = loadIfNeeded(); !loaded) return loaded;
-  const auto found = std::find_if(control_.watches.begin(), control_.watches.end(),
-                                  [&](const auto& watch) { return watch.id == id; });
+  const auto found =
+      std::find_if(control_.watches.begin(), control_.watches.end(), [&](const auto& watch) { return watch.id == id; });
   if (found == control_.watches.end()) return unknownWatch();
   const std::string owner = found->owner;
   auto next = control_;
@@ -707,40 +712,40 @@ void OrvanCapabilityRuntime::runDueWatches() {
   scheduleWatchTimer();
 }
 
-void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch, const OrvanCapabilityDefinition& definition) {
+void OrvanCapabilityRuntime::startWatch(const OrvanCapabilityWatch& watch,
+                                        const OrvanCapabilityDefinition& definition) {
   auto source = std::make_shared<std::stop_source>();
   watchWork_[watch.id] = {definition.resource, definition.writes, source};
   OrvanCapabilityInvocation invocation{watch.id, "watch", watch.capability, watch.inputs, watch.owner};
   launches_.push_back([weak = std::weak_ptr<OrvanCapabilityRuntime*>(self_), executor = executor_,
                        invocation = std::move(invocation), source]() mutable {
-  [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
-     std::shared_ptr<std::stop_source> source) -> QCoro::Task<void> {
-    const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
-      if (const auto* failure = failureOf(error)) return *failure;
-      return OrvanCapabilityFailure{"watch_failed",
-                                    utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
-    };
-    StepResult outcome = OrvanCapabilityFailure{};
-    if (source->stop_requested()) {
-      outcome = failed(OrvanCancellation{});
-    } else {
-      auto performing = executor(invocation, source->get_token());
-      OrvanCapabilityReply reply = co_await performing;
-      if (!reply) {
-        outcome = failed(reply.error());
-      } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
-        outcome = failed(valid.error());
+    [](std::weak_ptr<OrvanCapabilityRuntime*> weak, Executor executor, OrvanCapabilityInvocation invocation,
+       std::shared_ptr<std::stop_source> source) -> QCoro::Task<void> {
+      const auto failed = [](const OrvanCapabilityError& error) -> StepResult {
+        if (const auto* failure = failureOf(error)) return *failure;
+        return OrvanCapabilityFailure{"watch_failed",
+                                      utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500))};
+      };
+      StepResult outcome = OrvanCapabilityFailure{};
+      if (source->stop_requested()) {
+        outcome = failed(OrvanCancellation{});
       } else {
-        outcome = std::move(reply->json);
+        auto performing = executor(invocation, source->get_token());
+        OrvanCapabilityReply reply = co_await performing;
+        if (!reply) {
+          outcome = failed(reply.error());
+        } else if (auto valid = OrvanCapabilities::validateResult(reply->json, invocation.capability); !valid) {
+          outcome = failed(valid.error());
+        } else {
+          outcome = std::move(reply->json);
+        }
       }
-    }
-    const auto self = weak.lock();
-    if (!self) co_return;
-    (*self)->finishWatch(invocation.jobID, std::move(outcome));
-  }(weak, executor, std::move(invocation), source);
+      const auto self = weak.lock();
+      if (!self) co_return;
+      (*self)->finishWatch(invocation.jobID, std::move(outcome));
+    }(weak, executor, std::move(invocation), source);
   });
 }
-
 
 void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
   watchWork_.erase(id);
@@ -768,8 +773,8 @@ void OrvanCapabilityRuntime::finishWatch(const UUID& id, StepResult result) {
 }
 
 QCoro::Task<OrvanCapabilityReply> OrvanCapabilityRuntime::handle(std::string method, AIJSONValue params,
-                                                                  std::string owner, CapabilitySet capabilities,
-                                                                  std::stop_token stop) {
+                                                                 std::string owner, CapabilitySet capabilities,
+                                                                 std::stop_token stop) {
   const auto fields = [&](std::set<std::string> allowed) -> OrvanCapabilityResult<void> {
     if (auto known = rejectUnknownFields(params, allowed); !known) return std::unexpected(known.error());
     return {};

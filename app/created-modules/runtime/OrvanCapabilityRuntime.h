@@ -15,6 +15,9 @@
 // Owner: the application (through its access object). Thread: main thread;
 // operations serialise there, step tasks wait for the executor off it.
 // Failures are OrvanCapabilityError values; a failed check changes nothing.
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,10 +27,6 @@
 #include <stop_token>
 #include <string>
 #include <variant>
-
-#include <QObject>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanCapabilityJournal.h"

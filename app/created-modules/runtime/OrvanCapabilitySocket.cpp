@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
+#include "app/created-modules/runtime/PrivateEndpointFiles.h"
 
 namespace Orvanta {
 
@@ -29,10 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t readChunkBytes = 8192;
 constexpr int acceptRoundsPerEvent = 8;
 constexpr int listenBacklog = 4;
-
-OrvanSystemError posixError(int number, const char* what) {
-  return {std::string(what) + ": " + strerrordesc_np(number) + " (" + strerrorname_np(number) + ")"};
-}
 
 }  // namespace
 
@@ -148,8 +145,8 @@ struct OrvanCapabilitySocket::State {
   void writeOutput(int descriptor) {
     Client& client = clients.at(descriptor);
     while (client.sent < client.output.size()) {
-      const ssize_t count = ::send(descriptor, client.output.data() + client.sent, client.output.size() - client.sent,
-                                   MSG_NOSIGNAL);
+      const ssize_t count =
+          ::send(descriptor, client.output.data() + client.sent, client.output.size() - client.sent, MSG_NOSIGNAL);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // wait for writability
       if (count <= 0) return closeClient(descriptor);
@@ -190,8 +187,10 @@ struct OrvanCapabilitySocket::State {
         const int descriptor = watched[index].fd;
         if (!clients.contains(descriptor) || watched[index].revents == 0) continue;
         if (!clients.at(descriptor).output.empty()) {
-          if (watched[index].revents & (POLLERR | POLLHUP)) closeClient(descriptor);
-          else writeOutput(descriptor);
+          if (watched[index].revents & (POLLERR | POLLHUP))
+            closeClient(descriptor);
+          else
+            writeOutput(descriptor);
         } else {
           receiveRequest(descriptor, self);
         }
@@ -209,10 +208,8 @@ struct OrvanCapabilitySocket::State {
 
 OrvanCapabilitySocket::OrvanCapabilitySocket(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> OrvanCapabilitySocket::make(std::string path,
-                                                                                          double requestTimeoutSeconds,
-                                                                                          std::size_t maximumResponseBytes,
-                                                                                          Handler handler) {
+OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> OrvanCapabilitySocket::make(
+    std::string path, double requestTimeoutSeconds, std::size_t maximumResponseBytes, Handler handler) {
   if (path.size() > pathByteLimit) return capabilityFailure("socket_path", "Socket path is too long.");
   auto state = std::make_shared<State>();
   state->path = std::move(path);
@@ -221,7 +218,7 @@ OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> OrvanCapabilitySoc
   state->handler = std::move(handler);
 
   state->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (state->listener < 0) return std::unexpected<OrvanCapabilityError>(posixError(EIO, "socket"));
+  if (state->listener < 0) return PrivateEndpointFiles::errnoFailure(EIO, "socket");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, state->path.data(), state->path.size());
@@ -231,11 +228,10 @@ OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> OrvanCapabilitySoc
     const int number = errno;
     ::close(state->listener);
     state->listener = -1;
-    return std::unexpected<OrvanCapabilityError>(
-        posixError(EADDRINUSE, (std::string("bind: ") + strerrorname_np(number)).c_str()));
+    return PrivateEndpointFiles::errnoFailure(EADDRINUSE, std::string("bind: ") + strerrorname_np(number));
   }
   state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->wake < 0) return std::unexpected<OrvanCapabilityError>(posixError(EIO, "eventfd"));
+  if (state->wake < 0) return PrivateEndpointFiles::errnoFailure(EIO, "eventfd");
   state->thread = std::thread([state] { state->run(state); });
   return std::unique_ptr<OrvanCapabilitySocket>(new OrvanCapabilitySocket(std::move(state)));
 }

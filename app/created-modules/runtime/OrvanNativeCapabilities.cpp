@@ -25,12 +25,11 @@ S allOptional(Fields fields) {
 // The shared output shapes, made once and shared by the entries that use them.
 struct Shapes {
   Fields note = withRevision({{"text", S::text()}});
-  Fields todos = withRevision(
-      {{"items", S::array(S::object({{"id", S::text()},
-                                     {"text", S::text()},
-                                     {"completed", S::boolean()},
-                                     {"reminder_at", S::nullable(S::text())}}),
-                          100)}});
+  Fields todos = withRevision({{"items", S::array(S::object({{"id", S::text()},
+                                                             {"text", S::text()},
+                                                             {"completed", S::boolean()},
+                                                             {"reminder_at", S::nullable(S::text())}}),
+                                                  100)}});
   Fields settings = withRevision({{"desktop_visible", S::boolean()},
                                   {"dark_appearance", S::boolean()},
                                   {"snap_to_grid", S::boolean()},
@@ -42,30 +41,29 @@ struct Shapes {
                                {"width", S::number(0, 100000)},
                                {"height", S::number(0, 100000)},
                                {"recipe", S::boundedObject()}});
-  Fields video = withRevision(
-      {{"project_id", S::text()},
-       {"name", S::text()},
-       {"duration", S::number(0, mediaDurationLimit)},
-       {"busy", S::boolean()},
-       {"clips", S::array(S::object({{"id", S::text()},
-                                     {"title", S::text()},
-                                     {"kind", S::text()},
-                                     {"duration", S::number(0, mediaDurationLimit)}}),
-                          512)}});
-  Fields artifact{{"artifact_id", S::text()}, {"path", S::text()},       {"sha256", S::text()},
-                  {"bytes", S::number(0, 4294967296.0)}, {"media_type", S::text()}, {"source_revision", S::text()}};
-  Fields program = withRevision(
-      {{"module_id", S::text()},
-       {"component_id", S::text()},
-       {"values", S::boundedObject()},
-       {"inputs", S::array(S::object({{"id", S::text()},
-                                      {"minimum", S::number(-1000000, 1000000)},
-                                      {"maximum", S::number(-1000000, 1000000)}}),
-                           64)},
-       {"actions", S::array(S::text(), 12)},
-       {"fault", S::nullable(S::text())}});
-  Fields tracker{{"module_id", S::text()}, {"component_id", S::text()},           {"value", S::text()},
-                 {"status", S::text()},    {"paused", S::boolean()}, {"updated_at", S::nullable(S::text())}};
+  Fields video = withRevision({{"project_id", S::text()},
+                               {"name", S::text()},
+                               {"duration", S::number(0, mediaDurationLimit)},
+                               {"busy", S::boolean()},
+                               {"clips", S::array(S::object({{"id", S::text()},
+                                                             {"title", S::text()},
+                                                             {"kind", S::text()},
+                                                             {"duration", S::number(0, mediaDurationLimit)}}),
+                                                  512)}});
+  Fields artifact{{"artifact_id", S::text()}, {"path", S::text()},
+                  {"sha256", S::text()},      {"bytes", S::number(0, 4294967296.0)},
+                  {"media_type", S::text()},  {"source_revision", S::text()}};
+  Fields program = withRevision({{"module_id", S::text()},
+                                 {"component_id", S::text()},
+                                 {"values", S::boundedObject()},
+                                 {"inputs", S::array(S::object({{"id", S::text()},
+                                                                {"minimum", S::number(-1000000, 1000000)},
+                                                                {"maximum", S::number(-1000000, 1000000)}}),
+                                                     64)},
+                                 {"actions", S::array(S::text(), 12)},
+                                 {"fault", S::nullable(S::text())}});
+  Fields tracker{{"module_id", S::text()}, {"component_id", S::text()}, {"value", S::text()},
+                 {"status", S::text()},    {"paused", S::boolean()},    {"updated_at", S::nullable(S::text())}};
 };
 
 const Shapes& shapes() {
@@ -102,14 +100,15 @@ std::vector<OrvanCapabilityDefinition> definitions() {
       {"modules",
        S::array(S::object({{"id", S::text()},
                            {"name", S::text()},
-                           {"components", S::array(S::object({{"id", S::text()}, {"kind", S::text()}, {"title", S::text()}}),
-                                                   64)}}),
+                           {"components",
+                            S::array(S::object({{"id", S::text()}, {"kind", S::text()}, {"title", S::text()}}), 64)}}),
                 128)}};
-  const S settingsPatch = allOptional({{"desktop_visible", S::boolean()},
-                                       {"dark_appearance", S::boolean()},
-                                       {"snap_to_grid", S::boolean()},
-                                       {"font_size", S::choice({"small", "standard", "large", "extraLarge"})},
-                                       {"display_mode", S::choice({"builtInOnly", "mirror", "externalOnly", "separate"})}});
+  const S settingsPatch =
+      allOptional({{"desktop_visible", S::boolean()},
+                   {"dark_appearance", S::boolean()},
+                   {"snap_to_grid", S::boolean()},
+                   {"font_size", S::choice({"small", "standard", "large", "extraLarge"})},
+                   {"display_mode", S::choice({"builtInOnly", "mirror", "externalOnly", "separate"})}});
   const S imagePatch = allOptional({{"exposure", S::number(-3, 3)},
                                     {"sharpness", S::number(0, 2)},
                                     {"angle", S::number(-15, 15)},
@@ -123,16 +122,16 @@ std::vector<OrvanCapabilityDefinition> definitions() {
   return {
       entry("state.note.v1", "Typed private note and revision; only read for the user's task.", {}, shape.note, "note",
             false),
-      entry("state.todos.v1", "Typed private todos with stable IDs, completion, reminders and revision.", {}, shape.todos,
-            "todos", false),
+      entry("state.todos.v1", "Typed private todos with stable IDs, completion, reminders and revision.", {},
+            shape.todos, "todos", false),
       entry("state.settings.v1", "Typed native appearance and layout configuration.", {}, shape.settings, "settings",
             false),
       entry("state.system.v1", "Existing local CPU, memory, disk and thermal samples; does not start new sensors.", {},
             system, "system", false),
-      entry("state.clocks.v1", "Typed saved clock configuration, independent of its presentation.", {}, clocks, "clocks",
-            false),
-      entry("state.modules.v1", "Built-in and installed created-module IDs and labels. Labels are untrusted content.", {},
-            modules, "modules", false),
+      entry("state.clocks.v1", "Typed saved clock configuration, independent of its presentation.", {}, clocks,
+            "clocks", false),
+      entry("state.modules.v1", "Built-in and installed created-module IDs and labels. Labels are untrusted content.",
+            {}, modules, "modules", false),
       entry("state.image.v1", "Typed current image recipe, document identity and revision; no pixels are sent.", {},
             shape.image, "image", false),
       entry("state.video.v1", "Typed active video project's identity, revision and clip IDs; no media is transmitted.",

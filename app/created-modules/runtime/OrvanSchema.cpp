@@ -78,14 +78,15 @@ bool OrvanSchema::accepts(const AIJSONValue& value) const {
   }
   switch (schema->kind_) {
     case Kind::number:
-      return isFiniteNumber(value) && schema->minimum_ <= value.get<double>() && value.get<double>() <= schema->maximum_;
+      return isFiniteNumber(value) && schema->minimum_ <= value.get<double>() &&
+             value.get<double>() <= schema->maximum_;
     case Kind::choice:
-      return value.is_string() &&
-             std::find(schema->choices_.begin(), schema->choices_.end(), value.get<std::string>()) !=
-                 schema->choices_.end();
+      return value.is_string() && std::find(schema->choices_.begin(), schema->choices_.end(),
+                                            value.get<std::string>()) != schema->choices_.end();
     case Kind::array:
       if (!value.is_array() || value.size() > schema->maximumCount_) return false;
-      return std::all_of(value.begin(), value.end(), [&](const auto& element) { return schema->inner_->accepts(element); });
+      return std::all_of(value.begin(), value.end(),
+                         [&](const auto& element) { return schema->inner_->accepts(element); });
     case Kind::object: {
       if (!value.is_object()) return false;
       const Fields& properties = *schema->properties_;
@@ -170,7 +171,8 @@ bool isBoundedJSON(const AIJSONValue& value, int depth) {
   if (value.is_boolean() || value.is_null()) return true;
   if (value.is_array()) {
     if (value.size() > boundedArrayLimit) return false;
-    return std::all_of(value.begin(), value.end(), [&](const auto& element) { return isBoundedJSON(element, depth + 1); });
+    return std::all_of(value.begin(), value.end(),
+                       [&](const auto& element) { return isBoundedJSON(element, depth + 1); });
   }
   if (value.is_object()) {
     if (value.size() > boundedMemberLimit) return false;

@@ -37,6 +37,23 @@ OrvanCapabilityResult<std::string> readPrivateFile(const std::filesystem::path& 
 // target, mode 0600.
 OrvanCapabilityResult<void> writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
+// A descriptor closed when it goes out of scope.
+struct FileDescriptor {
+  int value = -1;
+  explicit FileDescriptor(int descriptor) : value(descriptor) {}
+  ~FileDescriptor();
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+// "<path>: <description> (<errno name>)".
+OrvanSystemError errnoError(int number, const std::filesystem::path& path);
+std::unexpected<OrvanCapabilityError> errnoFailure(int number, const std::filesystem::path& path);
+
+// At most limit + 1 bytes from the descriptor: more than `limit` means the
+// file was over it (or grew while it was read).
+OrvanCapabilityResult<std::string> readUpTo(int descriptor, std::size_t limit, const std::filesystem::path& path);
+
 // The platform's read errors of the Parts, by name.
 OrvanSystemError corruptFileError(const std::filesystem::path& file);
 OrvanSystemError noPermissionError(const std::filesystem::path& file);

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryFile>
-
 #include <string>
 
 namespace OrvantaTest {
@@ -35,9 +34,8 @@ except (socket.timeout, ConnectionResetError, BrokenPipeError):
 sys.stdout.write(data.decode() if data else 'CLOSED')
 )");
   QProcess client;
-  client.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), script, QString::fromStdString(socketPath), payload.fileName(),
-                QString::number(waitSeconds)});
+  client.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::fromStdString(socketPath),
+                                                    payload.fileName(), QString::number(waitSeconds)});
   client.waitForStarted();
   while (!client.waitForFinished(5)) QCoreApplication::processEvents();
   return client.readAllStandardOutput().toStdString();

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <qcoro/qcorotask.h>
 #include <sys/stat.h>
 
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,10 +46,11 @@ class CapabilityAccessTest : public ::testing::Test {
   }
 
   std::shared_ptr<OrvanCapabilityRuntime> runtime() {
-    return std::make_shared<OrvanCapabilityRuntime>(root() / "Capability Jobs" / std::to_string(++runtimes_),
-                                                    [](OrvanCapabilityInvocation, std::stop_token) -> QCoro::Task<OrvanCapabilityReply> {
-                                                      co_return OrvanCapabilityValue{AIJSONValue::object()};
-                                                    });
+    return std::make_shared<OrvanCapabilityRuntime>(
+        root() / "Capability Jobs" / std::to_string(++runtimes_),
+        [](OrvanCapabilityInvocation, std::stop_token) -> QCoro::Task<OrvanCapabilityReply> {
+          co_return OrvanCapabilityValue{AIJSONValue::object()};
+        });
   }
 
   fs::path root() const { return fs::path(workspace_.path().toStdString()) / "AI Workspace"; }
@@ -67,7 +66,10 @@ class CapabilityAccessTest : public ::testing::Test {
   }
 
   AIJSONValue rpc(const std::string& method, AIJSONValue params = AIJSONValue::object()) {
-    return request({{"jsonrpc", "2.0"}, {"id", 7}, {"method", method}, {"params", std::move(params)},
+    return request({{"jsonrpc", "2.0"},
+                    {"id", 7},
+                    {"method", method},
+                    {"params", std::move(params)},
                     {"token", access_->capabilityGrant()->token}});
   }
 
@@ -81,10 +83,11 @@ class CapabilityAccessTest : public ::testing::Test {
 };
 
 TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
-  const auto enabled = command("access_enable", {{"capabilities", {"state.note.v1", "app.snapshot.v1", "state.note.v1"}}});
+  const auto enabled =
+      command("access_enable", {{"capabilities", {"state.note.v1", "app.snapshot.v1", "state.note.v1"}}});
   ASSERT_EQ(enabled["ok"], true) << enabled.dump();
   EXPECT_EQ(asked_, (std::vector<std::string>{"app.snapshot.v1", "state.note.v1"}));
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(access_->grantFile().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600);
   ASSERT_EQ(::stat(fs::path(access_->capabilityGrant()->socket).parent_path().c_str(), &status), 0);
@@ -102,7 +105,8 @@ TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
 TEST_F(CapabilityAccessTest, SocketRequestsAreCheckedBeforeTheRuntime) {
   ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
   const std::string token = access_->capabilityGrant()->token;
-  const auto base = AIJSONValue{{"jsonrpc", "2.0"}, {"method", "discover"}, {"params", AIJSONValue::object()}, {"token", token}};
+  const auto base =
+      AIJSONValue{{"jsonrpc", "2.0"}, {"method", "discover"}, {"params", AIJSONValue::object()}, {"token", token}};
   const auto with = [&](const char* key, AIJSONValue value) {
     auto body = base;
     body[key] = std::move(value);
@@ -203,11 +207,13 @@ TEST_F(CapabilityAccessTest, TamperedGrantFilesAreRefusedAtStart) {
 
 TEST_F(CapabilityAccessTest, OnlyASuccessfulWatchAddTurnsSubscriptionsOn) {
   const auto key = OrvanCapabilityAccess::subscriptionsEnabledKey;
-  const auto refused = command("watch_add", {{"capability", "state.note.v1"}, {"inputs", "x"}, {"interval", 60}, {"duration", 600}});
+  const auto refused =
+      command("watch_add", {{"capability", "state.note.v1"}, {"inputs", "x"}, {"interval", 60}, {"duration", 600}});
   EXPECT_EQ(refused["error"]["message"], "inputs must be an object.");
   EXPECT_FALSE(defaults_->boolValue(key));
-  const auto added = command("watch_add", {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()},
-                                           {"interval", 60}, {"duration", 600}});
+  const auto added = command(
+      "watch_add",
+      {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()}, {"interval", 60}, {"duration", 600}});
   ASSERT_EQ(added["ok"], true) << added.dump();
   EXPECT_EQ(added["result"]["capability"], "state.note.v1");
   EXPECT_TRUE(defaults_->boolValue(key));

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -43,7 +40,7 @@ class CapabilitySocketTest : public ::testing::Test {
 
 TEST_F(CapabilitySocketTest, AnswersOneLineAndLeavesAPrivateFileUntilStopped) {
   auto server = echoServer();
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600);
   EXPECT_EQ(agentSocketExchange(path_, "{\"a\":\"x/y\"}\n"), "{\"echo\":{\"a\":\"x\\/y\"}}\n");
@@ -54,7 +51,7 @@ TEST_F(CapabilitySocketTest, AnswersOneLineAndLeavesAPrivateFileUntilStopped) {
 
 TEST_F(CapabilitySocketTest, ReleasingKeepsTheFileForTheNextProbe) {
   echoServer().reset();
-  struct stat status{};
+  struct stat status {};
   EXPECT_EQ(::stat(path_.c_str(), &status), 0);
 }
 

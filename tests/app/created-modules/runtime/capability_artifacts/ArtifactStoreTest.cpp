@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
 
@@ -73,8 +72,8 @@ TEST_F(ArtifactStoreTest, ReceiptsVerifyAndChangesAreFound) {
 TEST_F(ArtifactStoreTest, PathsOutsideTheExportsReceiptsAndLinksAreRefused) {
   const std::string path = exported("data");
   std::ofstream(root() / "secret.txt") << "private";
-  for (const std::string& bad : {std::string("secret.txt"), std::string("Exports/Capability Jobs/../../secret.txt"),
-                                path + ".receipt.json"}) {
+  for (const std::string& bad :
+       {std::string("secret.txt"), std::string("Exports/Capability Jobs/../../secret.txt"), path + ".receipt.json"}) {
     EXPECT_EQ(code(store_.inspect(bad).error()), "invalid_artifact") << bad;
   }
   const fs::path link = root() / "Exports" / "Capability Jobs" / job_.uuidString() / "linked.png";

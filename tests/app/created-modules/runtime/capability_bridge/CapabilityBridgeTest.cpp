@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <qcoro/qcorotask.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 

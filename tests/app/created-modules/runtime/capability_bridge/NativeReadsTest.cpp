@@ -11,8 +11,8 @@ namespace {
 class NativeReadsTest : public OrvantaTest::ModelFixture {
  protected:
   AIJSONValue read(const std::string& capability) {
-    const auto output = OrvanNativeCapabilities::perform({UUID::random(), "s", capability, AIJSONValue::object(), "local"},
-                                                         model());
+    const auto output =
+        OrvanNativeCapabilities::perform({UUID::random(), "s", capability, AIJSONValue::object(), "local"}, model());
     EXPECT_TRUE(output) << (output ? "" : describe(output.error()));
     if (output) {
       EXPECT_TRUE(OrvanCapabilities::validateResult(*output, capability)) << output->dump();

@@ -25,9 +25,15 @@ std::string mutate(std::string text, std::mt19937& random) {
   for (int edit = 0; edit < edits && !text.empty(); ++edit) {
     const std::size_t at = random() % text.size();
     switch (random() % 4) {
-      case 0: text[at] = alphabet[random() % alphabet.size()]; break;
-      case 1: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-      case 2: text.erase(at, 1 + random() % 4); break;
+      case 0:
+        text[at] = alphabet[random() % alphabet.size()];
+        break;
+      case 1:
+        text.insert(at, 1, alphabet[random() % alphabet.size()]);
+        break;
+      case 2:
+        text.erase(at, 1 + random() % 4);
+        break;
       default: {
         const auto& other = seeds[random() % seeds.size()];
         const std::size_t from = random() % other.size();

@@ -54,8 +54,8 @@ TEST_F(CapabilityJobsTest, AtMostTwoPiecesOfWorkAndWritesShareTheirResourceWithN
 
 TEST_F(CapabilityJobsTest, AFailureBlocksEverythingDownstreamInOnePass) {
   const auto job = submitted({"r",
-                              {read("a"), read("b", AIJSONValue{{"step", "a"}, {"field", "text"}}), read("c", "x", {"a"}),
-                               read("d", "x", {"b"})}});
+                              {read("a"), read("b", AIJSONValue{{"step", "a"}, {"field", "text"}}),
+                               read("c", "x", {"a"}), read("d", "x", {"b"})}});
   ASSERT_EQ(held_.calls.size(), 1u);
   held_.answer(0, capabilityFailure("nope", "Failed."));
   settle();

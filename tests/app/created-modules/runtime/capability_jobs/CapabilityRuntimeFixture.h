@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <map>
 
@@ -54,7 +53,8 @@ inline void settle() {
 }
 
 inline OrvanCapabilityStep read(std::string id, AIJSONValue path = "a.md", std::vector<std::string> after = {}) {
-  return {std::move(id), "workspace.read.v1", AIJSONValue{{"project", "p"}, {"path", std::move(path)}}, std::move(after)};
+  return {std::move(id), "workspace.read.v1", AIJSONValue{{"project", "p"}, {"path", std::move(path)}},
+          std::move(after)};
 }
 
 inline OrvanCapabilityStep write(std::string id) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
@@ -51,7 +49,7 @@ TEST_F(CapabilityJournalTest, AFreshFolderLoadsEmptyAndTakesTheLock) {
   const auto control = journal.loadControl();
   ASSERT_TRUE(control);
   EXPECT_EQ(*control, OrvanCapabilityJournal::Control{});
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(directory().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700);
   ASSERT_EQ(::stat((directory() / "runtime.lock").c_str(), &status), 0);
@@ -70,7 +68,8 @@ TEST_F(CapabilityJournalTest, SavesRoundTripAndUnchangedStateIsNotRewritten) {
   ASSERT_TRUE(journal.saveJobs(jobs));
   OrvanCapabilityJournal::Control control;
   control.sequence = 1;
-  control.events.push_back({1, KestrelwoodCore::dateFromUnixSeconds(1.7e9), "local", "job_changed", jobs[0].id, "pending"});
+  control.events.push_back(
+      {1, KestrelwoodCore::dateFromUnixSeconds(1.7e9), "local", "job_changed", jobs[0].id, "pending"});
   ASSERT_TRUE(journal.saveControl(control));
   fs::remove(directory() / "jobs.json");
   fs::remove(directory() / "control.json");
@@ -86,7 +85,6 @@ TEST_F(CapabilityJournalTest, SavesRoundTripAndUnchangedStateIsNotRewritten) {
   const std::string bytes((std::istreambuf_iterator<char>(file)), {});
   EXPECT_EQ(bytes, *capabilityJSON(encodeJSON(control), KestrelwoodCore::JSONKeyOrder::sorted));
   EXPECT_EQ(bytes.rfind(R"({"events":[{"date":)", 0), 0u);
-
 }
 
 TEST_F(CapabilityJournalTest, LoadRefusesWhatTheRuntimeCouldNotHaveWritten) {
@@ -143,11 +141,13 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
     return encodeJSON(OrvanCapabilityEvent{sequence, {}, std::move(owner), "job_changed", id, "pending"});
   };
   const auto watch = [&](double interval, std::int64_t failures, std::string capability = "state.note.v1") {
-    OrvanCapabilityWatch value{id, "local", std::move(capability), AIJSONValue::object(), interval, {}, {}, false, {}, {}, failures};
+    OrvanCapabilityWatch value{id, "local", std::move(capability), AIJSONValue::object(), interval, {}, {}, false, {},
+                               {}, failures};
     return encodeJSON(value);
   };
   const auto control = [&](AIJSONValue events, AIJSONValue watches, int version = 2, std::int64_t sequence = 3) {
-    return AIJSONValue{{"version", version}, {"watches", std::move(watches)}, {"events", std::move(events)}, {"sequence", sequence}};
+    return AIJSONValue{
+        {"version", version}, {"watches", std::move(watches)}, {"events", std::move(events)}, {"sequence", sequence}};
   };
   AIJSONValue many = AIJSONValue::array();
   for (int index = 1; index <= 65; ++index) many.push_back(event(index));

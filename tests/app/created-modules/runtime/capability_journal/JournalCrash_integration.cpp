@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -21,9 +19,9 @@ namespace fs = std::filesystem;
 std::vector<OrvanCapabilityJob> generation(int number) {
   std::vector<OrvanCapabilityJob> jobs;
   for (int index = 0; index <= number % 8; ++index) {
-    jobs.push_back(makeCapabilityJob(
-        {"g" + std::to_string(number) + "-" + std::to_string(index), {{"a", "workspace.list.v1", AIJSONValue::object(), {}}}},
-        "local", KestrelwoodCore::dateFromUnixSeconds(1.7e9 + number)));
+    jobs.push_back(makeCapabilityJob({"g" + std::to_string(number) + "-" + std::to_string(index),
+                                      {{"a", "workspace.list.v1", AIJSONValue::object(), {}}}},
+                                     "local", KestrelwoodCore::dateFromUnixSeconds(1.7e9 + number)));
   }
   return jobs;
 }

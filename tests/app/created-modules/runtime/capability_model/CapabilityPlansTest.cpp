@@ -41,7 +41,8 @@ TEST(CapabilityCatalogue, HoldsTheBridgedFiveThenTheNativeEntries) {
                 auto found = OrvanCapabilities::definition(missing);
                 if (!found) return std::unexpected(found.error());
                 return {};
-              }())->code,
+              }())
+                  ->code,
               "unknown_capability");
   }
 }
@@ -60,11 +61,13 @@ TEST(CapabilityCatalogue, InputsAndResultsAreCheckedAgainstTheEntry) {
   // {"project":"p","path":"x","text":""} is 36 bytes.
   EXPECT_TRUE(OrvanCapabilities::validateResult(result(16384 - 36), "workspace.read.v1"));
   EXPECT_EQ(failure(OrvanCapabilities::validateResult(result(16385 - 36), "workspace.read.v1"))->code, "result_limit");
-  EXPECT_EQ(failure(OrvanCapabilities::validateResult(AIJSONValue{{"project", "p"}, {"text", "t"}}, "workspace.read.v1"))
-                ->code,
-            "result_limit");
+  EXPECT_EQ(
+      failure(OrvanCapabilities::validateResult(AIJSONValue{{"project", "p"}, {"text", "t"}}, "workspace.read.v1"))
+          ->code,
+      "result_limit");
   const auto& settings = **OrvanCapabilities::definition("settings.configure.v1");
-  EXPECT_TRUE(OrvanCapabilities::validateInputs(settings, AIJSONValue{{"expected_revision", "r"}, {"patch", AIJSONValue::object()}}));
+  EXPECT_TRUE(OrvanCapabilities::validateInputs(
+      settings, AIJSONValue{{"expected_revision", "r"}, {"patch", AIJSONValue::object()}}));
   const auto& image = **OrvanCapabilities::definition("image.configure.v1");
   EXPECT_FALSE(OrvanCapabilities::validateInputs(
       image, AIJSONValue{{"expected_revision", "r"}, {"patch", AIJSONValue{{"highlights", -0.5}}}}));
@@ -80,7 +83,8 @@ TEST(CapabilityPlanValidation, WholePlanChecksComeFirst) {
   EXPECT_EQ(failure(validate({std::string(81, 'r'), {readStep("a")}}))->message, M1);
   EXPECT_EQ(failure(validate({"r", {readStep("a"), {"a", "no.such.v1", AIJSONValue::object(), {}}}}))->message, M1);
   EXPECT_EQ(failure(validate({"r", {readStep("a", std::string(32769, 'x'))}}))->message, M1);
-  EXPECT_EQ(failure(validate({"r", {{"bad id", "no.such.v1", AIJSONValue::object(), {}}}}))->code, "unknown_capability");
+  EXPECT_EQ(failure(validate({"r", {{"bad id", "no.such.v1", AIJSONValue::object(), {}}}}))->code,
+            "unknown_capability");
   EXPECT_EQ(failure(validate({"r", {readStep("bad id")}}))->message, M2);
 }
 
@@ -123,18 +127,25 @@ TEST(CapabilityPlanValidation, StepsPointOnlyBackwards) {
 
 TEST(CapabilityPlanDecoding, ReadsStepsBeforeTheRequestID) {
   const auto decoded = [](const char* text) { return decodePlan(AIJSONValue::parse(text)); };
-  const auto message = [](const OrvanCapabilityResult<OrvanCapabilityPlan>& result) { return describe(result.error()); };
-  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{}]})")), "Each step needs id, capability, and an inputs object.");
+  const auto message = [](const OrvanCapabilityResult<OrvanCapabilityPlan>& result) {
+    return describe(result.error());
+  };
+  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{}]})")),
+            "Each step needs id, capability, and an inputs object.");
   EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"inputs":[]}]})")),
             "Each step needs id, capability, and an inputs object.");
-  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"inputs":{},"x":1}]})")), "Invalid app action: Unknown fields: x");
-  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"inputs":{},"after":[1]}]})")), "after must contain step IDs.");
+  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"inputs":{},"x":1}]})")),
+            "Invalid app action: Unknown fields: x");
+  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"inputs":{},"after":[1]}]})")),
+            "after must contain step IDs.");
   EXPECT_EQ(message(decoded(R"({"steps":[{"id":"a","capability":"workspace.list.v1","inputs":{}}]})")),
             "The app action requires 'request_id'.");
   EXPECT_EQ(message(decoded(R"({"request_id":"r"})")), "The app action requires 'steps'.");
-  EXPECT_EQ(message(decoded(R"({"request_id":"r","steps":[{"id":"   ","capability":"workspace.list.v1","inputs":{}}]})")),
-            "The app action requires 'id'.");
-  const auto plan = decoded(R"({"request_id":" r ","steps":[{"id":" a ","capability":"workspace.list.v1","inputs":{}}]})");
+  EXPECT_EQ(
+      message(decoded(R"({"request_id":"r","steps":[{"id":"   ","capability":"workspace.list.v1","inputs":{}}]})")),
+      "The app action requires 'id'.");
+  const auto plan =
+      decoded(R"({"request_id":" r ","steps":[{"id":" a ","capability":"workspace.list.v1","inputs":{}}]})");
   ASSERT_TRUE(plan) << message(plan);
   EXPECT_EQ(plan->requestID, "r");
   EXPECT_EQ(plan->steps[0].id, "a");

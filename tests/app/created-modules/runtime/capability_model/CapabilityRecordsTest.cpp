@@ -10,10 +10,11 @@ namespace {
 using State = OrvanCapabilityState;
 
 OrvanCapabilityPlan threeStepPlan() {
-  return {"req-1",
-          {{"a", "workspace.list.v1", AIJSONValue::object(), {}},
-           {"b", "workspace.read.v1", AIJSONValue::parse(R"({"project":"p","path":"x.md"})"), {"a"}},
-           {"c", "workspace.read.v1", AIJSONValue::parse(R"({"project":"p","path":{"step":"b","field":"text"}})"), {}}}};
+  return {
+      "req-1",
+      {{"a", "workspace.list.v1", AIJSONValue::object(), {}},
+       {"b", "workspace.read.v1", AIJSONValue::parse(R"({"project":"p","path":"x.md"})"), {"a"}},
+       {"c", "workspace.read.v1", AIJSONValue::parse(R"({"project":"p","path":{"step":"b","field":"text"}})"), {}}}};
 }
 
 TEST(CapabilityRecords, NewJobIsPendingAndLocalOwnerIsLeftOut) {
@@ -93,8 +94,8 @@ TEST(CapabilityRecords, PlanEqualityCountsTheOrderOfAfter) {
 
 TEST(CapabilityRecords, IdentifiersAndDependencies) {
   EXPECT_TRUE(isValidCapabilityIdentifier(std::string(80, 'a')));
-  for (const std::string& bad : {std::string(81, 'a'), std::string(), std::string("a b"), std::string("a.b"),
-                                std::string("caf\xC3\xA9")}) {
+  for (const std::string& bad :
+       {std::string(81, 'a'), std::string(), std::string("a b"), std::string("a.b"), std::string("caf\xC3\xA9")}) {
     EXPECT_FALSE(isValidCapabilityIdentifier(bad)) << bad;
   }
   EXPECT_FALSE(containsNonIdentifierCharacter(""));
