@@ -5,16 +5,12 @@
 #include <fstream>
 
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
+#include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
 
 namespace Orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string code(const OrvanCapabilityError& error) {
-  const auto* failure = failureOf(error);
-  return failure ? failure->code : "other";
-}
 
 class ArtifactStoreTest : public ::testing::Test {
  protected:

@@ -8,16 +8,12 @@
 #include "app/ai/workspace/AIWorkspaceService.h"
 #include "app/created-modules/runtime/OrvanCapabilityBridge.h"
 #include "app/shell/model/AppModel.h"
+#include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
 
 namespace Orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string code(const OrvanCapabilityError& error) {
-  const auto* failure = failureOf(error);
-  return failure ? failure->code : "other";
-}
 
 // The executor over a real AI Workspace service; no application model, as
 // after the model was released.

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/created-modules/runtime/OrvanCapabilityRuntime.h"
+#include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
 #include "tests/app/support/Gate.h"
 
 namespace Orvanta {
@@ -63,11 +64,6 @@ inline OrvanCapabilityStep write(std::string id) {
 
 inline AIJSONValue readOutput(std::string text = "t") {
   return AIJSONValue{{"project", "p"}, {"path", "a.md"}, {"text", std::move(text)}};
-}
-
-inline std::string code(const OrvanCapabilityError& error) {
-  const auto* failure = failureOf(error);
-  return failure ? failure->code : "other";
 }
 
 class CapabilityJobsTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/created-modules/runtime/OrvanCapabilityJournal.h"
+#include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
 
 namespace Orvanta {
 namespace {
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 OrvanCapabilityJob listJob(const std::string& request, const std::string& owner = "local") {
   return makeCapabilityJob({request, {{"a", "workspace.list.v1", AIJSONValue::object(), {}}}}, owner,
                            KestrelwoodCore::dateFromUnixSeconds(1.7e9));
-}
-
-std::string code(const OrvanCapabilityError& error) {
-  const auto* failure = failureOf(error);
-  return failure ? failure->code : "other";
 }
 
 class CapabilityJournalTest : public ::testing::Test {
