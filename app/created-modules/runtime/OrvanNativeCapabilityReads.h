@@ -2,8 +2,11 @@
 // The native capabilities' entry on the application model: the state reads
 // the model already holds (note, todos, appearance settings, clocks, system
 // samples), each a pure snapshot with a revision over its content where the
-// catalogue declares one. Capabilities whose modules have not given the
-// runtime their commands yet fail with "unavailable". Main thread.
+// catalogue declares one, and the note, todo and settings writes, which
+// first compare the agent's expected_revision with the state now and change
+// it only through the model's own commands. Capabilities whose modules have
+// not given the runtime their commands yet fail with "unavailable". Main
+// thread; a write's check and change see the same state.
 #include <QDateTime>
 
 #include "app/created-modules/runtime/OrvanCapabilityRecords.h"

@@ -44,9 +44,48 @@ TEST_F(NativeReadsTest, ReadsMatchTheirSchemasAndRevisionsFollowTheContent) {
   EXPECT_FALSE(system.contains("revision"));
 }
 
+TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {
+  const auto write = [&](const std::string& capability, AIJSONValue inputs) {
+    return OrvanNativeCapabilities::perform({UUID::random(), "s", capability, std::move(inputs), "local"}, model());
+  };
+  model().setDesktopNote(QStringLiteral("old"));
+  const auto before = read("state.note.v1");
+  const auto stale = write("note.set.v1", {{"text", "new"}, {"expected_revision", "0000"}});
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(failureOf(stale.error())->code, "revision_conflict");
+  EXPECT_EQ(model().desktopNote(), QStringLiteral("old"));
+  const auto set = write("note.set.v1", {{"text", "  new  "}, {"expected_revision", before["revision"]}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ((*set)["text"], "new");
+  EXPECT_NE((*set)["revision"], before["revision"]);
+
+  const auto todos = read("state.todos.v1");
+  const auto added = write("todo.add.v1", {{"text", "Call back"}, {"expected_revision", todos["revision"]}});
+  ASSERT_TRUE(added);
+  const auto item = (*added)["items"].back();
+  EXPECT_EQ(item["text"], "Call back");
+  const auto done =
+      write("todo.complete.v1", {{"id", item["id"]}, {"completed", true}, {"expected_revision", (*added)["revision"]}});
+  ASSERT_TRUE(done);
+  EXPECT_EQ((*done)["items"].back()["completed"], true);
+  const auto missing =
+      write("todo.complete.v1", {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                 {"completed", true},
+                                 {"expected_revision", (*done)["revision"]}});
+  EXPECT_EQ(failureOf(missing.error())->code, "unknown_todo");
+
+  const auto settings = read("state.settings.v1");
+  const auto configured = write("settings.configure.v1",
+                                {{"expected_revision", settings["revision"]}, {"patch", {{"font_size", "large"}}}});
+  ASSERT_TRUE(configured) << describe(configured.error());
+  EXPECT_EQ((*configured)["font_size"], "large");
+}
+
 TEST_F(NativeReadsTest, CapabilitiesWithoutTheirCommandsYetSaySo) {
   const auto refused = OrvanNativeCapabilities::perform(
-      {UUID::random(), "s", "note.set.v1", AIJSONValue{{"text", "t"}, {"expected_revision", "r"}}, "local"}, model());
+      {UUID::random(), "s", "image.configure.v1",
+       AIJSONValue{{"expected_revision", "r"}, {"patch", AIJSONValue::object()}}, "local"},
+      model());
   ASSERT_FALSE(refused);
   EXPECT_EQ(failureOf(refused.error())->code, "unavailable");
 }
