@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+#include "app/ai/control/AICapabilityCommandRunning.h"
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AIModuleIssueReport.h"
@@ -234,7 +235,10 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
 
   if (isOneOf(moduleKey, {"starmap", "star_map"})) co_return std::unexpected(controlNotAvailableYet("Star Map"));
   if (moduleKey == QLatin1String("runtime")) {
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The capability runtime")));
+    const auto runner = installedCapabilityCommandRunner();
+    if (!runner) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The capability runtime")));
+    auto running = runner->runCapabilityCommand(commandKey, arguments);
+    co_return co_await running;
   }
   if (isOneOf(moduleKey, {"app", "settings", "orvanta"})) {
     co_return controlAppSettings(model, commandKey, arguments);

@@ -32,7 +32,9 @@ bool isEditable(const QString& path) {
 
 // Folders of the application that later live under the root and that no
 // tool of the model may reach.
-bool isReservedTopFolder(const std::string& name) { return name == "Agent Access"; }
+bool isReservedTopFolder(const std::string& name) {
+  return name == "Agent Access" || name == "Capability Jobs" || name == "MCP";
+}
 
 // Depth first, names in byte order, stopping at the entry limit. A folder
 // that cannot be opened is listed without its contents.

@@ -31,6 +31,7 @@
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/created-modules/runtime/OrvanCapabilityInstallation.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
@@ -187,6 +188,12 @@ int OrvantaApp::run() {
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());
   installIssueReportConsent(&askIssueReportConsent);
+  // The capability runtime works in the chat session's AI Workspace; agent
+  // access comes back when the user left it on.
+  if (chatSession) {
+    capabilityAccess_ =
+        installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace());
+  }
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

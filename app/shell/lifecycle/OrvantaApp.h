@@ -22,6 +22,7 @@ class AppModel;
 class AppQuitController;
 class AppScenes;
 class ModuleSearchCommands;
+class OrvanCapabilityAccess;
 class OneShotLocationProvider;
 class QtScreenProvider;
 class SessionActivityEvents;
@@ -58,6 +59,8 @@ class OrvantaApp : public QObject {
   // Outlives the model, which holds it for "Use Current Location".
   std::unique_ptr<OneShotLocationProvider> locationProvider_;
   std::unique_ptr<AppModel> model_;
+  // Agent access and the assistant's runtime module; ends before the model.
+  std::shared_ptr<OrvanCapabilityAccess> capabilityAccess_;
   std::unique_ptr<AppScenes> scenes_;
   std::unique_ptr<ModuleSearchCommands> searchCommands_;
   std::unique_ptr<QtScreenProvider> screens_;

@@ -1,0 +1,173 @@
+#include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
+
+#include "app/ai/control/AIControlArguments.h"
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/created-modules/runtime/OrvanCapabilities.h"
+#include "app/created-modules/runtime/OrvanCapabilityJSON.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta::OrvanNativeCapabilities {
+
+namespace {
+
+AIJSONValue optionalNumber(const std::optional<double>& value) {
+  return value ? AIJSONValue(*value) : AIJSONValue(nullptr);
+}
+
+AIJSONValue systemState(const AppModel& model) {
+  const auto& metrics = model.systemMetrics();
+  const auto& sample = model.latestSample();
+  AIJSONValue state = AIJSONValue::object();
+  state["available"] = metrics.has_value();
+  state["cpu_usage"] = metrics ? optionalNumber(metrics->cpuUsage) : AIJSONValue(nullptr);
+  state["memory_pressure"] = metrics ? AIJSONValue(metrics->memoryPressureScore) : AIJSONValue(nullptr);
+  state["available_disk_bytes"] =
+      metrics ? AIJSONValue(static_cast<double>(metrics->availableDiskBytes)) : AIJSONValue(nullptr);
+  state["battery_celsius"] = sample ? optionalNumber(sample->batteryCelsius) : AIJSONValue(nullptr);
+  return state;
+}
+
+AIJSONValue clocksState(const AppModel& model) {
+  AIJSONValue zones = AIJSONValue::array();
+  for (const auto& zone : model.clockTimeZoneIdentifiers()) zones.push_back(utf8(zone));
+  AIJSONValue state = AIJSONValue::object();
+  state["zones"] = std::move(zones);
+  state["style"] = utf8(rawValueString(model.clockStyle()));
+  state["format"] = utf8(rawValueString(model.clockFormat()));
+  state["converter_enabled"] = model.isTimeZoneConverterActive();
+  state["offset_minutes"] = model.timeZoneConverterOffsetMinutes();
+  return withRevision(std::move(state));
+}
+
+AIJSONValue noteState(const AppModel& model) { return withRevision(AIJSONValue{{"text", utf8(model.desktopNote())}}); }
+
+// Every write compares the revision an agent read with the state now; a
+// conflict changes nothing.
+OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, const AIJSONValue& current) {
+  const bool bothAbsent = !inputs.contains("expected_revision") && !current.contains("revision");
+  if (bothAbsent || (inputs.contains("expected_revision") && current.contains("revision") &&
+                     equalJSONValues(inputs["expected_revision"], current["revision"]))) {
+    return {};
+  }
+  return capabilityFailure("revision_conflict",
+                           "The native state changed. Read it again and reconsider the requested edit.");
+}
+
+template <typename T>
+std::unexpected<OrvanCapabilityError> refused(const AIAppControlResult<T>& result) {
+  return std::unexpected<OrvanCapabilityError>(result.error());
+}
+
+OrvanCapabilityResult<AIJSONValue> setNote(const AIJSONValue& inputs, AppModel& model) {
+  if (auto checked = checkExpectedRevision(inputs, noteState(model)); !checked) return std::unexpected(checked.error());
+  const auto text = requiredStringArgument("text", inputs);
+  if (!text) return refused(text);
+  const auto proposed = withRevision(AIJSONValue{{"text", utf8(*text)}});
+  if (auto fits = OrvanCapabilities::validateResult(proposed, "note.set.v1"); !fits)
+    return std::unexpected(fits.error());
+  model.setDesktopNote(*text);
+  return noteState(model);
+}
+
+OrvanCapabilityResult<AIJSONValue> addTodo(const AIJSONValue& inputs, AppModel& model) {
+  if (auto checked = checkExpectedRevision(inputs, todoListState(model.todoItems())); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const auto text = requiredStringArgument("text", inputs);
+  if (!text) return refused(text);
+  const QString trimmed = text->trimmed();
+  if (trimmed.isEmpty() || model.todoItems().size() >= 100) {
+    return capabilityFailure("invalid_todo", "Use nonempty text; at most 100 todos are supported.");
+  }
+  auto proposed = model.todoItems();
+  proposed.append(DesktopTodoItem{QUuid::createUuid(), trimmed, false, std::nullopt});
+  if (auto fits = OrvanCapabilities::validateResult(todoListState(proposed), "todo.add.v1"); !fits) {
+    return std::unexpected(fits.error());
+  }
+  model.addTodoItem(trimmed);
+  return todoListState(model.todoItems());
+}
+
+OrvanCapabilityResult<AIJSONValue> completeTodo(const AIJSONValue& inputs, AppModel& model) {
+  if (auto checked = checkExpectedRevision(inputs, todoListState(model.todoItems())); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const auto id = requiredUUIDArgument("id", inputs);
+  if (!id) return refused(id);
+  const bool completed = inputs.value("completed", false);
+  auto proposed = model.todoItems();
+  const auto item = std::find_if(proposed.begin(), proposed.end(), [&](const auto& todo) { return todo.id == *id; });
+  if (item == proposed.end()) return capabilityFailure("unknown_todo", "Read the todo list for an existing ID.");
+  const bool differs = item->isCompleted != completed;
+  item->isCompleted = completed;
+  if (auto fits = OrvanCapabilities::validateResult(todoListState(proposed), "todo.complete.v1"); !fits) {
+    return std::unexpected(fits.error());
+  }
+  if (differs) model.toggleTodoItemCompletion(*id);
+  return todoListState(model.todoItems());
+}
+
+OrvanCapabilityResult<AIJSONValue> configureSettings(const AIJSONValue& inputs, AppModel& model) {
+  if (auto checked = checkExpectedRevision(inputs, settingsState(model)); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const auto applied = controlAppSettings(model, QStringLiteral("configure"), inputs["patch"]);
+  if (!applied) return refused(applied);
+  return settingsState(model);
+}
+
+}  // namespace
+
+AIJSONValue withRevision(AIJSONValue state) {
+  state["revision"] = capabilityRevision(state).value_or(std::string{});
+  return state;
+}
+
+std::string timestampText(const QDateTime& date) {
+  return utf8(date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
+}
+
+AIJSONValue todoItemValue(const DesktopTodoItem& item) {
+  AIJSONValue value = AIJSONValue::object();
+  value["id"] = utf8(item.id.toString(QUuid::WithoutBraces).toUpper());
+  value["text"] = utf8(item.text);
+  value["completed"] = item.isCompleted;
+  value["reminder_at"] = item.reminderDate ? AIJSONValue(timestampText(*item.reminderDate)) : AIJSONValue(nullptr);
+  return value;
+}
+
+AIJSONValue todoListState(const DesktopTodoItems& items) {
+  AIJSONValue list = AIJSONValue::array();
+  for (const auto& item : items) list.push_back(todoItemValue(item));
+  AIJSONValue state = AIJSONValue::object();
+  state["items"] = std::move(list);
+  return withRevision(std::move(state));
+}
+
+AIJSONValue settingsState(const AppModel& model) {
+  AIJSONValue state = AIJSONValue::object();
+  state["desktop_visible"] = model.showsDesktopTemperaturePanel();
+  state["dark_appearance"] = model.usesDarkDesktopAppearance();
+  state["snap_to_grid"] = model.snapsDesktopColumnsToGrid();
+  state["font_size"] = utf8(rawValueString(model.appFontSize()));
+  state["display_mode"] = utf8(rawValueString(model.desktopDisplayMode()));
+  return withRevision(std::move(state));
+}
+
+OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invocation, AppModel& model) {
+  const std::string& id = invocation.capability;
+  const AIJSONValue& inputs = invocation.inputs;
+  if (id == "state.note.v1") return noteState(model);
+  if (id == "note.set.v1") return setNote(inputs, model);
+  if (id == "state.todos.v1") return todoListState(model.todoItems());
+  if (id == "todo.add.v1") return addTodo(inputs, model);
+  if (id == "todo.complete.v1") return completeTodo(inputs, model);
+  if (id == "state.settings.v1") return settingsState(model);
+  if (id == "settings.configure.v1") return configureSettings(inputs, model);
+  if (id == "state.clocks.v1") return clocksState(model);
+  if (id == "state.system.v1") return systemState(model);
+  // The image, video, module, program and tracker capabilities come with their modules' commands.
+  return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
+}
+
+}  // namespace Orvanta::OrvanNativeCapabilities

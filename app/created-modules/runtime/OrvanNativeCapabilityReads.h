@@ -1,0 +1,33 @@
+#pragma once
+// The native capabilities' entry on the application model: the state reads
+// the model already holds (note, todos, appearance settings, clocks, system
+// samples), each a pure snapshot with a revision over its content where the
+// catalogue declares one, and the note, todo and settings writes, which
+// first compare the agent's expected_revision with the state now and change
+// it only through the model's own commands. Capabilities whose modules have
+// not given the runtime their commands yet fail with "unavailable". Main
+// thread; a write's check and change see the same state.
+#include <QDateTime>
+
+#include "app/created-modules/runtime/OrvanCapabilityRecords.h"
+#include "app/info/DesktopTodoItem.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+namespace OrvanNativeCapabilities {
+
+OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invocation, AppModel& model);
+
+// The state object with "revision" added over everything else in it.
+AIJSONValue withRevision(AIJSONValue state);
+// ISO 8601 in UTC, whole seconds, "Z": 2026-01-02T03:04:05Z.
+std::string timestampText(const QDateTime& date);
+AIJSONValue todoItemValue(const DesktopTodoItem& item);
+AIJSONValue todoListState(const DesktopTodoItems& items);
+AIJSONValue settingsState(const AppModel& model);
+
+}  // namespace OrvanNativeCapabilities
+
+}  // namespace Orvanta

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
+#include "app/created-modules/runtime/OrvanCapabilityFraming.h"
+#include "app/platform/UserDefaults.h"
+#include "tests/app/created-modules/runtime/capability_access/AgentSocketClient.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using OrvantaTest::agentSocketExchange;
+
+// A private runtime folder short enough for socket paths, and a workspace.
+class CapabilityAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/oaXXXXXX";
+    runtimeFolder_ = ::mkdtemp(pattern);
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    defaults_ = std::move(*UserDefaults::open(QStringLiteral("capability-access"), workspace_.path().toStdString()));
+    makeAccess();
+  }
+  void TearDown() override {
+    access_.reset();
+    fs::remove_all(runtimeFolder_);
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  void makeAccess() {
+    access_.reset();
+    access_ = std::make_shared<OrvanCapabilityAccess>(
+        OrvanCapabilityAccessEnvironment{root(), defaults_.get(),
+                                         [this](const std::vector<std::string>& ids) {
+                                           asked_ = ids;
+                                           return allow_;
+                                         }},
+        runtime());
+  }
+
+  std::shared_ptr<OrvanCapabilityRuntime> runtime() {
+    return std::make_shared<OrvanCapabilityRuntime>(
+        root() / "Capability Jobs" / std::to_string(++runtimes_),
+        [](OrvanCapabilityInvocation, std::stop_token) -> QCoro::Task<OrvanCapabilityReply> {
+          co_return OrvanCapabilityValue{AIJSONValue::object()};
+        });
+  }
+
+  fs::path root() const { return fs::path(workspace_.path().toStdString()) / "AI Workspace"; }
+
+  AIJSONValue command(const char* name, AIJSONValue arguments = AIJSONValue::object()) {
+    auto running = access_->runCapabilityCommand(QString::fromLatin1(name), std::move(arguments));
+    return AIJSONValue::parse(QCoro::waitFor(running).toStdString());
+  }
+
+  AIJSONValue request(AIJSONValue body) {
+    const std::string reply = agentSocketExchange(access_->capabilityGrant()->socket, body.dump() + "\n");
+    return reply == "CLOSED" || reply.empty() ? AIJSONValue(reply) : AIJSONValue::parse(reply);
+  }
+
+  AIJSONValue rpc(const std::string& method, AIJSONValue params = AIJSONValue::object()) {
+    return request({{"jsonrpc", "2.0"},
+                    {"id", 7},
+                    {"method", method},
+                    {"params", std::move(params)},
+                    {"token", access_->capabilityGrant()->token}});
+  }
+
+  QTemporaryDir workspace_;
+  std::string runtimeFolder_;
+  std::unique_ptr<UserDefaults> defaults_;
+  std::shared_ptr<OrvanCapabilityAccess> access_;
+  bool allow_ = true;
+  int runtimes_ = 0;
+  std::vector<std::string> asked_;
+};
+
+TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
+  const auto enabled =
+      command("access_enable", {{"capabilities", {"state.note.v1", "app.snapshot.v1", "state.note.v1"}}});
+  ASSERT_EQ(enabled["ok"], true) << enabled.dump();
+  EXPECT_EQ(asked_, (std::vector<std::string>{"app.snapshot.v1", "state.note.v1"}));
+  struct stat status {};
+  ASSERT_EQ(::stat(access_->grantFile().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat(fs::path(access_->capabilityGrant()->socket).parent_path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700);
+  EXPECT_EQ(access_->capabilityGrant()->token.size(), 72u);
+  EXPECT_TRUE(defaults_->boolValue(OrvanCapabilityAccess::accessEnabledKey));
+
+  const auto discovered = rpc("discover");
+  EXPECT_EQ(discovered["id"], 7);
+  EXPECT_EQ(discovered["result"]["capabilities"].size(), 2u);
+  EXPECT_EQ(rpc("access_enable")["error"]["data"], "unknown_command");
+  EXPECT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["error"]["code"], "already_enabled");
+}
+
+TEST_F(CapabilityAccessTest, SocketRequestsAreCheckedBeforeTheRuntime) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const std::string token = access_->capabilityGrant()->token;
+  const auto base =
+      AIJSONValue{{"jsonrpc", "2.0"}, {"method", "discover"}, {"params", AIJSONValue::object()}, {"token", token}};
+  const auto with = [&](const char* key, AIJSONValue value) {
+    auto body = base;
+    body[key] = std::move(value);
+    return request(body);
+  };
+  EXPECT_EQ(request(base)["id"], nullptr);
+  EXPECT_EQ(with("id", AIJSONValue{{"n", 1}})["id"], (AIJSONValue{{"n", 1}}));
+  EXPECT_EQ(with("token", std::string(72, 'A'))["error"]["message"], "Invalid or revoked agent grant.");
+  EXPECT_EQ(with("jsonrpc", "1.0")["error"]["data"], "permission_denied");
+  EXPECT_EQ(with("jsonrpc", 2)["error"]["data"], "permission_denied");
+  EXPECT_EQ(with("params", AIJSONValue::array())["error"]["message"], "params must be an object.");
+  const auto numericMethod = with("method", 3);
+  EXPECT_EQ(numericMethod["error"]["message"], "The request could not be completed.");
+  EXPECT_EQ(numericMethod["error"]["data"], "invalid_request");
+  EXPECT_EQ(numericMethod["error"]["code"], -32000);
+  auto extra = base;
+  extra["token"] = "wrong";
+  extra["sixth"] = true;
+  EXPECT_EQ(request(extra)["error"]["data"], "invalid_request");
+}
+
+TEST_F(CapabilityAccessTest, DisablingRevokesTheSocketAndTheGrantFile) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const auto grant = *access_->capabilityGrant();
+  EXPECT_EQ(command("access_disable")["result"], (AIJSONValue{{"enabled", false}}));
+  EXPECT_FALSE(fs::exists(access_->grantFile()));
+  EXPECT_FALSE(fs::exists(grant.socket));
+  EXPECT_NE(agentSocketExchange(grant.socket, "{}\n", 2).rfind("{", 0), 0u);
+  EXPECT_FALSE(defaults_->boolValue(OrvanCapabilityAccess::accessEnabledKey));
+  const auto status = command("access_status");
+  EXPECT_EQ(status["result"]["enabled"], false);
+  EXPECT_EQ(status["result"]["error"], nullptr);
+  EXPECT_EQ(command("access_status", {{"x", 1}})["error"]["message"], "Invalid app action: Unknown fields: x");
+}
+
+TEST_F(CapabilityAccessTest, RefusedEnablingLeavesNothingBehind) {
+  EXPECT_EQ(command("access_enable", {{"capabilities", AIJSONValue::array()}})["error"]["message"],
+            "Choose at least one capability.");
+  EXPECT_EQ(command("access_enable", {{"capabilities", {1}}})["error"]["message"], "Use capability IDs from discover.");
+  EXPECT_EQ(command("access_enable", {{"capabilities", {"state.note.v2"}}})["error"]["code"], "unknown_capability");
+  EXPECT_TRUE(asked_.empty());
+  allow_ = false;
+  EXPECT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["error"]["message"],
+            "Agent access was not enabled.");
+  EXPECT_FALSE(fs::exists(access_->grantFile()));
+  EXPECT_TRUE(fs::is_empty(runtimeFolder_));
+}
+
+TEST_F(CapabilityAccessTest, LaunchRestoresFromTheGrantFileOrRecordsWhyNot) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const auto grant = *access_->capabilityGrant();
+  makeAccess();  // the process ended: the socket file stays behind
+  ASSERT_TRUE(fs::exists(grant.socket));
+  access_->restoreCapabilityAccess();
+  ASSERT_TRUE(access_->isAccessEnabled());
+  EXPECT_EQ(access_->capabilityGrant(), grant);
+  EXPECT_EQ(rpc("discover")["result"]["version"], 2);
+
+  // Another running copy serves the socket: the second one refuses to start.
+  auto second =
+      std::make_shared<OrvanCapabilityAccess>(OrvanCapabilityAccessEnvironment{root(), defaults_.get(), {}}, runtime());
+  const auto started = second->startCapabilityAccess();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(failureOf(started.error())->code, "runtime_in_use");
+
+  makeAccess();
+  fs::remove(access_->grantFile());
+  access_->restoreCapabilityAccess();
+  EXPECT_FALSE(access_->isAccessEnabled());
+  EXPECT_EQ(command("access_status")["result"]["error"],
+            "Agent connection could not be restored; disable and enable access again.");
+}
+
+TEST_F(CapabilityAccessTest, TamperedGrantFilesAreRefusedAtStart) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const auto grant = *access_->capabilityGrant();
+  makeAccess();
+  const auto startsWith = [&](OrvanCapabilityGrant changed, std::size_t padding = 0) {
+    auto text = encodeJSON(changed).dump();
+    text.insert(text.size() - 1, std::string(padding, ' '));
+    std::ofstream(access_->grantFile(), std::ios::trunc) << text;
+    makeAccess();
+    return static_cast<bool>(access_->startCapabilityAccess());
+  };
+  auto shortToken = grant;
+  shortToken.token.pop_back();
+  EXPECT_FALSE(startsWith(shortToken));
+  auto otherSocket = grant;
+  otherSocket.socket = "/tmp/orvan-agent-0-" + grant.owner + "/rpc.sock";
+  EXPECT_FALSE(startsWith(otherSocket));
+  auto notUUID = grant;
+  notUUID.owner = "agent";
+  EXPECT_FALSE(startsWith(notUUID));
+  const std::size_t size = encodeJSON(grant).dump().size();
+  EXPECT_TRUE(startsWith(grant, grantFileByteLimit - size));
+  EXPECT_FALSE(startsWith(grant, grantFileByteLimit - size + 1));
+}
+
+TEST_F(CapabilityAccessTest, OnlyASuccessfulWatchAddTurnsSubscriptionsOn) {
+  const auto key = OrvanCapabilityAccess::subscriptionsEnabledKey;
+  const auto refused =
+      command("watch_add", {{"capability", "state.note.v1"}, {"inputs", "x"}, {"interval", 60}, {"duration", 600}});
+  EXPECT_EQ(refused["error"]["message"], "inputs must be an object.");
+  EXPECT_FALSE(defaults_->boolValue(key));
+  const auto added = command(
+      "watch_add",
+      {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()}, {"interval", 60}, {"duration", 600}});
+  ASSERT_EQ(added["ok"], true) << added.dump();
+  EXPECT_EQ(added["result"]["capability"], "state.note.v1");
+  EXPECT_TRUE(defaults_->boolValue(key));
+  EXPECT_EQ(command("watch_list")["result"]["watches"].size(), 1u);
+}
+
+TEST_F(CapabilityAccessTest, InAppEntryAnswersHelpAndTheDisabledSwitch) {
+  const auto help = QCoro::waitFor(access_->runCapabilityCommand(QStringLiteral("help"), AIJSONValue::object()));
+  EXPECT_EQ(help.toStdString(), std::string(capabilityHelpText()));
+  EXPECT_EQ(capabilityHelpText().size(), 3622u);
+  EXPECT_EQ(command("help", {{"verbose", true}})["error"]["message"], "Invalid app action: Unknown fields: verbose");
+  EXPECT_EQ(command("discover")["version"], 2);
+  ::setenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED", "1", 1);
+  EXPECT_EQ(command("help")["error"]["code"], "disabled");
+  ::setenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED", "true", 1);
+  EXPECT_TRUE(isCapabilityRuntimeEnabled());
+  ::unsetenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED");
+}
+
+}  // namespace
+}  // namespace Orvanta

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "app/created-modules/runtime/OrvanCapabilities.h"
+#include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
+#include "app/shell/model/AppModel.h"
+#include "tests/app/support/ModelFixture.h"
+
+namespace Orvanta {
+namespace {
+
+class NativeReadsTest : public OrvantaTest::ModelFixture {
+ protected:
+  AIJSONValue read(const std::string& capability) {
+    const auto output =
+        OrvanNativeCapabilities::perform({UUID::random(), "s", capability, AIJSONValue::object(), "local"}, model());
+    EXPECT_TRUE(output) << (output ? "" : describe(output.error()));
+    if (output) {
+      EXPECT_TRUE(OrvanCapabilities::validateResult(*output, capability)) << output->dump();
+    }
+    return output ? *output : AIJSONValue();
+  }
+};
+
+TEST_F(NativeReadsTest, ReadsMatchTheirSchemasAndRevisionsFollowTheContent) {
+  model().setDesktopNote(QStringLiteral("Buy milk"));
+  const auto note = read("state.note.v1");
+  EXPECT_EQ(note["text"], "Buy milk");
+  EXPECT_EQ(note["revision"].get<std::string>().size(), 64u);
+  EXPECT_EQ(read("state.note.v1")["revision"], note["revision"]);
+  model().setDesktopNote(QStringLiteral("Buy bread"));
+  EXPECT_NE(read("state.note.v1")["revision"], note["revision"]);
+
+  DesktopTodoItem item{QUuid::createUuid(), QStringLiteral("Call"), true,
+                       QDateTime::fromSecsSinceEpoch(1767323045, QTimeZone::utc())};
+  model().setTodoItems({item});
+  const auto todos = read("state.todos.v1");
+  EXPECT_EQ(todos["items"][0]["reminder_at"], "2026-01-02T03:04:05Z");
+  EXPECT_EQ(todos["items"][0]["completed"], true);
+  EXPECT_EQ(todos["items"][0]["id"].get<std::string>(), item.id.toString(QUuid::WithoutBraces).toUpper().toStdString());
+
+  EXPECT_TRUE(read("state.settings.v1").contains("font_size"));
+  EXPECT_TRUE(read("state.clocks.v1").contains("zones"));
+  const auto system = read("state.system.v1");
+  EXPECT_FALSE(system.contains("revision"));
+}
+
+TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {
+  const auto write = [&](const std::string& capability, AIJSONValue inputs) {
+    return OrvanNativeCapabilities::perform({UUID::random(), "s", capability, std::move(inputs), "local"}, model());
+  };
+  model().setDesktopNote(QStringLiteral("old"));
+  const auto before = read("state.note.v1");
+  const auto stale = write("note.set.v1", {{"text", "new"}, {"expected_revision", "0000"}});
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(failureOf(stale.error())->code, "revision_conflict");
+  EXPECT_EQ(model().desktopNote(), QStringLiteral("old"));
+  const auto set = write("note.set.v1", {{"text", "  new  "}, {"expected_revision", before["revision"]}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ((*set)["text"], "new");
+  EXPECT_NE((*set)["revision"], before["revision"]);
+
+  const auto todos = read("state.todos.v1");
+  const auto added = write("todo.add.v1", {{"text", "Call back"}, {"expected_revision", todos["revision"]}});
+  ASSERT_TRUE(added);
+  const auto item = (*added)["items"].back();
+  EXPECT_EQ(item["text"], "Call back");
+  const auto done =
+      write("todo.complete.v1", {{"id", item["id"]}, {"completed", true}, {"expected_revision", (*added)["revision"]}});
+  ASSERT_TRUE(done);
+  EXPECT_EQ((*done)["items"].back()["completed"], true);
+  const auto missing =
+      write("todo.complete.v1", {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                 {"completed", true},
+                                 {"expected_revision", (*done)["revision"]}});
+  EXPECT_EQ(failureOf(missing.error())->code, "unknown_todo");
+
+  const auto settings = read("state.settings.v1");
+  const auto configured = write("settings.configure.v1",
+                                {{"expected_revision", settings["revision"]}, {"patch", {{"font_size", "large"}}}});
+  ASSERT_TRUE(configured) << describe(configured.error());
+  EXPECT_EQ((*configured)["font_size"], "large");
+}
+
+TEST_F(NativeReadsTest, CapabilitiesWithoutTheirCommandsYetSaySo) {
+  const auto refused = OrvanNativeCapabilities::perform(
+      {UUID::random(), "s", "image.configure.v1",
+       AIJSONValue{{"expected_revision", "r"}, {"patch", AIJSONValue::object()}}, "local"},
+      model());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(failureOf(refused.error())->code, "unavailable");
+}
+
+}  // namespace
+}  // namespace Orvanta
