@@ -26,9 +26,9 @@
 namespace Orvanta {
 
 // Runs one interactive program; a new runtime is not running.
-class ModuleProgramRuntime {
+class ModuleProgramRunning {
  public:
-  virtual ~ModuleProgramRuntime() = default;
+  virtual ~ModuleProgramRunning() = default;
   // The program its machine was built from (the component's `program`).
   virtual const nlohmann::json& program() const = 0;
   virtual bool running() const = 0;
@@ -73,7 +73,7 @@ using ModuleTrackerSearch =
     std::function<QCoro::Task<std::expected<nlohmann::json, QString>>(QString query, QString runtimeKey)>;
 
 struct ModuleCreatedRuntimeMakers {
-  std::function<std::shared_ptr<ModuleProgramRuntime>(const nlohmann::json& program)> makeProgramRuntime;
+  std::function<std::shared_ptr<ModuleProgramRunning>(const nlohmann::json& program)> makeProgramRuntime;
   // `search` is empty when no search is configured; such a runtime's
   // searches fail with "Search is unavailable.".
   std::function<std::shared_ptr<ModuleTrackerRuntime>(QUuid moduleID, const ModuleRecipe::Component& component,

@@ -229,13 +229,13 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<void> prepareRepair();
 
   // Runtimes of installed modules.
-  std::shared_ptr<ModuleProgramRuntime> programRuntime(QUuid moduleID, const nlohmann::json& program);
+  std::shared_ptr<ModuleProgramRunning> programRuntime(QUuid moduleID, const nlohmann::json& program);
   std::shared_ptr<ModuleTrackerRuntime> trackerRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
   QCoro::Task<QString> trackerSummary(CreatedModule module);
   // The engines area registers the runtimes it starts here.
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>>& nativeRuntimes() { return nativeRuntimes_; }
   const std::map<QString, std::shared_ptr<ModuleTrackerRuntime>>& trackerRuntimes() const { return trackerRuntimes_; }
-  const std::map<QUuid, std::shared_ptr<ModuleProgramRuntime>>& programRuntimes() const { return programRuntimes_; }
+  const std::map<QUuid, std::shared_ptr<ModuleProgramRunning>>& programRuntimes() const { return programRuntimes_; }
 
   // "<module UUID, upper case>_<component id>".
   static QString runtimeKey(const QUuid& moduleID, const QString& componentID);
@@ -325,7 +325,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
   std::map<QString, std::shared_ptr<ModuleTrackerRuntime>> trackerRuntimes_;
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>> nativeRuntimes_;
-  std::map<QUuid, std::shared_ptr<ModuleProgramRuntime>> programRuntimes_;
+  std::map<QUuid, std::shared_ptr<ModuleProgramRunning>> programRuntimes_;
 };
 
 }  // namespace Orvanta

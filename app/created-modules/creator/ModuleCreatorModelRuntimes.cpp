@@ -45,7 +45,7 @@ void ModuleCreatorModel::reconcileRuntimes() {
   }
 }
 
-std::shared_ptr<ModuleProgramRuntime> ModuleCreatorModel::programRuntime(QUuid moduleID, const nlohmann::json& program) {
+std::shared_ptr<ModuleProgramRunning> ModuleCreatorModel::programRuntime(QUuid moduleID, const nlohmann::json& program) {
   const auto runtimes = programRuntimes_;
   for (const auto& [id, runtime] : runtimes) {
     const auto module = std::find_if(document_.installed.cbegin(), document_.installed.cend(),

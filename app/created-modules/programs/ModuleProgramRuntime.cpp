@@ -8,6 +8,7 @@ ModuleProgramRuntime::ModuleProgramRuntime(ModuleProgram program, std::optional<
                                            std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent),
       clock_(clock ? std::move(clock) : std::make_shared<const SystemClock>()),
+      programJSON_(encodeJSON(program)),
       machine_(std::move(program)) {
   if (savedValues && fits(*savedValues)) machine_.values = std::move(*savedValues);
   publishedValues_ = machine_.values;
@@ -118,6 +119,14 @@ void ModuleProgramRuntime::recordFrame(double durationSeconds) {
   } else {
     slowFrames_ = 0;
   }
+}
+
+std::shared_ptr<ModuleProgramRunning> makeModuleProgramRuntime(const nlohmann::json& program) {
+  auto decoded = decodeModuleProgram(program);
+  if (!decoded) return nullptr;
+  auto runtime = std::make_shared<ModuleProgramRuntime>(*std::move(decoded), std::nullopt);
+  runtime->programJSON_ = program;
+  return runtime;
 }
 
 }  // namespace Orvanta

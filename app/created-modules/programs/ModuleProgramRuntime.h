@@ -19,12 +19,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/programs/ModuleProgramMachine.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
 
-class ModuleProgramRuntime final : public QObject {
+class ModuleProgramRuntime final : public QObject, public ModuleProgramRunning {
   Q_OBJECT
   Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
   Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
@@ -44,8 +45,10 @@ class ModuleProgramRuntime final : public QObject {
   ModuleProgramMachine& machine() { return machine_; }
 
   qint64 revision() const { return revision_; }
-  bool running() const { return running_; }
-  void setRunning(bool running);
+  // The program's JSON as it was given, which the creator's model compares.
+  const nlohmann::json& program() const override { return programJSON_; }
+  bool running() const override { return running_; }
+  void setRunning(bool running) override;
   const QString& notice() const { return notice_; }
   void setNotice(const QString& notice);
   bool performancePaused() const { return performancePaused_; }
@@ -72,12 +75,14 @@ class ModuleProgramRuntime final : public QObject {
   void performancePausedChanged();
 
  private:
+  friend std::shared_ptr<ModuleProgramRunning> makeModuleProgramRuntime(const nlohmann::json& program);
   void stopPlay() { setRunning(false); }
   void setPerformancePaused(bool paused);
   void afterOperation();
   bool fits(const std::vector<double>& candidate) const;
 
   std::shared_ptr<const Clock> clock_;
+  nlohmann::json programJSON_;
   ModuleProgramMachine machine_;
   qint64 revision_ = 0;
   bool running_ = false;
@@ -88,5 +93,8 @@ class ModuleProgramRuntime final : public QObject {
   std::int64_t tickCount_ = 0;
   std::vector<double> publishedValues_;
 };
+
+// The creator's maker: a runtime for a program that decodes, else none.
+std::shared_ptr<ModuleProgramRunning> makeModuleProgramRuntime(const nlohmann::json& program);
 
 }  // namespace Orvanta

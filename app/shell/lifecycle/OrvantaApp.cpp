@@ -21,6 +21,8 @@
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
@@ -165,7 +167,11 @@ int OrvantaApp::run() {
     std::error_code unresolved;
     auto dataRoot = std::filesystem::weakly_canonical(workspaceRoot.parent_path(), unresolved);
     if (unresolved) dataRoot = workspaceRoot.parent_path();
-    auto creator = std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype");
+    ModuleCreatorModel::Dependencies creatorDependencies;
+    installModuleProgramChecks(creatorDependencies.checks);
+    creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+    auto creator =
+        std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype", std::move(creatorDependencies));
     moduleCreator = creator.get();
     services.workServices.moduleCreator = std::move(creator);
   }

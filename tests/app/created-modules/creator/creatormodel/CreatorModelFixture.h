@@ -17,7 +17,7 @@ namespace OrvantaTest {
 
 using Json = nlohmann::json;
 
-class FakeProgramRuntime final : public Orvanta::ModuleProgramRuntime {
+class FakeProgramRuntime final : public Orvanta::ModuleProgramRunning {
  public:
   explicit FakeProgramRuntime(Json program) : program_(std::move(program)) {}
   const Json& program() const override { return program_; }

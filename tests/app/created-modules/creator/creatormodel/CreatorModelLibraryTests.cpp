@@ -1,5 +1,8 @@
 // Commits and the runtimes that follow them, library edits, the recovery
 // choices and the creator mode.
+#include "app/created-modules/creator/ModuleRecipeSamples.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
 
 namespace OrvantaTest {
@@ -113,6 +116,31 @@ TEST_F(CreatorLibrary, RuntimesFollowTheCommittedLibrary) {
   // A program that fails its check gets no runtime; the old one stays.
   EXPECT_FALSE(model->programRuntime(module.id, Json{{"broken", true}}));
   EXPECT_EQ(model->programRuntimes().size(), 1u);
+}
+
+TEST_F(CreatorLibrary, TheApplicationsProgramChecksAndMakerRunAnInstalledSample) {
+  auto model = loadedModel([](Orvanta::ModuleCreatorModel::Dependencies& made) {
+    made.checks = {};
+    Orvanta::installModuleProgramChecks(made.checks);
+    made.runtimeMakers.makeProgramRuntime = Orvanta::makeModuleProgramRuntime;
+  });
+  CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = Orvanta::sampleRecipe(6);
+  ModuleCreatorDocument document;
+  document.installed = {module};
+  ASSERT_TRUE(finish(model->commit(document)));
+  const auto& components = module.recipe.components;
+  const auto component = std::find_if(components.cbegin(), components.cend(),
+                                      [](const ModuleRecipe::Component& c) { return c.program.has_value(); });
+  ASSERT_NE(component, components.cend());
+  auto runtime = model->programRuntime(module.id, *component->program);
+  ASSERT_TRUE(runtime);
+  EXPECT_EQ(runtime->program(), *component->program);
+  EXPECT_NE(dynamic_cast<Orvanta::ModuleProgramRuntime*>(runtime.get()), nullptr);
+  EXPECT_EQ(model->programRuntime(module.id, *component->program), runtime);
+  // A program that does not pass the programs' own check gets none.
+  EXPECT_FALSE(model->programRuntime(module.id, Json{{"mode", "game"}}));
 }
 
 TEST_F(CreatorLibrary, TrackerSummaryHasASentencePerLiveComponent) {
