@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -274,8 +275,8 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   buttonRow->addWidget(remove);
   buttonRow->addStretch(1);
   rows->addWidget(buttons);
-  connect(save, &QPushButton::clicked, this, &AISettingsSection::saveAIAPIKey);
-  connect(remove, &QPushButton::clicked, this, &AISettingsSection::removeAIAPIKey);
+  connect(save, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = saveAIAPIKey(); });
+  connect(remove, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto removing = removeAIAPIKey(); });
   rows->addWidget(captionLabel(keyHelpText(), body));
   auto* feedback = captionLabel({}, body, true);
   feedback->setObjectName(QStringLiteral("aiKeyFeedback"));
@@ -315,24 +316,40 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   return body;
 }
 
-void AISettingsSection::saveAIAPIKey() {
-  AppModel& model = state_.model();
-  if (auto saved = model.savePersonalAIKey(state_.aiAPIKeyDraft(), model.aiProvider()); !saved) {
-    state_.setAIKeyFeedback(message(saved.error()));
-    return;
+QCoro::Task<void> AISettingsSection::saveAIAPIKey() {
+  if (keyRequestPending_) co_return;
+  keyRequestPending_ = true;
+  QPointer<AISettingsSection> self(this);
+  QPointer<SettingsViewState> state(&state_);
+  const QString draft = state_.aiAPIKeyDraft();
+  auto saving = state_.model().savePersonalAIKeyAsync(draft, state_.model().aiProvider());
+  const auto saved = co_await std::move(saving);
+  if (self) self->keyRequestPending_ = false;
+  if (!state) co_return;
+  if (!saved) {
+    state->setAIKeyFeedback(message(saved.error()));
+    co_return;
   }
-  state_.setAIAPIKeyDraft({});
-  state_.setAIKeyFeedback(settingsText("API key saved securely in Keychain."));
+  if (state->aiAPIKeyDraft() == draft) state->setAIAPIKeyDraft({});
+  state->setAIKeyFeedback(settingsText("API key saved securely in Keychain."));
 }
 
-void AISettingsSection::removeAIAPIKey() {
-  AppModel& model = state_.model();
-  if (auto removed = model.deletePersonalAIKey(model.aiProvider()); !removed) {
-    state_.setAIKeyFeedback(message(removed.error()));
-    return;
+QCoro::Task<void> AISettingsSection::removeAIAPIKey() {
+  if (keyRequestPending_) co_return;
+  keyRequestPending_ = true;
+  QPointer<AISettingsSection> self(this);
+  QPointer<SettingsViewState> state(&state_);
+  const QString draft = state_.aiAPIKeyDraft();
+  auto removing = state_.model().deletePersonalAIKeyAsync(state_.model().aiProvider());
+  const auto removed = co_await std::move(removing);
+  if (self) self->keyRequestPending_ = false;
+  if (!state) co_return;
+  if (!removed) {
+    state->setAIKeyFeedback(message(removed.error()));
+    co_return;
   }
-  state_.setAIAPIKeyDraft({});
-  state_.setAIKeyFeedback(settingsText("API key removed."));
+  if (state->aiAPIKeyDraft() == draft) state->setAIAPIKeyDraft({});
+  state->setAIKeyFeedback(settingsText("API key removed."));
 }
 
 QWidget* AISettingsSection::realtimeVoiceSettings(QWidget* parent) {

@@ -10,6 +10,8 @@
 // and removals report their outcome in the state's aiKeyFeedback line.
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -53,9 +55,11 @@ class AISettingsSection : public QWidget {
   // The sub-section keyed by `title`, or nullptr.
   SettingsDisclosure* disclosure(const QString& title) const;
 
-  // The actions of "Save API key" and "Remove API key".
-  void saveAIAPIKey();
-  void removeAIAPIKey();
+  // The actions of "Save API key" and "Remove API key". Each awaits the
+  // keyring and then writes its outcome; a press while one is still waiting
+  // does nothing, and a draft typed meanwhile is kept.
+  QCoro::Task<void> saveAIAPIKey();
+  QCoro::Task<void> removeAIAPIKey();
 
  private:
   SettingsDisclosure* addDisclosure(const char* title, const QString& symbol, std::function<QWidget*(QWidget*)> body,
@@ -68,6 +72,7 @@ class AISettingsSection : public QWidget {
   QWidget* moduleCreatorEffortSettings(QWidget* parent);
 
   SettingsViewState& state_;
+  bool keyRequestPending_ = false;
   std::vector<std::pair<QString, SettingsDisclosure*>> disclosures_;
 };
 
