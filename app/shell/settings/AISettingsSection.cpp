@@ -316,40 +316,49 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   return body;
 }
 
+namespace {
+
+// The failure's text, or none once the keyring has done what was asked.
+template <typename Error>
+QCoro::Task<std::optional<QString>> failureText(QCoro::Task<std::expected<void, Error>> request) {
+  const auto result = co_await std::move(request);
+  if (result) co_return std::nullopt;
+  co_return message(result.error());
+}
+
+}  // namespace
+
 QCoro::Task<void> AISettingsSection::saveAIAPIKey() {
-  if (keyRequestPending_) co_return;
-  keyRequestPending_ = true;
-  QPointer<AISettingsSection> self(this);
-  QPointer<SettingsViewState> state(&state_);
-  const QString draft = state_.aiAPIKeyDraft();
-  auto saving = state_.model().savePersonalAIKeyAsync(draft, state_.model().aiProvider());
-  const auto saved = co_await std::move(saving);
-  if (self) self->keyRequestPending_ = false;
-  if (!state) co_return;
-  if (!saved) {
-    state->setAIKeyFeedback(message(saved.error()));
-    co_return;
-  }
-  if (state->aiAPIKeyDraft() == draft) state->setAIAPIKeyDraft({});
-  state->setAIKeyFeedback(settingsText("API key saved securely in Keychain."));
+  return runKeyRequest(
+      [](AppModel& model, const QString& draft) {
+        return failureText(model.savePersonalAIKeyAsync(draft, model.aiProvider()));
+      },
+      settingsText("API key saved securely in Keychain."));
 }
 
 QCoro::Task<void> AISettingsSection::removeAIAPIKey() {
+  return runKeyRequest(
+      [](AppModel& model, const QString&) { return failureText(model.deletePersonalAIKeyAsync(model.aiProvider())); },
+      settingsText("API key removed."));
+}
+
+QCoro::Task<void> AISettingsSection::runKeyRequest(
+    std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start, QString succeeded) {
   if (keyRequestPending_) co_return;
   keyRequestPending_ = true;
   QPointer<AISettingsSection> self(this);
   QPointer<SettingsViewState> state(&state_);
   const QString draft = state_.aiAPIKeyDraft();
-  auto removing = state_.model().deletePersonalAIKeyAsync(state_.model().aiProvider());
-  const auto removed = co_await std::move(removing);
+  auto requesting = start(state_.model(), draft);
+  const auto failure = co_await std::move(requesting);
   if (self) self->keyRequestPending_ = false;
   if (!state) co_return;
-  if (!removed) {
-    state->setAIKeyFeedback(message(removed.error()));
+  if (failure) {
+    state->setAIKeyFeedback(*failure);
     co_return;
   }
   if (state->aiAPIKeyDraft() == draft) state->setAIAPIKeyDraft({});
-  state->setAIKeyFeedback(settingsText("API key removed."));
+  state->setAIKeyFeedback(succeeded);
 }
 
 QWidget* AISettingsSection::realtimeVoiceSettings(QWidget* parent) {

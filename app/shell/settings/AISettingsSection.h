@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,10 @@ class AISettingsSection : public QWidget {
  private:
   SettingsDisclosure* addDisclosure(const char* title, const QString& symbol, std::function<QWidget*(QWidget*)> body,
                                     QWidget* parent);
+  // Starts one keyring request of the key field with the draft it began
+  // with, then writes the failure's text or `succeeded`.
+  QCoro::Task<void> runKeyRequest(std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start,
+                                  QString succeeded);
   QWidget* serviceSettings(QWidget* parent);
   QWidget* personalAPIKeySettings(QWidget* parent);
   QWidget* realtimeVoiceSettings(QWidget* parent);
