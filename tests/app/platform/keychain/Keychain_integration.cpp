@@ -52,8 +52,8 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
   EXPECT_EQ(answer(keychain->readSecretAsync(item)).value_or(std::nullopt), QStringLiteral("sk-first"));
   ASSERT_TRUE(answer(keychain->saveSecretAsync(item, QStringLiteral("sk-second"))).has_value());
   EXPECT_EQ(answer(keychain->readSecretAsync(item)).value_or(std::nullopt), QStringLiteral("sk-second"));
-  EXPECT_EQ(answer(keychain->readSecretAsync({item.service, QStringLiteral("anthropic")})).value_or(QStringLiteral("error")),
-            std::nullopt);
+  const KeychainItem other{item.service, QStringLiteral("anthropic")};
+  EXPECT_EQ(answer(keychain->readSecretAsync(other)).value_or(QStringLiteral("error")), std::nullopt);
 
   auto present = keychain->containsSecretAsync(item);
   EXPECT_TRUE(QCoro::waitFor(std::move(present)));
