@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QEventLoop>
+#include <QDBusMessage>
 #include <QLoggingCategory>
 #include <QDBusReply>
 
 #include <qt6keychain/keychain.h>
 
+#include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
 
 #include <memory>
@@ -23,13 +23,21 @@ const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
 
 // qtkeychain answers a missing Secret Service with a generic error, so the
 // bus is asked first: an unreachable keyring gets its own clear message.
-bool secretServiceReachable() {
+// Both questions are awaited, never waited for.
+QCoro::Task<bool> secretServiceReachable() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || bus.interface() == nullptr) return false;
-  if (bus.interface()->isServiceRegistered(secretServiceName).value()) return true;
-  const QDBusReply<QStringList> activatable =
-      bus.interface()->call(QStringLiteral("ListActivatableNames"));
-  return activatable.isValid() && activatable.value().contains(secretServiceName);
+  if (!bus.isConnected()) co_return false;
+  const QString busService = QStringLiteral("org.freedesktop.DBus");
+  const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+  auto owned = bus.asyncCall(QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                            QStringLiteral("NameHasOwner"))
+                                 << secretServiceName);
+  const QDBusReply<bool> hasOwner = co_await std::move(owned);
+  if (hasOwner.isValid() && hasOwner.value()) co_return true;
+  auto listing = bus.asyncCall(
+      QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")));
+  const QDBusReply<QStringList> activatable = co_await std::move(listing);
+  co_return activatable.isValid() && activatable.value().contains(secretServiceName);
 }
 
 KeychainError keychainError(QKeychain::Error error) {
@@ -78,7 +86,8 @@ std::unique_ptr<Job, void (*)(Job*)> makeJob(const QString& service) {
 class SecretServiceKeychainStore final : public KeychainStore {
  public:
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item) override {
-    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto reaching = secretServiceReachable();
+    if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
     auto job = makeJob<QKeychain::ReadPasswordJob>(item.service);
     auto waiting = awaitJob(*job, item);
     const auto error = co_await std::move(waiting);
@@ -88,7 +97,8 @@ class SecretServiceKeychainStore final : public KeychainStore {
   }
 
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
-    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto reaching = secretServiceReachable();
+    if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
     auto job = makeJob<QKeychain::WritePasswordJob>(item.service);
     job->setTextData(secret);
     auto waiting = awaitJob(*job, item);
@@ -98,7 +108,8 @@ class SecretServiceKeychainStore final : public KeychainStore {
   }
 
   QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) override {
-    if (!secretServiceReachable()) co_return std::unexpected(KeychainError::unavailable);
+    auto reaching = secretServiceReachable();
+    if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
     auto job = makeJob<QKeychain::DeletePasswordJob>(item.service);
     auto waiting = awaitJob(*job, item);
     const auto error = co_await std::move(waiting);
@@ -106,50 +117,6 @@ class SecretServiceKeychainStore final : public KeychainStore {
       co_return std::unexpected(keychainError(error));
     }
     co_return std::expected<void, KeychainError>{};
-  }
-
-  std::expected<std::optional<QString>, KeychainError> readSecret(const KeychainItem& item) override {
-    if (!secretServiceReachable()) return std::unexpected(KeychainError::unavailable);
-    QKeychain::ReadPasswordJob job(item.service);
-    const auto error = run(job, item);
-    if (error == QKeychain::EntryNotFound) return std::optional<QString>();
-    if (error != QKeychain::NoError) return std::unexpected(keychainError(error));
-    return std::optional<QString>(job.textData());
-  }
-
-  std::expected<void, KeychainError> saveSecret(const KeychainItem& item, const QString& secret) override {
-    if (!secretServiceReachable()) return std::unexpected(KeychainError::unavailable);
-    QKeychain::WritePasswordJob job(item.service);
-    job.setTextData(secret);
-    const auto error = run(job, item);
-    if (error != QKeychain::NoError) return std::unexpected(keychainError(error));
-    return {};
-  }
-
-  std::expected<void, KeychainError> deleteSecret(const KeychainItem& item) override {
-    if (!secretServiceReachable()) return std::unexpected(KeychainError::unavailable);
-    QKeychain::DeletePasswordJob job(item.service);
-    const auto error = run(job, item);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
-      return std::unexpected(keychainError(error));
-    }
-    return {};
-  }
-
- private:
-  // Runs the job to its end in a local event loop: only for the plain forms.
-  static QKeychain::Error run(QKeychain::Job& job, const KeychainItem& item) {
-    if (QCoreApplication::instance() == nullptr) return QKeychain::OtherError;
-    prepare(job, item);
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&done, &loop] {
-      done = true;
-      loop.quit();
-    });
-    job.start();
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return finished(job, item);
   }
 };
 
@@ -163,18 +130,6 @@ std::string_view message(KeychainError error) {
     case KeychainError::failed: return "The keyring could not complete the request.";
   }
   return {};
-}
-
-QCoro::Task<std::expected<std::optional<QString>, KeychainError>> KeychainStore::readSecretAsync(KeychainItem item) {
-  co_return readSecret(item);
-}
-
-QCoro::Task<std::expected<void, KeychainError>> KeychainStore::saveSecretAsync(KeychainItem item, QString secret) {
-  co_return saveSecret(item, secret);
-}
-
-QCoro::Task<std::expected<void, KeychainError>> KeychainStore::deleteSecretAsync(KeychainItem item) {
-  co_return deleteSecret(item);
 }
 
 QCoro::Task<bool> KeychainStore::containsSecretAsync(KeychainItem item) {

@@ -4,12 +4,9 @@
 // keyring saving fails with `unavailable`.
 //
 // Owner: whoever makes the store (the application model shares one).
-// Thread: the main thread, or any thread running a Qt event loop. The
-// `...Async` forms resume once the keyring has answered and leave the event
-// loop alone meanwhile; use them wherever the caller can await. The plain
-// forms wait for the keyring in a local event loop, so events of that
-// thread are delivered while they wait: they remain only for callers that
-// cannot await yet.
+// Thread: the main thread, or any thread running a Qt event loop. Every
+// request resumes its caller once the keyring has answered and leaves the
+// event loop alone meanwhile: nothing here waits in a local loop.
 // Failures: KeychainError with a fixed English message.
 #include <QString>
 
@@ -41,17 +38,11 @@ class KeychainStore {
   virtual ~KeychainStore() = default;
 
   // The stored secret; absent when no item exists.
-  virtual std::expected<std::optional<QString>, KeychainError> readSecret(const KeychainItem& item) = 0;
+  virtual QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item) = 0;
   // Adds the item or replaces its secret.
-  virtual std::expected<void, KeychainError> saveSecret(const KeychainItem& item, const QString& secret) = 0;
+  virtual QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) = 0;
   // Removing an item that does not exist succeeds.
-  virtual std::expected<void, KeychainError> deleteSecret(const KeychainItem& item) = 0;
-
-  // The same three without a nested event loop. The defaults run the plain
-  // forms (enough for a store that answers at once, as fakes do).
-  virtual QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item);
-  virtual QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret);
-  virtual QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item);
+  virtual QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) = 0;
   // Whether a secret can be read for the item; a failed read counts as none.
   QCoro::Task<bool> containsSecretAsync(KeychainItem item);
 };

@@ -71,11 +71,15 @@ std::expected<void, LaunchAtLoginError> enable(const QString& executable) {
   }
   QSaveFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::WriteOnly)) return std::unexpected(LaunchAtLoginError::writeFailed);
+  // Name, comment and icon as in the installed launcher entry, so the
+  // session's autostart list shows the same application.
   const QString entry = QStringLiteral(
                             "[Desktop Entry]\n"
                             "Type=Application\n"
                             "Name=Orvanta\n"
+                            "Comment=Modules on the desktop of every screen\n"
                             "Exec=%1\n"
+                            "Icon=com.kestrelwood.Tessarine\n"
                             "Terminal=false\n"
                             "X-GNOME-Autostart-enabled=true\n")
                             .arg(quotedExec(executable));

@@ -5,7 +5,7 @@
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/DesktopClockModule.h"
 #include "app/system/DesktopNoteContent.h"
-#include "app/system/EvolutionCalendarSyncService.h"
+#include "app/system/CalendarSyncServiceLoader.h"
 #include "app/system/ModuleSymbols.h"
 #include "app/system/SystemMetricsModuleView.h"
 #include "app/system/TemperatureModuleView.h"
@@ -16,7 +16,7 @@ namespace Orvanta {
 void installSystemModuleViews() {
   // Each utility module adds its registerModuleView(...) line here.
   installModuleSymbols();
-  installCalendarSyncServiceMaker([] { return std::make_shared<EvolutionCalendarSyncService>(); });
+  installCalendarSyncServiceMaker(makeEvolutionCalendarSyncService);
   registerModuleView(DesktopModule::temperature, [](AppModel& m, QWidget* p) { return new TemperatureModuleView(m, p); });
   registerModuleView(DesktopModule::systemMetrics,
                      [](AppModel& m, QWidget* p) { return new SystemMetricsModuleView(m, p); });

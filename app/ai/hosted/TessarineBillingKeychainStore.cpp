@@ -1,5 +1,6 @@
 #include "app/ai/hosted/TessarineBillingKeychainStore.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -7,7 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <coroutine>
+#include <deque>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,14 +24,53 @@ namespace {
 
 Q_LOGGING_CATEGORY(credentialLog, "orvanta.billing")
 
-// Made on first use and never released: every store and environment shares it.
-std::mutex& credentialLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
+// Credential requests take turns: one holds the lock file while it awaits
+// the keyring, and another started meanwhile on the same thread waits here
+// for its turn instead of reaching that lock (which would block the thread
+// for good) or reading the item before the first one has stored it.
+class CredentialTurns {
+ public:
+  struct Acquire {
+    CredentialTurns& turns;
+    bool await_ready() {
+      if (turns.busy_) return false;
+      turns.busy_ = true;
+      return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiting) { turns.waiting_.push_back(waiting); }
+    void await_resume() const noexcept {}
+  };
+  // Hands the turn on when it goes out of scope.
+  struct Held {
+    CredentialTurns* turns;
+    ~Held() { turns->release(); }
+  };
+
+  static CredentialTurns& shared() {
+    static CredentialTurns turns;
+    return turns;
+  }
+  Acquire acquire() { return Acquire{*this}; }
+
+ private:
+  void release() {
+    if (waiting_.empty()) {
+      busy_ = false;
+      return;
+    }
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    // The turn stays taken; the next request resumes from the event loop,
+    // not inside the one that finished.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [next]() { next.resume(); }, Qt::QueuedConnection);
+  }
+
+  bool busy_ = false;
+  std::deque<std::coroutine_handle<>> waiting_;
+};
 
 // Holds an exclusive flock on the lock file for its lifetime. Without a
-// usable lock file the process lock and the read-back remain.
+// usable lock file the turns and the read-back remain.
 class CrossProcessLock {
  public:
   explicit CrossProcessLock(const std::filesystem::path& path) {
@@ -167,41 +208,17 @@ std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> ident
 
 }  // namespace
 
-std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError>
-TessarineBillingKeychainStore::loadStoredDeviceIdentity() const {
-  if (!keychain_) return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
-  return storedIdentity(keychain_->readSecret(item()));
-}
-
-std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>
-TessarineBillingKeychainStore::loadOrCreateDeviceIdentity() {
-  const std::scoped_lock lock(credentialLock());
-  const CrossProcessLock otherProcesses(lockFile_);
-
-  auto stored = loadStoredDeviceIdentity();
-  if (!stored) return std::unexpected(stored.error());
-  if (*stored) return std::move(**stored);
-
-  auto text = newIdentityText();
-  if (!text) return std::unexpected(text.error());
-  if (auto saved = keychain_->saveSecret(item(), *text); !saved) {
-    return std::unexpected(TessarineBillingClientError::keychain(saved.error()));
-  }
-  return identityAfterStoring(keychain_->readSecret(item()));
-}
-
-QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
-TessarineBillingCredentialStoring::loadOrCreateDeviceIdentityAsync() {
-  co_return loadOrCreateDeviceIdentity();
-}
-
 QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
 TessarineBillingKeychainStore::loadOrCreateDeviceIdentityAsync() {
   if (!keychain_) co_return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
   const std::shared_ptr<KeychainStore> keychain = keychain_;
   const KeychainItem stored = item();
-  const std::scoped_lock lock(credentialLock());
-  const CrossProcessLock otherProcesses(lockFile_);
+  const std::filesystem::path lockFile = lockFile_;
+  CredentialTurns& turns = CredentialTurns::shared();
+  auto turn = turns.acquire();
+  co_await turn;
+  const CredentialTurns::Held held{&turns};
+  const CrossProcessLock otherProcesses(lockFile);
 
   auto reading = keychain->readSecretAsync(stored);
   const auto first = co_await std::move(reading);

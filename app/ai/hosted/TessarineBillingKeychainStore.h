@@ -4,10 +4,9 @@
 // "io.tessarine.billing.device", made on first use and never changed.
 //
 // Owner: the hosted client values (shared).
-// Thread: the keyring's (KeychainStore.h): the main thread, where the hosted
-// requests await it one at a time (the `...Async` forms, which leave the
-// event loop alone); a process-wide lock still serialises callers on other
-// threads.
+// Thread: the keyring's (KeychainStore.h): the main thread. Callers take
+// turns: one credential request runs at a time in the process, the next
+// awaits its turn without blocking the event loop.
 // Failures: TessarineBillingClientError (keychain, randomGeneration,
 // invalidStoredCredential). The secret is never logged.
 #include <QString>
@@ -47,10 +46,8 @@ class TessarineBillingCredentialStoring {
   virtual ~TessarineBillingCredentialStoring() = default;
   // The stored credential, made and stored first when there is none. Every
   // call reads the store again; nothing is cached.
-  virtual std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> loadOrCreateDeviceIdentity() = 0;
-  // The same, awaiting the keyring; the default runs the form above.
   virtual QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
-  loadOrCreateDeviceIdentityAsync();
+  loadOrCreateDeviceIdentityAsync() = 0;
 };
 
 class TessarineBillingKeychainStore final : public TessarineBillingCredentialStoring {
@@ -67,17 +64,10 @@ class TessarineBillingKeychainStore final : public TessarineBillingCredentialSto
   // 32 bytes of the system's random generator, URL-safe Base64 without "=".
   static std::expected<QString, TessarineBillingClientError> makeDeviceSecret();
 
-  // Nothing when no item exists; a malformed item fails and stays stored.
-  std::expected<std::optional<TessarineBillingDeviceIdentity>, TessarineBillingClientError> loadStoredDeviceIdentity()
-      const;
-
-  // Under one process-wide lock (and the lock file, for other processes):
-  // read; when absent make, store, then read back and keep what is stored,
-  // since the keyring replaces an item rather than reporting a duplicate.
-  std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> loadOrCreateDeviceIdentity() override;
-  // The same steps over the keyring's `...Async` forms. Main-thread callers
-  // take turns before it (the hosted transport's queue): the locks are held
-  // across the keyring's answers.
+  // In its turn (and under the lock file, for other processes): read; when
+  // absent make, store, then read back and keep what is stored, since the
+  // keyring replaces an item rather than reporting a duplicate. A malformed
+  // item fails and stays stored.
   QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
   loadOrCreateDeviceIdentityAsync() override;
 

@@ -1,10 +1,7 @@
 #include "app/ai/hosted/TessarineHostedTransport.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
-#include <coroutine>
-#include <deque>
 #include <memory>
 
 #include "app/ai/providers/AIHTTPExchange.h"
@@ -14,49 +11,6 @@ namespace Orvanta {
 
 namespace {
 
-// Main-thread requests take turns at the credential: the store holds its
-// locks while it awaits the keyring, and another request started meanwhile
-// waits here for its turn instead of reaching those locks on the same thread.
-class CredentialTurns {
- public:
-  struct Acquire {
-    CredentialTurns& turns;
-    bool await_ready() {
-      if (turns.busy_) return false;
-      turns.busy_ = true;
-      return true;
-    }
-    void await_suspend(std::coroutine_handle<> waiting) { turns.waiting_.push_back(waiting); }
-    void await_resume() const noexcept {}
-  };
-  // Hands the turn on when it goes out of scope.
-  struct Held {
-    CredentialTurns* turns;
-    ~Held() { turns->release(); }
-  };
-
-  static CredentialTurns& shared() {
-    static CredentialTurns turns;
-    return turns;
-  }
-  Acquire acquire() { return Acquire{*this}; }
-
- private:
-  void release() {
-    if (waiting_.empty()) {
-      busy_ = false;
-      return;
-    }
-    const std::coroutine_handle<> next = waiting_.front();
-    waiting_.pop_front();
-    // The turn stays taken; the next request resumes from the event loop,
-    // not inside the one that finished.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next]() { next.resume(); }, Qt::QueuedConnection);
-  }
-
-  bool busy_ = false;
-  std::deque<std::coroutine_handle<>> waiting_;
-};
 
 QByteArray environmentHeader(TessarineBillingEnvironment environment) {
   return environment == TessarineBillingEnvironment::live ? QByteArrayLiteral("live") : QByteArrayLiteral("test");
@@ -86,10 +40,6 @@ QCoro::Task<TessarineHostedResult<TessarineBillingDeviceIdentity>> hostedDeviceI
   if (!client.credentialStore) {
     co_return std::unexpected(TessarineBillingClientError::keychain(KeychainError::unavailable));
   }
-  CredentialTurns& turns = CredentialTurns::shared();
-  auto turn = turns.acquire();
-  co_await turn;
-  const CredentialTurns::Held held{&turns};
   auto loading = client.credentialStore->loadOrCreateDeviceIdentityAsync();
   auto identity = co_await std::move(loading);
   if (!identity) co_return std::unexpected(identity.error());

@@ -1,7 +1,7 @@
 #pragma once
 // The shared road of every hosted request: refuse while the service is
-// disabled or has no address, load or make the device credential (one
-// request at a time, since the keyring waits in a nested event loop),
+// disabled or has no address, load or make the device credential (the
+// store lets one request at a time through, the others await their turn),
 // address and headers, and the JSON POST
 // whose failing status becomes the service's own error text.
 //

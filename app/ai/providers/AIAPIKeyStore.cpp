@@ -35,29 +35,6 @@ AIAPIKeyStore::AIAPIKeyStore(QString service, std::shared_ptr<KeychainStore> key
 
 KeychainItem AIAPIKeyStore::item(AIProvider provider) const { return {service_, rawValueString(provider)}; }
 
-std::expected<std::optional<QString>, AIAPIKeyStoreError> AIAPIKeyStore::apiKey(AIProvider provider) const {
-  if (!keychain_) return std::unexpected(AIAPIKeyStoreError{KeychainError::unavailable});
-  auto key = keychain_->readSecret(item(provider));
-  if (!key) return std::unexpected(AIAPIKeyStoreError{key.error()});
-  return std::move(*key);
-}
-
-std::expected<void, AIKeyError> AIAPIKeyStore::setAPIKey(const QString& key, AIProvider provider) const {
-  const auto validated = validatedAPIKey(key);
-  if (!validated) return std::unexpected(AIKeyError(validated.error()));
-  if (!keychain_) return std::unexpected(AIKeyError(AIAPIKeyStoreError{KeychainError::unavailable}));
-  const auto saved = keychain_->saveSecret(item(provider), *validated);
-  if (!saved) return std::unexpected(AIKeyError(AIAPIKeyStoreError{saved.error()}));
-  return {};
-}
-
-std::expected<void, AIAPIKeyStoreError> AIAPIKeyStore::deleteAPIKey(AIProvider provider) const {
-  if (!keychain_) return std::unexpected(AIAPIKeyStoreError{KeychainError::unavailable});
-  const auto deleted = keychain_->deleteSecret(item(provider));
-  if (!deleted) return std::unexpected(AIAPIKeyStoreError{deleted.error()});
-  return {};
-}
-
 QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> AIAPIKeyStore::apiKeyAsync(
     AIProvider provider) const {
   const std::shared_ptr<KeychainStore> keychain = keychain_;

@@ -52,18 +52,13 @@ class AIAPIKeyStore {
 
   const QString& service() const { return service_; }
 
-  // The stored key, exactly as stored; absent when none is stored.
-  std::expected<std::optional<QString>, AIAPIKeyStoreError> apiKey(AIProvider provider) const;
-  // Validates the key (validatedAPIKey), then adds or replaces the item.
-  std::expected<void, AIKeyError> setAPIKey(const QString& key, AIProvider provider) const;
-  // Removing a key that is not stored succeeds.
-  std::expected<void, AIAPIKeyStoreError> deleteAPIKey(AIProvider provider) const;
-
-  // The same three, awaiting the keyring without a nested event loop. They
-  // keep what they need in their own frame: the store may be gone when the
-  // keyring answers.
+  // The stored key, exactly as stored; absent when none is stored. The
+  // three await the keyring; they keep what they need in their own frame:
+  // the store may be gone when the keyring answers.
   QCoro::Task<std::expected<std::optional<QString>, AIAPIKeyStoreError>> apiKeyAsync(AIProvider provider) const;
+  // Validates the key (validatedAPIKey), then adds or replaces the item.
   QCoro::Task<std::expected<void, AIKeyError>> setAPIKeyAsync(QString key, AIProvider provider) const;
+  // Removing a key that is not stored succeeds.
   QCoro::Task<std::expected<void, AIAPIKeyStoreError>> deleteAPIKeyAsync(AIProvider provider) const;
 
  private:

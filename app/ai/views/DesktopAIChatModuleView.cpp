@@ -194,11 +194,11 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
   composer_->onTextChange = [this](const QString& text) {
     if (session_) session_->setDraft(text);
   };
-  composer_->onSubmit = [this] { submitComposer(); };
+  composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
   field->addWidget(composer_);
   row->addWidget(fieldBox_, 1, Qt::AlignBottom);
   sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
-  connect(sendButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::submitComposer);
+  connect(sendButton_, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto submitting = submitComposer(); });
   row->addWidget(sendButton_, 0, Qt::AlignBottom);
   layout->addWidget(bar);
 
@@ -234,7 +234,7 @@ QString DesktopAIChatModuleView::modelIDInUse() const {
 bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
 
 bool DesktopAIChatModuleView::canSubmitComposer() const {
-  if (!session_) return false;
+  if (!session_ || readingConnection_) return false;
   AIChatComposerState state;
   state.draft = session_->draft();
   state.modelID = modelIDInUse();
@@ -244,13 +244,21 @@ bool DesktopAIChatModuleView::canSubmitComposer() const {
   return canSubmitChatComposer(state);
 }
 
-void DesktopAIChatModuleView::submitComposer() {
-  if (!canSubmitComposer()) return;
+QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
+  if (!canSubmitComposer()) co_return;
+  QPointer<DesktopAIChatModuleView> self(this);
   const AIProvider provider = model_.aiProvider();
-  auto connection = model_.personalAIConnection(provider);
+  readingConnection_ = true;
+  updateComposer();
+  auto reading = model_.personalAIConnectionAsync(provider);
+  auto connection = co_await std::move(reading);
+  if (!self) co_return;
+  readingConnection_ = false;
+  updateComposer();
+  if (!canSubmitComposer()) co_return;
   if (!connection) {
     session_->setErrorMessage(message(connection.error()));
-    return;
+    co_return;
   }
   // Without a personal key the hosted service answers; when it is not set up
   // either, the session says so in its error line.

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 #include "app/ai/views/AIChatViewRules.h"
@@ -37,8 +39,11 @@ class DesktopAIChatModuleView : public QWidget {
   bool isDetached() const { return placement_ == AIChatViewPlacement::detachedPanel; }
   bool hasAIConnection() const;
   bool canSubmitComposer() const;
-  // Sends the draft as a chat message when the composer may submit.
-  void submitComposer();
+  // Sends the draft as a chat message when the composer may submit. The
+  // personal key is read first, awaited; the composer cannot submit again
+  // until it has been, and nothing is sent when the view, the session or
+  // the permission to submit is gone by then.
+  QCoro::Task<void> submitComposer();
   DesktopAIChatScrollRevision scrollRevision() const;
   PersistentAIChatComposer* composer() const { return composer_; }
 
@@ -67,6 +72,7 @@ class DesktopAIChatModuleView : public QWidget {
   QPointer<AIChatSessionModel> session_;
   AIChatViewPlacement placement_;
   int composerFocusRequest_ = 0;
+  bool readingConnection_ = false;
   std::optional<DesktopAIChatScrollRevision> lastRevision_;
   int scrollSequence_ = 0;
 

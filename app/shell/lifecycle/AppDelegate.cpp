@@ -67,14 +67,20 @@ TessarineStatusItemController& AppDelegate::statusItemController() {
 
 void AppDelegate::connect(AppModel& model) {
   sharedModelReference() = &model;
-  statusItemController().configure(model);
-  if (connectedModel_ == &model) return;
+  if (connectedModel_ == &model) {
+    statusItemController().configure(model);
+    return;
+  }
   connectedModel_ = &model;
   // The first-run recommendation decides the wallpaper until it has been
   // shown. It starts only after the connection's remaining work.
   firstRunRecommendations_->schedule(model);
   automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
+  // The columns are the first frame: they are shown before the status item,
+  // the other panels and the handlers are made.
   desktopTemperaturePanel_->start(model);
+  desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
+  statusItemController().configure(model);
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
   desktopAIChatPanel_->installPanel(model);

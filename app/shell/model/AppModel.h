@@ -399,11 +399,8 @@ class AppModel : public QObject {
 
   // Save or delete a personal key and keep both provider sets current; on
   // failure the sets stay. Deleting the key of the realtime voice's provider
-  // stops the voice first.
-  std::expected<void, AIKeyError> savePersonalAIKey(const QString& key, AIProvider provider);
-  std::expected<void, AIAPIKeyStoreError> deletePersonalAIKey(AIProvider provider);
-  // The same two awaiting the keyring: the sets change once the write has
-  // completed, and a refresh still reading then keeps that provider's state.
+  // stops the voice first. The sets change once the keyring has completed
+  // the write, and a refresh still reading then keeps that provider's state.
   QCoro::Task<std::expected<void, AIKeyError>> savePersonalAIKeyAsync(QString key, AIProvider provider);
   QCoro::Task<std::expected<void, AIAPIKeyStoreError>> deletePersonalAIKeyAsync(AIProvider provider);
   // Reads every provider's key once to fill both sets, which change when the
@@ -413,17 +410,16 @@ class AppModel : public QObject {
 
   // The connection for a request to `provider` with the user's key; none
   // when the hosted service serves it. A stored key that is missing or empty
-  // fails with missingAPIKey; a keyring failure is passed on.
-  std::expected<std::optional<PersonalAIConnection>, AIKeyError> personalAIConnection(AIProvider provider) const;
-  // The same with the key read awaited; a model gone meanwhile answers
-  // missingAPIKey.
+  // fails with missingAPIKey; a keyring failure is passed on. The key read
+  // is awaited: a model gone meanwhile answers missingAPIKey, as do the
+  // three below.
   QCoro::Task<std::expected<std::optional<PersonalAIConnection>, AIKeyError>> personalAIConnectionAsync(
       AIProvider provider);
   // Where a module-creator draft goes for aiProvider, with the model and the
   // creator's level (low where the provider does not accept it).
-  std::expected<AIRequestRoute, AIKeyError> moduleCreatorDraftRoute() const;
+  QCoro::Task<std::expected<AIRequestRoute, AIKeyError>> moduleCreatorDraftRouteAsync();
   // The documents assistant's connection; every failure is missingAPIKey.
-  std::expected<DocumentAIConnection, AIChatError> documentAIConnection(bool forInitialAnalysis) const;
+  QCoro::Task<std::expected<DocumentAIConnection, AIChatError>> documentAIConnectionAsync(bool forInitialAnalysis);
   // Hands automaticallyEndsIdleVoiceMode to the realtime voice (180 s or no
   // timeout) without persisting it.
   void applyIdleVoiceTimeout();
@@ -992,7 +988,7 @@ class AppModel : public QObject {
   // The vocabulary study's AI: the hosted service while the catalogue is
   // on, else the user's key for aiProvider, else the hosted service when it
   // is enabled, else none. Key failures pass through.
-  std::expected<std::optional<VocabularyStudyConnection>, AIKeyError> vocabularyStudyConnection() const;
+  QCoro::Task<std::expected<std::optional<VocabularyStudyConnection>, AIKeyError>> vocabularyStudyConnectionAsync();
 
  private:
   void restoreFeedCaches();

@@ -108,19 +108,6 @@ void AppModel::stopVoiceUsingKey(AIProvider provider) {
   }
 }
 
-std::expected<void, AIKeyError> AppModel::savePersonalAIKey(const QString& key, AIProvider provider) {
-  if (auto saved = aiAPIKeyStore_.setAPIKey(key, provider); !saved) return saved;
-  applyPersonalAIKeyChange(provider, true);
-  return {};
-}
-
-std::expected<void, AIAPIKeyStoreError> AppModel::deletePersonalAIKey(AIProvider provider) {
-  stopVoiceUsingKey(provider);
-  if (auto deleted = aiAPIKeyStore_.deleteAPIKey(provider); !deleted) return deleted;
-  applyPersonalAIKeyChange(provider, false);
-  return {};
-}
-
 QCoro::Task<std::expected<void, AIKeyError>> AppModel::savePersonalAIKeyAsync(QString key, AIProvider provider) {
   QPointer<AppModel> self(this);
   auto saving = aiAPIKeyStore_.setAPIKeyAsync(std::move(key), provider);
@@ -207,12 +194,6 @@ void AppModel::connectAIServices() {
   applyIdleVoiceTimeout();
 }
 
-std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::personalAIConnection(
-    AIProvider provider) const {
-  if (!usesPersonalAIKey(provider)) return std::optional<PersonalAIConnection>();
-  return personalAIConnectionWithKey(provider, aiAPIKeyStore_.apiKey(provider));
-}
-
 QCoro::Task<std::expected<std::optional<PersonalAIConnection>, AIKeyError>> AppModel::personalAIConnectionAsync(
     AIProvider provider) {
   if (!usesPersonalAIKey(provider)) co_return std::optional<PersonalAIConnection>();
@@ -236,10 +217,13 @@ std::expected<std::optional<PersonalAIConnection>, AIKeyError> AppModel::persona
   };
 }
 
-std::expected<AIRequestRoute, AIKeyError> AppModel::moduleCreatorDraftRoute() const {
-  auto connection = personalAIConnection(aiProvider_);
-  if (!connection) return std::unexpected(connection.error());
-  if (!connection->has_value()) return AIRequestRoute{std::nullopt, moduleCreatorReasoningLevel_};
+QCoro::Task<std::expected<AIRequestRoute, AIKeyError>> AppModel::moduleCreatorDraftRouteAsync() {
+  QPointer<AppModel> self(this);
+  auto reading = personalAIConnectionAsync(aiProvider_);
+  auto connection = co_await std::move(reading);
+  if (!self) co_return std::unexpected(AIKeyError(AIChatError::missingAPIKey));
+  if (!connection) co_return std::unexpected(connection.error());
+  if (!connection->has_value()) co_return AIRequestRoute{std::nullopt, moduleCreatorReasoningLevel_};
   PersonalAIConnection& personal = **connection;
   // The creator writes recipes with one fixed OpenAI model, whatever the
   // user chose for chat.
@@ -248,13 +232,14 @@ std::expected<AIRequestRoute, AIKeyError> AppModel::moduleCreatorDraftRoute() co
                            ? moduleCreatorReasoningLevel_
                            : AIReasoningLevel::low;
   const AIReasoningLevel reasoning = personal.reasoning;
-  return AIRequestRoute{std::move(*connection), reasoning};
+  co_return AIRequestRoute{std::move(*connection), reasoning};
 }
 
-std::expected<DocumentAIConnection, AIChatError> AppModel::documentAIConnection(bool forInitialAnalysis) const {
+QCoro::Task<std::expected<DocumentAIConnection, AIChatError>> AppModel::documentAIConnectionAsync(
+    bool forInitialAnalysis) {
   const bool personal = usesPersonalAIKey(aiProvider_);
   if (services_.billingClient.configuration.isEnabled() && !personal) {
-    return DocumentAIConnection{
+    co_return DocumentAIConnection{
         .provider = AIProvider::openAI,
         .model = forInitialAnalysis ? QStringLiteral("gpt-5.6-bexal") : QStringLiteral("gpt-5.6-ivra"),
         .reasoning = AIReasoningLevel::low,
@@ -262,15 +247,18 @@ std::expected<DocumentAIConnection, AIChatError> AppModel::documentAIConnection(
         .managedClient = services_.billingClient,
     };
   }
-  if (!personal) return std::unexpected(AIChatError::missingAPIKey);
+  if (!personal) co_return std::unexpected(AIChatError::missingAPIKey);
+  QPointer<AppModel> self(this);
+  const AIProvider provider = aiProvider_;
+  auto reading = aiAPIKeyStore_.apiKeyAsync(provider);
+  const auto key = co_await std::move(reading);
   // A keyring failure is reported as the missing key: the documents view
   // has one message for both.
-  const auto key = aiAPIKeyStore_.apiKey(aiProvider_);
-  if (!key || !key->has_value() || (*key)->isEmpty()) return std::unexpected(AIChatError::missingAPIKey);
-  return DocumentAIConnection{
-      .provider = aiProvider_,
-      .model = aiModel(aiProvider_),
-      .reasoning = selectedReasoningLevel(),
+  if (!self || !key || !key->has_value() || (*key)->isEmpty()) co_return std::unexpected(AIChatError::missingAPIKey);
+  co_return DocumentAIConnection{
+      .provider = provider,
+      .model = aiModel(provider),
+      .reasoning = provider == aiProvider_ ? selectedReasoningLevel() : AIReasoningLevel::low,
       .apiKey = **key,
       .managedClient = std::nullopt,
   };

@@ -1,4 +1,6 @@
 // The AI connection of the vocabulary study.
+#include <QPointer>
+
 #include "app/info/VocabularyCatalog.h"
 #include "app/shell/model/AppModel.h"
 
@@ -10,16 +12,20 @@ const VocabularyStudyConnection hostedVocabularyConnection{AIProvider::openAI, Q
 
 }  // namespace
 
-std::expected<std::optional<VocabularyStudyConnection>, AIKeyError> AppModel::vocabularyStudyConnection() const {
+QCoro::Task<std::expected<std::optional<VocabularyStudyConnection>, AIKeyError>>
+AppModel::vocabularyStudyConnectionAsync() {
   // The catalogue is served by the hosted service whatever keys are stored.
-  if (VocabularyCatalog::isEnabled()) return hostedVocabularyConnection;
-  auto personal = personalAIConnection(aiProvider_);
-  if (!personal) return std::unexpected(personal.error());
+  if (VocabularyCatalog::isEnabled()) co_return hostedVocabularyConnection;
+  QPointer<AppModel> self(this);
+  auto reading = personalAIConnectionAsync(aiProvider_);
+  auto personal = co_await std::move(reading);
+  if (!self) co_return std::unexpected(AIKeyError(AIChatError::missingAPIKey));
+  if (!personal) co_return std::unexpected(personal.error());
   if (*personal) {
-    return VocabularyStudyConnection{(*personal)->provider, (*personal)->model, (*personal)->apiKey};
+    co_return VocabularyStudyConnection{(*personal)->provider, (*personal)->model, (*personal)->apiKey};
   }
-  if (billingClient().configuration.isEnabled()) return hostedVocabularyConnection;
-  return std::optional<VocabularyStudyConnection>{};
+  if (billingClient().configuration.isEnabled()) co_return hostedVocabularyConnection;
+  co_return std::optional<VocabularyStudyConnection>{};
 }
 
 }  // namespace Orvanta

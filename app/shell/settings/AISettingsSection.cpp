@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -274,8 +275,8 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   buttonRow->addWidget(remove);
   buttonRow->addStretch(1);
   rows->addWidget(buttons);
-  connect(save, &QPushButton::clicked, this, &AISettingsSection::saveAIAPIKey);
-  connect(remove, &QPushButton::clicked, this, &AISettingsSection::removeAIAPIKey);
+  connect(save, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = saveAIAPIKey(); });
+  connect(remove, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto removing = removeAIAPIKey(); });
   rows->addWidget(captionLabel(keyHelpText(), body));
   auto* feedback = captionLabel({}, body, true);
   feedback->setObjectName(QStringLiteral("aiKeyFeedback"));
@@ -315,24 +316,49 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   return body;
 }
 
-void AISettingsSection::saveAIAPIKey() {
-  AppModel& model = state_.model();
-  if (auto saved = model.savePersonalAIKey(state_.aiAPIKeyDraft(), model.aiProvider()); !saved) {
-    state_.setAIKeyFeedback(message(saved.error()));
-    return;
-  }
-  state_.setAIAPIKeyDraft({});
-  state_.setAIKeyFeedback(settingsText("API key saved securely in Keychain."));
+namespace {
+
+// The failure's text, or none once the keyring has done what was asked.
+template <typename Error>
+QCoro::Task<std::optional<QString>> failureText(QCoro::Task<std::expected<void, Error>> request) {
+  const auto result = co_await std::move(request);
+  if (result) co_return std::nullopt;
+  co_return message(result.error());
 }
 
-void AISettingsSection::removeAIAPIKey() {
-  AppModel& model = state_.model();
-  if (auto removed = model.deletePersonalAIKey(model.aiProvider()); !removed) {
-    state_.setAIKeyFeedback(message(removed.error()));
-    return;
+}  // namespace
+
+QCoro::Task<void> AISettingsSection::saveAIAPIKey() {
+  return runKeyRequest(
+      [](AppModel& model, const QString& draft) {
+        return failureText(model.savePersonalAIKeyAsync(draft, model.aiProvider()));
+      },
+      settingsText("API key saved securely in Keychain."));
+}
+
+QCoro::Task<void> AISettingsSection::removeAIAPIKey() {
+  return runKeyRequest(
+      [](AppModel& model, const QString&) { return failureText(model.deletePersonalAIKeyAsync(model.aiProvider())); },
+      settingsText("API key removed."));
+}
+
+QCoro::Task<void> AISettingsSection::runKeyRequest(
+    std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start, QString succeeded) {
+  if (keyRequestPending_) co_return;
+  keyRequestPending_ = true;
+  QPointer<AISettingsSection> self(this);
+  QPointer<SettingsViewState> state(&state_);
+  const QString draft = state_.aiAPIKeyDraft();
+  auto requesting = start(state_.model(), draft);
+  const auto failure = co_await std::move(requesting);
+  if (self) self->keyRequestPending_ = false;
+  if (!state) co_return;
+  if (failure) {
+    state->setAIKeyFeedback(*failure);
+    co_return;
   }
-  state_.setAIAPIKeyDraft({});
-  state_.setAIKeyFeedback(settingsText("API key removed."));
+  if (state->aiAPIKeyDraft() == draft) state->setAIAPIKeyDraft({});
+  state->setAIKeyFeedback(succeeded);
 }
 
 QWidget* AISettingsSection::realtimeVoiceSettings(QWidget* parent) {

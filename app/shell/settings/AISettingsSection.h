@@ -10,7 +10,10 @@
 // and removals report their outcome in the state's aiKeyFeedback line.
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,13 +56,19 @@ class AISettingsSection : public QWidget {
   // The sub-section keyed by `title`, or nullptr.
   SettingsDisclosure* disclosure(const QString& title) const;
 
-  // The actions of "Save API key" and "Remove API key".
-  void saveAIAPIKey();
-  void removeAIAPIKey();
+  // The actions of "Save API key" and "Remove API key". Each awaits the
+  // keyring and then writes its outcome; a press while one is still waiting
+  // does nothing, and a draft typed meanwhile is kept.
+  QCoro::Task<void> saveAIAPIKey();
+  QCoro::Task<void> removeAIAPIKey();
 
  private:
   SettingsDisclosure* addDisclosure(const char* title, const QString& symbol, std::function<QWidget*(QWidget*)> body,
                                     QWidget* parent);
+  // Starts one keyring request of the key field with the draft it began
+  // with, then writes the failure's text or `succeeded`.
+  QCoro::Task<void> runKeyRequest(std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start,
+                                  QString succeeded);
   QWidget* serviceSettings(QWidget* parent);
   QWidget* personalAPIKeySettings(QWidget* parent);
   QWidget* realtimeVoiceSettings(QWidget* parent);
@@ -68,6 +77,7 @@ class AISettingsSection : public QWidget {
   QWidget* moduleCreatorEffortSettings(QWidget* parent);
 
   SettingsViewState& state_;
+  bool keyRequestPending_ = false;
   std::vector<std::pair<QString, SettingsDisclosure*>> disclosures_;
 };
 

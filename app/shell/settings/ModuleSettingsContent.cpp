@@ -10,7 +10,7 @@
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/system/ClockSettingsControls.h"
-#include "app/system/EvolutionCalendarSyncService.h"
+#include "app/system/state/CalendarOptions.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 // The Secret Service keyring against a real gnome-keyring-daemon on a
 // private session bus, with a private home: first without a keyring service
 // (saving fails and no file appears), then with one (store, read back,
-// replace, delete), plainly and awaited.
+// replace, delete).
 #include <QDir>
 #include <QDirIterator>
 
@@ -16,6 +16,12 @@ namespace {
 using namespace Orvanta;
 using namespace OrvantaTest;
 
+// The keyring's answer, with the event loop running until it comes.
+template <typename T>
+T answer(QCoro::Task<T>&& task) {
+  return QCoro::waitFor(std::move(task));
+}
+
 QStringList filesUnder(const QString& folder) {
   QStringList files;
   QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -29,10 +35,10 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
   auto keychain = makeSecretServiceKeychainStore();
   const KeychainItem item{QStringLiteral("com.kestrelwood.Tessarine.test"), QStringLiteral("openAI")};
 
-  const auto refused = keychain->saveSecret(item, QStringLiteral("sk-first"));
+  const auto refused = answer(keychain->saveSecretAsync(item, QStringLiteral("sk-first")));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), KeychainError::unavailable);
-  const auto unread = keychain->readSecret(item);
+  const auto unread = answer(keychain->readSecretAsync(item));
   ASSERT_FALSE(unread.has_value());
   EXPECT_EQ(unread.error(), KeychainError::unavailable);
   EXPECT_TRUE(filesUnder(home()).isEmpty())
@@ -42,19 +48,19 @@ TEST_F(SecretServiceKeychain, StoresReadsAndDeletesOnlyThroughTheKeyring) {
 
   auto absent = keychain->containsSecretAsync(item);
   EXPECT_FALSE(QCoro::waitFor(std::move(absent)));
-  ASSERT_TRUE(keychain->saveSecret(item, QStringLiteral("sk-first")).has_value());
-  EXPECT_EQ(keychain->readSecret(item).value_or(std::nullopt), QStringLiteral("sk-first"));
-  ASSERT_TRUE(keychain->saveSecret(item, QStringLiteral("sk-second")).has_value());
-  EXPECT_EQ(keychain->readSecret(item).value_or(std::nullopt), QStringLiteral("sk-second"));
-  EXPECT_EQ(keychain->readSecret({item.service, QStringLiteral("anthropic")}).value_or(QStringLiteral("error")),
-            std::nullopt);
+  ASSERT_TRUE(answer(keychain->saveSecretAsync(item, QStringLiteral("sk-first"))).has_value());
+  EXPECT_EQ(answer(keychain->readSecretAsync(item)).value_or(std::nullopt), QStringLiteral("sk-first"));
+  ASSERT_TRUE(answer(keychain->saveSecretAsync(item, QStringLiteral("sk-second"))).has_value());
+  EXPECT_EQ(answer(keychain->readSecretAsync(item)).value_or(std::nullopt), QStringLiteral("sk-second"));
+  const KeychainItem other{item.service, QStringLiteral("anthropic")};
+  EXPECT_EQ(answer(keychain->readSecretAsync(other)).value_or(QStringLiteral("error")), std::nullopt);
 
   auto present = keychain->containsSecretAsync(item);
   EXPECT_TRUE(QCoro::waitFor(std::move(present)));
-  ASSERT_TRUE(keychain->deleteSecret(item).has_value());
+  ASSERT_TRUE(answer(keychain->deleteSecretAsync(item)).has_value());
   auto gone = keychain->containsSecretAsync(item);
   EXPECT_FALSE(QCoro::waitFor(std::move(gone)));
-  EXPECT_TRUE(keychain->deleteSecret(item).has_value()) << "deleting a missing item succeeds";
+  EXPECT_TRUE(answer(keychain->deleteSecretAsync(item)).has_value()) << "deleting a missing item succeeds";
 
   // The awaited forms never run a loop of their own: each call returns
   // suspended, and the keyring's answer resumes it from the event loop. (One

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/system/state/CalendarDayEntry.h"
-#include "app/system/EvolutionCalendarSyncService.h"
+#include "app/system/evolution/EvolutionCalendarSyncService.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 
 #include "app/system/state/CalendarDayEntry.h"
 #include "app/support/TestProcesses.h"
-#include "app/system/EvolutionCalendarSyncService.h"
+#include "app/system/CalendarSyncServiceLoader.h"
+#include "app/system/evolution/EvolutionCalendarSyncService.h"
 
 // The source registry's own watcher thread keeps GLib allocations until exit
 // (seen only through g_malloc0, which has no frame pointers to go further).
@@ -116,6 +117,15 @@ class EvolutionCalendarTest : public ::testing::Test {
   EvolutionCalendarSyncService service;
   QString calendarID;
 };
+
+// The application's service loads the data server's library beside the
+// executable on its first use and answers as the library's own does.
+TEST_F(EvolutionCalendarTest, TheApplicationsServiceLoadsTheLibraryOnFirstUse) {
+  const auto loaded = Orvanta::makeEvolutionCalendarSyncService();
+  EXPECT_TRUE(loaded->hasFullAccess());
+  EXPECT_EQ(loaded->writableCalendars(), service.writableCalendars());
+  EXPECT_EQ(loaded->defaultCalendarIdentifier(), calendarID);
+}
 
 TEST_F(EvolutionCalendarTest, WritesFindsAgainAndRemovesTheDaysEvent) {
   const QDate day(2030, 3, 14);

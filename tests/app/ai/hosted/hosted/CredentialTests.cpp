@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QTimer>
 
-#include <thread>
-
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "tests/app/ai/hosted/hosted/HostedFixture.h"
 
@@ -56,7 +54,7 @@ TEST(HostedAddress, OnlyAnHTTPSAddressWithAHostIsUsable) {
 }
 
 TEST_F(HostedFixture, FirstUseStoresOneWellFormedCredentialPerEnvironment) {
-  auto sandbox = store(Environment::sandbox)->loadOrCreateDeviceIdentity();
+  auto sandbox = run(store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync());
   ASSERT_TRUE(sandbox) << message(sandbox.error()).toStdString();
   const auto stored = keychain->stored("sandbox-device-credential-v1");
   ASSERT_TRUE(stored);
@@ -70,10 +68,10 @@ TEST_F(HostedFixture, FirstUseStoresOneWellFormedCredentialPerEnvironment) {
   EXPECT_EQ(sandbox->deviceSecret, secret);
 
   // Read back, not made again; live has an identity of its own.
-  auto again = store(Environment::sandbox)->loadOrCreateDeviceIdentity();
+  auto again = run(store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync());
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *sandbox);
-  auto live = store(Environment::live)->loadOrCreateDeviceIdentity();
+  auto live = run(store(Environment::live)->loadOrCreateDeviceIdentityAsync());
   ASSERT_TRUE(live);
   EXPECT_NE(live->installationID, sandbox->installationID);
   EXPECT_EQ(keychain->saves, 2);
@@ -95,13 +93,14 @@ TEST_F(HostedFixture, RequestStartedWhileTheKeyringWaitsSharesTheIdentity) {
   EXPECT_EQ(keychain->saves, 1);
 }
 
-TEST_F(HostedFixture, FirstUsesOnTwoThreadsShareOneIdentity) {
+// Two first uses at once, straight at two stores (no transport in between):
+// the second awaits its turn and reads what the first one stored.
+TEST_F(HostedFixture, FirstUsesStartedTogetherShareOneIdentity) {
   keychain->readDelay = std::chrono::milliseconds(40);
-  std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError> a, b;
-  std::thread one([&] { a = store(Environment::live)->loadOrCreateDeviceIdentity(); });
-  std::thread two([&] { b = store(Environment::live)->loadOrCreateDeviceIdentity(); });
-  one.join();
-  two.join();
+  auto one = store(Environment::live)->loadOrCreateDeviceIdentityAsync();
+  auto two = store(Environment::live)->loadOrCreateDeviceIdentityAsync();
+  const auto a = run(std::move(one));
+  const auto b = run(std::move(two));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(keychain->saves, 1);
@@ -109,7 +108,7 @@ TEST_F(HostedFixture, FirstUsesOnTwoThreadsShareOneIdentity) {
 
 TEST_F(HostedFixture, AnotherWritersCredentialIsAdoptedAfterStoring) {
   keychain->otherWriter = OrvantaTest::storedCredentialJSON;
-  auto identity = store(Environment::sandbox)->loadOrCreateDeviceIdentity();
+  auto identity = run(store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync());
   ASSERT_TRUE(identity) << message(identity.error()).toStdString();
   EXPECT_EQ(identity->installationID, QUuid("9F2C1E0A-3B4D-4C5E-8F60-718293A4B5C6"));
   EXPECT_EQ(identity->deviceSecret, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO_-");
@@ -126,7 +125,7 @@ TEST_F(HostedFixture, MalformedStoredCredentialsAreRefusedAndKept) {
   };
   for (const QString& item : items) {
     keychain->store("live-device-credential-v1", item);
-    auto identity = store(Environment::live)->loadOrCreateDeviceIdentity();
+    auto identity = run(store(Environment::live)->loadOrCreateDeviceIdentityAsync());
     ASSERT_FALSE(identity) << item.toStdString();
     EXPECT_EQ(identity.error().kind, TessarineBillingClientError::Kind::invalidStoredCredential) << item.toStdString();
     EXPECT_EQ(message(identity.error()),
@@ -138,7 +137,7 @@ TEST_F(HostedFixture, MalformedStoredCredentialsAreRefusedAndKept) {
 
 TEST_F(HostedFixture, KeyringFailureIsReportedAndNothingIsMade) {
   keychain->failure = KeychainError::accessDenied;
-  auto identity = store(Environment::sandbox)->loadOrCreateDeviceIdentity();
+  auto identity = run(store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync());
   ASSERT_FALSE(identity);
   EXPECT_EQ(identity.error().kind, TessarineBillingClientError::Kind::keychain);
   EXPECT_EQ(message(identity.error()), "Orvanta could not access its device credential in Keychain (access was denied).");

@@ -1,18 +1,15 @@
 #pragma once
-// What the hosted-client suites share: a keyring fake that several threads
-// may use at once, a credential store on it with a lock file in a temporary
+// What the hosted-client suites share: a keyring fake that answers after a
+// delay on the event loop, a credential store on it with a lock file in a temporary
 // folder, and a loopback HTTPS server standing in for the hosted service.
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <coroutine>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -24,50 +21,50 @@
 
 namespace OrvantaTest {
 
+// Resumes the awaiting coroutine from the event loop after a delay.
+struct Delay {
+  std::chrono::milliseconds delay;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QTimer::singleShot(delay, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+
 class SharedFakeKeychain final : public Orvanta::KeychainStore {
  public:
-  std::expected<std::optional<QString>, Orvanta::KeychainError> readSecret(const Orvanta::KeychainItem& item) override {
+  QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
+      Orvanta::KeychainItem item) override {
     // Widens the window in which two first uses could both find nothing;
-    // on the main thread it waits in a nested event loop, as the keyring does.
-    if (QThread::currentThread() == QCoreApplication::instance()->thread() && readDelay.count() > 0) {
-      QEventLoop loop;
-      QTimer::singleShot(readDelay, &loop, &QEventLoop::quit);
-      loop.exec();
-    } else {
-      std::this_thread::sleep_for(readDelay);
-    }
-    const std::scoped_lock lock(mutex_);
+    // the event loop runs on meanwhile, as it does while the keyring answers.
+    if (readDelay.count() > 0) co_await Delay{readDelay};
     ++reads;
-    if (failure) return std::unexpected(*failure);
+    if (failure) co_return std::unexpected(*failure);
     const auto found = secrets.find(key(item));
-    if (found == secrets.end()) return std::optional<QString>();
-    return std::optional<QString>(found->second);
+    if (found == secrets.end()) co_return std::optional<QString>();
+    co_return std::optional<QString>(found->second);
   }
-  std::expected<void, Orvanta::KeychainError> saveSecret(const Orvanta::KeychainItem& item,
-                                                         const QString& secret) override {
-    const std::scoped_lock lock(mutex_);
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
+                                                                           QString secret) override {
     ++saves;
-    if (failure) return std::unexpected(*failure);
+    if (failure) co_return std::unexpected(*failure);
     // Another process storing its own right after this one replaced it.
     secrets[key(item)] = otherWriter ? *otherWriter : secret;
-    return {};
+    co_return std::expected<void, Orvanta::KeychainError>{};
   }
-  std::expected<void, Orvanta::KeychainError> deleteSecret(const Orvanta::KeychainItem& item) override {
-    const std::scoped_lock lock(mutex_);
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> deleteSecretAsync(Orvanta::KeychainItem item) override {
     secrets.erase(key(item));
-    return {};
+    co_return std::expected<void, Orvanta::KeychainError>{};
   }
 
   static std::string key(const Orvanta::KeychainItem& item) { return (item.service + u'/' + item.account).toStdString(); }
 
   std::optional<QString> stored(const QString& account) {
-    const std::scoped_lock lock(mutex_);
     const auto found = secrets.find(("io.tessarine.billing.device/" + account).toStdString());
     if (found == secrets.end()) return std::nullopt;
     return found->second;
   }
   void store(const QString& account, const QString& secret) {
-    const std::scoped_lock lock(mutex_);
     secrets[("io.tessarine.billing.device/" + account).toStdString()] = secret;
   }
 
@@ -78,7 +75,6 @@ class SharedFakeKeychain final : public Orvanta::KeychainStore {
   int saves = 0;
 
  private:
-  std::mutex mutex_;
   std::map<std::string, QString> secrets;
 };
 

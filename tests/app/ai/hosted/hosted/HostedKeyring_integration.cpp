@@ -31,8 +31,9 @@ TEST_F(HostedCredentialKeyring, ConcurrentFirstUsesStoreOneIdentity) {
   EXPECT_EQ(*a, *b);
   EXPECT_TRUE(isWellFormedDeviceSecret(a->deviceSecret));
 
-  const auto stored = makeSecretServiceKeychainStore()->readSecret(
+  auto reading = makeSecretServiceKeychainStore()->readSecretAsync(
       {QStringLiteral("io.tessarine.billing.device"), QStringLiteral("sandbox-device-credential-v1")});
+  const auto stored = QCoro::waitFor(std::move(reading));
   ASSERT_TRUE(stored && *stored);
   const auto json = nlohmann::ordered_json::parse((*stored)->toStdString());
   EXPECT_EQ(QString::fromStdString(json.at("installationID").get<std::string>()),

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <coroutine>
 #include <memory>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/platform/KeychainStore.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/support/ModelFixture.h"
 
@@ -38,6 +40,28 @@ namespace OrvantaTest {
 namespace {
 
 using namespace Orvanta;
+
+// A keyring that refuses every read, on a later turn of the event loop.
+class RefusingKeychain final : public KeychainStore {
+ public:
+  struct LaterTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+  };
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_await LaterTurn{};
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override {
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override {
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+};
 
 class ChatModuleViewTest : public ModelFixture {
  protected:
@@ -57,6 +81,7 @@ class ChatModuleViewTest : public ModelFixture {
     session_ = session.get();
     AppModelServices services;
     services.aiChatSession = std::move(session);
+    services.keychain = keychain;
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
@@ -122,6 +147,7 @@ class ChatModuleViewTest : public ModelFixture {
   }
 
   QTemporaryDir workspace;
+  std::shared_ptr<KeychainStore> keychain;
   AIChatSessionModel* session_ = nullptr;
   QList<AIHostedChatRequest> requests;
   std::optional<TessarineHostedError> failure;
@@ -207,6 +233,27 @@ TEST_F(ChatModuleViewTest, NothingIsSentWhileATurnRunsOrTheDraftIsBlank) {
   view->submitComposer();
   ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
   EXPECT_EQ(requests.size(), 1);
+}
+
+// The personal key is read awaited: the view stays live, cannot submit a
+// second time meanwhile, and the keyring's refusal becomes the error line.
+TEST_F(ChatModuleViewTest, SendingReadsThePersonalKeyAwaitedAndShowsTheKeyringsRefusal) {
+  keychain = std::make_shared<RefusingKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().unreadableAIProviders().contains(model().aiProvider()); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Hello"));
+  auto sending = view->submitComposer();
+  EXPECT_FALSE(sending.isReady()) << "the keyring was waited for inside the submit";
+  EXPECT_FALSE(view->canSubmitComposer());
+  auto again = view->submitComposer();
+  EXPECT_TRUE(again.isReady());
+  QCoro::waitFor(std::move(sending));
+  EXPECT_EQ(session().errorMessage(), QStringLiteral("Keychain error: Access to the keyring was denied."));
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_FALSE(session().isSending());
+  EXPECT_TRUE(view->canSubmitComposer());
 }
 
 TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {

@@ -18,7 +18,7 @@ TEST_F(AISelectionFixture, PersonalConnectionCarriesTheProvidersModelAndLevel) {
   model.setOpenAIReasoningLevel(AIReasoningLevel::high);
   model.setAnthropicReasoningLevel(AIReasoningLevel::max);
 
-  const auto active = model.personalAIConnection(AIProvider::openAI);
+  const auto active = answer(model.personalAIConnectionAsync(AIProvider::openAI));
   ASSERT_TRUE(active.has_value() && active->has_value());
   EXPECT_EQ((*active)->provider, AIProvider::openAI);
   EXPECT_EQ((*active)->model, " gpt-custom ");
@@ -26,7 +26,7 @@ TEST_F(AISelectionFixture, PersonalConnectionCarriesTheProvidersModelAndLevel) {
   EXPECT_EQ((*active)->apiKey, "sk-open");
   EXPECT_NE((*active)->session, nullptr);
 
-  const auto other = model.personalAIConnection(AIProvider::anthropic);
+  const auto other = answer(model.personalAIConnectionAsync(AIProvider::anthropic));
   ASSERT_TRUE(other.has_value() && other->has_value());
   EXPECT_EQ((*other)->model, "claude-sonnet-5");
   EXPECT_EQ((*other)->reasoning, AIReasoningLevel::low) << "not the active provider";
@@ -38,13 +38,13 @@ TEST_F(AISelectionFixture, PersonalConnectionIsNoneWhenTheHostedServiceServes) {
   model.setUsesPersonalAIKeys(false);
   log->clear();
 
-  const auto connection = model.personalAIConnection(AIProvider::openAI);
+  const auto connection = answer(model.personalAIConnectionAsync(AIProvider::openAI));
   ASSERT_TRUE(connection.has_value());
   EXPECT_FALSE(connection->has_value());
   EXPECT_TRUE(log->empty()) << "no key is read for a hosted request";
 
   model.setUsesPersonalAIKeys(true);
-  const auto withoutKey = model.personalAIConnection(AIProvider::xAI);
+  const auto withoutKey = answer(model.personalAIConnectionAsync(AIProvider::xAI));
   ASSERT_TRUE(withoutKey.has_value());
   EXPECT_FALSE(withoutKey->has_value());
 }
@@ -55,11 +55,11 @@ TEST_F(AISelectionFixture, PersonalConnectionFailures) {
   keychain->secrets[providerItem(AIProvider::openAI)] = QString();
   keychain->failures[providerItem(AIProvider::xAI)] = KeychainError::accessDenied;
 
-  const auto empty = model.personalAIConnection(AIProvider::openAI);
+  const auto empty = answer(model.personalAIConnectionAsync(AIProvider::openAI));
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error(), AIKeyError(AIChatError::missingAPIKey));
 
-  const auto unreadable = model.personalAIConnection(AIProvider::xAI);
+  const auto unreadable = answer(model.personalAIConnectionAsync(AIProvider::xAI));
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_EQ(unreadable.error(), AIKeyError(AIAPIKeyStoreError{KeychainError::accessDenied}));
 }
@@ -81,7 +81,7 @@ TEST_P(ModuleCreatorDraft, PersonalDraftModelAndLevel) {
   model.setAIProvider(c.provider);
   model.setModuleCreatorReasoningLevel(c.creatorLevel);
 
-  const auto route = model.moduleCreatorDraftRoute();
+  const auto route = answer(model.moduleCreatorDraftRouteAsync());
   ASSERT_TRUE(route.has_value() && route->connection.has_value());
   EXPECT_EQ(route->connection->model, QString::fromUtf8(c.model));
   EXPECT_EQ(route->connection->reasoning, c.sent);
@@ -106,7 +106,7 @@ TEST_F(AISelectionFixture, ModuleCreatorDraftGoesHostedWithPersonalKeysOff) {
   model.setUsesPersonalAIKeys(false);
   model.setModuleCreatorReasoningLevel(AIReasoningLevel::max);
 
-  const auto route = model.moduleCreatorDraftRoute();
+  const auto route = answer(model.moduleCreatorDraftRouteAsync());
   ASSERT_TRUE(route.has_value());
   EXPECT_FALSE(route->connection.has_value());
   EXPECT_EQ(route->reasoning, AIReasoningLevel::max);
@@ -132,7 +132,7 @@ TEST_P(DocumentConnection, HostedOrPersonal) {
   model.setAIProvider(c.expected && c.expected->apiKey ? c.expected->provider : AIProvider::openAI);
   model.setAnthropicReasoningLevel(AIReasoningLevel::xhigh);
 
-  const auto connection = model.documentAIConnection(c.initialAnalysis);
+  const auto connection = answer(model.documentAIConnectionAsync(c.initialAnalysis));
   if (!c.expected) {
     ASSERT_FALSE(connection.has_value());
     EXPECT_EQ(connection.error(), AIChatError::missingAPIKey);
@@ -167,7 +167,7 @@ TEST_F(AISelectionFixture, DocumentConnectionReportsKeyringFailuresAsTheMissingK
 
   for (auto provider : {AIProvider::openAI, AIProvider::xAI}) {
     model.setAIProvider(provider);
-    const auto connection = model.documentAIConnection(false);
+    const auto connection = answer(model.documentAIConnectionAsync(false));
     ASSERT_FALSE(connection.has_value());
     EXPECT_EQ(connection.error(), AIChatError::missingAPIKey);
   }

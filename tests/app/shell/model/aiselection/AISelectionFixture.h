@@ -51,43 +51,48 @@ inline bool runEventLoopUntil(const std::function<bool()>& done) {
   return done();
 }
 
+// A task's result, with the event loop running until it is ready.
+template <typename T>
+T answer(QCoro::Task<T>&& task) {
+  return QCoro::waitFor(std::move(task));
+}
+
 class FakeKeychainStore final : public Orvanta::KeychainStore {
  public:
   explicit FakeKeychainStore(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
 
-  // With answersLater the awaited forms answer on a later turn of the event
-  // loop, as the real keyring does; the plain forms answer at once.
+  // With answersLater the answers come on a later turn of the event loop, as
+  // the real keyring's do; otherwise at once.
   QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
       Orvanta::KeychainItem item) override {
     if (answersLater) co_await NextEventLoopTurn{};
-    co_return readSecret(item);
+    co_return read(item);
   }
   QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
                                                                            QString secret) override {
     if (answersLater) co_await NextEventLoopTurn{};
-    co_return saveSecret(item, secret);
+    co_return save(item, secret);
   }
   QCoro::Task<std::expected<void, Orvanta::KeychainError>> deleteSecretAsync(Orvanta::KeychainItem item) override {
     if (answersLater) co_await NextEventLoopTurn{};
-    co_return deleteSecret(item);
+    co_return remove(item);
   }
 
-  std::expected<std::optional<QString>, Orvanta::KeychainError> readSecret(const Orvanta::KeychainItem& item) override {
+  std::expected<std::optional<QString>, Orvanta::KeychainError> read(const Orvanta::KeychainItem& item) {
     log_->push_back("read " + name(item));
     if (auto failure = failures.find(name(item)); failure != failures.end()) return std::unexpected(failure->second);
     if (auto secret = secrets.find(name(item)); secret != secrets.end()) return std::optional<QString>(secret->second);
     return std::optional<QString>();
   }
 
-  std::expected<void, Orvanta::KeychainError> saveSecret(const Orvanta::KeychainItem& item,
-                                                         const QString& secret) override {
+  std::expected<void, Orvanta::KeychainError> save(const Orvanta::KeychainItem& item, const QString& secret) {
     log_->push_back("save " + name(item));
     if (auto failure = failures.find(name(item)); failure != failures.end()) return std::unexpected(failure->second);
     secrets[name(item)] = secret;
     return {};
   }
 
-  std::expected<void, Orvanta::KeychainError> deleteSecret(const Orvanta::KeychainItem& item) override {
+  std::expected<void, Orvanta::KeychainError> remove(const Orvanta::KeychainItem& item) {
     log_->push_back("delete " + name(item));
     if (auto failure = failures.find(name(item)); failure != failures.end()) return std::unexpected(failure->second);
     secrets.erase(name(item));

@@ -82,8 +82,6 @@ TEST_F(KeyringAnswersLater, AFailedWriteKeepsTheSetsAndReportsTheKeyringText) {
   ASSERT_TRUE(saved.has_value());
   ASSERT_FALSE(saved->has_value());
   EXPECT_EQ(message(saved->error()), QStringLiteral("Keychain error: Access to the keyring was denied."));
-  EXPECT_EQ(message(saved->error()), message(model.savePersonalAIKey(QStringLiteral("xai-key"), AIProvider::xAI).error()))
-      << "the awaited and the plain form report one text";
   EXPECT_TRUE(model.configuredAIProviders().empty());
 }
 

@@ -60,7 +60,7 @@ TEST_F(AISelectionFixture, SavingAKeyStoresItTrimmedAndMovesTheProviderToConfigu
   QSignalSpy configured(&model, &AppModel::configuredAIProvidersChanged);
   QSignalSpy unreadable(&model, &AppModel::unreadableAIProvidersChanged);
 
-  ASSERT_TRUE(model.savePersonalAIKey(QStringLiteral("  sk-ant \n"), AIProvider::anthropic).has_value());
+  ASSERT_TRUE(answer(model.savePersonalAIKeyAsync(QStringLiteral("  sk-ant \n"), AIProvider::anthropic)).has_value());
 
   EXPECT_EQ(keychain->secrets.at(providerItem(AIProvider::anthropic)), "sk-ant");
   EXPECT_EQ(model.configuredAIProviders(), AIProviderSet{AIProvider::anthropic});
@@ -74,13 +74,13 @@ TEST_F(AISelectionFixture, FailedSavesChangeNothing) {
   model.setUnreadableAIProviders({AIProvider::openAI});
   log->clear();
 
-  const auto refused = model.savePersonalAIKey(QStringLiteral("sk\nopen"), AIProvider::openAI);
+  const auto refused = answer(model.savePersonalAIKeyAsync(QStringLiteral("sk\nopen"), AIProvider::openAI));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), AIKeyError(AIChatError::missingAPIKey));
   EXPECT_TRUE(log->empty()) << "an invalid key never reaches the keyring";
 
   keychain->failures[providerItem(AIProvider::openAI)] = KeychainError::unavailable;
-  const auto failed = model.savePersonalAIKey(QStringLiteral("sk-open"), AIProvider::openAI);
+  const auto failed = answer(model.savePersonalAIKeyAsync(QStringLiteral("sk-open"), AIProvider::openAI));
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), AIKeyError(AIAPIKeyStoreError{KeychainError::unavailable}));
 
@@ -91,7 +91,7 @@ TEST_F(AISelectionFixture, FailedSavesChangeNothing) {
 TEST_F(AISelectionFixture, SavingWithoutAKeyringFails) {
   keychain = nullptr;
   auto& model = makeModel();
-  const auto saved = model.savePersonalAIKey(QStringLiteral("sk-open"), AIProvider::openAI);
+  const auto saved = answer(model.savePersonalAIKeyAsync(QStringLiteral("sk-open"), AIProvider::openAI));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), AIKeyError(AIAPIKeyStoreError{KeychainError::unavailable}));
   EXPECT_TRUE(model.configuredAIProviders().empty());
@@ -114,7 +114,7 @@ TEST_P(KeyDeletion, StopsTheVoiceOfThatProviderBeforeDeleting) {
   model.setUnreadableAIProviders({c.deleted});
   log->clear();
 
-  ASSERT_TRUE(model.deletePersonalAIKey(c.deleted).has_value());
+  ASSERT_TRUE(answer(model.deletePersonalAIKeyAsync(c.deleted)).has_value());
 
   const std::string deletion = "delete " + providerItem(c.deleted);
   const CallLog expected = c.stopsVoice ? CallLog{"voice stop", deletion} : CallLog{deletion};
@@ -141,7 +141,7 @@ TEST_F(AISelectionFixture, FailedDeletionKeepsTheSetsButTheVoiceStaysStopped) {
   keychain->failures[providerItem(AIProvider::xAI)] = KeychainError::failed;
   log->clear();
 
-  const auto deleted = model.deletePersonalAIKey(AIProvider::xAI);
+  const auto deleted = answer(model.deletePersonalAIKeyAsync(AIProvider::xAI));
 
   ASSERT_FALSE(deleted.has_value());
   EXPECT_EQ(deleted.error(), AIAPIKeyStoreError{KeychainError::failed});

@@ -12,8 +12,8 @@ using namespace Orvanta;
 const VocabularyStudyConnection hosted{AIProvider::openAI, QStringLiteral("gpt-5.6-ivra"), QString()};
 
 // The connection, or none for no connection and for a failure.
-std::optional<VocabularyStudyConnection> connection(const AppModel& model) {
-  auto result = model.vocabularyStudyConnection();
+std::optional<VocabularyStudyConnection> connection(AppModel& model) {
+  auto result = answer(model.vocabularyStudyConnectionAsync());
   EXPECT_TRUE(result.has_value());
   return result ? *result : std::nullopt;
 }
@@ -56,7 +56,7 @@ TEST_F(VocabularyConnectionTest, AnUnreadableKeyPassesItsFailureOn) {
   model.setAIProvider(AIProvider::openAI);
   model.refreshAIProviderKeys();
   keychain->failures[providerItem(AIProvider::openAI)] = KeychainError::accessDenied;
-  EXPECT_FALSE(model.vocabularyStudyConnection().has_value());
+  EXPECT_FALSE(answer(model.vocabularyStudyConnectionAsync()).has_value());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Launch at login through the autostart entry under a temporary config home.
 #include <QFile>
 
+#include <map>
+
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 #include "app/platform/LaunchAtLogin.h"
 
@@ -34,6 +36,33 @@ TEST_F(KeepAwakeTest, LaunchAtLoginWritesReadsBackAndRemovesTheEntry) {
   EXPECT_FALSE(QFile::exists(file.fileName()));
   model().setLaunchAtLogin(false);
   EXPECT_FALSE(model().errorMessage());
+}
+
+// The session lists the autostart entry with the launcher's name, comment
+// and icon; only the command differs (the autostart one names the binary).
+TEST_F(KeepAwakeTest, LaunchAtLoginEntryAgreesWithTheInstalledLauncherEntry) {
+  const auto keys = [](const QByteArray& contents) {
+    std::map<QByteArray, QByteArray> found;
+    for (const auto& line : contents.split('\n')) {
+      const auto equals = line.indexOf('=');
+      if (equals > 0) found[line.left(equals)] = line.mid(equals + 1);
+    }
+    return found;
+  };
+  QFile installed(QStringLiteral(ORVANTA_SOURCE_DIR "/app/desktop-entry/com.kestrelwood.Tessarine.desktop"));
+  ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+  const auto launcher = keys(installed.readAll());
+  model().launchAtLoginExecutable = QStringLiteral("/usr/bin/Orvanta");
+  model().setLaunchAtLogin(true);
+  QFile written(QString::fromStdString(Orvanta::LaunchAtLogin::entryPath().string()));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const auto autostart = keys(written.readAll());
+  ASSERT_TRUE(launcher.contains("Icon"));
+  for (const QByteArray key : {"Type", "Name", "Comment", "Icon", "Terminal"}) {
+    EXPECT_EQ(autostart.contains(key) ? autostart.at(key) : QByteArray("(missing)"),
+              launcher.contains(key) ? launcher.at(key) : QByteArray("(missing)"))
+        << key.constData();
+  }
 }
 
 TEST_F(KeepAwakeTest, LaunchAtLoginRefusesAnUnusableLocation) {

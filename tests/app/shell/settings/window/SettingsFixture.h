@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <coroutine>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/platform/KeychainStore.h"
 #include "app/shell/model/AppModel.h"
@@ -25,28 +27,44 @@ namespace OrvantaTest {
 
 using CallLog = std::vector<std::string>;
 
+// Resumes the awaiting coroutine from the event loop, on its next turn.
+struct LaterTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+// Answers at once, or with answersLater on a later turn of the event loop,
+// as the real keyring does.
 class RecordingKeychain final : public Orvanta::KeychainStore {
  public:
   explicit RecordingKeychain(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-  std::expected<std::optional<QString>, Orvanta::KeychainError> readSecret(const Orvanta::KeychainItem& item) override {
-    if (unreadable.contains(item.account)) return std::unexpected(Orvanta::KeychainError::accessDenied);
+  QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
+      Orvanta::KeychainItem item) override {
+    if (answersLater) co_await LaterTurn{};
+    if (unreadable.contains(item.account)) co_return std::unexpected(Orvanta::KeychainError::accessDenied);
     const auto found = secrets.find(item.account);
-    if (found == secrets.end()) return std::optional<QString>();
-    return std::optional<QString>(found->second);
+    if (found == secrets.end()) co_return std::optional<QString>();
+    co_return std::optional<QString>(found->second);
   }
-  std::expected<void, Orvanta::KeychainError> saveSecret(const Orvanta::KeychainItem& item,
-                                                         const QString& secret) override {
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
+                                                                           QString secret) override {
+    if (answersLater) co_await LaterTurn{};
     log_->push_back("save " + item.account.toStdString());
     secrets[item.account] = secret;
-    return {};
+    co_return std::expected<void, Orvanta::KeychainError>{};
   }
-  std::expected<void, Orvanta::KeychainError> deleteSecret(const Orvanta::KeychainItem& item) override {
+  QCoro::Task<std::expected<void, Orvanta::KeychainError>> deleteSecretAsync(Orvanta::KeychainItem item) override {
+    if (answersLater) co_await LaterTurn{};
     log_->push_back("delete " + item.account.toStdString());
     secrets.erase(item.account);
-    return {};
+    co_return std::expected<void, Orvanta::KeychainError>{};
   }
   std::map<QString, QString> secrets;
   std::set<QString> unreadable;
+  bool answersLater = false;
 
  private:
   std::shared_ptr<CallLog> log_;

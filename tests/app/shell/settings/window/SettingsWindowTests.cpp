@@ -176,6 +176,31 @@ TEST_F(AISettingsTest, KeysAreSavedTrimmedAndBoundedAndNeverUnderAnotherProvider
   EXPECT_FALSE(keychain->secrets.contains(QStringLiteral("anthropic")));
 }
 
+// The keyring answers later: the window stays live meanwhile, a second
+// press waits for nothing, and what the user typed meanwhile stays.
+TEST_F(AISettingsTest, AKeySaveAwaitsTheKeyringAndKeepsADraftTypedMeanwhile) {
+  keychain->answersLater = true;
+  auto& section = open();
+  state().setAIAPIKeyDraft(QStringLiteral("sk-first"));
+  auto saving = section.saveAIAPIKey();
+  EXPECT_FALSE(saving.isReady()) << "the keyring was waited for inside the press";
+  EXPECT_FALSE(state().aiKeyFeedback());
+  auto pressedAgain = section.saveAIAPIKey();
+  EXPECT_TRUE(pressedAgain.isReady());
+  state().setAIAPIKeyDraft(QStringLiteral("sk-second"));
+  QCoro::waitFor(std::move(saving));
+  EXPECT_EQ(*log, CallLog{"save openAI"});
+  EXPECT_EQ(keychain->secrets[QStringLiteral("openAI")], QStringLiteral("sk-first"));
+  EXPECT_EQ(state().aiAPIKeyDraft(), QStringLiteral("sk-second"));
+  EXPECT_EQ(feedback()->text(), "API key saved securely in Keychain.");
+
+  auto removing = section.removeAIAPIKey();
+  EXPECT_FALSE(removing.isReady());
+  QCoro::waitFor(std::move(removing));
+  EXPECT_FALSE(keychain->secrets.contains(QStringLiteral("openAI")));
+  EXPECT_EQ(feedback()->text(), "API key removed.");
+}
+
 TEST_F(AISettingsTest, RemovingTheVoicesKeyStopsTheVoiceFirst) {
   keychain->secrets[QStringLiteral("xAI")] = QStringLiteral("xai-key");
   model().refreshAIProviderKeys();

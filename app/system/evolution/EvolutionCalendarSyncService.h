@@ -14,12 +14,16 @@
 // Event identifiers are the percent-encoded source and event UIDs joined by
 // "/".
 //
+// Built as a library of its own that the application loads on first use
+// (CalendarSyncServiceLoader.h), so a start does not load the data server's
+// libraries.
+//
 // Owner: the application (one per process). Thread: main thread only; calls
 // block on the data server's D-Bus replies.
 // Failures: CalendarSyncError, or the data server's own error text.
 #include <memory>
 
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/system/state/CalendarOptions.h"
 
 namespace Orvanta {
 
@@ -44,15 +48,5 @@ class EvolutionCalendarSyncService final : public CalendarSyncServicing {
   struct Store;
   std::unique_ptr<Store> store_;
 };
-
-// The events of one month filed under each local day they cover inside it,
-// each day's list sorted all-day first, then by start, end and title.
-// Shared by the service and its tests.
-AppleCalendarEventsByDay fileEventsByDay(const QList<AppleCalendarEventSnapshot>& events, const QDate& month);
-
-// Sorted by display name ("Home — iCloud"), case-insensitive in the user's
-// locale; equal names keep their order.
-void sortCalendarOptions(AppleCalendarOptions& options);
-QString displayName(const AppleCalendarOption& option);
 
 }  // namespace Orvanta
