@@ -128,7 +128,6 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
     case Module::aiChat: co_return controlAIChat(model, command, arguments);
-    case Module::vocabularyStudy: co_return controlVocabularyStudy(model, command, arguments);
     case Module::temperature: co_return controlTemperature(model, command, arguments);
     default: break;
   }
@@ -139,6 +138,7 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::weather: waiting = &controlWeather; break;
     case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
     case Module::todoList: waiting = &controlTodoList; break;
+    case Module::vocabularyStudy: waiting = &controlVocabularyStudy; break;
     default: break;
   }
   if (waiting) {

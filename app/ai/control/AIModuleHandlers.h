@@ -58,8 +58,8 @@ AIAppControlResult<QString> controlAIChat(AppModel& model, const QString& comman
 QString aiChatStatusText(const AppModel& model);
 
 // configure (difficulty), reset, status, load, next and play_audio.
-AIAppControlResult<QString> controlVocabularyStudy(AppModel& model, const QString& command,
-                                                   const AIControlArguments& arguments);
+QCoro::Task<AIAppControlResult<QString>> controlVocabularyStudy(AppModel& model, QString command,
+                                                                AIControlArguments arguments);
 
 // Keep-awake sessions: status, configure, start, extend and end.
 AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& command,

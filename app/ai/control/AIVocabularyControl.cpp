@@ -1,5 +1,7 @@
 // The vocabulary study: the difficulty and the status; the card commands
 // check AI access and their arguments, then wait for the study's model.
+#include <QPointer>
+
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/shell/model/AppModel.h"
@@ -23,43 +25,49 @@ AIAppControlResult<E> exactRawValue(const char* key, const AIControlArguments& a
   return std::unexpected(AIAppControlError::invalid(QString::fromUtf8(refusal)));
 }
 
-AIAppControlResult<VocabularyStudyConnection> vocabularyConnection(const AppModel& model) {
-  const auto connection = model.vocabularyStudyConnection();
-  if (!connection) return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
+// The keyring is read without blocking; a model gone meanwhile answers so.
+QCoro::Task<AIAppControlResult<VocabularyStudyConnection>> vocabularyConnection(AppModel& model) {
+  QPointer<AppModel> held(&model);
+  const auto connection = co_await model.vocabularyStudyConnectionAsync();
+  if (!held) co_return std::unexpected(applicationGone());
+  if (!connection) co_return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
   if (!*connection) {
-    return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Enable AI access for vocabulary study first.")));
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("Enable AI access for vocabulary study first.")));
   }
-  return **connection;
+  co_return **connection;
 }
 
 }  // namespace
 
-AIAppControlResult<QString> controlVocabularyStudy(AppModel& model, const QString& command,
-                                                   const AIControlArguments& arguments) {
+QCoro::Task<AIAppControlResult<QString>> controlVocabularyStudy(AppModel& model, QString command,
+                                                                AIControlArguments arguments) {
   if (command == QLatin1String("configure")) {
     const auto difficulty = exactRawValue<VocabularyDifficulty>(
         "difficulty", arguments, "difficulty must be beginner, intermediate, advanced, or expert");
-    if (!difficulty) return std::unexpected(difficulty.error());
+    if (!difficulty) co_return std::unexpected(difficulty.error());
     model.setVocabularyDifficulty(*difficulty);
-    return vocabularyStatus(model);
+    co_return vocabularyStatus(model);
   }
   // Without the study model there is no card state to reset.
-  if (command == QLatin1String("reset") || command == QLatin1String("status")) return vocabularyStatus(model);
+  if (command == QLatin1String("reset") || command == QLatin1String("status")) co_return vocabularyStatus(model);
 
-  if (const auto connection = vocabularyConnection(model); !connection) return std::unexpected(connection.error());
+  if (const auto connection = co_await vocabularyConnection(model); !connection) {
+    co_return std::unexpected(connection.error());
+  }
   const bool known = command == QLatin1String("load") || command == QLatin1String("next") ||
                      command == QLatin1String("play_audio");
   if (!known) {
-    return std::unexpected(
+    co_return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("unsupported vocabulary command '%1'").arg(command)));
   }
   if (command == QLatin1String("play_audio")) {
     const auto target = exactRawValue<VocabularySpeechTarget>("target", arguments, "unknown vocabulary audio target");
-    if (!target) return std::unexpected(target.error());
+    if (!target) co_return std::unexpected(target.error());
   }
   // Loading, drawing and speaking cards are the study model's, which is not
   // in the program yet.
-  return std::unexpected(controlNotAvailableYet(QStringLiteral("The vocabulary card")));
+  co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The vocabulary card")));
 }
 
 }  // namespace Orvanta

@@ -78,7 +78,8 @@ TEST_F(ChatAndStudyControl, VocabularyDifficultyAndRefusals) {
   });
   EXPECT_EQ(model().vocabularyDifficulty(), VocabularyDifficulty::expert);
   // Without an AI connection every card command, known or not, asks for it.
-  if (!model().vocabularyStudyConnection().value_or(std::nullopt)) {
+  auto connecting = model().vocabularyStudyConnectionAsync();
+  if (!QCoro::waitFor(connecting).value_or(std::nullopt)) {
     expectAll({
         {"vocabularyStudy", "next", "{}", "error: Enable AI access for vocabulary study first."},
         {"vocabularyStudy", "quiz", "{}", "error: Enable AI access for vocabulary study first."},
