@@ -34,6 +34,18 @@ class ModuleCreatorDesktopControlling {
 
   // Applies `edit` to a copy of the document and stores it.
   virtual QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) = 0;
+
+  // Shows or hides one installed module on the desktop; a library without
+  // hidden marks of its own only stores the flag.
+  virtual QCoro::Task<void> setModuleVisible(bool visible, QUuid id) {
+    std::function<void(ModuleCreatorDocument&)> change = [visible, id](ModuleCreatorDocument& document) {
+      for (auto& module : document.installed) {
+        if (module.id == id) module.visible = visible;
+      }
+    };
+    auto saving = saveDocument(std::move(change));
+    co_await saving;
+  }
 };
 
 }  // namespace Orvanta

@@ -72,8 +72,13 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
                                                  AIChatViewPlacement placement, QWidget* parent)
     : QWidget(parent), model_(model), session_(session), placement_(placement) {
   setObjectName(QStringLiteral("moduleView.aiChat"));
+  setAccessibleName(showsOnlyControls() ? tr("AI Chat") : tr("AI Chat desktop module"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 6 : 0);
+  if (showsOnlyControls()) {
+    layout->setContentsMargins(0, 0, 0, 0);
+  } else {
+    layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 6 : 0);
+  }
   layout->setSpacing(6);
   buildHeader(layout);
 
@@ -95,8 +100,15 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(errorLabel_);
   buildComposer(layout);
+  // The controls alone: no header, conversation or error line.
+  if (showsOnlyControls()) {
+    for (auto* part : {findChild<QWidget*>(QStringLiteral("aiChatHeader")), static_cast<QWidget*>(scroll_),
+                       static_cast<QWidget*>(errorLabel_)}) {
+      part->hide();
+    }
+  }
 
-  if (!isDetached()) {
+  if (placement_ == AIChatViewPlacement::dashboardStack) {
     resizeHandle_ = new AIChatStackResizeHandle(model_, this);
     layout->addWidget(resizeHandle_);
     connect(&model_, &AppModel::aiChatStackHeightChanged, this, &DesktopAIChatModuleView::applyStackHeight);
@@ -222,7 +234,10 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
 }
 
 QColor DesktopAIChatModuleView::ink(double opacity) const {
-  return withOpacity(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, opacity);
+  // The menu composer follows the popover's own scheme, not the wallpaper's.
+  const bool dark = showsOnlyControls() ? palette().color(QPalette::Window).lightness() < 128
+                                        : model_.usesDarkDesktopAppearance();
+  return withOpacity(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
 }
 
 bool DesktopAIChatModuleView::usesHostedService() const { return !model_.usesPersonalAIKey(model_.aiProvider()); }
@@ -246,6 +261,7 @@ bool DesktopAIChatModuleView::canSubmitComposer() const {
 
 QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
   if (!canSubmitComposer()) co_return;
+  if (revealConversation) revealConversation();
   QPointer<DesktopAIChatModuleView> self(this);
   const AIProvider provider = model_.aiProvider();
   readingConnection_ = true;
@@ -327,7 +343,7 @@ void DesktopAIChatModuleView::applyAppearance() {
 }
 
 void DesktopAIChatModuleView::applyStackHeight() {
-  if (isDetached()) return;
+  if (placement_ != AIChatViewPlacement::dashboardStack) return;
   setFixedHeight(static_cast<int>(std::ceil(model_.aiChatStackHeight() * desktopLayoutScale(model_.appFontSize()))));
 }
 
@@ -396,6 +412,7 @@ void DesktopAIChatModuleView::updateStatusRow() {
 }
 
 void DesktopAIChatModuleView::updateError() {
+  if (showsOnlyControls()) return;
   const auto error = session_ ? session_->errorMessage() : std::optional<QString>{};
   errorLabel_->setVisible(error.has_value());
   errorLabel_->setText(error.value_or(QString()));
@@ -404,6 +421,7 @@ void DesktopAIChatModuleView::updateError() {
 }
 
 void DesktopAIChatModuleView::rebuildMessages() {
+  if (showsOnlyControls()) return;
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       // Out of the tree at once; freed once the current event is done with it.
@@ -582,6 +600,7 @@ DesktopAIChatScrollRevision DesktopAIChatModuleView::scrollRevision() const {
 }
 
 void DesktopAIChatModuleView::followConversation() {
+  if (showsOnlyControls()) return;
   const auto revision = scrollRevision();
   if (lastRevision_ == revision) return;
   lastRevision_ = revision;
@@ -639,6 +658,11 @@ void DesktopAIChatModuleView::showConversationMenu() {
 void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   followConversation();
+}
+
+void DesktopAIChatModuleView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && showsOnlyControls()) applyAppearance();
 }
 
 }  // namespace Orvanta

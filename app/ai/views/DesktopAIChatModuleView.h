@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/ai/views/AIChatViewRules.h"
@@ -26,7 +27,9 @@ class AppModel;
 class PersistentAIChatComposer;
 class AIChatStackResizeHandle;
 
-enum class AIChatViewPlacement { dashboardStack, detachedPanel };
+// The menu composer is the status item's form: the composer bar and its
+// status row only, always in chat mode, sized by its content.
+enum class AIChatViewPlacement { dashboardStack, detachedPanel, menuComposer };
 
 class DesktopAIChatModuleView : public QWidget {
   Q_OBJECT
@@ -37,6 +40,10 @@ class DesktopAIChatModuleView : public QWidget {
                           QWidget* parent = nullptr);
 
   bool isDetached() const { return placement_ == AIChatViewPlacement::detachedPanel; }
+  bool showsOnlyControls() const { return placement_ == AIChatViewPlacement::menuComposer; }
+  // Called before a message is sent, so that the host can bring the whole
+  // conversation into view.
+  std::function<void()> revealConversation;
   bool hasAIConnection() const;
   bool canSubmitComposer() const;
   // Sends the draft as a chat message when the composer may submit. The
@@ -49,6 +56,7 @@ class DesktopAIChatModuleView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildHeader(QVBoxLayout* layout);

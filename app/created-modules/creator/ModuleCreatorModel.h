@@ -198,7 +198,8 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // `error`. A failing edit (it returns an error) changes nothing.
   QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override;
   QCoro::Task<void> editDocument(std::function<std::expected<void, ModuleCreatorError>(ModuleCreatorDocument&)> edit);
-  QCoro::Task<void> setModuleVisible(bool visible, QUuid id);
+  // Also clears the onboarding's hidden mark when it shows the module.
+  QCoro::Task<void> setModuleVisible(bool visible, QUuid id) override;
   QCoro::Task<void> loadRecipeIntoDraft(ModuleRecipe recipe);
   QCoro::Task<void> loadDailyHabitsExample();
   QCoro::Task<void> loadTripCountdownExample();

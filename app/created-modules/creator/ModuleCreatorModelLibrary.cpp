@@ -187,14 +187,7 @@ QCoro::Task<void> ModuleCreatorModel::setModuleVisible(bool visible, QUuid id) {
     ids.remove(id);
     setOnboardingHiddenIDs(std::move(ids));
   }
-  std::function<void(ModuleCreatorDocument&)> change = [visible, id](ModuleCreatorDocument& document) {
-    for (auto& module : document.installed) {
-      if (module.id != id) continue;
-      module.visible = visible;
-      return;
-    }
-  };
-  auto saving = saveDocument(std::move(change));
+  auto saving = ModuleCreatorDesktopControlling::setModuleVisible(visible, id);
   co_await saving;
 }
 

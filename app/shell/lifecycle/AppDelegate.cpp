@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -148,6 +149,11 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   };
   // The launcher's search finds built-in kinds through the desktop's search.
   model.moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
+  // The launcher lists the created modules of the library the model holds.
+  model.moduleMenuSources.installedCreatedModules = [weakModel] {
+    if (!weakModel || !weakModel->moduleCreator) return QList<CreatedModuleMenuEntry>();
+    return createdModuleMenuEntries(weakModel->moduleCreator->document());
+  };
   // Ctrl+K opens the status item's popover with its search field.
   model.moduleSearchPresentationHandler = [delegate] {
     if (delegate) delegate->statusItemController().showPopover();

@@ -187,7 +187,9 @@ int OrvantaApp::run() {
   if (moduleCreator) {
     model_->moduleCreator = moduleCreator;
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
-      if (model && model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
+      if (!model) return;
+      if (model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
+      emit model->createdModuleLibraryChanged();
     };
   }
   // Module control, the voice and the MCP server read the app data through this.

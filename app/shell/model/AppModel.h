@@ -539,6 +539,11 @@ class AppModel : public QObject {
   // The created-module library's desktop side, installed by its owner; none
   // until the module creator exists. Not owned.
   ModuleCreatorDesktopControlling* moduleCreator = nullptr;
+  // Sent by the library's owner after the library or its state changed.
+  Q_SIGNAL void createdModuleLibraryChanged();
+  // Opens a created module's own window (leaving full screen first) and
+  // records it as recently used; none until the module views install it.
+  std::function<void(const QUuid& id)> openCreatedModuleWindow;
   std::function<void()> desktopWeatherWallpaperHandler;
   std::function<void(bool)> desktopMonitorVisibilityHandler;
   std::function<void(DesktopCorner)> desktopMonitorPositionHandler;

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+
 #include "app/shell/model/ModuleSearch.h"
 
 namespace Orvanta {
@@ -16,6 +19,20 @@ QString identifier(DesktopModule module) { return rawValueString(module); }
 QString identifier(const CreatedModuleMenuEntry& module) { return createdModuleIdentifier(module.id); }
 
 }  // namespace
+
+QList<CreatedModuleMenuEntry> createdModuleMenuEntries(const ModuleCreatorDocument& document) {
+  using enum ModuleComponentKind;
+  static constexpr std::array appKinds{nativeEngine, dataExplorer, nativeWorld, terrainCrawler, audio, interactive};
+  QList<CreatedModuleMenuEntry> entries;
+  for (const auto& module : document.installed) {
+    const auto& components = module.recipe.components;
+    const bool app = std::any_of(components.cbegin(), components.cend(), [](const auto& component) {
+      return std::ranges::find(appKinds, component.kind) != appKinds.end();
+    });
+    entries.append({module.id, module.recipe.name, module.recipe.summary, module.visible, app});
+  }
+  return entries;
+}
 
 QString title(ModuleLauncherSection section) {
   switch (section) {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
+#include "app/created-modules/CreatedModule.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
@@ -46,6 +47,11 @@ struct CreatedModuleMenuEntry {
   bool visible = true;
   bool opensInAppsSection = false;
 };
+
+// The library's installed modules as the menu lists them: a module whose
+// recipe has an engine, a data explorer, a world, a crawler, audio or an
+// interactive program opens in Apps; any other in Dash.
+QList<CreatedModuleMenuEntry> createdModuleMenuEntries(const ModuleCreatorDocument& document);
 
 // What the menu needs of the created-module library and of the desktop
 // host's search while neither is part of the model. An absent source adds

@@ -17,6 +17,9 @@
 
 #include <cmath>
 
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
@@ -103,7 +106,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   updateLayout->setContentsMargins(0, 0, 0, 0);
   cards->addWidget(updateSlot_);
 
-  // The AI Chat entry; its composer waits for the chat views.
+  // The AI Chat entry and, under it, the chat's composer.
   QVBoxLayout* chatInner = nullptr;
   cards->addWidget(makeCard(chatInner, 8));
   auto* chatEntry = menuPlainButton(tr("AI Chat") + QStringLiteral("  \u2197"), scrollContent_);
@@ -114,6 +117,11 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   chatEntry->setObjectName(QStringLiteral("aiChatEntry"));
   connect(chatEntry, &QAbstractButton::clicked, this, &MenuBarContentView::openAIChat);
   chatInner->addWidget(chatEntry);
+  composer_ = new DesktopAIChatModuleView(model_, dynamic_cast<AIChatSessionModel*>(model_.aiChatSession()),
+                                          AIChatViewPlacement::menuComposer, scrollContent_);
+  // Sending opens the AI Chat module, where the reply appears.
+  composer_->revealConversation = [this] { openAIChat(); };
+  chatInner->addWidget(composer_);
 
   // The launcher: the search row, then the lists or the results.
   QVBoxLayout* launcherInner = nullptr;
@@ -205,6 +213,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
       connect(&model_, method, this, slot);
     }
   }
+  connect(&model_, &AppModel::createdModuleLibraryChanged, this, &MenuBarContentView::scheduleLauncherRebuild);
   connect(&model_, &AppModel::sessionChanged, this, &MenuBarContentView::refreshHeader);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::refreshHeader);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &MenuBarContentView::applyTint);
@@ -314,6 +323,8 @@ void MenuBarContentView::applyTextSize() {
   if (ratio == 1.0) return;
   for (auto* widget : findChildren<QWidget*>()) {
     if (!widget->testAttribute(Qt::WA_SetFont)) continue;
+    // The composer sets its own fonts from the text size.
+    if (composer_ && (widget == composer_ || composer_->isAncestorOf(widget))) continue;
     QFont font = widget->font();
     font.setPointSizeF(font.pointSizeF() * ratio);
     widget->setFont(font);
@@ -384,8 +395,32 @@ void MenuBarContentView::openLauncherItem(const QString& moduleID) {
     model_.openModuleFromMenu(*kind);
     return;
   }
-  // Created modules open once their library and window exist; until then
-  // an identifier that resolves to nothing leaves the menu open.
+  // An identifier that resolves to nothing leaves the menu open.
+  const auto* created = createdModule(moduleID);
+  if (!created || !model_.openCreatedModuleWindow) return;
+  const QUuid id = created->id;
+  closeMenuForAction();
+  model_.openCreatedModuleWindow(id);
+}
+
+const CreatedModule* MenuBarContentView::createdModule(const QString& moduleID) const {
+  if (!model_.moduleCreator) return nullptr;
+  for (const auto& module : model_.moduleCreator->document().installed) {
+    if (createdModuleIdentifier(module.id) == moduleID) return &module;
+  }
+  return nullptr;
+}
+
+void MenuBarContentView::toggleDesktop(const MenuRowItem& item) {
+  if (const auto kind = fromRawValue<DesktopModule>(item.moduleID)) {
+    model_.setModule(*kind, !item.onDesktop, DesktopDisplayContext::primary);
+    return;
+  }
+  const auto* created = createdModule(item.moduleID);
+  if (!created) return;
+  // The library refuses the write while it is not available; the rows
+  // follow its change signal.
+  [[maybe_unused]] auto change = model_.moduleCreator->setModuleVisible(!created->visible, created->id);
 }
 
 void MenuBarContentView::openAIChat() {
@@ -423,13 +458,21 @@ void MenuBarContentView::setDropTarget(std::optional<QString> target, bool below
 }
 
 QWidget* MenuBarContentView::makeRow(const QString& moduleID, bool reorder, const QString& list, QWidget* parent) {
-  const auto kind = fromRawValue<DesktopModule>(moduleID);
-  // Only built-in kinds resolve until the created-module library lands.
-  if (!kind || *kind == DesktopModule::rorirEvizar) return nullptr;
   MenuRowItem item;
   item.moduleID = moduleID;
-  item.title = title(*kind);
-  item.onDesktop = model_.desktopLayout(DesktopDisplayContext::primary).visibleModules.contains(*kind);
+  if (const auto kind = fromRawValue<DesktopModule>(moduleID)) {
+    if (*kind == DesktopModule::rorirEvizar) return nullptr;
+    item.title = title(*kind);
+    item.onDesktop = model_.desktopLayout(DesktopDisplayContext::primary).visibleModules.contains(*kind);
+  } else if (const auto* created = createdModule(moduleID)) {
+    item.isBuiltIn = false;
+    item.title = created->recipe.name;
+    item.onDesktop = created->visible;
+    item.desktopChangesAllowed = model_.moduleCreator->isAvailable();
+    item.opens = static_cast<bool>(model_.openCreatedModuleWindow);
+  } else {
+    return nullptr;
+  }
   const auto& favorites = model_.moduleDiscovery().favorites;
   item.isFavorite = favorites.contains(moduleID);
   item.favoriteAllowed = favorites.size() < ModuleDiscoveryPreferences::maximumFavorites;

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
+#include "app/created-modules/CreatedModule.h"
 #include "app/shell/model/ModuleMenu.h"
 
 class QLabel;
@@ -29,9 +30,11 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+class DesktopAIChatModuleView;
 class MenuDisclosureGroup;
 class MenuKeepAwakeSection;
 class MenuLauncherRow;
+struct MenuRowItem;
 
 // The drag payload's type: one menu module identifier as UTF-8 text.
 inline constexpr const char* menuModuleMimeType = "application/x-com.kestrelwood.menu-module";
@@ -54,6 +57,9 @@ class MenuBarContentView : public QWidget {
   void openLauncherItem(const QString& moduleID);
   void openAIChat();
   void moveModule(const QString& moduleID, bool down);
+  // Puts the row's module on the main display's desktop or takes it off; a
+  // created module through its library, whose change rebuilds the rows.
+  void toggleDesktop(const MenuRowItem& item);
   // The drop of `dragged` onto the row `target`; false when refused.
   bool performModuleDrop(const QString& dragged, const QString& target, bool below);
   // The indicator: the row under the pointer and the edge.
@@ -66,6 +72,7 @@ class MenuBarContentView : public QWidget {
   // the keyboard here.
   QLineEdit* searchField() const { return searchField_; }
   MenuKeepAwakeSection* keepAwakeSection() const { return keepAwake_; }
+  DesktopAIChatModuleView* chatComposer() const { return composer_; }
   MenuDisclosureGroup* dashGroup() const { return dashGroup_; }
   MenuDisclosureGroup* appsGroup() const { return appsGroup_; }
   QScrollArea* scrollArea() const { return scrollArea_; }
@@ -113,6 +120,8 @@ class MenuBarContentView : public QWidget {
   // The theme colour tints the selection, the length picker and the switches.
   void applyTint();
   QWidget* makeRow(const QString& moduleID, bool reorder, const QString& list, QWidget* parent);
+  // The installed created module of a menu identifier, in library order.
+  const CreatedModule* createdModule(const QString& moduleID) const;
 
   AppModel& model_;
   std::function<void()> closeMenu_;
@@ -135,6 +144,7 @@ class MenuBarContentView : public QWidget {
   MenuDisclosureGroup* dashGroup_ = nullptr;
   MenuDisclosureGroup* appsGroup_ = nullptr;
   MenuKeepAwakeSection* keepAwake_ = nullptr;
+  DesktopAIChatModuleView* composer_ = nullptr;
   QPushButton* monitorButton_ = nullptr;
   QPointer<QMessageBox> errorAlert_;
   QList<MenuLauncherRow*> rows_;

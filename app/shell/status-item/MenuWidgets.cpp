@@ -191,6 +191,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
   open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   open_->setToolTip(tr("Open %1").arg(item_.title));
   open_->setAccessibleName(tr("Open %1").arg(item_.title));
+  open_->setEnabled(item_.opens);
   connect(open_, &QAbstractButton::clicked, this, [this] { content_.openLauncherItem(item_.moduleID); });
   layout->addWidget(open_, 1);
 
@@ -205,10 +206,7 @@ MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, 
 
   // The desktop toggle and the options share one menu.
   auto* menu = new QMenu(this);
-  auto toggleDesktop = [this] {
-    const auto kind = fromRawValue<DesktopModule>(item_.moduleID);
-    if (kind) content_.model().setModule(*kind, !item_.onDesktop, DesktopDisplayContext::primary);
-  };
+  auto toggleDesktop = [this] { content_.toggleDesktop(item_); };
   if (item_.onDesktop) {
     auto* remove = menu->addAction(tr("Remove from desktop"));
     remove->setEnabled(item_.desktopChangesAllowed);

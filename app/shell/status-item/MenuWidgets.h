@@ -76,6 +76,8 @@ struct MenuRowItem {
   bool isFavorite = false;
   bool favoriteAllowed = true;
   bool isBuiltIn = true;
+  // False while nothing can open it (a created module before its window exists).
+  bool opens = true;
 };
 
 class MenuLauncherRow : public QWidget {

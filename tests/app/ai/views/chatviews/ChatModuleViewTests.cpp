@@ -334,6 +334,40 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   EXPECT_EQ(detached->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
 }
 
+TEST_F(ChatModuleViewTest, TheMenuComposerShowsOnlyTheControlsAndRevealsTheChatBeforeSending) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  model().setAIChatStackHeight(400, false);
+  window = std::make_unique<QWidget>();
+  auto* view = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, window.get());
+  QStringList calls;
+  view->revealConversation = [&] { calls.append(session().isSending() ? "sending" : "reveal"); };
+  window->resize(362, 120);
+  window->show();
+  settle();
+  EXPECT_TRUE(view->showsOnlyControls());
+  EXPECT_EQ(view->accessibleName(), "AI Chat");
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatHeader"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatMessageList"))->isVisibleTo(view));
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"))->isVisibleTo(view));
+  // Sized by its controls, not by the stack height.
+  EXPECT_LT(view->sizeHint().height(), 200);
+
+  // A blank draft sends nothing and reveals nothing.
+  view->submitComposer();
+  EXPECT_TRUE(calls.isEmpty());
+  QTest::keyClicks(view->composer(), QStringLiteral("From the menu"));
+  EXPECT_EQ(session().draft(), QStringLiteral("From the menu"));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  EXPECT_EQ(calls, QStringList{"reveal"});
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("From the menu"));
+  // The conversation is the dashboard's to draw, never the composer's.
+  EXPECT_TRUE(view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText")).isEmpty());
+  keep(QStringLiteral("menu-composer"));
+}
+
 }  // namespace
 }  // namespace OrvantaTest
 

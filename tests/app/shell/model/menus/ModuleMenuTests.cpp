@@ -208,6 +208,42 @@ TEST_F(ModuleMenuTest, ASearchRequestCountsAndPresentsWhenItCan) {
   EXPECT_EQ(focus.count(), 2);
 }
 
+TEST(CreatedModuleMenuEntries, AppsAreModulesWithAnEngineAWorldAudioOrAProgram) {
+  struct Case {
+    QStringList kinds;
+    bool apps;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"text", "metric", "chart", "tracker", "remoteValue", "backendAction"}, false},
+      {{"text", "nativeEngine"}, true},
+      {{"dataExplorer"}, true},
+      {{"nativeWorld"}, true},
+      {{"checklist", "terrainCrawler"}, true},
+      {{"audio"}, true},
+      {{"interactive"}, true},
+  };
+  Orvanta::ModuleCreatorDocument document;
+  for (const auto& c : cases) {
+    Orvanta::CreatedModule module;
+    module.id = QUuid::createUuid();
+    module.recipe.name = c.kinds.join(QLatin1Char('+'));
+    module.recipe.summary = QStringLiteral("summary");
+    module.visible = document.installed.size() % 2 == 0;
+    for (const auto& kind : c.kinds) module.recipe.components.append({kind, 0});
+    document.installed.append(module);
+  }
+  const auto entries = Orvanta::createdModuleMenuEntries(document);
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].name.toStdString());
+    EXPECT_EQ(entries[i].id, document.installed[i].id);
+    EXPECT_EQ(entries[i].summary, "summary");
+    EXPECT_EQ(entries[i].visible, document.installed[i].visible);
+    EXPECT_EQ(entries[i].opensInAppsSection, cases[i].apps);
+  }
+}
+
 TEST(ModuleLauncherSectionTitles, AreDashAndApps) {
   EXPECT_EQ(title(ModuleLauncherSection::dash), QStringLiteral("Dash"));
   EXPECT_EQ(title(ModuleLauncherSection::apps), QStringLiteral("Apps"));

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/ai/views/PersistentAIChatComposer.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
@@ -341,6 +343,22 @@ TEST_F(MenuContent, ThePickerAndSwitchesTakeTheThemeColor) {
   bool tinted = false;
   for (int x = 0; x < box.width() && !tinted; ++x) tinted = box.pixelColor(x, box.height() / 2).name() == tint.name();
   EXPECT_TRUE(tinted);
+}
+
+TEST_F(MenuContent, TheAIChatCardHoldsTheComposerWhichOpensTheChat) {
+  auto* chat = content().chatComposer();
+  ASSERT_NE(chat, nullptr);
+  EXPECT_TRUE(chat->showsOnlyControls());
+  EXPECT_TRUE(chat->composer()->isVisibleTo(&content()));
+  // Its fonts follow the text size once, not once more by the popover.
+  const double before = chat->composer()->font().pointSizeF();
+  model().setAppFontSize(AppFontSize::extraLarge);
+  settle();
+  EXPECT_NEAR(chat->composer()->font().pointSizeF(), before * 1.36, 0.01);
+  ASSERT_TRUE(chat->revealConversation);
+  chat->revealConversation();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
 }
 
 TEST_F(MenuContent, ScreenReadersMoveRowsWithTheHandlesActions) {

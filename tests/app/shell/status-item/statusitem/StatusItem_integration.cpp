@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
+#include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
@@ -182,6 +185,18 @@ TEST_F(StatusItemEndToEnd, TheItemRegistersOpensThePopoverAndRunsSessionsFromIts
 }
 
 TEST_F(StatusItemEndToEnd, WithoutAHostNothingRegistersAndCtrlKStillOpensThePopover) {
+  // A created module in the library, which the launcher's search finds.
+  Orvanta::ModuleCreatorDocument document;
+  Orvanta::CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = Orvanta::sampleRecipe(0);
+  module.recipe.name = QStringLiteral("Harbor Log");
+  document.installed = {module};
+  const auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  const Orvanta::ModuleCreatorStorage storage(std::filesystem::path(environment->value("XDG_DATA_HOME").toStdString()) /
+                                              "com.kestrelwood.Tessarine" / "Module Creator Prototype");
+  ASSERT_TRUE(storage.saveLibrary(document));
   launchOnBus();
   if (HasFatalFailure()) return;
   // The desktop's columns show up; nothing claims the watcher's name.
@@ -209,6 +224,15 @@ TEST_F(StatusItemEndToEnd, WithoutAHostNothingRegistersAndCtrlKStillOpensThePopo
   const auto shown = popover();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->y, 0);
+  // The search field has the keys: the created module is found.
+  ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(shown->x + shown->width / 2),
+                                       QString::number(shown->y + 120)}));
+  server_.tool("xdotool", {"type", "--delay", "40", "harbor"}, false);
+  QThread::msleep(1500);
+  const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  EXPECT_TRUE(server_.tool("import", {"-window", "root",
+                                      QString::fromStdString((artifacts / "status-item-ctrl-k.png").string())}));
   quitCleanly();
 }
 
