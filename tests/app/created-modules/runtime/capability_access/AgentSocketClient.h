@@ -36,8 +36,12 @@ sys.stdout.write(data.decode() if data else 'CLOSED')
   QProcess client;
   client.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::fromStdString(socketPath),
                                                     payload.fileName(), QString::number(waitSeconds)});
-  client.waitForStarted();
-  while (!client.waitForFinished(5)) QCoreApplication::processEvents();
+  if (!client.waitForStarted()) return {};
+  // waitForFinished answers false for a process already reaped while events
+  // ran, so the loop asks for the state instead.
+  while (client.state() != QProcess::NotRunning) {
+    if (!client.waitForFinished(5)) QCoreApplication::processEvents();
+  }
   return client.readAllStandardOutput().toStdString();
 }
 
