@@ -154,6 +154,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
     for (auto signal : {&AIChatDictationModel::phaseChanged, &AIChatDictationModel::errorMessageChanged,
                         &AIChatDictationModel::permissionNeedsSettingsChanged}) {
       connect(dictation_, signal, this, [this] {
+        updateHeader();
         updateComposer();
         updateDictationRow();
       });
@@ -504,7 +505,7 @@ void DesktopAIChatModuleView::applyStackHeight() {
 
 void DesktopAIChatModuleView::updateHeader() {
   const bool busy = !session_ || session_->isLoadingHistory() || session_->isSending() ||
-                    isRealtimeVoiceActive();
+                    isRealtimeVoiceActive() || (dictation_ && dictation_->isActive());
   historyButton_->setEnabled(!busy);
   deleteButton_->setEnabled(!busy);
   deleteButton_->setVisible(session_ && !session_->messages().isEmpty());

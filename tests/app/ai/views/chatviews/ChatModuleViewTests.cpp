@@ -452,8 +452,9 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
       EXPECT_EQ(button(view, "aiChatDictationSettingsButton")->isVisibleTo(view), state.showsSettings);
       EXPECT_EQ(button(view, "aiChatDictationDismissButton")->isVisibleTo(view), state.showsDismiss);
     }
-    // Nothing is typed or sent while dictation runs.
+    // Nothing is typed, sent or switched while dictation runs.
     EXPECT_EQ(view->composer()->isReadOnly(), dictation_->isActive());
+    EXPECT_EQ(button(view, "aiChatHistoryButton")->isEnabled(), !dictation_->isActive());
     keep(QStringLiteral("dictation-") + QString::fromLatin1(state.name));
   }
 }
