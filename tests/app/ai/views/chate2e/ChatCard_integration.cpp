@@ -1,7 +1,8 @@
 // A message typed into the AI Chat card on an X server with two monitors
 // reaches a loopback provider with the key of the test's private keyring,
-// and the answer appears in the card's message list. A screenshot is kept
-// under test-artifacts/.
+// the list shows its thinking row while the turn runs, and the answer
+// appears in the card's message list. A screenshot is kept under
+// test-artifacts/.
 //
 // The provider's address can only be moved inside a test process, so a
 // second run of this executable (on the xcb platform) runs the model, the
@@ -118,12 +119,22 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
       30000))
       << "the chat card did not appear";
   QTest::qWait(1000);
+  // While the turn runs the list shows that an answer is being produced.
+  bool thinkingShown = false;
+  const auto watching = QObject::connect(chat, &AIChatSessionModel::isSendingChanged, [&] {
+    if (!chat->isSending()) return;
+    for (auto* widget : QApplication::allWidgets()) {
+      if (widget->objectName() == u"aiChatThinkingRow") thinkingShown = true;
+    }
+  });
   const QPoint centre = composer->mapToGlobal(composer->rect().center());
   std::printf("COMPOSER %d %d\n", centre.x(), centre.y());
   std::fflush(stdout);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->isSending() && chat->messages().size() >= 2; }, 30000))
       << "no answer; draft: " << chat->draft().toStdString();
+  QObject::disconnect(watching);
+  EXPECT_TRUE(thinkingShown) << "no thinking row while the turn ran";
   ASSERT_EQ(provider.requests.size(), 1);
   EXPECT_EQ(provider.requests.front().path, "/v1/chat/completions");
   EXPECT_EQ(provider.requests.front().headers.value("authorization"), "Bearer xai-loopback-key");
