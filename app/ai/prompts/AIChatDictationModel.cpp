@@ -239,6 +239,16 @@ void AIChatDictationModel::dismissFailure() {
   setPhase(Phase::idle);
 }
 
+void AIChatDictationModel::openPrivacySettings() const {
+  if (environment_.openPrivacySettings) environment_.openPrivacySettings();
+}
+
+QString AIChatDictationModel::draft(const QString& draft, const QString& transcript) {
+  if (draft.isEmpty()) return transcript;
+  if (transcript.isEmpty()) return draft;
+  return draft.back().isSpace() ? draft + transcript : draft + QLatin1Char(' ') + transcript;
+}
+
 void AIChatDictationModel::setPhase(Phase phase) {
   if (phase_ == phase) return;
   phase_ = phase;

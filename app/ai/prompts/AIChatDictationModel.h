@@ -54,6 +54,9 @@ struct AIChatDictationEnvironment {
       PulseAudioCapture::ChunkHandler handler)>
       startMicrophone;
   std::chrono::milliseconds finishFallback{1500};
+  // Shows where the refused permission can be granted; none where no
+  // permission is ever refused.
+  std::function<void()> openPrivacySettings;
 
   // Linux asks for neither permission (recognition stays on the computer,
   // the sound server grants the microphone); the recogniser of the current
@@ -90,6 +93,11 @@ class AIChatDictationModel final : public QObject, public AIChatDictationControl
   void cancel();
   void dismissFailure();
   void stop() override { cancel(); }
+  void openPrivacySettings() const;
+
+  // The draft with a transcript after it: one space between them unless the
+  // draft ends in white space; nothing is trimmed.
+  static QString draft(const QString& draft, const QString& transcript);
 
  Q_SIGNALS:
   void phaseChanged();

@@ -132,6 +132,17 @@ void installAIChatSymbols() {
     g.painter.drawEllipse(g.rect(7.5, 7.5, 5, 5));
     stroke(g, t, {{12, 12}, {14.5, 14.5}});
   });
+  for (const bool filled : {false, true}) {
+    install(filled ? "mic.fill" : "mic", [filled](const Grid& g, const QColor& t) {
+      g.painter.setPen(g.pen(t));
+      g.painter.setBrush(filled ? QBrush(t) : QBrush(Qt::NoBrush));
+      g.painter.drawRoundedRect(g.rect(5.5, 1.5, 5, 8.5), 2.5 * g.bounds.width() / 16, 2.5 * g.bounds.width() / 16);
+      g.painter.setBrush(Qt::NoBrush);
+      g.painter.drawArc(g.rect(3.2, 4.5, 9.6, 8.2), 180 * 16, 180 * 16);
+      stroke(g, t, {{8, 12.7}, {8, 14.6}});
+      stroke(g, t, {{5.6, 14.6}, {10.4, 14.6}});
+    });
+  }
   install("photo.badge.plus", [](const Grid& g, const QColor& t) {
     stroke(g, t, {{1.5, 3}, {11, 3}, {11, 12}, {1.5, 12}, {1.5, 3}});
     stroke(g, t, {{2.5, 11}, {5.5, 7}, {8, 9.5}, {10, 8}});

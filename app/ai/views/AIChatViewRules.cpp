@@ -30,6 +30,28 @@ bool canSubmitChatComposer(const AIChatComposerState& state) {
          !isBlank(state.draft) && graphemeCount(state.draft) <= aiChatDraftCharacterLimit && !isBlank(state.modelID);
 }
 
+bool canUseDictation(const AIChatDictationUse& use) {
+  using Phase = AIChatDictationModel::Phase;
+  return use.hasAIConnection && !use.isLoadingHistory && !use.isSending && !use.isVoiceActive &&
+         use.phase != Phase::requestingPermission && use.phase != Phase::finishing;
+}
+
+AIChatDictationButtonLook dictationButtonLook(AIChatDictationModel::Phase phase, bool isEnabled) {
+  using Phase = AIChatDictationModel::Phase;
+  AIChatDictationButtonLook look;
+  look.showsProgress = phase == Phase::requestingPermission || phase == Phase::finishing;
+  look.symbol = phase == Phase::listening ? QStringLiteral("mic.fill") : QStringLiteral("mic");
+  if (!isEnabled) look.tone = AIChatDictationTone::disabled;
+  else if (phase == Phase::listening) look.tone = AIChatDictationTone::listening;
+  else if (phase == Phase::failed) look.tone = AIChatDictationTone::failed;
+  switch (phase) {
+    case Phase::listening: look.help = text("Stop dictation and send message"); break;
+    case Phase::failed: look.help = text("Try dictation again"); break;
+    default: look.help = text("Dictate and send a text message"); break;
+  }
+  return look;
+}
+
 QString compactTokenCount(std::int64_t count) {
   if (count < 1000) return QString::number(count);
   if (count < 1000000) return oneDecimal(static_cast<double>(count) / 1000.0) + QLatin1Char('K');

@@ -11,6 +11,7 @@
 #include <optional>
 #include <variant>
 
+#include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/providers/AIChatRecords.h"
 #include "app/ai/providers/AIProvider.h"
 
@@ -34,6 +35,29 @@ struct AIChatComposerState {
 // The send button and Return obey the same rule: an idle session, no voice
 // or dictation, a non-blank draft within the limit and a model to send to.
 bool canSubmitChatComposer(const AIChatComposerState& state);
+
+// The microphone button is usable while dictation is idle, listening (to
+// stop it) or failed (to retry), never while it prepares or finishes.
+struct AIChatDictationUse {
+  bool hasAIConnection = false;
+  bool isLoadingHistory = false;
+  bool isSending = false;
+  bool isVoiceActive = false;
+  AIChatDictationModel::Phase phase = AIChatDictationModel::Phase::idle;
+};
+bool canUseDictation(const AIChatDictationUse& use);
+
+// How the microphone button looks in a phase: a spinner while dictation
+// prepares or finishes, else its symbol in the tone of the phase.
+enum class AIChatDictationTone { listening, failed, neutral, disabled };
+struct AIChatDictationButtonLook {
+  bool showsProgress = false;
+  QString symbol;
+  AIChatDictationTone tone = AIChatDictationTone::neutral;
+  QString help;
+  friend bool operator==(const AIChatDictationButtonLook&, const AIChatDictationButtonLook&) = default;
+};
+AIChatDictationButtonLook dictationButtonLook(AIChatDictationModel::Phase phase, bool isEnabled);
 
 // "999", "12.3K", "1.3M": always with a point, whatever the locale.
 QString compactTokenCount(std::int64_t count);

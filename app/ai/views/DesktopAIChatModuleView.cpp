@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeZone>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -70,7 +72,11 @@ QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QStr
 
 DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionModel* session,
                                                  AIChatViewPlacement placement, QWidget* parent)
-    : QWidget(parent), model_(model), session_(session), placement_(placement) {
+    : QWidget(parent),
+      model_(model),
+      session_(session),
+      dictation_(dynamic_cast<AIChatDictationModel*>(model.aiChatDictation())),
+      placement_(placement) {
   setObjectName(QStringLiteral("moduleView.aiChat"));
   setAccessibleName(showsOnlyControls() ? tr("AI Chat") : tr("AI Chat desktop module"));
   auto* layout = new QVBoxLayout(this);
@@ -99,6 +105,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(errorLabel_);
+  buildDictationRow(layout);
   buildComposer(layout);
   // The controls alone: no header, conversation or error line.
   if (showsOnlyControls()) {
@@ -155,6 +162,16 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       connect(session_, signal, this, &DesktopAIChatModuleView::updateStatusRow);
     }
   }
+  if (dictation_) {
+    for (auto signal : {&AIChatDictationModel::phaseChanged, &AIChatDictationModel::errorMessageChanged,
+                        &AIChatDictationModel::permissionNeedsSettingsChanged}) {
+      connect(dictation_, signal, this, [this] {
+        updateHeader();
+        updateComposer();
+        updateDictationRow();
+      });
+    }
+  }
   applyAppearance();
 }
 
@@ -207,7 +224,19 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
     if (session_) session_->setDraft(text);
   };
   composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
+  field->setSpacing(5);
   field->addWidget(composer_);
+  dictationButton_ = symbolButton(fieldBox_, QStringLiteral("aiChatDictationButton"), QString());
+  dictationButton_->setFixedSize(18, 18);
+  dictationButton_->setVisible(dictation_ != nullptr);
+  connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
+  dictationSpinner_ = new QTimer(this);
+  dictationSpinner_->setInterval(80);
+  connect(dictationSpinner_, &QTimer::timeout, this, [this] {
+    spinnerStep_ = (spinnerStep_ + 1) % 12;
+    updateDictationButton();
+  });
+  field->addWidget(dictationButton_, 0, Qt::AlignBottom);
   row->addWidget(fieldBox_, 1, Qt::AlignBottom);
   sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
   connect(sendButton_, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto submitting = submitComposer(); });
@@ -233,6 +262,150 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
   layout->addWidget(status);
 }
 
+void DesktopAIChatModuleView::buildDictationRow(QVBoxLayout* layout) {
+  dictationRow_ = new QWidget(this);
+  dictationRow_->setObjectName(QStringLiteral("aiChatDictationStatusRow"));
+  auto* items = new QHBoxLayout(dictationRow_);
+  items->setContentsMargins(2, 0, 2, 0);
+  items->setSpacing(6);
+  dictationDot_ = new QLabel(dictationRow_);
+  dictationDot_->setObjectName(QStringLiteral("aiChatDictationDot"));
+  dictationDot_->setFixedSize(6, 6);
+  dictationStatus_ = plainLabel(dictationRow_, QStringLiteral("aiChatDictationStatus"));
+  dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  dictationStatus_->setWordWrap(isDetached());
+  dictationSettingsButton_ = new QToolButton(dictationRow_);
+  dictationSettingsButton_->setObjectName(QStringLiteral("aiChatDictationSettingsButton"));
+  dictationSettingsButton_->setText(tr("Open Privacy Settings"));
+  dictationSettingsButton_->setAutoRaise(true);
+  dictationSettingsButton_->setCursor(Qt::PointingHandCursor);
+  connect(dictationSettingsButton_, &QToolButton::clicked, this, [this] {
+    if (dictation_) dictation_->openPrivacySettings();
+  });
+  dictationDismissButton_ = symbolButton(dictationRow_, QStringLiteral("aiChatDictationDismissButton"),
+                                         tr("Dismiss dictation error"));
+  connect(dictationDismissButton_, &QToolButton::clicked, this, [this] {
+    if (dictation_) dictation_->dismissFailure();
+  });
+  items->addWidget(dictationDot_, 0, Qt::AlignVCenter);
+  items->addWidget(dictationStatus_, 1);
+  items->addWidget(dictationSettingsButton_);
+  items->addWidget(dictationDismissButton_);
+  items->addStretch(0);
+  layout->addWidget(dictationRow_);
+}
+
+bool DesktopAIChatModuleView::canUseDictation() const {
+  if (!dictation_ || !session_) return false;
+  AIChatDictationUse use;
+  use.hasAIConnection = hasAIConnection();
+  use.isLoadingHistory = session_->isLoadingHistory();
+  use.isSending = session_->isSending();
+  use.isVoiceActive = isRealtimeVoiceActive();
+  use.phase = dictation_->phase();
+  return Orvanta::canUseDictation(use);
+}
+
+void DesktopAIChatModuleView::toggleDictation() {
+  if (!canUseDictation()) return;
+  if (dictation_->phase() == AIChatDictationModel::Phase::listening) {
+    dictation_->finish();
+    return;
+  }
+  if (dictation_->phase() == AIChatDictationModel::Phase::failed) dictation_->dismissFailure();
+  const QString base = session_->draft();
+  QPointer<DesktopAIChatModuleView> view(this);
+  dictation_->start(
+      [view, base](const QString& transcript) {
+        if (view) view->applyDictationTranscript(transcript, base);
+      },
+      [view, base](const QString& transcript) {
+        if (view) view->completeDictation(transcript, base);
+      });
+}
+
+void DesktopAIChatModuleView::applyDictationTranscript(const QString& transcript, const QString& base) {
+  if (session_) session_->setDraft(AIChatDictationModel::draft(base, transcript));
+}
+
+void DesktopAIChatModuleView::completeDictation(const QString& transcript, const QString& base) {
+  applyDictationTranscript(transcript, base);
+  [[maybe_unused]] auto submitting = submitComposer();
+}
+
+void DesktopAIChatModuleView::updateDictationButton() {
+  if (!dictation_) return;
+  const bool enabled = canUseDictation();
+  const auto look = dictationButtonLook(dictation_->phase(), enabled);
+  dictationButton_->setEnabled(enabled);
+  dictationButton_->setToolTip(look.help);
+  dictationButton_->setAccessibleName(look.help);
+  QColor tone = ink(0.5);
+  switch (look.tone) {
+    case AIChatDictationTone::listening: tone = withOpacity(QColor(255, 59, 48), 0.86); break;
+    case AIChatDictationTone::failed: tone = withOpacity(QColor(255, 149, 0), 0.82); break;
+    case AIChatDictationTone::disabled: tone = ink(0.25); break;
+    case AIChatDictationTone::neutral: break;
+  }
+  const int side = static_cast<int>(std::round(15 * scale(model_.appFontSize())));
+  dictationButton_->setIconSize(QSize(side, side));
+  if (!look.showsProgress) {
+    dictationSpinner_->stop();
+    dictationButton_->setIcon(symbolIcon(look.symbol, tone, side));
+    return;
+  }
+  if (!dictationSpinner_->isActive()) dictationSpinner_->start();
+  // A turning arc while dictation prepares or finishes.
+  const qreal ratio = devicePixelRatioF();
+  QPixmap frame(QSize(side, side) * ratio);
+  frame.setDevicePixelRatio(ratio);
+  frame.fill(Qt::transparent);
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(ink(0.5), 1.6);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.drawArc(QRectF(2, 2, side - 4, side - 4), -spinnerStep_ * 30 * 16, 270 * 16);
+  painter.end();
+  dictationButton_->setIcon(QIcon(frame));
+}
+
+void DesktopAIChatModuleView::updateDictationRow() {
+  const bool shown = dictation_ && dictation_->phase() != AIChatDictationModel::Phase::idle;
+  dictationRow_->setVisible(shown);
+  if (!shown) return;
+  const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
+  const QColor red(255, 59, 48);
+  const QColor tone = failed ? withOpacity(red, 0.82) : ink(0.52);
+  QFont rowFont = font();
+  rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
+  rowFont.setWeight(QFont::Medium);
+  dictationStatus_->setFont(rowFont);
+  dictationSettingsButton_->setFont(rowFont);
+  dictationStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
+  dictationDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                                   .arg(colourCSS(failed ? red : withOpacity(red, 0.78))));
+  dictationSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
+                                              .arg(colourCSS(ink(0.7))));
+  dictationSettingsButton_->setVisible(dictation_->permissionNeedsSettings());
+  dictationDismissButton_->setVisible(failed);
+  dictationDismissButton_->setIcon(symbolIcon(QStringLiteral("xmark"), red, 10));
+  elideDictationStatus();
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+}
+
+void DesktopAIChatModuleView::elideDictationStatus() {
+  if (!dictation_ || !dictationRow_->isVisibleTo(this)) return;
+  const QString status = dictation_->statusLabel();
+  dictationStatus_->setToolTip(status);
+  const QFontMetrics metrics(dictationStatus_->font());
+  const int lines = isDetached() ? 2 : 1;
+  const int width = std::max(dictationStatus_->width(), 40);
+  // The last line ends in an ellipsis when the text needs more lines.
+  dictationStatus_->setText(lines == 1 ? metrics.elidedText(status, Qt::ElideRight, width) : status);
+  dictationStatus_->setMaximumHeight(metrics.lineSpacing() * lines + 2);
+}
+
 QColor DesktopAIChatModuleView::ink(double opacity) const {
   // The menu composer follows the popover's own scheme, not the wallpaper's.
   const bool dark = showsOnlyControls() ? palette().color(QPalette::Window).lightness() < 128
@@ -246,6 +419,11 @@ QString DesktopAIChatModuleView::modelIDInUse() const {
   return usesHostedService() ? QString::fromLatin1(aiChatHostedModel) : model_.selectedAIModel();
 }
 
+bool DesktopAIChatModuleView::isRealtimeVoiceActive() const {
+  const auto* voice = model_.xAIRealtimeVoice();
+  return voice && isBusy(voice->phase());
+}
+
 bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
 
 bool DesktopAIChatModuleView::canSubmitComposer() const {
@@ -255,7 +433,8 @@ bool DesktopAIChatModuleView::canSubmitComposer() const {
   state.modelID = modelIDInUse();
   state.isLoadingHistory = session_->isLoadingHistory();
   state.isSending = session_->isSending();
-  if (const auto* voice = model_.xAIRealtimeVoice()) state.isVoiceActive = isBusy(voice->phase());
+  state.isVoiceActive = isRealtimeVoiceActive();
+  state.isDictationActive = dictation_ && dictation_->isActive();
   return canSubmitChatComposer(state);
 }
 
@@ -340,6 +519,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   updateComposer();
   updateStatusRow();
   updateError();
+  updateDictationRow();
 }
 
 void DesktopAIChatModuleView::applyStackHeight() {
@@ -349,7 +529,7 @@ void DesktopAIChatModuleView::applyStackHeight() {
 
 void DesktopAIChatModuleView::updateHeader() {
   const bool busy = !session_ || session_->isLoadingHistory() || session_->isSending() ||
-                    (model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase()));
+                    isRealtimeVoiceActive() || (dictation_ && dictation_->isActive());
   historyButton_->setEnabled(!busy);
   deleteButton_->setEnabled(!busy);
   deleteButton_->setVisible(session_ && !session_->messages().isEmpty());
@@ -357,8 +537,8 @@ void DesktopAIChatModuleView::updateHeader() {
 
 void DesktopAIChatModuleView::updateComposer() {
   const bool sending = session_ && session_->isSending();
-  const bool voiceActive = model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase());
-  composer_->setEditable(session_ && !voiceActive);
+  const bool voiceActive = isRealtimeVoiceActive();
+  composer_->setEditable(session_ && !voiceActive && !(dictation_ && dictation_->isActive()));
   if (session_) composer_->setComposerText(session_->draft());
   const bool ready = canSubmitComposer();
   const QColor accent = sendButton_->property("accent").value<QColor>();
@@ -366,6 +546,7 @@ void DesktopAIChatModuleView::updateComposer() {
   sendButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.circle.fill"), ready ? withOpacity(accent, 0.82) : ink(0.25),
                                   sendButton_->iconSize().width()));
   sendButton_->setAccessibleName(tr("Send Message"));
+  updateDictationButton();
   Q_UNUSED(sending);
 }
 
@@ -378,7 +559,7 @@ void DesktopAIChatModuleView::updateStatusRow() {
     const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
     counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withOpacity(tone, 0.82))));
   }
-  const bool voiceActive = model_.xAIRealtimeVoice() && isBusy(model_.xAIRealtimeVoice()->phase());
+  const bool voiceActive = isRealtimeVoiceActive();
   const QString neutral = QStringLiteral("color: %1;").arg(colourCSS(ink(0.36)));
   for (QLabel* label : {assistantLabel_, reasoningLabel_}) label->setStyleSheet(neutral);
   if (voiceActive) {
@@ -658,6 +839,8 @@ void DesktopAIChatModuleView::showConversationMenu() {
 void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   followConversation();
+  // The status label has its new width once the layout has run.
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
 }
 
 void DesktopAIChatModuleView::changeEvent(QEvent* event) {

@@ -17,11 +17,13 @@
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
 namespace Orvanta {
 
+class AIChatDictationModel;
 class AIChatSessionModel;
 class AppModel;
 class PersistentAIChatComposer;
@@ -51,6 +53,14 @@ class DesktopAIChatModuleView : public QWidget {
   // until it has been, and nothing is sent when the view, the session or
   // the permission to submit is gone by then.
   QCoro::Task<void> submitComposer();
+  bool canUseDictation() const;
+  // The microphone button: stops a listening dictation (which then sends),
+  // otherwise starts one after the draft as it stands now.
+  void toggleDictation();
+  // Each transcript replaces the previous one after the base draft; the
+  // completed one is sent at once, through the usual checks.
+  void applyDictationTranscript(const QString& transcript, const QString& base);
+  void completeDictation(const QString& transcript, const QString& base);
   DesktopAIChatScrollRevision scrollRevision() const;
   PersistentAIChatComposer* composer() const { return composer_; }
 
@@ -61,6 +71,10 @@ class DesktopAIChatModuleView : public QWidget {
  private:
   void buildHeader(QVBoxLayout* layout);
   void buildComposer(QVBoxLayout* layout);
+  void buildDictationRow(QVBoxLayout* layout);
+  void updateDictationButton();
+  void updateDictationRow();
+  void elideDictationStatus();
   void applyAppearance();
   void applyStackHeight();
   void rebuildMessages();
@@ -74,10 +88,12 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* attachmentView(const AIChatAttachment& attachment, QWidget* parent) const;
   QString modelIDInUse() const;
   bool usesHostedService() const;
+  bool isRealtimeVoiceActive() const;
   QColor ink(double opacity) const;
 
   AppModel& model_;
   QPointer<AIChatSessionModel> session_;
+  QPointer<AIChatDictationModel> dictation_;
   AIChatViewPlacement placement_;
   int composerFocusRequest_ = 0;
   bool readingConnection_ = false;
@@ -94,6 +110,14 @@ class DesktopAIChatModuleView : public QWidget {
   QLabel* errorLabel_ = nullptr;
   QWidget* fieldBox_ = nullptr;
   PersistentAIChatComposer* composer_ = nullptr;
+  QToolButton* dictationButton_ = nullptr;
+  QTimer* dictationSpinner_ = nullptr;
+  int spinnerStep_ = 0;
+  QWidget* dictationRow_ = nullptr;
+  QLabel* dictationDot_ = nullptr;
+  QLabel* dictationStatus_ = nullptr;
+  QToolButton* dictationSettingsButton_ = nullptr;
+  QToolButton* dictationDismissButton_ = nullptr;
   QToolButton* sendButton_ = nullptr;
   QLabel* counterLabel_ = nullptr;
   QLabel* assistantLabel_ = nullptr;

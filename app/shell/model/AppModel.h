@@ -442,6 +442,7 @@ class AppModel : public QObject {
   const TessarineBillingClient& billingClient() const { return services_.billingClient; }
   UsageRecording* usageRecorder() const { return services_.usageRecorder.get(); }
   AIChatSessionControlling* aiChatSession() const { return services_.aiChatSession.get(); }
+  AIChatDictationControlling* aiChatDictation() const { return services_.workServices.aiChatDictation.get(); }
   XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }
   SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
   VideoEditorControlling* videoEditor() const { return services_.videoEditor.get(); }

@@ -1,7 +1,9 @@
 // The chat module's view on a real session and model, offscreen: its main
 // states rendered (kept under <build>/test-artifacts/chat-views/), and a
 // message typed into the composer and sent with Return reaching the hosted
-// route and coming back in the list, or the session's error when it fails.
+// route and coming back in the list, or the session's error when it fails;
+// the composer's dictation over a scripted recogniser, its button and status
+// row in every phase, and the dictated text joined to the draft and sent.
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -19,11 +21,13 @@
 #include <memory>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
 #include "app/platform/KeychainStore.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -40,6 +44,58 @@ namespace OrvantaTest {
 namespace {
 
 using namespace Orvanta;
+using DictationPhase = AIChatDictationModel::Phase;
+
+// The recogniser's side of a dictation, driven by the test.
+struct DictationScript {
+  SpeechRecognizer::ResultHandler handler;
+  OrvantaTest::Gate speechGate;
+  SpeechRecognitionAuthorization speech = SpeechRecognitionAuthorization::authorized;
+  int settingsOpened = 0;
+};
+
+class ScriptedRecognitionTask final : public SpeechRecognitionTask {
+ public:
+  void append(std::span<const std::byte>) override {}
+  void endAudio() override {}
+  void cancel() override {}
+};
+
+class ScriptedRecognizer final : public SpeechRecognizer {
+ public:
+  explicit ScriptedRecognizer(DictationScript& script) : script_(script) {}
+  bool isAvailable() const override { return true; }
+  bool supportsOnDeviceRecognition() const override { return true; }
+  std::unique_ptr<SpeechRecognitionTask> start(ResultHandler handler) override {
+    script_.handler = std::move(handler);
+    return std::make_unique<ScriptedRecognitionTask>();
+  }
+
+ private:
+  DictationScript& script_;
+};
+
+class SilentMicrophone final : public AIChatDictationMicrophone {
+ public:
+  void stop() override {}
+};
+
+std::unique_ptr<AIChatDictationModel> scriptedDictation(DictationScript& script) {
+  AIChatDictationEnvironment environment;
+  environment.speechAccessRequester = [&script]() -> QCoro::Task<SpeechRecognitionAuthorization> {
+    auto gate = script.speechGate;
+    co_await gate;
+    co_return script.speech;
+  };
+  environment.microphoneAccessRequester = []() -> QCoro::Task<MicrophoneAccess> { co_return MicrophoneAccess::authorized; };
+  environment.makeRecognizer = [&script] { return std::make_unique<ScriptedRecognizer>(script); };
+  environment.startMicrophone = [](PulseAudioCapture::ChunkHandler)
+      -> std::expected<std::unique_ptr<AIChatDictationMicrophone>, QString> {
+    return std::make_unique<SilentMicrophone>();
+  };
+  environment.openPrivacySettings = [&script] { ++script.settingsOpened; };
+  return std::make_unique<AIChatDictationModel>(std::move(environment));
+}
 
 // A keyring that refuses every read, on a later turn of the event loop.
 class RefusingKeychain final : public KeychainStore {
@@ -82,6 +138,10 @@ class ChatModuleViewTest : public ModelFixture {
     AppModelServices services;
     services.aiChatSession = std::move(session);
     services.keychain = keychain;
+    services.billingClient.configuration.environment = hostedService;
+    auto dictation = scriptedDictation(dictationScript);
+    dictation_ = dictation.get();
+    services.workServices.aiChatDictation = std::move(dictation);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
@@ -108,6 +168,12 @@ class ChatModuleViewTest : public ModelFixture {
     window->show();
     settle();
     return view;
+  }
+
+  // The view, built on first use and kept for the rest of the test.
+  DesktopAIChatModuleView* makeViewOnce() {
+    if (!view_) view_ = makeView();
+    return view_;
   }
 
   void settle() {
@@ -149,9 +215,13 @@ class ChatModuleViewTest : public ModelFixture {
   QTemporaryDir workspace;
   std::shared_ptr<KeychainStore> keychain;
   AIChatSessionModel* session_ = nullptr;
+  AIChatDictationModel* dictation_ = nullptr;
+  DictationScript dictationScript;
+  TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::disabled;
   QList<AIHostedChatRequest> requests;
   std::optional<TessarineHostedError> failure;
   std::unique_ptr<QWidget> window;
+  DesktopAIChatModuleView* view_ = nullptr;
 };
 
 TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
@@ -366,6 +436,172 @@ TEST_F(ChatModuleViewTest, TheMenuComposerShowsOnlyTheControlsAndRevealsTheChatB
   // The conversation is the dashboard's to draw, never the composer's.
   EXPECT_TRUE(view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText")).isEmpty());
   keep(QStringLiteral("menu-composer"));
+}
+
+class ChatDictationViewTest : public ChatModuleViewTest {
+ protected:
+  ChatDictationViewTest() { hostedService = TessarineBillingEnvironment::sandbox; }
+
+  // A recognition result, as the recogniser's thread hands it over.
+  void recognize(std::optional<QString> text, bool isFinal, std::optional<QString> error = std::nullopt) {
+    dictationScript.handler(std::move(text), isFinal, std::move(error));
+    settle();
+  }
+  QToolButton* button(QWidget* view, const char* name) {
+    return view->findChild<QToolButton*>(QString::fromLatin1(name));
+  }
+};
+
+// Each phase the microphone button and the status row can show, reached
+// through the model as a user would reach it.
+struct DictationState {
+  const char* name;
+  std::function<void()> reach;
+  DictationPhase phase;
+  bool buttonEnabled;
+  const char* help;
+  const char* status;  // nullptr: no status row
+  bool showsSettings;
+  bool showsDismiss;
+};
+
+TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
+  const auto start = [this] {
+    makeViewOnce()->toggleDictation();
+    settle();
+  };
+  const auto listen = [this, start] {
+    dictationScript.speechGate.open();
+    start();
+  };
+  const std::vector<DictationState> states{
+      {"idle", [] {}, DictationPhase::idle, true, "Dictate and send a text message", nullptr,
+       false, false},
+      {"preparing", start, DictationPhase::requestingPermission, false, "Dictate and send a text message",
+       "Preparing dictation\u2026", false, false},
+      {"listening", listen, DictationPhase::listening, true, "Stop dictation and send message",
+       "Listening\u2026 Tap the microphone when finished.", false, false},
+      {"finishing",
+       [this, listen] {
+         listen();
+         recognize(QStringLiteral("remind me"), false);
+         makeViewOnce()->toggleDictation();
+       },
+       DictationPhase::finishing, false, "Dictate and send a text message", "Finishing transcription\u2026", false,
+       false},
+      {"failed-permission",
+       [this, start] {
+         dictationScript.speech = SpeechRecognitionAuthorization::denied;
+         dictationScript.speechGate.open();
+         start();
+       },
+       DictationPhase::failed, true, "Try dictation again",
+       "Speech Recognition access is required. Enable it in System Settings \u2192 Privacy & Security \u2192 Speech "
+       "Recognition.",
+       true, true},
+      {"failed-recognition",
+       [this, listen] {
+         listen();
+         recognize(std::nullopt, false, QStringLiteral("The recogniser stopped."));
+       },
+       DictationPhase::failed, true, "Try dictation again", "The recogniser stopped.", false, true},
+  };
+  makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    // The previous state's capture ends, and its waiting permission with it.
+    dictation_->cancel();
+    dictationScript.speechGate.open();
+    settle();
+    dictationScript = {};
+    view_ = nullptr;
+    state.reach();
+    auto* view = makeViewOnce();
+    settle();
+    ASSERT_EQ(dictation_->phase(), state.phase);
+    auto* microphone = button(view, "aiChatDictationButton");
+    EXPECT_TRUE(microphone->isVisibleTo(view));
+    EXPECT_EQ(microphone->isEnabled(), state.buttonEnabled);
+    EXPECT_EQ(microphone->accessibleName(), QString::fromUtf8(state.help));
+    auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"));
+    EXPECT_EQ(row->isVisibleTo(view), state.status != nullptr);
+    if (state.status) {
+      auto* status = view->findChild<QLabel*>(QStringLiteral("aiChatDictationStatus"));
+      EXPECT_EQ(status->toolTip(), QString::fromUtf8(state.status));
+      EXPECT_EQ(status->textFormat(), Qt::PlainText);
+      EXPECT_EQ(button(view, "aiChatDictationSettingsButton")->isVisibleTo(view), state.showsSettings);
+      EXPECT_EQ(button(view, "aiChatDictationDismissButton")->isVisibleTo(view), state.showsDismiss);
+    }
+    // Nothing is typed, sent or switched while dictation runs.
+    EXPECT_EQ(view->composer()->isReadOnly(), dictation_->isActive());
+    EXPECT_EQ(button(view, "aiChatHistoryButton")->isEnabled(), !dictation_->isActive());
+    keep(QStringLiteral("dictation-") + QString::fromLatin1(state.name));
+  }
+}
+
+TEST_F(ChatDictationViewTest, DictatedWordsFollowTheDraftAndAreSentWhenDictationEnds) {
+  auto* view = makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Please"));
+  dictationScript.speechGate.open();
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::listening);
+  EXPECT_FALSE(view->canSubmitComposer());
+  recognize(QStringLiteral("water"), false);
+  EXPECT_EQ(view->composer()->toPlainText(), QStringLiteral("Please water"));
+  recognize(QStringLiteral("water the plants"), false);
+  EXPECT_EQ(session().draft(), QStringLiteral("Please water the plants"));
+  button(view, "aiChatDictationButton")->click();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::finishing);
+  recognize(QStringLiteral("water the plants "), true);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("Please water the plants"));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"))->isVisibleTo(view));
+}
+
+TEST_F(ChatDictationViewTest, AFailureIsDismissedOrRetriedAndItsSettingsCanBeOpened) {
+  auto* view = makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  dictationScript.speech = SpeechRecognitionAuthorization::restricted;
+  dictationScript.speechGate.open();
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  button(view, "aiChatDictationSettingsButton")->click();
+  EXPECT_EQ(dictationScript.settingsOpened, 1);
+  button(view, "aiChatDictationDismissButton")->click();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::idle);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"))->isVisibleTo(view));
+
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  // Retrying from the failure starts afresh.
+  dictationScript.speech = SpeechRecognitionAuthorization::authorized;
+  button(view, "aiChatDictationButton")->click();
+  settle();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::listening);
+}
+
+TEST_F(ChatDictationViewTest, TheJoinAddsOneSpaceOnlyBetweenTwoWords) {
+  struct Case {
+    const char* draft;
+    const char* transcript;
+    const char* joined;
+  };
+  for (const auto& [draft, transcript, joined] : std::initializer_list<Case>{{"", "hello", "hello"},
+                                                                              {"Note", "", "Note"},
+                                                                              {"Note", "hello", "Note hello"},
+                                                                              {"Note ", "hello", "Note hello"},
+                                                                              {"Note\n", "hello", "Note\nhello"},
+                                                                              {" ", " a ", "  a "}}) {
+    EXPECT_EQ(AIChatDictationModel::draft(QString::fromUtf8(draft), QString::fromUtf8(transcript)),
+              QString::fromUtf8(joined))
+        << draft << "|" << transcript;
+  }
 }
 
 }  // namespace
