@@ -194,7 +194,8 @@ class ChatCardOnTwoScreens : public OrvantaTest::PrivateKeyringTest {
 
 TEST_F(ChatCardOnTwoScreens, ATypedMessageReachesTheProviderAndItsAnswerIsShown) {
   const AIAPIKeyStore keys(AIAPIKeyStore::defaultService(), makeSecretServiceKeychainStore());
-  ASSERT_TRUE(keys.setAPIKey(QStringLiteral("xai-loopback-key"), AIProvider::xAI).has_value());
+  auto saving = keys.setAPIKeyAsync(QStringLiteral("xai-loopback-key"), AIProvider::xAI);
+  ASSERT_TRUE(QCoro::waitFor(saving).has_value());
   auto environment = server_.applicationEnvironment();
   ASSERT_TRUE(environment);
   {
