@@ -1,5 +1,7 @@
 #include "app/created-modules/programs/ModuleProgram.h"
 
+#include "app/created-modules/programs/ModuleFieldReader.h"
+
 #include <QString>
 
 #include <cmath>
@@ -72,39 +74,12 @@ Decoded<std::optional<ModuleProgram::Operand>> optionalOperandAt(const KeyedDeco
 }
 
 // Reads the fields into `out` in order; the first failure wins.
-struct Reader {
-  const KeyedDecoder& keyed;
-  std::optional<DecodingError> error;
-
-  void string(std::string_view key, std::string& out) {
-    if (error) return;
-    if (auto v = keyed.requiredString(key)) out = std::move(*v);
-    else error = v.error();
-  }
-  void number(std::string_view key, double& out) {
-    if (error) return;
-    if (auto v = keyed.requiredDouble(key)) out = *v;
-    else error = v.error();
-  }
-  void boolean(std::string_view key, bool& out) {
-    if (error) return;
-    if (auto v = keyed.requiredBool(key)) out = *v;
-    else error = v.error();
-  }
+struct Reader : ModuleFieldReader {
   void operand(std::string_view key, ModuleProgram::Operand& out) {
-    if (error) return;
-    if (auto v = operandAt(keyed, key)) out = std::move(*v);
-    else error = v.error();
+    take(out, [&](const KeyedDecoder& k) { return operandAt(k, key); });
   }
   void optionalOperand(std::string_view key, std::optional<ModuleProgram::Operand>& out) {
-    if (error) return;
-    if (auto v = optionalOperandAt(keyed, key)) out = std::move(*v);
-    else error = v.error();
-  }
-  void optionalNumber(std::string_view key, std::optional<double>& out) {
-    if (error) return;
-    if (auto v = keyed.optionalDouble(key)) out = *v;
-    else error = v.error();
+    take(out, [&](const KeyedDecoder& k) { return optionalOperandAt(k, key); });
   }
 };
 
@@ -118,7 +93,7 @@ Decoded<std::vector<T>> decodeArray(const KeyedDecoder& keyed, std::string_view 
   for (const auto& element : *array) {
     auto elementKeyed = KeyedDecoder::make(element);
     if (!elementKeyed) return std::unexpected(elementKeyed.error());
-    Reader reader{*elementKeyed, std::nullopt};
+    Reader reader{{*elementKeyed, std::nullopt}};
     T value;
     read(reader, value);
     if (reader.error) return std::unexpected(*reader.error);

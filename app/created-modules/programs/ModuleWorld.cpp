@@ -1,5 +1,7 @@
 #include "app/created-modules/programs/ModuleWorld.h"
 
+#include "app/created-modules/programs/ModuleFieldReader.h"
+
 #include <QString>
 
 #include <cmath>
@@ -46,25 +48,7 @@ bool hasControlCharacter(std::string_view text) {
 }
 
 // Reads the keys in order; the first failure wins.
-struct Reader {
-  const KeyedDecoder& keyed;
-  std::optional<DecodingError> error;
-
-  void number(std::string_view key, double& out) {
-    if (error) return;
-    if (auto v = keyed.requiredDouble(key)) out = *v;
-    else error = v.error();
-  }
-  void string(std::string_view key, std::string& out) {
-    if (error) return;
-    if (auto v = keyed.requiredString(key)) out = std::move(*v);
-    else error = v.error();
-  }
-  void boolean(std::string_view key, bool& out) {
-    if (error) return;
-    if (auto v = keyed.requiredBool(key)) out = *v;
-    else error = v.error();
-  }
+struct Reader : ModuleFieldReader {
   void integer(std::string_view key, std::int64_t& out) {
     if (error) return;
     const Json* value = keyed.find(key);
@@ -80,7 +64,7 @@ template <typename T, typename Read>
 std::expected<T, DecodingError> decodeObject(const Json& value, Read read) {
   auto keyed = KeyedDecoder::make(value);
   if (!keyed) return std::unexpected(keyed.error());
-  Reader reader{*keyed, std::nullopt};
+  Reader reader{{*keyed, std::nullopt}};
   T out;
   read(reader, out);
   if (reader.error) return std::unexpected(*reader.error);
