@@ -29,6 +29,8 @@ class ModuleCreatorDesktopControlling {
   // order; empty in safe mode.
   virtual QList<CreatedModule> desktopModules() const = 0;
   virtual const ModuleCreatorDocument& document() const = 0;
+  // The library has been read (it may still be busy or in safe mode).
+  virtual bool loaded() const = 0;
   // Loaded, loading did not fail, nothing busy, not in safe mode.
   virtual bool isAvailable() const = 0;
 

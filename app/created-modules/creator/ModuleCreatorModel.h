@@ -130,7 +130,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
   // Observed state.
   const ModuleCreatorDocument& document() const override { return document_; }
-  bool loaded() const { return loaded_; }
+  bool loaded() const override { return loaded_; }
   bool loadFailed() const { return loadFailed_; }
   bool isSafeMode() const { return isSafeMode_; }
   const std::optional<ModuleLocalTestReport>& localTest() const { return localTest_; }

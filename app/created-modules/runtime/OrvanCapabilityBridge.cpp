@@ -93,6 +93,11 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     if (!receipt) co_return std::unexpected(receipt.error());
     co_return OrvanCapabilityValue{std::move(*receipt)};
   }
+  if (id == "state.modules.v1") {
+    auto reading = OrvanNativeCapabilities::modulesState(*environment.model);
+    OrvanCapabilityReply modules = co_await reading;
+    co_return modules;
+  }
   auto output = OrvanNativeCapabilities::perform(invocation, *environment.model);
   if (!output) co_return std::unexpected(output.error());
   co_return OrvanCapabilityValue{std::move(*output)};

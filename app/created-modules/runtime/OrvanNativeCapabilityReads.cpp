@@ -4,7 +4,10 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
+
+#include <QPointer>
 
 namespace Orvanta::OrvanNativeCapabilities {
 
@@ -152,6 +155,37 @@ AIJSONValue settingsState(const AppModel& model) {
   state["font_size"] = utf8(rawValueString(model.appFontSize()));
   state["display_mode"] = utf8(rawValueString(model.desktopDisplayMode()));
   return withRevision(std::move(state));
+}
+
+AIJSONValue createdModuleValue(const CreatedModule& module) {
+  AIJSONValue components = AIJSONValue::array();
+  for (const auto& component : module.recipe.components) {
+    components.push_back(AIJSONValue{{"id", utf8(component.id)},
+                                     {"kind", std::string(rawValue(component.kind))},
+                                     {"title", utf8(component.title)}});
+  }
+  return AIJSONValue{{"id", utf8(module.id.toString(QUuid::WithoutBraces).toUpper())},
+                     {"name", utf8(module.recipe.name)},
+                     {"components", std::move(components)}};
+}
+
+QCoro::Task<OrvanCapabilityReply> modulesState(AppModel& model) {
+  AIJSONValue modules = AIJSONValue::array();
+  for (const DesktopModule kind : desktopModuleAllCases()) {
+    modules.push_back(AIJSONValue{
+        {"id", utf8(rawValueString(kind))}, {"name", utf8(title(kind))}, {"components", AIJSONValue::array()}});
+  }
+  QPointer<AppModel> held(&model);
+  auto* library = model.moduleCreator;
+  if (library) {
+    auto loading = library->loadLibraryIfNeeded(true);
+    co_await loading;
+    if (!held) co_return capabilityFailure("app_closed", "The app model closed.");
+    library = held->moduleCreator;
+  }
+  if (!library || !library->loaded()) co_return capabilityFailure("module_loading", "The module library is loading.");
+  for (const auto& module : library->document().installed) modules.push_back(createdModuleValue(module));
+  co_return OrvanCapabilityValue{AIJSONValue{{"modules", std::move(modules)}}};
 }
 
 OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invocation, AppModel& model) {

@@ -8,7 +8,10 @@
 // not given the runtime their commands yet fail with "unavailable". Main
 // thread; a write's check and change see the same state.
 #include <QDateTime>
+#include <QCoro/QCoroTask>
 
+#include "app/created-modules/CreatedModule.h"
+#include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 #include "app/created-modules/runtime/OrvanCapabilityRecords.h"
 #include "app/info/DesktopTodoItem.h"
 
@@ -27,6 +30,11 @@ std::string timestampText(const QDateTime& date);
 AIJSONValue todoItemValue(const DesktopTodoItem& item);
 AIJSONValue todoListState(const DesktopTodoItems& items);
 AIJSONValue settingsState(const AppModel& model);
+// id, name and the components (id, kind, title) in recipe order.
+AIJSONValue createdModuleValue(const CreatedModule& module);
+// The built-in kinds, then the installed created modules once the library
+// has loaded (the load is awaited); "module_loading" while it has not.
+QCoro::Task<OrvanCapabilityReply> modulesState(AppModel& model);
 
 }  // namespace OrvanNativeCapabilities
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/shell/model/AppModel.h"
@@ -79,6 +80,66 @@ TEST_F(NativeReadsTest, WritesCheckTheRevisionFirstAndReturnTheNewState) {
                                 {{"expected_revision", settings["revision"]}, {"patch", {{"font_size", "large"}}}});
   ASSERT_TRUE(configured) << describe(configured.error());
   EXPECT_EQ((*configured)["font_size"], "large");
+}
+
+// A library that loads when asked, or stays unread.
+class HeldLibrary : public ModuleCreatorDesktopControlling {
+ public:
+  QCoro::Task<void> loadLibraryIfNeeded(bool) override {
+    ++loads;
+    isLoaded = loadsOnRequest;
+    co_return;
+  }
+  QList<CreatedModule> desktopModules() const override { return document_.installed; }
+  const ModuleCreatorDocument& document() const override { return document_; }
+  bool isAvailable() const override { return isLoaded; }
+  bool loaded() const override { return isLoaded; }
+  QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override {
+    edit(document_);
+    co_return;
+  }
+  ModuleCreatorDocument document_;
+  bool loadsOnRequest = true;
+  bool isLoaded = false;
+  int loads = 0;
+};
+
+TEST_F(NativeReadsTest, ModulesListTheBuiltInKindsThenTheLoadedLibrary) {
+  const auto modules = [&] {
+    auto reading = OrvanNativeCapabilities::modulesState(model());
+    return QCoro::waitFor(reading);
+  };
+  EXPECT_EQ(failureOf(modules().error())->code, "module_loading");
+
+  HeldLibrary library;
+  library.loadsOnRequest = false;
+  model().moduleCreator = &library;
+  const auto unread = modules();
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(failureOf(unread.error())->message, "The module library is loading.");
+  EXPECT_EQ(library.loads, 1);
+
+  library.loadsOnRequest = true;
+  CreatedModule made;
+  made.id = QUuid::createUuid();
+  made.recipe.name = QStringLiteral("Harbor <b>Log</b>");
+  ModuleRecipe::Component tide(u"metric", 0);
+  tide.id = QStringLiteral("tide");
+  tide.title = QStringLiteral("Tide");
+  made.recipe.components = {tide};
+  library.document_.installed = {made};
+  const auto read = modules();
+  ASSERT_TRUE(read) << describe(read.error());
+  EXPECT_TRUE(OrvanCapabilities::validateResult(read->json, "state.modules.v1")) << read->json.dump();
+  const auto& list = read->json["modules"];
+  ASSERT_EQ(list.size(), desktopModuleAllCases().size() + 1);
+  EXPECT_EQ(list[0]["id"], rawValueString(desktopModuleAllCases()[0]).toStdString());
+  EXPECT_TRUE(list[0]["components"].empty());
+  EXPECT_EQ(list.back()["id"], made.id.toString(QUuid::WithoutBraces).toUpper().toStdString());
+  EXPECT_EQ(list.back()["name"], "Harbor <b>Log</b>");
+  EXPECT_EQ(list.back()["components"][0], (AIJSONValue{{"id", "tide"}, {"kind", "metric"}, {"title", "Tide"}}));
+  EXPECT_FALSE(read->json.contains("revision"));
+  model().moduleCreator = nullptr;
 }
 
 TEST_F(NativeReadsTest, CapabilitiesWithoutTheirCommandsYetSaySo) {

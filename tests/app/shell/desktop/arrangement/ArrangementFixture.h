@@ -32,6 +32,7 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
   }
   const Orvanta::ModuleCreatorDocument& document() const override { return document_; }
   bool isAvailable() const override { return available && !busy_; }
+  bool loaded() const override { return true; }
 
   QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
   QCoro::Task<void> saveDocument(std::function<void(Orvanta::ModuleCreatorDocument&)> edit) override {

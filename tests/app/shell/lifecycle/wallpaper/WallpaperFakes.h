@@ -78,6 +78,7 @@ class FakeModuleCreator : public Orvanta::ModuleCreatorDesktopControlling {
   QList<Orvanta::CreatedModule> desktopModules() const override { return document_.installed; }
   const Orvanta::ModuleCreatorDocument& document() const override { return document_; }
   bool isAvailable() const override { return true; }
+  bool loaded() const override { return true; }
   QCoro::Task<void> saveDocument(std::function<void(Orvanta::ModuleCreatorDocument&)> edit) override {
     edit(document_);
     co_return;

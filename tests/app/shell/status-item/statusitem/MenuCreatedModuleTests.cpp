@@ -26,6 +26,7 @@ class HeldLibrary : public ModuleCreatorDesktopControlling {
   QList<CreatedModule> desktopModules() const override { return {}; }
   const ModuleCreatorDocument& document() const override { return document_; }
   bool isAvailable() const override { return available; }
+  bool loaded() const override { return true; }
   QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override {
     if (!available) co_return;
     edit(document_);
