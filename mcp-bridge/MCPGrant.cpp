@@ -44,8 +44,12 @@ MCPResult<void> checkPrivateItem(const fs::path& path, unsigned mode) {
   return {};
 }
 
-MCPResult<MCPGrant> loadGrant(const fs::path& file) {
-  if (!file.is_absolute() || !isCleanOfSymbolicLinks(file)) return fails(MCPConnectionError::invalidGrant);
+MCPResult<MCPGrant> loadGrant(const fs::path& given) {
+  // A relative path is taken from the working folder, as a file URL would be.
+  std::error_code error;
+  const fs::path file = fs::absolute(given, error);
+  if (error) return fails(error);
+  if (!isCleanOfSymbolicLinks(file)) return fails(MCPConnectionError::invalidGrant);
   const fs::path normal = file.lexically_normal();
   if (auto checked = checkPrivateItem(normal, 0600); !checked) return fails(checked.error());
   if (auto checked = checkPrivateItem(normal.parent_path(), 0700); !checked) return fails(checked.error());
