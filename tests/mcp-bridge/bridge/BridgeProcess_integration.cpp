@@ -182,7 +182,7 @@ class BridgeProcessTest : public ::testing::Test {
     ::chmod(grantFile().c_str(), 0600);
   }
 
-  Bridge start(std::vector<std::string> arguments) {
+  Bridge start(std::vector<std::string> arguments, const fs::path& folder = {}) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -192,6 +192,7 @@ class BridgeProcessTest : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     arguments.insert(arguments.begin(), ORVANTA_MCP_PATH);
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -331,6 +332,9 @@ TEST_F(BridgeProcessTest, QueuesAtMostFourRequestsAndSkipsCancelledOnes) {
   }
   lines += R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":3}})" "\n";
   bridge.send(lines);
+  std::this_thread::sleep_for(100ms);
+  // Request 1 is running by now: cancelling it does not stop its reply.
+  bridge.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})" "\n");
   auto refused = bridge.nextLine();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->at("id"), 5);
@@ -414,6 +418,32 @@ TEST_F(BridgeProcessTest, RefusesMissingDamagedOrLooseGrants) {
     }
   }
   EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(BridgeProcessTest, RepliesUpToTwoMebibytesPassAndLongerOnesAreUnavailable) {
+  ApplicationServer server(socketPath(), [](const json& request) -> std::optional<std::string> {
+    const std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + request["id"].dump() + ",\"result\":{\"t\":\"";
+    const std::size_t size = 2'097'152 + (request["id"] == 2 ? 1 : 0);
+    return head + std::string(size - head.size() - 3, 'r') + "\"}}";
+  });
+  Bridge bridge = start();
+  bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n" R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n");
+  const auto longest = bridge.nextLine();
+  ASSERT_TRUE(longest);
+  EXPECT_EQ(longest->dump().size(), 2'097'152u);  // compact either way: the same length
+  const auto over = bridge.nextLine();
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->at("id"), 2);
+  EXPECT_EQ(over->at("error").at("code"), -32001);
+  EXPECT_EQ(bridge.finish().first, 0);
+}
+
+TEST_F(BridgeProcessTest, ARelativeGrantPathIsTakenFromTheWorkingFolder) {
+  ApplicationServer server(socketPath(), echo);
+  Bridge bridge = start({"--grant", "MCP/grant.json"}, root_);
+  bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+  EXPECT_TRUE(bridge.nextLine()->contains("result"));
+  EXPECT_EQ(bridge.finish().first, 0);
 }
 
 TEST_F(BridgeProcessTest, AGrantOfExactly4096BytesIsRead) {
