@@ -1,0 +1,19 @@
+#pragma once
+// One exchange with the application's MCP socket: connect, check the peer is
+// this user, send one line, read one line back, close. No state; any thread.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mcp-bridge/MCPGrant.h"
+
+namespace OrvantaMCP {
+
+inline constexpr std::size_t replyLimit = 2'097'152;
+
+// The reply without its newline.
+MCPResult<std::string> forwardToApplication(std::string_view message, const MCPGrant& grant);
+
+MCPResult<void> sendAll(std::span<const char> bytes, int descriptor);
+
+}  // namespace OrvantaMCP
