@@ -108,13 +108,6 @@ Json encodeOperand(const ModuleProgram::Operand& operand) {
 
 // Validation helpers.
 
-bool isProgramIdentifier(std::string_view id) {
-  if (id.empty() || id.size() > 40 || id[0] < 'a' || id[0] > 'z') return false;
-  for (char c : id)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
 bool isLabel(std::string_view label) {
   return label.size() <= 80 && !ModuleProgram::containsControlCharacter(label);
 }
@@ -156,6 +149,13 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text) {
 }
 
 }  // namespace
+
+bool ModuleProgram::isIdentifier(std::string_view id) {
+  if (id.empty() || id.size() > 40 || id[0] < 'a' || id[0] > 'z') return false;
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
 
 bool ModuleProgram::containsControlCharacter(std::string_view text) {
   // In UTF-8 every byte below 0x20 is that scalar and no other.
@@ -238,18 +238,18 @@ std::expected<void, ModuleCreatorError> ModuleProgram::validate(std::int64_t sch
 
   // 5-6: variables and buttons.
   for (const auto& v : variables) {
-    if (!isProgramIdentifier(v.id) || !isLabel(v.label) || (v.input && isBlank(v.label))) return invalid();
+    if (!ModuleProgram::isIdentifier(v.id) || !isLabel(v.label) || (v.input && isBlank(v.label))) return invalid();
     if (!isBoundedNumber(v.value) || !isBoundedNumber(v.minimum) || !isBoundedNumber(v.maximum)) return invalid();
     if (!(v.minimum < v.maximum) || v.value < v.minimum || v.value > v.maximum) return invalid();
   }
   for (const auto& b : buttons)
-    if (!isProgramIdentifier(b.id) || !isLabel(b.label) || isBlank(b.label)) return invalid();
+    if (!ModuleProgram::isIdentifier(b.id) || !isLabel(b.label) || isBlank(b.label)) return invalid();
 
   // 7: entities.
   std::unordered_map<std::string_view, const Entity*> entityByID;
   for (const auto& e : entities) {
     entityByID.try_emplace(e.id, &e);
-    if (!isProgramIdentifier(e.id) || !isLabel(e.label)) return invalid();
+    if (!ModuleProgram::isIdentifier(e.id) || !isLabel(e.label)) return invalid();
     const bool flat = isOneOf(e.shape, {"rectangle", "ellipse", "triangle"});
     const bool wire = v6 && isOneOf(e.shape, {"wireCube", "wirePyramid", "wireSphere", "wireCylinder"});
     if (!flat && !wire) return invalid();

@@ -102,6 +102,9 @@ struct ModuleProgram {
                              const std::unordered_set<std::string>& declaredVariables);
   // Any Unicode scalar below U+0020.
   static bool containsControlCharacter(std::string_view text);
+  // A lowercase letter, then lowercase letters, digits or "_"; at most 40.
+  // Worlds name their vehicles by the same rule.
+  static bool isIdentifier(std::string_view id);
 };
 
 inline constexpr std::string_view unsupportedProgramFieldsMessage = "Unsupported interactive program fields.";

@@ -1,6 +1,7 @@
 #include "app/created-modules/programs/ModuleWorld.h"
 
 #include "app/created-modules/programs/ModuleFieldReader.h"
+#include "app/created-modules/programs/ModuleProgram.h"
 
 #include <QString>
 
@@ -30,21 +31,8 @@ bool hasExactKeys(const Json& value, std::initializer_list<std::string_view> key
 
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
-bool isWorldIdentifier(std::string_view id) {
-  if (id.empty() || id.size() > 40 || id[0] < 'a' || id[0] > 'z') return false;
-  for (char c : id)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
 bool isBlankAfterTrimming(std::string_view label) {
   return QString::fromUtf8(label.data(), qsizetype(label.size())).trimmed().isEmpty();
-}
-
-bool hasControlCharacter(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 0x20) return true;
-  return false;
 }
 
 // Reads the keys in order; the first failure wins.
@@ -106,8 +94,8 @@ std::expected<void, ModuleCreatorError> ModuleWorld::validate() const {
   const double half = terrain.width / 2;
   int arrows = 0, wasd = 0;
   for (const auto& v : vehicles) {
-    if (!isWorldIdentifier(v.id) || isBlankAfterTrimming(v.label) || v.label.size() > 80 ||
-        hasControlCharacter(v.label))
+    if (!ModuleProgram::isIdentifier(v.id) || isBlankAfterTrimming(v.label) || v.label.size() > 80 ||
+        ModuleProgram::containsControlCharacter(v.label))
       return invalid();
     if (v.controller != "arrows" && v.controller != "wasd" && v.controller != "ai") return invalid();
     if (!within(v.x, 4 - half, half - 4) || !within(v.maximumSpeed, 1, 60) || !within(v.acceleration, 1, 20) ||
