@@ -11,6 +11,7 @@
 #include "app/created-modules/programs/ModuleProgramMachine.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "tests/app/support/JSONTextDamage.h"
 
 using namespace Orvanta;
 
@@ -18,23 +19,13 @@ TEST(ProgramMutations, DamagedRecipesAreRefusedOrRunSafely) {
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);
   std::mt19937 random(31);
-  const char alphabet[] = "{}[]\",:0123456789.-eE truefalsnl\\/u";
   const ModuleRecipe samples[] = {interactiveSample(InteractiveSample::priceCalculator),
                                   interactiveSample(InteractiveSample::orbitalPatrol), orbitalSurveySample()};
   int accepted = 0;
   for (const auto& sample : samples) {
     const std::string original = *writeModuleRecipe(sample);
     for (int round = 0; round < 400; ++round) {
-      std::string text = original;
-      const int edits = 1 + static_cast<int>(random() % 3);
-      for (int e = 0; e < edits && !text.empty(); ++e) {
-        const std::size_t at = random() % text.size();
-        switch (random() % 3) {
-          case 0: text[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
-          case 1: text.erase(at, 1 + random() % 8); break;
-          default: text.insert(at, original.substr(random() % original.size(), 1 + random() % 24)); break;
-        }
-      }
+      const std::string text = OrvantaTest::damagedJSONText(original, random, 3);
       const auto result = parseModuleRecipe(QByteArray::fromStdString(text), checks);
       if (!result) {
         EXPECT_FALSE(message(result.error()).isEmpty()) << text;
