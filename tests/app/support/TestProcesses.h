@@ -3,6 +3,8 @@
 // a mock server).
 #include <QProcess>
 #include <QString>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -13,6 +15,18 @@ namespace OrvantaTest {
 inline bool runsInCI() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// A second run of a test executable is told to go on by a line on its
+// standard input: true once one has come (read up to its end) within
+// `timeoutMs`.
+inline bool lineOnStandardInput(int timeoutMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, timeoutMs) <= 0) return false;
+  char byte = 0;
+  while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+  }
+  return true;
 }
 
 // Stops its process when the test ends, by its own pid.

@@ -34,7 +34,9 @@
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TestProcesses.h"
 #include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
 
 namespace {
@@ -79,26 +81,15 @@ QByteArray toolCallReply(const ScriptedTurn& turn) {
 
 // Every built-in module hidden but the clock (left) and the notepad (right).
 void onlyClockAndNotepad(UserDefaults& defaults) {
-  for (const DesktopModule module : declaredCases<DesktopModule>()) {
-    QString name = rawValueString(module);
-    name = name.left(1).toUpper() + name.mid(1);
-    name.replace(QStringLiteral("DjDeck"), QStringLiteral("DJDeck")).replace(QStringLiteral("AiChat"), QStringLiteral("AIChat"));
-    defaults.set("shows" + name + "Module", module == DesktopModule::clock || module == DesktopModule::notepad);
+  for (const auto& keys : Settings::moduleSettingKeys()) {
+    const DesktopModule module = keys.module;
+    defaults.set(keys.visibilityKey, module == DesktopModule::clock || module == DesktopModule::notepad);
   }
   defaults.set("clockSide", QStringLiteral("left"));
   defaults.set("notepadSide", QStringLiteral("right"));
   defaults.set("desktopDisplayMode", QStringLiteral("mirror"));
   defaults.set("usesDarkDesktopAppearance", true);
   defaults.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-}
-
-bool lineOnStandardInput(int timeoutMs) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, timeoutMs) <= 0) return false;
-  char byte = 0;
-  while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
-  }
-  return true;
 }
 
 // The second run: the application's pieces on the dummy server.
@@ -141,7 +132,7 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
     QTest::qWait(1500);
     std::printf("STEP %s\n", turn.step);
     std::fflush(stdout);
-    while (!lineOnStandardInput(0)) QTest::qWait(100);
+    while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
   }
   overrideProviderBaseURLForTesting({});
 }

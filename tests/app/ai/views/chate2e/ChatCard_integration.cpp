@@ -37,7 +37,9 @@
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TestProcesses.h"
 #include "app/support/PrivateKeyring.h"
 #include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
 
@@ -54,11 +56,9 @@ const QString answer = QStringLiteral("Hello from the loopback provider");
 
 // Every built-in module hidden but the AI Chat, on the left.
 void onlyTheChat(UserDefaults& defaults) {
-  for (const DesktopModule module : declaredCases<DesktopModule>()) {
-    QString name = rawValueString(module);
-    name = name.left(1).toUpper() + name.mid(1);
-    name.replace(QStringLiteral("DjDeck"), QStringLiteral("DJDeck")).replace(QStringLiteral("AiChat"), QStringLiteral("AIChat"));
-    defaults.set("shows" + name + "Module", module == DesktopModule::aiChat);
+  for (const auto& keys : Settings::moduleSettingKeys()) {
+    const DesktopModule module = keys.module;
+    defaults.set(keys.visibilityKey, module == DesktopModule::aiChat);
   }
   defaults.set("aiChatSide", QStringLiteral("left"));
   defaults.set("desktopDisplayMode", QStringLiteral("mirror"));
@@ -66,15 +66,6 @@ void onlyTheChat(UserDefaults& defaults) {
   defaults.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
   defaults.set("usesPersonalAIKeys", true);
   defaults.set("aiProvider", QStringLiteral("xAI"));
-}
-
-bool lineOnStandardInput(int timeoutMs) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, timeoutMs) <= 0) return false;
-  char byte = 0;
-  while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
-  }
-  return true;
 }
 
 // The second run: the application's pieces on the dummy server.
@@ -153,7 +144,7 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   QTest::qWait(500);
   std::printf("ANSWERED\n");
   std::fflush(stdout);
-  while (!lineOnStandardInput(0)) QTest::qWait(100);
+  while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
   overrideProviderBaseURLForTesting({});
 }
 
