@@ -34,15 +34,15 @@ const char* const schemaBeforePermissions[] = {
 };
 
 const char* const schemaAfterPermissions[] = {
-    "CREATE TABLE IF NOT EXISTS memories (\n    id TEXT PRIMARY KEY NOT NULL,\n    kind TEXT NOT NULL,\n"
+    ("CREATE TABLE IF NOT EXISTS memories (\n    id TEXT PRIMARY KEY NOT NULL,\n    kind TEXT NOT NULL,\n"
     "    memory_key TEXT,\n    value TEXT NOT NULL,\n    normalized_value TEXT NOT NULL,\n"
     "    source_conversation_id TEXT,\n    source_message_id TEXT,\n    confidence REAL NOT NULL,\n"
     "    status TEXT NOT NULL,\n    pinned INTEGER NOT NULL DEFAULT 0,\n    created_at REAL NOT NULL,\n"
-    "    updated_at REAL NOT NULL,\n    expires_at REAL\n)",
+    "    updated_at REAL NOT NULL,\n    expires_at REAL\n)"),
     "CREATE INDEX IF NOT EXISTS memories_status_updated\nON memories(status, updated_at DESC)",
     "CREATE INDEX IF NOT EXISTS memories_kind_key\nON memories(kind, memory_key, status)",
-    "CREATE VIRTUAL TABLE IF NOT EXISTS memories_fts USING fts5(\n    id UNINDEXED,\n    value,\n    kind,\n"
-    "    memory_key,\n    tokenize='unicode61 remove_diacritics 2'\n)",
+    ("CREATE VIRTUAL TABLE IF NOT EXISTS memories_fts USING fts5(\n    id UNINDEXED,\n    value,\n    kind,\n"
+    "    memory_key,\n    tokenize='unicode61 remove_diacritics 2'\n)"),
 };
 
 const char* const databaseSuffixes[] = {"", "-wal", "-shm"};

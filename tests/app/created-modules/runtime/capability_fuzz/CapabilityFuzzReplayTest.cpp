@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,13 +12,19 @@
 
 namespace {
 
-const std::vector<std::string> seeds{
-    R"({"jsonrpc":"2.0","id":1,"method":"submit","token":"T","params":{"request_id":"r","steps":[{"id":"a","capability":"workspace.read.v1","inputs":{"project":"p","path":"a.md"}},{"id":"b","capability":"workspace.read.v1","inputs":{"project":"p","path":{"step":"a","field":"text.0"}},"after":["a"]}]}})",
-    R"({"request_id":"x","steps":[{"id":"n","capability":"note.set.v1","inputs":{"text":"\u00e9\/","expected_revision":"r"}}]})",
-    R"({"request_id":"s","steps":[{"id":"c","capability":"settings.configure.v1","inputs":{"expected_revision":"r","patch":{"font_size":"large"}}}]})",
-    R"({"request_id":"e","steps":[{"id":"i","capability":"image.export.v1","inputs":{"expected_revision":"r","width":1e3,"format":"png","quality":0.5}}]})",
-    R"({"params":{"steps":[{}],"request_id":""}})",
-};
+// The libFuzzer target's seed corpus.
+std::vector<std::string> readSeeds() {
+  std::vector<std::string> texts;
+  const auto folder = std::filesystem::path(ORVANTA_SOURCE_DIR) / "fuzz/corpus/capability_request";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+const std::vector<std::string> seeds = readSeeds();
 
 // Byte flips, insertions, deletions and splices of the seeds: deterministic,
 // so a failure reproduces; the libFuzzer target explores further.
@@ -45,6 +55,7 @@ std::string mutate(std::string text, std::mt19937& random) {
 }
 
 TEST(CapabilityFuzzReplay, MutatedRequestsKeepEveryInvariant) {
+  ASSERT_FALSE(seeds.empty()) << "the seed corpus is missing";
   std::mt19937 random(20261227);
   for (const auto& seed : seeds) OrvantaFuzz::fuzzCapabilityRequest(seed);
   for (int round = 0; round < 20000; ++round) {
