@@ -50,7 +50,7 @@ QString speechAuthorizationMessage(SpeechRecognitionAuthorization status) {
 AIChatDictationEnvironment AIChatDictationEnvironment::standard() {
   AIChatDictationEnvironment environment;
   environment.speechAccessRequester = [] { return answered(SpeechRecognitionAuthorization::authorized); };
-  environment.microphoneAccessRequester = [] { return answered(MicrophoneAccess::authorized); };
+  environment.microphoneAccessRequester = XAIRealtimeVoiceAudioIO::requestMicrophoneAccess;
   environment.makeRecognizer = [] { return SpeechRecognizer::make(QLocale()); };
   environment.startMicrophone = [](PulseAudioCapture::ChunkHandler handler)
       -> std::expected<std::unique_ptr<AIChatDictationMicrophone>, QString> {

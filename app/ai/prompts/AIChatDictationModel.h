@@ -24,12 +24,13 @@
 
 #include "app/ai/chat/AIChatDictationControlling.h"
 #include "app/platform/PulseAudioCapture.h"
+#include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/SpeechRecognizer.h"
 
 namespace Orvanta {
 
 enum class SpeechRecognitionAuthorization { notDetermined, denied, restricted, authorized };
-enum class MicrophoneAccess { authorized, denied, restricted };
+using MicrophoneAccess = XAIRealtimeVoiceAudioIO::MicrophoneAccess;
 
 enum class AIChatDictationError { recognizerUnavailable, microphoneUnavailable };
 QString message(AIChatDictationError error);

@@ -22,6 +22,12 @@ void installAIChatModuleViews() {
     auto* session = dynamic_cast<AIChatSessionModel*>(model.aiChatSession());
     return new DesktopAIChatModuleView(model, session, placementFor(parent), parent);
   });
+  registerPinnedChatControls([](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* session = dynamic_cast<AIChatSessionModel*>(model.aiChatSession());
+    auto* controls = new DesktopAIChatModuleView(model, session, AIChatViewPlacement::pinnedControls, parent);
+    controls->setObjectName(QStringLiteral("pinnedChatControls"));
+    return controls;
+  });
 }
 
 }  // namespace Orvanta

@@ -149,6 +149,71 @@ void installAIChatSymbols() {
     stroke(g, t, {{13.2, 9.5}, {13.2, 14.5}});
     stroke(g, t, {{10.7, 12}, {15.7, 12}});
   });
+  // A disc with its glyph cut out, so the glyph shows what lies behind.
+  const auto cutDisc = [](const Grid& g, const QColor& t, const std::function<void()>& cut) {
+    g.painter.setPen(Qt::NoPen);
+    g.painter.setBrush(t);
+    g.painter.drawEllipse(g.rect(1, 1, 14, 14));
+    g.painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    cut();
+    g.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  };
+  install("stop.circle.fill", [cutDisc](const Grid& g, const QColor& t) {
+    cutDisc(g, t, [&] {
+      g.painter.setBrush(Qt::black);
+      g.painter.drawRoundedRect(g.rect(5.2, 5.2, 5.6, 5.6), g.bounds.width() / 16, g.bounds.width() / 16);
+    });
+  });
+  install("waveform.circle.fill", [cutDisc](const Grid& g, const QColor& t) {
+    cutDisc(g, t, [&] {
+      const std::pair<double, double> bars[] = {{4.6, 1.6}, {6.3, 3.4}, {8, 4.6}, {9.7, 3.0}, {11.4, 1.8}};
+      for (const auto& [x, half] : bars) stroke(g, Qt::black, {{x, 8 - half}, {x, 8 + half}});
+    });
+  });
+  install("checkmark.shield.fill", [](const Grid& g, const QColor& t) {
+    QPainterPath shield;
+    shield.moveTo(g.at(8, 1.2));
+    shield.lineTo(g.at(14, 3.4));
+    shield.cubicTo(g.at(14, 9.5), g.at(11.5, 13), g.at(8, 14.8));
+    shield.cubicTo(g.at(4.5, 13), g.at(2, 9.5), g.at(2, 3.4));
+    shield.closeSubpath();
+    g.painter.setPen(Qt::NoPen);
+    g.painter.setBrush(t);
+    g.painter.drawPath(shield);
+    g.painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    stroke(g, Qt::black, {{5.2, 8}, {7.2, 10}, {10.8, 5.8}});
+    g.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  });
+  install("questionmark.square.dashed", [](const Grid& g, const QColor& t) {
+    QPen dashed = g.pen(t, 1.2);
+    dashed.setDashPattern({2, 2});
+    g.painter.setPen(dashed);
+    g.painter.setBrush(Qt::NoBrush);
+    g.painter.drawRoundedRect(g.rect(1.5, 1.5, 13, 13), 2 * g.bounds.width() / 16, 2 * g.bounds.width() / 16);
+    g.painter.setPen(g.pen(t, 1.3));
+    g.painter.drawArc(g.rect(5.6, 3.6, 4.8, 4.4), -60 * 16, 240 * 16);
+    stroke(g, t, {{8.3, 7.9}, {8, 9.6}});
+    stroke(g, t, {{8, 11.8}, {8, 11.9}});
+  });
+  // The Module Creator's glyph: a module's frame with a spark in its corner.
+  install("moduleCreator.toggle", [](const Grid& g, const QColor& t) {
+    g.painter.setPen(Qt::NoPen);
+    g.painter.setBrush(t);
+    const double r = 1.6 * g.bounds.width() / 16;
+    g.painter.drawRoundedRect(g.rect(1.5, 5, 9.5, 9.5), r, r);
+    g.painter.drawRoundedRect(g.rect(12.2, 9.5, 2.6, 5), r / 2, r / 2);
+    QPainterPath spark;
+    spark.moveTo(g.at(12, 0.8));
+    spark.lineTo(g.at(12.9, 3.1));
+    spark.lineTo(g.at(15.2, 4));
+    spark.lineTo(g.at(12.9, 4.9));
+    spark.lineTo(g.at(12, 7.2));
+    spark.lineTo(g.at(11.1, 4.9));
+    spark.lineTo(g.at(8.8, 4));
+    spark.lineTo(g.at(11.1, 3.1));
+    spark.closeSubpath();
+    g.painter.drawPath(spark);
+  });
 }
 
 }  // namespace Orvanta

@@ -25,10 +25,15 @@ QString oneDecimal(double value) {
 bool isBlank(const QString& value) { return value.trimmed().isEmpty(); }
 }  // namespace
 
-bool canSubmitChatComposer(const AIChatComposerState& state) {
-  return !state.isLoadingHistory && !state.isSending && !state.isVoiceActive && !state.isDictationActive &&
-         !isBlank(state.draft) && graphemeCount(state.draft) <= aiChatDraftCharacterLimit && !isBlank(state.modelID);
+bool canSubmitComposer(const AIChatComposerState& state) {
+  const bool quiet = !state.isSending && !state.isVoiceActive && !state.isDictationActive;
+  if (state.modeCommand) return quiet && (state.isCreatorMode || !state.isCreatorBusy);
+  if (!state.hasAIConnection || !quiet || isBlank(state.draft)) return false;
+  if (state.isCreatorMode) return state.isCreatorAvailable && !isCreatorPromptOverLimit(state.draft);
+  return !state.isLoadingHistory && graphemeCount(state.draft) <= aiChatDraftCharacterLimit && !isBlank(state.modelID);
 }
+
+bool isCreatorPromptOverLimit(const QString& prompt) { return prompt.toUtf8().size() > aiChatCreatorPromptByteLimit; }
 
 bool canUseDictation(const AIChatDictationUse& use) {
   using Phase = AIChatDictationModel::Phase;
@@ -51,6 +56,61 @@ AIChatDictationButtonLook dictationButtonLook(AIChatDictationModel::Phase phase,
   }
   return look;
 }
+
+AIChatVoiceButtonLook voiceButtonLook(const AIChatVoiceButtonState& state) {
+  AIChatVoiceButtonLook look;
+  const bool active = isBusy(state.phase);
+  look.showsProgress = state.isStartPending;
+  look.symbol = active ? QStringLiteral("stop.circle.fill") : QStringLiteral("waveform.circle.fill");
+  look.label = active ? text("Stop realtime voice") : text("Start realtime voice");
+  if (state.isSending || state.isDictationActive || state.isStartPending) look.tone = AIChatVoiceTone::faint;
+  else if (active) look.tone = AIChatVoiceTone::active;
+  else if (state.phase == XAIRealtimeVoicePhase::failed) look.tone = AIChatVoiceTone::failed;
+  return look;
+}
+
+AIChatVoiceRecord voiceRecord(AIRealtimeVoiceSelection selection) {
+  return {selection == AIRealtimeVoiceSelection::xAI ? QStringLiteral("xAI") : QStringLiteral("openAI"),
+          rawValueString(selection)};
+}
+
+namespace {
+// Each word's first letter upper case, the rest lower case.
+QString capitalizedWords(const QString& words) {
+  QString result = words.toLower();
+  bool wordStart = true;
+  for (QChar& character : result) {
+    if (character.isSpace()) {
+      wordStart = true;
+    } else if (wordStart) {
+      character = character.toUpper();
+      wordStart = false;
+    }
+  }
+  return result;
+}
+}  // namespace
+
+AIChatVoiceActionRows voiceActionRows(const AIWorkspaceToolCall& call) {
+  const QString command =
+      capitalizedWords(call.command ? QString(*call.command).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed()
+                                    : QStringLiteral("action"));
+  const QString module = call.module ? call.module->trimmed() : QStringLiteral("Orvanta");
+  const QString voice = QStringLiteral("Voice \u00B7 ");
+  return {voice + command + QStringLiteral(" in ") + module + QStringLiteral("\u2026"),
+          voice + QStringLiteral("Completed: ") + command + QStringLiteral(" in ") + module + QLatin1Char('.'),
+          voice + QStringLiteral("Could not complete ") + command + QStringLiteral(" in ") + module +
+              QStringLiteral(": ")};
+}
+
+bool isUserMemoryAction(AIWorkspaceToolCall::Action action) {
+  using Action = AIWorkspaceToolCall::Action;
+  return action == Action::recallUserMemory || action == Action::learnUserMemory ||
+         action == Action::appendUserMemory || action == Action::listUserMemories ||
+         action == Action::searchUserMemories;
+}
+
+QString voiceInstructions(const QStringList& sections) { return sections.join(QStringLiteral("\n\n")); }
 
 QString compactTokenCount(std::int64_t count) {
   if (count < 1000) return QString::number(count);

@@ -12,8 +12,12 @@
 #include <variant>
 
 #include "app/ai/prompts/AIChatDictationModel.h"
+#include "app/created-modules/creator/ModuleCreatorModeRequest.h"
 #include "app/ai/providers/AIChatRecords.h"
 #include "app/ai/providers/AIProvider.h"
+#include "app/ai/providers/AIRealtimeVoiceSelection.h"
+#include "app/ai/providers/AIServiceControls.h"
+#include "app/ai/providers/AIWorkspaceToolCall.h"
 
 namespace Orvanta {
 
@@ -22,19 +26,35 @@ inline constexpr qsizetype aiChatDraftCounterThreshold = 7000;
 // The model the hosted service answers with.
 inline constexpr auto aiChatHostedModel = "gpt-5.6-ivra";
 
-// What the composer's readiness reads.
+// A Module Creator description holds at most this many UTF-8 bytes.
+inline constexpr qsizetype aiChatCreatorPromptByteLimit = 4000;
+
+// What the composer's readiness reads: the text is the chat draft, or the
+// creator's description in creator mode.
 struct AIChatComposerState {
   QString draft;
   QString modelID;
+  bool hasAIConnection = false;
+  bool isCreatorMode = false;
+  // The text as a mode command ("/creator", "/chat", ...), when it is one.
+  std::optional<ModuleCreatorModeRequest> modeCommand;
+  bool isCreatorBusy = false;
+  bool isCreatorAvailable = false;
   bool isLoadingHistory = false;
   bool isSending = false;
   bool isVoiceActive = false;
   bool isDictationActive = false;
 };
 
-// The send button and Return obey the same rule: an idle session, no voice
-// or dictation, a non-blank draft within the limit and a model to send to.
-bool canSubmitChatComposer(const AIChatComposerState& state);
+// The send button and Return obey the same rule. A mode command needs only
+// an idle chat (and, to enter the creator, an idle creator); a description
+// an available creator and at most 4,000 bytes; a chat message an idle
+// session, a non-blank draft within the limit and a model to send to. No
+// voice or dictation may run, and both kinds of text need a connection.
+bool canSubmitComposer(const AIChatComposerState& state);
+
+// The creator's status row warns above the byte limit.
+bool isCreatorPromptOverLimit(const QString& prompt);
 
 // The microphone button is usable while dictation is idle, listening (to
 // stop it) or failed (to retry), never while it prepares or finishes.
@@ -58,6 +78,47 @@ struct AIChatDictationButtonLook {
   friend bool operator==(const AIChatDictationButtonLook&, const AIChatDictationButtonLook&) = default;
 };
 AIChatDictationButtonLook dictationButtonLook(AIChatDictationModel::Phase phase, bool isEnabled);
+
+// How the realtime voice button looks: a spinner while a start is being
+// prepared, else the start or stop symbol in the tone of the voice's phase.
+enum class AIChatVoiceTone { active, failed, idle, faint };
+struct AIChatVoiceButtonLook {
+  bool showsProgress = false;
+  QString symbol;
+  AIChatVoiceTone tone = AIChatVoiceTone::idle;
+  QString label;
+  friend bool operator==(const AIChatVoiceButtonLook&, const AIChatVoiceButtonLook&) = default;
+};
+struct AIChatVoiceButtonState {
+  XAIRealtimeVoicePhase phase = XAIRealtimeVoicePhase::idle;
+  bool isStartPending = false;
+  bool isSending = false;
+  bool isDictationActive = false;
+};
+AIChatVoiceButtonLook voiceButtonLook(const AIChatVoiceButtonState& state);
+
+// The provider and model names a voice session is recorded under.
+struct AIChatVoiceRecord {
+  QString provider;
+  QString model;
+  friend bool operator==(const AIChatVoiceRecord&, const AIChatVoiceRecord&) = default;
+};
+AIChatVoiceRecord voiceRecord(AIRealtimeVoiceSelection selection);
+
+// The activity rows of a voice module command: "Voice · Play Sequence in
+// synthesizer…", its completion and its failure.
+struct AIChatVoiceActionRows {
+  QString started;
+  QString completed;
+  QString failedPrefix;  // followed by the error's description
+};
+AIChatVoiceActionRows voiceActionRows(const AIWorkspaceToolCall& call);
+bool isUserMemoryAction(AIWorkspaceToolCall::Action action);
+// A tool result that carries an inspection sheet for a vision check.
+inline constexpr auto aiVisualAttachmentMarker = "TESSARINE_VISUAL_ATTACHMENT:";
+
+// The five sections of a voice session's instructions, one blank line apart.
+QString voiceInstructions(const QStringList& sections);
 
 // "999", "12.3K", "1.3M": always with a point, whatever the locale.
 QString compactTokenCount(std::int64_t count);

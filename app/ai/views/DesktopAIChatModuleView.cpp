@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +25,8 @@
 #include "app/ai/providers/AIAPIKeyStore.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
@@ -35,6 +38,8 @@ namespace {
 // Room for the title row that the card (or the panel) lays over the top.
 constexpr int titleRowHeight = 28;
 constexpr int historyMenuLimit = 12;
+// The room the pinned strip takes from the card's stack height.
+constexpr double pinnedControlsRoom = 64;
 constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
 
 QLabel* plainLabel(QWidget* parent, const QString& objectName) {
@@ -70,15 +75,26 @@ QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QStr
 }
 }  // namespace
 
+namespace {
+ModuleCreatorDraftViewMaker& installedDraftView() {
+  static ModuleCreatorDraftViewMaker maker;
+  return maker;
+}
+}  // namespace
+
+void registerModuleCreatorDraftView(ModuleCreatorDraftViewMaker maker) { installedDraftView() = std::move(maker); }
+
 DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionModel* session,
                                                  AIChatViewPlacement placement, QWidget* parent)
     : QWidget(parent),
       model_(model),
       session_(session),
       dictation_(dynamic_cast<AIChatDictationModel*>(model.aiChatDictation())),
+      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator)),
+      voice_(dynamic_cast<XAIRealtimeVoiceModel*>(model.xAIRealtimeVoice())),
       placement_(placement) {
   setObjectName(QStringLiteral("moduleView.aiChat"));
-  setAccessibleName(showsOnlyControls() ? tr("AI Chat") : tr("AI Chat desktop module"));
+  setAccessibleName(isMenuComposer() ? tr("AI Chat") : tr("AI Chat desktop module"));
   auto* layout = new QVBoxLayout(this);
   if (showsOnlyControls()) {
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +104,12 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   layout->setSpacing(6);
   buildHeader(layout);
 
-  scroll_ = new QScrollArea(this);
+  conversationArea_ = new QWidget(this);
+  conversationArea_->setObjectName(QStringLiteral("aiChatConversationArea"));
+  auto* area = new QVBoxLayout(conversationArea_);
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setSpacing(6);
+  scroll_ = new QScrollArea(conversationArea_);
   scroll_->setObjectName(QStringLiteral("aiChatMessageList"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -99,26 +120,46 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   listLayout_->setContentsMargins(0, 3, 0, 3);
   listLayout_->setSpacing(8);
   scroll_->setWidget(list_);
-  layout->addWidget(scroll_, 1);
-
-  errorLabel_ = plainLabel(this, QStringLiteral("aiChatError"));
+  area->addWidget(scroll_, 1);
+  errorLabel_ = plainLabel(conversationArea_, QStringLiteral("aiChatError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(errorLabel_);
-  buildDictationRow(layout);
-  buildComposer(layout);
-  // The controls alone: no header, conversation or error line.
+  area->addWidget(errorLabel_);
+  composerBar_ = buildComposerBar();
+  statusRow_ = buildStatusRow();
+  dictationRow_ = buildDictationRow();
+  voiceRow_ = buildVoiceStatusRow();
+  voicePanel_ = buildVoicePanel();
   if (showsOnlyControls()) {
-    for (auto* part : {findChild<QWidget*>(QStringLiteral("aiChatHeader")), static_cast<QWidget*>(scroll_),
-                       static_cast<QWidget*>(errorLabel_)}) {
-      part->hide();
-    }
+    // The controls alone: no header, conversation or error line; the status
+    // rows follow the menu's controls, the card's conversation shows them
+    // above the pinned strip.
+    findChild<QWidget*>(QStringLiteral("aiChatHeader"))->hide();
+    conversationArea_->hide();
+    layout->addWidget(conversationArea_);
+    layout->addWidget(composerBar_);
+    layout->addWidget(statusRow_);
+    layout->addWidget(dictationRow_);
+    layout->addWidget(voiceRow_);
+    voicePanel_->hide();
+  } else {
+    area->addWidget(voiceRow_);
+    area->addWidget(dictationRow_);
+    layout->addWidget(conversationArea_, 1);
+    // While a voice session runs the panel stands in for the conversation.
+    layout->addWidget(voicePanel_, 1);
+    layout->addWidget(composerBar_);
+    layout->addWidget(statusRow_);
   }
 
   if (placement_ == AIChatViewPlacement::dashboardStack) {
     resizeHandle_ = new AIChatStackResizeHandle(model_, this);
     layout->addWidget(resizeHandle_);
     connect(&model_, &AppModel::aiChatStackHeightChanged, this, &DesktopAIChatModuleView::applyStackHeight);
+    connect(&model_, &AppModel::pinsAIChatInputToStackBottomChanged, this, [this] {
+      applyStackHeight();
+      updateComposer();
+    });
     applyStackHeight();
   }
 
@@ -138,6 +179,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   connect(&model_, &AppModel::aiChatIsDetachedChanged, this, [this] {
     updateHeader();
     followConversation();
+    updateBetaWarning();
   });
   if (session_) {
     connect(session_, &AIChatSessionModel::messagesChanged, this, [this] {
@@ -172,7 +214,36 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       });
     }
   }
+  connectCreator();
+  connectVoice();
   applyAppearance();
+  updateBetaWarning();
+}
+
+void DesktopAIChatModuleView::connectCreator() {
+  if (!creator_) return;
+  // The mode switches the list, the composer's text and the status row.
+  connect(creator_, &ModuleCreatorModel::isCreatorModeChanged, this, [this] {
+    rebuildMessages();
+    updateHeader();
+    updateComposer();
+    updateStatusRow();
+    updateError();
+  });
+  connect(creator_, &ModuleCreatorModel::promptChanged, this, [this] {
+    updateComposer();
+    updateStatusRow();
+  });
+  connect(creator_, &ModuleCreatorModel::messagesChanged, this, &DesktopAIChatModuleView::rebuildMessages);
+  connect(creator_, &ModuleCreatorModel::isGeneratingChanged, this, [this] {
+    rebuildMessages();
+    updateComposer();
+  });
+  for (auto signal : {&ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::loadedChanged,
+                      &ModuleCreatorModel::loadFailedChanged, &ModuleCreatorModel::isSafeModeChanged}) {
+    connect(creator_, signal, this, &DesktopAIChatModuleView::updateComposer);
+  }
+  connect(creator_, &ModuleCreatorModel::showsBetaWarningChanged, this, &DesktopAIChatModuleView::updateBetaWarning);
 }
 
 void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
@@ -181,6 +252,8 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(7);
+  betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
+  betaLabel_->setText(tr("BETA"));
   historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
                                 tr("Conversation History and AI Workspace"));
   connect(historyButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
@@ -188,6 +261,7 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   connect(deleteButton_, &QToolButton::clicked, this, [this] {
     if (session_) session_->deleteActiveConversation();
   });
+  row->addWidget(betaLabel_);
   row->addWidget(historyButton_);
   row->addWidget(deleteButton_);
   row->addStretch(1);
@@ -206,12 +280,19 @@ void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   layout->addWidget(header);
 }
 
-void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
+QWidget* DesktopAIChatModuleView::buildComposerBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("aiChatComposerBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(7);
+  if (!isMenuComposer()) {
+    modeToggle_ = symbolButton(bar, QStringLiteral("moduleCreator.modeToggle"), tr("Switch to Module Creator"));
+    modeToggle_->setFixedSize(28, 28);
+    modeToggle_->setIconSize(QSize(20, 20));
+    connect(modeToggle_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleComposerMode);
+    row->addWidget(modeToggle_, 0, Qt::AlignBottom);
+  }
   fieldBox_ = new QWidget(bar);
   fieldBox_->setObjectName(QStringLiteral("aiChatFieldBox"));
   fieldBox_->setAttribute(Qt::WA_StyledBackground);
@@ -220,9 +301,7 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
   composer_ = new PersistentAIChatComposer(fieldBox_);
   composer_->setPlaceholderText(tr("Message"));
   composer_->setMaximumLines(isDetached() ? 6 : 4);
-  composer_->onTextChange = [this](const QString& text) {
-    if (session_) session_->setDraft(text);
-  };
+  composer_->onTextChange = [this](const QString& text) { setComposerText(text); };
   composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
   field->setSpacing(5);
   field->addWidget(composer_);
@@ -232,49 +311,64 @@ void DesktopAIChatModuleView::buildComposer(QVBoxLayout* layout) {
   connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
   dictationSpinner_ = new QTimer(this);
   dictationSpinner_->setInterval(80);
+  // One clock turns the arcs of both buttons while either prepares.
   connect(dictationSpinner_, &QTimer::timeout, this, [this] {
     spinnerStep_ = (spinnerStep_ + 1) % 12;
+    const bool dictationPrepares = dictation_ && dictationButtonLook(dictation_->phase(), true).showsProgress;
+    if (!dictationPrepares && !previewVoiceRequestInProgress_) dictationSpinner_->stop();
     updateDictationButton();
+    updateVoiceButton();
   });
   field->addWidget(dictationButton_, 0, Qt::AlignBottom);
   row->addWidget(fieldBox_, 1, Qt::AlignBottom);
+  voiceButton_ = symbolButton(bar, QStringLiteral("aiChatVoiceButton"), tr("Start realtime voice"));
+  connect(voiceButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleRealtimeVoice);
+  row->addWidget(voiceButton_, 0, Qt::AlignBottom);
   sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
-  connect(sendButton_, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto submitting = submitComposer(); });
+  connect(sendButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::sendOrCancel);
   row->addWidget(sendButton_, 0, Qt::AlignBottom);
-  layout->addWidget(bar);
+  return bar;
+}
 
+QWidget* DesktopAIChatModuleView::buildStatusRow() {
   auto* status = new QWidget(this);
   status->setObjectName(QStringLiteral("aiChatStatusRow"));
   auto* items = new QHBoxLayout(status);
   items->setContentsMargins(2, 0, 2, 0);
   items->setSpacing(5);
+  creatorLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorStatus"));
+  creatorLabel_->setText(tr("Module Creator"));
+  creatorLimitLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorLimit"));
+  creatorLimitLabel_->setText(tr("4,000 byte limit"));
   counterLabel_ = plainLabel(status, QStringLiteral("aiChatCharacterCounter"));
   assistantLabel_ = plainLabel(status, QStringLiteral("aiChatAssistantLabel"));
   reasoningLabel_ = plainLabel(status, QStringLiteral("aiChatReasoningLabel"));
   capabilityIcon_ = plainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
   usageLabel_ = plainLabel(status, QStringLiteral("aiChatContextUsage"));
+  items->addWidget(creatorLabel_);
+  items->addWidget(creatorLimitLabel_);
   items->addWidget(counterLabel_);
   items->addWidget(assistantLabel_);
   items->addWidget(reasoningLabel_);
   items->addWidget(capabilityIcon_);
   items->addStretch(1);
   items->addWidget(usageLabel_);
-  layout->addWidget(status);
+  return status;
 }
 
-void DesktopAIChatModuleView::buildDictationRow(QVBoxLayout* layout) {
-  dictationRow_ = new QWidget(this);
-  dictationRow_->setObjectName(QStringLiteral("aiChatDictationStatusRow"));
-  auto* items = new QHBoxLayout(dictationRow_);
+QWidget* DesktopAIChatModuleView::buildDictationRow() {
+  auto* rowWidget = new QWidget(this);
+  rowWidget->setObjectName(QStringLiteral("aiChatDictationStatusRow"));
+  auto* items = new QHBoxLayout(rowWidget);
   items->setContentsMargins(2, 0, 2, 0);
   items->setSpacing(6);
-  dictationDot_ = new QLabel(dictationRow_);
+  dictationDot_ = new QLabel(rowWidget);
   dictationDot_->setObjectName(QStringLiteral("aiChatDictationDot"));
   dictationDot_->setFixedSize(6, 6);
-  dictationStatus_ = plainLabel(dictationRow_, QStringLiteral("aiChatDictationStatus"));
+  dictationStatus_ = plainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
   dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   dictationStatus_->setWordWrap(isDetached());
-  dictationSettingsButton_ = new QToolButton(dictationRow_);
+  dictationSettingsButton_ = new QToolButton(rowWidget);
   dictationSettingsButton_->setObjectName(QStringLiteral("aiChatDictationSettingsButton"));
   dictationSettingsButton_->setText(tr("Open Privacy Settings"));
   dictationSettingsButton_->setAutoRaise(true);
@@ -282,7 +376,7 @@ void DesktopAIChatModuleView::buildDictationRow(QVBoxLayout* layout) {
   connect(dictationSettingsButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->openPrivacySettings();
   });
-  dictationDismissButton_ = symbolButton(dictationRow_, QStringLiteral("aiChatDictationDismissButton"),
+  dictationDismissButton_ = symbolButton(rowWidget, QStringLiteral("aiChatDictationDismissButton"),
                                          tr("Dismiss dictation error"));
   connect(dictationDismissButton_, &QToolButton::clicked, this, [this] {
     if (dictation_) dictation_->dismissFailure();
@@ -292,7 +386,7 @@ void DesktopAIChatModuleView::buildDictationRow(QVBoxLayout* layout) {
   items->addWidget(dictationSettingsButton_);
   items->addWidget(dictationDismissButton_);
   items->addStretch(0);
-  layout->addWidget(dictationRow_);
+  return rowWidget;
 }
 
 bool DesktopAIChatModuleView::canUseDictation() const {
@@ -313,6 +407,7 @@ void DesktopAIChatModuleView::toggleDictation() {
     return;
   }
   if (dictation_->phase() == AIChatDictationModel::Phase::failed) dictation_->dismissFailure();
+  if (revealConversation) revealConversation();
   const QString base = session_->draft();
   QPointer<DesktopAIChatModuleView> view(this);
   dictation_->start(
@@ -350,28 +445,17 @@ void DesktopAIChatModuleView::updateDictationButton() {
   const int side = static_cast<int>(std::round(15 * scale(model_.appFontSize())));
   dictationButton_->setIconSize(QSize(side, side));
   if (!look.showsProgress) {
-    dictationSpinner_->stop();
     dictationButton_->setIcon(symbolIcon(look.symbol, tone, side));
     return;
   }
   if (!dictationSpinner_->isActive()) dictationSpinner_->start();
-  // A turning arc while dictation prepares or finishes.
-  const qreal ratio = devicePixelRatioF();
-  QPixmap frame(QSize(side, side) * ratio);
-  frame.setDevicePixelRatio(ratio);
-  frame.fill(Qt::transparent);
-  QPainter painter(&frame);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(ink(0.5), 1.6);
-  pen.setCapStyle(Qt::RoundCap);
-  painter.setPen(pen);
-  painter.drawArc(QRectF(2, 2, side - 4, side - 4), -spinnerStep_ * 30 * 16, 270 * 16);
-  painter.end();
-  dictationButton_->setIcon(QIcon(frame));
+  dictationButton_->setIcon(spinnerIcon(side));
 }
 
 void DesktopAIChatModuleView::updateDictationRow() {
-  const bool shown = dictation_ && dictation_->phase() != AIChatDictationModel::Phase::idle;
+  // The pinned strip leaves the row to the card's conversation area.
+  const bool shown = dictation_ && dictation_->phase() != AIChatDictationModel::Phase::idle &&
+                     placement_ != AIChatViewPlacement::pinnedControls;
   dictationRow_->setVisible(shown);
   if (!shown) return;
   const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
@@ -408,8 +492,8 @@ void DesktopAIChatModuleView::elideDictationStatus() {
 
 QColor DesktopAIChatModuleView::ink(double opacity) const {
   // The menu composer follows the popover's own scheme, not the wallpaper's.
-  const bool dark = showsOnlyControls() ? palette().color(QPalette::Window).lightness() < 128
-                                        : model_.usesDarkDesktopAppearance();
+  const bool dark = isMenuComposer() ? palette().color(QPalette::Window).lightness() < 128
+                                     : model_.usesDarkDesktopAppearance();
   return withOpacity(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
 }
 
@@ -419,28 +503,102 @@ QString DesktopAIChatModuleView::modelIDInUse() const {
   return usesHostedService() ? QString::fromLatin1(aiChatHostedModel) : model_.selectedAIModel();
 }
 
-bool DesktopAIChatModuleView::isRealtimeVoiceActive() const {
-  const auto* voice = model_.xAIRealtimeVoice();
-  return voice && isBusy(voice->phase());
+bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
+
+bool DesktopAIChatModuleView::pinsControls() const {
+  return placement_ == AIChatViewPlacement::dashboardStack && model_.pinsAIChatInputToStackBottom();
 }
 
-bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
+bool DesktopAIChatModuleView::showsCreatorContent() const {
+  return !isMenuComposer() && creator_ && creator_->isCreatorMode();
+}
+
+bool DesktopAIChatModuleView::isCreatorGenerating() const { return showsCreatorContent() && creator_->isGenerating(); }
+
+QList<AIChatMessage> DesktopAIChatModuleView::visibleMessages() const {
+  if (showsCreatorContent()) return creator_->messages();
+  QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
+  messages.removeIf([](const AIChatMessage& message) { return message.modelOnly; });
+  return messages;
+}
+
+QString DesktopAIChatModuleView::composerText() const {
+  if (showsCreatorContent()) return creator_->prompt();
+  return session_ ? session_->draft() : QString();
+}
+
+void DesktopAIChatModuleView::setComposerText(const QString& text) {
+  if (showsCreatorContent()) {
+    creator_->setPrompt(text);
+  } else if (session_) {
+    session_->setDraft(text);
+  }
+}
 
 bool DesktopAIChatModuleView::canSubmitComposer() const {
   if (!session_ || readingConnection_) return false;
   AIChatComposerState state;
-  state.draft = session_->draft();
+  state.draft = composerText();
   state.modelID = modelIDInUse();
+  state.hasAIConnection = hasAIConnection();
+  state.isCreatorMode = showsCreatorContent();
+  // Without a module creator no text switches modes.
+  if (creator_) {
+    state.modeCommand = modeCommand(state.draft);
+    state.isCreatorBusy = creator_->isBusy();
+    state.isCreatorAvailable = creator_->isAvailable();
+  }
   state.isLoadingHistory = session_->isLoadingHistory();
   state.isSending = session_->isSending();
   state.isVoiceActive = isRealtimeVoiceActive();
   state.isDictationActive = dictation_ && dictation_->isActive();
-  return canSubmitChatComposer(state);
+  return Orvanta::canSubmitComposer(state);
+}
+
+bool DesktopAIChatModuleView::canToggleComposerMode() const {
+  if (!creator_ || isMenuComposer()) return false;
+  if (creator_->isCreatorMode()) return true;
+  return !creator_->isBusy() && !(session_ && session_->isSending()) && !isRealtimeVoiceActive() &&
+         !(dictation_ && dictation_->isActive());
+}
+
+void DesktopAIChatModuleView::toggleComposerMode() {
+  if (!canToggleComposerMode()) return;
+  if (creator_->isCreatorMode()) {
+    creator_->leaveCreatorMode();
+  } else {
+    creator_->requestCreatorMode();
+  }
+  composer_->setFocusRequest(++composerFocusRequest_);
+}
+
+void DesktopAIChatModuleView::sendOrCancel() {
+  // The creator's running request has no way to be stopped from here yet:
+  // the button then stays disabled (see updateComposer).
+  if (isCreatorGenerating()) return;
+  [[maybe_unused]] auto submitting = submitComposer();
 }
 
 QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
   if (!canSubmitComposer()) co_return;
   if (revealConversation) revealConversation();
+  if (creator_) {
+    if (const auto command = modeCommand(composerText())) {
+      setComposerText(QString());
+      if (*command == ModuleCreatorModeRequest::chat) {
+        creator_->leaveCreatorMode();
+      } else {
+        creator_->requestCreatorMode();
+      }
+      composer_->setFocusRequest(++composerFocusRequest_);
+      co_return;
+    }
+    if (showsCreatorContent()) {
+      creator_->submitPrompt();
+      composer_->setFocusRequest(++composerFocusRequest_);
+      co_return;
+    }
+  }
   QPointer<DesktopAIChatModuleView> self(this);
   const AIProvider provider = model_.aiProvider();
   readingConnection_ = true;
@@ -450,7 +608,7 @@ QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
   if (!self) co_return;
   readingConnection_ = false;
   updateComposer();
-  if (!canSubmitComposer()) co_return;
+  if (!canSubmitComposer() || showsCreatorContent()) co_return;
   if (!connection) {
     session_->setErrorMessage(message(connection.error()));
     co_return;
@@ -499,10 +657,17 @@ void DesktopAIChatModuleView::applyAppearance() {
   if (detachButton_) {
     detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
   }
+  QFont betaFont = font();
+  betaFont.setPointSizeF(9 * fontScale);
+  betaFont.setWeight(QFont::DemiBold);
+  betaLabel_->setFont(betaFont);
+  betaLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.56))));
   QFont statusFont = font();
   statusFont.setPointSizeF(9 * fontScale);
   statusFont.setWeight(QFont::Medium);
-  for (QLabel* label : {counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) label->setFont(statusFont);
+  for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) {
+    label->setFont(statusFont);
+  }
   QFont errorFont = font();
   errorFont.setPointSizeF(10 * fontScale);
   errorLabel_->setFont(errorFont);
@@ -520,38 +685,120 @@ void DesktopAIChatModuleView::applyAppearance() {
   updateStatusRow();
   updateError();
   updateDictationRow();
+  updateVoiceRow();
 }
 
 void DesktopAIChatModuleView::applyStackHeight() {
   if (placement_ != AIChatViewPlacement::dashboardStack) return;
-  setFixedHeight(static_cast<int>(std::ceil(model_.aiChatStackHeight() * desktopLayoutScale(model_.appFontSize()))));
+  // The pinned strip takes 64 points of the stack unless voice runs.
+  const double pinnedRoom = pinsControls() && !isRealtimeVoiceActive() ? pinnedControlsRoom : 0;
+  setFixedHeight(static_cast<int>(
+      std::ceil((model_.aiChatStackHeight() - pinnedRoom) * desktopLayoutScale(model_.appFontSize()))));
 }
 
 void DesktopAIChatModuleView::updateHeader() {
   const bool busy = !session_ || session_->isLoadingHistory() || session_->isSending() ||
                     isRealtimeVoiceActive() || (dictation_ && dictation_->isActive());
+  // Creator mode shows its mark in place of the conversation's buttons.
+  const bool creatorMode = creator_ && creator_->isCreatorMode();
+  betaLabel_->setVisible(creatorMode);
+  historyButton_->setVisible(!creatorMode);
   historyButton_->setEnabled(!busy);
   deleteButton_->setEnabled(!busy);
-  deleteButton_->setVisible(session_ && !session_->messages().isEmpty());
+  deleteButton_->setVisible(!creatorMode && session_ && !session_->messages().isEmpty());
 }
 
 void DesktopAIChatModuleView::updateComposer() {
-  const bool sending = session_ && session_->isSending();
   const bool voiceActive = isRealtimeVoiceActive();
-  composer_->setEditable(session_ && !voiceActive && !(dictation_ && dictation_->isActive()));
-  if (session_) composer_->setComposerText(session_->draft());
+  const bool creatorMode = showsCreatorContent();
+  const bool generating = isCreatorGenerating();
+  statusRow_->setVisible(!pinsControls());
+  composer_->setEditable(session_ && hasAIConnection() && !voiceActive && !(dictation_ && dictation_->isActive()) &&
+                         !generating);
+  composer_->setPlaceholderText(creatorMode ? tr("Describe or refine your module") : tr("Message"));
+  composer_->setComposerText(composerText());
+  dictationButton_->setVisible(dictation_ && !creatorMode);
   const bool ready = canSubmitComposer();
   const QColor accent = sendButton_->property("accent").value<QColor>();
   sendButton_->setEnabled(ready);
-  sendButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.circle.fill"), ready ? withOpacity(accent, 0.82) : ink(0.25),
-                                  sendButton_->iconSize().width()));
-  sendButton_->setAccessibleName(tr("Send Message"));
+  sendButton_->setIcon(symbolIcon(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
+                                  ready ? withOpacity(accent, 0.82) : ink(0.25), sendButton_->iconSize().width()));
+  sendButton_->setAccessibleName(generating ? tr("Cancel") : tr("Send Message"));
+  sendButton_->setToolTip(sendButton_->accessibleName());
+  updateModeToggle();
   updateDictationButton();
-  Q_UNUSED(sending);
+  updateVoiceButton();
+  updateVoicePanel();
+}
+
+void DesktopAIChatModuleView::updateModeToggle() {
+  if (!modeToggle_) return;
+  modeToggle_->setVisible(creator_ != nullptr);
+  if (!creator_) return;
+  const bool creatorMode = creator_->isCreatorMode();
+  const QString help = creatorMode ? tr("Back to Chat") : tr("Switch to Module Creator");
+  modeToggle_->setToolTip(help);
+  modeToggle_->setAccessibleName(help);
+  modeToggle_->setAccessibleDescription(creatorMode ? tr("Module Creator") : tr("Chat"));
+  modeToggle_->setEnabled(canToggleComposerMode());
+  const QColor accent = sendButton_->property("accent").value<QColor>();
+  modeToggle_->setIcon(symbolIcon(QStringLiteral("moduleCreator.toggle"), creatorMode ? accent : ink(0.56), 20));
+  modeToggle_->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
+          .arg(creatorMode ? colourCSS(withOpacity(accent, 0.12)) : QStringLiteral("transparent")));
+}
+
+bool DesktopAIChatModuleView::presentsAlerts() const {
+  return !showsOnlyControls() && model_.aiChatIsDetached() == isDetached();
+}
+
+void DesktopAIChatModuleView::updateBetaWarning() {
+  const bool wanted = creator_ && creator_->showsBetaWarning() && presentsAlerts();
+  if (!wanted) {
+    if (betaWarning_) betaWarning_->close();
+    return;
+  }
+  if (betaWarning_) return;
+  auto* alert = new QMessageBox(QMessageBox::Warning, tr("Module Creator \u2014 BETA"),
+                                tr("Module Creator is experimental. Review generated modules before installing. "
+                                   "Generation sends your description and current draft to the selected AI "
+                                   "provider.") +
+                                    QLatin1Char(' ') + tr("Switching modes does not start generation."),
+                                QMessageBox::NoButton, this);
+  alert->setObjectName(QStringLiteral("moduleCreatorBetaAlert"));
+  alert->setTextFormat(Qt::PlainText);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+  alert->addButton(tr("Continue to BETA"), QMessageBox::AcceptRole);
+  // Closing the notice in any way answers it; Cancel (or Escape) declines.
+  connect(alert, &QMessageBox::finished, this, [this, alert](int) {
+    if (!creator_ || !creator_->showsBetaWarning()) return;
+    if (alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole) {
+      creator_->acceptBetaWarning();
+    } else {
+      creator_->dismissCreatorModeRequest();
+    }
+  });
+  betaWarning_ = alert;
+  alert->open();
 }
 
 void DesktopAIChatModuleView::updateStatusRow() {
   const QString separator = QStringLiteral(" \u00B7");
+  const QString neutral = QStringLiteral("color: %1;").arg(colourCSS(ink(0.36)));
+  const bool creatorMode = showsCreatorContent();
+  creatorLabel_->setVisible(creatorMode);
+  creatorLimitLabel_->setVisible(creatorMode && isCreatorPromptOverLimit(creator_->prompt()));
+  creatorLabel_->setStyleSheet(neutral);
+  creatorLimitLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 59, 48))));
+  if (creatorMode) {
+    for (QWidget* item : std::initializer_list<QWidget*>{counterLabel_, assistantLabel_, reasoningLabel_,
+                                                          capabilityIcon_, usageLabel_}) {
+      item->hide();
+    }
+    return;
+  }
+  assistantLabel_->show();
   const auto counter = session_ ? draftCounter(session_->draft()) : std::nullopt;
   counterLabel_->setVisible(counter.has_value());
   if (counter) {
@@ -560,7 +807,6 @@ void DesktopAIChatModuleView::updateStatusRow() {
     counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withOpacity(tone, 0.82))));
   }
   const bool voiceActive = isRealtimeVoiceActive();
-  const QString neutral = QStringLiteral("color: %1;").arg(colourCSS(ink(0.36)));
   for (QLabel* label : {assistantLabel_, reasoningLabel_}) label->setStyleSheet(neutral);
   if (voiceActive) {
     assistantLabel_->setText(tr("Voice"));
@@ -594,7 +840,9 @@ void DesktopAIChatModuleView::updateStatusRow() {
 
 void DesktopAIChatModuleView::updateError() {
   if (showsOnlyControls()) return;
-  const auto error = session_ ? session_->errorMessage() : std::optional<QString>{};
+  // The creator reports in its own conversation.
+  const auto error =
+      session_ && !showsCreatorContent() ? session_->errorMessage() : std::optional<QString>{};
   errorLabel_->setVisible(error.has_value());
   errorLabel_->setText(error.value_or(QString()));
   const int lines = isDetached() ? 3 : 2;
@@ -629,12 +877,13 @@ void DesktopAIChatModuleView::rebuildMessages() {
     listLayout_->addWidget(row);
     return row;
   };
+  const bool creatorMode = showsCreatorContent();
   const bool loading = !session_ || session_->isLoadingHistory();
-  QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
-  messages.removeIf([](const AIChatMessage& message) { return message.modelOnly; });
-  if (session_ && loading) {
+  const QList<AIChatMessage> messages = visibleMessages();
+  // The creator's conversation has neither a loading row nor an empty state.
+  if (!creatorMode && session_ && loading) {
     addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"));
-  } else if (messages.isEmpty()) {
+  } else if (!creatorMode && messages.isEmpty()) {
     const bool connected = hasAIConnection() && session_;
     auto* empty = new QWidget(list_);
     empty->setObjectName(QStringLiteral("aiChatEmptyState"));
@@ -704,8 +953,15 @@ void DesktopAIChatModuleView::rebuildMessages() {
     }
     listLayout_->addWidget(row);
   }
-  if (session_ && session_->isSending()) {
+  if (creatorMode ? creator_->isGenerating() : session_ && session_->isSending()) {
     thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"));
+  }
+  // The creator's draft card follows its conversation.
+  if (creatorMode && installedDraftView()) {
+    if (QWidget* card = installedDraftView()(model_, *creator_, list_)) {
+      card->setObjectName(QStringLiteral("moduleCreatorDraftCard"));
+      listLayout_->addWidget(card);
+    }
   }
   listLayout_->addStretch(1);
   followConversation();
@@ -754,23 +1010,29 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
     return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);
   }
-  auto* label = plainLabel(parent, QStringLiteral("aiChatMissingAttachment"));
-  label->setText(QStringLiteral("? ") + attachment.displayName);
+  auto* missing = new QWidget(parent);
+  auto* line = new QHBoxLayout(missing);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(4);
+  auto* icon = new QLabel(missing);
+  icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
+  auto* label = plainLabel(missing, QStringLiteral("aiChatMissingAttachment"));
+  label->setText(attachment.displayName);
   QFont labelFont = font();
   labelFont.setPointSizeF(10 * fontScale);
   labelFont.setWeight(QFont::Medium);
   label->setFont(labelFont);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
-  return label;
+  line->addWidget(icon);
+  line->addWidget(label, 1);
+  return missing;
 }
 
 DesktopAIChatScrollRevision DesktopAIChatModuleView::scrollRevision() const {
   DesktopAIChatScrollRevision revision;
-  if (session_) {
-    revision.conversationID = session_->activeConversationID();
-    if (!session_->messages().isEmpty()) revision.latestMessageID = session_->messages().back().id;
-    revision.isSending = session_->isSending();
-  }
+  if (session_) revision.conversationID = session_->activeConversationID();
+  if (const auto messages = visibleMessages(); !messages.isEmpty()) revision.latestMessageID = messages.back().id;
+  revision.isSending = showsCreatorContent() ? creator_->isGenerating() : session_ && session_->isSending();
   if (const auto* voice = model_.xAIRealtimeVoice()) {
     revision.showsVoiceStatus = voice->phase() != XAIRealtimeVoicePhase::idle;
   }

@@ -25,6 +25,7 @@
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/ModuleMenu.h"
 
 namespace Orvanta {
@@ -130,6 +131,7 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   connect(&model, &AppModel::appFontSizeChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::isVoiceOnboardingDesktopChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &DesktopDashboardView::applyAppearance);
+  connect(&model, &AppModel::pinsAIChatInputToStackBottomChanged, this, &DesktopDashboardView::reload);
   for (auto signal : {&AppModel::desktopPresetNamesChanged, &AppModel::activeDesktopPresetIndexChanged,
                       &AppModel::externalDesktopPresetIndexChanged, &AppModel::desktopReorderingControlSideChanged,
                       &AppModel::desktopDisplayModeChanged}) {
@@ -205,10 +207,19 @@ void DesktopDashboardView::reload() {
     entries.append(entry);
   }
   // A created card shows its module as it was when built.
-  if (entries != shownEntries_ || created != shownCreated_) rebuildCards(entries, created);
+  if (entries != shownEntries_ || created != shownCreated_ || pinsChatControls(entries) != shownPinnedChat_) {
+    rebuildCards(entries, created);
+  }
   refreshUpdateBadge();
   refreshArrangementFeedback();
   scheduleReport();
+}
+
+bool DesktopDashboardView::pinsChatControls(const QStringList& entries) const {
+  return model_.pinsAIChatInputToStackBottom() && std::any_of(entries.cbegin(), entries.cend(), [](const QString& entry) {
+           const auto module = entryModule(entry);
+           return module && *module == DesktopModule::aiChat;
+         });
 }
 
 void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<CreatedModule>& created) {
@@ -237,6 +248,15 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
     stackLayout_->addWidget(card);
     cards_.append(card);
+  }
+  // The chat's composer controls, pinned under the stack that holds it.
+  shownPinnedChat_ = false;
+  if (pinsChatControls(entries)) {
+    if (QWidget* controls = pinnedChatControls(model_, stack_)) {
+      controls->setSizePolicy(QSizePolicy::Ignored, controls->sizePolicy().verticalPolicy());
+      stackLayout_->addWidget(controls);
+      shownPinnedChat_ = true;
+    }
   }
   stackLayout_->addWidget(lane_);
   // The bottom anchor: one more spacing below the last row.

@@ -120,6 +120,7 @@ class DesktopDashboardView : public QWidget {
   // controls, while an update is available.
   void refreshUpdateBadge();
   void rebuildCards(const QStringList& entries, const QList<CreatedModule>& created);
+  bool pinsChatControls(const QStringList& entries) const;
   void applyAppearance();
   void scheduleReport();
   std::optional<DropZone> dropZone(QPoint position) const;
@@ -155,6 +156,8 @@ class DesktopDashboardView : public QWidget {
   QList<ModuleCard*> cards_;
   QStringList shownEntries_;
   QList<CreatedModule> shownCreated_;
+  // Whether the stack ends in the chat's pinned controls.
+  bool shownPinnedChat_ = false;
   bool reportScheduled_ = false;
   bool reloadAfterDrag_ = false;
 

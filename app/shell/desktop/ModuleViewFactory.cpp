@@ -30,6 +30,20 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
 }
 
 namespace {
+ModuleViewMaker& installedPinnedChatControls() {
+  static ModuleViewMaker maker;
+  return maker;
+}
+}  // namespace
+
+void registerPinnedChatControls(ModuleViewMaker maker) { installedPinnedChatControls() = std::move(maker); }
+
+QWidget* pinnedChatControls(AppModel& model, QWidget* parent) {
+  const auto& maker = installedPinnedChatControls();
+  return maker ? maker(model, parent) : nullptr;
+}
+
+namespace {
 QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent);
 }
 

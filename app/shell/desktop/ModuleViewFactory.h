@@ -25,4 +25,10 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
 using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 
+// The chat's composer controls that a stack holding the chat shows at its
+// bottom while the chat's input is pinned there; null until the chat views
+// install their maker.
+void registerPinnedChatControls(ModuleViewMaker maker);
+QWidget* pinnedChatControls(AppModel& model, QWidget* parent);
+
 }  // namespace Orvanta

@@ -1,8 +1,9 @@
 // A message typed into the AI Chat card on an X server with two monitors
 // reaches a loopback provider with the key of the test's private keyring,
 // the list shows its thinking row while the turn runs, and the answer
-// appears in the card's message list. A screenshot is kept under
-// test-artifacts/.
+// appears in the card's message list; with the input then pinned to the
+// stack's bottom, the composer moves into the strip under the card.
+// Screenshots of both are kept under test-artifacts/.
 //
 // The provider's address can only be moved inside a test process, so a
 // second run of this executable (on the xcb platform) runs the model, the
@@ -145,6 +146,28 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   std::printf("ANSWERED\n");
   std::fflush(stdout);
   while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
+
+  // Pinned to the stack's bottom, the composer moves out of the card into
+  // the strip under it.
+  model.setPinsAIChatInputToStackBottom(true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        bool strip = false, cardComposer = false;
+        for (auto* widget : QApplication::allWidgets()) {
+          if (widget->objectName() == u"pinnedChatControls" && widget->isVisible()) strip = true;
+          auto* view = qobject_cast<DesktopAIChatModuleView*>(widget);
+          if (view && !view->showsOnlyControls() && !view->isDetached() && view->composer()->isVisible()) {
+            cardComposer = true;
+          }
+        }
+        return strip && !cardComposer;
+      },
+      10000))
+      << "the pinned controls did not replace the card's composer";
+  QTest::qWait(500);
+  std::printf("PINNED\n");
+  std::fflush(stdout);
+  while (!OrvantaTest::lineOnStandardInput(0)) QTest::qWait(100);
   overrideProviderBaseURLForTesting({});
 }
 
@@ -220,6 +243,11 @@ TEST_F(ChatCardOnTwoScreens, ATypedMessageReachesTheProviderAndItsAnswerIsShown)
   const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
   std::filesystem::create_directories(artifacts);
   EXPECT_TRUE(server_.tool("import", {"-window", "root", QString::fromStdString((artifacts / "chat-card.png").string())}));
+  desktop_.write("pin\n");
+  ASSERT_TRUE(lineStarting("PINNED")) << desktop_.readAllStandardOutput().toStdString()
+                                      << desktop_.readAllStandardError().toStdString();
+  EXPECT_TRUE(server_.tool("import", {"-window", "root",
+                                      QString::fromStdString((artifacts / "chat-card-pinned.png").string())}));
   desktop_.write("done\n");
 
   ASSERT_TRUE(desktop_.waitForFinished(30000));

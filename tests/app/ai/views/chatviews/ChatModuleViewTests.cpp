@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,10 @@
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/ai/views/AIChatVoiceActions.h"
+#include "app/ai/views/AIChatVoiceLevelsView.h"
+#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/KeychainStore.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/support/Gate.h"
@@ -119,6 +126,91 @@ class RefusingKeychain final : public KeychainStore {
   }
 };
 
+// A keyring that holds one key for every provider.
+class OneKeyKeychain final : public KeychainStore {
+ public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>(QStringLiteral("test-key"));
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+class RecordingLiveBackend final : public OpenAILiveVoiceBackend {
+ public:
+  QCoro::Task<std::expected<QString, QString>> respond(QString request, QString, AIAppDataSnapshot) override {
+    co_return QStringLiteral("answer to ") + request;
+  }
+  QList<AIChatMessage> completedActions() const override { return {}; }
+  bool isBusy() const override { return false; }
+};
+
+// The realtime voice at its interface: the test sets its state as the
+// voice area would and reads what the chat asked of it.
+class ScriptedRealtimeVoice final : public XAIRealtimeVoiceModel {
+ public:
+  struct State {
+    Phase phase = Phase::idle;
+    QString status{};
+    QString liveUser{}, liveAssistant{}, lastUser{}, lastAssistant{};
+    QList<double> input{}, output{};
+    bool echoCancellation = false;
+    bool needsSettings = false;
+  };
+  void set(const State& next) {
+    const State previous = std::exchange(state_, next);
+    if (previous.phase != next.phase) Q_EMIT phaseChanged();
+    if (previous.status != next.status) Q_EMIT statusTextChanged();
+    if (previous.liveUser != next.liveUser) Q_EMIT liveUserTranscriptChanged();
+    if (previous.liveAssistant != next.liveAssistant) Q_EMIT liveAssistantTranscriptChanged();
+    if (previous.lastUser != next.lastUser) Q_EMIT lastUserTranscriptChanged();
+    if (previous.lastAssistant != next.lastAssistant) Q_EMIT lastAssistantTranscriptChanged();
+    if (previous.echoCancellation != next.echoCancellation) Q_EMIT echoCancellationIsActiveChanged();
+    if (previous.needsSettings != next.needsSettings) Q_EMIT microphoneAccessNeedsSettingsChanged();
+  }
+  Phase phase() const override { return state_.phase; }
+  void stop() override {
+    ++stops;
+    set({});
+  }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  void setActivityDidChange(std::function<void()>) override {}
+  AIRealtimeVoiceSelection selection() const override { return AIRealtimeVoiceSelection::xAI; }
+  QString statusText() const override { return state_.status; }
+  QString liveUserTranscript() const override { return state_.liveUser; }
+  QString liveAssistantTranscript() const override { return state_.liveAssistant; }
+  QString lastUserTranscript() const override { return state_.lastUser; }
+  QString lastAssistantTranscript() const override { return state_.lastAssistant; }
+  QList<double> inputAudioLevels() const override { return state_.input; }
+  QList<double> outputAudioLevels() const override { return state_.output; }
+  bool echoCancellationIsActive() const override { return state_.echoCancellation; }
+  bool microphoneAccessNeedsSettings() const override { return state_.needsSettings; }
+  std::optional<QString> errorMessage() const override { return failure; }
+  QUrl microphoneSettingsURL() const override { return {}; }
+  void start(RealtimeVoiceStartRequest request) override {
+    if (isBusy(state_.phase)) return;
+    requests.append(std::move(request));
+    set({Phase::connecting, QStringLiteral("Connecting…")});
+  }
+  void fail(const QString& message) override {
+    failure = message;
+    set({Phase::failed, message});
+  }
+  std::shared_ptr<OpenAILiveVoiceBackend> makeLiveVoiceBackend(std::optional<OpenAILiveVoiceReply> reply,
+                                                               AIAppActionPerformer) override {
+    backendsWithOwnReply.append(reply.has_value());
+    return std::make_shared<RecordingLiveBackend>();
+  }
+
+  QList<RealtimeVoiceStartRequest> requests;
+  QList<bool> backendsWithOwnReply;
+  std::optional<QString> failure;
+  int stops = 0;
+
+ private:
+  State state_;
+};
+
 class ChatModuleViewTest : public ModelFixture {
  protected:
   std::unique_ptr<AppModel> makeModel() override {
@@ -142,7 +234,35 @@ class ChatModuleViewTest : public ModelFixture {
     auto dictation = scriptedDictation(dictationScript);
     dictation_ = dictation.get();
     services.workServices.aiChatDictation = std::move(dictation);
-    return std::make_unique<AppModel>(store(), std::move(services));
+    if (withVoice) {
+      auto voice = std::make_unique<ScriptedRealtimeVoice>();
+      voice_ = voice.get();
+      services.xAIRealtimeVoice = std::move(voice);
+    }
+    auto appModel = std::make_unique<AppModel>(store(), std::move(services));
+    if (withCreator) {
+      // The creator's draft request waits at the gate, then leaves a notice.
+      ModuleCreatorModel::Dependencies creatorDependencies;
+      creatorDependencies.requests.runDraftRequest = [this](ModuleCreatorModel& creator, QString prompt,
+                                                             std::optional<ModuleRecipe>,
+                                                             std::stop_token) -> QCoro::Task<void> {
+        drafted.append(prompt);
+        auto gate = draftGate;
+        co_await gate;
+        creator.setNotice(QStringLiteral("Draft <i>ready</i>."));
+      };
+      creator_ = std::make_unique<ModuleCreatorModel>(
+          std::filesystem::path(creatorFolder.path().toStdString()) / "Module Creator Prototype",
+          std::move(creatorDependencies));
+      QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+      appModel->moduleCreator = creator_.get();
+    }
+    return appModel;
+  }
+
+  ModuleCreatorModel& creator() {
+    model();
+    return *creator_;
   }
 
   AIChatSessionModel& session() {
@@ -164,6 +284,11 @@ class ChatModuleViewTest : public ModelFixture {
     window->setPalette(colours);
     auto* view = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
     EXPECT_NE(view, nullptr);
+    // As in a card: the stack's width, whatever the view would ask for.
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view, 0, Qt::AlignTop);
+    view->setSizePolicy(QSizePolicy::Ignored, view->sizePolicy().verticalPolicy());
     window->resize(width, view ? view->height() : 300);
     window->show();
     settle();
@@ -209,7 +334,9 @@ class ChatModuleViewTest : public ModelFixture {
       QCoreApplication::processEvents();
     }
     window.reset();
+    draftGate.open();
     ModelFixture::TearDown();
+    creator_.reset();
   }
 
   QTemporaryDir workspace;
@@ -217,7 +344,14 @@ class ChatModuleViewTest : public ModelFixture {
   AIChatSessionModel* session_ = nullptr;
   AIChatDictationModel* dictation_ = nullptr;
   DictationScript dictationScript;
-  TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::disabled;
+  TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::sandbox;
+  bool withCreator = true;
+  bool withVoice = true;
+  ScriptedRealtimeVoice* voice_ = nullptr;
+  QTemporaryDir creatorFolder;
+  std::unique_ptr<ModuleCreatorModel> creator_;
+  OrvantaTest::Gate draftGate;
+  QStringList drafted;
   QList<AIHostedChatRequest> requests;
   std::optional<TessarineHostedError> failure;
   std::unique_ptr<QWidget> window;
@@ -380,8 +514,8 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
   EXPECT_EQ(image->pixmap().height(), 120);
   const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
   ASSERT_EQ(missing.size(), 2);
-  EXPECT_EQ(missing[0]->text(), QStringLiteral("? gone.txt"));
-  EXPECT_EQ(missing[1]->text(), QStringLiteral("? moon.png"));
+  EXPECT_EQ(missing[0]->text(), QStringLiteral("gone.txt"));
+  EXPECT_EQ(missing[1]->text(), QStringLiteral("moon.png"));
   // An empty text shows no text label, only the attachments.
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatMessageText")), nullptr);
   keep(QStringLiteral("attachments"));
@@ -436,6 +570,394 @@ TEST_F(ChatModuleViewTest, TheMenuComposerShowsOnlyTheControlsAndRevealsTheChatB
   // The conversation is the dashboard's to draw, never the composer's.
   EXPECT_TRUE(view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText")).isEmpty());
   keep(QStringLiteral("menu-composer"));
+}
+
+TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
+  hostedService = TessarineBillingEnvironment::disabled;
+  withVoice = false;
+  auto* view = makeView();
+  // Without a voice model there is no voice button.
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(view));
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Anyone there?"));
+  settle();
+  EXPECT_FALSE(view->hasAIConnection());
+  EXPECT_TRUE(view->composer()->isReadOnly());
+  EXPECT_FALSE(view->canSubmitComposer());
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
+  // A mode command still switches modes: it sends nothing anywhere.
+  session().setDraft(QStringLiteral("/creator"));
+  EXPECT_TRUE(view->canSubmitComposer());
+}
+
+// The creator's mode through the composer: the beta notice first, then the
+// creator's conversation, its description with its byte limit, its running
+// request and the way back to chat; the menu composer stays in chat.
+TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBetaNotice) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto* toggle = view->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->accessibleName(), "Switch to Module Creator");
+  session().setDraft(QStringLiteral("/creator"));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  EXPECT_TRUE(session().draft().isEmpty());
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_TRUE(creator().showsBetaWarning());
+  settle();
+  auto* alert = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->windowTitle(), QString::fromUtf8("Module Creator — BETA"));
+  EXPECT_TRUE(alert->text().endsWith(QStringLiteral("provider. Switching modes does not start generation.")));
+  // Cancel declines: still chat, and the notice comes again next time.
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Cancel") button->click();
+  }
+  settle();
+  EXPECT_FALSE(creator().isCreatorMode());
+  EXPECT_FALSE(creator().showsBetaWarning());
+  toggle->click();
+  settle();
+  alert = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Continue to BETA") button->click();
+  }
+  settle();
+  ASSERT_TRUE(creator().isCreatorMode());
+  EXPECT_EQ(toggle->accessibleName(), "Back to Chat");
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatBetaLabel"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatDictationButton"))->isVisibleTo(view));
+  EXPECT_EQ(view->composer()->placeholderText(), "Describe or refine your module");
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorStatus"))->isVisibleTo(view));
+  // Neither the chat's empty state nor its error line shows here.
+  session().setErrorMessage(QStringLiteral("chat failure"));
+  settle();
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState")));
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatError"))->isVisibleTo(view));
+
+  // The description goes to the creator, within its byte limit.
+  QTest::keyClicks(view->composer(), QStringLiteral("A water counter"));
+  EXPECT_EQ(creator().prompt(), "A water counter");
+  EXPECT_TRUE(session().draft().isEmpty());
+  creator().setPrompt(QString(1334, QChar(0x65E5)));  // 4,002 bytes
+  settle();
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorLimit"))->isVisibleTo(view));
+  EXPECT_FALSE(view->canSubmitComposer());
+  creator().setPrompt(QStringLiteral("A water counter"));
+  settle();
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorLimit"))->isVisibleTo(view));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  ASSERT_EQ(drafted, QStringList{"A water counter"});
+  settle();
+  // While it runs: the thinking row, a read-only field, the stop glyph.
+  EXPECT_TRUE(creator().isGenerating());
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  EXPECT_TRUE(view->composer()->isReadOnly());
+  EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
+  EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
+  keep(QStringLiteral("creator-generating"));
+  draftGate.open();
+  ASSERT_TRUE(waitUntil([&] { return !creator().isGenerating(); }));
+  settle();
+  QStringList bubbles;
+  for (auto* label : view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText"))) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    bubbles.append(label->text());
+  }
+  EXPECT_EQ(bubbles, (QStringList{"A water counter", "Draft <i>ready</i>."}));
+  keep(QStringLiteral("creator-mode"));
+
+  // The menu composer edits the chat draft whatever the mode.
+  QWidget menu;
+  auto* composer = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, &menu);
+  EXPECT_FALSE(composer->showsCreatorContent());
+  EXPECT_EQ(composer->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle")), nullptr);
+  QTest::keyClicks(composer->composer(), QStringLiteral("hi"));
+  EXPECT_EQ(session().draft(), "hi");
+  EXPECT_TRUE(creator().prompt().isEmpty());
+  EXPECT_EQ(menu.findChild<QMessageBox*>(), nullptr);
+
+  // "/chat" goes back, even while the creator is busy.
+  creator().setPrompt(QStringLiteral("/chat"));
+  creator().setBusy(true);
+  EXPECT_TRUE(view->canSubmitComposer());
+  view->submitComposer();
+  creator().setBusy(false);
+  settle();
+  EXPECT_FALSE(creator().isCreatorMode());
+  EXPECT_TRUE(creator().prompt().isEmpty());
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_EQ(view->composer()->toPlainText(), "hi");
+}
+
+// With the input pinned to the stack's bottom the card leaves its composer
+// to the controls-only strip, 64 points shorter; both edit one draft.
+TEST_F(ChatModuleViewTest, PinnedControlsTakeTheComposerOutOfTheCard) {
+  model().setAIChatStackHeight(400, false);
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+  model().setPinsAIChatInputToStackBottom(true);
+  settle();
+  EXPECT_TRUE(view->pinsControls());
+  EXPECT_EQ(view->height(), 336);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"))->isVisibleTo(view));
+
+  auto* strip = qobject_cast<DesktopAIChatModuleView*>(pinnedChatControls(model(), window.get()));
+  ASSERT_NE(strip, nullptr);
+  strip->show();
+  settle();
+  EXPECT_TRUE(strip->showsOnlyControls());
+  EXPECT_FALSE(strip->pinsControls());
+  EXPECT_EQ(strip->accessibleName(), "AI Chat desktop module");
+  EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatHeader"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"))->isVisibleTo(strip));
+  EXPECT_LT(strip->sizeHint().height(), 80);
+  QTest::keyClicks(strip->composer(), QStringLiteral("From the strip"));
+  EXPECT_EQ(session().draft(), "From the strip");
+  QTest::keyClick(strip->composer(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  settle();
+  EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("From the strip")));
+  // The beta notice is the card's to show, once.
+  creator().requestCreatorMode();
+  settle();
+  EXPECT_EQ(strip->findChild<QMessageBox*>(), nullptr);
+  EXPECT_NE(view->findChild<QMessageBox*>(), nullptr);
+  creator().dismissCreatorModeRequest();
+  settle();
+  model().setPinsAIChatInputToStackBottom(false);
+  settle();
+  EXPECT_EQ(view->height(), 400);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+}
+
+// The turn's activity lines are messages of the conversation: they show
+// in the list as they arrive, while the turn still runs.
+TEST_F(ChatModuleViewTest, ActivityLinesShowInTheListWhileTheTurnRuns) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  AIChatSessionModelTesting::setSending(session(), true);
+  session().recordActivity(QStringLiteral("Reading <app> data\u2026"), QStringLiteral("text"), std::nullopt);
+  settle();
+  EXPECT_TRUE(shownTexts(view).contains(QString::fromUtf8("Activity · Reading <app> data…")));
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  keep(QStringLiteral("activity-lines"));
+  AIChatSessionModelTesting::setSending(session(), false);
+}
+
+// Every phase of the voice, as the voice area would set it: the voice row,
+// the panel in place of the conversation, the composer and status row.
+TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
+  using Phase = XAIRealtimeVoicePhase;
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  struct Case {
+    const char* name;
+    ScriptedRealtimeVoice::State state;
+    bool panel;
+    QString rowTranscript;  // empty: none shown
+    bool echo;
+    bool settings;
+  };
+  const QList<double> quiet{0.1, 0.2, 0.1}, loud{0.9, 0.8, 0.95};
+  const Case cases[] = {
+      {"voice-connecting", {Phase::connecting, "Connecting\u2026"}, true, {}, false, false},
+      {"voice-listening",
+       {Phase::userSpeaking, "Listening to you\u2026", "turn the <b>lights</b> down", "", "", "", quiet, loud, true},
+       true, "turn the <b>lights</b> down", true, false},
+      {"voice-speaking",
+       {Phase::assistantSpeaking, "Speaking\u2026", "", "Dimming them now", "turn the lights down", "", quiet, loud},
+       true, "Dimming them now", false, false},
+      {"voice-failed", {Phase::failed, "Microphone access was refused."}, false, {}, false, true},
+  };
+  for (auto c : cases) {
+    if (std::string_view(c.name) == "voice-failed") c.state.needsSettings = true;
+    voice_->set(c.state);
+    settle();
+    SCOPED_TRACE(c.name);
+    auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"));
+    auto* panel = view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+    // The row sits in the conversation area, which the panel replaces.
+    EXPECT_EQ(row->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(panel->isVisibleTo(view), c.panel);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(view->isRealtimeVoiceActive(), c.panel);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatAssistantLabel"))->text(),
+              c.panel ? QStringLiteral("Voice") : QString::fromUtf8("Orvanta AI ·"));
+    auto* transcript = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceTranscript"));
+    EXPECT_EQ(transcript->isVisibleTo(row) ? transcript->toolTip() : QString(), c.rowTranscript);
+    EXPECT_EQ(transcript->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatVoiceEchoCancellation"))->isVisibleTo(row), c.echo);
+    EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceSettingsButton"))->isVisibleTo(row), c.settings);
+    if (c.panel) {
+      const auto* heard = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceUserTranscript"));
+      const QString expectedHeard = c.state.liveUser.isEmpty() ? c.state.lastUser : c.state.liveUser;
+      EXPECT_EQ(heard->toolTip(), expectedHeard.isEmpty() ? QString::fromUtf8("—") : expectedHeard);
+      EXPECT_EQ(heard->textFormat(), Qt::PlainText);
+    }
+    keep(QString::fromLatin1(c.name));
+  }
+  // The voice's levels while it speaks, the microphone's otherwise.
+  voice_->set({Phase::assistantSpeaking, "Speaking", "", "", "", "", quiet, loud});
+  QTest::qWait(80);
+  EXPECT_EQ(view->findChild<AIChatVoiceLevelsView*>()->levels(), loud);
+  // The panel's stop button ends the session; idle hides the row.
+  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
+  settle();
+  EXPECT_EQ(voice_->stops, 1);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(view));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
+}
+
+// The start with the user's own xAI key: the microphone is asked first,
+// then the request carries the key, the recorded voice and the handlers.
+TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  model().setAIRealtimeVoiceSelection(AIRealtimeVoiceSelection::openAILive);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  OrvantaTest::Gate microphone;
+  int asked = 0;
+  view->microphoneAccessRequester = [&]() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+    ++asked;
+    auto gate = microphone;
+    co_await gate;
+    co_return XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
+  };
+  auto* button = view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"));
+  ASSERT_TRUE(button->isVisibleTo(view));
+  EXPECT_EQ(button->accessibleName(), "Start realtime voice");
+  button->click();
+  EXPECT_TRUE(view->isVoiceStartPending());
+  EXPECT_FALSE(button->isEnabled());
+  view->startRealtimeVoice();  // a second start while one is pending does nothing
+  EXPECT_EQ(asked, 1);
+  microphone.open();
+  ASSERT_TRUE(waitUntil([&] { return !voice_->requests.isEmpty(); }));
+  settle();
+  EXPECT_FALSE(view->isVoiceStartPending());
+  const auto& request = voice_->requests.front();
+  EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAILive);
+  EXPECT_EQ(request.credential.value,
+            decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::APIKey{"test-key"}));
+  EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{true});
+  EXPECT_FALSE(request.renewSession);
+  EXPECT_EQ(session().activeVoiceProvider(), "openAI");
+  EXPECT_EQ(session().activeVoiceModel(), "gpt-live-1");
+  EXPECT_EQ(request.instructions.count(QStringLiteral("\n\n")) >= 4, true);
+  EXPECT_EQ(button->accessibleName(), "Stop realtime voice");
+
+  // Its handlers reach back into the application.
+  EXPECT_TRUE(QCoro::waitFor(request.prepareAudio()).has_value());
+  EXPECT_TRUE(request.currentSnapshot().capturedAt.isValid());
+  EXPECT_EQ(QCoro::waitFor(request.respond(QStringLiteral("hi"))), QStringLiteral("answer to hi"));
+  request.onFinalTranscript(AIChatMessage::Role::user, QStringLiteral("what time is it"));
+  settle();
+  bool heard = false;
+  for (const auto& message : session().messages()) heard |= message.text == "what time is it";
+  EXPECT_TRUE(heard);
+
+  // The voice button stops it again.
+  voice_->set({XAIRealtimeVoicePhase::listening, "Listening"});
+  settle();
+  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
+  EXPECT_EQ(voice_->stops, 1);
+}
+
+TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (const auto access : {XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied,
+                            XAIRealtimeVoiceAudioIO::MicrophoneAccess::restricted}) {
+    view->microphoneAccessRequester = [access]() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+      co_return access;
+    };
+    view->startRealtimeVoice();
+    ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+    ASSERT_TRUE(voice_->failure);
+    EXPECT_TRUE(voice_->failure->startsWith(access == XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied
+                                                ? QStringLiteral("Microphone access is required.")
+                                                : QStringLiteral("Microphone access is restricted")));
+    EXPECT_TRUE(voice_->requests.isEmpty());
+  }
+  // After a failure voice can be started again.
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isEnabled());
+}
+
+// A voice session that begins while dictating ends the dictation unsent.
+TEST_F(ChatModuleViewTest, AVoiceSessionCancelsARunningDictation) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  view->toggleDictation();
+  dictationScript.speechGate.open();
+  ASSERT_TRUE(waitUntil([&] { return dictation_->phase() == AIChatDictationModel::Phase::listening; }));
+  voice_->set({XAIRealtimeVoicePhase::connecting, "Connecting"});
+  settle();
+  EXPECT_EQ(dictation_->phase(), AIChatDictationModel::Phase::idle);
+  EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {
+  QTemporaryDir workspace;
+  AIChatSessionModel session(workspace.path().toStdString(), true);
+  QCoro::waitFor(session.waitForHistoryLoad());
+  OrvantaTest::TemporaryConfigHome home;
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+  ASSERT_TRUE(defaults);
+  AppModel model(**defaults);
+  struct Case {
+    const char* name;
+    AIWorkspaceToolCall::Action action;
+    std::optional<QString> module, command;
+    AIAppActionResult answer;
+    AIAppActionResult expected;
+    QStringList rows;
+  };
+  using Action = AIWorkspaceToolCall::Action;
+  const QString marker = QStringLiteral("sheet\nTESSARINE_VISUAL_ATTACHMENT: /tmp/sheet.png");
+  const Case cases[] = {
+      {"command", Action::controlApp, "  synthesizer ", "play_sequence", QStringLiteral("played"),
+       QStringLiteral("played"),
+       {"Activity · Voice · Play Sequence in synthesizer…", "Activity · Voice · Completed: Play Sequence in synthesizer."}},
+      {"no module or command", Action::controlApp, std::nullopt, std::nullopt, QStringLiteral("ok"),
+       QStringLiteral("ok"), {"Activity · Voice · Action in Orvanta…", "Activity · Voice · Completed: Action in Orvanta."}},
+      {"failing command", Action::controlApp, "clock", "SET_alarm", std::unexpected(AIToolFailure{"No alarm."}),
+       std::unexpected(AIToolFailure{"No alarm."}),
+       {"Activity · Voice · Set Alarm in clock…", "Activity · Voice · Could not complete Set Alarm in clock: No alarm."}},
+      {"read", Action::readAppData, std::nullopt, std::nullopt, QStringLiteral("data"), QStringLiteral("data"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = session.messages().size();
+    AIWorkspaceToolCall call;
+    call.action = c.action;
+    call.module = c.module;
+    call.command = c.command;
+    AIAppActionPerformer performer = [answer = c.answer](AIWorkspaceToolCall, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+      co_return answer;
+    };
+    const auto result = QCoro::waitFor(performVoiceAction(call, {}, &model, &session, performer));
+    EXPECT_EQ(result, c.expected);
+    QStringList rows;
+    for (qsizetype i = before; i < session.messages().size(); ++i) rows.append(session.messages()[i].text);
+    EXPECT_EQ(rows, c.rows);
+  }
+  // A memory action without a session, and any action without the model.
+  AIWorkspaceToolCall recall;
+  recall.action = Action::recallUserMemory;
+  EXPECT_EQ(QCoro::waitFor(performVoiceAction(recall, {}, &model, nullptr, {})),
+            AIAppActionResult(std::unexpected(AIToolFailure{"The Orvanta AI session is no longer available."})));
+  EXPECT_EQ(QCoro::waitFor(performVoiceAction(recall, {}, nullptr, &session, {})),
+            AIAppActionResult(std::unexpected(AIToolFailure{"Orvanta is no longer available."})));
 }
 
 class ChatDictationViewTest : public ChatModuleViewTest {

@@ -17,6 +17,8 @@ AIChatComposerState readyState() {
   AIChatComposerState state;
   state.draft = QStringLiteral("Hello");
   state.modelID = QStringLiteral("gpt-5.5");
+  state.hasAIConnection = true;
+  state.isCreatorAvailable = true;
   return state;
 }
 
@@ -39,12 +41,126 @@ TEST(ChatComposerReadiness, FollowsEveryBlockingStateAndTheDraftLimit) {
       // Characters are graphemes: 8,000 emoji are 16,000 UTF-16 units.
       {"8000 emoji", [](AIChatComposerState& s) { s.draft = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(8000); },
        true},
+      {"no connection", [](AIChatComposerState& s) { s.hasAIConnection = false; }, false},
+      // Mode commands need neither a connection nor a loaded history.
+      {"/creator without a connection",
+       [](AIChatComposerState& s) {
+         s.modeCommand = ModuleCreatorModeRequest::creator;
+         s.hasAIConnection = false;
+         s.isLoadingHistory = true;
+       },
+       true},
+      {"/creator while the creator is busy",
+       [](AIChatComposerState& s) {
+         s.modeCommand = ModuleCreatorModeRequest::creator;
+         s.isCreatorBusy = true;
+       },
+       false},
+      {"/chat in creator mode while it is busy",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.modeCommand = ModuleCreatorModeRequest::chat;
+         s.isCreatorBusy = true;
+       },
+       true},
+      {"/chat while sending",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.modeCommand = ModuleCreatorModeRequest::chat;
+         s.isSending = true;
+       },
+       false},
+      {"/creator while voice runs",
+       [](AIChatComposerState& s) {
+         s.modeCommand = ModuleCreatorModeRequest::creator;
+         s.isVoiceActive = true;
+       },
+       false},
+      // A description: an available creator, 4,000 bytes, history irrelevant.
+      {"description while history loads",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.isLoadingHistory = true;
+       },
+       true},
+      {"description of 4000 bytes",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.draft = QString(4000, QLatin1Char('a'));
+       },
+       true},
+      {"description of 4001 bytes",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.draft = QString(4000, QLatin1Char('a')) + QStringLiteral("b");
+       },
+       false},
+      {"description of 2000 three-byte characters",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.draft = QString(2000, QChar(0x65E5));
+       },
+       false},
+      {"description with the creator unavailable",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.isCreatorAvailable = false;
+       },
+       false},
+      {"blank description",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.draft = QStringLiteral(" \n");
+       },
+       false},
+      {"description while dictating",
+       [](AIChatComposerState& s) {
+         s.isCreatorMode = true;
+         s.isDictationActive = true;
+       },
+       false},
   };
   for (const auto& c : cases) {
     auto state = readyState();
     c.change(state);
-    EXPECT_EQ(canSubmitChatComposer(state), c.ready) << c.name;
+    EXPECT_EQ(canSubmitComposer(state), c.ready) << c.name;
   }
+}
+
+TEST(VoiceButtonLook, FollowsThePhaseThePendingStartAndTheBusyComposer) {
+  using Phase = XAIRealtimeVoicePhase;
+  struct Case {
+    AIChatVoiceButtonState state;
+    bool progress;
+    const char* symbol;
+    AIChatVoiceTone tone;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{Phase::idle}, false, "waveform.circle.fill", AIChatVoiceTone::idle, "Start realtime voice"},
+      {{Phase::failed}, false, "waveform.circle.fill", AIChatVoiceTone::failed, "Start realtime voice"},
+      {{Phase::listening}, false, "stop.circle.fill", AIChatVoiceTone::active, "Stop realtime voice"},
+      {{Phase::connecting}, false, "stop.circle.fill", AIChatVoiceTone::active, "Stop realtime voice"},
+      {{Phase::idle, true}, true, "waveform.circle.fill", AIChatVoiceTone::faint, "Start realtime voice"},
+      {{Phase::idle, false, true}, false, "waveform.circle.fill", AIChatVoiceTone::faint, "Start realtime voice"},
+      {{Phase::failed, false, false, true}, false, "waveform.circle.fill", AIChatVoiceTone::faint,
+       "Start realtime voice"},
+  };
+  for (const auto& c : cases) {
+    const auto look = voiceButtonLook(c.state);
+    EXPECT_EQ(look.showsProgress, c.progress);
+    EXPECT_EQ(look.symbol, QString::fromLatin1(c.symbol));
+    EXPECT_EQ(look.tone, c.tone) << c.symbol;
+    EXPECT_EQ(look.label, QString::fromLatin1(c.label));
+  }
+}
+
+TEST(VoiceRecord, NamesTheProviderAndModelOfEachSelection) {
+  EXPECT_EQ(voiceRecord(AIRealtimeVoiceSelection::xAI), (AIChatVoiceRecord{"xAI", "grok-voice-latest"}));
+  EXPECT_EQ(voiceRecord(AIRealtimeVoiceSelection::openAI), (AIChatVoiceRecord{"openAI", "gpt-realtime-2.1-mini"}));
+  EXPECT_EQ(voiceRecord(AIRealtimeVoiceSelection::openAILive), (AIChatVoiceRecord{"openAI", "gpt-live-1"}));
+  // Empty sections keep their separators.
+  EXPECT_EQ(voiceInstructions({"prompt", "", "", "memory", "todo"}), "prompt\n\n\n\n\n\nmemory\n\ntodo");
 }
 
 TEST(CompactTokenCount, UsesAPointWhateverTheLocale) {
