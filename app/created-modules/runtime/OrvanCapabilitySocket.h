@@ -10,7 +10,8 @@
 // ("Orvanta.capability.socket"). The handler is called there and must not
 // block: it hands the request on and answers later through the responder,
 // which any thread may call once; the stop token fires when the connection
-// closes early, and an answer after that is dropped. The owner holds the
+// closes early, and an answer after that is dropped. A discarded JSON value
+// closes the connection without an answer (a JSON-RPC notification). The owner holds the
 // server in a unique_ptr; stop() (or the destructor) joins the thread.
 #include <functional>
 #include <memory>

@@ -33,6 +33,7 @@
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/created-modules/mcp/OrvanMCPInstallation.h"
 #include "app/created-modules/runtime/OrvanCapabilityInstallation.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
@@ -178,6 +179,14 @@ int OrvantaApp::run() {
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
       [defaults = defaults_.get()] { return AppUpdateEnvironment::current(defaults); }, usage_);
+  // The MCP endpoint: the model owns it and ends it at termination; it
+  // serves once the model and the capability runtime exist.
+  OrvanMCPControl* mcpControl = nullptr;
+  if (chatSession) {
+    auto control = makeMCPControl(chatSession->workspaceRootURL(), *defaults_);
+    mcpControl = control.get();
+    services.workServices.mcpControl = std::move(control);
+  }
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
@@ -202,6 +211,7 @@ int OrvantaApp::run() {
     capabilityAccess_ =
         installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace());
   }
+  if (mcpControl) installMCPServer(*mcpControl, *model_, capabilityAccess_);
   // Reminders go to the desktop's notification server; the shared calendar's
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();

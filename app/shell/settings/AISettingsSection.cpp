@@ -11,7 +11,9 @@
 
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/created-modules/mcp/OrvanMCPInstallation.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/settings/ShowInFiles.h"
@@ -112,7 +114,14 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
   }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
          &AppModel::unreadableAIProvidersChanged);
 
-  // "Connect an assistant" comes with the MCP server's settings.
+  // Outside assistants over MCP, once the application serves it.
+  if (auto* control = installedMCPControl()) {
+    addDisclosure(AISettingsTitle::assistants, QStringLiteral("point.3.connected.trianglepath.dotted"),
+                  [control](QWidget* p) {
+                    return new ExternalAssistantSettings(*control, ExternalAssistantApplications::standard(), p);
+                  },
+                  this);
+  }
   auto* voice = addDisclosure(AISettingsTitle::voice, QStringLiteral("waveform.circle"),
                               [this](QWidget* p) { return realtimeVoiceSettings(p); }, this);
   follow(&model, voice, [&model, voice] { voice->setSummary(voiceOptionTitle(model.aiRealtimeVoiceSelection())); },

@@ -2,8 +2,8 @@
 // The assistant's settings, the AI chat card's content on the Modules page:
 // which service answers, a warning when a personal key cannot be read, the
 // learning switch, then collapsible sub-sections for the service and the
-// personal keys, the realtime voice, memory and workspace, the chat layout
-// and the Module Creator. Each sub-section's header keeps a one-line
+// personal keys, outside assistants over MCP, the realtime voice, memory
+// and workspace, the chat layout and the Module Creator. Each sub-section's header keeps a one-line
 // summary; its body exists only while it is open.
 //
 // Owner: its parent (the AI chat card). Thread: main thread only. Key saves
@@ -41,6 +41,7 @@ void setAIModelSelection(AppModel& model, const QString& tag);
 // The titles that key the open sub-sections.
 namespace AISettingsTitle {
 inline constexpr const char* service = "AI service and personal keys";
+inline constexpr const char* assistants = "Connect an assistant";
 inline constexpr const char* voice = "Realtime Voice";
 inline constexpr const char* memory = "Memory and workspace";
 inline constexpr const char* chatLayout = "Chat layout";

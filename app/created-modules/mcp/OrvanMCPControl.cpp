@@ -1,0 +1,354 @@
+#include "app/created-modules/mcp/OrvanMCPControl.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <sys/stat.h>
+
+#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/ai/control/AIAppToolRoute.h"
+#include "app/ai/control/AIControlArguments.h"
+#include "app/ai/control/AIModuleControl.h"
+#include "app/ai/providers/AIClientError.h"
+#include "app/created-modules/mcp/OrvanMCPDesktopExtension.h"
+#include "app/created-modules/mcp/OrvanMCPProtocol.h"
+#include "app/created-modules/mcp/OrvanMCPTools.h"
+#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
+#include "app/created-modules/runtime/OrvanCapabilityBridge.h"
+#include "app/created-modules/runtime/OrvanCapabilityFraming.h"
+#include "app/created-modules/runtime/OrvanCapabilityJSON.h"
+#include "app/created-modules/runtime/PrivateEndpointFiles.h"
+#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString cancellationText = QStringLiteral("The operation was cancelled.");
+const QString busyText =
+    QStringLiteral("Orvanta is completing another MCP action. Wait for its result before continuing.");
+constexpr std::string_view unauthorized = "MCP access is disabled, expired or unauthorized.";
+
+AIJSONValue noReply() { return AIJSONValue(AIJSONValue::value_t::discarded); }
+
+std::unexpected<OrvanCapabilityError> systemFailure(OrvanSystemError error) {
+  return std::unexpected<OrvanCapabilityError>(std::move(error));
+}
+
+bool holdsItem(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Runs after stop() has returned; its outcome does not matter to anyone.
+QCoro::Task<void> revokeOwner(std::shared_ptr<OrvanCapabilityAccess> access, std::string owner) {
+  auto revoking = access->runtime().revokeWork(std::move(owner));
+  [[maybe_unused]] auto revoked = co_await revoking;
+}
+
+}  // namespace
+
+OrvanMCPControl::OrvanMCPControl(OrvanMCPEnvironment environment)
+    : environment_(std::move(environment)), context_(std::make_unique<QObject>()) {}
+
+OrvanMCPControl::~OrvanMCPControl() {
+  installMCPOwnerCheck({});
+  tearDown();
+}
+
+void OrvanMCPControl::attach(AppModel& model, std::weak_ptr<OrvanCapabilityAccess> access) {
+  model_ = &model;
+  access_ = std::move(access);
+  // Jobs that MCP submitted run only while their grant is in force.
+  installMCPOwnerCheck([self = QPointer<OrvanMCPControl>(this)](const std::string& owner) {
+    return self && self->holdsOwnerLabel(owner);
+  });
+}
+
+bool OrvanMCPControl::holdsOwnerLabel(const std::string& owner) const {
+  return isEnabled_ && grant_ && mcpOwnerLabel(grant_->owner) == owner;
+}
+
+void OrvanMCPControl::setEnabled(bool enabled) {
+  if (isEnabled_ == enabled) return;
+  isEnabled_ = enabled;
+  emit isEnabledChanged(enabled);
+}
+
+void OrvanMCPControl::setErrorMessage(std::optional<QString> text) {
+  if (errorMessage_ == text) return;
+  errorMessage_ = std::move(text);
+  emit errorMessageChanged();
+}
+
+void OrvanMCPControl::restore() {
+  if (!environment_.defaults || !environment_.defaults->boolValue(enabledKey)) return;
+  if (auto started = start(); !started) {
+    setErrorMessage(QStringLiteral("MCP access could not be restarted: %1 Disable and enable MCP access again.")
+                        .arg(qtext(describe(started.error()))));
+  }
+}
+
+OrvanCapabilityResult<void> OrvanMCPControl::start() {
+  if (socket_) return {};
+  const fs::path folder = mcpGrantFolder(environment_.root);
+  if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(folder)) {
+    return systemFailure(PrivateEndpointFiles::noPermissionError(folder));
+  }
+  if (auto prepared = PrivateEndpointFiles::preparePrivateFolder(folder); !prepared) return prepared;
+  if (auto checked = verifyPrivateItem(folder, 0700); !checked) return checked;
+  const fs::path file = grantFile();
+  OrvanMCPGrant grant;
+  if (!holdsItem(file)) {
+    grant = makeMCPGrant();
+  } else {
+    auto stored = readMCPGrantFile(file);
+    if (!stored) return std::unexpected(stored.error());
+    grant = std::move(*stored);
+  }
+  if (auto checked = checkMCPGrant(grant, file); !checked) return checked;
+  const fs::path socketFolder = fs::path(grant.socket).parent_path();
+  if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(socketFolder)) {
+    return systemFailure(PrivateEndpointFiles::noPermissionError(socketFolder));
+  }
+  if (auto prepared = PrivateEndpointFiles::preparePrivateFolder(socketFolder); !prepared) return prepared;
+  if (auto probed = PrivateEndpointFiles::probeLeftoverSocket(grant.socket); !probed) {
+    if (failureOf(probed.error())) {
+      return std::unexpected<OrvanCapabilityError>(
+          AIAppControlError::unavailable(QStringLiteral("Another Orvanta instance owns this MCP connection.")));
+    }
+    return probed;
+  }
+
+  // The server's thread hands each request to the main thread; one posted
+  // after this object is gone is dropped with its context.
+  QPointer<OrvanMCPControl> self(this);
+  QPointer<QObject> context = context_.get();
+  auto handler = [self, context](AIJSONValue request, std::stop_token stop, OrvanCapabilitySocket::Responder respond) {
+    QMetaObject::invokeMethod(
+        context.data(),
+        [self, request = std::move(request), stop, respond = std::move(respond)]() mutable {
+          if (!self) {
+            const AIJSONValue id = request.contains("id") ? request["id"] : AIJSONValue(nullptr);
+            respond(mcpErrorResponse(id, -32001, "MCP access is disabled."));
+            return;
+          }
+          [](QPointer<OrvanMCPControl> self, AIJSONValue request, std::stop_token stop,
+             OrvanCapabilitySocket::Responder respond) -> QCoro::Task<void> {
+            auto handling = self->handle(std::move(request), stop);
+            AIJSONValue answer = co_await handling;
+            respond(std::move(answer));
+          }(self, std::move(request), stop, std::move(respond));
+        },
+        Qt::QueuedConnection);
+  };
+  auto server = OrvanCapabilitySocket::make(grant.socket, requestTimeoutSeconds, maximumResponseBytes, handler);
+  if (!server) return std::unexpected(server.error());
+  if (auto written = PrivateEndpointFiles::writePrivateFile(file, encodeMCPGrantFile(grant)); !written) {
+    (*server)->stop();
+    return written;
+  }
+  grant_ = std::move(grant);
+  socket_ = std::move(*server);
+  setEnabled(true);
+  setErrorMessage(std::nullopt);
+  return {};
+}
+
+OrvanCapabilityResult<void> OrvanMCPControl::enable() {
+  if (isEnabled_) return {};
+  if (!environment_.askConsent || !environment_.askConsent()) return {};
+  if (auto started = start(); !started) return started;
+  if (environment_.defaults) environment_.defaults->set(enabledKey, DefaultsValue(true));
+  return {};
+}
+
+void OrvanMCPControl::tearDown() {
+  std::optional<fs::path> socketFolder;
+  if (grant_) socketFolder = fs::path(grant_->socket).parent_path();
+  grant_.reset();
+  setEnabled(false);
+  // The waiting handling removes the entry and answers.
+  for (const auto& [key, source] : requests_) source->request_stop();
+  if (socket_) {
+    socket_->stop();
+    socket_.reset();
+  }
+  if (socketFolder) {
+    std::error_code ignored;
+    fs::remove_all(*socketFolder, ignored);
+  }
+}
+
+void OrvanMCPControl::stop() {
+  const bool setting = environment_.defaults && environment_.defaults->boolValue(enabledKey);
+  if (!grant_ && !socket_ && !setting) return;
+  const std::optional<OrvanMCPGrant> held = grant_ ? grant_ : storedGrant();
+  if (held && model_) {
+    if (auto access = access_.lock()) revokeOwner(std::move(access), mcpOwnerLabel(held->owner));
+  }
+  tearDown();
+  if (environment_.defaults) environment_.defaults->set(enabledKey, DefaultsValue(false));
+  std::error_code ignored;
+  fs::remove(grantFile(), ignored);
+  setErrorMessage(std::nullopt);
+}
+
+std::optional<OrvanMCPGrant> OrvanMCPControl::storedGrant() const {
+  auto grant = readMCPGrantFile(grantFile());
+  if (!grant) return std::nullopt;
+  return std::move(*grant);
+}
+
+QCoro::Task<AIJSONValue> OrvanMCPControl::handle(AIJSONValue request, std::stop_token stop) {
+  // A message without an id is a notification: it is acted on, never answered.
+  const bool notification = !request.contains("id");
+  const AIJSONValue id = notification ? AIJSONValue(nullptr) : request["id"];
+  const auto token = request.find("token");
+  if (!isEnabled_ || !grant_ || token == request.end() || !token->is_string() ||
+      !constantTimeEquals(token->get_ref<const std::string&>(), grant_->token)) {
+    co_return notification ? noReply() : mcpErrorResponse(id, -32001, unauthorized);
+  }
+  if (!isValidMCPEnvelope(request)) {
+    co_return notification ? noReply() : mcpErrorResponse(nullptr, -32600, "Invalid JSON-RPC request.");
+  }
+  const std::string method = request["method"].get<std::string>();
+  const AIJSONValue params = request.contains("params") ? request["params"] : AIJSONValue::object();
+  if (notification) {
+    if (method == "notifications/cancelled" && params.contains("requestId")) {
+      const auto key = jsonText(params["requestId"]);
+      if (key) {
+        if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
+      }
+    }
+    co_return noReply();
+  }
+  if (method == "initialize") {
+    auto result = mcpInitializeResult(params);
+    if (!result) co_return mcpErrorResponse(id, -32602, "Invalid initialization parameters.");
+    co_return mcpSuccessResponse(id, std::move(*result));
+  }
+  if (method == "ping" || method.starts_with("notifications/")) {
+    co_return mcpSuccessResponse(id, AIJSONValue::object());
+  }
+  if (method == "tools/list") co_return mcpSuccessResponse(id, AIJSONValue{{"tools", mcpToolDefinitions()}});
+  if (method != "tools/call") co_return mcpErrorResponse(id, -32601, "Method not found.");
+
+  const auto name = params.find("name");
+  const auto arguments = params.find("arguments");
+  if (name == params.end() || !name->is_string() || (arguments != params.end() && !arguments->is_object())) {
+    co_return mcpErrorResponse(id, -32602, "Tool name and object arguments are required.");
+  }
+  const AIJSONValue tools = mcpToolDefinitions();
+  const bool listed = std::ranges::any_of(tools, [&](const AIJSONValue& entry) {
+    return entry.is_object() && entry.contains("name") && entry["name"] == *name;
+  });
+  if (!listed) co_return mcpErrorResponse(id, -32602, "Unknown MCP tool.");
+  if (busy_) co_return toolTextResult(id, busyText, true);
+
+  const std::string key = jsonText(id).value_or("null");
+  busy_ = true;
+  auto source = std::make_shared<std::stop_source>();
+  requests_[key] = source;
+  // The connection closing early (the peer went, the time limit) cancels the call.
+  const std::stop_callback linked(stop, [source] { source->request_stop(); });
+  QPointer<OrvanMCPControl> self(this);
+  auto calling = runToolCall(id, qtext(name->get<std::string>()),
+                             arguments != params.end() ? *arguments : AIJSONValue::object(), grant_->owner,
+                             source->get_token());
+  AIJSONValue response = co_await calling;
+  if (self) {
+    requests_.erase(key);
+    busy_ = false;
+  }
+  co_return response;
+}
+
+QCoro::Task<AIJSONValue> OrvanMCPControl::runToolCall(AIJSONValue id, QString name, AIJSONValue arguments,
+                                                      std::string owner, std::stop_token stop) {
+  QPointer<OrvanMCPControl> self(this);
+  const auto current = [&] { return self && !stop.stop_requested() && self->grant_ && self->grant_->owner == owner; };
+  const AIJSONValue cancelled = toolTextResult(id, cancellationText, true);
+  if (!current() || !isEnabled_) co_return cancelled;
+  auto call = makeMCPToolCall(name, arguments);
+  if (!call) co_return toolTextResult(id, message(call.error()), true);
+  if (!model_) co_return cancelled;
+
+  QString text;
+  // The dispatcher's own normaliser decides: a spelling it would send to the
+  // in-app runtime entry (the local owner) goes to the MCP owner's instead.
+  if (call->action == AIWorkspaceToolCall::Action::controlApp &&
+      normalizedControlName(call->module.value_or(QString())) == QLatin1String("runtime")) {
+    auto routing = routeRuntime(call->command.value_or(QString()), call->arguments.value_or(AIJSONValue::object()),
+                                owner, stop);
+    RuntimeAnswer answer = co_await routing;
+    if (!self) co_return cancelled;
+    if (answer.failed) co_return toolTextResult(id, answer.text, true);
+    text = std::move(answer.text);
+  } else {
+    auto routing = performAppToolCall(*call, *model_, {});
+    auto reply = co_await routing;
+    if (!self) co_return cancelled;
+    if (!reply) co_return toolTextResult(id, message(reply.error()), true);
+    text = *reply;
+  }
+  if (!current()) co_return cancelled;
+
+  if (isVisualInspectionRequest(*call)) {
+    const auto split = extractVisualAttachment(text);
+    if (split.path) {
+      ThreadPoolWork<std::expected<QByteArray, QString>> loading{
+          [path = *split.path, root = environment_.root] { return loadInspectionImage(path, root); }};
+      auto image = co_await loading;
+      if (!self || stop.stop_requested() || !self->isEnabled_) co_return cancelled;
+      if (!image) co_return toolTextResult(id, image.error(), true);
+      co_return toolImageResult(id, split.text, *image);
+    }
+  }
+  co_return toolTextResult(id, text, false);
+}
+
+QCoro::Task<OrvanMCPControl::RuntimeAnswer> OrvanMCPControl::routeRuntime(QString command, AIJSONValue arguments,
+                                                                           std::string owner, std::stop_token stop) {
+  const auto failed = [](QString text) { return RuntimeAnswer{std::move(text), true}; };
+  const QString name = normalizedControlName(command);
+  if (!arguments.is_object()) arguments = AIJSONValue::object();
+  if (name == QLatin1String("help")) {
+    if (auto known = rejectUnknownFields(arguments, {}); !known) co_return failed(message(known.error()));
+    co_return RuntimeAnswer{qtext(capabilityHelpText()), false};
+  }
+  const auto access = access_.lock();
+  if (!access) co_return failed(message(controlNotAvailableYet(QStringLiteral("The capability runtime"))));
+  if (!isCapabilityRuntimeEnabled()) co_return failed(qtext(runtimeDisabledFailure().message));
+  auto handling = access->runtime().handle(utf8(name), std::move(arguments), mcpOwnerLabel(owner), std::nullopt, stop);
+  auto result = co_await handling;
+  if (!result) co_return failed(qtext(describe(result.error())));
+  auto text = jsonText(result->json);
+  if (!text) co_return failed(message(AIClientError(text.error())));
+  co_return RuntimeAnswer{qtext(*text), false};
+}
+
+QCoro::Task<std::expected<fs::path, QString>> OrvanMCPControl::prepareClaudeExtension(fs::path helper,
+                                                                                     std::stop_token stop) {
+  if (!isEnabled_ || !grant_) {
+    co_return std::unexpected(QStringLiteral("Enable MCP access before connecting an assistant."));
+  }
+  const std::string owner = grant_->owner;
+  QPointer<OrvanMCPControl> self(this);
+  ThreadPoolWork<std::expected<fs::path, OrvanMCPExtensionFailure>> building{
+      [helper, grant = grantFile(), version = QCoreApplication::applicationVersion(), stop] {
+        return buildDesktopExtension(helper, grant, version, stop);
+      }};
+  auto built = co_await building;
+  if (!self || stop.stop_requested() || !self->isEnabled_ || !self->grant_ || self->grant_->owner != owner) {
+    co_return std::unexpected(cancellationText);
+  }
+  if (!built) co_return std::unexpected(message(built.error()));
+  co_return *built;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,85 @@
+#pragma once
+// An MCP control over a temporary AI Workspace and a private runtime folder
+// short enough for socket paths, with a real application model and a
+// capability runtime whose executor answers at once.
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/created-modules/mcp/OrvanMCPControl.h"
+#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
+#include "app/platform/UserDefaults.h"
+#include "app/support/ModelFixture.h"
+
+namespace OrvantaTest {
+
+class MCPServerFixture : public ModelFixture {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/omXXXXXX";
+    runtimeFolder_ = ::mkdtemp(pattern);
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    ASSERT_TRUE(workspace_.isValid());
+    Orvanta::installAIToolDependencies(std::make_shared<Orvanta::AIAppDataToolDependencies>());
+    auto runtime = std::make_shared<Orvanta::OrvanCapabilityRuntime>(
+        root() / "Capability Jobs",
+        [](Orvanta::OrvanCapabilityInvocation, std::stop_token) -> QCoro::Task<Orvanta::OrvanCapabilityReply> {
+          co_return Orvanta::OrvanCapabilityValue{Orvanta::AIJSONValue::object()};
+        });
+    access_ = std::make_shared<Orvanta::OrvanCapabilityAccess>(
+        Orvanta::OrvanCapabilityAccessEnvironment{root(), &store(), {}}, std::move(runtime));
+    control_ = makeControl();
+  }
+
+  void TearDown() override {
+    control_.reset();
+    access_.reset();
+    ModelFixture::TearDown();
+    std::filesystem::remove_all(runtimeFolder_);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    Orvanta::installAIToolDependencies(nullptr);
+  }
+
+  std::unique_ptr<Orvanta::OrvanMCPControl> makeControl() {
+    auto control = std::make_unique<Orvanta::OrvanMCPControl>(
+        Orvanta::OrvanMCPEnvironment{root(), &store(), [this] { return consent_; }});
+    control->attach(model(), access_);
+    return control;
+  }
+
+  std::filesystem::path root() const { return std::filesystem::path(workspace_.path().toStdString()) / "AI Workspace"; }
+
+  // A request with the grant's token and the given members.
+  Orvanta::AIJSONValue request(const std::string& method, Orvanta::AIJSONValue members = Orvanta::AIJSONValue::object()) {
+    Orvanta::AIJSONValue body{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}};
+    if (control_->grant()) body["token"] = control_->grant()->token;
+    for (const auto& [key, value] : members.items()) body[key] = value;
+    return body;
+  }
+
+  Orvanta::AIJSONValue handled(Orvanta::AIJSONValue body) {
+    auto handling = control_->handle(std::move(body), {});
+    return QCoro::waitFor(handling);
+  }
+
+  Orvanta::AIJSONValue callTool(const std::string& name, Orvanta::AIJSONValue arguments, Orvanta::AIJSONValue id = 1) {
+    return handled(request("tools/call", {{"id", id}, {"params", {{"name", name}, {"arguments", std::move(arguments)}}}}));
+  }
+
+  static std::string resultText(const Orvanta::AIJSONValue& response) {
+    return response["result"]["content"][0]["text"].get<std::string>();
+  }
+
+  QTemporaryDir workspace_;
+  std::string runtimeFolder_;
+  bool consent_ = true;
+  std::shared_ptr<Orvanta::OrvanCapabilityAccess> access_;
+  std::unique_ptr<Orvanta::OrvanMCPControl> control_;
+};
+
+}  // namespace OrvantaTest
