@@ -166,6 +166,14 @@ struct ModuleStoreOrigin {
   friend bool operator==(const ModuleStoreOrigin&, const ModuleStoreOrigin&) = default;
 };
 
+// A module downloaded from the module store: the listing, its revision
+// (valid from 1) and the recipe as JSON text, read like any outside recipe.
+struct ModuleStoreDownload {
+  QUuid listingID;
+  std::int64_t revision = 0;
+  QString recipe;
+};
+
 struct CreatedModule {
   QUuid id;
   ModuleRecipe recipe;

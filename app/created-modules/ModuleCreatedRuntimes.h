@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,11 @@ class ModuleNativeRuntime {
   // Cancels pending preparation and note releases, silences the engine; the
   // runtime stays usable.
   virtual void stop() = 0;
+  // Its current state in the engines' JSON form, checked against its
+  // definition; the check's message when it does not fit.
+  virtual std::expected<nlohmann::json, QString> savedState() const = 0;
+  // Asked before it starts to play; false keeps it silent. None: it plays.
+  virtual void setActivation(std::function<bool()> activate) = 0;
 };
 
 // The live data of one tracker component or connected data explorer.
@@ -74,6 +80,11 @@ using ModuleTrackerSearch =
 
 struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleProgramRunning>(const nlohmann::json& program)> makeProgramRuntime;
+  // A native engine's runtime from its definition and, when one was saved,
+  // its state.
+  std::function<std::shared_ptr<ModuleNativeRuntime>(const nlohmann::json& definition,
+                                                     const std::optional<nlohmann::json>& savedState)>
+      makeNativeRuntime;
   // `search` is empty when no search is configured; such a runtime's
   // searches fail with "Search is unavailable.".
   std::function<std::shared_ptr<ModuleTrackerRuntime>(QUuid moduleID, const ModuleRecipe::Component& component,

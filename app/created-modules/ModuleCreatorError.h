@@ -13,6 +13,8 @@ struct ModuleCreatorError {
   QString message;
 
   static ModuleCreatorError invalid(QString text) { return {Kind::invalid, std::move(text)}; }
+  // What a request or check stopped from outside ends with.
+  static ModuleCreatorError cancelled() { return invalid(QStringLiteral("The operation was cancelled.")); }
   friend bool operator==(const ModuleCreatorError&, const ModuleCreatorError&) = default;
 };
 

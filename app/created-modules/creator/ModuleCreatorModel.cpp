@@ -42,6 +42,8 @@ ModuleCreatorModel::ModuleCreatorModel(const std::filesystem::path& directory, D
 }
 
 ModuleCreatorModel::~ModuleCreatorModel() {
+  // Their callers resume and find the model gone.
+  for (auto& save : std::exchange(queuedSaves_, {})) save.applied.finish();
   healthTimer_.reset();
   if (healthStop_) healthStop_->request_stop();
   cancelRequests();
@@ -61,7 +63,13 @@ void ModuleCreatorModel::setPrompt(QString prompt) { assign(prompt_, std::move(p
 void ModuleCreatorModel::setOnboardingHiddenIDs(QSet<QUuid> ids) {
   assign(onboardingHiddenIDs_, std::move(ids), &ModuleCreatorModel::onboardingHiddenIDsChanged);
 }
-void ModuleCreatorModel::setBusy(bool busy) { assign(isBusy_, busy, &ModuleCreatorModel::isBusyChanged); }
+void ModuleCreatorModel::setBusy(bool busy) {
+  assign(isBusy_, busy, &ModuleCreatorModel::isBusyChanged);
+  // Saves that waited for the operation go next, from the event loop.
+  if (!busy && !queuedSaves_.empty()) {
+    QMetaObject::invokeMethod(this, [this] { applyQueuedSaves(); }, Qt::QueuedConnection);
+  }
+}
 void ModuleCreatorModel::setGenerating(bool generating) {
   assign(isGenerating_, generating, &ModuleCreatorModel::isGeneratingChanged);
 }
@@ -146,6 +154,15 @@ void ModuleCreatorModel::appendMessage(AIChatMessage::Role role, const QString& 
   Q_EMIT messagesChanged();
 }
 
+void ModuleCreatorModel::clearConversation() {
+  if (!messages_.isEmpty()) {
+    messages_.clear();
+    Q_EMIT messagesChanged();
+  }
+  setPrompt(QString());
+  setNotice(QString());
+}
+
 QCoro::Task<void> ModuleCreatorModel::resetConversation() {
   QPointer<ModuleCreatorModel> self(this);
   cancelRequests();
@@ -158,12 +175,7 @@ QCoro::Task<void> ModuleCreatorModel::resetConversation() {
   if (!self) co_return;
   if (automatic) co_await *automatic;
   if (!self) co_return;
-  if (!messages_.isEmpty()) {
-    messages_.clear();
-    Q_EMIT messagesChanged();
-  }
-  setPrompt(QString());
-  setNotice(QString());
+  clearConversation();
   setError(std::nullopt);
   leaveCreatorMode();
 }

@@ -103,8 +103,12 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
  public:
+  // Told each check stage before its work; a failure (a report that could
+  // not be stored, a cancelled task) ends the check with it.
+  using StageReporter = std::function<QCoro::Task<std::expected<void, ModuleCreatorError>>(QString stage)>;
+  // The local check of a recipe: throws (returns) its first failure.
   using CheckRecipe = std::function<QCoro::Task<std::expected<void, ModuleCreatorError>>(
-      ModuleRecipe recipe, std::function<QCoro::Task<void>(QString stage)> reportStage)>;
+      ModuleRecipe recipe, StageReporter reportStage, std::stop_token stop)>;
   using GenerateDraft = std::function<QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>>(
       QString prompt, std::optional<ModuleRecipe> base, std::stop_token stop)>;
 
@@ -115,6 +119,12 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
     ModuleTrackerSearch searchTracker;
     ModuleCreatedRuntimeMakers runtimeMakers;
     ModuleCreatorRequestBodies requests;
+    // The engines area's example recipe of an engine kind ("racing", else
+    // the instrument); without it the native examples do nothing.
+    std::function<ModuleRecipe(const QString& kind)> nativeExampleRecipe;
+    // Deletes the connection tokens stored for a removed module (trackers
+    // and connections area); without it no token can have been stored.
+    std::function<QCoro::Task<void>(QUuid moduleID)> removeConnectionTokens;
     // The health check's wait; the system clock when absent.
     std::shared_ptr<Clock> clock;
   };
@@ -122,6 +132,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   static constexpr double healthCheckDelaySeconds = 10.0;
   static constexpr qsizetype promptByteLimit = 4000;
   static constexpr int transcriptLimit = 16;
+  static constexpr qsizetype installedLimit = 4;
 
   // Does no file work: nothing is read or made until the library loads.
   explicit ModuleCreatorModel(const std::filesystem::path& directory, Dependencies dependencies = {},
@@ -152,17 +163,21 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   bool tracksSession() const { return tracksSession_; }
   const std::shared_ptr<ModuleCreatorStorage>& storage() const { return storage_; }
   const ModuleRecipeSectionChecks& recipeChecks() const { return dependencies_.checks; }
-  // Asks the creator service through `generateDraft` and reads the reply's
-  // recipe with parseModuleRecipe and this model's section checks: the one
-  // way a creator reply becomes a recipe.
+  // Asks the creator service through `generateDraft`, drops a reply that
+  // arrives after a stop request, refuses a hosted reply from another model
+  // with `unexpectedModelMessage` and reads the recipe with
+  // parseModuleRecipe and this model's section checks: the one way a
+  // creator reply becomes a recipe.
   struct CheckedReply {
     QString model;
     ModuleRecipe recipe;
     std::optional<AIProvider> personalProvider;
   };
-  QCoro::Task<std::expected<CheckedReply, ModuleCreatorError>> requestRecipe(QString prompt,
-                                                                            std::optional<ModuleRecipe> base,
-                                                                            std::stop_token stop);
+  static constexpr const char* hostedCreatorModel = "gpt-6-astra";
+  QCoro::Task<std::expected<CheckedReply, ModuleCreatorError>> requestValidatedRecipe(QString prompt,
+                                                                                     std::optional<ModuleRecipe> base,
+                                                                                     QString unexpectedModelMessage,
+                                                                                     std::stop_token stop);
   const CheckRecipe& checkRecipe() const { return dependencies_.checkRecipe; }
   const std::filesystem::path& trackerCacheFolder() const { return trackerCacheFolder_; }
 
@@ -207,6 +222,41 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<void> loadTerrainExplorationExample();
   QCoro::Task<void> loadMP3PlayerExample();
 
+  // Library operations of the creator views, the desktop, the module store
+  // and the local checks: silent while unavailable, failures in `error`.
+  // Installing adds the draft as a new module (within the limit of four) or
+  // revises the module it was opened from.
+  QCoro::Task<void> installDraft();
+  QCoro::Task<void> setDraft(ModuleRecipe recipe);
+  QCoro::Task<void> startNativeExample(QString kind);
+  QCoro::Task<void> restorePrevious(QUuid id);
+  QCoro::Task<void> editModule(QUuid id);
+  // Also deletes the module's connection tokens once the library no longer
+  // holds it.
+  QCoro::Task<void> removeModule(QUuid id);
+  // Drops the draft, the conversation, the prompt, the notice and the local
+  // check report; the installed modules stay.
+  QCoro::Task<void> clearProject();
+  // The module store's install: a new listing, or a newer revision of one
+  // installed. Fails with its message; the library is then unchanged.
+  QCoro::Task<std::expected<void, ModuleCreatorError>> installStoreDownload(ModuleStoreDownload download);
+
+  // Values entered into installed modules (and the draft's preview). A save
+  // made while another operation is busy waits for it and is applied after;
+  // each names what its view was built from and is refused when the library
+  // no longer holds exactly that. They return once applied or dropped.
+  QCoro::Task<void> recordInteraction(QString componentID, std::optional<QString> itemID,
+                                      std::optional<QUuid> moduleID, double step);
+  QCoro::Task<void> saveModuleValues(QUuid moduleID, QString componentID, nlohmann::json program,
+                                     std::vector<double> values);
+  QCoro::Task<void> saveNativeState(QUuid moduleID, ModuleRecipe::Component component,
+                                    std::shared_ptr<ModuleNativeRuntime> runtime);
+  QCoro::Task<void> saveWorld(QUuid moduleID, QString componentID, nlohmann::json world);
+  // The one runtime of a visible module's native component, made with its
+  // saved state; none in safe mode, for hidden modules or a definition that
+  // fails its check. Starting one stops the others and pauses the programs.
+  std::shared_ptr<ModuleNativeRuntime> nativeRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
+
   // Requests.
   void submitPrompt();
   QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> createModule(QString prompt, std::optional<QUuid> revising,
@@ -218,7 +268,10 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
   // Local checks.
   QCoro::Task<void> checkDraftLocally();
-  QCoro::Task<void> recordLocalCheckStage(QString stage, ModuleLocalTestReport& report);
+  // Writes the stage into the report, shows it and stores it; a failed
+  // store is the check's failure.
+  QCoro::Task<std::expected<void, ModuleCreatorError>> recordLocalCheckStage(QString stage,
+                                                                            ModuleLocalTestReport& report);
   bool draftPassedLocalChecks() const;
 
   // Crash recovery.
@@ -269,6 +322,11 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   void onboardingHiddenIDsChanged();
 
  private:
+  using DocumentChange = std::function<std::expected<void, ModuleCreatorError>(ModuleCreatorDocument&)>;
+  struct QueuedSave {
+    DocumentChange change;
+    ModuleCreatorCompletion applied;
+  };
   struct RunningRequest {
     std::stop_source stop;
     ModuleCreatorCompletion completion;
@@ -282,6 +340,8 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   void setSafeMode(bool value);
   void setTesting(bool value);
   void callLayoutChange();
+  // The transcript, the prompt and the notice.
+  void clearConversation();
   void endLocalCheck();
   void cancelRequests();
   QCoro::Task<void> loadLibrary(bool tracksSession);
@@ -292,6 +352,10 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<void> writeCheckpoint(std::stop_token stop);
   QCoro::Task<void> loadExample(ModuleRecipe recipe);
   void reconcileRuntimes();
+  QCoro::Task<void> saveValues(DocumentChange change);
+  void applyQueuedSaves();
+  QCoro::Task<void> applyQueuedSave(QueuedSave save);
+  bool activateNativeRuntime(const QUuid& moduleID, const ModuleNativeRuntime* runtime);
 
   Dependencies dependencies_;
   std::shared_ptr<ModuleCreatorStorage> storage_;
@@ -323,6 +387,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   std::optional<RunningRequest> generation_;
   std::optional<RunningRequest> automatic_;
   std::optional<RunningRequest> localCheck_;
+  std::vector<QueuedSave> queuedSaves_;
 
   std::map<QString, std::shared_ptr<ModuleTrackerRuntime>> trackerRuntimes_;
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>> nativeRuntimes_;

@@ -19,15 +19,18 @@ std::unexpected<ModuleCreatorError> refuse(const char16_t* text) {
 
 }  // namespace
 
-QCoro::Task<std::expected<ModuleCreatorModel::CheckedReply, ModuleCreatorError>> ModuleCreatorModel::requestRecipe(
-    QString prompt, std::optional<ModuleRecipe> base, std::stop_token stop) {
+QCoro::Task<std::expected<ModuleCreatorModel::CheckedReply, ModuleCreatorError>> ModuleCreatorModel::requestValidatedRecipe(
+    QString prompt, std::optional<ModuleRecipe> base, QString unexpectedModelMessage, std::stop_token stop) {
   QPointer<ModuleCreatorModel> self(this);
   const auto generate = dependencies_.generateDraft;
   if (!generate) co_return std::unexpected(ModuleCreatorError::invalid(unavailableBody()));
   auto asking = generate(std::move(prompt), std::move(base), stop);
   auto reply = co_await asking;
+  // A reply that arrives after the stop request is not used, whatever it is.
+  if (!self || stop.stop_requested()) co_return std::unexpected(ModuleCreatorError::cancelled());
   if (!reply) co_return std::unexpected(reply.error());
-  if (!self) co_return std::unexpected(ModuleCreatorError::invalid(unavailableBody()));
+  if (!reply->personalProvider && reply->model != QLatin1StringView(hostedCreatorModel))
+    co_return std::unexpected(ModuleCreatorError::invalid(std::move(unexpectedModelMessage)));
   auto recipe = parseModuleRecipe(reply->recipe.toUtf8(), dependencies_.checks);
   if (!recipe) co_return std::unexpected(ModuleCreatorError::invalid(message(recipe.error())));
   co_return CheckedReply{reply->model, std::move(*recipe), reply->personalProvider};
@@ -201,14 +204,18 @@ QCoro::Task<void> ModuleCreatorModel::checkDraftLocally() {
   completion.finish();
 }
 
-QCoro::Task<void> ModuleCreatorModel::recordLocalCheckStage(QString stage, ModuleLocalTestReport& report) {
+QCoro::Task<std::expected<void, ModuleCreatorError>> ModuleCreatorModel::recordLocalCheckStage(
+    QString stage, ModuleLocalTestReport& report) {
   QPointer<ModuleCreatorModel> self(this);
   report.stage = stage;
   setLocalTest(report);
   setNotice(QStringLiteral("Checking locally: ") + stage + QStringLiteral("…"));
   auto saving = ModuleCreatorStorage::perform<ModuleStorageResult<void>>(
       storage_, [copy = report](const Storage& s) { return s.saveLocalTest(copy); });
-  [[maybe_unused]] auto saved = co_await saving;
+  auto saved = co_await saving;
+  if (!self) co_return std::unexpected(ModuleCreatorError::cancelled());
+  if (!saved) co_return std::unexpected(ModuleCreatorError::invalid(saved.error().message));
+  co_return {};
 }
 
 bool ModuleCreatorModel::draftPassedLocalChecks() const {

@@ -44,6 +44,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
+#include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/ShowInFiles.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
@@ -164,6 +165,8 @@ int OrvantaApp::run() {
   // through a link still works, while a library folder that later becomes a
   // link is refused by the storage.
   ModuleCreatorModel* moduleCreator = nullptr;
+  // The creator's requests reach the application model once it exists.
+  auto creatorApplication = std::make_shared<QPointer<AppModel>>();
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
     std::error_code unresolved;
     auto dataRoot = std::filesystem::weakly_canonical(workspaceRoot.parent_path(), unresolved);
@@ -171,6 +174,7 @@ int OrvantaApp::run() {
     ModuleCreatorModel::Dependencies creatorDependencies;
     installModuleProgramChecks(creatorDependencies.checks);
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+    installModuleCreatorServices(creatorDependencies, creatorApplication);
     auto creator =
         std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype", std::move(creatorDependencies));
     moduleCreator = creator.get();
@@ -194,6 +198,7 @@ int OrvantaApp::run() {
   // The desktop loads the library when its stacks appear and lays the
   // created modules out again after every change of it.
   if (moduleCreator) {
+    *creatorApplication = model_.get();
     model_->moduleCreator = moduleCreator;
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;

@@ -34,7 +34,18 @@ class FakeNativeRuntime final : public Orvanta::ModuleNativeRuntime {
   explicit FakeNativeRuntime(Json definition) : definition_(std::move(definition)) {}
   const Json& definition() const override { return definition_; }
   void stop() override { ++stops; }
+  std::expected<Json, QString> savedState() const override {
+    if (!stateMessage.isEmpty()) return std::unexpected(stateMessage);
+    return Json{{"fits", true}, {"kind", definition_.value("kind", Json())}, {"level", level}};
+  }
+  void setActivation(std::function<bool()> activate) override { activation = std::move(activate); }
+  // What the runtime does before it plays.
+  bool play() { return !activation || activation(); }
   int stops = 0;
+  int level = 0;
+  QString stateMessage;
+  std::optional<Json> restored;
+  std::function<bool()> activation;
 
  private:
   Json definition_;
@@ -108,8 +119,10 @@ class CreatorModelFixture : public StorageFixture {
       check->decodeFields = fields;
       check->validate = valid;
     }
-    checks.nativeSavedState = [](const Json& state, const Json&) -> std::optional<Orvanta::ModuleCreatorError> {
-      if (state.value("fits", false)) return std::nullopt;
+    // A state fits while it says so and names the definition's kind.
+    checks.nativeSavedState = [](const Json& state, const Json& definition) -> std::optional<Orvanta::ModuleCreatorError> {
+      const bool sameKind = !state.contains("kind") || state["kind"] == definition.value("kind", Json());
+      if (state.value("fits", false) && sameKind) return std::nullopt;
       return Orvanta::ModuleCreatorError::invalid(QStringLiteral("Invalid saved sound."));
     };
     return checks;
@@ -122,13 +135,22 @@ class CreatorModelFixture : public StorageFixture {
     made.runtimeMakers.makeProgramRuntime = [](const Json& program) {
       return std::make_shared<FakeProgramRuntime>(program);
     };
+    made.runtimeMakers.makeNativeRuntime = [this](const Json& definition, const std::optional<Json>& saved) {
+      auto runtime = std::make_shared<FakeNativeRuntime>(definition);
+      runtime->restored = saved;
+      madeNatives.push_back(runtime);
+      return runtime;
+    };
     made.runtimeMakers.makeTrackerRuntime = [](QUuid id, const Orvanta::ModuleRecipe::Component& component,
                                                const fs::path&, Orvanta::ModuleTrackerSearch) {
       return std::make_shared<FakeTrackerRuntime>(id, component);
     };
     made.runtimeMakers.pruneTrackerCache = [this](fs::path, QSet<QString> keeping) -> QCoro::Task<void> {
       prunedKeeping.push_back(keeping);
-      co_return;
+      if (commitGate) {
+        Gate held = *commitGate;
+        co_await held;
+      }
     };
     made.searchTracker = [](QString, QString) -> QCoro::Task<std::expected<Json, QString>> { co_return Json::object(); };
     return made;
@@ -157,6 +179,9 @@ class CreatorModelFixture : public StorageFixture {
 
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::vector<QSet<QString>> prunedKeeping;
+  std::vector<std::shared_ptr<FakeNativeRuntime>> madeNatives;
+  // When set, every commit waits here after writing the library.
+  std::shared_ptr<Gate> commitGate;
   int layoutChanges = 0;
 };
 

@@ -153,7 +153,8 @@ class LocalChecks : public CreatorModelFixture {
                                                 std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
         for (const char* stage : {"storage and interactions", "native rendering"}) {
           auto recording = model.recordLocalCheckStage(QString::fromLatin1(stage), report);
-          co_await recording;
+          auto recorded = co_await recording;
+          if (!recorded) co_return recorded;
           stagesOnDisk.append((*model.storage()->loadLocalTest())->stage);
           if (failAt == QLatin1StringView(stage))
             co_return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("Native preview could not render.")));
@@ -201,7 +202,9 @@ TEST_F(LocalChecks, AFailedCheckKeepsItsStageAndPreparesARepair) {
   finish(model->loadTripCountdownExample());
   finish(model->prepareRepair());
   EXPECT_EQ(model->document().draft, Orvanta::sampleRecipe(0));
-  EXPECT_EQ(model->prompt(), QStringLiteral("Review this module recipe and suggest a fix. Diagnostic: ") + summary);
+  EXPECT_EQ(model->prompt(), QStringLiteral("Review this module recipe and suggest a fix. Diagnostic: ") + summary +
+                                 QStringLiteral(" If this indicates a Orvanta renderer problem, explain that an app fix "
+                                                "is needed rather than making speculative recipe changes."));
   EXPECT_TRUE(model->showsBetaWarning());
   EXPECT_TRUE(model->messages().isEmpty());
 }

@@ -1,0 +1,170 @@
+#include "app/ai/providers/PersonalAICompletion.h"
+
+#include "app/ai/providers/AIChatClient.h"
+#include "app/ai/providers/AIChatError.h"
+#include "app/ai/providers/AIClientError.h"
+#include "app/ai/providers/AIHTTPExchange.h"
+#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/platform/RawValueEnum.h"
+
+namespace Orvanta {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+std::unexpected<QString> invalidResponse() { return std::unexpected(message(AIChatError::invalidResponse)); }
+
+std::string roleName(AIChatMessage::Role role) { return role == AIChatMessage::Role::assistant ? "assistant" : "user"; }
+
+AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAICompletionRequest& request) {
+  AIJSONValue body;
+  body["model"] = utf8(connection.model);
+  const std::string effort(rawValue(connection.reasoning));
+  switch (connection.provider) {
+    case AIProvider::openAI: {
+      body["instructions"] = utf8(request.system);
+      AIJSONValue input = AIJSONValue::array();
+      for (const auto& message : request.messages) {
+        const char* type = message.role == AIChatMessage::Role::assistant ? "output_text" : "input_text";
+        input.push_back({{"role", roleName(message.role)},
+                         {"content", AIJSONValue::array({{{"type", type}, {"text", utf8(message.text)}}})}});
+      }
+      body["input"] = std::move(input);
+      body["reasoning"] = {{"effort", effort}};
+      body["max_output_tokens"] = request.maximumOutputTokens;
+      body["store"] = false;
+      if (request.schema) {
+        body["text"] = {{"format",
+                         {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
+      }
+      break;
+    }
+    case AIProvider::anthropic: {
+      body["max_tokens"] = request.maximumOutputTokens;
+      body["system"] = utf8(request.system);
+      AIJSONValue messages = AIJSONValue::array();
+      for (const auto& message : request.messages)
+        messages.push_back({{"role", roleName(message.role)}, {"content", utf8(message.text)}});
+      body["messages"] = std::move(messages);
+      body["output_config"] = {{"effort", effort}};
+      break;
+    }
+    case AIProvider::xAI: {
+      AIJSONValue messages = AIJSONValue::array();
+      messages.push_back({{"role", "system"}, {"content", utf8(request.system)}});
+      for (const auto& message : request.messages)
+        messages.push_back({{"role", roleName(message.role)}, {"content", utf8(message.text)}});
+      body["messages"] = std::move(messages);
+      body["max_tokens"] = request.maximumOutputTokens;
+      body["stream"] = false;
+      if (const auto level = xAIReasoningEffort(connection.model, connection.reasoning))
+        body["reasoning_effort"] = std::string(rawValue(*level));
+      break;
+    }
+  }
+  return body;
+}
+
+QString text(const AIJSONValue& value) { return QString::fromStdString(value.get<std::string>()); }
+
+}  // namespace
+
+QString message(PersonalAIReplyError error) {
+  switch (error) {
+    case PersonalAIReplyError::outputLimit:
+      return QStringLiteral("Generation reached its output limit before finishing. Try a smaller request or lower "
+                            "Module Creator effort. Your provider may charge for this attempt.");
+    case PersonalAIReplyError::refused:
+      return QStringLiteral("The AI provider declined this request. Try rephrasing your description.");
+  }
+  return {};
+}
+
+std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body) {
+  auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  if (!parsed || !parsed->is_object()) return invalidResponse();
+  const AIJSONValue& reply = *parsed;
+  const auto isString = [](const AIJSONValue& object, const char* key) {
+    return object.is_object() && object.contains(key) && object[key].is_string();
+  };
+  switch (provider) {
+    case AIProvider::openAI: {
+      if (reply.value("status", "") == "incomplete") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      QString answer;
+      bool found = false;
+      for (const auto& item : reply.value("output", AIJSONValue::array())) {
+        if (!item.is_object() || item.value("type", "") != "message") continue;
+        for (const auto& part : item.value("content", AIJSONValue::array())) {
+          if (part.is_object() && part.value("type", "") == "refusal")
+            return std::unexpected(message(PersonalAIReplyError::refused));
+          if (part.is_object() && part.value("type", "") == "output_text" && isString(part, "text")) {
+            answer += text(part["text"]);
+            found = true;
+          }
+        }
+      }
+      if (!found) return invalidResponse();
+      return answer;
+    }
+    case AIProvider::anthropic: {
+      const std::string stop = reply.value("stop_reason", std::string());
+      if (stop == "max_tokens") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      if (stop == "refusal") return std::unexpected(message(PersonalAIReplyError::refused));
+      QString answer;
+      bool found = false;
+      for (const auto& part : reply.value("content", AIJSONValue::array())) {
+        if (part.is_object() && part.value("type", "") == "text" && isString(part, "text")) {
+          answer += text(part["text"]);
+          found = true;
+        }
+      }
+      if (!found) return invalidResponse();
+      return answer;
+    }
+    case AIProvider::xAI: {
+      const auto choices = reply.value("choices", AIJSONValue::array());
+      if (!choices.is_array() || choices.empty() || !choices[0].is_object()) return invalidResponse();
+      const auto& choice = choices[0];
+      if (choice.value("finish_reason", "") == "length") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      const auto messageValue = choice.value("message", AIJSONValue::object());
+      if (isString(messageValue, "refusal")) return std::unexpected(message(PersonalAIReplyError::refused));
+      if (!isString(messageValue, "content")) return invalidResponse();
+      return text(messageValue["content"]);
+    }
+  }
+  return invalidResponse();
+}
+
+QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,
+                                                                     PersonalAICompletionRequest request,
+                                                                     std::stop_token stop) {
+  const QString key = connection.apiKey.trimmed();
+  if (key.isEmpty()) co_return std::unexpected(message(AIChatError::missingAPIKey));
+  QNetworkRequest http(connection.provider == AIProvider::openAI
+                           ? providerEndpoint(AIProvider::openAI, QStringLiteral("/v1/responses"))
+                           : chatEndpoint(connection.provider));
+  http.setRawHeader("Content-Type", "application/json");
+  if (connection.provider == AIProvider::anthropic) {
+    http.setRawHeader("x-api-key", key.toUtf8());
+    http.setRawHeader("anthropic-version", "2023-06-01");
+  } else {
+    http.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+  }
+  if (request.timeoutSeconds) http.setTransferTimeout(static_cast<int>(*request.timeoutSeconds * 1000));
+  auto bytes = encodeWireJSON(requestBody(connection, request));
+  if (!bytes) co_return std::unexpected(message(AIClientError(bytes.error())));
+  auto exchange = performHTTPExchange(connection.session, std::move(http), std::move(*bytes), stop,
+                                      request.maximumResponseBytes);
+  auto response = co_await exchange;
+  if (!response) co_return std::unexpected(message(response.error()));
+  if (response->bodyTooLarge) co_return invalidResponse();
+  if (!response->statusCode) co_return invalidResponse();
+  const int status = *response->statusCode;
+  if (status < 200 || status > 299) {
+    co_return std::unexpected(message(AIChatError::providerError(status, AIChatClient::providerErrorMessage(response->body))));
+  }
+  co_return providerCompletionText(connection.provider, response->body);
+}
+
+}  // namespace Orvanta

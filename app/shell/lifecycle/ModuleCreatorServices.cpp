@@ -1,0 +1,84 @@
+#include "app/shell/lifecycle/ModuleCreatorServices.h"
+
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+
+#include "app/ai/hosted/TessarineHostedRequests.h"
+#include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
+#include "app/created-modules/creator/ModuleCreatorRequests.h"
+#include "app/created-modules/creator/ModuleLocalTest.h"
+#include "app/created-modules/creator/ModuleRecipeCoding.h"
+#include "app/shell/desktop/CreatedModuleDesktopCard.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The module's card as the desktop shows it, laid out and drawn into an
+// image of the render's size.
+bool renderCreatedModulePreview(QPointer<AppModel> application, const ModuleRecipe& recipe,
+                                const ModuleLocalTestRender& render) {
+  if (!application) return false;
+  QImage image(render.width, render.height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return false;
+  image.fill(render.dark ? Qt::black : Qt::white);
+  CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = recipe;
+  CreatedModuleDesktopCard card(*application, std::move(module));
+  QFont font = card.font();
+  font.setPointSizeF(font.pointSizeF() * render.fontScale);
+  card.setFont(font);
+  card.resize(render.width, render.height);
+  card.ensurePolished();
+  if (auto* layout = card.layout()) layout->activate();
+  QPainter painter(&image);
+  if (!painter.isActive()) return false;
+  card.render(&painter);
+  return true;
+}
+
+}  // namespace
+
+QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModuleDraft(QPointer<AppModel> application,
+                                                                                       QString description,
+                                                                                       std::optional<ModuleRecipe> draft,
+                                                                                       ModuleRecipeSectionChecks checks,
+                                                                                       std::stop_token stop) {
+  if (!application) co_return std::unexpected(ModuleCreatorError::cancelled());
+  auto routing = application->moduleCreatorDraftRouteAsync();
+  auto route = co_await routing;
+  if (!application) co_return std::unexpected(ModuleCreatorError::cancelled());
+  if (!route) co_return std::unexpected(ModuleCreatorError::invalid(message(route.error())));
+  if (route->connection) {
+    auto asking = ModuleCreatorPersonalKey::generate(*route->connection, std::move(description), std::move(draft),
+                                                     std::move(checks), stop);
+    co_return co_await asking;
+  }
+  std::optional<AIJSONValue> draftJSON;
+  if (draft) draftJSON = encodeJSON(*draft);
+  auto requesting = createModuleRecipe(application->billingClient(), std::move(description), std::move(draftJSON),
+                                       route->reasoning, stop);
+  auto reply = co_await requesting;
+  if (!reply) co_return std::unexpected(ModuleCreatorError::invalid(message(reply.error())));
+  co_return std::move(*reply);
+}
+
+void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
+                                  std::shared_ptr<QPointer<AppModel>> application) {
+  dependencies.requests = moduleCreatorRequestBodies();
+  dependencies.generateDraft = [application, checks = dependencies.checks](
+                                   QString description, std::optional<ModuleRecipe> draft, std::stop_token stop) {
+    return generateModuleDraft(*application, std::move(description), std::move(draft), checks, stop);
+  };
+  ModuleLocalTestEnvironment environment;
+  environment.checks = dependencies.checks;
+  environment.renderPreview = [application](const ModuleRecipe& recipe, const ModuleLocalTestRender& render) {
+    return renderCreatedModulePreview(*application, recipe, render);
+  };
+  dependencies.checkRecipe = moduleLocalTest(std::move(environment));
+}
+
+}  // namespace Orvanta

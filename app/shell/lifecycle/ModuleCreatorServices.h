@@ -1,0 +1,30 @@
+#pragma once
+// What the module creator's model gets from the application: the creator
+// request (the hosted service, or the user's own provider key), the local
+// check run with its offscreen preview, and the request bodies.
+//
+// Thread: main thread. The request reaches the application model through a
+// holder that is filled once the model exists and may go empty at quit; an
+// empty holder ends a request as cancelled.
+#include <QPointer>
+
+#include <memory>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
+                                  std::shared_ptr<QPointer<AppModel>> application);
+
+// The creator request of the application model: the user's key when the
+// chat provider uses one, else the hosted creator service.
+QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModuleDraft(QPointer<AppModel> application,
+                                                                                       QString description,
+                                                                                       std::optional<ModuleRecipe> draft,
+                                                                                       ModuleRecipeSectionChecks checks,
+                                                                                       std::stop_token stop);
+
+}  // namespace Orvanta
