@@ -6,11 +6,18 @@
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the waiting calls resume on it.
 // Failures: none reach the model; problems show in the recorder's state.
+#include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace Orvanta {
 
@@ -25,12 +32,69 @@ struct AudioRecorderState {
   friend bool operator==(const AudioRecorderState&, const AudioRecorderState&) = default;
 };
 
+// The tracks a recording can hold, one file each.
+enum class AudioRecorderSource { systemAudio, audioInput, secondAudioInput };
+
+struct AudioInputDevice {
+  // The device's unique id, stable across reconnections.
+  QString id;
+  std::uint32_t deviceID = 0;
+  QString name;
+
+  friend bool operator==(const AudioInputDevice&, const AudioInputDevice&) = default;
+};
+
+struct AudioRecordingSummary {
+  QUuid id;
+  std::vector<AudioRecorderSource> sources;
+  QDateTime startedAt;
+  std::optional<QDateTime> endedAt;
+  std::optional<double> recordedDuration;
+
+  friend bool operator==(const AudioRecordingSummary&, const AudioRecordingSummary&) = default;
+};
+
+// Seconds: the recorded duration when known and finite, else the span from
+// start to end (0 without an end); never below 0.
+inline double duration(const AudioRecordingSummary& summary) {
+  if (summary.recordedDuration && std::isfinite(*summary.recordedDuration)) {
+    return std::max(*summary.recordedDuration, 0.0);
+  }
+  if (!summary.endedAt) return 0;
+  return std::max(summary.startedAt.msecsTo(*summary.endedAt) / 1000.0, 0.0);
+}
+
+// What the recorder shows besides its state: inputs, levels, the level test,
+// playback and the stored recordings (in the recorder's order). Peaks are
+// dBFS; the second input's id is empty while it is off.
+struct AudioRecorderStatus {
+  bool capturesAudioInput = false;
+  std::vector<AudioInputDevice> availableAudioInputs;
+  QString selectedAudioInputUID;
+  QString selectedSecondAudioInputUID;
+  double systemAudioPeakDB = 0;
+  double audioInputPeakDB = 0;
+  double secondAudioInputPeakDB = 0;
+  bool isTestingLevels = false;
+  std::optional<QString> levelTestMessage;
+  std::optional<QUuid> playbackRecordingID;
+  std::optional<AudioRecorderSource> playbackSource;
+  bool isPlaybackPlaying = false;
+  double playbackElapsedSeconds = 0;
+  double playbackDuration = 0;
+  std::optional<QString> playbackError;
+  std::vector<AudioRecordingSummary> recordings;
+};
+
 class AudioRecorderControlling {
  public:
   virtual ~AudioRecorderControlling() = default;
 
   virtual AudioRecorderState state() const = 0;
   virtual bool capturesSystemAudio() const = 0;
+  virtual AudioRecorderStatus status() const = 0;
+  // The tracks a recording started now would write, in file order.
+  virtual std::vector<AudioRecorderSource> recordingSources() const = 0;
   // Called after every change of state(); replaces an earlier handler.
   virtual void setStateDidChange(std::function<void()> handler) = 0;
   // Starts with the configured inputs, recording system audio through

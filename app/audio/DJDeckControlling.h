@@ -24,6 +24,8 @@ class DJDeckControlling {
 
   // A deck has a track while its renderer exists.
   virtual bool hasTrack() const = 0;
+  // The loaded file's title; none while empty.
+  virtual std::optional<QString> trackTitle() const = 0;
   // The renderer's frame over its sample rate; currentTime() without a track.
   virtual double livePlaybackTime() const = 0;
   virtual double currentTime() const = 0;
@@ -35,6 +37,9 @@ class DJDeckControlling {
   // The analysis' snare hits, ascending seconds.
   virtual std::vector<double> snareTimes() const = 0;
   virtual bool isLowPassEnabled() const = 0;
+  virtual double highPassFilterAmount() const = 0;
+  // Empty while no track is loaded or analysed.
+  virtual DJDeckTrackAnalysis trackAnalysis() const = 0;
 
   virtual void play() = 0;
   virtual void pause() = 0;

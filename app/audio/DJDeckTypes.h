@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "app/platform/RawValueEnum.h"
 
@@ -56,6 +57,16 @@ struct DJDeckSnareAlignment {
   double alignedTrack2Time = 0;
 
   friend bool operator==(const DJDeckSnareAlignment&, const DJDeckSnareAlignment&) = default;
+};
+
+// A loaded track's analysis: peaks normalised to 0...1 across the whole
+// track, the snare hits in ascending seconds and how sure the detector is.
+struct DJDeckTrackAnalysis {
+  std::vector<float> waveformPeaks;
+  std::vector<double> snareTimes;
+  double snareConfidence = 0;
+
+  friend bool operator==(const DJDeckTrackAnalysis&, const DJDeckTrackAnalysis&) = default;
 };
 
 // What a deck needs to come back after an update relaunch.

@@ -7,15 +7,28 @@
 // Thread: main thread only; the waiting calls resume on it.
 // Failures: none reach the model; a refused permission shows in the
 // service's own state.
+#include <QString>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
 
 namespace Orvanta {
 
+// The capture's phase; `message` belongs to `failed`.
+struct SystemAudioVisualizerState {
+  enum class Phase { failed, idle, requestingPermission, capturing, permissionDenied };
+  Phase phase = Phase::idle;
+  QString message;
+
+  friend bool operator==(const SystemAudioVisualizerState&, const SystemAudioVisualizerState&) = default;
+};
+
 class SystemAudioCaptureControlling {
  public:
   virtual ~SystemAudioCaptureControlling() = default;
+
+  virtual SystemAudioVisualizerState state() const = 0;
 
   // Set once the user started capture; automatic resumes rely on it.
   virtual bool wasUserInitiated() const = 0;

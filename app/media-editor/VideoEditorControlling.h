@@ -15,10 +15,11 @@
 #include <QCoro/QCoroTask>
 
 #include <array>
-
 #include <expected>
 #include <optional>
+#include <vector>
 
+#include "app/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/VideoEditorRestartState.h"
 #include "app/platform/RawValueEnum.h"
 
@@ -121,6 +122,26 @@ class VideoEditorControlling {
   virtual void exportMovie(const QUrl& destination, VideoEditorExportResolution resolution) = 0;
   // The editor's audio export: its own save or folder dialog, then the export.
   virtual void runAudioExportPanel() = 0;
+
+  // The open project as the assistant reads it.
+  virtual VideoEditorStatus status() const = 0;
+  // Clips, no missing media, nothing importing, rebuilding or exporting, and
+  // a current composition that did not fail.
+  virtual bool canExport() const = 0;
+  // Newest update first; the open project with its live name, clip count
+  // and duration.
+  virtual std::vector<VideoEditorProjectSummary> savedProjectSummaries() const = 0;
+  virtual VideoEditorTimelineIndex timelineIndex() const = 0;
+  // The retiming over a segment list: the source time at a clip-local time,
+  // the clip-local time of a source time (less `origin`), and the rate at a
+  // clip-local time; 0, 0 and 1 for an empty list.
+  virtual double sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const = 0;
+  virtual double timelineTime(const std::vector<VideoEditorTimeMapSegment>& segments, double sourceTime,
+                              double origin) const = 0;
+  virtual double rate(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const = 0;
+  // The keyframes' value at a source time; none for an empty list.
+  virtual std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes,
+                                                            double sourceTime, const VideoEditorTimeMap& timeMap) const = 0;
 };
 
 }  // namespace Orvanta

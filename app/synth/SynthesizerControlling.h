@@ -16,9 +16,11 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
+#include "app/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 
@@ -87,6 +89,14 @@ class SynthesizerControlling {
   virtual void sendNoteOff(int channel, int note, int velocity) = 0;
   // Stops the running performance and its queued events.
   virtual void stopPerformance() = 0;
+
+  // The published state. refreshStatus() takes the studio status and the
+  // microphone and effect readouts from the audio engine into it.
+  virtual void refreshStatus() = 0;
+  virtual SynthesizerStatus status() const = 0;
+  virtual SynthParameters parameters() const = 0;
+  // The factory presets, in their fixed order.
+  virtual std::span<const SynthFactoryPreset> factoryPresets() const = 0;
 
   // The restart wait, termination and the update relaunch.
   // True while the multi-track studio works.

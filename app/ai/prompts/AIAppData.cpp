@@ -77,9 +77,32 @@ QString rounded(double value) {
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
+QString uuidOrNone(const std::optional<QUuid>& id) { return id ? uuidText(*id) : QStringLiteral("none"); }
+
 QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
 QString trueFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString quotedLiteral(const QString& text) {
+  QString quoted = QStringLiteral("\"");
+  for (const char32_t c : text.toUcs4()) {
+    switch (c) {
+      case U'"': quoted += QStringLiteral("\\\""); break;
+      case U'\\': quoted += QStringLiteral("\\\\"); break;
+      case U'\n': quoted += QStringLiteral("\\n"); break;
+      case U'\r': quoted += QStringLiteral("\\r"); break;
+      case U'\t': quoted += QStringLiteral("\\t"); break;
+      case U'\0': quoted += QStringLiteral("\\0"); break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          quoted += QStringLiteral("\\u{") + QString::number(static_cast<uint>(c), 16) + u'}';
+        } else {
+          quoted += QString::fromUcs4(&c, 1);
+        }
+    }
+  }
+  return quoted + u'"';
+}
 
 QString fileByteCountText(std::uint64_t bytes) {
   bytes = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));

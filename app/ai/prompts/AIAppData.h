@@ -35,8 +35,13 @@ QString plain(double value);
 QString rounded(double value);
 // The upper-case 36-character form.
 QString uuidText(const QUuid& id);
+// The same, or "none".
+QString uuidOrNone(const std::optional<QUuid>& id);
 QString yesNo(bool value);
 QString trueFalse(bool value);
+// In double quotes, with backslash escapes for quotes, backslashes and
+// control characters: how an enumeration's failure message is written.
+QString quotedLiteral(const QString& text);
 // Decimal units in the short file style: "Zero KB", "512 bytes", "1.2 MB",
 // "512 GB".
 QString fileByteCountText(std::uint64_t bytes);

@@ -70,6 +70,7 @@
 #include "app/games/MoonLanderSessionControlling.h"
 #include "app/info/LocationBoundRecords.h"
 #include "app/info/TrackedFlight.h"
+#include "app/info/WeatherForecast.h"
 #include "app/info/XPostFeed.h"
 #include "app/shell/model/DesktopWallpaperServicing.h"
 #include "app/synth/SynthInstrumentDesigning.h"
@@ -954,6 +955,9 @@ class AppModel : public QObject {
   // sound designer their steps are skipped.
   std::shared_ptr<DesktopWallpaperServicing> wallpaperService;
   std::shared_ptr<MoonLanderSessionControlling> moonLander;
+  // The weather service's readings of its forecasts; without them a cached
+  // forecast is not described.
+  std::shared_ptr<const WeatherForecastServicing> weatherForecastService;
   SynthInstrumentDesigning* synthesizerSoundDesigner = nullptr;
   // A uniformly random seed in 1...2,000,000,000; empty: the system's random
   // source (tests install their own).

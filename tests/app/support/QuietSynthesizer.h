@@ -16,6 +16,10 @@ struct QuietSynthesizer : Orvanta::SynthesizerControlling {
   void clearPressedPreviewNotes() override {}
   void sendNoteOff(int, int, int) override {}
   void stopPerformance() override {}
+  void refreshStatus() override {}
+  Orvanta::SynthesizerStatus status() const override { return {}; }
+  Orvanta::SynthParameters parameters() const override { return {}; }
+  std::span<const Orvanta::SynthFactoryPreset> factoryPresets() const override { return {}; }
   bool studioBusy() const override { return false; }
   void setActive(bool) override {}
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path) override { co_return {}; }

@@ -70,8 +70,8 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::localTime, [&] {
     return std::optional(QStringLiteral("Current time: ") + AIAppData::timestampText(capturedAt, localZone));
   });
-  capture.render(Scope::weather, [&] { return weatherAppDataText(model); });
-  capture.render(Scope::radar, [&] { return radarAppDataText(model); });
+  capture.render(Scope::weather, [&] { return weatherAppDataText(model, capturedAt, weatherZone); });
+  capture.render(Scope::radar, [&] { return radarAppDataText(model, weatherZone); });
   capture.render(Scope::lunarLander, [&] { return status(Status::lunarLander); });
   capture.render(Scope::moon, [&] { return moonAppDataText(model, capturedAt, weatherZone); });
   capture.render(Scope::tides, [&] { return tidesAppDataText(model); });
@@ -79,12 +79,7 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::temperature, [&] { return std::optional(temperatureAppDataText(model, localZone)); });
   capture.render(Scope::system, [&] { return std::optional(systemAppDataText(model)); });
   capture.render(Scope::calculator, [&] { return std::optional(calculatorAppDataText(model)); });
-  capture.render(Scope::audioVisualizer, [&]() -> std::optional<QString> {
-    // A visualizer service's capture state is not readable yet; without one
-    // nothing captures.
-    if (model.systemAudioVisualizer()) return std::nullopt;
-    return audioVisualizerAppDataText(model);
-  });
+  capture.render(Scope::audioVisualizer, [&] { return std::optional(audioVisualizerAppDataText(model)); });
   capture.render(Scope::session, [&] { return std::optional(sessionAppDataText(model, capturedAt, localZone)); });
   capture.render(Scope::calendar, [&] { return std::optional(calendarAppDataText(model, localZone)); });
   capture.render(Scope::note, [&] { return std::optional(noteAppDataText(model)); });
@@ -94,6 +89,7 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::modules, [&] {
     return std::optional(modulesAppDataText(model, status(Status::installedCreatedModules)));
   });
+  capture.render(Scope::videoEditor, [&] { return videoEditorAppDataText(model); });
   // A full capture never makes a game's session; naming the scope does.
   const auto game = [&](Scope scope, bool hasLoaded, const QString& notLoaded, Status which) {
     capture.render(scope, [&]() -> std::optional<QString> {
@@ -105,6 +101,9 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
        QStringLiteral("Divadera session not loaded; read divadera_arena for native state."), Status::divaderaArena);
   game(Scope::radaRozev, model.radaRozevHasLoaded(),
        QStringLiteral("Rada Rozev session not loaded; read rada_rozev for native state."), Status::radaRozev);
+  capture.render(Scope::audioRecorder, [&] { return audioRecorderAppDataText(model); });
+  capture.render(Scope::synthesizer, [&] { return synthesizerAppDataText(model); });
+  capture.render(Scope::djDeck, [&] { return djDeckAppDataText(model); });
   capture.render(Scope::flightTracker, [&] { return std::optional(flightTrackerAppDataText(model, localZone)); });
   capture.render(Scope::xFeed, [&] { return std::optional(xFeedAppDataText(model, localZone)); });
   capture.render(Scope::overview, [&] { return std::optional(overviewAppDataText(model)); });

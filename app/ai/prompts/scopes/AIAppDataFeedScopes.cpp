@@ -33,14 +33,14 @@ std::optional<QString> sourceLabel(const QString& setting, QChar marker) {
 
 }  // namespace
 
-std::optional<QString> weatherAppDataText(const AppModel& model) {
-  if (model.cachedWeatherForecast) return std::nullopt;
+std::optional<QString> weatherAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone) {
+  if (model.cachedWeatherForecast) return cachedWeatherAppDataText(model, now, zone);
   return QStringLiteral("No successful forecast is cached for ") + model.weatherLocationName() +
          QStringLiteral(". The weather module may be disabled, loading, or unavailable.");
 }
 
-std::optional<QString> radarAppDataText(const AppModel& model) {
-  if (model.cachedRadarFrame) return std::nullopt;
+std::optional<QString> radarAppDataText(const AppModel& model, const QTimeZone& zone) {
+  if (model.cachedRadarFrame) return cachedRadarAppDataText(model, *model.cachedRadarFrame, zone);
   return QStringLiteral(
       "No JMA precipitation-radar frame is cached. Radar is available only for supported Japanese locations when "
       "the weather module is loaded.");

@@ -97,18 +97,36 @@ QString calculatorAppDataText(const AppModel& model) {
          (calculator.expression.isEmpty() ? QStringLiteral("none") : calculator.expression);
 }
 
+namespace {
+
+// Without the visualizer's service nothing captures.
+QString captureStateText(const AppModel& model) {
+  const auto* service = model.systemAudioVisualizer();
+  const SystemAudioVisualizerState state = service ? service->state() : SystemAudioVisualizerState{};
+  using Phase = SystemAudioVisualizerState::Phase;
+  switch (state.phase) {
+    case Phase::failed: return QStringLiteral("failed(") + AIAppData::quotedLiteral(state.message) + u')';
+    case Phase::idle: return QStringLiteral("idle");
+    case Phase::requestingPermission: return QStringLiteral("requestingPermission");
+    case Phase::capturing: return QStringLiteral("capturing");
+    case Phase::permissionDenied: return QStringLiteral("permissionDenied");
+  }
+  return {};
+}
+
+}  // namespace
+
 QString audioVisualizerAppDataText(const AppModel& model) {
   QStringList presets;
   for (const auto preset : declaredCases<AudioVisualizerPreset>()) presets.append(rawValueString(preset));
   QStringList modes;
   for (const auto mode : declaredCases<AudioVisualizerColorMode>()) modes.append(rawValueString(mode));
-  // Without the visualizer's service nothing captures.
   return QStringLiteral("Preset: ") + rawValueString(model.audioVisualizerPreset()) +
          QStringLiteral("; available presets: ") + presets.join(QStringLiteral(", ")) +
          QStringLiteral("; color mode: ") + rawValueString(model.audioVisualizerColorMode()) +
          QStringLiteral("; available color modes: ") + modes.join(QStringLiteral(", ")) +
          QStringLiteral("; detached: ") + yesNo(model.audioVisualizerIsDetached()) +
-         QStringLiteral("; capture state: idle.");
+         QStringLiteral("; capture state: ") + captureStateText(model) + u'.';
 }
 
 }  // namespace Orvanta

@@ -17,16 +17,17 @@
 namespace Orvanta {
 
 class AppModel;
+struct JMARadarFrame;
 
 QString overviewAppDataText(const AppModel& model);
 // "- order N; id (title): visibility, side, layout".
 QString moduleLayoutLine(const AppModel& model, int position, DesktopModule module, const DesktopModuleSet& shown);
 
-// Weather zone. Only the empty caches are described: a cached record is
-// written out by its own area's renderer, so until that exists the scope
-// has no section (none here).
-std::optional<QString> weatherAppDataText(const AppModel& model);
-std::optional<QString> radarAppDataText(const AppModel& model);
+// Weather zone. Without a cache, a fixed sentence; a cached record is
+// described once its area's records and readings exist (until then the
+// scope has no section).
+std::optional<QString> weatherAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone);
+std::optional<QString> radarAppDataText(const AppModel& model, const QTimeZone& zone);
 std::optional<QString> tidesAppDataText(const AppModel& model);
 std::optional<QString> earthquakesAppDataText(const AppModel& model);
 
@@ -50,6 +51,18 @@ QString vocabularyAppDataText(const AppModel& model);
 // `createdModulesListing` closes the text when the created-module control
 // provides one.
 QString modulesAppDataText(const AppModel& model, const std::optional<QString>& createdModulesListing);
+
+// The weather service's cached forecast (none without its readings) and
+// radar frame.
+std::optional<QString> cachedWeatherAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone);
+QString cachedRadarAppDataText(const AppModel& model, const JMARadarFrame& frame, const QTimeZone& zone);
+
+// The media and audio modules; none while the model holds no such module.
+std::optional<QString> videoEditorAppDataText(const AppModel& model);
+std::optional<QString> audioRecorderAppDataText(const AppModel& model);
+// Refreshes the synthesizer's published status first.
+std::optional<QString> synthesizerAppDataText(const AppModel& model);
+std::optional<QString> djDeckAppDataText(const AppModel& model);
 
 QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone);
 QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone);

@@ -4,7 +4,10 @@
 
 #include <QTimeZone>
 
+#include "app/ai/control/AIModuleControlTextSources.h"
+#include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/platform/ReminderNotificationScheduling.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
@@ -13,6 +16,26 @@ namespace {
 using namespace Orvanta;
 
 class Handlers : public OrvantaTest::ControlFixture {};
+
+// The settings and capabilities scopes are the settings module's status and
+// the capability directory; modules still to come have no section.
+TEST_F(Handlers, ModuleControlGivesTheSettingsAndCapabilitiesScopes) {
+  auto& m = model();
+  m.setUsesDarkDesktopAppearance(true);
+  const AIModuleControlTextSources sources(m);
+  const auto snapshot = captureAIAppDataSnapshot(
+      m, QDateTime::currentDateTimeUtc(),
+      AIAppDataScopeSet{AIAppDataScope::settings, AIAppDataScope::capabilities, AIAppDataScope::starMap},
+      QTimeZone::utc(), &sources);
+  const auto section = [&](AIAppDataScope scope) {
+    const auto found = snapshot.sections.find(scope);
+    return found == snapshot.sections.end() ? QString() : found->second;
+  };
+  EXPECT_EQ(section(AIAppDataScope::settings), appSettingsStatusText(m));
+  EXPECT_TRUE(section(AIAppDataScope::settings).contains("dark_appearance=true"));
+  EXPECT_EQ(section(AIAppDataScope::capabilities), capabilityDirectory());
+  EXPECT_FALSE(snapshot.sections.contains(AIAppDataScope::starMap));
+}
 
 TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {
   auto& m = model();

@@ -17,6 +17,7 @@
 #include "app/ai/prompts/AIAppDataReading.h"
 #include "app/ai/prompts/AISystemPrompts.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
+#include "AppDataModuleFixtures.h"
 #include "app/support/ModelFixture.h"
 
 namespace {
@@ -183,6 +184,36 @@ const std::map<std::string, Applier>& appliers() {
          }
          m.cachedXPostFeed = feed;
        }},
+      {"cachedWeatherForecast",
+       [](AppModel& m, const Json& v) {
+         m.cachedWeatherForecast = std::make_shared<ServerlessWeatherForecast>(AppDataFixtures::weatherForecast(v));
+       }},
+      {"cachedWeatherFetchedAt", [](AppModel& m, const Json& v) { m.cachedWeatherFetchedAt = instant(v); }},
+      {"cachedRadarFrame",
+       [](AppModel& m, const Json& v) {
+         m.cachedRadarFrame = std::make_shared<JMARadarFrame>(
+             JMARadarFrame{QStringLiteral("20260301000000"), QStringLiteral("20260301000000"), instant(v)});
+       }},
+      {"cachedRadarFetchedAt", [](AppModel& m, const Json& v) { m.cachedRadarFetchedAt = instant(v); }},
+      {"weatherService",
+       [](AppModel& m, const Json& v) {
+         m.weatherForecastService = std::make_shared<AppDataFixtures::FixedWeatherService>(v);
+       }},
+      {"djDeckRoleAssignment",
+       [](AppModel& m, const Json& v) { m.setDJDeckRoleAssignment(enumValue<DJDeckRoleAssignment>(v)); }},
+      {"djCrossfaderPosition", [](AppModel& m, const Json& v) { m.setDJCrossfaderPosition(v.get<double>()); }},
+      {"djAIMixState",
+       [](AppModel& m, const Json& v) {
+         const std::string phase = v["phase"].get<std::string>();
+         m.setDJAIMixState(phase == "blending" ? DJAIMixState::blending(v["progress"].get<double>())
+                           : phase == "failed" ? DJAIMixState::failed(qtext(v["message"]))
+                                               : DJAIMixState::scratching());
+       }},
+      {"djLastSnareAlignment",
+       [](AppModel& m, const Json& v) {
+         const auto times = v.get<std::vector<double>>();
+         m.setDJLastSnareAlignment(DJDeckSnareAlignment{times[0], times[1], times[2]});
+       }},
   };
   return table;
 }
@@ -221,10 +252,13 @@ class AppDataGoldenTest : public OrvantaTest::ModelFixture, public ::testing::Wi
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
     if (astronomy_) services.workServices.astronomy = std::make_unique<FixedAstronomy>(*astronomy_);
+    AppDataFixtures::addModules(modules_, services);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
   std::optional<AstronomyRestartState> astronomy_;
+  // The modules the case publishes (AppDataModuleFixtures.h).
+  Json modules_ = Json::object();
 };
 
 TEST_P(AppDataGoldenTest, RendersTheExpectedText) {
@@ -244,6 +278,7 @@ TEST_P(AppDataGoldenTest, RendersTheExpectedText) {
     state.wasPlaying = atlas.value("playing", false);
     astronomy_ = state;
   }
+  modules_ = spec.value("modules", Json::object());
   AppModel& appModel = model();
   const Json state = spec.value("state", Json::object());
   for (const auto& [key, value] : state.items()) {
@@ -269,9 +304,16 @@ TEST_P(AppDataGoldenTest, RendersTheExpectedText) {
     const bool full = render == "full";
     const std::optional<AIAppDataScopeSet> wanted = full ? std::nullopt : std::optional(scopes);
     const auto snapshot = captureAIAppDataSnapshot(appModel, capturedAt, wanted, zone, nullptr);
-    const auto text = appDataBatchText(snapshot, names);
-    ASSERT_TRUE(text) << message(text.error()).toStdString();
-    actual = *text;
+    // "scope": one scope read alone, unbounded; else a bounded batch.
+    if (render == "scope") {
+      const auto text = appDataText(snapshot, names.front());
+      ASSERT_TRUE(text) << message(text.error()).toStdString();
+      actual = *text;
+    } else {
+      const auto text = appDataBatchText(snapshot, names);
+      ASSERT_TRUE(text) << message(text.error()).toStdString();
+      actual = *text;
+    }
   }
   const QString expected = readText(folder / "expected.txt");
   if (actual != expected) {

@@ -38,6 +38,8 @@ class FakeRecorder final : public AudioRecorderControlling {
   std::function<void()> changed;
   AudioRecorderState state() const override { return current; }
   bool capturesSystemAudio() const override { return systemAudio; }
+  AudioRecorderStatus status() const override { return {}; }
+  std::vector<AudioRecorderSource> recordingSources() const override { return {}; }
   void setStateDidChange(std::function<void()> handler) override { changed = std::move(handler); }
   QCoro::Task<void> startRecording(SystemAudioCaptureControlling* capture) override {
     log_.push_back(capture != nullptr ? "recorder start with system audio" : "recorder start");
@@ -59,6 +61,7 @@ class FakeCapture final : public SystemAudioCaptureControlling {
   explicit FakeCapture(Log& log) : log_(log) {}
   bool initiated = false;
   std::function<void()> nowPlaying;
+  SystemAudioVisualizerState state() const override { return {}; }
   bool wasUserInitiated() const override { return initiated; }
   void setWasUserInitiated(bool value) override { initiated = value; }
   QCoro::Task<void> start() override {

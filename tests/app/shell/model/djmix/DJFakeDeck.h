@@ -39,6 +39,9 @@ class FakeDeck final : public Orvanta::DJDeckControlling {
   double playbackRate() const override { return rate_; }
   std::vector<double> snareTimes() const override { return snares; }
   bool isLowPassEnabled() const override { return lowPass; }
+  std::optional<QString> trackTitle() const override { return std::nullopt; }
+  double highPassFilterAmount() const override { return highPass; }
+  Orvanta::DJDeckTrackAnalysis trackAnalysis() const override { return {{}, snares, 0}; }
 
   void play() override {
     if (playing_) return;

@@ -4,6 +4,7 @@
 
 #include "app/shell/model/djmix/DJFakeDeck.h"
 #include "app/support/QuietSynthesizer.h"
+#include "app/support/QuietVideoEditor.h"
 
 namespace OrvantaTest {
 namespace {
@@ -73,16 +74,12 @@ class FakeSynth final : public QuietSynthesizer {
   Log& log_;
 };
 
-class FakeEditor final : public VideoEditorControlling {
+class FakeEditor final : public OrvantaTest::QuietVideoEditor {
  public:
   explicit FakeEditor(Log& log) : log_(log) {}
   std::optional<QString> saveFailure;
   VideoEditorRestartState state{4.0, std::nullopt, std::nullopt, false};
   std::optional<VideoEditorRestartState> restored;
-  bool isExporting() const override { return false; }
-  bool isImporting() const override { return false; }
-  bool isRebuilding() const override { return false; }
-  void prepareForTermination() override {}
   std::expected<void, QString> saveProjectNow() override {
     log_.push_back("editor save");
     if (saveFailure) return std::unexpected(*saveFailure);
@@ -94,43 +91,11 @@ class FakeEditor final : public VideoEditorControlling {
     restored = value;
     co_return;
   }
-  bool isEmpty() const override { return true; }
   std::expected<std::optional<VideoEditorRestartState>, QString> importRecoveredAudioProject(
       const RetiredAudioWorkspace&, bool presents) override {
     log_.push_back(presents ? "editor import shown" : "editor import");
     return std::optional(VideoEditorRestartState{0.0, std::nullopt, std::nullopt, false});
   }
-  // The desktop's controls, unused here.
-  bool isAudioMode() const override { return {}; }
-  bool hasClips() const override { return {}; }
-  bool hasVideoClips() const override { return {}; }
-  bool isPlaying() const override { return {}; }
-  bool showsMessage() const override { return {}; }
-  bool canUndo() const override { return {}; }
-  bool canRedo() const override { return {}; }
-  VideoEditorTool tool() const override { return {}; }
-  void setTool(VideoEditorTool) override {}
-  VideoEditorCropAspect cropAspect() const override { return {}; }
-  void setCropAspect(VideoEditorCropAspect) override {}
-  double currentTime() const override { return {}; }
-  bool hasMultiSelection() const override { return {}; }
-  bool hasSplittableClips(double) const override { return {}; }
-  void play() override {}
-  void pause() override {}
-  void undo() override {}
-  void redo() override {}
-  void selectAllClips() override {}
-  void rippleDelete() override {}
-  void copySelectedClip() override {}
-  void paste() override {}
-  void removeSelectedClips() override {}
-  void splitClips(double) override {}
-  void resetPreviewCrop() override {}
-  void newProject() override {}
-  void duplicateProject() override {}
-  void importMedia(const QList<QUrl>&) override {}
-  void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
-  void runAudioExportPanel() override {}
 
  private:
   Log& log_;

@@ -33,6 +33,8 @@ class FakeRecorder final : public Orvanta::AudioRecorderControlling, LoggingFake
   using LoggingFake::LoggingFake;
   Orvanta::AudioRecorderState state() const override { return {}; }
   bool capturesSystemAudio() const override { return false; }
+  Orvanta::AudioRecorderStatus status() const override { return {}; }
+  std::vector<Orvanta::AudioRecorderSource> recordingSources() const override { return {}; }
   void setStateDidChange(std::function<void()>) override {}
   QCoro::Task<void> startRecording(Orvanta::SystemAudioCaptureControlling*) override { co_return; }
   QCoro::Task<void> stopRecording() override { co_return; }
@@ -43,6 +45,7 @@ class FakeRecorder final : public Orvanta::AudioRecorderControlling, LoggingFake
 class FakeCapture final : public Orvanta::SystemAudioCaptureControlling, LoggingFake {
  public:
   using LoggingFake::LoggingFake;
+  Orvanta::SystemAudioVisualizerState state() const override { return {}; }
   bool wasUserInitiated() const override { return true; }
   void setWasUserInitiated(bool) override {}
   QCoro::Task<void> start() override { co_return; }
@@ -82,6 +85,9 @@ class FakeDeck final : public Orvanta::DJDeckControlling, LoggingFake {
   double playbackRate() const override { return 1; }
   std::vector<double> snareTimes() const override { return {}; }
   bool isLowPassEnabled() const override { return false; }
+  std::optional<QString> trackTitle() const override { return std::nullopt; }
+  double highPassFilterAmount() const override { return 0; }
+  Orvanta::DJDeckTrackAnalysis trackAnalysis() const override { return {}; }
   void play() override {}
   void pause() override { note(name_ + " pause"); }
   void togglePlayback() override {}

@@ -12,6 +12,7 @@
 
 #include "app/shell/model/AppModelServices.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/QuietVideoEditor.h"
 
 namespace OrvantaTest {
 
@@ -39,13 +40,17 @@ struct FakeSynthesizer : Orvanta::SynthesizerControlling {
   void clearPressedPreviewNotes() override { ++clears; }
   void sendNoteOff(int, int note, int) override { noteOffs.push_back(note); }
   void stopPerformance() override { ++stops; }
+  void refreshStatus() override {}
+  Orvanta::SynthesizerStatus status() const override { return {}; }
+  Orvanta::SynthParameters parameters() const override { return {}; }
+  std::span<const Orvanta::SynthFactoryPreset> factoryPresets() const override { return {}; }
   bool studioBusy() const override { return false; }
   void setActive(bool) override {}
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path) override { co_return {}; }
   QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path) override { co_return {}; }
 };
 
-struct FakeVideoEditor : Orvanta::VideoEditorControlling {
+struct FakeVideoEditor : QuietVideoEditorReads {
   bool audioMode = false, clips = true, videoClips = true, exporting = false, rebuilding = false, playing = false;
   bool undoable = false, redoable = false, selection = false, splittable = false;
   Orvanta::VideoEditorTool currentTool = Orvanta::VideoEditorTool::select;

@@ -1,0 +1,248 @@
+#pragma once
+// The media editor's records as the rest of the application reads them: the
+// open project's tracks, clips with their whole editing state, text clips,
+// captions, markers and loop, the saved projects' summaries, and the model's
+// published state. Times are seconds: "timeline" on the project timeline,
+// "source" in the clip's media. Plain values; any thread.
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/RawValueEnum.h"
+
+namespace Orvanta {
+
+enum class VideoEditorFrameRate { fps23976, fps24, fps25, fps2997, fps30, fps50, fps5994, fps60, fps120 };
+
+enum class VideoEditorMediaKind { video, audio };
+
+enum class VideoEditorCompression { off, gentle, balanced, strong };
+
+template <>
+struct RawValues<VideoEditorCompression> {
+  static constexpr std::array<std::string_view, 4> values{"off", "gentle", "balanced", "strong"};
+};
+
+struct VideoEditorProjectSummary {
+  QUuid id;
+  QString name;
+  QDateTime updatedAt;
+  // Media clips and text clips.
+  int clipCount = 0;
+  double duration = 0;
+};
+
+struct VideoEditorTrack {
+  QUuid id;
+  VideoEditorMediaKind kind = VideoEditorMediaKind::video;
+  QString name;
+  // Absent means false.
+  std::optional<bool> muted;
+  std::optional<bool> solo;
+  std::optional<bool> locked;
+};
+
+// Normalised viewer coordinates from the top left, or a crop pan.
+struct VideoEditorPoint {
+  double x = 0;
+  double y = 0;
+};
+
+struct VideoEditorTextClip {
+  QUuid id;
+  QString text;
+  double timelineStart = 0;
+  double duration = 0;
+  double fadeIn = 0;
+  double fadeOut = 0;
+  QString fontName;
+  double fontSize = 0;
+  double characterSpacing = 0;
+  // "#RRGGBB".
+  QString colorHex;
+  bool dropShadow = false;
+  VideoEditorPoint position;
+  // The interlinked video clip.
+  std::optional<QUuid> linkedClipID;
+};
+
+struct VideoEditorCaption {
+  QUuid id;
+  double start = 0;
+  double end = 0;
+  QString text;
+};
+
+struct VideoEditorMarker {
+  QUuid id;
+  double time = 0;
+  QString name;
+};
+
+struct VideoEditorLoopRange {
+  double start = 0;
+  double end = 0;
+  bool enabled = false;
+};
+
+struct VideoEditorTimelineIndex {
+  // Each clip's start on the project timeline.
+  QHash<QUuid, double> positions;
+};
+
+// The outgoing segment's easing handles.
+struct VideoEditorKeyframeCurve {
+  bool eased = false;
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 1;
+  double y2 = 1;
+};
+
+// Anchored to source time; `value` is a crop pan's x, `y` its second value.
+struct VideoEditorKeyframe {
+  QUuid id;
+  double time = 0;
+  double value = 0;
+  double y = 0;
+  VideoEditorKeyframeCurve curve;
+};
+
+struct VideoEditorClipAnimation {
+  std::vector<VideoEditorKeyframe> pan;
+  std::vector<VideoEditorKeyframe> speed;
+  // The base playback rate.
+  double rate = 1;
+  bool preservesPitch = true;
+};
+
+struct VideoEditorOrientation {
+  // Clockwise, applied before the mirroring.
+  int quarterTurns = 0;
+  bool flippedHorizontally = false;
+};
+
+struct VideoEditorTimeMapSegment {
+  double sourceStart = 0;
+  double sourceDuration = 0;
+  double start = 0;
+  double duration = 0;
+};
+
+// A clip's retiming: `segments` serve the playhead and the clip's length,
+// `fullSegments` less `origin` the keyframe times.
+struct VideoEditorTimeMap {
+  std::vector<VideoEditorTimeMapSegment> segments;
+  std::vector<VideoEditorTimeMapSegment> fullSegments;
+  double origin = 0;
+};
+
+struct VideoEditorColor {
+  double contrast = 0;
+  double vibrance = 0;
+  double shadows = 0;
+  double highlights = 0;
+  double temperature = 0;
+  double tint = 0;
+  double neutralRed = 0;
+  double neutralGreen = 0;
+  double neutralBlue = 0;
+  std::vector<std::vector<double>> curves;
+};
+
+struct VideoEditorVolumePoint {
+  QUuid id;
+  double sourceTime = 0;
+  double gain = 0;
+};
+
+struct VideoEditorSound {
+  double pan = 0;
+  double highPass = 0;
+  int humHz = 0;
+  bool gateEnabled = false;
+  double gateThreshold = 0;
+  double gateAttack = 0;
+  double gateRelease = 0;
+  double gateReduction = 0;
+  std::vector<VideoEditorVolumePoint> volumePoints;
+};
+
+struct VideoEditorEqualizer {
+  // Band gains, decibels.
+  std::vector<double> gains;
+};
+
+struct VideoEditorClip {
+  QUuid id;
+  std::optional<QUuid> trackID;
+  VideoEditorMediaKind kind = VideoEditorMediaKind::video;
+  QString title;
+  double sourceDuration = 0;
+  // Source seconds removed at the start and at the end.
+  double trimStart = 0;
+  double trimEnd = 0;
+  bool hasAudio = false;
+  // False once the sound was detached from the clip.
+  bool includesAudio = false;
+  // 0 (muted) to 3.
+  double volume = 1;
+  double fadeIn = 0;
+  double fadeOut = 0;
+  VideoEditorEqualizer equalizer;
+  VideoEditorCompression compression = VideoEditorCompression::off;
+  double opacity = 1;
+  double brightness = 0;
+  double exposure = 0;
+  double saturation = 1;
+  // 1: no crop.
+  double cropScale = 1;
+  VideoEditorPoint cropOffset;
+  VideoEditorOrientation orientation;
+  VideoEditorClipAnimation animation;
+  VideoEditorTimeMap timeMap;
+  // The source file is missing.
+  bool isOffline = false;
+  std::optional<QUuid> linkedGroupID;
+  VideoEditorColor color;
+  VideoEditorSound sound;
+};
+
+// What the media editor model publishes beyond VideoEditorControlling's own
+// reads (transport, tool, aspect, undo, the busy flags). Lists are in the
+// model's order.
+struct VideoEditorStatus {
+  QString projectName;
+  QUuid currentProjectID;
+  VideoEditorFrameRate frameRate = VideoEditorFrameRate::fps30;
+  bool snappingEnabled = false;
+  double timelineZoom = 1;
+  bool rebuildFailed = false;
+  std::optional<QString> preparationStatus;
+  std::optional<QString> saveStatus;
+  std::optional<QString> feedback;
+  std::vector<QUuid> selectedClipIDs;
+  std::vector<QUuid> selectedTextClipIDs;
+  std::optional<QUuid> selectedClipID;
+  std::optional<QUuid> selectedTextClipID;
+  std::optional<QUuid> selectedTrackID;
+  std::optional<QUuid> selectedCaptionID;
+  std::optional<VideoEditorLoopRange> loopRange;
+  std::vector<VideoEditorCaption> captions;
+  bool burnsCaptions = false;
+  std::vector<VideoEditorMarker> markers;
+  double timelineExtent = 0;
+  // 0...1 while exporting.
+  double exportProgress = 0;
+  std::vector<VideoEditorTrack> tracks;
+  std::vector<VideoEditorClip> clips;
+  std::vector<VideoEditorTextClip> textClips;
+};
+
+}  // namespace Orvanta
