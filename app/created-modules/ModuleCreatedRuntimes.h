@@ -9,6 +9,7 @@
 //
 // Owner: the module creator's model, through shared pointers.
 // Thread: main thread only.
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -53,6 +54,14 @@ class ModuleNativeRuntime {
   virtual void setActivation(std::function<bool()> activate) = 0;
 };
 
+// What a tracker last fetched, as its cache file holds it.
+struct ModuleTrackerCache {
+  std::optional<QString> resultValue;  // the result's value; none before a fetch
+  std::optional<QDateTime> updatedAt;
+  bool paused = false;
+  std::optional<QString> failure;
+};
+
 // The live data of one tracker component or connected data explorer.
 class ModuleTrackerRuntime {
  public:
@@ -71,6 +80,17 @@ class ModuleTrackerRuntime {
   virtual QString scheduleDescription() const = 0;
   // Ends it for good: presentations cleared, timer and pending work cancelled.
   virtual void invalidate() = 0;
+
+  // An outside agent's use. The cache is read once it has loaded; a refresh
+  // for the agent runs once under the tracker's own rules and limits, never
+  // retried, and answers its error text, if any.
+  virtual QCoro::Task<void> ensureLoaded() { co_return; }
+  virtual ModuleTrackerCache cache() const { return {}; }
+  virtual bool busy() const { return false; }
+  virtual QCoro::Task<std::optional<QString>> refreshForCapability() {
+    co_await refresh();
+    co_return std::nullopt;
+  }
 };
 
 // A tracker's web search: the query and the runtime key in, the service's

@@ -3,8 +3,10 @@
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/prompts/AIAppDataScope.h"
 #include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
+#include "app/created-modules/runtime/OrvanProgramCapabilities.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
@@ -97,6 +99,12 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     auto reading = OrvanNativeCapabilities::modulesState(*environment.model);
     OrvanCapabilityReply modules = co_await reading;
     co_return modules;
+  }
+  if (OrvanProgramCapabilities::handles(id)) {
+    if (!environment.creator) co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
+    auto performing = OrvanProgramCapabilities::perform(std::move(invocation), *environment.creator, stop);
+    OrvanCapabilityReply performed = co_await performing;
+    co_return performed;
   }
   auto output = OrvanNativeCapabilities::perform(invocation, *environment.model);
   if (!output) co_return std::unexpected(output.error());

@@ -17,6 +17,7 @@ namespace Orvanta {
 
 class AppModel;
 class AIWorkspaceService;
+class ModuleCreatorModel;
 
 struct OrvanCapabilityBridgeEnvironment {
   QPointer<AppModel> model;
@@ -24,6 +25,8 @@ struct OrvanCapabilityBridgeEnvironment {
   std::filesystem::path workspaceRoot;
   // The owner of the agent grant in force, if any.
   std::function<std::optional<std::string>()> agentGrantOwner;
+  // The created-module library the program and tracker capabilities use.
+  QPointer<ModuleCreatorModel> creator;
 };
 
 // Whether an MCP owner ("mcp-" + UUID) still holds the MCP grant; installed

@@ -1,5 +1,7 @@
 #include "app/created-modules/runtime/OrvanCapabilityInstallation.h"
 
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,7 +28,8 @@ bool askAgentAccessConsent(const std::vector<std::string>& capabilities) {
 
 std::shared_ptr<OrvanCapabilityAccess> installCapabilityRuntime(AppModel& model, UserDefaults& defaults,
                                                                 const std::filesystem::path& workspaceRoot,
-                                                                std::shared_ptr<AIWorkspaceService> workspace) {
+                                                                std::shared_ptr<AIWorkspaceService> workspace,
+                                                                ModuleCreatorModel* creator) {
   // The executor asks the access for the grant in force; the access comes after the runtime.
   auto accessHolder = std::make_shared<std::weak_ptr<OrvanCapabilityAccess>>();
   OrvanCapabilityBridgeEnvironment bridge{&model, std::move(workspace), workspaceRoot,
@@ -34,7 +37,8 @@ std::shared_ptr<OrvanCapabilityAccess> installCapabilityRuntime(AppModel& model,
                                             const auto access = accessHolder->lock();
                                             if (!access || !access->capabilityGrant()) return std::nullopt;
                                             return access->capabilityGrant()->owner;
-                                          }};
+                                          },
+                                          creator};
   auto runtime = std::make_shared<OrvanCapabilityRuntime>(workspaceRoot / "Capability Jobs",
                                                           makeCapabilityExecutor(std::move(bridge)));
   auto access = std::make_shared<OrvanCapabilityAccess>(

@@ -44,8 +44,8 @@ AIJSONValue clocksState(const AppModel& model) {
 
 AIJSONValue noteState(const AppModel& model) { return withRevision(AIJSONValue{{"text", utf8(model.desktopNote())}}); }
 
-// Every write compares the revision an agent read with the state now; a
-// conflict changes nothing.
+}  // namespace
+
 OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, const AIJSONValue& current) {
   const bool bothAbsent = !inputs.contains("expected_revision") && !current.contains("revision");
   if (bothAbsent || (inputs.contains("expected_revision") && current.contains("revision") &&
@@ -55,6 +55,8 @@ OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, con
   return capabilityFailure("revision_conflict",
                            "The native state changed. Read it again and reconsider the requested edit.");
 }
+
+namespace {
 
 template <typename T>
 std::unexpected<OrvanCapabilityError> refused(const AIAppControlResult<T>& result) {
@@ -200,7 +202,7 @@ OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invo
   if (id == "settings.configure.v1") return configureSettings(inputs, model);
   if (id == "state.clocks.v1") return clocksState(model);
   if (id == "state.system.v1") return systemState(model);
-  // The image, video, module, program and tracker capabilities come with their modules' commands.
+  // The image and video capabilities come with their modules' commands.
   return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
 }
 

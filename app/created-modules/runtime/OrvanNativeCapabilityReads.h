@@ -4,8 +4,9 @@
 // samples), each a pure snapshot with a revision over its content where the
 // catalogue declares one, and the note, todo and settings writes, which
 // first compare the agent's expected_revision with the state now and change
-// it only through the model's own commands. Capabilities whose modules have
-// not given the runtime their commands yet fail with "unavailable". Main
+// it only through the model's own commands. The image and video
+// capabilities fail with "unavailable" until their modules give the runtime
+// their commands. Main
 // thread; a write's check and change see the same state.
 #include <QDateTime>
 #include <QCoro/QCoroTask>
@@ -23,6 +24,9 @@ namespace OrvanNativeCapabilities {
 
 OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invocation, AppModel& model);
 
+// Every write compares the revision an agent read with the state now; a
+// conflict changes nothing.
+OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, const AIJSONValue& current);
 // The state object with "revision" added over everything else in it.
 AIJSONValue withRevision(AIJSONValue state);
 // ISO 8601 in UTC, whole seconds, "Z": 2026-01-02T03:04:05Z.

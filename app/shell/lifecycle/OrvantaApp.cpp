@@ -214,7 +214,8 @@ int OrvantaApp::run() {
   // access comes back when the user left it on.
   if (chatSession) {
     capabilityAccess_ =
-        installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace());
+        installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace(),
+                                 moduleCreator);
   }
   if (mcpControl) installMCPServer(*mcpControl, *model_, capabilityAccess_);
   // Reminders go to the desktop's notification server; the shared calendar's
