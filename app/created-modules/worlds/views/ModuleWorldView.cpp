@@ -38,7 +38,7 @@ double quantityOf(const ModuleWorld::Vehicle& vehicle, std::size_t quantity) {
   return std::array{vehicle.rideHeight, vehicle.wheelbase, vehicle.trackWidth}[quantity];
 }
 
-// Keeps a scene 1.6 times as wide as it is high, at least 320 high.
+// Keeps its one child 1.6 times as wide as it is high, at least 320 high.
 class AspectScene final : public QWidget {
  public:
   explicit AspectScene(QWidget* parent) : QWidget(parent) {
@@ -47,9 +47,19 @@ class AspectScene final : public QWidget {
     setSizePolicy(policy);
     setMinimumHeight(320);
   }
+  void setScene(QWidget* scene) { scene_ = scene; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return std::max(320, static_cast<int>(std::lround(width / 1.6))); }
   QSize sizeHint() const override { return {512, 320}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (scene_) scene_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* scene_ = nullptr;
 };
 
 }  // namespace
@@ -66,11 +76,9 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   const bool enabled = options_.enabled;
 
   auto* scene = new AspectScene(this);
-  auto* sceneLayout = new QVBoxLayout(scene);
-  sceneLayout->setContentsMargins(0, 0, 0, 0);
   canvas_ = new ModuleWorldCanvas(session_, scene, options_.environment, options_.clock);
   canvas_->setAccessibleName(tr("Procedural terrain and wireframe vehicles"));
-  sceneLayout->addWidget(canvas_);
+  scene->setScene(canvas_);
   layout->addWidget(scene);
 
   const auto& vehicles = session_->engine().definition.vehicles;

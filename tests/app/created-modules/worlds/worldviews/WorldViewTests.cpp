@@ -49,10 +49,11 @@ void press(QWidget* target, Qt::Key key, bool down, bool repeat = false) {
 
 TEST_F(WorldFixture, SceneRunsOnlyWhileItCanBeSeenAndUsed) {
   ModuleWorldView view(&session, options());
-  view.resize(520, 700);
+  view.resize(640, 900);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  EXPECT_GE(view.canvas()->height(), 320);
+  EXPECT_EQ(view.canvas()->width(), 640);
+  EXPECT_EQ(view.canvas()->height(), 400) << "1.6 : 1";
   view.togglePlay();
   EXPECT_TRUE(view.canvas()->isTicking());
   EXPECT_TRUE(QTest::qWaitFor([&] { return session.ticks() >= 3; }, 2000));
