@@ -116,6 +116,30 @@ TEST(ModuleWorldEngine, ObjectivesDecideTheWinner) {
   }
 }
 
+TEST(ModuleWorldEngine, ALeadOfTheTargetEndsTheRaceOnThatStep) {
+  ModuleWorldEngine engine(world({vehicle("a", "arrows", -5), vehicle("b", "ai", 5)}, "leadGap", 65), 7);
+  while (!engine.finished && engine.elapsed < 60) {
+    engine.step({});
+    if (!engine.finished) {
+      EXPECT_LT(engine.bodies[1].z - engine.bodies[0].z, 65);
+    }
+  }
+  EXPECT_EQ(engine.winner, 1);
+  EXPECT_GE(engine.bodies[1].z - engine.bodies[0].z, 65);
+}
+
+TEST(ModuleWorldEngine, OverlappingVehiclesArePushedApartAtTheSlowerSpeed) {
+  ModuleWorldEngine engine(world({vehicle("a", "arrows", -5), vehicle("b", "wasd", 5)}), 7);
+  auto& a = engine.bodies[0];
+  auto& b = engine.bodies[1];
+  a.x = -0.5, b.x = 0.5;
+  a.y = b.y = 3;
+  a.speed = 10, b.speed = 4;
+  engine.step({});
+  EXPECT_EQ(a.speed, b.speed);
+  EXPECT_GE(b.x - a.x, 2 - 1e-9) << "a track width apart";
+}
+
 TEST(ModuleWorldEngine, DrawingTheSameSeedGivesTheSamePixels) {
   auto render = [](std::int64_t seed) {
     ModuleWorldEngine engine(world({vehicle("a", "arrows", -5), vehicle("b", "ai", 5)}), seed);
