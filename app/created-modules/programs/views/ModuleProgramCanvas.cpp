@@ -2,8 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
