@@ -1,6 +1,7 @@
 #pragma once
 // The live runtimes of installed created modules as the module creator's
-// model keeps them: interactive programs (programs area), native engines
+// model keeps them: interactive programs (programs area), native worlds
+// (worlds area), native engines
 // (engines area) and trackers with their cache folder (trackers area). The
 // model owns them, drops those whose module or component changed, and
 // quiets them at the end of the session; each area installs its makers in
@@ -35,6 +36,17 @@ class ModuleProgramRunning {
   virtual const nlohmann::json& program() const = 0;
   virtual bool running() const = 0;
   // False stops its ticking.
+  virtual void setRunning(bool running) = 0;
+};
+
+// Runs one native world; a new session is not running.
+class ModuleWorldRunning {
+ public:
+  virtual ~ModuleWorldRunning() = default;
+  // The world it was made from (the component's `world`).
+  virtual const nlohmann::json& world() const = 0;
+  virtual bool running() const = 0;
+  // False stops its world.
   virtual void setRunning(bool running) = 0;
 };
 
@@ -105,6 +117,7 @@ struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleNativeRuntime>(const nlohmann::json& definition,
                                                      const std::optional<nlohmann::json>& savedState)>
       makeNativeRuntime;
+  std::function<std::shared_ptr<ModuleWorldRunning>(const nlohmann::json& world)> makeWorldRuntime;
   // `search` is empty when no search is configured; such a runtime's
   // searches fail with "Search is unavailable.".
   std::function<std::shared_ptr<ModuleTrackerRuntime>(QUuid moduleID, const ModuleRecipe::Component& component,

@@ -11,6 +11,18 @@ bool hasProgram(const CreatedModule& module, const nlohmann::json& program) {
                      [&](const auto& component) { return component.program && *component.program == program; });
 }
 
+// The installed, visible module's world component of `key` still holds `world`.
+bool holdsWorld(const QList<CreatedModule>& installed, const QString& key, const nlohmann::json& world,
+                bool visibleOnly) {
+  for (const auto& module : installed) {
+    if (visibleOnly && !module.visible) continue;
+    for (const auto& component : module.recipe.components)
+      if (ModuleCreatorModel::runtimeKey(module.id, component.id) == key && component.world && *component.world == world)
+        return true;
+  }
+  return false;
+}
+
 bool isTrackerEligible(const ModuleRecipe::Component& component) {
   return component.kind == ModuleComponentKind::tracker ||
          (component.kind == ModuleComponentKind::dataExplorer && component.connection.has_value());
@@ -27,6 +39,12 @@ void ModuleCreatorModel::reconcileRuntimes() {
     if (found && module->visible) continue;
     if (runtime->running()) runtime->setRunning(false);
     if (!found) programRuntimes_.erase(id);
+  }
+  const auto worlds = worldRuntimes_;
+  for (const auto& [key, runtime] : worlds) {
+    if (holdsWorld(document_.installed, key, runtime->world(), true)) continue;
+    if (runtime->running()) runtime->setRunning(false);
+    if (!holdsWorld(document_.installed, key, runtime->world(), false)) worldRuntimes_.erase(key);
   }
   const auto natives = nativeRuntimes_;
   for (const auto& [key, runtime] : natives) {
@@ -69,6 +87,28 @@ std::shared_ptr<ModuleProgramRunning> ModuleCreatorModel::programRuntime(QUuid m
   if (!make) return nullptr;
   auto runtime = make(program);
   if (runtime) programRuntimes_[moduleID] = runtime;
+  return runtime;
+}
+
+std::shared_ptr<ModuleWorldRunning> ModuleCreatorModel::worldRuntime(QUuid moduleID,
+                                                                     const ModuleRecipe::Component& component) {
+  if (isSafeMode_ || !component.world) return nullptr;
+  const auto module = std::find_if(document_.installed.cbegin(), document_.installed.cend(),
+                                   [&](const auto& m) { return m.id == moduleID; });
+  if (module == document_.installed.cend() || !module->recipe.components.contains(component)) return nullptr;
+  const auto& check = dependencies_.checks.world.validate;
+  // A world nobody can check is not run.
+  if (!check || check(*component.world, module->recipe.schemaVersion, false)) return nullptr;
+  const QString key = runtimeKey(moduleID, component.id);
+  if (const auto existing = worldRuntimes_.find(key); existing != worldRuntimes_.end()) {
+    if (existing->second->world() == *component.world) return existing->second;
+    existing->second->setRunning(false);
+    worldRuntimes_.erase(existing);
+  }
+  const auto& make = dependencies_.runtimeMakers.makeWorldRuntime;
+  if (!make) return nullptr;
+  auto runtime = make(*component.world);
+  if (runtime) worldRuntimes_[key] = runtime;
   return runtime;
 }
 

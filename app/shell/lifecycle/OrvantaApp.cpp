@@ -23,6 +23,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
@@ -175,6 +176,10 @@ int OrvantaApp::run() {
     installModuleProgramChecks(creatorDependencies.checks);
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
     installModuleCreatorServices(creatorDependencies, creatorApplication);
+    // A world of seed 0 shares the desktop background's terrain seed.
+    creatorDependencies.runtimeMakers.makeWorldRuntime = [this](const nlohmann::json& world) {
+      return makeModuleWorldSession(world, model_ ? model_->desktopAnimatedWallpaper().terrainSeed : 1);
+    };
     auto creator =
         std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype", std::move(creatorDependencies));
     moduleCreator = creator.get();

@@ -1,12 +1,10 @@
 #include "app/created-modules/programs/views/ModuleProgramCanvas.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
-#include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/created-modules/programs/ModuleWireframe.h"
@@ -14,30 +12,6 @@
 namespace Orvanta {
 
 namespace {
-
-// Keys by position: X keycodes (evdev + 8), so any layout plays the same.
-const char* keyAtScanCode(quint32 scanCode) {
-  switch (scanCode) {
-    case 113: return "left";
-    case 114: return "right";
-    case 116: return "down";
-    case 111: return "up";
-    case 65: return "space";
-    default: return nullptr;
-  }
-}
-
-// Platforms without scan codes (offscreen) report the key alone.
-const char* keyAtQtKey(int key) {
-  switch (key) {
-    case Qt::Key_Left: return "left";
-    case Qt::Key_Right: return "right";
-    case Qt::Key_Down: return "down";
-    case Qt::Key_Up: return "up";
-    case Qt::Key_Space: return "space";
-    default: return nullptr;
-  }
-}
 
 QColor withAlpha(QColor colour, double alpha) {
   colour.setAlphaF(float(alpha));
@@ -66,16 +40,8 @@ QPainterPath shapePath(const std::string& shape, const QRectF& r) {
 ModuleProgramCanvas::ModuleProgramCanvas(ModuleProgramRuntime* runtime, QWidget* parent,
                                          std::shared_ptr<ModuleSceneEnvironment> environment,
                                          std::shared_ptr<const Clock> clock)
-    : QWidget(parent),
-      runtime_(runtime),
-      environment_(environment ? std::move(environment) : systemSceneEnvironment()),
-      clock_(clock ? std::move(clock) : std::make_shared<const SystemClock>()),
-      ink_(palette().color(QPalette::WindowText)) {
-  setFocusPolicy(Qt::ClickFocus);
+    : ModuleSceneCanvas(parent, std::move(environment), std::move(clock)), runtime_(runtime) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-  connect(environment_.get(), &ModuleSceneEnvironment::keyWindowChanged, this, [this](QWidget* w) {
-    if (!w || w == window()) updateTimer();
-  });
   connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this,
           &ModuleProgramCanvas::thermalNotification);
   connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &ModuleProgramCanvas::suspendNotification);
@@ -92,21 +58,14 @@ ModuleProgramCanvas::~ModuleProgramCanvas() {
   stopPlay();
 }
 
-void ModuleProgramCanvas::configure(const QColor& ink, bool enabled) {
-  ink_ = ink;
-  enabled_ = enabled;
-  updateTimer();
-  update();
-}
-
 void ModuleProgramCanvas::stopPlay() {
   if (runtime_) runtime_->setRunning(false);
 }
 
-bool ModuleProgramCanvas::mayPlay() const {
-  const QWidget* w = window();
-  return enabled_ && w && w->windowHandle() && environment_->isKeyWindow(*w) && w->windowHandle()->isExposed() &&
-         !w->isMinimized() && isVisible() && !visibleRegion().isEmpty() && !environment_->isUnderThermalPressure();
+bool ModuleProgramCanvas::readsKey(std::string_view name) const {
+  // A program reads the arrows and Space only.
+  static constexpr std::array<std::string_view, 5> programKeys{"left", "right", "up", "down", "space"};
+  return std::ranges::find(programKeys, name) != programKeys.end();
 }
 
 void ModuleProgramCanvas::updateTimer() {
@@ -117,27 +76,18 @@ void ModuleProgramCanvas::updateTimer() {
     return;
   }
   if (runtime_->running() && runtime_->machine().program.mode == "game") {
-    if (timer_) return;
-    setFocus(Qt::OtherFocusReason);
-    timer_ = std::make_unique<QTimer>();
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(tickIntervalMs);
-    connect(timer_.get(), &QTimer::timeout, this, &ModuleProgramCanvas::timerFired);
-    timer_->start();
+    startTicking([this] { timerFired(); });
   } else {
     stopTimer();
   }
 }
 
-void ModuleProgramCanvas::stopTimer() {
-  timer_.reset();
-  keys_.clear();
-}
+void ModuleProgramCanvas::stopTimer() { dropTimer(); }
 
 void ModuleProgramCanvas::timerFired() {
   updateTimer();
   if (runtime_ && runtime_->running()) {
-    runtime_->tick(keys_);
+    runtime_->tick(keys());
     update();
   }
 }
@@ -152,48 +102,6 @@ void ModuleProgramCanvas::thermalNotification() {
 void ModuleProgramCanvas::suspendNotification() {
   stopPlay();
   stopTimer();
-}
-
-void ModuleProgramCanvas::mousePressEvent(QMouseEvent* event) {
-  setFocus(Qt::MouseFocusReason);
-  event->accept();
-}
-
-void ModuleProgramCanvas::focusOutEvent(QFocusEvent* event) {
-  keys_.clear();
-  QWidget::focusOutEvent(event);
-}
-
-bool ModuleProgramCanvas::trackKey(QKeyEvent* event, bool down) {
-  const char* name = event->nativeScanCode() != 0 ? keyAtScanCode(event->nativeScanCode()) : keyAtQtKey(event->key());
-  if (!name) return false;
-  if (down) keys_.insert(name);
-  else if (!event->isAutoRepeat()) keys_.erase(std::string(name));
-  event->accept();
-  return true;
-}
-
-void ModuleProgramCanvas::keyPressEvent(QKeyEvent* event) {
-  if (!trackKey(event, true)) QWidget::keyPressEvent(event);
-}
-
-void ModuleProgramCanvas::keyReleaseEvent(QKeyEvent* event) {
-  if (!trackKey(event, false)) QWidget::keyReleaseEvent(event);
-}
-
-void ModuleProgramCanvas::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) updateTimer();
-}
-
-void ModuleProgramCanvas::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  updateTimer();
-}
-
-void ModuleProgramCanvas::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  updateTimer();
 }
 
 void ModuleProgramCanvas::paintEvent(QPaintEvent*) {

@@ -15,7 +15,9 @@ namespace {
 
 QString fromUTF8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-QColor blended(const QColor& from, const QColor& to, double fraction) {
+}  // namespace
+
+QColor moduleBlendedColor(const QColor& from, const QColor& to, double fraction) {
   if (!from.isValid() || !to.isValid()) return from;
   const auto mix = [fraction](float a, float b) { return a + (b - a) * float(fraction); };
   const QColor a = from.toRgb(), b = to.toRgb();
@@ -23,14 +25,12 @@ QColor blended(const QColor& from, const QColor& to, double fraction) {
                           mix(a.alphaF(), b.alphaF()));
 }
 
-}  // namespace
-
 QColor moduleProgramInk(const ModuleProgram& program, const ModuleProgramViewOptions& options) {
   if (!program.camera) return options.accent;
   const double fraction = options.contrast == ColorSchemeContrast::increased ? 0.45
                           : options.isForDarkWallpaper                     ? 0.0
                                                                            : 0.4;
-  return blended(options.accent, options.paletteInk, fraction);
+  return moduleBlendedColor(options.accent, options.paletteInk, fraction);
 }
 
 QString moduleProgramReadout(double value) {

@@ -45,6 +45,9 @@ struct ModuleProgramViewOptions {
   std::shared_ptr<const Clock> clock;
 };
 
+// `from` moved towards `to` by `fraction`; `from` when either is invalid.
+QColor moduleBlendedColor(const QColor& from, const QColor& to, double fraction);
+
 // The canvas's ink: the accent, blended towards the palette's ink in 3D
 // programs (0.45 under increased contrast, else 0 on a dark wallpaper and
 // 0.4 on a light one).

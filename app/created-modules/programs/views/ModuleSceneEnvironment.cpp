@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWindow>
 
 #include "app/platform/SessionActivityEvents.h"
 #include "app/system/ProcessThermalState.h"
@@ -48,6 +49,13 @@ std::shared_ptr<ModuleSceneEnvironment> systemSceneEnvironment() {
   static QPointer<SystemSceneEnvironment> instance;
   if (!instance) instance = new SystemSceneEnvironment(QCoreApplication::instance());
   return std::shared_ptr<ModuleSceneEnvironment>(instance.data(), [](ModuleSceneEnvironment*) {});
+}
+
+bool moduleSceneMayPlay(const QWidget& scene, bool enabled, const ModuleSceneEnvironment& environment) {
+  const QWidget* w = scene.window();
+  return enabled && w && w->windowHandle() && environment.isKeyWindow(*w) && w->windowHandle()->isExposed() &&
+         !w->isMinimized() && scene.isVisible() && !scene.visibleRegion().isEmpty() &&
+         !environment.isUnderThermalPressure();
 }
 
 }  // namespace Orvanta

@@ -37,6 +37,11 @@ class ModuleSceneEnvironment : public QObject {
   void suspended();
 };
 
+// The gate every module scene plays behind: `enabled`, its window key,
+// exposed and not minimised, the scene shown with a visible part, and no
+// thermal pressure.
+bool moduleSceneMayPlay(const QWidget& scene, bool enabled, const ModuleSceneEnvironment& environment);
+
 // Qt's active window, ProcessThermalState and SessionActivityEvents; owned
 // by the application object.
 std::shared_ptr<ModuleSceneEnvironment> systemSceneEnvironment();

@@ -6,19 +6,14 @@
 // and runs itself as a child on it (the child test skips everywhere else).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "app/created-modules/programs/ModuleProgramSamples.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
-#include "app/support/TestProcesses.h"
+#include "app/support/XvfbChildRun.h"
 #include "SceneTestDoubles.h"
 
 using namespace Orvanta;
@@ -58,35 +53,6 @@ TEST(ProgramCanvasOnX, Child) {
 
 TEST(ProgramCanvasOnX, PlaysAtThirtyHertz) {
   if (!qEnvironmentVariable(childVariable).isEmpty()) GTEST_SKIP();
-  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-    if (OrvantaTest::runsInCI()) FAIL() << "Xvfb is missing";
-    GTEST_SKIP() << "Xvfb is missing";
-  }
-  int display = 160;
-  while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-         QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-    ++display;
-  OrvantaTest::ChildProcess server;
-  server.process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("800x600x24"),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-  ASSERT_TRUE(server.process.waitForStarted(5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); },
-                              10000));
-
-  const QString screenshot = QDir::current().absoluteFilePath(QStringLiteral("program-canvas-xvfb.png"));
-  QFile::remove(screenshot);
-  OrvantaTest::ChildProcess child;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QString::fromLatin1(childVariable), screenshot);
-  child.process.setProcessEnvironment(environment);
-  child.process.setProcessChannelMode(QProcess::MergedChannels);
-  child.process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramCanvasOnX.Child")});
-  ASSERT_TRUE(child.process.waitForFinished(60000));
-  const QString output = QString::fromUtf8(child.process.readAll());
-  EXPECT_EQ(child.process.exitCode(), 0) << output.toStdString();
-  EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
-  EXPECT_TRUE(QFile::exists(screenshot));
+  OrvantaTest::runChildOnXvfb(childVariable, QStringLiteral("ProgramCanvasOnX.Child"),
+                              QStringLiteral("program-canvas-xvfb.png"));
 }

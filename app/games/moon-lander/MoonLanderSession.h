@@ -1,0 +1,61 @@
+#pragma once
+// The moon lander game's session as a created module's crawler controls use
+// it: the crawler it carries, whether it shows on the desktop background and
+// is paused, its phase, the camera, the per-frame step, the ground, the keys
+// and its controls. The lander game implements it and installs it as the
+// application model's `moonLander`; until then there is none, and a
+// crawler's start leaves the crawler inactive.
+//
+// Owner: the application (shared with the model). Thread: main thread only.
+// No call fails; operations that do not apply in the current state do nothing.
+#include <QMetaObject>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "app/common/DesktopAnimatedWallpaper.h"
+#include "app/created-modules/worlds/ModuleTerrainCrawler.h"
+#include "app/games/LunarLanderCamera.h"
+#include "app/games/MoonLanderSessionControlling.h"
+
+namespace Orvanta {
+
+enum class MoonLanderPhase { flight, celebration, crash, finished };
+
+class MoonLanderSession : public MoonLanderSessionControlling {
+ public:
+  // The active crawler; none while no created module drives.
+  virtual const std::optional<ModuleTerrainCrawler>& terrainCrawler() const = 0;
+  // The wallpaper configuration whose terrain it shows (its hue colours the crawler).
+  virtual const DesktopAnimatedWallpaperConfiguration& configuration() const = 0;
+  virtual bool isPresented() const = 0;
+  virtual bool isPaused() const = 0;
+  virtual MoonLanderPhase phase() const = 0;
+  virtual LunarLanderCamera currentCamera() const = 0;
+
+  // The frame step: only while presented and not paused, the time clamped
+  // to 0...0.25 s; a crawler runs fixed 1/60 s steps.
+  virtual void advance(double seconds) = 0;
+  // Ground at a scene point; none without terrain or beyond 40 m along
+  // either of the terrain's axes.
+  virtual std::optional<double> surfaceHeight(double x, double z) const = 0;
+  // A key by its name ("space", "up", "w", ..., "p"; any other is not the
+  // session's) pressed (down or repeat) or released; true when handled.
+  // Nothing is handled while not presented.
+  virtual bool handleKey(std::string_view key, bool isDown) = 0;
+  // "thrust", "away", "toward", "left" or "right", while flying unpaused.
+  virtual void setControl(std::string_view control, bool pressed) = 0;
+  // Ends a camera gesture and lets go of every held control.
+  virtual void releaseControls() = 0;
+  virtual void resetView() = 0;
+  // When presented and not finished.
+  virtual void togglePause() = 0;
+
+  // Calls `observer` after every published change (the crawler, presented,
+  // paused, phase) while `context` lives.
+  virtual QMetaObject::Connection observe(QObject* context, std::function<void()> observer) = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTest>
+
+#include "app/created-modules/programs/programviews/SceneTestDoubles.h"
+#include "app/created-modules/worlds/views/ModuleWorldView.h"
+
+using namespace Orvanta;
+using OrvantaTest::FakeSceneEnvironment;
+using OrvantaTest::FrozenClock;
+
+namespace {
+
+ModuleWorld rivals() {
+  ModuleWorld w;
+  w.terrain = {0, 60, 4, 0.75};
+  w.vehicles = {{"player_one", "Player 1", "arrows", -5, 32, 8, 1, 3, 2, 90, 16},
+                {"player_two", "Player 2", "wasd", 5, 32, 8, 1, 3, 2, 90, 16}};
+  w.scenery = {{"tree", "rabbit"}, 15, true};
+  w.objective = {"leadGap", 65, true};
+  return w;
+}
+
+struct WorldFixture : ::testing::Test {
+  std::shared_ptr<FakeSceneEnvironment> environment = std::make_shared<FakeSceneEnvironment>();
+  std::shared_ptr<const Clock> frozen = std::make_shared<FrozenClock>();
+  ModuleWorldSession session{rivals(), 7319, frozen};
+  std::optional<ModuleWorld> saved;
+
+  ModuleWorldViewOptions options(bool enabled = true) {
+    ModuleWorldViewOptions o;
+    o.enabled = enabled;
+    o.accent = QColor(200, 40, 40);
+    o.environment = environment;
+    o.clock = frozen;
+    o.save = [this](const ModuleWorld& world) { saved = world; };
+    return o;
+  }
+};
+
+void press(QWidget* target, Qt::Key key, bool down, bool repeat = false) {
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+  QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+TEST_F(WorldFixture, SceneRunsOnlyWhileItCanBeSeenAndUsed) {
+  ModuleWorldView view(&session, options());
+  view.resize(640, 900);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  EXPECT_EQ(view.canvas()->width(), 640);
+  EXPECT_EQ(view.canvas()->height(), 400) << "1.6 : 1";
+  view.togglePlay();
+  EXPECT_TRUE(view.canvas()->isTicking());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return session.ticks() >= 3; }, 2000));
+  EXPECT_EQ(view.playButton()->text(), QStringLiteral("Pause"));
+
+  environment->changeKey(false);
+  EXPECT_FALSE(session.running());
+  EXPECT_FALSE(view.canvas()->isTicking());
+  environment->changeKey(true);
+  EXPECT_FALSE(session.running()) << "Play is pressed again";
+
+  view.togglePlay();
+  environment->suspend();
+  EXPECT_FALSE(session.running());
+
+  view.togglePlay();
+  environment->changeThermal(KestrelwoodCore::SystemThermalState::critical);
+  EXPECT_FALSE(session.running());
+  view.togglePlay();
+  EXPECT_FALSE(session.running()) << "a hot machine silently refuses Play";
+  environment->changeThermal(KestrelwoodCore::SystemThermalState::nominal);
+
+  view.togglePlay();
+  view.hide();
+  EXPECT_FALSE(session.running());
+}
+
+TEST_F(WorldFixture, KeysAreTheScenesOnlyWhileHeld) {
+  ModuleWorldView view(&session, options());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto* canvas = view.canvas();
+  press(canvas, Qt::Key_A, true);
+  press(canvas, Qt::Key_Left, true);
+  press(canvas, Qt::Key_Left, true, true);
+  EXPECT_EQ(canvas->keys(), (ModuleWorldKeys{"a", "left"}));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &tab);
+  EXPECT_EQ(canvas->keys().size(), 2u);
+  press(canvas, Qt::Key_A, false);
+  EXPECT_EQ(canvas->keys(), (ModuleWorldKeys{"left"}));
+  view.togglePlay();
+  session.setRunning(false);
+  EXPECT_TRUE(canvas->keys().empty()) << "stopping lets go of every key";
+}
+
+TEST_F(WorldFixture, SetupOnlyBeforeTheRunAndSavedAsTuned) {
+  ModuleWorldView view(&session, options());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupToggle()->click();
+  auto* ride = view.slider(0, ModuleWorldView::Quantity::rideHeight);
+  ride->setValue(ride->maximum());
+  EXPECT_EQ(session.engine().definition.vehicles[0].rideHeight, 3.0);
+  view.saveButton()->click();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->vehicles[0].rideHeight, 3.0);
+  EXPECT_EQ(saved->vehicles[1].rideHeight, 1.0);
+
+  session.setRunning(true);
+  session.tick({});
+  session.setRunning(false);
+  EXPECT_FALSE(view.setupGroup()->isEnabled());
+  view.tune(0, ModuleWorldView::Quantity::wheelbase, 5);
+  EXPECT_EQ(session.engine().definition.vehicles[0].wheelbase, 3);
+  view.resetButton()->click();
+  EXPECT_TRUE(view.setupGroup()->isEnabled());
+  view.tune(0, ModuleWorldView::Quantity::wheelbase, 5);
+  EXPECT_EQ(session.engine().definition.vehicles[0].wheelbase, 5);
+}
+
+TEST_F(WorldFixture, LinesFollowTheLocaleAndFinishedRunsWaitForReset) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ModuleWorldView view(&session, options());
+  EXPECT_EQ(view.vehicleLine(1)->text(), QStringLiteral("Player 2 · wasd · 0,0 m/s · 0 m"));
+  QLocale::setDefault(previous);
+
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  session.engine().bodies[0].alive = false;
+  session.engine().bodies[0].y = -200;
+  session.setRunning(true);
+  session.tick({});
+  EXPECT_EQ(session.notice(), QStringLiteral("Player 2 wins"));
+  EXPECT_TRUE(view.noticeLabel()->isVisibleTo(&view));
+  EXPECT_FALSE(view.playButton()->isEnabled());
+  view.resetButton()->click();
+  EXPECT_TRUE(view.playButton()->isEnabled());
+}
+
+TEST_F(WorldFixture, ADisabledViewDisablesEveryControl) {
+  ModuleWorldView view(&session, options(false));
+  EXPECT_FALSE(view.playButton()->isEnabled());
+  EXPECT_FALSE(view.resetButton()->isEnabled());
+  EXPECT_FALSE(view.setupGroup()->isEnabled());
+  EXPECT_EQ(view.canvas()->ink(), QColor(200, 40, 40));
+  auto light = options(false);
+  light.isForDarkWallpaper = false;
+  light.paletteInk = Qt::black;
+  EXPECT_NE(moduleWorldInk(light), QColor(200, 40, 40));
+}
