@@ -129,7 +129,7 @@ class PodcastsControl : public OrvantaTest::ControlFixture {
     model();
     catcher->subs = {{"daily", "The Daily", "NYT", QUrl("https://example.org/daily"), std::nullopt},
                      {"show", "The Daily Show", "CC", QUrl("https://example.org/show"), std::nullopt}};
-    catcher->feeds["daily"] = {episode("d1", "Part 20", 100), episode("d2", "Best of part 2", 300),
+    catcher->feeds["daily"] = {episode("d1", "Chapter 20", 100), episode("d2", "Best of chapter 2", 300),
                                episode("d3", "Undated")};
     catcher->feeds["show"] = {episode("s1", "March 1", 1), episode("s2", "Undated"), episode("s3", "March 3", 3),
                               episode("s4", "March 3 again", 3)};
@@ -148,9 +148,9 @@ class PodcastsControl : public OrvantaTest::ControlFixture {
 };
 
 TEST(PodcastMatching, TitleScoresAndTheirBound) {
-  EXPECT_EQ(titleMatchScore("part_2", "part_2", 5), 0);
-  EXPECT_EQ(titleMatchScore("part_2", "part_20", 0), 101);
-  EXPECT_EQ(titleMatchScore("part_2", "best_of_part_2", 0), 1008);
+  EXPECT_EQ(titleMatchScore("chapter_2", "chapter_2", 5), 0);
+  EXPECT_EQ(titleMatchScore("chapter_2", "chapter_20", 0), 101);
+  EXPECT_EQ(titleMatchScore("chapter_2", "best_of_chapter_2", 0), 1008);
   EXPECT_EQ(titleMatchScore("the_daily_show", "daily", 0), 2009);
   EXPECT_EQ(titleMatchScore("daily", "weather", 3), 10003);
   const std::vector<PodcastSearchResult> unrelated{{1, "Cooking Hour", "", {}, {}}, {2, "Garden Talk", "", {}, {}}};
@@ -161,11 +161,11 @@ TEST(PodcastMatching, TitleScoresAndTheirBound) {
 
 TEST_F(PodcastsControl, PlayRequestedFindsTheShowAndTheEpisode) {
   auto [answer, progress] = playRequested(R"({"show":"the daily"})");
-  EXPECT_EQ(answer, "ok: Playing Best of part 2 from The Daily.");
-  EXPECT_EQ(progress, QStringList({"Loading The Daily\u2026", "Playing Best of part 2\u2026"}));
+  EXPECT_EQ(answer, "ok: Playing Best of chapter 2 from The Daily.");
+  EXPECT_EQ(progress, QStringList({"Loading The Daily\u2026", "Playing Best of chapter 2\u2026"}));
   EXPECT_EQ(playRequested(R"({"show":"daily show"})").first, "ok: Playing March 3 from The Daily Show.");
-  EXPECT_EQ(playRequested(R"({"show":"The Daily","episode":"part 2","latest":true})").first,
-            "ok: Playing Part 20 from The Daily.");
+  EXPECT_EQ(playRequested(R"({"show":"The Daily","episode":"chapter 2","latest":true})").first,
+            "ok: Playing Chapter 20 from The Daily.");
   EXPECT_EQ(playRequested(R"({"show":"The Daily","episode":""})").first,
             "error: Invalid app action: provide episode or set latest to true");
   EXPECT_EQ(playRequested(R"({"show":"The Daily","episode":"finale"})").first,
@@ -173,7 +173,7 @@ TEST_F(PodcastsControl, PlayRequestedFindsTheShowAndTheEpisode) {
             "available episode titles.");
   // The same request from an outside agent reports nothing and answers the same.
   auto [quiet, none] = playRequested(R"({"show":"the daily"})", false);
-  EXPECT_EQ(quiet, "ok: Playing Best of part 2 from The Daily.");
+  EXPECT_EQ(quiet, "ok: Playing Best of chapter 2 from The Daily.");
   EXPECT_TRUE(none.isEmpty());
   EXPECT_EQ(playRequested(R"({"show":"  "})").first, "error: The app action requires 'show'.");
 }
@@ -219,11 +219,11 @@ TEST_F(PodcastsControl, CommandsAnswerWithTheStatusLine) {
       {"play_episode", R"({"id":"zz"})", "error: Podcast episode was not found. Read the podcasts scope again."},
       {"refresh", "{}", "error: No podcast subscription is selected."},
       {"pause", "{}", "ok: Podcast playback paused. The current episode and position are preserved."},
-      {"play", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Part 20."},
-      {"play", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Part 20."},
-      {"toggle_playback", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Part 20."},
+      {"play", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Chapter 20."},
+      {"play", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Chapter 20."},
+      {"toggle_playback", "{}", "ok: Podcasts: 2 subscription(s), 3 episode(s); Chapter 20."},
       {"skip", "{}", "error: The app action requires 'seconds'."},
-      {"remove_subscription", R"({"id":"show"})", "ok: Podcasts: 2 subscription(s), 3 episode(s); Part 20."},
+      {"remove_subscription", R"({"id":"show"})", "ok: Podcasts: 2 subscription(s), 3 episode(s); Chapter 20."},
       {"stop", "{}", "ok: Podcast playback stopped. The episode is unloaded and position reset."},
       {"rewind", "{}", "error: Invalid app action: unsupported podcasts command 'rewind'"},
   };
