@@ -33,6 +33,9 @@ const QString documentsHelp = QStringLiteral(
     "Private transmission still requires native Send. Status returns metadata, not document or personal-fact "
     "contents.");
 
+// File names and labels at most `count` characters, without NULs.
+QString cut(const QString& text, qsizetype count) { return graphemePrefix(QString(text).remove(QChar(0)), count); }
+
 AIAppControlError invalid(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
 AIAppControlError unavailable(const char* text) { return AIAppControlError::unavailable(QString::fromUtf8(text)); }
 
@@ -55,9 +58,9 @@ const DocumentRecord* selectedRecord(const Documents& documents) {
 }
 
 QString proposalLine(const DocumentFill& fill) {
-  return QStringLiteral("id=") + AIAppData::uuidText(fill.id) + QStringLiteral(", label=") + fill.label +
+  return QStringLiteral("id=") + AIAppData::uuidText(fill.id) + QStringLiteral(", label=") + cut(fill.label, 300) +
          QStringLiteral(", fact_id=") + AIAppData::uuidText(fill.factID) + QStringLiteral(", field_id=") +
-         fill.fieldID.value_or(QStringLiteral("overlay")) + QStringLiteral(", page=") + QString::number(fill.page) +
+         cut(fill.fieldID.value_or(QStringLiteral("overlay")), 300) + QStringLiteral(", page=") + QString::number(fill.page) +
          QStringLiteral(", x=") + assistantNumberText(fill.x) + QStringLiteral(", y=") + assistantNumberText(fill.y) +
          QStringLiteral(", width=") + assistantNumberText(fill.width) + QStringLiteral(", height=") +
          assistantNumberText(fill.height);
@@ -65,7 +68,7 @@ QString proposalLine(const DocumentFill& fill) {
 
 QString factLine(const DocumentFact& fact) {
   return QStringLiteral("id=") + AIAppData::uuidText(fact.id) + QStringLiteral(", label=") +
-         graphemePrefix(fact.label, 120) + (fact.confirmed ? QString() : QStringLiteral(", AI-proposed, unconfirmed"));
+         cut(fact.label, 120) + (fact.confirmed ? QString() : QStringLiteral(", AI-proposed, unconfirmed"));
 }
 
 const DocumentFact* fact(const Documents& documents, const QUuid& id) {
@@ -330,7 +333,7 @@ std::optional<QString> documentsStatusText(AppModel& model) {
   for (const DocumentRecord& record : documents->records()) {
     if (lines.size() == 50) break;
     lines.append(QStringLiteral("id=") + AIAppData::uuidText(record.id) + QStringLiteral(", name=") +
-                 graphemePrefix(record.filename, 160) + QStringLiteral(", status=") + rawValueString(record.status) +
+                 cut(record.filename, 160) + QStringLiteral(", status=") + rawValueString(record.status) +
                  QStringLiteral(", analyzed=") + AIAppData::trueFalse(record.hasAssessment) +
                  QStringLiteral(", drafts=") + QString::number(record.drafts.size()));
   }

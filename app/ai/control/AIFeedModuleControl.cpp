@@ -10,6 +10,7 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
@@ -21,7 +22,9 @@ QString flightStatusLine(const AppModel& model) {
   const QString identifier = model.flightTrackerIdentifier();
   return QStringLiteral("Flight Tracker: ") + (identifier.isEmpty() ? QStringLiteral("no flight selected") : identifier) +
          QStringLiteral("; cached status ") +
-         (model.cachedTrackedFlight ? model.cachedTrackedFlight->status : QStringLiteral("unavailable")) +
+         // The status word is the service's.
+         (model.cachedTrackedFlight ? AIAppData::boundedText(model.cachedTrackedFlight->status, 300)
+                                    : QStringLiteral("unavailable")) +
          QLatin1Char('.');
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/info/PodcastCatcher.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
@@ -17,6 +18,10 @@ namespace Orvanta {
 namespace {
 
 constexpr int unrelatedScore = 10000;
+
+// Titles come from the directory and the feeds: bounded, without NULs,
+// wherever the assistant reads them.
+QString outside(const QString& title) { return AIAppData::boundedText(title, 500); }
 
 // Lowest title score, the earlier element on a tie; none for an empty list
 // or, when `bounded`, when even the best title is unrelated.
@@ -41,7 +46,7 @@ AIAppControlResult<QString> podcastsStatus(const PodcastCatcherControlling& catc
   return QStringLiteral("Podcasts: %1 subscription(s), %2 episode(s); %3.")
       .arg(catcher.subscriptions().size())
       .arg(catcher.episodes().size())
-      .arg(current ? current->title : QStringLiteral("nothing playing"));
+      .arg(current ? outside(current->title) : QStringLiteral("nothing playing"));
 }
 
 void report(const AIControlProgress& progress, const QString& text) {
@@ -103,7 +108,7 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
   if (key.isEmpty()) co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("show cannot be empty")));
   QPointer<AppModel> held(&model);
   if (const PodcastSubscription* subscription = bestTitleMatch(key, catcher->subscriptions())) {
-    report(progress, QStringLiteral("Loading %1\u2026").arg(subscription->title));
+    report(progress, QStringLiteral("Loading %1\u2026").arg(outside(subscription->title)));
     auto selecting = catcher->selectSubscription(subscription->id);
     co_await selecting;
     if (!held) co_return std::unexpected(applicationGone());
@@ -119,7 +124,7 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
           AIAppControlError::unavailable(QStringLiteral("No podcast search result matched '%1'.").arg(show)));
     }
     const PodcastSearchResult chosen = *hit;
-    report(progress, QStringLiteral("Adding %1 and loading its episodes\u2026").arg(chosen.title));
+    report(progress, QStringLiteral("Adding %1 and loading its episodes\u2026").arg(outside(chosen.title)));
     auto adding = catcher->addSearchResult(chosen);
     co_await adding;
     if (!held) co_return std::unexpected(applicationGone());
@@ -141,7 +146,7 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
   }
   QString podcastTitle = show;
   for (const PodcastSubscription& subscription : catcher->subscriptions()) {
-    if (catcher->selectedSubscriptionID() == subscription.id) podcastTitle = subscription.title;
+    if (catcher->selectedSubscriptionID() == subscription.id) podcastTitle = outside(subscription.title);
   }
   if (!chosen) {
     co_return std::unexpected(AIAppControlError::unavailable(
@@ -150,9 +155,9 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
             .arg(*episode, podcastTitle)));
   }
   const PodcastEpisode playing = *chosen;
-  report(progress, QStringLiteral("Playing %1\u2026").arg(playing.title));
+  report(progress, QStringLiteral("Playing %1\u2026").arg(outside(playing.title)));
   catcher->play(playing);
-  co_return QStringLiteral("Playing %1 from %2.").arg(playing.title, podcastTitle);
+  co_return QStringLiteral("Playing %1 from %2.").arg(outside(playing.title), podcastTitle);
 }
 
 QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QString command,

@@ -240,6 +240,10 @@ TEST_F(PodcastsControl, CommandsAnswerWithTheStatusLine) {
   EXPECT_EQ(control("Podcasts", "Clear-Search"), "ok: Podcasts: 2 subscription(s), 3 episode(s); nothing playing.");
   reply("podcasts", "search", R"({"query":"physics"})");
   EXPECT_EQ(catcher->log.last(), "search physics");
+  // A feed's title reaches the assistant without its NULs.
+  catcher->current = episode("n", "Night");
+  catcher->current->title += QChar(0) + QStringLiteral(" Shift");
+  EXPECT_EQ(reply("podcasts", "status"), "Podcasts: 2 subscription(s), 3 episode(s); Night Shift.");
 }
 
 }  // namespace
