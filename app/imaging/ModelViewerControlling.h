@@ -8,6 +8,8 @@
 
 namespace Orvanta {
 
+class ModelViewerAssistantControlling;
+
 class ModelViewerControlling {
  public:
   virtual ~ModelViewerControlling() = default;
@@ -21,6 +23,9 @@ class ModelViewerControlling {
   virtual void resetView() = 0;
   // When not loading and no load runs: loads the model file.
   virtual void load(const QUrl& url) = 0;
+  // The camera and mesh the assistant reads and moves
+  // (ModelViewerAssistantControlling.h); the viewer answers itself.
+  virtual ModelViewerAssistantControlling* assistantControls() { return nullptr; }
 };
 
 }  // namespace Orvanta

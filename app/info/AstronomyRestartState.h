@@ -12,6 +12,8 @@
 
 namespace Orvanta {
 
+class AstronomyWorkspaceControlling;
+
 enum class AstronomySpeed { day, month, year };
 
 template <>
@@ -47,6 +49,9 @@ class AstronomyRestartControlling {
   virtual ~AstronomyRestartControlling() = default;
   virtual AstronomyRestartState restartState() const = 0;
   virtual void restore(const AstronomyRestartState& state) = 0;
+  // The workspace the assistant drives (AstronomyWorkspace.h); the
+  // astronomy module answers itself.
+  virtual AstronomyWorkspaceControlling* workspace() { return nullptr; }
 };
 
 }  // namespace Orvanta

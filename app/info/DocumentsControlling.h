@@ -10,6 +10,8 @@
 
 namespace Orvanta {
 
+class DocumentsAssistantControlling;
+
 class DocumentsControlling {
  public:
   virtual ~DocumentsControlling() = default;
@@ -24,6 +26,9 @@ class DocumentsControlling {
   // Termination: the running task, and the pending request review.
   virtual void cancelTask() = 0;
   virtual void clearRequestReview() = 0;
+  // What the assistant drives (DocumentsAssistant.h); the documents model
+  // answers itself.
+  virtual DocumentsAssistantControlling* assistantControls() { return nullptr; }
 };
 
 }  // namespace Orvanta

@@ -15,6 +15,8 @@
 
 namespace Orvanta {
 
+class PodcastCatcherControlling;
+
 struct PodcastEpisode {
   QString id;
   QString title;
@@ -45,6 +47,9 @@ class PodcastRestartControlling {
   virtual void restore(const PodcastRestartState& state) = 0;
   // Stops the episode that plays, if any (the module was hidden).
   virtual void stopPlayback() = 0;
+  // The catcher the assistant drives (PodcastCatcher.h); the podcasts
+  // module answers itself.
+  virtual PodcastCatcherControlling* catcher() { return nullptr; }
 };
 
 }  // namespace Orvanta

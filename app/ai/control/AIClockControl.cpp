@@ -112,15 +112,7 @@ void apply(AppModel& model, const ClockRequest& request) {
 // The clocks section of a fresh snapshot, so the assistant reads the same
 // words here as through read_app_data.
 AIAppControlResult<QString> clocksStatusText(const AppModel& model) {
-  const auto capturing = installedAIAppDataCapturing();
-  if (!capturing) {
-    return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
-  }
-  const auto snapshot =
-      capturing->captureAIAppDataSnapshot(qtDateTime(model.now()), AIAppDataScopeSet{AIAppDataScope::clocks});
-  auto text = appDataText(snapshot, QStringLiteral("clocks"));
-  if (!text) return std::unexpected(AIAppControlError::unavailable(message(text.error())));
-  return *std::move(text);
+  return appDataScopeText(model, AIAppDataScope::clocks, QStringLiteral("clocks"));
 }
 
 }  // namespace

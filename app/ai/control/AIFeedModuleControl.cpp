@@ -1,13 +1,17 @@
 // The flight tracker and the X feed: what each follows, how often the module
-// refreshes itself, and clearing the selection. Fetching at once waits for
-// the two services' clients.
+// refreshes itself, a fetch at once through the module's client, and
+// clearing the selection.
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <climits>
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/AIAppData.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -18,7 +22,9 @@ QString flightStatusLine(const AppModel& model) {
   const QString identifier = model.flightTrackerIdentifier();
   return QStringLiteral("Flight Tracker: ") + (identifier.isEmpty() ? QStringLiteral("no flight selected") : identifier) +
          QStringLiteral("; cached status ") +
-         (model.cachedTrackedFlight ? model.cachedTrackedFlight->status : QStringLiteral("unavailable")) +
+         // The status word is the service's.
+         (model.cachedTrackedFlight ? AIAppData::boundedText(model.cachedTrackedFlight->status, 300)
+                                    : QStringLiteral("unavailable")) +
          QLatin1Char('.');
 }
 
@@ -90,20 +96,68 @@ AIAppControlResult<QString> configureXFeed(AppModel& model, const AIControlArgum
   return xFeedStatusLine(model);
 }
 
-}  // namespace
+QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {
+  const std::shared_ptr<FlightTrackerFetching> client = model.flightTrackerClient;
+  // Never asks for a key: the user stores it in Settings.
+  const auto missingKey =
+      AIAppControlError::unavailable(QStringLiteral("Add an aviationstack API key in Settings first."));
+  if (!client) {
+    if (!model.hasAviationstackAPIKey()) co_return std::unexpected(missingKey);
+    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Flight refresh")));
+  }
+  QPointer<AppModel> held(&model);
+  auto loading = client->loadAPIKey();
+  const std::optional<QString> key = co_await loading;
+  if (!held) co_return std::unexpected(applicationGone());
+  if (!key || key->isEmpty()) co_return std::unexpected(missingKey);
+  const QString identifier =
+      model.flightTrackerIdentifier().toUpper().remove(QRegularExpression(QStringLiteral("[^A-Z0-9]")));
+  const KestrelwoodCore::Date now = model.now();
+  auto fetching = client->fetch(identifier, *key, std::nullopt);
+  FlightFetch flight = co_await fetching;
+  if (flight && !client->isCurrent(*flight, now)) {
+    // Not today's flight where it departs: ask for the flight of the
+    // departure airport's current day.
+    const QByteArray zoneID = flight->departure.timeZoneIdentifier.value_or(QString()).toUtf8();
+    if (!zoneID.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zoneID)) {
+      const std::optional<QString> day =
+          qtDateTime(now).toTimeZone(QTimeZone(zoneID)).toString(QStringLiteral("yyyy-MM-dd"));
+      auto refetching = client->fetch(identifier, *key, day);
+      flight = co_await refetching;
+    }
+  }
+  if (!held) co_return std::unexpected(applicationGone());
+  if (!flight) co_return std::unexpected(AIAppControlError::unavailable(flight.error()));
+  model.saveCachedTrackedFlight(*flight);
+  co_return flightStatusLine(model);
+}
 
-AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString& command,
-                                                 const AIControlArguments& arguments) {
+QCoro::Task<AIAppControlResult<QString>> refreshXFeed(AppModel& model) {
+  const std::shared_ptr<XPostFetching> client = model.xPostClient;
+  const auto missingToken =
+      AIAppControlError::unavailable(QStringLiteral("Add an X API bearer token in Settings first."));
+  if (!client) {
+    if (!model.hasXAPIToken()) co_return std::unexpected(missingToken);
+    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("X feed refresh")));
+  }
+  QPointer<AppModel> held(&model);
+  auto loading = client->loadBearerToken();
+  const std::optional<QString> token = co_await loading;
+  if (!held) co_return std::unexpected(applicationGone());
+  if (!token || token->isEmpty()) co_return std::unexpected(missingToken);
+  auto fetching = client->fetchFeed(model.xFeedHashtag(), model.xFeedMentionUsername(), *token, model.now());
+  XPostFetch feed = co_await fetching;
+  if (!held) co_return std::unexpected(applicationGone());
+  // A failed fetch keeps the cached feed.
+  if (!feed) co_return std::unexpected(AIAppControlError::unavailable(feed.error()));
+  model.saveCachedXPostFeed(*feed);
+  co_return xFeedStatusLine(model);
+}
+
+AIAppControlResult<QString> controlFlightTrackerAtOnce(AppModel& model, const QString& command,
+                                                       const AIControlArguments& arguments) {
   if (command == QLatin1String("status")) return flightStatusLine(model);
   if (command == QLatin1String("configure")) return configureFlightTracker(model, arguments);
-  if (command == QLatin1String("refresh")) {
-    // Never asks for a key: the user stores it in Settings.
-    if (!model.hasAviationstackAPIKey()) {
-      return std::unexpected(
-          AIAppControlError::unavailable(QStringLiteral("Add an aviationstack API key in Settings first.")));
-    }
-    return std::unexpected(controlNotAvailableYet(QStringLiteral("Flight refresh")));
-  }
   if (command == QLatin1String("clear")) {
     model.setFlightTrackerIdentifier(QString());
     model.clearCachedTrackedFlight();
@@ -113,16 +167,10 @@ AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString&
       AIAppControlError::invalid(QStringLiteral("unsupported flight tracker command '%1'").arg(command)));
 }
 
-AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments) {
+AIAppControlResult<QString> controlXFeedAtOnce(AppModel& model, const QString& command,
+                                              const AIControlArguments& arguments) {
   if (command == QLatin1String("status")) return xFeedStatusLine(model);
   if (command == QLatin1String("configure")) return configureXFeed(model, arguments);
-  if (command == QLatin1String("refresh")) {
-    if (!model.hasXAPIToken()) {
-      return std::unexpected(
-          AIAppControlError::unavailable(QStringLiteral("Add an X API bearer token in Settings first.")));
-    }
-    return std::unexpected(controlNotAvailableYet(QStringLiteral("X feed refresh")));
-  }
   if (command == QLatin1String("clear")) {
     model.setXFeedHashtag(QString());
     model.setXFeedMentionUsername(QString());
@@ -130,6 +178,26 @@ AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command
     return xFeedStatusLine(model);
   }
   return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported X feed command '%1'").arg(command)));
+}
+
+}  // namespace
+
+QCoro::Task<AIAppControlResult<QString>> controlFlightTracker(AppModel& model, QString command,
+                                                              AIControlArguments arguments) {
+  if (command == QLatin1String("refresh")) {
+    auto refreshing = refreshFlight(model);
+    co_return co_await refreshing;
+  }
+  co_return controlFlightTrackerAtOnce(model, command, arguments);
+}
+
+QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString command,
+                                                      AIControlArguments arguments) {
+  if (command == QLatin1String("refresh")) {
+    auto refreshing = refreshXFeed(model);
+    co_return co_await refreshing;
+  }
+  co_return controlXFeedAtOnce(model, command, arguments);
 }
 
 }  // namespace Orvanta

@@ -12,7 +12,10 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AIModuleIssueReport.h"
 #include "app/ai/prompts/AIAppData.h"
+#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/ai/prompts/AIAppDataReading.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -38,13 +41,6 @@ const std::map<QString, DesktopModule>& moduleAliases() {
       {"starship_ship", Module::moonLander}, {"ship", Module::moonLander},
   };
   return aliases;
-}
-
-bool isOneOf(const QString& text, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (text == QLatin1String(name)) return true;
-  }
-  return false;
 }
 
 const auto retiredAudioEditorIDs = {"audio_editor", "audio_clip_editor", "audioclipeditor"};
@@ -102,6 +98,10 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created-module placement")));
     }
   }
+  // The viewer's open is its file chooser, as its guide promises.
+  if (module == Module::modelViewer && command == QLatin1String("open")) {
+    co_return controlModelViewer(model, command, arguments);
+  }
   const auto presented = controlModulePresentation(model, module, command, arguments);
   if (!presented) co_return std::unexpected(presented.error());
   // After show, launch, open, expand, expanded, full_desktop or fullscreen
@@ -117,14 +117,11 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
   switch (module) {
     case Module::systemMetrics: co_return readOnlyModuleReply(module, command);
     case Module::tides:
-      // The tides snapshot is the app-data side's.
-      if (command == QLatin1String("status") || command == QLatin1String("read")) {
-        co_return std::unexpected(controlNotAvailableYet(title(module)));
-      }
+      if (command == QLatin1String("status") || command == QLatin1String("read")) co_return appDataScopeText(model, AIAppDataScope::tides, QStringLiteral("tides"));
       co_return readOnlyModuleReply(module, command);
     case Module::clock: co_return controlClock(model, command, arguments);
-    case Module::flightTracker: co_return controlFlightTracker(model, command, arguments);
-    case Module::xFeed: co_return controlXFeed(model, command, arguments);
+    case Module::moon: co_return controlMoon(model, command, arguments);
+    case Module::modelViewer: co_return controlModelViewer(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
     case Module::aiChat: co_return controlAIChat(model, command, arguments);
@@ -139,13 +136,20 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
     case Module::todoList: waiting = &controlTodoList; break;
     case Module::vocabularyStudy: waiting = &controlVocabularyStudy; break;
+    case Module::flightTracker: waiting = &controlFlightTracker; break;
+    case Module::xFeed: waiting = &controlXFeed; break;
+    case Module::earthquakes: waiting = &controlEarthquakes; break;
+    case Module::documents: waiting = &controlAIDocuments; break;
     default: break;
   }
   if (waiting) {
     auto reply = waiting(model, std::move(command), std::move(arguments));
     co_return co_await reply;
   }
-  (void)progress;
+  if (module == Module::podcasts) {
+    auto reply = controlPodcasts(model, std::move(command), std::move(arguments), std::move(progress));
+    co_return co_await reply;
+  }
   co_return std::unexpected(controlNotAvailableYet(title(module)));
 }
 
@@ -218,6 +222,22 @@ QString controlActivityTitle(const std::optional<QString>& module, const std::op
   return words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + moduleText;
 }
 
+bool isOneOf(const QString& text, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (text == QLatin1String(name)) return true;
+  }
+  return false;
+}
+
+AIControlReply appDataScopeText(const AppModel& model, AIAppDataScope scope, const QString& name) {
+  const auto capturing = installedAIAppDataCapturing();
+  if (!capturing) return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
+  const auto snapshot = capturing->captureAIAppDataSnapshot(qtDateTime(model.now()), AIAppDataScopeSet{scope});
+  auto text = appDataText(snapshot, name);
+  if (!text) return std::unexpected(AIAppControlError::unavailable(message(text.error())));
+  return *std::move(text);
+}
+
 AIAppControlError applicationGone() {
   return AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available."));
 }
@@ -233,7 +253,10 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
   const QString commandKey = normalizedControlName(command);
   const bool created = module.startsWith(QStringLiteral("created:"));
 
-  if (isOneOf(moduleKey, {"starmap", "star_map"})) co_return std::unexpected(controlNotAvailableYet("Star Map"));
+  if (isOneOf(moduleKey, {"starmap", "star_map"})) {
+    auto reply = controlStarMap(model, commandKey, std::move(arguments));
+    co_return co_await reply;
+  }
   if (moduleKey == QLatin1String("runtime")) {
     const auto runner = installedCapabilityCommandRunner();
     if (!runner) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The capability runtime")));

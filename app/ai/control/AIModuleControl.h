@@ -14,10 +14,12 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <initializer_list>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/ai/prompts/AIAppDataScope.h"
 #include "app/common/DesktopModule.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
 
@@ -63,6 +65,13 @@ QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& da
 // "Set Tempo in synthesizer" for the chat's activity lines.
 QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
 
+
+// Exact comparison with any of the names.
+bool isOneOf(const QString& text, std::initializer_list<const char*> names);
+
+// One scope's read_app_data text (header included) from a fresh snapshot
+// of that scope alone.
+AIControlReply appDataScopeText(const AppModel& model, AIAppDataScope scope, const QString& name);
 
 // "Orvanta is no longer available.": the model went away during a command.
 AIAppControlError applicationGone();

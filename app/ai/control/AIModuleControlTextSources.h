@@ -1,11 +1,14 @@
 #pragma once
 // Module control's texts as the app-data side places them: the chat policy
-// prompt and the status texts of the modules module control answers for.
-// The status texts of modules still to come answer none until they exist.
+// prompt and the status texts of the modules module control answers for
+// (capabilities, settings, star map, documents, 3D viewer). Those come from
+// the live model; without one, or while a module's model is absent, its
+// status is none.
 //
-// Owner: the application, which installs it over its model and takes it
-// back before the model goes.
+// Owner: the application, which installs it over its model.
 // Thread: main thread. Failures: none.
+#include <QPointer>
+
 #include "app/ai/prompts/AIAppDataTextSources.h"
 
 namespace Orvanta {
@@ -14,12 +17,12 @@ class AppModel;
 
 class AIModuleControlTextSources final : public AIAppDataTextSources {
  public:
-  explicit AIModuleControlTextSources(const AppModel& model) : model_(model) {}
+  explicit AIModuleControlTextSources(AppModel* model = nullptr);
   QString chatPolicyPrompt() const override;
   std::optional<QString> statusText(AIAppDataStatus status) const override;
 
  private:
-  const AppModel& model_;
+  QPointer<AppModel> model_;
 };
 
 }  // namespace Orvanta

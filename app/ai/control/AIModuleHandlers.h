@@ -11,7 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/ai/control/AIModuleControl.h"
 #include "app/common/DesktopModule.h"
+#include "app/info/AstronomyRestartState.h"
+#include "app/info/PodcastCatcher.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
@@ -45,10 +48,11 @@ QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QStrin
 QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString command,
                                                         AIControlArguments arguments);
 
-// status, configure, clear; refresh waits for the services' clients.
-AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString& command,
-                                                 const AIControlArguments& arguments);
-AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments);
+// status, configure, refresh (through the module's client) and clear.
+QCoro::Task<AIAppControlResult<QString>> controlFlightTracker(AppModel& model, QString command,
+                                                              AIControlArguments arguments);
+QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString command,
+                                                      AIControlArguments arguments);
 
 // status and configure (detached); create_module, revise_module and
 // normal_chat check their arguments and then wait for the module creator.
@@ -68,6 +72,61 @@ AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& c
 // "date": YYYY-MM-DD (the start of that day in the weather location's zone)
 // or an ISO-8601 timestamp, 1800-01-01T00:00:00Z...2050-12-31T23:59:59Z.
 AIAppControlResult<QDateTime> planetaryDateArgument(const AppModel& model, const AIControlArguments& arguments);
+
+// The information modules over the interfaces their areas install; each
+// refuses with "<name> cannot be controlled by the assistant yet." while
+// its module is absent.
+class AstronomyWorkspaceControlling;
+struct SkyStar;
+// The orbital atlas: date, playback, rate, planet, camera, Mars shortcut.
+AIAppControlResult<QString> controlMoon(AppModel& model, const QString& command, const AIControlArguments& arguments);
+// "Moon Orbital Atlas: date ...", with the Mars block when asked for.
+QString orbitalAtlasStatus(const AppModel& model, const AstronomyWorkspaceControlling& atlas,
+                           bool includingMissionGeometry);
+// "rate" (else "speed") and "planet" (else "body"), by match key.
+AIAppControlResult<AstronomySpeed> astronomyRateArgument(const AIControlArguments& arguments);
+AIAppControlResult<AstronomyBody> astronomyBodyArgument(const AIControlArguments& arguments);
+// The star map; its help needs no workspace.
+QCoro::Task<AIAppControlResult<QString>> controlStarMap(AppModel& model, QString command,
+                                                        AIControlArguments arguments);
+// Also the star_map scope; none without the workspace. Never loads the sky.
+std::optional<QString> starMapStatusText(const AppModel& model);
+QString starSearchLine(const SkyStar& star);
+// status, configure (display_count), select (id) and refresh.
+QCoro::Task<AIAppControlResult<QString>> controlEarthquakes(AppModel& model, QString command,
+                                                            AIControlArguments arguments);
+// view, status, read, open (the viewer's file chooser), example, clear,
+// reset_view.
+AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& command,
+                                               const AIControlArguments& arguments);
+// Also the model_viewer scope; none without the viewer.
+std::optional<QString> modelViewerStatusText(AppModel& model);
+// The catcher's commands; play_requested reports its steps to `progress`.
+QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QString command,
+                                                         AIControlArguments arguments, AIControlProgress progress);
+// Subscribed show, else the best directory hit; then the asked-for or the
+// newest episode. "Playing <episode> from <podcast>."
+QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, QString show,
+                                                              std::optional<QString> episode,
+                                                              std::optional<bool> latest,
+                                                              AIControlProgress progress);
+// Over match keys: 0 equal, 100+ prefix, 1000+ contained, 2000+ containing,
+// else 10,000 + index; lower is better.
+int titleMatchScore(const QString& query, const QString& candidate, int index);
+// The best title below 10,000, the earlier on a tie; null for none.
+const PodcastSubscription* bestTitleMatch(const QString& key, const std::vector<PodcastSubscription>& subscriptions);
+const PodcastEpisode* bestTitleMatch(const QString& key, const std::vector<PodcastEpisode>& episodes);
+const PodcastSearchResult* bestSearchResultMatch(const QString& key, const std::vector<PodcastSearchResult>& results);
+// The latest publication date; a dated episode beats an undated one, the
+// earlier wins a tie, the first when none is dated; null for none.
+const PodcastEpisode* latestEpisode(const std::vector<PodcastEpisode>& episodes);
+
+// The documents commands; "help" needs no documents model.
+QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QString command,
+                                                            AIControlArguments arguments);
+// Also the documents scope: metadata only, never contents or fact values;
+// none without the documents model.
+std::optional<QString> documentsStatusText(AppModel& model);
 
 AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& command,
                                               const AIControlArguments& arguments);

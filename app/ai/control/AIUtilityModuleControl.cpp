@@ -57,23 +57,10 @@ AIAppControlResult<void> checkMoonWords(const AppModel& model, const AIControlAr
     if (const auto date = planetaryDateArgument(model, arguments); !date) return std::unexpected(date.error());
   }
   if (has(arguments, "rate") || has(arguments, "speed")) {
-    const auto rate = optionalStringArgument(has(arguments, "rate") ? "rate" : "speed", arguments);
-    if (!rate) return std::unexpected(rate.error());
-    static const std::set<QString> rates{"day",   "daily",   "1_day_per_second",  "month", "monthly",
-                                         "30_days_per_second", "year", "yearly", "365_days_per_second"};
-    if (!rates.contains(normalizedControlName(rate->value_or(QString())))) {
-      return std::unexpected(AIAppControlError::invalid(QStringLiteral("rate must be day, month, or year")));
-    }
+    if (const auto rate = astronomyRateArgument(arguments); !rate) return std::unexpected(rate.error());
   }
   if (has(arguments, "planet") || has(arguments, "body")) {
-    const auto planet = optionalStringArgument(has(arguments, "planet") ? "planet" : "body", arguments);
-    if (!planet) return std::unexpected(planet.error());
-    static const std::set<QString> planets{"mercury", "venus",  "earth",  "mars",
-                                           "jupiter", "saturn", "uranus", "neptune"};
-    if (!planets.contains(normalizedControlName(planet->value_or(QString())))) {
-      return std::unexpected(AIAppControlError::invalid(
-          QStringLiteral("planet must be Mercury, Venus, Earth, Mars, Jupiter, Saturn, Uranus, or Neptune")));
-    }
+    if (const auto planet = astronomyBodyArgument(arguments); !planet) return std::unexpected(planet.error());
   }
   return {};
 }

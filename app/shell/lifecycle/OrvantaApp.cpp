@@ -213,7 +213,7 @@ int OrvantaApp::run() {
   }
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
-  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(*model_));
+  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(model_.get()));
   installIssueReportConsent(&askIssueReportConsent);
   // The capability runtime works in the chat session's AI Workspace; agent
   // access comes back when the user left it on.

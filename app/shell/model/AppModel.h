@@ -72,6 +72,9 @@
 #include "app/info/TrackedFlight.h"
 #include "app/info/WeatherForecast.h"
 #include "app/info/XPostFeed.h"
+#include "app/info/EarthquakeFeed.h"
+#include "app/info/FlightTrackerFetching.h"
+#include "app/info/XPostFetching.h"
 #include "app/shell/model/DesktopWallpaperServicing.h"
 #include "app/synth/SynthInstrumentDesigning.h"
 // DJ mixer, recording and the restart workspace.
@@ -463,6 +466,16 @@ class AppModel : public QObject {
   std::optional<AstronomyRestartState> astronomyWorkspaceState() const {
     const auto* astronomy = services_.workServices.astronomy.get();
     return astronomy ? std::optional(astronomy->restartState()) : std::nullopt;
+  }
+  // What the assistant drives of the astronomy module and the podcast
+  // catcher; null until those modules hand them out.
+  AstronomyWorkspaceControlling* astronomyWorkspace() const {
+    auto* astronomy = services_.workServices.astronomy.get();
+    return astronomy ? astronomy->workspace() : nullptr;
+  }
+  PodcastCatcherControlling* podcastCatcher() const {
+    auto* podcasts = services_.workServices.podcasts.get();
+    return podcasts ? podcasts->catcher() : nullptr;
   }
   // The vocabulary study's card on show; none without the study.
   std::optional<VocabularyStudyCard> vocabularyStudyCard() const {
@@ -942,6 +955,13 @@ class AppModel : public QObject {
   std::shared_ptr<const TideForecast> cachedTideForecast;
   OptionalDateTime cachedTideFetchedAt;
   std::shared_ptr<const EarthquakeFeed> cachedEarthquakeFeed;
+  // The event the earthquake map window shows; kept across refreshes.
+  std::optional<EarthquakeEvent> selectedEarthquakeEvent;
+  // The information modules' clients, installed by their areas; without
+  // one the assistant's refresh of that module is refused.
+  std::shared_ptr<EarthquakeFeedFetching> earthquakeFeedClient;
+  std::shared_ptr<FlightTrackerFetching> flightTrackerClient;
+  std::shared_ptr<XPostFetching> xPostClient;
   // Keep the value in memory and store its JSON ("cachedTrackedFlight" with
   // format version 2); a record that cannot be encoded is kept but not stored.
   void saveCachedTrackedFlight(const TrackedFlight& flight);

@@ -74,8 +74,8 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::radar, [&] { return radarAppDataText(model, weatherZone); });
   capture.render(Scope::lunarLander, [&] { return status(Status::lunarLander); });
   capture.render(Scope::moon, [&] { return moonAppDataText(model, capturedAt, weatherZone); });
-  capture.render(Scope::tides, [&] { return tidesAppDataText(model); });
-  capture.render(Scope::earthquakes, [&] { return earthquakesAppDataText(model); });
+  capture.render(Scope::tides, [&] { return std::optional(tidesAppDataText(model, weatherZone)); });
+  capture.render(Scope::earthquakes, [&] { return std::optional(earthquakesAppDataText(model, weatherZone)); });
   capture.render(Scope::temperature, [&] { return std::optional(temperatureAppDataText(model, localZone)); });
   capture.render(Scope::system, [&] { return std::optional(systemAppDataText(model)); });
   capture.render(Scope::calculator, [&] { return std::optional(calculatorAppDataText(model)); });
@@ -106,6 +106,7 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::djDeck, [&] { return djDeckAppDataText(model); });
   capture.render(Scope::flightTracker, [&] { return std::optional(flightTrackerAppDataText(model, localZone)); });
   capture.render(Scope::xFeed, [&] { return std::optional(xFeedAppDataText(model, localZone)); });
+  capture.render(Scope::podcasts, [&] { return podcastsAppDataText(model); });
   capture.render(Scope::overview, [&] { return std::optional(overviewAppDataText(model)); });
   return snapshot;
 }

@@ -1,5 +1,5 @@
-// The fetched-data scopes: weather, radar, tides, earthquakes, the flight
-// tracker and the X feed. They only read the model's caches.
+// The fetched-data scopes: weather, radar, the flight tracker and the X
+// feed. They only read the model's caches.
 #include <QStringList>
 
 #include <algorithm>
@@ -44,19 +44,6 @@ std::optional<QString> radarAppDataText(const AppModel& model, const QTimeZone& 
   return QStringLiteral(
       "No JMA precipitation-radar frame is cached. Radar is available only for supported Japanese locations when "
       "the weather module is loaded.");
-}
-
-std::optional<QString> tidesAppDataText(const AppModel& model) {
-  if (model.cachedTideForecast) return std::nullopt;
-  return QStringLiteral("No successful official tide prediction is cached for ") + model.weatherLocationName() +
-         QStringLiteral(". The tides module may be disabled, loading, or unsupported at this location.");
-}
-
-std::optional<QString> earthquakesAppDataText(const AppModel& model) {
-  if (model.cachedEarthquakeFeed) return std::nullopt;
-  return QStringLiteral(
-      "No successful official earthquake feed is cached. The earthquakes module may be disabled, loading, or "
-      "unavailable.");
 }
 
 QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone) {

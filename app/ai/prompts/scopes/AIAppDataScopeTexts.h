@@ -18,6 +18,7 @@ namespace Orvanta {
 
 class AppModel;
 struct JMARadarFrame;
+struct EarthquakeEvent;
 
 QString overviewAppDataText(const AppModel& model);
 // "- order N; id (title): visibility, side, layout".
@@ -28,8 +29,6 @@ QString moduleLayoutLine(const AppModel& model, int position, DesktopModule modu
 // scope has no section).
 std::optional<QString> weatherAppDataText(const AppModel& model, const QDateTime& now, const QTimeZone& zone);
 std::optional<QString> radarAppDataText(const AppModel& model, const QTimeZone& zone);
-std::optional<QString> tidesAppDataText(const AppModel& model);
-std::optional<QString> earthquakesAppDataText(const AppModel& model);
 
 // Local zone.
 QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone);
@@ -68,5 +67,13 @@ QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone);
 QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone);
 // "#tag" then "@name", each only for a setting that is a valid source.
 QStringList xFeedSourceLabels(const QString& hashtag, const QString& mentionUsername);
+
+// In the weather location's zone. The caution line closes both texts.
+QString tidesAppDataText(const AppModel& model, const QTimeZone& zone);
+QString earthquakesAppDataText(const AppModel& model, const QTimeZone& zone);
+// "- id ...; <time>: M4.3; <place>", depth and JMA intensity when known.
+QString earthquakeEventLine(const EarthquakeEvent& event, const QTimeZone& zone);
+// In the weather location's zone; none without the podcast catcher.
+std::optional<QString> podcastsAppDataText(const AppModel& model);
 
 }  // namespace Orvanta

@@ -23,7 +23,8 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
   };
   const Case cases[] = {
       // 1-3: the star map, the runtime and the app answer before help.
-      {"Star-Map", "help", "{}", "error: Star Map" + notYet},
+      {"Star-Map", "help", "{}", "ok: Star Map (module starMap, scope star_map): status {}"},
+      {"Star-Map", "status", "{}", "error: Star Map" + notYet},
       {"runtime", "help", "{}", "error: The capability runtime" + notYet},
       {" App ", "Help", "{}", "ok: APP (module app, read scope settings)\n"},
       {"orvanta", "configure", R"({"display":"mirror"})", "error: Invalid app action: Unknown fields: display"},

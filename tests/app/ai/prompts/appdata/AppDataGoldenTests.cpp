@@ -18,6 +18,8 @@
 #include "app/ai/prompts/AISystemPrompts.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "AppDataModuleFixtures.h"
+#include "app/info/EarthquakeFeed.h"
+#include "app/info/PodcastCatcher.h"
 #include "app/support/ModelFixture.h"
 
 namespace {
@@ -167,6 +169,41 @@ const std::map<std::string, Applier>& appliers() {
          flight.fetchedAt = coreDate(v["fetchedAt"]);
          m.cachedTrackedFlight = flight;
        }},
+      {"cachedTideForecast",
+       [](AppModel& m, const Json& v) {
+         TideForecast forecast;
+         forecast.providerName = qtext(v["provider"]);
+         forecast.stationName = qtext(v["station"]);
+         forecast.datumDescription = qtext(v["datum"]);
+         forecast.currentLevelMeters = v["level"].get<double>();
+         forecast.trend = v["trend"] == "rising" ? TideTrend::rising : TideTrend::falling;
+         for (const auto& each : v["events"]) {
+           forecast.events.push_back({each["kind"] == "high" ? TideEventKind::high : TideEventKind::low,
+                                      coreDate(each["date"]), each["level"].get<double>()});
+         }
+         m.cachedTideForecast = std::make_shared<const TideForecast>(forecast);
+         if (v.contains("fetchedAt")) m.cachedTideFetchedAt = instant(v["fetchedAt"]);
+       }},
+      {"cachedEarthquakeFeed",
+       [](AppModel& m, const Json& v) {
+         EarthquakeFeed feed;
+         feed.provider = v["provider"] == "usgs" ? EarthquakeFeed::Provider::usgs : EarthquakeFeed::Provider::jma;
+         feed.regionName = qtext(v["region"]);
+         feed.fetchedAt = coreDate(v["fetchedAt"]);
+         for (int copy = 0; copy < v.value("repeat", 1); ++copy) {
+           for (const auto& each : v["events"]) {
+             EarthquakeEvent event;
+             event.id = qtext(each["id"]) + (copy ? QString::number(copy) : QString());
+             event.occurredAt = coreDate(each["at"]);
+             event.place = qtext(each["place"]);
+             event.magnitude = each["magnitude"].get<double>();
+             if (each.contains("depth")) event.depthKilometers = each["depth"].get<double>();
+             if (each.contains("intensity")) event.maximumIntensity = qtext(each["intensity"]);
+             feed.events.push_back(event);
+           }
+         }
+         m.cachedEarthquakeFeed = std::make_shared<const EarthquakeFeed>(feed);
+       }},
       {"xFeedHashtag", [](AppModel& m, const Json& v) { m.setXFeedHashtag(qtext(v)); }},
       {"xFeedMentionUsername", [](AppModel& m, const Json& v) { m.setXFeedMentionUsername(qtext(v)); }},
       {"xFeedDisplayCount", [](AppModel& m, const Json& v) { m.setXFeedDisplayCount(v.get<int>()); }},
@@ -247,18 +284,88 @@ class FixedAstronomy final : public AstronomyRestartControlling {
   AstronomyRestartState state_;
 };
 
+// The podcast catcher's side of the model, holding fixed state; nothing
+// here calls its operations.
+class FixedPodcasts final : public PodcastRestartControlling, public PodcastCatcherControlling {
+ public:
+  PodcastRestartState restartState() const override { return {}; }
+  void restore(const PodcastRestartState&) override {}
+  void stopPlayback() override {}
+  PodcastCatcherControlling* catcher() override { return this; }
+  const std::vector<PodcastSubscription>& subscriptions() const override { return subscriptionList; }
+  std::optional<QString> selectedSubscriptionID() const override { return selected; }
+  const std::vector<PodcastEpisode>& episodes() const override { return episodeList; }
+  const std::vector<PodcastSearchResult>& searchResults() const override { return results; }
+  std::optional<PodcastEpisode> currentEpisode() const override { return current; }
+  double currentTime() const override { return time; }
+  double duration() const override { return length; }
+  bool isPlaying() const override { return playing; }
+  std::optional<QString> errorMessage() const override { return std::nullopt; }
+  QCoro::Task<void> search(QString) override { co_return; }
+  void clearSearch() override {}
+  QCoro::Task<void> addFeed(QString) override { co_return; }
+  QCoro::Task<void> addSearchResult(PodcastSearchResult) override { co_return; }
+  QCoro::Task<void> selectSubscription(QString) override { co_return; }
+  void removeSelectedSubscription() override {}
+  void play(const PodcastEpisode&) override {}
+  void togglePlayback() override {}
+  void pause() override {}
+  void seek(double) override {}
+  void stop() override {}
+
+  std::vector<PodcastSubscription> subscriptionList;
+  std::optional<QString> selected;
+  std::vector<PodcastEpisode> episodeList;
+  std::vector<PodcastSearchResult> results;
+  std::optional<PodcastEpisode> current;
+  double time = 0;
+  double length = 0;
+  bool playing = false;
+};
+
+// "podcasts": {"subscriptions": N, "episodes": [...], "results": N, ...};
+// counts make numbered copies so that the lists' limits show.
+std::unique_ptr<FixedPodcasts> podcastsOf(const Json& v) {
+  auto podcasts = std::make_unique<FixedPodcasts>();
+  for (int index = 1; index <= v.value("subscriptions", 0); ++index) {
+    podcasts->subscriptionList.push_back({QStringLiteral("feed-%1").arg(index), QStringLiteral("Show %1").arg(index),
+                                          QStringLiteral("Host %1").arg(index), QUrl(), std::nullopt});
+  }
+  for (const auto& each : v.value("episodes", Json::array())) {
+    PodcastEpisode episode;
+    episode.id = qtext(each["id"]);
+    episode.title = each.contains("repeat") ? qtext(each["title"]).repeated(each["repeat"].get<int>())
+                                            : qtext(each["title"]);
+    if (each.contains("published")) episode.publishedAt = coreDate(each["published"]);
+    if (each.contains("duration")) episode.duration = each["duration"].get<double>();
+    podcasts->episodeList.push_back(episode);
+  }
+  for (int index = 1; index <= v.value("results", 0); ++index) {
+    podcasts->results.push_back({1000 + index, QStringLiteral("Result %1").arg(index), QStringLiteral("Author"),
+                                 QUrl(), std::nullopt});
+  }
+  if (v.contains("selected")) podcasts->selected = qtext(v["selected"]);
+  if (v.value("currentIsFirst", false)) podcasts->current = podcasts->episodeList.front();
+  podcasts->time = v.value("time", 0.0);
+  podcasts->length = v.value("duration", 0.0);
+  podcasts->playing = v.value("playing", false);
+  return podcasts;
+}
+
 class AppDataGoldenTest : public OrvantaTest::ModelFixture, public ::testing::WithParamInterface<std::string> {
  protected:
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
     if (astronomy_) services.workServices.astronomy = std::make_unique<FixedAstronomy>(*astronomy_);
     AppDataFixtures::addModules(modules_, services);
+    if (podcasts_) services.workServices.podcasts = podcastsOf(*podcasts_);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
   std::optional<AstronomyRestartState> astronomy_;
   // The modules the case publishes (AppDataModuleFixtures.h).
   Json modules_ = Json::object();
+  std::optional<Json> podcasts_;
 };
 
 TEST_P(AppDataGoldenTest, RendersTheExpectedText) {
@@ -279,6 +386,7 @@ TEST_P(AppDataGoldenTest, RendersTheExpectedText) {
     astronomy_ = state;
   }
   modules_ = spec.value("modules", Json::object());
+  if (spec.contains("podcasts")) podcasts_ = spec["podcasts"];
   AppModel& appModel = model();
   const Json state = spec.value("state", Json::object());
   for (const auto& [key, value] : state.items()) {
