@@ -47,7 +47,7 @@ class MCPServerFixture : public ModelFixture {
 
   std::unique_ptr<Orvanta::OrvanMCPControl> makeControl() {
     auto control = std::make_unique<Orvanta::OrvanMCPControl>(
-        Orvanta::OrvanMCPEnvironment{root(), &store(), [this] { return consent_; }});
+        Orvanta::OrvanMCPEnvironment{root(), &store(), [this] { return consent_; }, nullptr});
     control->attach(model(), access_);
     return control;
   }
