@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 
-#include "app/platform/KeychainStore.h"
 #include "tests/app/created-modules/mcp/mcp_server/MCPServerFixture.h"
 
 namespace Orvanta {
@@ -16,23 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using Connection = OrvanMCPChatGPTConnection;
 
-class MemoryKeychain : public KeychainStore {
- public:
-  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item) override {
-    const auto found = items.find(item.service + u'/' + item.account);
-    co_return found == items.end() ? std::optional<QString>() : std::optional<QString>(found->second);
-  }
-  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
-    items[item.service + u'/' + item.account] = secret;
-    co_return std::expected<void, KeychainError>{};
-  }
-  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) override {
-    items.erase(item.service + u'/' + item.account);
-    co_return std::expected<void, KeychainError>{};
-  }
-  std::map<QString, QString> items;
-};
-
 const QString firstID = QStringLiteral("tunnel_0123456789abcdef0123456789abcdef");
 const QString secondID = QStringLiteral("tunnel_fedcba9876543210fedcba9876543210");
 
@@ -40,18 +22,11 @@ class MCPTunnelTest : public OrvantaTest::MCPServerFixture {
  protected:
   void SetUp() override {
     MCPServerFixture::SetUp();
-    keychain_ = std::make_shared<MemoryKeychain>();
-    control_.reset();
-    control_ = std::make_unique<OrvanMCPControl>(OrvanMCPEnvironment{root(), &store(), [] { return true; }, keychain_});
-    control_->attach(model(), access_);
-    client_ = fs::path(workspace_.path().toStdString()) / "client" / "tunnel-client";
-    fs::create_directories(client_.parent_path());
-    fs::copy_file(ORVANTA_SOURCE_DIR "/tests/app/created-modules/mcp/mcp_server/fixtures/fake-tunnel-client", client_);
-    setMode("ready");
+    client_ = fakeTunnelClient("ready");
     ASSERT_TRUE(control_->start());
   }
 
-  void setMode(const char* mode) { std::ofstream(client_.parent_path() / "mode") << mode; }
+  void setMode(const char* mode) { fakeTunnelClient(mode); }
   Connection& connection() { return control_->chatGPTConnection(); }
   static fs::path bridge() { return fs::path(QCoreApplication::applicationDirPath().toStdString()) / "OrvantaMCP"; }
 
@@ -78,7 +53,6 @@ class MCPTunnelTest : public OrvantaTest::MCPServerFixture {
     return AIJSONValue::parse(file.readAll().toStdString());
   }
 
-  std::shared_ptr<MemoryKeychain> keychain_;
   fs::path client_;
 };
 
