@@ -135,8 +135,9 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
         context.data(),
         [self, request = std::move(request), stop, respond = std::move(respond)]() mutable {
           if (!self) {
-            const AIJSONValue id = request.contains("id") ? request["id"] : AIJSONValue(nullptr);
-            respond(mcpErrorResponse(id, -32001, "MCP access is disabled."));
+            // A notification gets no answer, even now.
+            respond(request.contains("id") ? mcpErrorResponse(request["id"], -32001, "MCP access is disabled.")
+                                           : noReply());
             return;
           }
           [](QPointer<OrvanMCPControl> self, AIJSONValue request, std::stop_token stop,
