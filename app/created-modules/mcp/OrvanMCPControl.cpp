@@ -222,21 +222,18 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::handle(AIJSONValue request, std::stop_
   }
   const std::string method = request["method"].get<std::string>();
   const AIJSONValue params = request.contains("params") ? request["params"] : AIJSONValue::object();
-  if (notification) {
-    if (method == "notifications/cancelled" && params.contains("requestId")) {
-      const auto key = jsonText(params["requestId"]);
-      if (key) {
-        if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
-      }
+  if (method == "notifications/cancelled" && params.contains("requestId")) {
+    if (const auto key = jsonText(params["requestId"])) {
+      if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
     }
-    co_return noReply();
   }
+  if (notification) co_return noReply();
   if (method == "initialize") {
     auto result = mcpInitializeResult(params);
     if (!result) co_return mcpErrorResponse(id, -32602, "Invalid initialization parameters.");
     co_return mcpSuccessResponse(id, std::move(*result));
   }
-  if (method == "ping" || method.starts_with("notifications/")) {
+  if (method == "ping" || method == "notifications/initialized" || method == "notifications/cancelled") {
     co_return mcpSuccessResponse(id, AIJSONValue::object());
   }
   if (method == "tools/list") co_return mcpSuccessResponse(id, AIJSONValue{{"tools", mcpToolDefinitions()}});
