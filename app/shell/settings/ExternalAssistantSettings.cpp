@@ -167,8 +167,10 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
   auto* toggle = new QCheckBox(settingsText("Enable MCP access"), body);
   toggle->setObjectName(QStringLiteral("enableMCPAccessToggle"));
   QObject::connect(toggle, &QCheckBox::clicked, body, [this, toggle](bool on) {
-    setAccessEnabled(on);
+    // The box shows the endpoint, not the click: unchanged while the consent alert asks.
     const QSignalBlocker blocker(toggle);
+    toggle->setChecked(!on);
+    setAccessEnabled(on);
     toggle->setChecked(control_ && control_->isEnabled());
   });
   rows->addWidget(toggle);
