@@ -53,7 +53,9 @@ QCoro::Task<void> revokeOwner(std::shared_ptr<OrvanCapabilityAccess> access, std
 }  // namespace
 
 OrvanMCPControl::OrvanMCPControl(OrvanMCPEnvironment environment)
-    : environment_(std::move(environment)), context_(std::make_unique<QObject>()) {}
+    : environment_(std::move(environment)),
+      chatGPTConnection_(std::make_unique<OrvanMCPChatGPTConnection>(environment_.keychain)),
+      context_(std::make_unique<QObject>()) {}
 
 OrvanMCPControl::~OrvanMCPControl() {
   installMCPOwnerCheck({});
@@ -133,8 +135,9 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
         context.data(),
         [self, request = std::move(request), stop, respond = std::move(respond)]() mutable {
           if (!self) {
-            const AIJSONValue id = request.contains("id") ? request["id"] : AIJSONValue(nullptr);
-            respond(mcpErrorResponse(id, -32001, "MCP access is disabled."));
+            // A notification gets no answer, even now.
+            respond(request.contains("id") ? mcpErrorResponse(request["id"], -32001, "MCP access is disabled.")
+                                           : noReply());
             return;
           }
           [](QPointer<OrvanMCPControl> self, AIJSONValue request, std::stop_token stop,
@@ -168,6 +171,7 @@ OrvanCapabilityResult<void> OrvanMCPControl::enable() {
 }
 
 void OrvanMCPControl::tearDown() {
+  chatGPTConnection_->stop();
   std::optional<fs::path> socketFolder;
   if (grant_) socketFolder = fs::path(grant_->socket).parent_path();
   grant_.reset();
@@ -218,21 +222,18 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::handle(AIJSONValue request, std::stop_
   }
   const std::string method = request["method"].get<std::string>();
   const AIJSONValue params = request.contains("params") ? request["params"] : AIJSONValue::object();
-  if (notification) {
-    if (method == "notifications/cancelled" && params.contains("requestId")) {
-      const auto key = jsonText(params["requestId"]);
-      if (key) {
-        if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
-      }
+  if (method == "notifications/cancelled" && params.contains("requestId")) {
+    if (const auto key = jsonText(params["requestId"])) {
+      if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
     }
-    co_return noReply();
   }
+  if (notification) co_return noReply();
   if (method == "initialize") {
     auto result = mcpInitializeResult(params);
     if (!result) co_return mcpErrorResponse(id, -32602, "Invalid initialization parameters.");
     co_return mcpSuccessResponse(id, std::move(*result));
   }
-  if (method == "ping" || method.starts_with("notifications/")) {
+  if (method == "ping" || method == "notifications/initialized" || method == "notifications/cancelled") {
     co_return mcpSuccessResponse(id, AIJSONValue::object());
   }
   if (method == "tools/list") co_return mcpSuccessResponse(id, AIJSONValue{{"tools", mcpToolDefinitions()}});
@@ -349,6 +350,86 @@ QCoro::Task<std::expected<fs::path, QString>> OrvanMCPControl::prepareClaudeExte
   }
   if (!built) co_return std::unexpected(message(built.error()));
   co_return *built;
+}
+
+std::optional<fs::path> OrvanMCPControl::tunnelClientURL() const {
+  if (environment_.defaults) {
+    if (const auto stored = environment_.defaults->string(tunnelClientKey)) return fs::path(stored->toStdString());
+  }
+  return OrvanMCPChatGPTConnection::defaultClientURL();
+}
+
+QString OrvanMCPControl::savedTunnelID() const {
+  return environment_.defaults ? environment_.defaults->string(tunnelIDKey).value_or(QString()) : QString();
+}
+
+QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPControl::connectChatGPT(QString tunnelID, fs::path client,
+                                                                       QString runtimeKey, fs::path bridge,
+                                                                       std::stop_token stop) {
+  const auto unavailable = [] {
+    return std::unexpected<OrvanMCPTunnelFailure>(
+        OrvanSystemError{"MCP access is off or was restarted. Enable MCP access, then connect ChatGPT again."});
+  };
+  if (!isEnabled_ || !grant_) co_return unavailable();
+  const std::string owner = grant_->owner;
+  QPointer<OrvanMCPControl> self(this);
+  QString key = runtimeKey;
+  if (key.isEmpty()) {
+    auto loading = chatGPTConnection_->loadRuntimeKey(tunnelID);
+    auto loaded = co_await loading;
+    if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+    if (!loaded) co_return std::unexpected(loaded.error());
+    key = loaded->value_or(QString());
+  }
+  if (const auto refused = OrvanMCPChatGPTConnection::validate(tunnelID, key)) {
+    co_return std::unexpected<OrvanMCPTunnelFailure>(*refused);
+  }
+  auto starting = chatGPTConnection_->start(client, tunnelID, key, bridge, grantFile(), tunnelReadinessSeconds, stop);
+  auto started = co_await starting;
+  if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+  if (!started) co_return std::unexpected(started.error());
+  if (stop.stop_requested()) {
+    chatGPTConnection_->stop();
+    co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+  }
+  if (!isEnabled_ || !grant_ || grant_->owner != owner) {
+    chatGPTConnection_->stop();
+    co_return unavailable();
+  }
+  auto saving = chatGPTConnection_->saveRuntimeKey(key, tunnelID);
+  auto saved = co_await saving;
+  if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+  if (!saved) {
+    chatGPTConnection_->stop();
+    co_return std::unexpected(saved.error());
+  }
+  const QString previous = savedTunnelID();
+  if (environment_.defaults) {
+    environment_.defaults->set(tunnelIDKey, DefaultsValue(tunnelID));
+    environment_.defaults->set(tunnelClientKey, DefaultsValue(QString::fromStdString(client.string())));
+  }
+  if (!previous.isEmpty() && previous != tunnelID) {
+    auto deleting = chatGPTConnection_->saveRuntimeKey(QString(), previous);
+    [[maybe_unused]] auto deleted = co_await deleting;
+  }
+  co_return OrvanMCPTunnelResult<void>{};
+}
+
+QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPControl::forgetChatGPTTunnel() {
+  chatGPTConnection_->stop();
+  const QString saved = savedTunnelID();
+  QPointer<OrvanMCPControl> self(this);
+  if (!saved.isEmpty()) {
+    auto deleting = chatGPTConnection_->saveRuntimeKey(QString(), saved);
+    auto deleted = co_await deleting;
+    if (!self) co_return std::unexpected<OrvanMCPTunnelFailure>(OrvanCancellation{});
+    if (!deleted) co_return std::unexpected(deleted.error());
+  }
+  if (environment_.defaults) {
+    environment_.defaults->removeObject(tunnelIDKey);
+    environment_.defaults->removeObject(tunnelClientKey);
+  }
+  co_return OrvanMCPTunnelResult<void>{};
 }
 
 }  // namespace Orvanta

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/providers/AIJSONValue.h"
+#include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
 #include "app/created-modules/mcp/OrvanMCPGrant.h"
 #include "app/created-modules/runtime/OrvanCapabilitySocket.h"
 #include "app/shell/model/PendingWorkServices.h"
@@ -31,6 +32,7 @@
 namespace Orvanta {
 
 class AppModel;
+class KeychainStore;
 class OrvanCapabilityAccess;
 class UserDefaults;
 
@@ -39,6 +41,7 @@ struct OrvanMCPEnvironment {
   UserDefaults* defaults = nullptr;  // not owned; outlives the control
   // Modal: true only for "Enable MCP access".
   std::function<bool()> askConsent;
+  std::shared_ptr<KeychainStore> keychain;  // the tunnel's runtime keys
 };
 
 class OrvanMCPControl : public QObject, public OrvanMCPControlling {
@@ -49,6 +52,9 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   static constexpr double requestTimeoutSeconds = 300;
   static constexpr std::size_t maximumResponseBytes = 2'097'152;
   static inline const QString enabledKey = QStringLiteral("OrvantaMCPEnabled");
+  static inline const QString tunnelIDKey = QStringLiteral("OrvantaChatGPTTunnelID");
+  static inline const QString tunnelClientKey = QStringLiteral("OrvantaChatGPTTunnelClient");
+  static constexpr double tunnelReadinessSeconds = 45;
 
   explicit OrvanMCPControl(OrvanMCPEnvironment environment);
   ~OrvanMCPControl() override;
@@ -88,6 +94,18 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   QCoro::Task<std::expected<std::filesystem::path, QString>> prepareClaudeExtension(std::filesystem::path helper,
                                                                                    std::stop_token stop);
 
+  // The ChatGPT tunnel to this endpoint, and its kept settings: the stored
+  // client or the default one; connect starts the tunnel with the typed key
+  // (else the stored one) and keeps the ID, client and key once it is ready;
+  // forget stops it and removes all three.
+  OrvanMCPChatGPTConnection& chatGPTConnection() { return *chatGPTConnection_; }
+  std::optional<std::filesystem::path> tunnelClientURL() const;
+  QString savedTunnelID() const;
+  QCoro::Task<OrvanMCPTunnelResult<void>> connectChatGPT(QString tunnelID, std::filesystem::path client,
+                                                        QString runtimeKey, std::filesystem::path bridge,
+                                                        std::stop_token stop);
+  QCoro::Task<OrvanMCPTunnelResult<void>> forgetChatGPTTunnel();
+
   // Whether the capability runtime's owner label belongs to the grant in force.
   bool holdsOwnerLabel(const std::string& owner) const;
 
@@ -107,6 +125,7 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
                                           std::stop_token stop);
 
   OrvanMCPEnvironment environment_;
+  std::unique_ptr<OrvanMCPChatGPTConnection> chatGPTConnection_;
   QPointer<AppModel> model_;
   std::weak_ptr<OrvanCapabilityAccess> access_;
   bool isEnabled_ = false;

@@ -30,8 +30,10 @@ bool askMCPConsent() {
   return alert.clickedButton() == allow;
 }
 
-std::unique_ptr<OrvanMCPControl> makeMCPControl(const std::filesystem::path& workspaceRoot, UserDefaults& defaults) {
-  return std::make_unique<OrvanMCPControl>(OrvanMCPEnvironment{workspaceRoot, &defaults, askMCPConsent});
+std::unique_ptr<OrvanMCPControl> makeMCPControl(const std::filesystem::path& workspaceRoot, UserDefaults& defaults,
+                                               std::shared_ptr<KeychainStore> keychain) {
+  return std::make_unique<OrvanMCPControl>(
+      OrvanMCPEnvironment{workspaceRoot, &defaults, askMCPConsent, std::move(keychain)});
 }
 
 void installMCPServer(OrvanMCPControl& control, AppModel& model, std::weak_ptr<OrvanCapabilityAccess> access) {

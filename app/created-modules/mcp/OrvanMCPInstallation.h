@@ -13,7 +13,8 @@ namespace Orvanta {
 // "Allow external assistants to control Orvanta?", "Enable MCP access" and "Cancel".
 bool askMCPConsent();
 
-std::unique_ptr<OrvanMCPControl> makeMCPControl(const std::filesystem::path& workspaceRoot, UserDefaults& defaults);
+std::unique_ptr<OrvanMCPControl> makeMCPControl(const std::filesystem::path& workspaceRoot, UserDefaults& defaults,
+                                               std::shared_ptr<KeychainStore> keychain);
 
 // Connects the control to the model and the runtime, then serves again when
 // the user left access on.

@@ -192,7 +192,7 @@ int OrvantaApp::run() {
   // serves once the model and the capability runtime exist.
   OrvanMCPControl* mcpControl = nullptr;
   if (chatSession) {
-    auto control = makeMCPControl(chatSession->workspaceRootURL(), *defaults_);
+    auto control = makeMCPControl(chatSession->workspaceRootURL(), *defaults_, services.keychain);
     mcpControl = control.get();
     services.workServices.mcpControl = std::move(control);
   }

@@ -3,9 +3,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -18,8 +24,24 @@ namespace Orvanta {
 
 namespace {
 
+using TunnelState = OrvanMCPChatGPTConnection::State;
+
 void copyText(const QString& text) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+QLabel* link(const QString& title, const QUrl& page, const ExternalAssistantApplications& applications,
+             QWidget* parent) {
+  auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(page.toString(), title.toHtmlEscaped()), parent);
+  label->setTextFormat(Qt::RichText);
+  QObject::connect(label, &QLabel::linkActivated, label,
+                   [open = applications.openURL](const QString& address) { if (open) open(QUrl(address)); });
+  return label;
+}
+
+bool namesExecutable(const QString& path) {
+  const QFileInfo info(path);
+  return !path.isEmpty() && info.isFile() && info.isExecutable();
 }
 
 }  // namespace
@@ -32,6 +54,13 @@ ExternalAssistantApplications ExternalAssistantApplications::standard() {
           },
           [](const QString& application, const QString& file) {
             return QProcess::startDetached(application, {file});
+          },
+          [](const QUrl& page) { return QDesktopServices::openUrl(page); },
+          [](QWidget* parent) -> std::optional<QString> {
+            QFileDialog dialog(parent, settingsText("Choose the tunnel-client executable installed from OpenAI."));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+            return dialog.selectedFiles().front();
           }};
 }
 
@@ -46,6 +75,7 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(6);
+  OrvanMCPChatGPTConnection& tunnel = control.chatGPTConnection();
 
   auto* connect = new QPushButton(this);
   connect->setObjectName(QStringLiteral("connectClaudeButton"));
@@ -54,6 +84,41 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   rows->addWidget(captionLabel(settingsText("Connect Claude Desktop, then approve the Orvanta extension in Claude. "
                                             "Keep Orvanta running while using its tools."),
                                this));
+
+  auto* chatGPT = new QPushButton(this);
+  chatGPT->setObjectName(QStringLiteral("connectChatGPTButton"));
+  QObject::connect(chatGPT, &QPushButton::clicked, this, [this] { connectOrOpenChatGPT(); });
+  rows->addWidget(chatGPT);
+  rows->addWidget(captionLabel(settingsText("Connect through a private OpenAI tunnel. First-time setup needs a tunnel "
+                                            "ID, runtime key and ChatGPT access to custom MCP servers."),
+                               this));
+  auto* starting = new QWidget(this);
+  starting->setObjectName(QStringLiteral("tunnelStartingRow"));
+  auto* startingRow = new QHBoxLayout(starting);
+  startingRow->setContentsMargins(0, 0, 0, 0);
+  auto* progress = new QProgressBar(starting);
+  progress->setRange(0, 0);
+  progress->setMaximumWidth(80);
+  startingRow->addWidget(progress);
+  startingRow->addWidget(captionLabel(settingsText("Starting ChatGPT tunnel…"), starting));
+  startingRow->addStretch();
+  rows->addWidget(starting);
+  auto* running = new QWidget(this);
+  running->setObjectName(QStringLiteral("tunnelRunningRow"));
+  auto* runningRow = new QHBoxLayout(running);
+  runningRow->setContentsMargins(0, 0, 0, 0);
+  runningRow->addWidget(symbolLabel(settingsText("ChatGPT tunnel running"), QStringLiteral("checkmark.circle"), running));
+  auto* disconnect = new QPushButton(settingsText("Disconnect ChatGPT"), running);
+  disconnect->setObjectName(QStringLiteral("disconnectChatGPTButton"));
+  QObject::connect(disconnect, &QPushButton::clicked, this, [this] { disconnectChatGPT(); });
+  runningRow->addWidget(disconnect);
+  runningRow->addStretch();
+  rows->addWidget(running);
+  auto* setup = new QPushButton(settingsText("ChatGPT connection settings"), this);
+  setup->setObjectName(QStringLiteral("chatGPTSettingsButton"));
+  QObject::connect(setup, &QPushButton::clicked, this, [this] { showChatGPTSetup(); });
+  rows->addWidget(setup);
+
   auto* disable = new QPushButton(settingsText("Disable external control"), this);
   disable->setObjectName(QStringLiteral("disableExternalControlButton"));
   QObject::connect(disable, &QPushButton::clicked, this, [this] { disableExternalControl(); });
@@ -69,20 +134,32 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   line->setObjectName(QStringLiteral("externalAssistantMessage"));
   rows->addWidget(line);
 
-  const auto redraw = [this, connect, disable, line] {
+  const auto redraw = [this, connect, chatGPT, starting, running, setup, disable, line] {
     if (!control_) return;
+    const auto state = control_->chatGPTConnection().state();
     connect->setText(preparing_ ? settingsText("Preparing connection…") : settingsText("Connect Claude"));
     connect->setEnabled(!isConnecting());
+    chatGPT->setText(state == TunnelState::running ? settingsText("Open ChatGPT") : settingsText("Connect ChatGPT"));
+    chatGPT->setEnabled(!isConnecting() && state != TunnelState::starting && state != TunnelState::stopping);
+    starting->setVisible(state == TunnelState::starting);
+    running->setVisible(state == TunnelState::running);
+    setup->setEnabled(!isConnecting());
     disable->setVisible(control_->isEnabled());
-    const auto shown = control_->errorMessage() ? control_->errorMessage() : feedback_;
+    auto shown = control_->errorMessage();
+    if (!shown) shown = control_->chatGPTConnection().errorMessage();
+    if (!shown) shown = feedback_;
     line->setText(shown.value_or(QString()));
     line->setVisible(shown.has_value());
   };
   follow(&control, this, redraw, &OrvanMCPControl::isEnabledChanged, &OrvanMCPControl::errorMessageChanged);
+  follow(&tunnel, this, redraw, &OrvanMCPChatGPTConnection::stateChanged, &OrvanMCPChatGPTConnection::errorMessageChanged);
   QObject::connect(this, &ExternalAssistantSettings::changed, this, redraw);
 }
 
-ExternalAssistantSettings::~ExternalAssistantSettings() { cancelConnection(); }
+ExternalAssistantSettings::~ExternalAssistantSettings() {
+  cancelConnection();
+  delete sheet_.data();
+}
 
 QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
   QVBoxLayout* rows = nullptr;
@@ -90,8 +167,10 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
   auto* toggle = new QCheckBox(settingsText("Enable MCP access"), body);
   toggle->setObjectName(QStringLiteral("enableMCPAccessToggle"));
   QObject::connect(toggle, &QCheckBox::clicked, body, [this, toggle](bool on) {
-    setAccessEnabled(on);
+    // The box shows the endpoint, not the click: unchanged while the consent alert asks.
     const QSignalBlocker blocker(toggle);
+    toggle->setChecked(!on);
+    setAccessEnabled(on);
     toggle->setChecked(control_ && control_->isEnabled());
   });
   rows->addWidget(toggle);
@@ -108,12 +187,9 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
                    "Tunnel with this helper as its stdio server. Keep Orvanta running while connected. File pickers "
                    "and system permissions require interaction on this computer."),
       body));
-  auto* guide = new QLabel(body);
-  guide->setTextFormat(Qt::RichText);
-  guide->setOpenExternalLinks(true);
-  guide->setText(QStringLiteral("<a href=\"https://platform.openai.com/docs/guides/secure-mcp-tunnels\">%1</a>")
-                     .arg(settingsText("ChatGPT connection setup").toHtmlEscaped()));
-  rows->addWidget(guide);
+  rows->addWidget(link(settingsText("ChatGPT connection setup"),
+                       QUrl(QStringLiteral("https://platform.openai.com/docs/guides/secure-mcp-tunnels")), applications_,
+                       body));
   follow(control_.data(), body, [this, toggle, copyConfiguration, copyCommand] {
     const bool enabled = control_ && control_->isEnabled();
     const QSignalBlocker blocker(toggle);
@@ -122,6 +198,162 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
     copyCommand->setVisible(enabled);
   }, &OrvanMCPControl::isEnabledChanged);
   return body;
+}
+
+QDialog* ExternalAssistantSettings::makeSetupSheet() {
+  auto* sheet = new QDialog(window());
+  sheet->setObjectName(QStringLiteral("chatGPTSetupSheet"));
+  sheet->setWindowTitle(settingsText("Connect ChatGPT"));
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->setFixedWidth(600);
+  auto* rows = new QVBoxLayout(sheet);
+  rows->setContentsMargins(24, 24, 24, 24);
+  rows->setSpacing(14);
+  auto* title = new QLabel(settingsText("Connect ChatGPT"), sheet);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+  title->setFont(titleFont);
+  rows->addWidget(title);
+  rows->addWidget(captionLabel(settingsText("Create an OpenAI tunnel associated with your ChatGPT workspace and a "
+                                            "runtime key with Tunnels Read and Use permissions. These are separate "
+                                            "from your ChatGPT subscription."),
+                               sheet));
+  auto* links = new QHBoxLayout;
+  links->addWidget(link(settingsText("Open tunnel settings"), OrvanMCPChatGPTConnection::tunnelSettingsURL, applications_, sheet));
+  links->addWidget(link(settingsText("Create runtime key"), OrvanMCPChatGPTConnection::apiKeysURL, applications_, sheet));
+  links->addStretch();
+  rows->addLayout(links);
+  auto* id = new QLineEdit(tunnelID, sheet);
+  id->setObjectName(QStringLiteral("tunnelIDField"));
+  id->setPlaceholderText(settingsText("Tunnel ID"));
+  rows->addWidget(id);
+  auto* key = new QLineEdit(sheet);
+  key->setObjectName(QStringLiteral("runtimeKeyField"));
+  key->setEchoMode(QLineEdit::Password);
+  key->setContextMenuPolicy(Qt::NoContextMenu);
+  key->setAttribute(Qt::WA_InputMethodEnabled, false);
+  rows->addWidget(key);
+  rows->addWidget(captionLabel(settingsText("The runtime key is saved in this computer's keyring and used only by the "
+                                            "tunnel client. Tool results are shared with ChatGPT. Keep Orvanta "
+                                            "running; no tunnel starts automatically at login."),
+                               sheet));
+  auto* clientRow = new QHBoxLayout;
+  auto* client = new QLineEdit(clientPath, sheet);
+  client->setObjectName(QStringLiteral("tunnelClientField"));
+  client->setPlaceholderText(settingsText("Tunnel client path"));
+  clientRow->addWidget(client);
+  auto* choose = new QPushButton(settingsText("Choose…"), sheet);
+  QObject::connect(choose, &QPushButton::clicked, sheet, [this] { chooseTunnelClient(); });
+  clientRow->addWidget(choose);
+  rows->addLayout(clientRow);
+  auto* install = new QWidget(sheet);
+  install->setObjectName(QStringLiteral("tunnelInstallHint"));
+  auto* installRows = new QVBoxLayout(install);
+  installRows->setContentsMargins(0, 0, 0, 0);
+  installRows->addWidget(captionLabel(
+      settingsText("Install OpenAI's tunnel client, then choose its executable or reopen these settings."), install));
+  auto* installRow = new QHBoxLayout;
+  auto* copyInstall = new QPushButton(settingsText("Copy installation command"), install);
+  QObject::connect(copyInstall, &QPushButton::clicked, sheet, [this] { copyInstallationCommand(); });
+  installRow->addWidget(copyInstall);
+  installRow->addWidget(link(settingsText("Installation instructions"), OrvanMCPChatGPTConnection::installURL, applications_, install));
+  installRow->addStretch();
+  installRows->addLayout(installRow);
+  rows->addWidget(install);
+  rows->addWidget(captionLabel(
+      settingsText("When the tunnel is ready, add Orvanta in ChatGPT: Add custom MCP server → Tunnel, select your "
+                   "tunnel ID and choose No Authentication. Review and approve access, then select Orvanta in a "
+                   "conversation's tools. Do not paste the runtime key into ChatGPT."),
+      sheet));
+  auto* starting = new QWidget(sheet);
+  auto* startingRow = new QHBoxLayout(starting);
+  startingRow->setContentsMargins(0, 0, 0, 0);
+  auto* progress = new QProgressBar(starting);
+  progress->setRange(0, 0);
+  progress->setMaximumWidth(80);
+  startingRow->addWidget(progress);
+  startingRow->addWidget(captionLabel(settingsText("Starting ChatGPT tunnel…"), starting));
+  startingRow->addStretch();
+  rows->addWidget(starting);
+  auto* line = captionLabel(QString(), sheet);
+  line->setObjectName(QStringLiteral("chatGPTSetupMessage"));
+  rows->addWidget(line);
+
+  auto* actions = new QHBoxLayout;
+  auto* start = new QPushButton(settingsText("Start tunnel and open ChatGPT"), sheet);
+  start->setObjectName(QStringLiteral("startTunnelButton"));
+  QObject::connect(start, &QPushButton::clicked, sheet, [this] { startFromSetup(); });
+  auto* open = new QPushButton(settingsText("Open ChatGPT"), sheet);
+  QObject::connect(open, &QPushButton::clicked, sheet, [this] { openChatGPT(); });
+  auto* disconnect = new QPushButton(settingsText("Disconnect ChatGPT"), sheet);
+  QObject::connect(disconnect, &QPushButton::clicked, sheet, [this] { disconnectChatGPT(); });
+  auto* diagnostics = new QLabel(sheet);
+  diagnostics->setTextFormat(Qt::RichText);
+  QObject::connect(diagnostics, &QLabel::linkActivated, diagnostics,
+                   [this](const QString& address) { if (applications_.openURL) applications_.openURL(QUrl(address)); });
+  for (QWidget* each : std::initializer_list<QWidget*>{start, open, disconnect, diagnostics}) actions->addWidget(each);
+  actions->addStretch();
+  auto* done = new QPushButton(settingsText("Done"), sheet);
+  done->setShortcut(QKeySequence::Cancel);
+  QObject::connect(done, &QPushButton::clicked, sheet, [this] { closeChatGPTSetup(); });
+  actions->addWidget(done);
+  rows->addLayout(actions);
+  auto* forget = new QPushButton(settingsText("Forget ChatGPT connection"), sheet);
+  forget->setObjectName(QStringLiteral("forgetChatGPTButton"));
+  QObject::connect(forget, &QPushButton::clicked, sheet, [this] { forgetChatGPTConnection(); });
+  rows->addWidget(forget, 0, Qt::AlignLeft);
+
+  QObject::connect(id, &QLineEdit::textEdited, sheet, [this](const QString& text) {
+    tunnelID = text;
+    emit changed();
+  });
+  QObject::connect(key, &QLineEdit::textEdited, sheet, [this](const QString& text) { runtimeKey = text; });
+  QObject::connect(client, &QLineEdit::textEdited, sheet, [this](const QString& text) {
+    clientPath = text;
+    emit changed();
+  });
+  // Any way the sheet closes empties the key and ends a running start.
+  QObject::connect(sheet, &QDialog::finished, this, [this] {
+    runtimeKey.clear();
+    cancelConnection();
+    if (sheet_) sheet_->deleteLater();
+  });
+  const auto redraw = [this, id, key, client, install, starting, line, start, open, disconnect, diagnostics, forget] {
+    if (!control_) return;
+    const auto& tunnel = control_->chatGPTConnection();
+    const auto state = tunnel.state();
+    const QString saved = control_->savedTunnelID();
+    if (id->text() != tunnelID) id->setText(tunnelID);
+    if (client->text() != clientPath) client->setText(clientPath);
+    if (runtimeKey.isEmpty()) key->clear();
+    key->setPlaceholderText(!tunnelID.isEmpty() && tunnelID == saved
+                                ? settingsText("Runtime key (leave empty to reuse saved key)")
+                                : settingsText("Runtime key"));
+    install->setVisible(!namesExecutable(clientPath));
+    starting->setVisible(state == TunnelState::starting);
+    auto shown = control_->errorMessage();
+    if (!shown) shown = tunnel.errorMessage();
+    if (!shown) shown = feedback_;
+    line->setText(shown.value_or(QString()));
+    line->setVisible(shown.has_value());
+    const bool running = state == TunnelState::running;
+    start->setVisible(!running);
+    start->setEnabled(!preparing_ && state == TunnelState::stopped && !clientPath.isEmpty() && !tunnelID.isEmpty());
+    open->setVisible(running);
+    disconnect->setVisible(running);
+    diagnostics->setVisible(running && tunnel.healthURL().has_value());
+    if (tunnel.healthURL()) {
+      QUrl page = *tunnel.healthURL();
+      page.setPath(page.path().endsWith(u'/') ? page.path() + QStringLiteral("ui") : page.path() + QStringLiteral("/ui"));
+      diagnostics->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(page.toString(), settingsText("Connection diagnostics")));
+    }
+    forget->setVisible(!saved.isEmpty());
+  };
+  follow(control_.data(), sheet, redraw, &OrvanMCPControl::isEnabledChanged, &OrvanMCPControl::errorMessageChanged);
+  follow(&control_->chatGPTConnection(), sheet, redraw, &OrvanMCPChatGPTConnection::stateChanged,
+         &OrvanMCPChatGPTConnection::errorMessageChanged, &OrvanMCPChatGPTConnection::healthURLChanged);
+  QObject::connect(this, &ExternalAssistantSettings::changed, sheet, redraw);
+  return sheet;
 }
 
 void ExternalAssistantSettings::setFeedback(std::optional<QString> text) {
@@ -198,6 +430,120 @@ void ExternalAssistantSettings::copyTunnelCommand() {
   copyText(tunnelInitCommand(bridgeExecutable(), control_->grantFile()));
   setFeedback(
       settingsText("Tunnel command copied. Follow ChatGPT connection setup to provision your tunnel and credentials."));
+}
+
+void ExternalAssistantSettings::connectOrOpenChatGPT() {
+  if (!control_) return;
+  if (control_->chatGPTConnection().state() == TunnelState::running) return openChatGPT();
+  const QString saved = control_->savedTunnelID();
+  if (const auto client = control_->tunnelClientURL(); !saved.isEmpty() && client) {
+    return startChatGPT(saved, *client, QString());
+  }
+  showChatGPTSetup();
+}
+
+void ExternalAssistantSettings::showChatGPTSetup() {
+  if (!control_) return;
+  tunnelID = control_->savedTunnelID();
+  runtimeKey.clear();
+  const auto client = control_->tunnelClientURL();
+  clientPath = client ? QString::fromStdString(client->string()) : QString();
+  setFeedback(std::nullopt);
+  if (!sheet_) sheet_ = makeSetupSheet();
+  emit changed();
+  sheet_->open();
+}
+
+void ExternalAssistantSettings::startChatGPT(QString tunnelID, std::filesystem::path client, QString runtimeKey) {
+  if (isConnecting() || !control_) return;
+  setFeedback(std::nullopt);
+  if (auto enabled = control_->enable(); !enabled) {
+    setFeedback(qtext(describe(enabled.error())));
+    return;
+  }
+  if (!control_->isEnabled()) return;  // the user declined
+  connection_.emplace();
+  emit changed();
+  runChatGPTConnection(std::move(tunnelID), std::move(client), std::move(runtimeKey), connection_->get_token());
+}
+
+QCoro::Task<void> ExternalAssistantSettings::runChatGPTConnection(QString tunnelID, std::filesystem::path client,
+                                                                  QString runtimeKey, std::stop_token stop) {
+  QPointer<ExternalAssistantSettings> self(this);
+  auto connecting = control_->connectChatGPT(tunnelID, client, runtimeKey, bridgeExecutable(), stop);
+  auto connected = co_await connecting;
+  if (!self) co_return;
+  if (connected && !stop.stop_requested()) {
+    openChatGPT();
+  } else if (stop.stop_requested()) {
+    if (control_) control_->chatGPTConnection().stop();
+  } else {
+    const QString description = message(connected.error());
+    setFeedback(description);
+    if (!sheet_ || !sheet_->isVisible()) {
+      showChatGPTSetup();
+      setFeedback(description);
+    }
+  }
+  connection_.reset();
+  this->runtimeKey.clear();
+  emit changed();
+}
+
+void ExternalAssistantSettings::openChatGPT() {
+  if (!control_) return;
+  copyText(control_->savedTunnelID());
+  const bool opened = applications_.openURL && applications_.openURL(OrvanMCPChatGPTConnection::pluginsURL);
+  setFeedback(opened ? settingsText("Tunnel ID copied. Finish approving Orvanta in ChatGPT, then select its tools in a "
+                                    "conversation. Keep Orvanta running.")
+                     : settingsText("ChatGPT could not be opened. Open %1 in your browser to finish setup.")
+                           .arg(OrvanMCPChatGPTConnection::pluginsURL.toString()));
+}
+
+void ExternalAssistantSettings::disconnectChatGPT() {
+  if (control_) control_->chatGPTConnection().stop();
+}
+
+void ExternalAssistantSettings::startFromSetup() {
+  startChatGPT(tunnelID.trimmed(), std::filesystem::path(clientPath.toStdString()), runtimeKey);
+}
+
+void ExternalAssistantSettings::closeChatGPTSetup() {
+  cancelConnection();
+  if (sheet_) sheet_->done(QDialog::Rejected);
+}
+
+void ExternalAssistantSettings::forgetChatGPTConnection() {
+  cancelConnection();
+  runForget();
+}
+
+QCoro::Task<void> ExternalAssistantSettings::runForget() {
+  if (!control_) co_return;
+  QPointer<ExternalAssistantSettings> self(this);
+  auto forgetting = control_->forgetChatGPTTunnel();
+  auto forgotten = co_await forgetting;
+  if (!self) co_return;
+  if (!forgotten) {
+    setFeedback(message(forgotten.error()));
+    co_return;
+  }
+  tunnelID.clear();
+  runtimeKey.clear();
+  setFeedback(std::nullopt);
+}
+
+void ExternalAssistantSettings::chooseTunnelClient() {
+  if (!applications_.chooseExecutable) return;
+  if (const auto chosen = applications_.chooseExecutable(sheet_ ? static_cast<QWidget*>(sheet_) : this)) {
+    clientPath = *chosen;
+    emit changed();
+  }
+}
+
+void ExternalAssistantSettings::copyInstallationCommand() {
+  copyText(QStringLiteral("brew install openai/tools/tunnel-client"));
+  setFeedback(settingsText("Installation command copied. Run it in a terminal, then reopen ChatGPT connection settings."));
 }
 
 }  // namespace Orvanta

@@ -197,6 +197,7 @@ TEST_F(MCPEndpointTest, TheJSONRPCRulesDecideBeforeAnyMethod) {
       {{{"id", AIJSONValue::array()}}, "Invalid JSON-RPC request.", nullptr},
       {{{"params", "text"}}, "Invalid JSON-RPC request.", nullptr},
       {{{"method", "resources/list"}}, "Method not found.", 1},
+      {{{"method", "notifications/roots/list_changed"}}, "Method not found.", 1},
       {{{"method", "initialize"}, {"params", {{"protocolVersion", "2024-11-05"}, {"capabilities", AIJSONValue::object()}}}},
        "Invalid initialization parameters.",
        1},
@@ -327,7 +328,9 @@ TEST_F(MCPEndpointTest, OneCallRunsAtATimeAndCancellationEndsIt) {
   cancel(1);  // the number 1 is not the text "1"
   QCoreApplication::processEvents();
   EXPECT_EQ(access_->runtime().parkedReads(), 1u);
-  cancel("1");
+  // Sent with an id it is answered too, and still cancels.
+  EXPECT_EQ(handled(request("notifications/cancelled", {{"id", 9}, {"params", {{"requestId", "1"}}}}))["result"],
+            AIJSONValue::object());
   const auto answer = QCoro::waitFor(*running);
   EXPECT_EQ(answer["id"], "1");
   EXPECT_EQ(resultText(answer), "The operation was cancelled.");

@@ -9,14 +9,37 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/created-modules/mcp/OrvanMCPControl.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
+#include "app/platform/KeychainStore.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {
+
+// The keyring as a map: the tunnel's keys without a keyring service.
+class MemoryKeychain : public Orvanta::KeychainStore {
+ public:
+  using Read = std::expected<std::optional<QString>, Orvanta::KeychainError>;
+  using Done = std::expected<void, Orvanta::KeychainError>;
+  QCoro::Task<Read> readSecretAsync(Orvanta::KeychainItem item) override {
+    const auto found = items.find(item.service + u'/' + item.account);
+    co_return found == items.end() ? std::optional<QString>() : std::optional<QString>(found->second);
+  }
+  QCoro::Task<Done> saveSecretAsync(Orvanta::KeychainItem item, QString secret) override {
+    items[item.service + u'/' + item.account] = secret;
+    co_return Done{};
+  }
+  QCoro::Task<Done> deleteSecretAsync(Orvanta::KeychainItem item) override {
+    items.erase(item.service + u'/' + item.account);
+    co_return Done{};
+  }
+  std::map<QString, QString> items;
+};
 
 class MCPServerFixture : public ModelFixture {
  protected:
@@ -47,7 +70,7 @@ class MCPServerFixture : public ModelFixture {
 
   std::unique_ptr<Orvanta::OrvanMCPControl> makeControl() {
     auto control = std::make_unique<Orvanta::OrvanMCPControl>(
-        Orvanta::OrvanMCPEnvironment{root(), &store(), [this] { return consent_; }});
+        Orvanta::OrvanMCPEnvironment{root(), &store(), [this] { return consent_; }, keychain_});
     control->attach(model(), access_);
     return control;
   }
@@ -71,6 +94,19 @@ class MCPServerFixture : public ModelFixture {
     return handled(request("tools/call", {{"id", id}, {"params", {{"name", name}, {"arguments", std::move(arguments)}}}}));
   }
 
+  // A stand-in tunnel client in its own folder (it writes what it saw beside
+  // itself); `mode` says how it behaves (see the script).
+  std::filesystem::path fakeTunnelClient(const char* mode) {
+    const auto client = std::filesystem::path(workspace_.path().toStdString()) / "client" / "tunnel-client";
+    if (!std::filesystem::exists(client)) {
+      std::filesystem::create_directories(client.parent_path());
+      std::filesystem::copy_file(ORVANTA_SOURCE_DIR "/tests/app/created-modules/mcp/mcp_server/fixtures/fake-tunnel-client",
+                                 client);
+    }
+    std::ofstream(client.parent_path() / "mode", std::ios::trunc) << mode;
+    return client;
+  }
+
   static std::string resultText(const Orvanta::AIJSONValue& response) {
     return response["result"]["content"][0]["text"].get<std::string>();
   }
@@ -78,6 +114,7 @@ class MCPServerFixture : public ModelFixture {
   QTemporaryDir workspace_;
   std::string runtimeFolder_;
   bool consent_ = true;
+  std::shared_ptr<MemoryKeychain> keychain_ = std::make_shared<MemoryKeychain>();
   std::shared_ptr<Orvanta::OrvanCapabilityAccess> access_;
   std::unique_ptr<Orvanta::OrvanMCPControl> control_;
 };

@@ -25,7 +25,12 @@ class ExternalAssistantSettingsTest : public OrvantaTest::MCPServerFixture {
                                                  [this](const QString& application, const QString& file) {
                                                    opened_ = application + u' ' + file;
                                                    return true;
-                                                 }};
+                                                 },
+                                                 [this](const QUrl& page) {
+                                                   pages_.append(page);
+                                                   return true;
+                                                 },
+                                                 [this](QWidget*) { return chosen_; }};
       section_ = std::make_unique<ExternalAssistantSettings>(*control_, std::move(applications));
     }
     return *section_;
@@ -42,6 +47,8 @@ class ExternalAssistantSettingsTest : public OrvantaTest::MCPServerFixture {
 
   std::optional<QString> claude_;
   QString opened_;
+  QList<QUrl> pages_;
+  std::optional<QString> chosen_;
   std::unique_ptr<ExternalAssistantSettings> section_;
 };
 
@@ -109,6 +116,67 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   ASSERT_TRUE(control_->errorMessage());
   section().copyTunnelCommand();
   EXPECT_EQ(messageLine(), *control_->errorMessage());
+}
+
+TEST_F(ExternalAssistantSettingsTest, TheChatGPTSheetStartsTheTunnelAndHandsOverToChatGPT) {
+  const QString tunnel = QStringLiteral("tunnel_0123456789abcdef0123456789abcdef");
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+  };
+  section().show();
+  // Nothing saved: the sheet opens, empty, with the install hint.
+  find<QPushButton>("connectChatGPTButton")->click();
+  ASSERT_TRUE(section().chatGPTSetup());
+  QDialog* sheet = section().chatGPTSetup();
+  EXPECT_TRUE(sheet->isVisible());
+  const auto inSheet = [&](const char* name) { return sheet->findChild<QWidget*>(QString::fromLatin1(name)); };
+  EXPECT_TRUE(inSheet("tunnelInstallHint")->isVisible());
+  EXPECT_FALSE(inSheet("startTunnelButton")->isEnabled());
+
+  // Blanks only: Start is enabled, and the trimmed, empty ID is refused.
+  chosen_ = QString::fromStdString(fakeTunnelClient("ready").string());
+  section().chooseTunnelClient();
+  EXPECT_FALSE(inSheet("tunnelInstallHint")->isVisible());
+  section().tunnelID = QStringLiteral("   ");
+  emit section().changed();
+  EXPECT_TRUE(inSheet("startTunnelButton")->isEnabled());
+  section().startFromSetup();
+  waitFor([&] { return !section().isConnecting(); });
+  EXPECT_EQ(section().feedback(), QStringLiteral("Enter the tunnel ID from OpenAI Platform tunnel settings."));
+  EXPECT_EQ(static_cast<QLabel*>(inSheet("chatGPTSetupMessage"))->text(), *section().feedback());
+  EXPECT_TRUE(control_->isEnabled()) << "the start enabled access behind consent";
+
+  section().tunnelID = tunnel;
+  section().runtimeKey = QStringLiteral("sk-typed");
+  section().startFromSetup();
+  waitFor([&] { return !section().isConnecting(); });
+  ASSERT_EQ(control_->chatGPTConnection().state(), OrvanMCPChatGPTConnection::State::running)
+      << section().feedback().value_or(QString()).toStdString();
+  EXPECT_TRUE(section().runtimeKey.isEmpty());
+  EXPECT_EQ(QApplication::clipboard()->text(), tunnel);
+  EXPECT_EQ(pages_.value(0), OrvanMCPChatGPTConnection::pluginsURL);
+  EXPECT_TRUE(find<QWidget>("tunnelRunningRow")->isVisible());
+  EXPECT_EQ(find<QPushButton>("connectChatGPTButton")->text(), QStringLiteral("Open ChatGPT"));
+  EXPECT_TRUE(inSheet("forgetChatGPTButton")->isVisible());
+
+  section().closeChatGPTSetup();
+  EXPECT_FALSE(sheet->isVisible());
+  section().disconnectChatGPT();
+  waitFor([&] { return control_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; });
+
+  // Saved: the section's button starts at once with the saved key.
+  pages_.clear();
+  find<QPushButton>("connectChatGPTButton")->click();
+  waitFor([&] { return !section().isConnecting(); });
+  EXPECT_EQ(control_->chatGPTConnection().state(), OrvanMCPChatGPTConnection::State::running);
+  EXPECT_EQ(pages_.size(), 1);
+  section().forgetChatGPTConnection();
+  waitFor([&] { return control_->chatGPTConnection().state() == OrvanMCPChatGPTConnection::State::stopped; });
+  EXPECT_TRUE(control_->savedTunnelID().isEmpty());
+  EXPECT_TRUE(section().tunnelID.isEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/created-modules/mcp/OrvanMCPInstallation.h"
+#include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
@@ -134,6 +136,19 @@ class AISettingsTest : public SettingsFixture {
   }
   QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
 };
+
+TEST_F(AISettingsTest, TheInstalledMCPEndpointAddsTheAssistantGroup) {
+  const QString title = QString::fromLatin1(AISettingsTitle::assistants);
+  EXPECT_FALSE(open().disclosure(title)) << "no endpoint, no group";
+  state().setModuleExpanded(DesktopModule::aiChat, false);
+  QTemporaryDir workspace;
+  OrvanMCPControl control(OrvanMCPEnvironment{workspace.path().toStdString(), nullptr, {}, nullptr});
+  installMCPServer(control, model(), {});
+  auto* group = open().disclosure(title);
+  ASSERT_TRUE(group);
+  group->setExpanded(true);
+  EXPECT_TRUE(qobject_cast<ExternalAssistantSettings*>(group->body()));
+}
 
 TEST_F(AISettingsTest, AProviderChangeEmptiesTheDraftAndItsFeedback) {
   open();
