@@ -121,10 +121,17 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   listLayout_->setSpacing(8);
   scroll_->setWidget(list_);
   area->addWidget(scroll_, 1);
-  errorLabel_ = plainLabel(conversationArea_, QStringLiteral("aiChatError"));
+  errorRow_ = new QWidget(conversationArea_);
+  auto* errorLine = new QHBoxLayout(errorRow_);
+  errorLine->setContentsMargins(0, 0, 0, 0);
+  errorLine->setSpacing(5);
+  errorIcon_ = new QLabel(errorRow_);
+  errorLabel_ = plainLabel(errorRow_, QStringLiteral("aiChatError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  area->addWidget(errorLabel_);
+  errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
+  errorLine->addWidget(errorLabel_, 1);
+  area->addWidget(errorRow_);
   composerBar_ = buildComposerBar();
   statusRow_ = buildStatusRow();
   dictationRow_ = buildDictationRow();
@@ -669,9 +676,13 @@ void DesktopAIChatModuleView::applyAppearance() {
     label->setFont(statusFont);
   }
   QFont errorFont = font();
-  errorFont.setPointSizeF(10 * fontScale);
+  errorFont.setPointSizeF(11 * fontScale);
   errorLabel_->setFont(errorFont);
-  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 90, 80, 230))));
+  const QColor errorRed = withOpacity(QColor(255, 59, 48), 0.82);
+  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(errorRed)));
+  const int iconSide = QFontMetrics(errorFont).height();
+  errorIcon_->setPixmap(
+      symbolIcon(QStringLiteral("exclamationmark.triangle"), errorRed, iconSide).pixmap(iconSide, iconSide));
   scroll_->verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
@@ -843,7 +854,7 @@ void DesktopAIChatModuleView::updateError() {
   // The creator reports in its own conversation.
   const auto error =
       session_ && !showsCreatorContent() ? session_->errorMessage() : std::optional<QString>{};
-  errorLabel_->setVisible(error.has_value());
+  errorRow_->setVisible(error.has_value());
   errorLabel_->setText(error.value_or(QString()));
   const int lines = isDetached() ? 3 : 2;
   errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * lines + 2);

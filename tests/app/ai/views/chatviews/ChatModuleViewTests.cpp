@@ -36,6 +36,7 @@
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
+#include "tests/app/ai/hosted/hosted/HostedFixture.h"
 
 namespace Orvanta {
 // The session lets tests drive its sending flag, which only the turn sets.
@@ -231,6 +232,7 @@ class ChatModuleViewTest : public ModelFixture {
     services.aiChatSession = std::move(session);
     services.keychain = keychain;
     services.billingClient.configuration.environment = hostedService;
+    if (customizeServices) customizeServices(services);
     auto dictation = scriptedDictation(dictationScript);
     dictation_ = dictation.get();
     services.workServices.aiChatDictation = std::move(dictation);
@@ -347,6 +349,7 @@ class ChatModuleViewTest : public ModelFixture {
   TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::sandbox;
   bool withCreator = true;
   bool withVoice = true;
+  std::function<void(AppModelServices&)> customizeServices;
   ScriptedRealtimeVoice* voice_ = nullptr;
   QTemporaryDir creatorFolder;
   std::unique_ptr<ModuleCreatorModel> creator_;
@@ -871,6 +874,50 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
   settle();
   view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
   EXPECT_EQ(voice_->stops, 1);
+}
+
+// Without an own key the hosted service hands out a voice session; one
+// already expired is refused as such.
+TEST_F(ChatModuleViewTest, WithoutAnOwnKeyTheHostedServiceGivesTheVoiceSession) {
+  OrvantaTest::LoopbackHTTPSServer hosted;
+  if (!hosted.start()) GTEST_SKIP() << "openssl could not make a test certificate";
+  QTemporaryDir folder;
+  auto keyring = std::make_shared<OrvantaTest::SharedFakeKeychain>();
+  keyring->store("sandbox-device-credential-v1", OrvantaTest::storedCredentialJSON);
+  QNetworkAccessManager network;
+  customizeServices = [&](AppModelServices& services) {
+    services.billingClient = TessarineBillingClient(
+        {TessarineBillingEnvironment::sandbox, hosted.baseURL()},
+        std::make_shared<TessarineBillingKeychainStore>(TessarineBillingEnvironment::sandbox, keyring,
+                                                        std::filesystem::path(folder.filePath("lock").toStdString())),
+        &network);
+  };
+  const auto reply = [](const QDateTime& expiry) {
+    return QByteArray(R"({"clientSecret":"ek_1","webSocketURL":"wss://voice.example/rt","expiresAt":")") +
+           expiry.toUTC().toString(Qt::ISODate).toUtf8() + R"(","maximumDurationSeconds":600})";
+  };
+  hosted.responses = {{200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(600))},
+                      {200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(-5))}};
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  ASSERT_TRUE(view->canStartRealtimeVoice());
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  ASSERT_EQ(voice_->requests.size(), 1) << voice_->failure.value_or("no failure").toStdString();
+  const auto& request = voice_->requests.front();
+  EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAI);
+  EXPECT_EQ(request.credential.value, decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::ClientSecret{
+                                          "ek_1", QUrl("wss://voice.example/rt")}));
+  EXPECT_TRUE(request.renewSession);
+  EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{false});
+  ASSERT_EQ(hosted.requests.size(), 1);
+  EXPECT_EQ(hosted.requests.front().path, "/api/tessarine/ai/voice/session");
+
+  voice_->set({});
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  EXPECT_EQ(voice_->requests.size(), 1);
+  EXPECT_EQ(voice_->failure, "Voice session authorization expired. Please try again.");
 }
 
 TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
