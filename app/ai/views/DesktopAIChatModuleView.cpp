@@ -23,6 +23,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -879,12 +880,21 @@ void DesktopAIChatModuleView::rebuildMessages() {
     value.setWeight(weight);
     return value;
   };
-  const auto addRow = [&](const QString& text, const QString& objectName) {
-    auto* row = plainLabel(list_, objectName);
-    row->setText(text);
-    row->setFont(smallFont(11));
-    row->setAlignment(Qt::AlignCenter);
-    row->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+  // A turning arc and its text: centred while loading, leading while the
+  // reply is produced.
+  const auto addRow = [&](const QString& text, const QString& objectName, bool centred) {
+    auto* row = new QWidget(list_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* label = plainLabel(row, objectName);
+    label->setText(text);
+    label->setFont(smallFont(11));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+    if (centred) line->addStretch(1);
+    line->addWidget(new AIChatProgressIndicator(ink(0.48), label->fontMetrics().height(), row));
+    line->addWidget(label);
+    line->addStretch(1);
     listLayout_->addWidget(row);
     return row;
   };
@@ -893,7 +903,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
   const QList<AIChatMessage> messages = visibleMessages();
   // The creator's conversation has neither a loading row nor an empty state.
   if (!creatorMode && session_ && loading) {
-    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"));
+    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"), true);
   } else if (!creatorMode && messages.isEmpty()) {
     const bool connected = hasAIConnection() && session_;
     auto* empty = new QWidget(list_);
@@ -965,7 +975,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     listLayout_->addWidget(row);
   }
   if (creatorMode ? creator_->isGenerating() : session_ && session_->isSending()) {
-    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"));
+    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"), false);
   }
   // The creator's draft card follows its conversation.
   if (creatorMode && installedDraftView()) {

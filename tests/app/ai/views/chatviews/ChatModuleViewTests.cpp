@@ -28,6 +28,7 @@
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatVoiceActions.h"
 #include "app/ai/views/AIChatVoiceLevelsView.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -399,6 +400,9 @@ TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) 
   AIChatSessionModelTesting::setSending(session(), true);
   settle();
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  auto* indicator = view->findChild<AIChatProgressIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->isTurning());
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
   EXPECT_FALSE(view->canSubmitComposer());
   keep(QStringLiteral("sending"));
@@ -531,6 +535,13 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   model().setAIChatStackHeight(150, false);
   EXPECT_EQ(view->height(), 200);
   EXPECT_FALSE(view->isDetached());
+  auto* handle = view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle"));
+  EXPECT_EQ(handle->accessibleName(), "AI Chat stack height");
+  EXPECT_EQ(handle->accessibleDescription(), "200 points");
+  model().setAIChatStackHeight(880, false);
+  QTest::keyClick(handle, Qt::Key_Down);
+  EXPECT_EQ(model().aiChatStackHeight(), 900);
+  EXPECT_EQ(handle->accessibleDescription(), "900 points");
 
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
