@@ -830,6 +830,41 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
 }
 
+// The detached panel gives the voice room and three lines; the menu's
+// composer shows the voice row under its controls; the pinned strip none.
+TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  installAIChatModuleViews();
+  window = std::make_unique<QWidget>();
+  window->setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* column = new QVBoxLayout(window.get());
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
+  ASSERT_TRUE(detached && detached->isDetached());
+  column->addWidget(detached);
+  window->resize(430, 520);
+  window->show();
+  voice_->set({XAIRealtimeVoicePhase::assistantSpeaking, "Speaking\u2026", "", "",
+               "turn the lights down in the studio", "Dimming the studio lights to a quarter now, and the hallway too",
+               {}, {0.3, 0.6, 0.9, 0.6, 0.3}});
+  settle();
+  auto* panel = detached->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+  ASSERT_TRUE(panel->isVisibleTo(detached));
+  EXPECT_GE(detached->findChild<AIChatVoiceLevelsView*>()->height(), 130);
+  keep(QStringLiteral("voice-detached"));
+
+  QWidget menu;
+  auto* composer = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, &menu);
+  auto* strip = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::pinnedControls, &menu);
+  voice_->set({XAIRealtimeVoicePhase::listening, "Listening to you\u2026"});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(composer));
+  EXPECT_FALSE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"))->isVisibleTo(composer));
+  EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
+  EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
+            "Stop realtime voice");
+}
+
 // The start with the user's own xAI key: the microphone is asked first,
 // then the request carries the key, the recorded voice and the handlers.
 TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
