@@ -1,6 +1,7 @@
 #include "app/ai/views/AIChatStackResizeHandle.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,8 +17,14 @@ AIChatStackResizeHandle::AIChatStackResizeHandle(AppModel& model, QWidget* paren
   setFixedHeight(10);
   setCursor(Qt::SizeVerCursor);
   setFocusPolicy(Qt::TabFocus);
-  setToolTip(tr("Drag to resize the chat"));
-  setAccessibleName(tr("Chat height"));
+  setToolTip(tr("Drag to resize AI Chat"));
+  setAccessibleName(tr("AI Chat stack height"));
+  const auto describe = [this] {
+    setAccessibleDescription(
+        tr("%1 points").arg(QLocale().toString(static_cast<qlonglong>(model_.aiChatStackHeight()))));
+  };
+  connect(&model_, &AppModel::aiChatStackHeightChanged, this, describe);
+  describe();
 }
 
 double AIChatStackResizeHandle::fontScale() const { return desktopLayoutScale(model_.appFontSize()); }
@@ -26,10 +33,10 @@ void AIChatStackResizeHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QColor grip = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  grip.setAlphaF(dragging_ || underMouse() ? 0.5 : 0.24);
-  const QRectF bar(width() / 2.0 - 18, height() / 2.0 - 1.5, 36, 3);
+  grip.setAlphaF(0.25);
+  const QRectF bar(width() / 2.0 - 16, height() / 2.0 - 1, 32, 2);
   QPainterPath path;
-  path.addRoundedRect(bar, 1.5, 1.5);
+  path.addRoundedRect(bar, 1, 1);
   painter.fillPath(path, grip);
 }
 

@@ -184,6 +184,11 @@ void installAIChatSymbols() {
     stroke(g, Qt::black, {{5.2, 8}, {7.2, 10}, {10.8, 5.8}});
     g.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   });
+  install("exclamationmark.triangle", [](const Grid& g, const QColor& t) {
+    stroke(g, t, {{8, 1.8}, {14.6, 13.8}, {1.4, 13.8}, {8, 1.8}});
+    stroke(g, t, {{8, 6}, {8, 9.6}});
+    stroke(g, t, {{8, 11.8}, {8, 11.9}});
+  });
   install("questionmark.square.dashed", [](const Grid& g, const QColor& t) {
     QPen dashed = g.pen(t, 1.2);
     dashed.setDashPattern({2, 2});

@@ -23,6 +23,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -121,10 +122,17 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   listLayout_->setSpacing(8);
   scroll_->setWidget(list_);
   area->addWidget(scroll_, 1);
-  errorLabel_ = plainLabel(conversationArea_, QStringLiteral("aiChatError"));
+  errorRow_ = new QWidget(conversationArea_);
+  auto* errorLine = new QHBoxLayout(errorRow_);
+  errorLine->setContentsMargins(0, 0, 0, 0);
+  errorLine->setSpacing(5);
+  errorIcon_ = new QLabel(errorRow_);
+  errorLabel_ = plainLabel(errorRow_, QStringLiteral("aiChatError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  area->addWidget(errorLabel_);
+  errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
+  errorLine->addWidget(errorLabel_, 1);
+  area->addWidget(errorRow_);
   composerBar_ = buildComposerBar();
   statusRow_ = buildStatusRow();
   dictationRow_ = buildDictationRow();
@@ -669,9 +677,13 @@ void DesktopAIChatModuleView::applyAppearance() {
     label->setFont(statusFont);
   }
   QFont errorFont = font();
-  errorFont.setPointSizeF(10 * fontScale);
+  errorFont.setPointSizeF(11 * fontScale);
   errorLabel_->setFont(errorFont);
-  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 90, 80, 230))));
+  const QColor errorRed = withOpacity(QColor(255, 59, 48), 0.82);
+  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(errorRed)));
+  const int iconSide = QFontMetrics(errorFont).height();
+  errorIcon_->setPixmap(
+      symbolIcon(QStringLiteral("exclamationmark.triangle"), errorRed, iconSide).pixmap(iconSide, iconSide));
   scroll_->verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
@@ -843,7 +855,7 @@ void DesktopAIChatModuleView::updateError() {
   // The creator reports in its own conversation.
   const auto error =
       session_ && !showsCreatorContent() ? session_->errorMessage() : std::optional<QString>{};
-  errorLabel_->setVisible(error.has_value());
+  errorRow_->setVisible(error.has_value());
   errorLabel_->setText(error.value_or(QString()));
   const int lines = isDetached() ? 3 : 2;
   errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * lines + 2);
@@ -868,12 +880,21 @@ void DesktopAIChatModuleView::rebuildMessages() {
     value.setWeight(weight);
     return value;
   };
-  const auto addRow = [&](const QString& text, const QString& objectName) {
-    auto* row = plainLabel(list_, objectName);
-    row->setText(text);
-    row->setFont(smallFont(11));
-    row->setAlignment(Qt::AlignCenter);
-    row->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+  // A turning arc and its text: centred while loading, leading while the
+  // reply is produced.
+  const auto addRow = [&](const QString& text, const QString& objectName, bool centred) {
+    auto* row = new QWidget(list_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* label = plainLabel(row, objectName);
+    label->setText(text);
+    label->setFont(smallFont(11));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+    if (centred) line->addStretch(1);
+    line->addWidget(new AIChatProgressIndicator(ink(0.48), label->fontMetrics().height(), row));
+    line->addWidget(label);
+    line->addStretch(1);
     listLayout_->addWidget(row);
     return row;
   };
@@ -882,7 +903,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
   const QList<AIChatMessage> messages = visibleMessages();
   // The creator's conversation has neither a loading row nor an empty state.
   if (!creatorMode && session_ && loading) {
-    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"));
+    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"), true);
   } else if (!creatorMode && messages.isEmpty()) {
     const bool connected = hasAIConnection() && session_;
     auto* empty = new QWidget(list_);
@@ -954,7 +975,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     listLayout_->addWidget(row);
   }
   if (creatorMode ? creator_->isGenerating() : session_ && session_->isSending()) {
-    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"));
+    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"), false);
   }
   // The creator's draft card follows its conversation.
   if (creatorMode && installedDraftView()) {

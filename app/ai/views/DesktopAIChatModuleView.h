@@ -196,6 +196,8 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;
+  QWidget* errorRow_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
   QLabel* errorLabel_ = nullptr;
   QWidget* fieldBox_ = nullptr;
   PersistentAIChatComposer* composer_ = nullptr;

@@ -28,6 +28,7 @@
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatVoiceActions.h"
 #include "app/ai/views/AIChatVoiceLevelsView.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -36,6 +37,7 @@
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
+#include "tests/app/ai/hosted/hosted/HostedFixture.h"
 
 namespace Orvanta {
 // The session lets tests drive its sending flag, which only the turn sets.
@@ -231,6 +233,7 @@ class ChatModuleViewTest : public ModelFixture {
     services.aiChatSession = std::move(session);
     services.keychain = keychain;
     services.billingClient.configuration.environment = hostedService;
+    if (customizeServices) customizeServices(services);
     auto dictation = scriptedDictation(dictationScript);
     dictation_ = dictation.get();
     services.workServices.aiChatDictation = std::move(dictation);
@@ -347,6 +350,7 @@ class ChatModuleViewTest : public ModelFixture {
   TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::sandbox;
   bool withCreator = true;
   bool withVoice = true;
+  std::function<void(AppModelServices&)> customizeServices;
   ScriptedRealtimeVoice* voice_ = nullptr;
   QTemporaryDir creatorFolder;
   std::unique_ptr<ModuleCreatorModel> creator_;
@@ -396,6 +400,9 @@ TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) 
   AIChatSessionModelTesting::setSending(session(), true);
   settle();
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  auto* indicator = view->findChild<AIChatProgressIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->isTurning());
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
   EXPECT_FALSE(view->canSubmitComposer());
   keep(QStringLiteral("sending"));
@@ -528,6 +535,13 @@ TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTh
   model().setAIChatStackHeight(150, false);
   EXPECT_EQ(view->height(), 200);
   EXPECT_FALSE(view->isDetached());
+  auto* handle = view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle"));
+  EXPECT_EQ(handle->accessibleName(), "AI Chat stack height");
+  EXPECT_EQ(handle->accessibleDescription(), "200 points");
+  model().setAIChatStackHeight(880, false);
+  QTest::keyClick(handle, Qt::Key_Down);
+  EXPECT_EQ(model().aiChatStackHeight(), 900);
+  EXPECT_EQ(handle->accessibleDescription(), "900 points");
 
   QWidget panel;
   panel.setObjectName(QStringLiteral("detachedChatRoot"));
@@ -816,6 +830,41 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
 }
 
+// The detached panel gives the voice room and three lines; the menu's
+// composer shows the voice row under its controls; the pinned strip none.
+TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  installAIChatModuleViews();
+  window = std::make_unique<QWidget>();
+  window->setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* column = new QVBoxLayout(window.get());
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
+  ASSERT_TRUE(detached && detached->isDetached());
+  column->addWidget(detached);
+  window->resize(430, 520);
+  window->show();
+  voice_->set({XAIRealtimeVoicePhase::assistantSpeaking, "Speaking\u2026", "", "",
+               "turn the lights down in the studio", "Dimming the studio lights to a quarter now, and the hallway too",
+               {}, {0.3, 0.6, 0.9, 0.6, 0.3}});
+  settle();
+  auto* panel = detached->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+  ASSERT_TRUE(panel->isVisibleTo(detached));
+  EXPECT_GE(detached->findChild<AIChatVoiceLevelsView*>()->height(), 130);
+  keep(QStringLiteral("voice-detached"));
+
+  QWidget menu;
+  auto* composer = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, &menu);
+  auto* strip = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::pinnedControls, &menu);
+  voice_->set({XAIRealtimeVoicePhase::listening, "Listening to you\u2026"});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(composer));
+  EXPECT_FALSE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"))->isVisibleTo(composer));
+  EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
+  EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
+            "Stop realtime voice");
+}
+
 // The start with the user's own xAI key: the microphone is asked first,
 // then the request carries the key, the recorded voice and the handlers.
 TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
@@ -871,6 +920,50 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
   settle();
   view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
   EXPECT_EQ(voice_->stops, 1);
+}
+
+// Without an own key the hosted service hands out a voice session; one
+// already expired is refused as such.
+TEST_F(ChatModuleViewTest, WithoutAnOwnKeyTheHostedServiceGivesTheVoiceSession) {
+  OrvantaTest::LoopbackHTTPSServer hosted;
+  if (!hosted.start()) GTEST_SKIP() << "openssl could not make a test certificate";
+  QTemporaryDir folder;
+  auto keyring = std::make_shared<OrvantaTest::SharedFakeKeychain>();
+  keyring->store("sandbox-device-credential-v1", OrvantaTest::storedCredentialJSON);
+  QNetworkAccessManager network;
+  customizeServices = [&](AppModelServices& services) {
+    services.billingClient = TessarineBillingClient(
+        {TessarineBillingEnvironment::sandbox, hosted.baseURL()},
+        std::make_shared<TessarineBillingKeychainStore>(TessarineBillingEnvironment::sandbox, keyring,
+                                                        std::filesystem::path(folder.filePath("lock").toStdString())),
+        &network);
+  };
+  const auto reply = [](const QDateTime& expiry) {
+    return QByteArray(R"({"clientSecret":"ek_1","webSocketURL":"wss://voice.example/rt","expiresAt":")") +
+           expiry.toUTC().toString(Qt::ISODate).toUtf8() + R"(","maximumDurationSeconds":600})";
+  };
+  hosted.responses = {{200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(600))},
+                      {200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(-5))}};
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  ASSERT_TRUE(view->canStartRealtimeVoice());
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  ASSERT_EQ(voice_->requests.size(), 1) << voice_->failure.value_or("no failure").toStdString();
+  const auto& request = voice_->requests.front();
+  EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAI);
+  EXPECT_EQ(request.credential.value, decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::ClientSecret{
+                                          "ek_1", QUrl("wss://voice.example/rt")}));
+  EXPECT_TRUE(request.renewSession);
+  EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{false});
+  ASSERT_EQ(hosted.requests.size(), 1);
+  EXPECT_EQ(hosted.requests.front().path, "/api/tessarine/ai/voice/session");
+
+  voice_->set({});
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  EXPECT_EQ(voice_->requests.size(), 1);
+  EXPECT_EQ(voice_->failure, "Voice session authorization expired. Please try again.");
 }
 
 TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
