@@ -1,7 +1,9 @@
 #pragma once
 // The audio recorder as the application model drives it: its state, the
-// start and stop of a recording, and the stop at termination. The recorder
-// implements it; the model holds one and skips what it was not given.
+// start and stop of a recording, and the stop at termination; and what it
+// shows (inputs, levels, playback, recordings), which the assistant reads.
+// The recorder implements it; the model holds one and skips what it was not
+// given.
 //
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the waiting calls resume on it.

@@ -1,8 +1,9 @@
 #pragma once
 // One DJ deck player as the application model drives it: the mixer, the AI
-// mix, the restart workspace and termination. The DJ deck implements it; the
-// model holds two (the main deck and the second deck) and skips what it was
-// not given.
+// mix, the restart workspace and termination; and the loaded track, its
+// filters and analysis, which the assistant reads. The DJ deck implements
+// it; the model holds two (the main deck and the second deck) and skips what
+// it was not given.
 //
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the position reads take the renderer's own lock.

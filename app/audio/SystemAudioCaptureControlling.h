@@ -1,7 +1,8 @@
 #pragma once
 // The system-audio capture behind the visualizer, as the application model
-// coordinates it between its consumers. The visualizer service implements
-// it; without one the model coordinates nothing.
+// coordinates it between its consumers, and its state, which the assistant
+// reads. The visualizer service implements it; without one the model
+// coordinates nothing.
 //
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the waiting calls resume on it.

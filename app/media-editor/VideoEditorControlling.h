@@ -1,9 +1,9 @@
 #pragma once
 // The media editor as the application model drives it: the busy flags of
 // the restart wait, the project save and the restart state of an update
-// relaunch, termination, and the state and commands of its Rado Redozuz
-// menus and file drops. The media editor implements it; the model skips it
-// while absent.
+// relaunch, termination, the state and commands of its Rado Redozuz menus
+// and file drops, and the open project as the assistant reads it. The media
+// editor implements it; the model skips it while absent.
 //
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the waiting calls resume on it.

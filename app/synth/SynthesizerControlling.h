@@ -1,8 +1,9 @@
 #pragma once
 // What the desktop host asks of the synthesizer service: the computer
 // keyboard's octave and preview notes, the instrument, and stopping what
-// plays. The synthesizer service implements it; until it exists the
-// application model holds none and the keyboard and menus leave it alone.
+// plays; and its published state, which the assistant reads. The
+// synthesizer service implements it; until it exists the application model
+// holds none and the keyboard and menus leave it alone.
 // Also the computer-keyboard map and the drum-pad notes the keyboard plays.
 // Thread: main thread only (the service reaches its renderer under the
 // renderer's own lock). Nothing here fails.

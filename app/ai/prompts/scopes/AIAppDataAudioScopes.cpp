@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
@@ -143,8 +144,9 @@ QString mixPhaseText(const DJAIMixState& state) {
   using Phase = DJAIMixState::Phase;
   switch (state.phase) {
     case Phase::blending: {
-      const double percent = std::max(std::min(state.progress, 1.0), 0.0) * 100;
-      return QStringLiteral("blending ") + QString::number(std::lround(percent)) + u'%';
+      // Capped at 1; below 0 (or not a number) reads 0.
+      const double progress = std::isnan(state.progress) ? 0.0 : std::clamp(state.progress, 0.0, 1.0);
+      return QStringLiteral("blending ") + QString::number(std::lround(progress * 100)) + u'%';
     }
     case Phase::failed: return QStringLiteral("failed: ") + state.message;
     case Phase::idle: return QStringLiteral("idle");

@@ -32,6 +32,21 @@ QString lastHourRange(const TemperatureSamples& samples, const KestrelwoodCore::
   return temperatureText(lowest) + QStringLiteral(" to ") + temperatureText(highest);
 }
 
+// Without the visualizer's service nothing captures.
+QString captureStateText(const AppModel& model) {
+  const auto* service = model.systemAudioVisualizer();
+  const SystemAudioVisualizerState state = service ? service->state() : SystemAudioVisualizerState{};
+  using Phase = SystemAudioVisualizerState::Phase;
+  switch (state.phase) {
+    case Phase::failed: return QStringLiteral("failed(") + quotedLiteral(state.message) + u')';
+    case Phase::idle: return QStringLiteral("idle");
+    case Phase::requestingPermission: return QStringLiteral("requestingPermission");
+    case Phase::capturing: return QStringLiteral("capturing");
+    case Phase::permissionDenied: return QStringLiteral("permissionDenied");
+  }
+  return {};
+}
+
 }  // namespace
 
 QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone) {
@@ -96,25 +111,6 @@ QString calculatorAppDataText(const AppModel& model) {
   return QStringLiteral("Display: ") + calculator.display + QStringLiteral("\nExpression: ") +
          (calculator.expression.isEmpty() ? QStringLiteral("none") : calculator.expression);
 }
-
-namespace {
-
-// Without the visualizer's service nothing captures.
-QString captureStateText(const AppModel& model) {
-  const auto* service = model.systemAudioVisualizer();
-  const SystemAudioVisualizerState state = service ? service->state() : SystemAudioVisualizerState{};
-  using Phase = SystemAudioVisualizerState::Phase;
-  switch (state.phase) {
-    case Phase::failed: return QStringLiteral("failed(") + AIAppData::quotedLiteral(state.message) + u')';
-    case Phase::idle: return QStringLiteral("idle");
-    case Phase::requestingPermission: return QStringLiteral("requestingPermission");
-    case Phase::capturing: return QStringLiteral("capturing");
-    case Phase::permissionDenied: return QStringLiteral("permissionDenied");
-  }
-  return {};
-}
-
-}  // namespace
 
 QString audioVisualizerAppDataText(const AppModel& model) {
   QStringList presets;

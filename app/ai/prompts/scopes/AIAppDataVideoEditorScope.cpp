@@ -248,7 +248,8 @@ QString videoEditorClipEntry(const VideoEditorControlling& editor, const VideoEd
 QString exportText(const VideoEditorControlling& editor, double progress) {
   if (!editor.isExporting()) return QStringLiteral("idle");
   if (!std::isfinite(progress)) return QStringLiteral("unavailable");
-  return QString::number(static_cast<long long>(std::trunc(progress * 100))) + u'%';
+  // A fraction by contract; held there so the whole percent always fits.
+  return QString::number(static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100)) + u'%';
 }
 
 }  // namespace
