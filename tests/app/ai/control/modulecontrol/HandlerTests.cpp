@@ -22,7 +22,7 @@ class Handlers : public OrvantaTest::ControlFixture {};
 TEST_F(Handlers, ModuleControlGivesTheSettingsAndCapabilitiesScopes) {
   auto& m = model();
   m.setUsesDarkDesktopAppearance(true);
-  const AIModuleControlTextSources sources(m);
+  const AIModuleControlTextSources sources(&m);
   const auto snapshot = captureAIAppDataSnapshot(
       m, QDateTime::currentDateTimeUtc(),
       AIAppDataScopeSet{AIAppDataScope::settings, AIAppDataScope::capabilities, AIAppDataScope::starMap},

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanCapabilityBridge.h"
 #include "app/shell/model/AppModel.h"
 #include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
@@ -23,7 +24,7 @@ class CapabilityBridgeTest : public ::testing::Test {
   void TearDown() override { installMCPOwnerCheck({}); }
 
   OrvanCapabilityReply run(std::string capability, AIJSONValue inputs, std::string owner = "local") {
-    auto executor = makeCapabilityExecutor({nullptr, service_, root(), [] { return std::optional<std::string>("A"); }});
+    auto executor = makeCapabilityExecutor({nullptr, service_, root(), [] { return std::optional<std::string>("A"); }, nullptr});
     auto running = executor({UUID::random(), "s", std::move(capability), std::move(inputs), std::move(owner)}, {});
     return QCoro::waitFor(running);
   }
