@@ -127,9 +127,12 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::xFeed: co_return controlXFeed(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
-    case Module::aiChat: co_return controlAIChat(model, command, arguments);
     case Module::temperature: co_return controlTemperature(model, command, arguments);
     default: break;
+  }
+  if (module == Module::aiChat) {
+    auto chatting = controlAIChat(model, command, arguments, progress);
+    co_return co_await chatting;
   }
   using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
   WaitingHandler waiting = nullptr;

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/common/DesktopModule.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
 
@@ -51,9 +52,14 @@ AIAppControlResult<QString> controlFlightTracker(AppModel& model, const QString&
 AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command, const AIControlArguments& arguments);
 
 // status and configure (detached); create_module, revise_module and
-// normal_chat check their arguments and then wait for the module creator.
-AIAppControlResult<QString> controlAIChat(AppModel& model, const QString& command,
-                                          const AIControlArguments& arguments);
+// normal_chat check their arguments and then switch the module creator's
+// mode or wait for it to create, check and install the module (asking the
+// user first through the installed consent).
+QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString command, AIControlArguments arguments,
+                                                       std::function<void(const QString&)> progress);
+// The application's question before a module the assistant made is
+// installed; without one the assistant's creations are refused.
+void installCreatedModuleInstallConsent(ModuleInstallConfirmation consent);
 // "AI Chat: Orvanta AI, detached." or "..., in dashboard."
 QString aiChatStatusText(const AppModel& model);
 

@@ -16,6 +16,7 @@
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
+#include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
@@ -37,6 +38,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/IssueReportConsentDialog.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/lifecycle/AudioSelfTestMode.h"
@@ -201,6 +203,7 @@ int OrvantaApp::run() {
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());
   installIssueReportConsent(&askIssueReportConsent);
+  installCreatedModuleInstallConsent(&askCreatedModuleInstallConsent);
   // The capability runtime works in the chat session's AI Workspace; agent
   // access comes back when the user left it on.
   if (chatSession) {
