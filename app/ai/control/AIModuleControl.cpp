@@ -264,7 +264,8 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
       co_return std::unexpected(
           AIAppControlError::invalid(QStringLiteral("Created-module placement is shared across displays; omit context")));
     }
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created modules")));
+    auto controlling = controlCreatedModule(model, module, command, std::move(arguments));
+    co_return co_await controlling;
   }
   if (module == QLatin1String("onboarding")) {
     co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Onboarding")));

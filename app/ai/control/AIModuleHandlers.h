@@ -57,6 +57,13 @@ AIAppControlResult<QString> controlXFeed(AppModel& model, const QString& command
 // user first through the installed consent).
 QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString command, AIControlArguments arguments,
                                                        std::function<void(const QString&)> progress);
+// Commands on an installed created module, `id` "created:" and its UUID as
+// sent; status answers even while the library is busy.
+QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,
+                                                              AIControlArguments arguments);
+// One line per installed module (id, name cut to 80 characters, visible,
+// side, before) under a header that marks the names as untrusted.
+QString installedCreatedModulesText(const ModuleCreatorDocument& document);
 // The application's question before a module the assistant made is
 // installed; without one the assistant's creations are refused.
 void installCreatedModuleInstallConsent(ModuleInstallConfirmation consent);

@@ -157,6 +157,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   bool isGenerating() const { return isGenerating_; }
   const QString& notice() const { return notice_; }
   const std::optional<QString>& error() const { return error_; }
+  std::optional<QString> lastError() const override { return error_; }
   const QSet<QUuid>& onboardingHiddenIDs() const { return onboardingHiddenIDs_; }
   void setOnboardingHiddenIDs(QSet<QUuid> ids);
 

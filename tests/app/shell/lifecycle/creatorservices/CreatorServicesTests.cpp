@@ -1,12 +1,16 @@
 // The application's services of the module creator: the local check run
 // with the desktop card drawn offscreen, and the request that refuses once
 // the application model is gone.
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/model/AppModel.h"
 #include "app/support/ModelFixture.h"
@@ -49,6 +53,21 @@ TEST_F(CreatorServices, RequestsEndOnceTheApplicationIsGone) {
   const auto reply = QCoro::waitFor(asking);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), ModuleCreatorError::cancelled());
+}
+
+TEST(CreatedModuleInstallDialog, ReturnDeclinesAndRecipeTextsStayPlain) {
+  CreatedModule module;
+  module.recipe = sampleRecipe(0);
+  module.recipe.name = QStringLiteral("<b>Habits</b>");
+  std::unique_ptr<QMessageBox> box(makeCreatedModuleInstallDialog(module, nullptr));
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(box->text().contains(QStringLiteral("<b>Habits</b>")));
+  ASSERT_TRUE(box->defaultButton());
+  EXPECT_NE(box->defaultButton()->objectName(), QStringLiteral("installModule"));
+  EXPECT_EQ(box->escapeButton(), box->defaultButton());
+  box->adjustSize();
+  // Kept in the working folder to look at.
+  box->grab().save(QStringLiteral("created-module-install.png"));
 }
 
 }  // namespace
