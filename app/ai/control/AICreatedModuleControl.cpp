@@ -1,8 +1,7 @@
 // The assistant's commands on installed created modules ("created:" and the
 // module's UUID): the listing, show and hide, open, refresh, the trackers'
-// pause and resume, and placing a hidden module. Placing a visible module
-// among the built-in ones needs the desktop's interleaved arrangement, which
-// this room cannot reach yet.
+// pause and resume, and placement (a visible module through the desktop's
+// interleaved move, which the application installs).
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
@@ -28,7 +27,24 @@ AIAppControlResult<QString> afterWrite(const ModuleCreatorDesktopControlling& cr
   return installedCreatedModulesText(creator.document());
 }
 
+AIInterleavedModuleMove& interleavedMove() {
+  static AIInterleavedModuleMove move;
+  return move;
+}
+
 }  // namespace
+
+void installInterleavedModuleMove(AIInterleavedModuleMove move) { interleavedMove() = std::move(move); }
+const AIInterleavedModuleMove& installedInterleavedModuleMove() { return interleavedMove(); }
+
+QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::optional<QString> before, DesktopSide side) {
+  const auto move = installedInterleavedModuleMove();
+  if (!move) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created-module placement")));
+  auto moving = move(std::move(moved), std::move(before), side);
+  auto order = co_await moving;
+  if (!order) co_return std::unexpected(order.error());
+  co_return QStringLiteral("Saved desktop order: ") + order->join(QStringLiteral(", "));
+}
 
 QString installedCreatedModulesText(const ModuleCreatorDocument& document) {
   QStringList lines;
@@ -96,7 +112,10 @@ QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, Q
     if (hasBefore && !arguments["before"].is_string()) {
       co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("before must be a module ID")));
     }
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created-module placement")));
+    std::optional<QString> target;
+    if (hasBefore) target = QString::fromStdString(arguments["before"].get<std::string>());
+    auto replying = movedModuleReply(id, target, destination);
+    co_return co_await replying;
   }
   // A hidden module keeps the place it will take when it is shown again.
   std::optional<DesktopModule> anchor;

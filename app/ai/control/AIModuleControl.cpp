@@ -99,7 +99,9 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       if (sideKey != QLatin1String("left") && sideKey != QLatin1String("right")) {
         co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("side must be left or right")));
       }
-      co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created-module placement")));
+      auto replying = movedModuleReply(rawValueString(module), *before,
+                                       sideKey == QLatin1String("left") ? DesktopSide::left : DesktopSide::right);
+      co_return co_await replying;
     }
   }
   const auto presented = controlModulePresentation(model, module, command, arguments);

@@ -5,7 +5,9 @@
 // Thread: main thread. Failures: AIAppControlError.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -61,6 +63,17 @@ QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString 
 // sent; status answers even while the library is busy.
 QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,
                                                               AIControlArguments arguments);
+// Moves a module (built-in raw value or "created:" id) before another one
+// (none: the end) on a side of the desktop order that built-in and created
+// modules share, saves both, and gives the new order of that side.
+// Installed by the application (the arrangement is the desktop's); without
+// it such moves are refused as not yet controllable.
+using AIInterleavedModuleMove = std::function<QCoro::Task<AIAppControlResult<QStringList>>(
+    QString moved, std::optional<QString> before, DesktopSide side)>;
+void installInterleavedModuleMove(AIInterleavedModuleMove move);
+const AIInterleavedModuleMove& installedInterleavedModuleMove();
+// "Saved desktop order: " and the destination side's new order.
+QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::optional<QString> before, DesktopSide side);
 // One line per installed module (id, name cut to 80 characters, visible,
 // side, before) under a header that marks the names as untrusted.
 QString installedCreatedModulesText(const ModuleCreatorDocument& document);

@@ -39,6 +39,7 @@
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
+#include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/IssueReportConsentDialog.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/lifecycle/AudioSelfTestMode.h"
@@ -204,6 +205,10 @@ int OrvantaApp::run() {
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>());
   installIssueReportConsent(&askIssueReportConsent);
   installCreatedModuleInstallConsent(&askCreatedModuleInstallConsent);
+  installInterleavedModuleMove([model = QPointer<AppModel>(model_.get())](QString moved, std::optional<QString> before,
+                                                                         DesktopSide side) {
+    return moveInterleavedModule(model, std::move(moved), std::move(before), side);
+  });
   // The capability runtime works in the chat session's AI Workspace; agent
   // access comes back when the user left it on.
   if (chatSession) {

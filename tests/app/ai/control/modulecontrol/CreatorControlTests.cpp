@@ -193,6 +193,16 @@ TEST_F(CreatorControl, InstalledModulesAreListedAndPlaced) {
             "ok: " + header + "id=" + hiddenID + "; name=Habits; visible=false; side=left; before=clock\n" + shownLine);
   EXPECT_TRUE(control(hiddenID, "move", R"({"side":"right"})").contains("side=right; before=end"));
   EXPECT_EQ(control(shownID, "move", R"({"side":"right","before":7})"), "error: Invalid app action: before must be a module ID");
+  EXPECT_EQ(control(shownID, "move", R"({"side":"right"})"),
+            "error: Created-module placement cannot be controlled by the assistant yet.");
+  installInterleavedModuleMove([](QString moved, std::optional<QString> before,
+                                  DesktopSide side) -> QCoro::Task<AIAppControlResult<QStringList>> {
+    EXPECT_EQ(side, DesktopSide::right);
+    co_return QStringList{QStringLiteral("weather"), moved, before.value_or(QStringLiteral("end"))};
+  });
+  EXPECT_EQ(control(shownID, "move", R"({"side":"right","before":"notepad"})"),
+            "ok: Saved desktop order: weather, " + shownID + ", notepad");
+  installInterleavedModuleMove({});
   EXPECT_EQ(control(hiddenID, "pause_updates"), "ok: Tracker updates paused.");
   EXPECT_EQ(control(hiddenID, "open"), "ok: Opened Habits.");
   EXPECT_EQ(opened.size(), 1);

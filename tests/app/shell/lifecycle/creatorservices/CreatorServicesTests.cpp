@@ -10,7 +10,9 @@
 
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
+#include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/model/AppModel.h"
 #include "app/support/ModelFixture.h"
@@ -53,6 +55,44 @@ TEST_F(CreatorServices, RequestsEndOnceTheApplicationIsGone) {
   const auto reply = QCoro::waitFor(asking);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), ModuleCreatorError::cancelled());
+}
+
+// A library in memory: every write applies at once.
+class MemoryLibrary final : public ModuleCreatorDesktopControlling {
+ public:
+  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
+  QList<CreatedModule> desktopModules() const override { return document_.installed; }
+  const ModuleCreatorDocument& document() const override { return document_; }
+  bool loaded() const override { return true; }
+  bool isAvailable() const override { return true; }
+  QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override {
+    edit(document_);
+    co_return;
+  }
+  ModuleCreatorDocument document_;
+};
+
+TEST_F(CreatorServices, AnInterleavedMoveSavesTheCreatedModulesPlace) {
+  MemoryLibrary library;
+  CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = sampleRecipe(0);
+  library.document_.installed = {module};
+  model().moduleCreator = &library;
+  const QString id = QStringLiteral("created:") + module.id.toString(QUuid::WithoutBraces).toUpper();
+  auto moving = moveInterleavedModule(&model(), id, std::nullopt, DesktopSide::left);
+  const auto order = QCoro::waitFor(moving);
+  ASSERT_TRUE(order) << message(order.error()).toStdString();
+  ASSERT_FALSE(order->isEmpty());
+  EXPECT_EQ(order->last(), id);
+  EXPECT_EQ(library.document_.installed[0].desktopSide, DesktopSide::left);
+  EXPECT_FALSE(library.document_.installed[0].desktopBefore);
+  // Before itself: nothing to do.
+  auto refused = moveInterleavedModule(&model(), id, id, DesktopSide::left);
+  const auto refusal = QCoro::waitFor(refused);
+  ASSERT_FALSE(refusal);
+  EXPECT_EQ(message(refusal.error()), QStringLiteral("Invalid app action: Show both modules first and use a target on the destination side"));
+  model().moduleCreator = nullptr;
 }
 
 TEST(CreatedModuleInstallDialog, ReturnDeclinesAndRecipeTextsStayPlain) {
