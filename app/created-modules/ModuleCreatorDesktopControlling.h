@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 #include "app/created-modules/CreatedModule.h"
 
@@ -33,6 +34,9 @@ class ModuleCreatorDesktopControlling {
   virtual bool loaded() const = 0;
   // Loaded, loading did not fail, nothing busy, not in safe mode.
   virtual bool isAvailable() const = 0;
+
+  // The failure text of the last library operation; none after a success.
+  virtual std::optional<QString> lastError() const { return std::nullopt; }
 
   // Applies `edit` to a copy of the document and stores it.
   virtual QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) = 0;

@@ -95,7 +95,9 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       if (sideKey != QLatin1String("left") && sideKey != QLatin1String("right")) {
         co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("side must be left or right")));
       }
-      co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created-module placement")));
+      auto replying = movedModuleReply(rawValueString(module), *before,
+                                       sideKey == QLatin1String("left") ? DesktopSide::left : DesktopSide::right);
+      co_return co_await replying;
     }
   }
   // The viewer's open is its file chooser, as its guide promises.
@@ -124,9 +126,12 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::modelViewer: co_return controlModelViewer(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
-    case Module::aiChat: co_return controlAIChat(model, command, arguments);
     case Module::temperature: co_return controlTemperature(model, command, arguments);
     default: break;
+  }
+  if (module == Module::aiChat) {
+    auto chatting = controlAIChat(model, command, arguments, progress);
+    co_return co_await chatting;
   }
   using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
   WaitingHandler waiting = nullptr;
@@ -284,7 +289,8 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
       co_return std::unexpected(
           AIAppControlError::invalid(QStringLiteral("Created-module placement is shared across displays; omit context")));
     }
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Created modules")));
+    auto controlling = controlCreatedModule(model, module, command, std::move(arguments));
+    co_return co_await controlling;
   }
   if (module == QLatin1String("onboarding")) {
     co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Onboarding")));

@@ -5,13 +5,16 @@
 // Thread: main thread. Failures: AIAppControlError.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleControl.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/common/DesktopModule.h"
 #include "app/info/AstronomyRestartState.h"
 #include "app/info/PodcastCatcher.h"
@@ -55,9 +58,32 @@ QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString c
                                                       AIControlArguments arguments);
 
 // status and configure (detached); create_module, revise_module and
-// normal_chat check their arguments and then wait for the module creator.
-AIAppControlResult<QString> controlAIChat(AppModel& model, const QString& command,
-                                          const AIControlArguments& arguments);
+// normal_chat check their arguments and then switch the module creator's
+// mode or wait for it to create, check and install the module (asking the
+// user first through the installed consent).
+QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString command, AIControlArguments arguments,
+                                                       std::function<void(const QString&)> progress);
+// Commands on an installed created module, `id` "created:" and its UUID as
+// sent; status answers even while the library is busy.
+QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,
+                                                              AIControlArguments arguments);
+// Moves a module (built-in raw value or "created:" id) before another one
+// (none: the end) on a side of the desktop order that built-in and created
+// modules share, saves both, and gives the new order of that side.
+// Installed by the application (the arrangement is the desktop's); without
+// it such moves are refused as not yet controllable.
+using AIInterleavedModuleMove = std::function<QCoro::Task<AIAppControlResult<QStringList>>(
+    QString moved, std::optional<QString> before, DesktopSide side)>;
+void installInterleavedModuleMove(AIInterleavedModuleMove move);
+const AIInterleavedModuleMove& installedInterleavedModuleMove();
+// "Saved desktop order: " and the destination side's new order.
+QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::optional<QString> before, DesktopSide side);
+// One line per installed module (id, name cut to 80 characters, visible,
+// side, before) under a header that marks the names as untrusted.
+QString installedCreatedModulesText(const ModuleCreatorDocument& document);
+// The application's question before a module the assistant made is
+// installed; without one the assistant's creations are refused.
+void installCreatedModuleInstallConsent(ModuleInstallConfirmation consent);
 // "AI Chat: Orvanta AI, detached." or "..., in dashboard."
 QString aiChatStatusText(const AppModel& model);
 

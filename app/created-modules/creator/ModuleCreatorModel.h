@@ -147,7 +147,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   const std::optional<ModuleLocalTestReport>& localTest() const { return localTest_; }
   bool isTesting() const { return isTesting_; }
   bool isBusy() const override { return isBusy_; }
-  bool isCreatorMode() const { return isCreatorMode_; }
+  bool isCreatorMode() const override { return isCreatorMode_; }
   bool showsBetaWarning() const { return showsBetaWarning_; }
   bool creatorModeRequested() const { return creatorModeRequested_; }
   bool acceptedBetaThisSession() const { return acceptedBetaThisSession_; }
@@ -157,6 +157,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   bool isGenerating() const { return isGenerating_; }
   const QString& notice() const { return notice_; }
   const std::optional<QString>& error() const { return error_; }
+  std::optional<QString> lastError() const override { return error_; }
   const QSet<QUuid>& onboardingHiddenIDs() const { return onboardingHiddenIDs_; }
   void setOnboardingHiddenIDs(QSet<QUuid> ids);
 
@@ -191,10 +192,11 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   std::function<void()> onLayoutChange;
 
   // Creator mode.
-  void requestCreatorMode();
+  void requestCreatorMode() override;
   void acceptBetaWarning();
   void dismissCreatorModeRequest();
   void leaveCreatorMode();
+  void returnToNormalChat() override { leaveCreatorMode(); }
 
   QCoro::Task<void> resetConversation() override;
   QCoro::Task<void> prepareForTermination() override;
@@ -262,6 +264,14 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> createModule(QString prompt, std::optional<QUuid> revising,
                                                                             std::function<void(QString)> progress,
                                                                             std::stop_token stop = {});
+  // With `confirm`, the checked module is installed only once it agrees.
+  QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> createModule(
+      QString prompt, std::optional<QUuid> revising, std::function<void(QString)> progress, std::stop_token stop,
+      ModuleInstallConfirmation confirm) override;
+  // The running creation's confirmation; empty when none was asked for.
+  ModuleInstallConfirmation automaticInstallConfirmation() const {
+    return automatic_ ? automatic_->confirm : ModuleInstallConfirmation();
+  }
   bool hasRunningRequest() const {
     return generation_.has_value() || automatic_.has_value() || localCheck_.has_value();
   }
@@ -288,7 +298,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // The session of an installed module's world component, none in safe mode,
   // for a world that fails its check or without a maker.
   std::shared_ptr<ModuleWorldRunning> worldRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
-  QCoro::Task<QString> trackerSummary(CreatedModule module);
+  QCoro::Task<QString> trackerSummary(CreatedModule module) override;
   // The engines area registers the runtimes it starts here.
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>>& nativeRuntimes() { return nativeRuntimes_; }
   const std::map<QString, std::shared_ptr<ModuleTrackerRuntime>>& trackerRuntimes() const { return trackerRuntimes_; }
@@ -333,6 +343,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   };
   struct RunningRequest {
     std::stop_source stop;
+    ModuleInstallConfirmation confirm;
     ModuleCreatorCompletion completion;
     std::shared_ptr<std::optional<std::expected<CreatedModule, ModuleCreatorError>>> result;
   };

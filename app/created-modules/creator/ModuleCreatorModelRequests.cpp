@@ -79,6 +79,13 @@ QCoro::Task<void> ModuleCreatorModel::runDraftTask(QString prompt, std::optional
 
 QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel::createModule(
     QString prompt, std::optional<QUuid> revising, std::function<void(QString)> progress, std::stop_token stop) {
+  auto creating = createModule(std::move(prompt), revising, std::move(progress), stop, ModuleInstallConfirmation());
+  co_return co_await creating;
+}
+
+QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel::createModule(
+    QString prompt, std::optional<QUuid> revising, std::function<void(QString)> progress, std::stop_token stop,
+    ModuleInstallConfirmation confirm) {
   QPointer<ModuleCreatorModel> self(this);
   auto loading = loadLibraryIfNeeded(true);
   co_await loading;
@@ -106,6 +113,7 @@ QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel
   progress(QStringLiteral("Creating your module…"));
 
   RunningRequest request;
+  request.confirm = std::move(confirm);
   request.result = std::make_shared<std::optional<std::expected<CreatedModule, ModuleCreatorError>>>();
   automatic_ = request;
   auto result = request.result;

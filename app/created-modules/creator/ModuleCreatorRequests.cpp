@@ -180,6 +180,16 @@ QCoro::Task<Creation> runCreationRequest(ModuleCreatorModel& model, QString prom
   } else {
     copy.installed.append(module);
   }
+  // A module the assistant asked for is installed only once the user agrees.
+  if (const auto confirm = model.automaticInstallConfirmation()) {
+    auto asking = confirm(module);
+    const bool approved = co_await asking;
+    if (!self) co_return std::unexpected(ModuleCreatorError::cancelled());
+    if (!approved) {
+      auto failed = fail(ModuleCreatorError::invalid(QStringLiteral("The module was not approved for installation.")));
+      co_return co_await failed;
+    }
+  }
   if (stop.stop_requested()) {
     auto failed = fail(ModuleCreatorError::cancelled());
     co_return co_await failed;

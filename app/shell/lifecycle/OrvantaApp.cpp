@@ -16,6 +16,7 @@
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
+#include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
@@ -39,6 +40,8 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
+#include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/IssueReportConsentDialog.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/lifecycle/AudioSelfTestMode.h"
@@ -215,6 +218,11 @@ int OrvantaApp::run() {
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
   installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(model_.get()));
   installIssueReportConsent(&askIssueReportConsent);
+  installCreatedModuleInstallConsent(&askCreatedModuleInstallConsent);
+  installInterleavedModuleMove([model = QPointer<AppModel>(model_.get())](QString moved, std::optional<QString> before,
+                                                                         DesktopSide side) {
+    return moveInterleavedModule(model, std::move(moved), std::move(before), side);
+  });
   // The capability runtime works in the chat session's AI Workspace; agent
   // access comes back when the user left it on.
   if (chatSession) {

@@ -50,9 +50,9 @@ TEST_F(ChatAndStudyControl, AIChatPlacementAndCreatorChecks) {
       {"aiChat", "revise_module", R"({"prompt":"add a chart","id":"created:{6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10}"})",
        "error: Invalid app action: Read modules for the created-module ID to revise"},
       {"aiChat", "revise_module", R"({"prompt":"add a chart","id":"created:6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10"})",
-       "error: Module Creator cannot be controlled by the assistant yet."},
-      {"aiChat", "create_module", "{}", "error: Module Creator cannot be controlled by the assistant yet."},
-      {"aiChat", "normal_chat", "{}", "error: Module Creator cannot be controlled by the assistant yet."},
+       "error: Module Creator is not available."},
+      {"aiChat", "create_module", "{}", "error: Module Creator is not available."},
+      {"aiChat", "normal_chat", "{}", "error: Module Creator is not available."},
       {"aiChat", "undock", "{}", "error: Invalid app action: unsupported AI Chat command 'undock'"},
   });
 }
