@@ -581,9 +581,11 @@ void DesktopAIChatModuleView::toggleComposerMode() {
 }
 
 void DesktopAIChatModuleView::sendOrCancel() {
-  // The creator's running request has no way to be stopped from here yet:
-  // the button then stays disabled (see updateComposer).
-  if (isCreatorGenerating()) return;
+  if (isCreatorGenerating()) {
+    // The requests finish by themselves once stopped.
+    creator_->cancelGeneration();
+    return;
+  }
   [[maybe_unused]] auto submitting = submitComposer();
 }
 
@@ -730,7 +732,7 @@ void DesktopAIChatModuleView::updateComposer() {
   composer_->setPlaceholderText(creatorMode ? tr("Describe or refine your module") : tr("Message"));
   composer_->setComposerText(composerText());
   dictationButton_->setVisible(dictation_ && !creatorMode);
-  const bool ready = canSubmitComposer();
+  const bool ready = canSubmitComposer() || generating;
   const QColor accent = sendButton_->property("accent").value<QColor>();
   sendButton_->setEnabled(ready);
   sendButton_->setIcon(symbolIcon(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),

@@ -197,6 +197,9 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   void dismissCreatorModeRequest();
   void leaveCreatorMode();
   void returnToNormalChat() override { leaveCreatorMode(); }
+  // Stops the running draft request and the automatic path, if any; each
+  // ends through its own finishing step.
+  void cancelGeneration() { cancelRequests(); }
 
   QCoro::Task<void> resetConversation() override;
   QCoro::Task<void> prepareForTermination() override;
