@@ -75,30 +75,36 @@ void AppDelegate::connect(AppModel& model) {
     return;
   }
   connectedModel_ = &model;
+  const bool firstFrameFirst = launchOrder == LaunchOrder::firstFrameFirst;
+  desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstScreen
+                                                         : DesktopTemperaturePanelController::StartScope::allScreens);
+  desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
+  installDesktopHandlers(model);
+  if (!firstFrameFirst) {
+    connectBehindColumns(model);
+    return;
+  }
+  // What the first screen's columns do not need waits until they are on
+  // screen: the other screens' columns and the rest of the connection.
+  QList<QWidget*> firstColumns;
+  for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
+    firstColumns.append(desktopTemperaturePanel_->panel(key));
+  }
+  launchFramePending_ = true;
+  afterFirstFrame(firstColumns, this, [this] {
+    desktopTemperaturePanel_->showOtherScreens();
+    if (connectedModel_) connectBehindColumns(*connectedModel_);
+    launchFramePending_ = false;
+    for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+  });
+}
+
+void AppDelegate::connectBehindColumns(AppModel& model) {
   // The first-run recommendation decides the wallpaper until it has been
   // shown. It starts only after the connection's remaining work.
   firstRunRecommendations_->schedule(model);
   automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
-  desktopTemperaturePanel_->start(model, launchOrder == LaunchOrder::firstFrameFirst
-                                            ? DesktopTemperaturePanelController::StartScope::firstScreen
-                                            : DesktopTemperaturePanelController::StartScope::allScreens);
-  desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
-  if (launchOrder == LaunchOrder::firstFrameFirst) {
-    // What the first screen's columns do not need waits until they are on
-    // screen: the other screens' columns and the status item.
-    QList<QWidget*> firstColumns;
-    for (const auto& key : desktopTemperaturePanel_->panelKeys())
-      firstColumns.append(desktopTemperaturePanel_->panel(key));
-    launchFramePending_ = true;
-    afterFirstFrame(firstColumns, this, [this] {
-      desktopTemperaturePanel_->showOtherScreens();
-      if (connectedModel_) statusItemController().configure(*connectedModel_);
-      launchFramePending_ = false;
-      for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
-    });
-  } else {
-    statusItemController().configure(model);
-  }
+  statusItemController().configure(model);
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
   desktopAIChatPanel_->installPanel(model);
@@ -112,8 +118,9 @@ void AppDelegate::connect(AppModel& model) {
       }
     };
   }
-  installDesktopHandlers(model);
   followUpdateAvailability();
+  // A handler that ran before the panels were started updated none of them.
+  fullDesktopPanelState_.reset();
   applyDashboardVisibility(model.showsDesktopTemperaturePanel());
   automaticWallpaper_->observe(model);
   automaticWallpaper_->verifyAutomaticWallpaperMatching();

@@ -42,8 +42,10 @@ class AppDelegate : public QObject {
   static AppModel* sharedModel();
 
   // How connect() shows the desktop. At launch the first screen's columns
-  // come first and the other screens' columns and the status item follow
-  // their first frame; otherwise everything is made at once.
+  // (and the model's desktop handlers) come first; the other screens'
+  // columns, the status item, the other panels, the update badge, the
+  // wallpaper check and the first-run recommendation follow their first
+  // frame. Otherwise everything is made at once.
   enum class LaunchOrder { allAtOnce, firstFrameFirst };
   LaunchOrder launchOrder = LaunchOrder::allAtOnce;
 
@@ -91,6 +93,8 @@ class AppDelegate : public QObject {
 
  private:
   void installDesktopHandlers(AppModel& model);
+  // The connection but the columns and the handlers.
+  void connectBehindColumns(AppModel& model);
   // The shared update controller: its restart hook, and the columns follow
   // whether an update is available.
   void followUpdateAvailability();
