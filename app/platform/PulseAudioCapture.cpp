@@ -5,19 +5,72 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
+
+#include "app/platform/RuntimeLibrary.h"
 
 namespace Orvanta {
 
 namespace {
 
+// The sound server's client library is opened on the first capture or
+// playback: a start that records nothing loads none of it.
+#define ORVANTA_PULSE_FUNCTIONS(X) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_errno) \
+  X(pa_context_get_source_info_by_index) \
+  X(pa_context_get_state) \
+  X(pa_context_new_with_proplist) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_unref) \
+  X(pa_operation_get_state) \
+  X(pa_operation_unref) \
+  X(pa_proplist_free) \
+  X(pa_proplist_new) \
+  X(pa_proplist_sets) \
+  X(pa_sample_spec_valid) \
+  X(pa_simple_drain) \
+  X(pa_simple_flush) \
+  X(pa_simple_free) \
+  X(pa_simple_new) \
+  X(pa_simple_write) \
+  X(pa_stream_connect_record) \
+  X(pa_stream_disconnect) \
+  X(pa_stream_drop) \
+  X(pa_stream_get_device_index) \
+  X(pa_stream_get_state) \
+  X(pa_stream_new_with_proplist) \
+  X(pa_stream_peek) \
+  X(pa_stream_readable_size) \
+  X(pa_stream_set_read_callback) \
+  X(pa_stream_set_state_callback) \
+  X(pa_stream_unref) \
+  X(pa_strerror) \
+  X(pa_threaded_mainloop_free) \
+  X(pa_threaded_mainloop_get_api) \
+  X(pa_threaded_mainloop_lock) \
+  X(pa_threaded_mainloop_new) \
+  X(pa_threaded_mainloop_signal) \
+  X(pa_threaded_mainloop_start) \
+  X(pa_threaded_mainloop_stop) \
+  X(pa_threaded_mainloop_unlock) \
+  X(pa_threaded_mainloop_wait) \
+  X(pa_usec_to_bytes)
+
+ORVANTA_RUNTIME_FUNCTIONS(PulseFunctions, loadedPulse, "libpulse-simple.so.0", ORVANTA_PULSE_FUNCTIONS)
+
+// Only where a capture or playback has loaded it.
+const PulseFunctions& pulse() { return *loadedPulse(); }
+
 constexpr auto applicationName = "Orvanta";
 constexpr auto applicationID = "com.kestrelwood.Tessarine";
 
-QString describe(int error) { return QString::fromUtf8(pa_strerror(error)); }
+QString describe(int error) { return QString::fromUtf8(pulse().pa_strerror(error)); }
 
 struct ProplistDeleter {
-  void operator()(pa_proplist* list) const { pa_proplist_free(list); }
+  void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
 };
 using Proplist = std::unique_ptr<pa_proplist, ProplistDeleter>;
 
@@ -34,39 +87,41 @@ struct PulseAudioCapture::Connection {
   bool sourceCancelsEcho = false;
 
   ~Connection() {
-    if (loop != nullptr && loopRunning) pa_threaded_mainloop_lock(loop);
+    if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
     if (stream != nullptr) {
-      pa_stream_set_read_callback(stream, nullptr, nullptr);
-      pa_stream_set_state_callback(stream, nullptr, nullptr);
-      pa_stream_disconnect(stream);
-      pa_stream_unref(stream);
+      pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+      pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pulse().pa_stream_disconnect(stream);
+      pulse().pa_stream_unref(stream);
     }
     if (context != nullptr) {
-      pa_context_set_state_callback(context, nullptr, nullptr);
-      pa_context_disconnect(context);
-      pa_context_unref(context);
+      pulse().pa_context_set_state_callback(context, nullptr, nullptr);
+      pulse().pa_context_disconnect(context);
+      pulse().pa_context_unref(context);
     }
     if (loop != nullptr && loopRunning) {
-      pa_threaded_mainloop_unlock(loop);
-      pa_threaded_mainloop_stop(loop);
+      pulse().pa_threaded_mainloop_unlock(loop);
+      pulse().pa_threaded_mainloop_stop(loop);
     }
-    if (loop != nullptr) pa_threaded_mainloop_free(loop);
+    if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
   }
 
-  static void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+  static void signalLoop(void* loop) {
+    pulse().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
 
   static void contextChanged(pa_context*, void* loop) { signalLoop(loop); }
   static void streamChanged(pa_stream*, void* loop) { signalLoop(loop); }
 
   static void readable(pa_stream* stream, size_t, void* self) {
     auto* connection = static_cast<Connection*>(self);
-    while (pa_stream_readable_size(stream) > 0) {
+    while (pulse().pa_stream_readable_size(stream) > 0) {
       const void* data = nullptr;
       size_t length = 0;
-      if (pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
+      if (pulse().pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
       // A hole in the stream carries no samples.
       if (data != nullptr) connection->handler(std::span(static_cast<const std::byte*>(data), length));
-      pa_stream_drop(stream);
+      pulse().pa_stream_drop(stream);
     }
   }
 
@@ -92,24 +147,28 @@ void PulseAudioCapture::stop() { connection_.reset(); }
 
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
+  QString missing;
+  if (!loadedPulse(&missing)) {
+    return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
+  }
   auto connection = std::make_unique<Connection>();
   connection->handler = std::move(handler);
-  connection->loop = pa_threaded_mainloop_new();
+  connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
-  Proplist properties(pa_proplist_new());
-  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
-  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
-  connection->context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->loop), applicationName,
-                                                     properties.get());
+  Proplist properties(pulse().pa_proplist_new());
+  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
+  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
+  connection->context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop),
+                                                             applicationName, properties.get());
   if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
-  pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
-  if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return std::unexpected(describe(pa_context_errno(connection->context)));
+  pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
+  if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
   }
 
-  pa_threaded_mainloop_lock(connection->loop);
-  if (pa_threaded_mainloop_start(connection->loop) < 0) {
-    pa_threaded_mainloop_unlock(connection->loop);
+  pulse().pa_threaded_mainloop_lock(connection->loop);
+  if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
+    pulse().pa_threaded_mainloop_unlock(connection->loop);
     return std::unexpected(QStringLiteral("The sound server loop could not start."));
   }
   connection->loopRunning = true;
@@ -117,58 +176,60 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   struct Unlock {
     pa_threaded_mainloop* loop;
     ~Unlock() {
-      if (loop != nullptr) pa_threaded_mainloop_unlock(loop);
+      if (loop != nullptr) pulse().pa_threaded_mainloop_unlock(loop);
     }
   } unlock{connection->loop};
 
   for (;;) {
-    const auto state = pa_context_get_state(connection->context);
+    const auto state = pulse().pa_context_get_state(connection->context);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) return std::unexpected(describe(pa_context_errno(connection->context)));
-    pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_CONTEXT_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    pulse().pa_threaded_mainloop_wait(connection->loop);
   }
 
   const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(options.sampleRate),
                             static_cast<uint8_t>(options.channels)};
-  if (pa_sample_spec_valid(&spec) == 0) return std::unexpected(QStringLiteral("Unsupported capture format."));
-  Proplist streamProperties(pa_proplist_new());
+  if (pulse().pa_sample_spec_valid(&spec) == 0) return std::unexpected(QStringLiteral("Unsupported capture format."));
+  Proplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
-    pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
-    pa_proplist_sets(streamProperties.get(), PA_PROP_FILTER_WANT, "echo-cancel");
+    pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
+    pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_FILTER_WANT, "echo-cancel");
   }
   const QByteArray streamName = options.streamName.toUtf8();
-  connection->stream =
-      pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr, streamProperties.get());
-  if (connection->stream == nullptr) return std::unexpected(describe(pa_context_errno(connection->context)));
-  pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
-  pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
+  connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
+                                                           streamProperties.get());
+  if (connection->stream == nullptr) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+  pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
+  pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
   // About 20 ms a chunk.
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20'000, &spec));
+  attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(20'000, &spec));
   const QByteArray device = options.device.toUtf8();
-  if (pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
+  if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
                                PA_STREAM_ADJUST_LATENCY) < 0) {
-    return std::unexpected(describe(pa_context_errno(connection->context)));
+    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
   }
   for (;;) {
-    const auto state = pa_stream_get_state(connection->stream);
+    const auto state = pulse().pa_stream_get_state(connection->stream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(describe(pa_context_errno(connection->context)));
-    pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    pulse().pa_threaded_mainloop_wait(connection->loop);
   }
 
-  if (pa_operation* looking = pa_context_get_source_info_by_index(
-          connection->context, pa_stream_get_device_index(connection->stream), Connection::sourceInfo, connection.get())) {
-    while (pa_operation_get_state(looking) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(connection->loop);
-    pa_operation_unref(looking);
+  if (pa_operation* looking = pulse().pa_context_get_source_info_by_index(
+          connection->context, pulse().pa_stream_get_device_index(connection->stream), Connection::sourceInfo,
+          connection.get())) {
+    while (pulse().pa_operation_get_state(looking) == PA_OPERATION_RUNNING)
+      pulse().pa_threaded_mainloop_wait(connection->loop);
+    pulse().pa_operation_unref(looking);
   }
 
   std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
   capture->echoCancelling_ = connection->sourceCancelsEcho;
   // The destructor takes the lock itself.
   unlock.loop = nullptr;
-  pa_threaded_mainloop_unlock(connection->loop);
+  pulse().pa_threaded_mainloop_unlock(connection->loop);
   capture->connection_ = std::move(connection);
   return capture;
 }
@@ -182,31 +243,32 @@ PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels
     : state_(std::make_shared<State>()) {
   state_->player = std::thread([state = state_.get(), pcm = std::move(pcm16Interleaved), channels, sampleRate,
                                 name = streamName.toUtf8()] {
+    if (!loadedPulse()) return;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
-    if (pa_sample_spec_valid(&spec) == 0) return;
+    if (pulse().pa_sample_spec_valid(&spec) == 0) return;
     int error = 0;
     // A short buffer keeps the writes in step with the sound, so neither a
     // stop nor the final drain waits long.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(100'000, &spec));
+    attributes.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(100'000, &spec));
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
-    pa_simple* output = pa_simple_new(nullptr, applicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
+    pa_simple* output = pulse().pa_simple_new(nullptr, applicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
                                       &spec, nullptr, &attributes, &error);
     if (output == nullptr) return;
     // Small writes, so that a stop cuts the sound off within one of them.
-    const auto step = static_cast<qsizetype>(pa_usec_to_bytes(20'000, &spec));
+    const auto step = static_cast<qsizetype>(pulse().pa_usec_to_bytes(20'000, &spec));
     for (qsizetype offset = 0; offset < pcm.size() && !state->stopping.load(); offset += step) {
       const auto length = std::min(step, pcm.size() - offset);
-      if (pa_simple_write(output, pcm.constData() + offset, static_cast<size_t>(length), &error) < 0) break;
+      if (pulse().pa_simple_write(output, pcm.constData() + offset, static_cast<size_t>(length), &error) < 0) break;
     }
     if (state->stopping.load()) {
-      pa_simple_flush(output, &error);
+      pulse().pa_simple_flush(output, &error);
     } else {
-      pa_simple_drain(output, &error);
+      pulse().pa_simple_drain(output, &error);
     }
-    pa_simple_free(output);
+    pulse().pa_simple_free(output);
   });
 }
 

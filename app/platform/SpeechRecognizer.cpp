@@ -7,15 +7,36 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "app/platform/RuntimeLibrary.h"
 
 namespace Orvanta {
 
 namespace {
 
+// The recogniser's libraries are opened by the first recognition (on its
+// own thread): a start that dictates nothing loads none of them.
+#define ORVANTA_SPHINX_FUNCTIONS(X) \
+  X(cmd_ln_free_r) \
+  X(cmd_ln_init) \
+  X(ps_args) \
+  X(ps_end_utt) \
+  X(ps_free) \
+  X(ps_get_hyp) \
+  X(ps_init) \
+  X(ps_process_raw) \
+  X(ps_start_utt)
+
+ORVANTA_RUNTIME_FUNCTIONS(SphinxFunctions, loadedSphinx, "libpocketsphinx.so.3", ORVANTA_SPHINX_FUNCTIONS)
+
+// Only where a decoder has been loaded.
+const SphinxFunctions& sphinx() { return *loadedSphinx(); }
+
 struct DecoderDeleter {
-  void operator()(ps_decoder_t* decoder) const { ps_free(decoder); }
+  void operator()(ps_decoder_t* decoder) const { sphinx().ps_free(decoder); }
 };
 using Decoder = std::unique_ptr<ps_decoder_t, DecoderDeleter>;
 
@@ -29,18 +50,20 @@ ModelFiles modelFiles(const std::filesystem::path& folder) {
 
 // The model is loaded on the task's own thread: it takes a second.
 Decoder loadDecoder(const ModelFiles& files) {
+  if (!loadedSphinx()) return nullptr;
   const std::string acoustic = files.acousticModel.string(), language = files.languageModel.string(),
                     dictionary = files.dictionary.string();
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", language.c_str(), "-dict",
-                                 dictionary.c_str(), "-logfn", "/dev/null", nullptr);
+  cmd_ln_t* config =
+      sphinx().cmd_ln_init(nullptr, sphinx().ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", language.c_str(),
+                           "-dict", dictionary.c_str(), "-logfn", "/dev/null", nullptr);
   if (!config) return nullptr;
-  Decoder decoder(ps_init(config));
-  cmd_ln_free_r(config);
+  Decoder decoder(sphinx().ps_init(config));
+  sphinx().cmd_ln_free_r(config);
   return decoder;
 }
 
 QString hypothesis(ps_decoder_t* decoder) {
-  const char* text = ps_get_hyp(decoder, nullptr);
+  const char* text = sphinx().ps_get_hyp(decoder, nullptr);
   return text ? QString::fromUtf8(text) : QString();
 }
 
@@ -64,7 +87,7 @@ struct DecodingState {
 
 void decode(const std::shared_ptr<DecodingState>& state) {
   const Decoder decoder = loadDecoder(state->files);
-  if (!decoder || ps_start_utt(decoder.get()) < 0) {
+  if (!decoder || sphinx().ps_start_utt(decoder.get()) < 0) {
     state->report(std::nullopt, false, QStringLiteral("The speech recognizer could not load its English model."));
     return;
   }
@@ -80,13 +103,13 @@ void decode(const std::shared_ptr<DecodingState>& state) {
       for (auto& chunk : state->chunks) block.insert(block.end(), chunk.begin(), chunk.end());
       state->chunks.clear();
     }
-    ps_process_raw(decoder.get(), block.data(), block.size(), FALSE, FALSE);
+    sphinx().ps_process_raw(decoder.get(), block.data(), block.size(), FALSE, FALSE);
     if (const QString text = hypothesis(decoder.get()); !text.isEmpty() && text != last) {
       last = text;
       state->report(text, false, std::nullopt);
     }
   }
-  ps_end_utt(decoder.get());
+  sphinx().ps_end_utt(decoder.get());
   state->report(hypothesis(decoder.get()), true, std::nullopt);
 }
 

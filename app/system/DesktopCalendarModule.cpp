@@ -175,7 +175,6 @@ DesktopCalendarModule::DesktopCalendarModule(AppModel& model, QWidget* parent)
   faces_->setFixedHeight(faceHeight);
   layout->addWidget(faces_);
   buildMonthFace();
-  buildDayFace();
 
   refreshTimer_ = new QTimer(this);
   refreshTimer_->setInterval(refreshPeriod);
@@ -429,7 +428,7 @@ void DesktopCalendarModule::beginEditing() {
 }
 
 void DesktopCalendarModule::focusEditorIfEditing() {
-  if (!isEditing_ || showsReminderEditor_) return;
+  if (!isEditing_ || showsReminderEditor_ || !editor_) return;
   editorIsFocused_ = true;
   editor_->setFocus(Qt::OtherFocusReason);
   editor_->moveCursor(QTextCursor::End);
@@ -564,13 +563,13 @@ QString DesktopCalendarModule::entryReaderText() const {
 }
 
 QString DesktopCalendarModule::footerButtonText() const { return isSaving_ ? tr("Saving\u2026") : tr("Close"); }
-bool DesktopCalendarModule::footerButtonEnabled() const { return footerButton_->isEnabled(); }
+bool DesktopCalendarModule::footerButtonEnabled() const { return footerButton_ && footerButton_->isEnabled(); }
 
 QString DesktopCalendarModule::reminderButtonSymbol() const {
   return reminderDate_ ? QStringLiteral("bell.fill") : QStringLiteral("bell");
 }
 
-bool DesktopCalendarModule::showsEventsArea() const { return !eventsArea_->isHidden(); }
+bool DesktopCalendarModule::showsEventsArea() const { return eventsArea_ && !eventsArea_->isHidden(); }
 
 void DesktopCalendarModule::renderDay() {
   const QDate day = *selectedDate_;
@@ -661,6 +660,7 @@ void DesktopCalendarModule::renderDay() {
 
 void DesktopCalendarModule::render() {
   if (selectedDate_) {
+    if (!dayFace_) buildDayFace();
     faces_->setCurrentWidget(dayFace_);
     renderDay();
   } else {
@@ -717,7 +717,7 @@ bool DesktopCalendarModule::eventFilter(QObject* watched, QEvent* event) {
   }
   if (clickAwayActive_ && event->type() == QEvent::MouseButtonPress && qobject_cast<QWidget*>(watched)) {
     const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-    if (!dayFace_->rect().contains(dayFace_->mapFromGlobal(global))) {
+    if (dayFace_ && !dayFace_->rect().contains(dayFace_->mapFromGlobal(global))) {
       QMetaObject::invokeMethod(
           this, [self = QPointer<DesktopCalendarModule>(this)] { if (self) self->clickAway(); }, Qt::QueuedConnection);
     }

@@ -138,21 +138,21 @@ class DesktopCalendarModule : public QWidget {
   QToolButton* syncBadge_;
   QWidget* grid_;
   QGridLayout* gridLayout_;
-  // Day face.
-  QWidget* dayFace_;
-  DesktopIconButton* backButton_;
-  QLabel* dayTitle_;
-  DesktopIconButton* reminderButton_;
-  QScrollArea* eventsArea_;
-  QWidget* eventsList_;
-  QVBoxLayout* eventsLayout_;
-  QWidget* entryArea_;
-  QScrollArea* readerScroll_;
-  QLabel* reader_;
-  QPlainTextEdit* editor_;
-  DesktopIconButton* pencilButton_;
-  QLabel* status_;
-  QPushButton* footerButton_;
+  // Day face: made when a day is first opened.
+  QWidget* dayFace_ = nullptr;
+  DesktopIconButton* backButton_ = nullptr;
+  QLabel* dayTitle_ = nullptr;
+  DesktopIconButton* reminderButton_ = nullptr;
+  QScrollArea* eventsArea_ = nullptr;
+  QWidget* eventsList_ = nullptr;
+  QVBoxLayout* eventsLayout_ = nullptr;
+  QWidget* entryArea_ = nullptr;
+  QScrollArea* readerScroll_ = nullptr;
+  QLabel* reader_ = nullptr;
+  QPlainTextEdit* editor_ = nullptr;
+  DesktopIconButton* pencilButton_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* footerButton_ = nullptr;
   QPointer<QWidget> popover_;
   ReminderDatePicker* picker_ = nullptr;
 };

@@ -191,6 +191,17 @@ void DesktopModuleSearchField::applyAppearance() {
 }
 
 void DesktopModuleSearchField::rebuildDropDown() {
+  // A hidden list is built when it opens: a start builds no rows (nor the
+  // search's index).
+  if (!dropDown_->isVisible()) {
+    dropDownIsStale_ = true;
+    return;
+  }
+  buildDropDownRows();
+}
+
+void DesktopModuleSearchField::buildDropDownRows() {
+  dropDownIsStale_ = false;
   // A row may be rebuilt away from inside its own click: it leaves the list
   // at once and goes once control is back in the event loop.
   while (auto* item = dropDownLayout_->takeAt(0)) {
@@ -246,6 +257,7 @@ void DesktopModuleSearchField::updateDropDownVisibility() {
   // The raw text counts: a query of spaces opens the list to say none match.
   const bool shown = focused_ && !query().isEmpty() && isVisible();
   if (shown) {
+    if (dropDownIsStale_) buildDropDownRows();
     placeDropDown();
     dropDown_->show();
     dropDown_->raise();

@@ -64,6 +64,7 @@ class DesktopModuleSearchField : public QFrame {
   void setFocused(bool focused);
   void applyAppearance();
   void rebuildDropDown();
+  void buildDropDownRows();
   void placeDropDown();
   void updateDropDownVisibility();
 
@@ -74,6 +75,7 @@ class DesktopModuleSearchField : public QFrame {
   QFrame* dropDown_;
   QVBoxLayout* dropDownLayout_;
   bool focused_ = false;
+  bool dropDownIsStale_ = true;
 };
 
 class DesktopTemperaturePanelController;

@@ -34,14 +34,21 @@ DesktopTemperaturePanelController::~DesktopTemperaturePanelController() = defaul
 
 AppModel* DesktopTemperaturePanelController::model() const { return model_.data(); }
 
-void DesktopTemperaturePanelController::start(AppModel& model) {
+void DesktopTemperaturePanelController::start(AppModel& model, StartScope scope) {
   if (model_) return;
   model_ = &model;
+  firstScreenOnly_ = scope == StartScope::firstScreen;
   refreshPanels();
   if (positionDefaults_.boolValue(resetPositionKey)) {
     resetPositions(model.desktopCorner());
     positionDefaults_.removeObject(resetPositionKey);
   }
+}
+
+void DesktopTemperaturePanelController::showOtherScreens() {
+  if (!firstScreenOnly_) return;
+  firstScreenOnly_ = false;
+  refreshPanels();
 }
 
 void DesktopTemperaturePanelController::stop() {
@@ -117,7 +124,8 @@ void DesktopTemperaturePanelController::refreshPanels() {
 
 void DesktopTemperaturePanelController::reconcilePanels() {
   AppModel& model = *model_;
-  const auto targets = desktopScreenTargets(model.desktopDisplayMode(), screens_);
+  auto targets = desktopScreenTargets(model.desktopDisplayMode(), screens_);
+  if (firstScreenOnly_ && targets.size() > 1) targets = targets.first(1);
   const int externalCount = static_cast<int>(primaryAndOtherScreens(screens_).others.size());
   if (externalCount != model.connectedExternalDisplayCount()) model.setConnectedExternalDisplayCount(externalCount);
 

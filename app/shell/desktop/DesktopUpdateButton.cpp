@@ -81,13 +81,17 @@ bool desktopPrefersReducedMotion() {
   return settings && !g_settings_get_boolean(settings.get(), "enable-animations");
 }
 
+bool DesktopUpdateButton::reduceMotion() const {
+  if (!reduceMotion_) reduceMotion_ = desktopPrefersReducedMotion();
+  return *reduceMotion_;
+}
+
 DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, TessarineThemeColor themeColor, QString title,
                                          QWidget* parent)
     : QAbstractButton(parent),
       updates_(&updates),
       themeColor_(themeColor),
-      title_(std::move(title)),
-      reduceMotion_(desktopPrefersReducedMotion()) {
+      title_(std::move(title)) {
   static const bool symbolRegistered = [] {
     registerSymbolPainter(QStringLiteral("arrow.down.circle"), paintDownloadSymbol);
     return true;
@@ -147,7 +151,7 @@ void DesktopUpdateButton::refresh() {
   const bool percentageStep = installing && shownInstalling_ && percentage != shownPercentage_;
   shownInstalling_ = installing;
   shownPercentage_ = percentage;
-  if (percentageStep && !reduceMotion_) {
+  if (percentageStep && !reduceMotion()) {
     animation_.stop();
     animation_.setStartValue(barFraction_);
     animation_.setEndValue(target);

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include <optional>
+
 #include "app/shell/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta {
@@ -30,10 +32,10 @@ class DesktopUpdateButton : public QAbstractButton {
 
   void setThemeColor(const TessarineThemeColor& color);
   const TessarineThemeColor& themeColor() const { return themeColor_; }
-  // The system's reduce-motion choice; read from the desktop settings at
-  // construction.
+  // The system's reduce-motion choice; read from the desktop settings when
+  // first needed (a start reads none of them).
   void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
-  bool reduceMotion() const { return reduceMotion_; }
+  bool reduceMotion() const;
 
   // What is drawn: the title, or the percentage ("42%") while installing.
   QString labelText() const;
@@ -54,7 +56,7 @@ class DesktopUpdateButton : public QAbstractButton {
   QPointer<AppUpdateController> updates_;
   TessarineThemeColor themeColor_;
   QString title_;
-  bool reduceMotion_ = false;
+  mutable std::optional<bool> reduceMotion_;
   double barFraction_ = 1.0;
   bool shownInstalling_ = false;
   int shownPercentage_ = 0;

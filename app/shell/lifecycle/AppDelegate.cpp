@@ -9,6 +9,8 @@
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/FirstFrame.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
@@ -73,14 +75,35 @@ void AppDelegate::connect(AppModel& model) {
     return;
   }
   connectedModel_ = &model;
+  const bool firstFrameFirst = launchOrder == LaunchOrder::firstFrameFirst;
+  desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstScreen
+                                                         : DesktopTemperaturePanelController::StartScope::allScreens);
+  desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
+  installDesktopHandlers(model);
+  if (!firstFrameFirst) {
+    connectBehindColumns(model);
+    return;
+  }
+  // What the first screen's columns do not need waits until they are on
+  // screen: the other screens' columns and the rest of the connection.
+  QList<QWidget*> firstColumns;
+  for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
+    firstColumns.append(desktopTemperaturePanel_->panel(key));
+  }
+  launchFramePending_ = true;
+  afterFirstFrame(firstColumns, this, [this] {
+    desktopTemperaturePanel_->showOtherScreens();
+    if (connectedModel_) connectBehindColumns(*connectedModel_);
+    launchFramePending_ = false;
+    for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+  });
+}
+
+void AppDelegate::connectBehindColumns(AppModel& model) {
   // The first-run recommendation decides the wallpaper until it has been
   // shown. It starts only after the connection's remaining work.
   firstRunRecommendations_->schedule(model);
   automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
-  // The columns are the first frame: they are shown before the status item,
-  // the other panels and the handlers are made.
-  desktopTemperaturePanel_->start(model);
-  desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
   statusItemController().configure(model);
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
@@ -95,13 +118,22 @@ void AppDelegate::connect(AppModel& model) {
       }
     };
   }
-  installDesktopHandlers(model);
   followUpdateAvailability();
+  // A handler that ran before the panels were started updated none of them.
+  fullDesktopPanelState_.reset();
   applyDashboardVisibility(model.showsDesktopTemperaturePanel());
   automaticWallpaper_->observe(model);
   automaticWallpaper_->verifyAutomaticWallpaperMatching();
   // Once per model: the work an update relaunch carried over.
   [[maybe_unused]] auto restoring = model.restoreUpdateWorkspace();
+}
+
+void AppDelegate::afterLaunchFrame(std::function<void()> work) {
+  if (launchFramePending_) {
+    afterLaunchFrame_.push_back(std::move(work));
+  } else {
+    work();
+  }
 }
 
 void AppDelegate::followUpdateAvailability() {
@@ -154,9 +186,12 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
     if (!weakModel || !weakModel->moduleCreator) return QList<CreatedModuleMenuEntry>();
     return createdModuleMenuEntries(weakModel->moduleCreator->document());
   };
-  // Ctrl+K opens the status item's popover with its search field.
-  model.moduleSearchPresentationHandler = [delegate] {
-    if (delegate) delegate->statusItemController().showPopover();
+  // Ctrl+K opens the status item's popover with its search field (also
+  // before the launch has configured the status item).
+  model.moduleSearchPresentationHandler = [delegate, weakModel] {
+    if (!delegate || !weakModel) return;
+    delegate->statusItemController().configure(*weakModel);
+    delegate->statusItemController().showPopover();
   };
   model.desktopMonitorConfigurationHandler = [delegate, weakModel] {
     if (!delegate || !weakModel) return;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
@@ -40,9 +41,20 @@ class AppDelegate : public QObject {
   // The model of the most recent connect(); reached by activation and quitting.
   static AppModel* sharedModel();
 
+  // How connect() shows the desktop. At launch the first screen's columns
+  // (and the model's desktop handlers) come first; the other screens'
+  // columns, the status item, the other panels, the update badge, the
+  // wallpaper check and the first-run recommendation follow their first
+  // frame. Otherwise everything is made at once.
+  enum class LaunchOrder { allAtOnce, firstFrameFirst };
+  LaunchOrder launchOrder = LaunchOrder::allAtOnce;
+
   // May be called again: with the same model only the shared reference is
   // renewed; nothing is installed or started twice.
   void connect(AppModel& model);
+  // Runs `work` once the launch's first frame is on screen; at once when no
+  // staged launch is waiting for it.
+  void afterLaunchFrame(std::function<void()> work);
   AppModel* connectedModel() const;
 
   // Stacks follow `visible` unless a module fills the desktop.
@@ -81,6 +93,8 @@ class AppDelegate : public QObject {
 
  private:
   void installDesktopHandlers(AppModel& model);
+  // The connection but the columns and the handlers.
+  void connectBehindColumns(AppModel& model);
   // The shared update controller: its restart hook, and the columns follow
   // whether an update is available.
   void followUpdateAvailability();
@@ -88,6 +102,8 @@ class AppDelegate : public QObject {
   void updateModulePanels(bool dashboardIsVisible);
 
   QPointer<AppModel> connectedModel_;
+  bool launchFramePending_ = false;
+  std::vector<std::function<void()>> afterLaunchFrame_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;

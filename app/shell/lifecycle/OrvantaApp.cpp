@@ -238,6 +238,7 @@ int OrvantaApp::run() {
   [[maybe_unused]] auto calendarState = model_->refreshAppleCalendarState();
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
+  delegate_->launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
   // The built-in gray pictures go wherever the running desktop keeps its picture.
   std::shared_ptr<DesktopPictureSettings> desktopPictures = makeDesktopPictureSettings();
   auto wallpapers = std::make_shared<DesktopWallpaperService>(
@@ -278,16 +279,20 @@ int OrvantaApp::run() {
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();
     usage_->applicationDidLaunch();
-    sessionActivity_ = std::make_unique<SessionActivityEvents>(
-        [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
-          auto recorder = usage.lock();
-          if (!recorder) return;
-          if (suspended) {
-            recorder->suspend(reason);
-          } else {
-            recorder->resume(reason);
-          }
-        });
+    // The session's sleep and lock notices reach only the usage reports:
+    // their bus connection waits for the first frame.
+    delegate_->afterLaunchFrame([this] {
+      sessionActivity_ = std::make_unique<SessionActivityEvents>(
+          [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+            auto recorder = usage.lock();
+            if (!recorder) return;
+            if (suspended) {
+              recorder->suspend(reason);
+            } else {
+              recorder->resume(reason);
+            }
+          });
+    });
   }
   const int status = QApplication::exec();
   if (const auto written = defaults_->synchronize(); !written) {

@@ -42,18 +42,9 @@ void TessarineStatusItemController::configure(AppModel& model) {
   for (const auto& connection : modelConnections_) disconnect(connection);
   modelConnections_.clear();
   model_ = &model;
-  QPointer<MenuPopover> popover(popover_.get());
-  auto* content = new MenuBarContentView(model, [popover] {
-    if (popover) popover->dismiss();
-  });
-  content->quitHandler = [this] {
-    if (quitHandler) {
-      quitHandler();
-    } else {
-      QCoreApplication::exit(0);
-    }
-  };
-  popover_->setContent(content);
+  // The content of another model goes; this model's is made on the first opening.
+  popover_->dismiss();
+  popover_->setContent(nullptr);
   rebuildContextMenu();
   modelConnections_.append(connect(&model, &AppModel::sessionChanged, this, [this] {
     updateStatusIcon(false);
@@ -70,6 +61,22 @@ void TessarineStatusItemController::configure(AppModel& model) {
   }));
   createStatusItemWhenHosted();
   updateStatusIcon(true);
+}
+
+void TessarineStatusItemController::makePopoverContent() {
+  if (!model_ || popover_->content()) return;
+  QPointer<MenuPopover> popover(popover_.get());
+  auto* content = new MenuBarContentView(*model_, [popover] {
+    if (popover) popover->dismiss();
+  });
+  content->quitHandler = [this] {
+    if (quitHandler) {
+      quitHandler();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  };
+  popover_->setContent(content);
 }
 
 void TessarineStatusItemController::createStatusItemWhenHosted() {
@@ -117,6 +124,7 @@ void TessarineStatusItemController::togglePopover() {
   }
   // The click that took activation away (and closed it) is this same click.
   if (popover_->justClosedByDeactivation()) return;
+  makePopoverContent();
   const QPoint pointer = QCursor::pos();
   QScreen* screen = QGuiApplication::screenAt(pointer);
   std::optional<QRect> geometry;
@@ -129,6 +137,7 @@ void TessarineStatusItemController::togglePopover() {
 
 void TessarineStatusItemController::showPopover() {
   if (!model_) return;
+  makePopoverContent();
   if (trayIcon_ && trayIcon_->geometry().isValid()) {
     const auto geometry = trayIcon_->geometry();
     popover_->present(QGuiApplication::screenAt(geometry.center()), geometry, geometry.center());

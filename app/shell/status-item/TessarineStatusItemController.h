@@ -55,12 +55,14 @@ class TessarineStatusItemController : public QObject {
   std::function<void()> quitHandler;
 
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+  // Its content is made on the first opening.
   MenuPopover* popover() const { return popover_.get(); }
   QMenu* contextMenu() const { return contextMenu_.get(); }
   QString statusText() const;
   bool iconIsBadged() const { return lastSession_.value_or(false) || lastRecording_.value_or(false); }
 
  private:
+  void makePopoverContent();
   void createStatusItemWhenHosted();
   void createStatusItem();
   void rebuildContextMenu();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTest>
 
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopPanel.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
@@ -18,6 +20,24 @@ using namespace Orvanta;
 using OrvantaTest::makeScreen;
 
 namespace {
+
+// Counts one kind of event a widget receives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+    widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int& count_;
+};
 
 class Delegate : public OrvantaTest::DesktopFixture {
  protected:
@@ -85,6 +105,39 @@ TEST_F(Delegate, HandlersDriveTheColumns) {
   EXPECT_EQ(columns.panelKeys().size(), 4u);
   delegate.applicationWillTerminate();
   EXPECT_FALSE(left->isVisible());
+}
+
+TEST_F(Delegate, AtLaunchTheOtherScreensAndTheStatusItemFollowTheFirstScreensFirstFrame) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  const auto firstKeys = columns.panelKeys();
+  ASSERT_EQ(firstKeys.size(), 2u);
+  for (const auto& key : firstKeys) EXPECT_EQ(key.screenID, "display-L");
+  auto* first = columns.panel(firstKeys.front());
+  ASSERT_TRUE(first->isVisible());
+  int firstPaints = 0;
+  EventCounter paints(*first, QEvent::Paint, firstPaints);
+  EXPECT_TRUE(delegate.statusItemController().contextMenu()->actions().isEmpty());
+  // Queued work waits as well, and runs after the first screen has painted.
+  std::optional<int> paintsWhenRun;
+  delegate.afterLaunchFrame([&] { paintsWhenRun = firstPaints; });
+  EXPECT_FALSE(paintsWhenRun);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return columns.panelKeys().size() == 4u; }, 5000));
+  ASSERT_TRUE(paintsWhenRun);
+  EXPECT_GT(*paintsWhenRun, 0);
+  EXPECT_TRUE(columns.panel({"display-M", DesktopSide::left, DesktopDisplayContext::external})->isVisible());
+  EXPECT_FALSE(delegate.statusItemController().contextMenu()->actions().isEmpty());
+  // Once the launch is over, work runs at once.
+  bool ranAtOnce = false;
+  delegate.afterLaunchFrame([&] { ranAtOnce = true; });
+  EXPECT_TRUE(ranAtOnce);
+  delegate.applicationWillTerminate();
 }
 
 TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {

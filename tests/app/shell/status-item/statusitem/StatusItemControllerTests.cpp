@@ -41,8 +41,12 @@ class StatusItem : public KeepAwakeTest {
 
 TEST_F(StatusItem, ConfiguringTheSameModelAgainChangesNothing) {
   controller().configure(model());
+  // The content is made on the first opening.
+  EXPECT_EQ(controller().popover()->content(), nullptr);
+  controller().showPopover();
   auto* content = controller().popover()->content();
   ASSERT_NE(content, nullptr);
+  controller().popover()->dismiss();
   controller().configure(model());
   EXPECT_EQ(controller().popover()->content(), content);
   // No host here: no icon.
