@@ -2,6 +2,8 @@
 // sends, what it applies, and that a user action at any of its awaits leaves
 // the conversation untouched.
 #include <QMetaObject>
+#include <atomic>
+#include <memory>
 
 #include "ChatSessionFixture.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
@@ -74,8 +76,12 @@ class CompactionTest : public ChatSessionTest {
       }
     };
     // The store calls run on a worker: the action is handed to the main thread
-    // and the worker waits for it.
-    std::function<void()> fromWorker = [act] {
+    // and the worker waits for it. Once only: a later save (leaving a
+    // conversation archives its excerpt) may come while the main thread
+    // waits for the workers to finish.
+    auto handed = std::make_shared<std::atomic_flag>();
+    std::function<void()> fromWorker = [act, handed] {
+      if (handed->test_and_set()) return;
       QMetaObject::invokeMethod(QCoreApplication::instance(), act, Qt::BlockingQueuedConnection);
     };
     switch (point) {
