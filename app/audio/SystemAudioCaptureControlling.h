@@ -30,6 +30,8 @@ class SystemAudioCaptureControlling {
   virtual ~SystemAudioCaptureControlling() = default;
 
   virtual SystemAudioVisualizerState state() const = 0;
+  // Called after every change of state(); replaces an earlier handler.
+  virtual void setStateDidChange(std::function<void()> handler) = 0;
 
   // Set once the user started capture; automatic resumes rely on it.
   virtual bool wasUserInitiated() const = 0;

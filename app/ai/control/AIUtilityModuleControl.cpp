@@ -8,7 +8,6 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AISynthInstrumentNames.h"
-#include "app/audio/SystemAudioCaptureControlling.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 
@@ -227,14 +226,9 @@ QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model,
   }
   if (command == QLatin1String("request_audio_access")) {
     QPointer<AppModel> held(&model);
-    auto starting = model.startSystemAudioVisualizer();
-    co_await starting;
+    auto requesting = model.requestSystemAudioAccess();
+    co_await requesting;
     if (!held) co_return std::unexpected(applicationGone());
-    if (!held->systemAudioCaptureIsNeeded() && held->systemAudioVisualizer()) {
-      auto stopping = held->systemAudioVisualizer()->stop();
-      co_await stopping;
-      if (!held) co_return std::unexpected(applicationGone());
-    }
     co_return visualizerStatus(*held);
   }
   co_return std::unexpected(

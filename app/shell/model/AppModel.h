@@ -1091,6 +1091,9 @@ class AppModel : public QObject {
   QCoro::Task<void> updateSystemAudioCapture();
   // The user's start: nothing while the voice is busy.
   QCoro::Task<void> startSystemAudioVisualizer();
+  // The user's start, after which capture keeps running only while a
+  // consumer needs it: asks for access on the user's behalf.
+  QCoro::Task<void> requestSystemAudioAccess();
   // Ignored while one runs; never fails.
   QCoro::Task<void> resetAIHistory();
   ~AppModel() override;
@@ -1102,6 +1105,9 @@ class AppModel : public QObject {
   SystemAudioCaptureControlling* systemAudioVisualizer() const {
     return services_.workServices.systemAudioVisualizer.get();
   }
+  // After each change of the capture's state and of the voice's activity.
+  Q_SIGNAL void systemAudioVisualizerStateChanged();
+  Q_SIGNAL void realtimeVoiceActivityChanged();
   // Set by the desktop while the animated wallpaper runs.
   bool animatedWallpaperIsActive = false;
 

@@ -19,9 +19,15 @@ void AppModel::initializeAudioActivity() {
       if (!self) return;
       self->startSystemAudioCaptureUpdate();
       callConfiguration();
+      if (self) emit self->realtimeVoiceActivityChanged();
     });
   }
-  if (auto* visualizer = systemAudioVisualizer()) visualizer->setNowPlayingAvailabilityDidChange(callConfiguration);
+  if (auto* visualizer = systemAudioVisualizer()) {
+    visualizer->setNowPlayingAvailabilityDidChange(callConfiguration);
+    visualizer->setStateDidChange([self] {
+      if (self) emit self->systemAudioVisualizerStateChanged();
+    });
+  }
   if (auto* recorder = audioRecorder()) {
     recorder->setStateDidChange([self, callConfiguration] {
       if (!self) return;
@@ -43,7 +49,10 @@ bool AppModel::isAudioRecording() const {
 
 void AppModel::releaseAudioActivityHandlers() {
   if (auto* voice = services_.xAIRealtimeVoice.get()) voice->setActivityDidChange({});
-  if (auto* visualizer = systemAudioVisualizer()) visualizer->setNowPlayingAvailabilityDidChange({});
+  if (auto* visualizer = systemAudioVisualizer()) {
+    visualizer->setNowPlayingAvailabilityDidChange({});
+    visualizer->setStateDidChange({});
+  }
   if (auto* recorder = audioRecorder()) recorder->setStateDidChange({});
 }
 
@@ -102,6 +111,17 @@ QCoro::Task<void> AppModel::startSystemAudioVisualizer() {
   visualizer->setWasUserInitiated(true);
   auto starting = visualizer->start();
   co_await starting;
+}
+
+QCoro::Task<void> AppModel::requestSystemAudioAccess() {
+  QPointer<AppModel> self(this);
+  auto starting = startSystemAudioVisualizer();
+  co_await starting;
+  if (!self || systemAudioCaptureIsNeeded()) co_return;
+  if (auto* visualizer = systemAudioVisualizer()) {
+    auto stopping = visualizer->stop();
+    co_await stopping;
+  }
 }
 
 QCoro::Task<void> AppModel::setAudioRecording(bool recording) {

@@ -3,11 +3,14 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/shell/desktop/SymbolIcons.h"
@@ -103,7 +106,7 @@ void clearRows(QVBoxLayout& rows) {
 }
 
 struct SceneControl {
-  enum class Kind { count, percent, focusPattern, terrain, generated };
+  enum class Kind { count, percent, focusPattern, terrain, generated, systemAudio };
   Kind kind;
   const char* title;
   const char* symbol = "";
@@ -152,13 +155,12 @@ std::vector<SceneControl> sceneControls(DesktopWallpaperAnimation animation) {
               counted("Rotational symmetry", &Configuration::fractalSymmetry, 1, 6),
               fraction("Branch angle", "arrow.triangle.branch", &Configuration::fractalBranchAngle, 0.16, 0.82)};
     case DesktopWallpaperAnimation::audioFocusFractal:
-      // The system-audio row follows the capture service, which this build
-      // does not have yet: with nothing behind it the row is left out.
       return {counted("Point density", &Configuration::focusPointCount, 180, 720, 60),
               {Kind::focusPattern, "Focus pattern"},
               fraction("Blur wave width", "waveform.path", &Configuration::focusWaveWidth, 0.12, 1.0),
               fraction("Blur spread", "aqi.medium", &Configuration::focusBlurSpread, 0.0, 1.0),
-              fraction("Audio response", "waveform", &Configuration::focusAudioResponse, 0.0, 1.0)};
+              fraction("Audio response", "waveform", &Configuration::focusAudioResponse, 0.0, 1.0),
+              {Kind::systemAudio, "System audio", "speaker.wave.2"}};
     case DesktopWallpaperAnimation::aiGenerated:
       return {{Kind::generated, "Created in AI Chat"}};
   }
@@ -210,11 +212,93 @@ QWidget* sceneControl(AppModel& model, const SceneControl& control, QWidget* par
                                    block));
       return block;
     }
+    case SceneControl::Kind::systemAudio: {
+      // Without a capture service there is nothing to show or start.
+      if (model.systemAudioVisualizer() == nullptr) return nullptr;
+      auto* row = labelledRow(title, QString::fromLatin1(control.symbol), systemAudioResponseStatus(model, parent), parent);
+      row->setObjectName(QStringLiteral("systemAudioRow"));
+      return row;
+    }
   }
   return nullptr;
 }
 
+QPushButton* systemAudioButton(AppModel& model, const QString& text, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  QObject::connect(button, &QPushButton::clicked, button, [&model] { enableSystemAudioResponse(model); });
+  return button;
+}
+
 }  // namespace
+
+SystemAudioResponseContent systemAudioResponseContent(const SystemAudioVisualizerState& capture,
+                                                      XAIRealtimeVoicePhase voice) {
+  using Phase = SystemAudioVisualizerState::Phase;
+  switch (capture.phase) {
+    case Phase::idle:
+      return isBusy(voice) ? SystemAudioResponseContent::pausedForVoiceMode : SystemAudioResponseContent::enableButton;
+    case Phase::requestingPermission: return SystemAudioResponseContent::progress;
+    case Phase::capturing: return SystemAudioResponseContent::active;
+    // Linux has no privacy pane for the sound server's monitor: a refusal is
+    // lifted outside the app, so the row offers another try.
+    case Phase::permissionDenied:
+    case Phase::failed: return SystemAudioResponseContent::retryButton;
+  }
+  return SystemAudioResponseContent::enableButton;
+}
+
+void enableSystemAudioResponse(AppModel& model) {
+  // The request outlives the window: closing it while access is asked for
+  // does not cancel the start.
+  [[maybe_unused]] auto requesting = model.requestSystemAudioAccess();
+}
+
+QWidget* systemAudioResponseStatus(AppModel& model, QWidget* parent) {
+  auto* status = new QWidget(parent);
+  status->setObjectName(QStringLiteral("systemAudioResponseStatus"));
+  auto* line = new QHBoxLayout(status);
+  line->setContentsMargins(0, 0, 0, 0);
+  const QColor secondary = status->palette().color(QPalette::PlaceholderText);
+
+  auto* enable = systemAudioButton(model, settingsText("Enable audio response"),
+                                   QStringLiteral("enableAudioResponseButton"), status);
+  auto* paused = symbolLabel(settingsText("Paused for Voice Mode"), QStringLiteral("pause.circle.fill"), status, secondary);
+  paused->setObjectName(QStringLiteral("pausedForVoiceModeLabel"));
+  paused->setToolTip(settingsText("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice "
+                                  "Mode ends."));
+  auto* progress = new QProgressBar(status);
+  progress->setObjectName(QStringLiteral("systemAudioProgress"));
+  progress->setRange(0, 0);
+  progress->setTextVisible(false);
+  progress->setFixedSize(60, 8);
+  auto* active = symbolLabel(settingsText("System audio active"), QStringLiteral("waveform.circle.fill"), status, secondary);
+  active->setObjectName(QStringLiteral("systemAudioActiveLabel"));
+  auto* retry = systemAudioButton(model, settingsText("RETRY"), QStringLiteral("retrySystemAudioButton"), status);
+
+  const std::array<std::pair<SystemAudioResponseContent, QWidget*>, 5> contents{{
+      {SystemAudioResponseContent::enableButton, enable},
+      {SystemAudioResponseContent::pausedForVoiceMode, paused},
+      {SystemAudioResponseContent::progress, progress},
+      {SystemAudioResponseContent::active, active},
+      {SystemAudioResponseContent::retryButton, retry},
+  }};
+  for (const auto& [content, widget] : contents) {
+    // The status keeps one line beside the row's title.
+    for (auto* text : widget->findChildren<QLabel*>()) text->setWordWrap(false);
+    line->addWidget(widget);
+  }
+  // The voice decides only while capture is idle; without a voice it is idle.
+  follow(&model, status, [&model, contents] {
+    const auto* capture = model.systemAudioVisualizer();
+    if (capture == nullptr) return;
+    const auto* voice = model.xAIRealtimeVoice();
+    const auto shown = systemAudioResponseContent(capture->state(),
+                                                  voice != nullptr ? voice->phase() : XAIRealtimeVoicePhase::idle);
+    for (const auto& [content, widget] : contents) widget->setVisible(content == shown);
+  }, &AppModel::systemAudioVisualizerStateChanged, &AppModel::realtimeVoiceActivityChanged);
+  return status;
+}
 
 QList<DesktopWallpaperAnimation> animatedWallpaperSceneOptions(const DesktopAnimatedWallpaperConfiguration& configuration) {
   QList<DesktopWallpaperAnimation> options;
@@ -292,7 +376,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
     *shown = configuration.animation;
     clearRows(*blockRows);
     for (const auto& control : sceneControls(configuration.animation)) {
-      blockRows->addWidget(sceneControl(model, control, block));
+      if (auto* row = sceneControl(model, control, block)) blockRows->addWidget(row);
     }
     clearRows(*footerRows);
     for (const auto& text : animatedWallpaperFooterTexts(configuration.animation)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The Layout page's "Animated Wallpaper" section: the switch, the scene
-// picker, translucency and motion, then the chosen scene's own controls,
-// and the footer texts. Every change copies the model's configuration, sets
+// picker, translucency and motion, then the chosen scene's own controls
+// (with the audio focus scene's system-audio row), and the footer texts. Every change copies the model's configuration, sets
 // one field and assigns the copy back, so the model normalises, stores and
 // applies it at once.
 //
@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include "app/ai/providers/AIServiceControls.h"
+#include "app/audio/SystemAudioCaptureControlling.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 
 class QWidget;
@@ -24,6 +26,17 @@ QList<DesktopWallpaperAnimation> animatedWallpaperSceneOptions(const DesktopAnim
 QStringList animatedWallpaperFooterTexts(DesktopWallpaperAnimation animation);
 // A fraction as a whole percentage in the current locale ("65%").
 QString wallpaperPercentText(double fraction);
+
+// What the "System audio" row shows: the voice decides only while capture
+// is idle.
+enum class SystemAudioResponseContent { enableButton, pausedForVoiceMode, progress, active, retryButton };
+SystemAudioResponseContent systemAudioResponseContent(const SystemAudioVisualizerState& capture,
+                                                      XAIRealtimeVoicePhase voice);
+// The row's content, following the capture's state and the voice's activity.
+QWidget* systemAudioResponseStatus(AppModel& model, QWidget* parent);
+// Asks for capture on the user's behalf and returns at once; capture then
+// keeps running only while something needs it.
+void enableSystemAudioResponse(AppModel& model);
 
 QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent);
 

@@ -474,6 +474,7 @@ class FixedVisualizer final : public SystemAudioCaptureControlling {
     state_.message = text(spec, "message");
   }
   SystemAudioVisualizerState state() const override { return state_; }
+  void setStateDidChange(std::function<void()>) override {}
   bool wasUserInitiated() const override { return false; }
   void setWasUserInitiated(bool) override {}
   QCoro::Task<void> start() override { co_return; }

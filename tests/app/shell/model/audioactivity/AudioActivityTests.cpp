@@ -61,7 +61,9 @@ class FakeCapture final : public SystemAudioCaptureControlling {
   explicit FakeCapture(Log& log) : log_(log) {}
   bool initiated = false;
   std::function<void()> nowPlaying;
+  std::function<void()> changed;
   SystemAudioVisualizerState state() const override { return {}; }
+  void setStateDidChange(std::function<void()> handler) override { changed = std::move(handler); }
   bool wasUserInitiated() const override { return initiated; }
   void setWasUserInitiated(bool value) override { initiated = value; }
   QCoro::Task<void> start() override {
@@ -238,6 +240,41 @@ TEST_F(AudioActivityTest, ABusyVoiceTakesPriorityOverSystemAudio) {
   auto started = model_->startSystemAudioVisualizer();
   EXPECT_EQ(log_, Log{"capture start"});
   EXPECT_TRUE(capture_->initiated);
+}
+
+TEST_F(AudioActivityTest, CaptureAndVoiceChangesReachTheirSignals) {
+  int captureChanges = 0;
+  int voiceChanges = 0;
+  QObject::connect(model_.get(), &AppModel::systemAudioVisualizerStateChanged, [&] { ++captureChanges; });
+  QObject::connect(model_.get(), &AppModel::realtimeVoiceActivityChanged, [&] { ++voiceChanges; });
+  capture_->changed();
+  voice_->activity();
+  EXPECT_EQ(captureChanges, 1);
+  EXPECT_EQ(voiceChanges, 1);
+  // A handler a service still holds once the model is gone reaches nothing.
+  auto changed = capture_->changed;
+  model_.reset();
+  changed();
+  EXPECT_EQ(captureChanges, 1);
+}
+
+TEST_F(AudioActivityTest, TheUsersRequestForAccessStopsCaptureAgainUnlessItIsNeeded) {
+  auto unneeded = model_->requestSystemAudioAccess();
+  EXPECT_EQ(log_, (Log{"capture start", "capture stop"}));
+  EXPECT_TRUE(capture_->initiated);
+
+  log_.clear();
+  model_->setMenuLaunchedModule(DesktopModule::audioVisualizer);
+  settle();
+  log_.clear();
+  auto needed = model_->requestSystemAudioAccess();
+  EXPECT_EQ(log_, Log{"capture start"});
+
+  // While the voice is busy nothing may capture: nothing starts, capture stops.
+  log_.clear();
+  voice_->current = XAIRealtimeVoicePhase::connecting;
+  auto refused = model_->requestSystemAudioAccess();
+  EXPECT_EQ(log_, Log{"capture stop"});
 }
 
 TEST_F(AudioActivityTest, RecordingSystemAudioOrTheMenuVisualizerWantsCapture) {

@@ -46,6 +46,7 @@ class FakeCapture final : public Orvanta::SystemAudioCaptureControlling, Logging
  public:
   using LoggingFake::LoggingFake;
   Orvanta::SystemAudioVisualizerState state() const override { return {}; }
+  void setStateDidChange(std::function<void()>) override {}
   bool wasUserInitiated() const override { return true; }
   void setWasUserInitiated(bool) override {}
   QCoro::Task<void> start() override { co_return; }

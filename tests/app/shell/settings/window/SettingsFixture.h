@@ -75,8 +75,15 @@ class RecordingVoice final : public Orvanta::XAIRealtimeVoiceControlling {
   explicit RecordingVoice(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
   void stop() override { log_->push_back("voice stop"); }
   void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
-  Orvanta::XAIRealtimeVoicePhase phase() const override { return Orvanta::XAIRealtimeVoicePhase::listening; }
-  void setActivityDidChange(std::function<void()>) override {}
+  Orvanta::XAIRealtimeVoicePhase phase() const override { return current; }
+  void setActivityDidChange(std::function<void()> handler) override { activity = std::move(handler); }
+  // Moves to `phase` and reports it, as the voice does.
+  void moveTo(Orvanta::XAIRealtimeVoicePhase phase) {
+    current = phase;
+    if (activity) activity();
+  }
+  Orvanta::XAIRealtimeVoicePhase current = Orvanta::XAIRealtimeVoicePhase::listening;
+  std::function<void()> activity;
 
  private:
   std::shared_ptr<CallLog> log_;
@@ -91,7 +98,10 @@ class SettingsFixture : public ::testing::Test {
       store_ = std::move(*suite);
       Orvanta::AppModelServices services;
       services.keychain = keychain;
-      services.xAIRealtimeVoice = std::make_unique<RecordingVoice>(log);
+      auto recordingVoice = std::make_unique<RecordingVoice>(log);
+      voice = recordingVoice.get();
+      services.xAIRealtimeVoice = std::move(recordingVoice);
+      services.workServices.systemAudioVisualizer = std::move(capture);
       model_ = std::make_unique<Orvanta::AppModel>(*store_, std::move(services));
     }
     return *model_;
@@ -107,6 +117,7 @@ class SettingsFixture : public ::testing::Test {
   }
 
   Orvanta::SettingsViewState& state() { return view().state(); }
+  void closeView() { view_.reset(); }
 
   template <typename W>
   W* find(const QString& name) {
@@ -119,6 +130,9 @@ class SettingsFixture : public ::testing::Test {
   }
 
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
+  // Set before the model is made: the capture service it is given.
+  std::unique_ptr<Orvanta::SystemAudioCaptureControlling> capture;
+  RecordingVoice* voice = nullptr;
   std::shared_ptr<RecordingKeychain> keychain = std::make_shared<RecordingKeychain>(log);
 
  private:

@@ -402,6 +402,8 @@ TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
   EXPECT_EQ(footers(), 3);
   EXPECT_NE(block->findChild<SegmentedPicker*>(QStringLiteral("focusPatternPicker")), nullptr);
   EXPECT_TRUE(block->isVisibleTo(section));  // switched off, still editable
+  // No capture service: no system-audio row.
+  EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("systemAudioRow")), nullptr);
 
   configuration.animation = DesktopWallpaperAnimation::fluidSilk;
   model().setDesktopAnimatedWallpaper(configuration);

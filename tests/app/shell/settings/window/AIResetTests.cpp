@@ -1,0 +1,136 @@
+// "Reset AI History…" from the settings window through a real chat session
+// and memory database on a temporary AI Workspace.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/memory/AIMemoryStore.h"
+#include "app/ai/memory/AIUserMemoryStore.h"
+#include "app/ai/workspace/AIConversationStore.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/SettingsView.h"
+#include "app/shell/settings/SettingsViewState.h"
+#include "app/support/TemporaryConfigHome.h"
+
+using namespace Orvanta;
+
+namespace OrvantaTest {
+namespace {
+
+class AIResetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(workspace.isValid());
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+    ASSERT_TRUE(suite.has_value());
+    defaults = std::move(*suite);
+  }
+  void TearDown() override {
+    view.reset();
+    model.reset();
+    settle();
+  }
+  static void settle() {
+    for (int round = 0; round < 20; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::filesystem::path root() const { return std::filesystem::path(workspace.path().toStdString()); }
+
+  void saveConversation() {
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    AIConversationRecord record{QUuid::createUuid(), QStringLiteral("Older"), at, at, {}, {}, std::nullopt,
+                                std::nullopt};
+    ASSERT_TRUE(AIConversationStore(root() / "Conversations").save(record).has_value());
+  }
+
+  // The window over a model whose chat session works on the workspace, with
+  // the AI card's memory section open; confirms the reset and waits for it.
+  void resetThroughTheWindow() {
+    AIChatSessionDependencies dependencies;
+    dependencies.memoryStore = std::make_shared<AIMemoryStore>(root());
+    dependencies.userMemoryStore = std::make_shared<AIUserMemoryStore>(root());
+    AppModelServices services;
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
+    model = std::make_unique<AppModel>(*defaults, std::move(services));
+    view = std::make_unique<SettingsView>(*model, SettingsViewServices{});
+    view->show();
+    settle();
+    view->state().openModuleSettings(DesktopModule::aiChat);
+    view->state().setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::memory), true);
+    settle();
+    auto* reset = view->findChild<QPushButton*>(QStringLiteral("resetAIHistoryButton"));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isEnabled());
+    reset->click();
+    auto* confirmation = view->window()->findChild<QMessageBox*>(QStringLiteral("settingsConfirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    for (auto* button : confirmation->buttons()) {
+      if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+    }
+    settle();
+    EXPECT_FALSE(model->isResettingAIHistory());
+  }
+
+  QLabel* sessionError() const { return view->findChild<QLabel*>(QStringLiteral("sessionError")); }
+
+  TemporaryConfigHome home;
+  QTemporaryDir workspace;
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(AIResetTest, RemovesHistoryAndKeepsUserMemoryAndProjects) {
+  saveConversation();
+  std::filesystem::create_directories(root() / "Projects" / "Garden");
+  std::filesystem::create_directories(root() / "Diagnostics");
+  { std::ofstream(root() / "History.md") << "# old"; }
+  { std::ofstream(root() / "Diagnostics" / "AgentLog.jsonl") << "{}\n"; }
+  { std::ofstream(root() / "User Memory.md") << "# User Memory\n"; }
+
+  resetThroughTheWindow();
+
+  EXPECT_FALSE(std::filesystem::exists(root() / "History.md"));
+  EXPECT_FALSE(std::filesystem::exists(root() / "Diagnostics"));
+  const auto kept = AIConversationStore(root() / "Conversations").loadSummaries();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_LE(kept->size(), 1u);  // at most the fresh conversation
+  for (const auto& summary : *kept) EXPECT_NE(summary.title, QStringLiteral("Older"));
+  EXPECT_TRUE(std::filesystem::exists(root() / "Projects" / "Garden"));
+  EXPECT_TRUE(std::filesystem::exists(root() / "User Memory.md"));
+  ASSERT_NE(sessionError(), nullptr);
+  EXPECT_FALSE(sessionError()->isVisibleTo(view.get()));
+}
+
+TEST_F(AIResetTest, AMemoryDatabaseThatCannotBeOpenedKeepsTheConversationsAndShowsInRed) {
+  saveConversation();
+  // A folder where the database belongs: the store refuses it.
+  std::filesystem::create_directories(root() / "Memories.sqlite3" / "inside");
+
+  resetThroughTheWindow();
+
+  const auto kept = AIConversationStore(root() / "Conversations").loadSummaries();
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_EQ(kept->size(), 1u);
+  EXPECT_EQ(kept->front().title, QStringLiteral("Older"));
+  auto* error = sessionError();
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisibleTo(view.get()));
+  EXPECT_FALSE(error->text().isEmpty());
+  EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace OrvantaTest
