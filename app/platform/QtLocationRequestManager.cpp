@@ -42,13 +42,18 @@ bool geoClueIsReachable() {
 
 }  // namespace
 
-QtLocationRequestManager::QtLocationRequestManager(QObject* parent) : QObject(parent) {
+QtLocationRequestManager::QtLocationRequestManager(QObject* parent) : QObject(parent) {}
+
+QGeoPositionInfoSource* QtLocationRequestManager::source() const {
+  if (sourceMade_) return source_;
+  sourceMade_ = true;
+  auto* self = const_cast<QtLocationRequestManager*>(this);
   const QVariantMap parameters{{QStringLiteral("desktopId"), QString::fromLatin1(desktopEntryID)}};
-  source_ = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, this);
-  if (source_ == nullptr) source_ = QGeoPositionInfoSource::createDefaultSource(parameters, this);
-  if (source_ == nullptr) return;
-  connect(source_, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
-    if (delegate_ == nullptr) return;
+  source_ = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, self);
+  if (source_ == nullptr) source_ = QGeoPositionInfoSource::createDefaultSource(parameters, self);
+  if (source_ == nullptr) return nullptr;
+  connect(source_, &QGeoPositionInfoSource::positionUpdated, self, [self](const QGeoPositionInfo& info) {
+    if (self->delegate_ == nullptr) return;
     std::vector<LocationFix> locations;
     if (info.coordinate().isValid()) {
       LocationFix fix{info.coordinate().latitude(), info.coordinate().longitude()};
@@ -57,32 +62,41 @@ QtLocationRequestManager::QtLocationRequestManager(QObject* parent) : QObject(pa
       }
       locations.push_back(fix);
     }
-    delegate_->locationManagerDidUpdateLocations(*this, locations);
+    self->delegate_->locationManagerDidUpdateLocations(*self, locations);
   });
-  connect(source_, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-    if (error == QGeoPositionInfoSource::NoError || delegate_ == nullptr) return;
+  connect(source_, &QGeoPositionInfoSource::errorOccurred, self, [self](QGeoPositionInfoSource::Error error) {
+    if (error == QGeoPositionInfoSource::NoError || self->delegate_ == nullptr) return;
     if (error == QGeoPositionInfoSource::AccessError) {
-      refused_ = true;
-      delegate_->locationManagerDidChangeAuthorization(*this);
+      self->refused_ = true;
+      self->delegate_->locationManagerDidChangeAuthorization(*self);
       return;
     }
-    delegate_->locationManagerDidFailWithError(*this, LocationManagerFailure{describe(error)});
+    self->delegate_->locationManagerDidFailWithError(*self, LocationManagerFailure{describe(error)});
   });
+  applyAccuracy();
+  return source_;
 }
 
 QtLocationRequestManager::~QtLocationRequestManager() = default;
 
 void QtLocationRequestManager::setDesiredAccuracy(double metres) {
-  if (source_ == nullptr) return;
+  desiredAccuracyMetres_ = metres;
+  hasDesiredAccuracy_ = true;
+  if (sourceMade_) applyAccuracy();
+}
+
+void QtLocationRequestManager::applyAccuracy() const {
+  if (source_ == nullptr || !hasDesiredAccuracy_) return;
   // A kilometre or coarser needs no satellites: Wi-Fi and network positions do.
-  source_->setPreferredPositioningMethods(metres >= locationAccuracyKilometerMetres
+  source_->setPreferredPositioningMethods(desiredAccuracyMetres_ >= locationAccuracyKilometerMetres
                                               ? QGeoPositionInfoSource::NonSatellitePositioningMethods
                                               : QGeoPositionInfoSource::AllPositioningMethods);
 }
 
 LocationAuthorizationStatus QtLocationRequestManager::authorizationStatus() const {
-  if (source_ == nullptr) return LocationAuthorizationStatus::servicesUnavailable;
-  if (source_->sourceName() == QLatin1String("geoclue2") && !geoClueIsReachable()) {
+  auto* backend = source();
+  if (backend == nullptr) return LocationAuthorizationStatus::servicesUnavailable;
+  if (backend->sourceName() == QLatin1String("geoclue2") && !geoClueIsReachable()) {
     return LocationAuthorizationStatus::servicesUnavailable;
   }
   return refused_ ? LocationAuthorizationStatus::denied : LocationAuthorizationStatus::authorizedWhenInUse;
@@ -93,7 +107,7 @@ LocationAuthorizationStatus QtLocationRequestManager::authorizationStatus() cons
 void QtLocationRequestManager::requestWhenInUseAuthorization() {}
 
 void QtLocationRequestManager::requestLocation() {
-  if (source_ != nullptr) source_->requestUpdate(fixTimeoutMs);
+  if (auto* backend = source()) backend->requestUpdate(fixTimeoutMs);
 }
 
 // A single request cannot be withdrawn from Qt Positioning (stopUpdates()

@@ -5,6 +5,9 @@
 // refusal reads as "denied" until the provider stops the request, and the
 // next request asks again.
 //
+// The backend's plugins are loaded on the first status question or request,
+// not when the manager is made (that is at start, before the first frame).
+//
 // Owner: the location provider. Thread: main thread only.
 // Failures: no positioning backend, or no GeoClue service on the system
 // bus, reads as `servicesUnavailable`; the backend's errors go to the
@@ -35,8 +38,14 @@ class QtLocationRequestManager final : public QObject, public LocationRequestMan
   void stopUpdatingLocation() override;
 
  private:
+  QGeoPositionInfoSource* source() const;
+  void applyAccuracy() const;
+
   LocationRequestDelegate* delegate_ = nullptr;
-  QGeoPositionInfoSource* source_ = nullptr;
+  mutable QGeoPositionInfoSource* source_ = nullptr;
+  mutable bool sourceMade_ = false;
+  double desiredAccuracyMetres_ = 0;
+  bool hasDesiredAccuracy_ = false;
   bool refused_ = false;
 };
 
