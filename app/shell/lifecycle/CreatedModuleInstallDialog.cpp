@@ -2,49 +2,30 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 
-#include <QCoro/QCoroSignal>
+#include "app/shell/lifecycle/ConsentQuestion.h"
 
 namespace Orvanta {
 
+namespace {
+const QString installName = QStringLiteral("installModule");
+}
+
 QMessageBox* makeCreatedModuleInstallDialog(const CreatedModule& module, QWidget* parent) {
-  auto* box = new QMessageBox(parent);
-  box->setIcon(QMessageBox::Question);
-  // Recipe texts come from outside: never rich text.
-  box->setTextFormat(Qt::PlainText);
   const bool revision = module.previous.has_value();
-  box->setText(revision ? QCoreApplication::translate("Orvanta", "Install the assistant's revision of “%1”?").arg(module.recipe.name)
-                        : QCoreApplication::translate("Orvanta", "Install “%1”, created by the assistant?").arg(module.recipe.name));
-  box->setInformativeText(module.recipe.summary + QStringLiteral("\n\n") +
-                          QCoreApplication::translate("Orvanta", "It passed the local checks. Nothing is installed unless you choose Install."));
-  auto* install = box->addButton(QCoreApplication::translate("Orvanta", "Install"), QMessageBox::AcceptRole);
-  auto* decline = box->addButton(QCoreApplication::translate("Orvanta", "Don't Install"), QMessageBox::RejectRole);
-  install->setObjectName(QStringLiteral("installModule"));
-  install->setAutoDefault(false);
-  box->setDefaultButton(decline);
-  box->setEscapeButton(decline);
-  box->setObjectName(QStringLiteral("createdModuleInstallConsent"));
-  return box;
+  return makeConsentDialog(
+      {revision ? QCoreApplication::translate("Orvanta", "Install the assistant's revision of “%1”?").arg(module.recipe.name)
+                : QCoreApplication::translate("Orvanta", "Install “%1”, created by the assistant?").arg(module.recipe.name),
+       module.recipe.summary + QStringLiteral("\n\n") +
+           QCoreApplication::translate("Orvanta", "It passed the local checks. Nothing is installed unless you choose Install."),
+       QCoreApplication::translate("Orvanta", "Install"), QCoreApplication::translate("Orvanta", "Don't Install"),
+       installName, QStringLiteral("createdModuleInstallConsent")},
+      parent);
 }
 
 QCoro::Task<bool> askCreatedModuleInstallConsent(CreatedModule module) {
-  QWidget* window = QApplication::activeWindow();
-  QPointer<QMessageBox> box = makeCreatedModuleInstallDialog(module, window);
-  auto* install = box->findChild<QPushButton*>(QStringLiteral("installModule"));
-  if (window) {
-    box->open();  // a sheet: modal to the window
-  } else {
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-  }
-  auto finished = qCoro(box.data(), &QDialog::finished);
-  co_await finished;
-  if (!box) co_return false;
-  const bool approved = box->clickedButton() == install;
-  box->deleteLater();
-  co_return approved;
+  auto asking = askConsent(makeCreatedModuleInstallDialog(module, QApplication::activeWindow()), installName);
+  co_return co_await asking;
 }
 
 }  // namespace Orvanta

@@ -2,45 +2,26 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 
-#include <QCoro/QCoroSignal>
+#include "app/shell/lifecycle/ConsentQuestion.h"
 
 namespace Orvanta {
 
+namespace {
+const QString saveName = QStringLiteral("saveReport");
+}
+
 QMessageBox* makeIssueReportConsentDialog(const AIModuleIssueReport& report, QWidget* parent) {
-  auto* box = new QMessageBox(parent);
-  box->setIcon(QMessageBox::Question);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(issueReportQuestion());
-  box->setInformativeText(issueReportDetails(report));
-  auto* save = box->addButton(QCoreApplication::translate("Orvanta", "Save Report"), QMessageBox::AcceptRole);
-  auto* decline = box->addButton(QCoreApplication::translate("Orvanta", "Don't Save"), QMessageBox::RejectRole);
-  save->setObjectName(QStringLiteral("saveReport"));
-  save->setAutoDefault(false);
-  box->setDefaultButton(decline);
-  box->setEscapeButton(decline);
-  box->setObjectName(QStringLiteral("issueReportConsent"));
-  return box;
+  return makeConsentDialog({issueReportQuestion(), issueReportDetails(report),
+                            QCoreApplication::translate("Orvanta", "Save Report"),
+                            QCoreApplication::translate("Orvanta", "Don't Save"), saveName,
+                            QStringLiteral("issueReportConsent")},
+                           parent);
 }
 
 QCoro::Task<bool> askIssueReportConsent(AIModuleIssueReport report) {
-  QWidget* window = QApplication::activeWindow();
-  QPointer<QMessageBox> box = makeIssueReportConsentDialog(report, window);
-  auto* save = box->findChild<QPushButton*>(QStringLiteral("saveReport"));
-  if (window) {
-    box->open();  // a sheet: modal to the window
-  } else {
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-  }
-  auto finished = qCoro(box.data(), &QDialog::finished);
-  co_await finished;
-  if (!box) co_return false;
-  const bool approved = box->clickedButton() == save;
-  box->deleteLater();
-  co_return approved;
+  auto asking = askConsent(makeIssueReportConsentDialog(report, QApplication::activeWindow()), saveName);
+  co_return co_await asking;
 }
 
 }  // namespace Orvanta
