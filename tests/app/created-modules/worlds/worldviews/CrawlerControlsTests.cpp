@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
+#include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;
@@ -90,17 +90,8 @@ class LanderSessionDouble final : public MoonLanderSession {
   QAction changes_;
 };
 
-class CrawlerLibrary final : public ModuleCreatorDesktopControlling {
+class CrawlerLibrary final : public OrvantaTest::MemoryModuleLibrary {
  public:
-  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
-  QList<CreatedModule> desktopModules() const override { return document_.installed; }
-  const ModuleCreatorDocument& document() const override { return document_; }
-  bool loaded() const override { return true; }
-  bool isAvailable() const override { return true; }
-  QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override {
-    edit(document_);
-    co_return;
-  }
   QUuid add(double maximumSpeed) {
     CreatedModule module;
     module.id = QUuid::createUuid();
@@ -110,7 +101,6 @@ class CrawlerLibrary final : public ModuleCreatorDesktopControlling {
     document_.installed.append(module);
     return module.id;
   }
-  ModuleCreatorDocument document_;
 };
 
 class CrawlerControlsTest : public OrvantaTest::ModelFixture {

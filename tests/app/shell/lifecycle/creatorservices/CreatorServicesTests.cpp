@@ -10,11 +10,11 @@
 
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/model/AppModel.h"
+#include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
 
 namespace {
@@ -57,23 +57,9 @@ TEST_F(CreatorServices, RequestsEndOnceTheApplicationIsGone) {
   EXPECT_EQ(reply.error(), ModuleCreatorError::cancelled());
 }
 
-// A library in memory: every write applies at once.
-class MemoryLibrary final : public ModuleCreatorDesktopControlling {
- public:
-  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
-  QList<CreatedModule> desktopModules() const override { return document_.installed; }
-  const ModuleCreatorDocument& document() const override { return document_; }
-  bool loaded() const override { return true; }
-  bool isAvailable() const override { return true; }
-  QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)> edit) override {
-    edit(document_);
-    co_return;
-  }
-  ModuleCreatorDocument document_;
-};
 
 TEST_F(CreatorServices, AnInterleavedMoveSavesTheCreatedModulesPlace) {
-  MemoryLibrary library;
+  OrvantaTest::MemoryModuleLibrary library;
   CreatedModule module;
   module.id = QUuid::createUuid();
   module.recipe = sampleRecipe(0);
