@@ -42,6 +42,12 @@ inline std::unexpected<OrvanCapabilityError> capabilityFailure(std::string code,
   return std::unexpected<OrvanCapabilityError>(OrvanCapabilityFailure{std::move(code), std::move(message)});
 }
 
+// An argument reader's refusal as the runtime's error.
+template <typename T>
+std::unexpected<OrvanCapabilityError> refused(const AIAppControlResult<T>& result) {
+  return std::unexpected<OrvanCapabilityError>(result.error());
+}
+
 // A JSON answer of a coroutine, held apart from the JSON type's converting
 // constructors, which break std::expected's comparisons in a coroutine's
 // promise (GCC 12).

@@ -58,11 +58,6 @@ OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, con
 
 namespace {
 
-template <typename T>
-std::unexpected<OrvanCapabilityError> refused(const AIAppControlResult<T>& result) {
-  return std::unexpected<OrvanCapabilityError>(result.error());
-}
-
 OrvanCapabilityResult<AIJSONValue> setNote(const AIJSONValue& inputs, AppModel& model) {
   if (auto checked = checkExpectedRevision(inputs, noteState(model)); !checked) return std::unexpected(checked.error());
   const auto text = requiredStringArgument("text", inputs);
@@ -128,13 +123,15 @@ AIJSONValue withRevision(AIJSONValue state) {
   return state;
 }
 
+std::string uuidText(const QUuid& id) { return utf8(id.toString(QUuid::WithoutBraces).toUpper()); }
+
 std::string timestampText(const QDateTime& date) {
   return utf8(date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
 }
 
 AIJSONValue todoItemValue(const DesktopTodoItem& item) {
   AIJSONValue value = AIJSONValue::object();
-  value["id"] = utf8(item.id.toString(QUuid::WithoutBraces).toUpper());
+  value["id"] = uuidText(item.id);
   value["text"] = utf8(item.text);
   value["completed"] = item.isCompleted;
   value["reminder_at"] = item.reminderDate ? AIJSONValue(timestampText(*item.reminderDate)) : AIJSONValue(nullptr);
@@ -166,7 +163,7 @@ AIJSONValue createdModuleValue(const CreatedModule& module) {
                                      {"kind", std::string(rawValue(component.kind))},
                                      {"title", utf8(component.title)}});
   }
-  return AIJSONValue{{"id", utf8(module.id.toString(QUuid::WithoutBraces).toUpper())},
+  return AIJSONValue{{"id", uuidText(module.id)},
                      {"name", utf8(module.recipe.name)},
                      {"components", std::move(components)}};
 }

@@ -19,13 +19,6 @@ struct Address {
   const ModuleRecipe::Component* component = nullptr;
 };
 
-std::string canonical(const QUuid& id) { return utf8(id.toString(QUuid::WithoutBraces).toUpper()); }
-
-template <typename T>
-std::unexpected<OrvanCapabilityError> refused(const AIAppControlResult<T>& result) {
-  return std::unexpected<OrvanCapabilityError>(result.error());
-}
-
 // The installed module and, in its recipe, the component the inputs name.
 OrvanCapabilityResult<Address> address(const AIJSONValue& inputs, const ModuleCreatorModel& creator) {
   const auto moduleID = requiredUUIDArgument("module_id", inputs);
@@ -57,7 +50,7 @@ AIJSONValue programObject(const Address& at, const ModuleProgramMachine& machine
   AIJSONValue actions = AIJSONValue::array();
   for (const auto& button : machine.program.buttons) actions.push_back(button.id);
   AIJSONValue object = AIJSONValue::object();
-  object["module_id"] = canonical(at.moduleID);
+  object["module_id"] = OrvanNativeCapabilities::uuidText(at.moduleID);
   object["component_id"] = utf8(at.componentID);
   object["revision"] = capabilityRevision(AIJSONValue{{"program", *at.component->program}, {"values", values}})
                            .value_or(std::string{});
@@ -148,7 +141,7 @@ QCoro::Task<OrvanCapabilityReply> performProgram(OrvanCapabilityInvocation invoc
 AIJSONValue trackerObject(const Address& at, const ModuleTrackerRuntime& runtime) {
   const ModuleTrackerCache cache = runtime.cache();
   AIJSONValue object = AIJSONValue::object();
-  object["module_id"] = canonical(at.moduleID);
+  object["module_id"] = OrvanNativeCapabilities::uuidText(at.moduleID);
   object["component_id"] = utf8(at.componentID);
   object["value"] = cache.resultValue ? utf8(*cache.resultValue) : std::string{};
   object["status"] = utf8(runtime.status());
