@@ -44,6 +44,20 @@ bool namesExecutable(const QString& path) {
   return !path.isEmpty() && info.isFile() && info.isExecutable();
 }
 
+// A busy bar and "Starting ChatGPT tunnel…", shown while the tunnel starts.
+QWidget* tunnelStartingRow(QWidget* parent) {
+  auto* starting = new QWidget(parent);
+  auto* startingRow = new QHBoxLayout(starting);
+  startingRow->setContentsMargins(0, 0, 0, 0);
+  auto* progress = new QProgressBar(starting);
+  progress->setRange(0, 0);
+  progress->setMaximumWidth(80);
+  startingRow->addWidget(progress);
+  startingRow->addWidget(captionLabel(settingsText("Starting ChatGPT tunnel…"), starting));
+  startingRow->addStretch();
+  return starting;
+}
+
 }  // namespace
 
 ExternalAssistantApplications ExternalAssistantApplications::standard() {
@@ -92,16 +106,8 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   rows->addWidget(captionLabel(settingsText("Connect through a private OpenAI tunnel. First-time setup needs a tunnel "
                                             "ID, runtime key and ChatGPT access to custom MCP servers."),
                                this));
-  auto* starting = new QWidget(this);
+  auto* starting = tunnelStartingRow(this);
   starting->setObjectName(QStringLiteral("tunnelStartingRow"));
-  auto* startingRow = new QHBoxLayout(starting);
-  startingRow->setContentsMargins(0, 0, 0, 0);
-  auto* progress = new QProgressBar(starting);
-  progress->setRange(0, 0);
-  progress->setMaximumWidth(80);
-  startingRow->addWidget(progress);
-  startingRow->addWidget(captionLabel(settingsText("Starting ChatGPT tunnel…"), starting));
-  startingRow->addStretch();
   rows->addWidget(starting);
   auto* running = new QWidget(this);
   running->setObjectName(QStringLiteral("tunnelRunningRow"));
@@ -265,15 +271,7 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
                    "tunnel ID and choose No Authentication. Review and approve access, then select Orvanta in a "
                    "conversation's tools. Do not paste the runtime key into ChatGPT."),
       sheet));
-  auto* starting = new QWidget(sheet);
-  auto* startingRow = new QHBoxLayout(starting);
-  startingRow->setContentsMargins(0, 0, 0, 0);
-  auto* progress = new QProgressBar(starting);
-  progress->setRange(0, 0);
-  progress->setMaximumWidth(80);
-  startingRow->addWidget(progress);
-  startingRow->addWidget(captionLabel(settingsText("Starting ChatGPT tunnel…"), starting));
-  startingRow->addStretch();
+  auto* starting = tunnelStartingRow(sheet);
   rows->addWidget(starting);
   auto* line = captionLabel(QString(), sheet);
   line->setObjectName(QStringLiteral("chatGPTSetupMessage"));
