@@ -37,7 +37,7 @@ AppModel* DesktopTemperaturePanelController::model() const { return model_.data(
 void DesktopTemperaturePanelController::start(AppModel& model, StartScope scope) {
   if (model_) return;
   model_ = &model;
-  firstScreenOnly_ = scope == StartScope::firstScreen;
+  firstColumnOnly_ = scope == StartScope::firstColumn;
   refreshPanels();
   if (positionDefaults_.boolValue(resetPositionKey)) {
     resetPositions(model.desktopCorner());
@@ -45,9 +45,9 @@ void DesktopTemperaturePanelController::start(AppModel& model, StartScope scope)
   }
 }
 
-void DesktopTemperaturePanelController::showOtherScreens() {
-  if (!firstScreenOnly_) return;
-  firstScreenOnly_ = false;
+void DesktopTemperaturePanelController::showOtherColumns() {
+  if (!firstColumnOnly_) return;
+  firstColumnOnly_ = false;
   refreshPanels();
 }
 
@@ -125,13 +125,19 @@ void DesktopTemperaturePanelController::refreshPanels() {
 void DesktopTemperaturePanelController::reconcilePanels() {
   AppModel& model = *model_;
   auto targets = desktopScreenTargets(model.desktopDisplayMode(), screens_);
-  if (firstScreenOnly_ && targets.size() > 1) targets = targets.first(1);
+  if (firstColumnOnly_ && targets.size() > 1) targets = targets.first(1);
   const int externalCount = static_cast<int>(primaryAndOtherScreens(screens_).others.size());
   if (externalCount != model.connectedExternalDisplayCount()) model.setConnectedExternalDisplayCount(externalCount);
 
   std::vector<DesktopPanelKey> wanted;
   for (const auto& target : targets) {
     for (auto side : bothSides) wanted.push_back({target.id, side, target.context});
+  }
+  // The first column is one the screen shows, when it shows any.
+  if (firstColumnOnly_ && !wanted.empty()) {
+    const auto shown = std::ranges::find_if(
+        wanted, [&](const DesktopPanelKey& key) { return desktopColumnIsNeeded(model, key.side, key.context, extras_); });
+    wanted = {shown != wanted.end() ? *shown : wanted.front()};
   }
   for (auto it = panels_.begin(); it != panels_.end();) {
     if (std::ranges::find(wanted, it->first) != wanted.end()) {
@@ -147,7 +153,9 @@ void DesktopTemperaturePanelController::reconcilePanels() {
   for (const auto& target : targets) {
     for (auto side : bothSides) {
       const DesktopPanelKey key{target.id, side, target.context};
-      if (!panels_.contains(key)) panels_.emplace(key, makePanel(target, side));
+      if (std::ranges::find(wanted, key) != wanted.end() && !panels_.contains(key)) {
+        panels_.emplace(key, makePanel(target, side));
+      }
     }
   }
 }

@@ -54,14 +54,14 @@ class DesktopTemperaturePanelController : public QObject {
                                     QObject* parent = nullptr);
   ~DesktopTemperaturePanelController() override;
 
-  // Which columns start() makes: every screen's, or the first screen's only
-  // until showOtherScreens() (the launch: the first frame comes sooner).
-  enum class StartScope { allScreens, firstScreen };
+  // Which columns start() makes: every screen's, or one column of the first
+  // screen until showOtherColumns() (the launch: the first frame comes sooner).
+  enum class StartScope { allScreens, firstColumn };
 
   // Once: later calls change nothing.
   void start(AppModel& model, StartScope scope = StartScope::allScreens);
   // Makes the columns start() left out; nothing when it left none out.
-  void showOtherScreens();
+  void showOtherColumns();
   // Hides the grid and orders every panel out; the panels stay.
   void stop();
   void setVisible(bool visible);
@@ -112,7 +112,7 @@ class DesktopTemperaturePanelController : public QObject {
   std::map<DesktopPanelKey, double> measuredContentHeights_;
   std::vector<std::unique_ptr<TopEdgeMovableDesktopPanel>> gridPanels_;
   bool isVisible_ = false;
-  bool firstScreenOnly_ = false;
+  bool firstColumnOnly_ = false;
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
   DesktopColumnExtras extras_;

@@ -76,7 +76,7 @@ void AppDelegate::connect(AppModel& model) {
   }
   connectedModel_ = &model;
   const bool firstFrameFirst = launchOrder == LaunchOrder::firstFrameFirst;
-  desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstScreen
+  desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstColumn
                                                          : DesktopTemperaturePanelController::StartScope::allScreens);
   desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
   installDesktopHandlers(model);
@@ -84,15 +84,15 @@ void AppDelegate::connect(AppModel& model) {
     connectBehindColumns(model);
     return;
   }
-  // What the first screen's columns do not need waits until they are on
-  // screen: the other screens' columns and the rest of the connection.
+  // What the first column does not need waits until it is on screen: the
+  // other columns and the rest of the connection.
   QList<QWidget*> firstColumns;
   for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
     firstColumns.append(desktopTemperaturePanel_->panel(key));
   }
   launchFramePending_ = true;
   afterFirstFrame(firstColumns, this, [this] {
-    desktopTemperaturePanel_->showOtherScreens();
+    desktopTemperaturePanel_->showOtherColumns();
     if (connectedModel_) connectBehindColumns(*connectedModel_);
     launchFramePending_ = false;
     for (auto& work : std::exchange(afterLaunchFrame_, {})) work();

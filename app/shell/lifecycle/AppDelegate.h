@@ -41,8 +41,8 @@ class AppDelegate : public QObject {
   // The model of the most recent connect(); reached by activation and quitting.
   static AppModel* sharedModel();
 
-  // How connect() shows the desktop. At launch the first screen's columns
-  // (and the model's desktop handlers) come first; the other screens'
+  // How connect() shows the desktop. At launch one column of the first
+  // screen (and the model's desktop handlers) comes first; the other
   // columns, the status item, the other panels, the update badge, the
   // wallpaper check and the first-run recommendation follow their first
   // frame. Otherwise everything is made at once.

@@ -107,7 +107,7 @@ TEST_F(Delegate, HandlersDriveTheColumns) {
   EXPECT_FALSE(left->isVisible());
 }
 
-TEST_F(Delegate, AtLaunchTheOtherScreensAndTheStatusItemFollowTheFirstScreensFirstFrame) {
+TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
   model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
   screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
@@ -116,8 +116,8 @@ TEST_F(Delegate, AtLaunchTheOtherScreensAndTheStatusItemFollowTheFirstScreensFir
   delegate.connect(model());
   auto& columns = delegate.desktopTemperaturePanel();
   const auto firstKeys = columns.panelKeys();
-  ASSERT_EQ(firstKeys.size(), 2u);
-  for (const auto& key : firstKeys) EXPECT_EQ(key.screenID, "display-L");
+  ASSERT_EQ(firstKeys.size(), 1u);
+  EXPECT_EQ(firstKeys.front().screenID, "display-L");
   auto* first = columns.panel(firstKeys.front());
   ASSERT_TRUE(first->isVisible());
   int firstPaints = 0;
