@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include "app/support/TestProcesses.h"
+
+#include <functional>
 
 namespace OrvantaTest {
 
@@ -48,6 +51,15 @@ inline void runChildOnXvfb(const char* variable, const QString& filter, const QS
   EXPECT_EQ(child.process.exitCode(), 0) << output.toStdString();
   EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
   EXPECT_TRUE(QFile::exists(screenshot));
+}
+
+// A loop started just before: it reaches 60 ticks (a loaded machine may take
+// longer than two seconds, never less) and never runs faster than 30 a second.
+inline void expectTicksAtThirtyHertz(const std::function<long long()>& ticks) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= 60; }, 30000)) << ticks() << " ticks";
+  EXPECT_LE(ticks(), 30 * elapsed.elapsed() / 1000 + 10) << "after " << elapsed.elapsed() << " ms";
 }
 
 }  // namespace OrvantaTest

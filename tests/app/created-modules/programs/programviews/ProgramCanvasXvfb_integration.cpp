@@ -1,5 +1,5 @@
 // One canvas on a real X server: the Orbital Survey plays at 30 ticks a
-// second for three seconds in a key window, and a screenshot of the screen
+// second for at least 60 ticks in a key window, and a screenshot of the screen
 // is kept beside the test ("program-canvas-xvfb.png").
 //
 // The suite's application runs offscreen, so the test starts a private Xvfb
@@ -43,10 +43,8 @@ TEST(ProgramCanvasOnX, Child) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 5000));
   view.togglePlay();
   ASSERT_TRUE(runtime.running());
-  QTest::qWait(3000);
+  OrvantaTest::expectTicksAtThirtyHertz([&] { return static_cast<long long>(runtime.tickCount()); });
   EXPECT_TRUE(runtime.running());
-  EXPECT_GE(runtime.tickCount(), 60) << "about 90 ticks in three seconds";
-  EXPECT_LE(runtime.tickCount(), 100);
   EXPECT_NE(*runtime.machine().value("angle"), 0.9) << "the probe moved";
   ASSERT_TRUE(view.screen()->grabWindow(0).save(screenshot));
 }

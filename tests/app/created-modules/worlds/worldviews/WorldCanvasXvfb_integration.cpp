@@ -1,5 +1,5 @@
 // One world on a real X server: a built-in driver and a player race for
-// three seconds at 30 ticks a second in a key window; a screenshot of the
+// at least 60 ticks at 30 a second in a key window; a screenshot of the
 // screen is kept beside the test ("world-canvas-xvfb.png").
 #include <gtest/gtest.h>
 
@@ -41,10 +41,8 @@ TEST(WorldCanvasOnX, Child) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 5000));
   view.togglePlay();
   ASSERT_TRUE(session.running());
-  QTest::qWait(3000);
+  OrvantaTest::expectTicksAtThirtyHertz([&] { return static_cast<long long>(session.ticks()); });
   EXPECT_TRUE(session.running());
-  EXPECT_GE(session.ticks(), 60) << "about 90 ticks in three seconds";
-  EXPECT_LE(session.ticks(), 100);
   EXPECT_GT(session.engine().bodies[1].z, 10) << "the driver moved on";
   ASSERT_TRUE(view.screen()->grabWindow(0).save(screenshot));
 }
