@@ -58,6 +58,9 @@ std::optional<ModuleCreatorModeRequest> modeCommand(const QString& text) {
   const QString trimmed = lowered.sliced(begin, end - begin);
   if (trimmed == QLatin1StringView("/chat")) return ModuleCreatorModeRequest::chat;
   if (trimmed == QLatin1StringView("/creator")) return ModuleCreatorModeRequest::creator;
+  // Every pattern needs words; an empty draft (the composer's usual state)
+  // does not compile them.
+  if (trimmed.isEmpty()) return std::nullopt;
   for (const auto& [request, pattern] : patterns())
     if (pattern.match(trimmed).hasMatch()) return request;
   return std::nullopt;

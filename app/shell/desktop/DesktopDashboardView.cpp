@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
@@ -23,6 +24,7 @@
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/DesktopStackLane.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
+#include "app/shell/desktop/FirstFrame.h"
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
@@ -215,6 +217,15 @@ void DesktopDashboardView::reload() {
   scheduleReport();
 }
 
+void DesktopDashboardView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!std::exchange(viewsAwaitFirstFrame_, false)) return;
+  afterFirstFrame({window()}, this, [this] {
+    for (auto* card : cards_) card->makeView();
+    scheduleReport();
+  });
+}
+
 bool DesktopDashboardView::pinsChatControls(const QStringList& entries) const {
   return model_.pinsAIChatInputToStackBottom() && std::any_of(entries.cbegin(), entries.cend(), [](const QString& entry) {
            const auto module = entryModule(entry);
@@ -233,6 +244,13 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     delete item;
   }
   cards_.clear();
+  // Where each card starts: made cards by their size, the others by their
+  // estimate; created cards count nothing, so a card is never taken for
+  // lower than it stands.
+  const bool firstCards = !std::exchange(madeCards_, true);
+  const double visibleStackHeight = maximumPanelHeight_ - headerHeight - 2 * padding;
+  const double scale = desktopLayoutScale(model_.appFontSize());
+  double top = 0;
   for (const auto& entry : entries) {
     if (!entryModule(entry)) {
       const auto module = std::find_if(created.cbegin(), created.cend(),
@@ -242,7 +260,17 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
       stackLayout_->addWidget(card);
       continue;
     }
-    auto* card = new ModuleCard(model_, *entryModule(entry), stack_);
+    const DesktopModule module = *entryModule(entry);
+    const auto estimate = desktopModuleEstimatedHeight(model_, module);
+    auto* card = firstCards && estimate && top >= visibleStackHeight
+                     ? new ModuleCard(model_, module, static_cast<int>(std::ceil(*estimate * scale)), stack_)
+                     : new ModuleCard(model_, module, stack_);
+    if (card->hasView()) {
+      // Below the visible part only the order matters: no layout is asked for.
+      if (firstCards && top < visibleStackHeight) top += card->sizeHint().height() + sectionSpacing;
+    } else {
+      viewsAwaitFirstFrame_ = true;
+    }
     card->setRemoveAction([this, entry] { removeEntry(entry); });
     // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
     card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());

@@ -104,6 +104,7 @@ class DesktopDashboardView : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // A drop area of the stack: a card's (reaching 6 points into the gaps
@@ -158,6 +159,10 @@ class DesktopDashboardView : public QWidget {
   QList<CreatedModule> shownCreated_;
   // Whether the stack ends in the chat's pinned controls.
   bool shownPinnedChat_ = false;
+  // The first cards a column makes below its visible part get their views
+  // after the column's first frame.
+  bool madeCards_ = false;
+  bool viewsAwaitFirstFrame_ = false;
   bool reportScheduled_ = false;
   bool reloadAfterDrag_ = false;
 

@@ -133,11 +133,18 @@ void DesktopTemperaturePanelController::reconcilePanels() {
   for (const auto& target : targets) {
     for (auto side : bothSides) wanted.push_back({target.id, side, target.context});
   }
-  // The first column is one the screen shows, when it shows any.
+  // The first column is one the screen shows, with cards when one has any.
   if (firstColumnOnly_ && !wanted.empty()) {
-    const auto shown = std::ranges::find_if(
-        wanted, [&](const DesktopPanelKey& key) { return desktopColumnIsNeeded(model, key.side, key.context, extras_); });
-    wanted = {shown != wanted.end() ? *shown : wanted.front()};
+    const auto shows = [&](const DesktopPanelKey& key) {
+      return desktopColumnIsNeeded(model, key.side, key.context, extras_);
+    };
+    const auto holdsCards = [&](const DesktopPanelKey& key) {
+      return shows(key) &&
+             (extras_.createdModules(key.side) > 0 || desktopColumnHasBuiltInModules(model, key.side, key.context));
+    };
+    auto chosen = std::ranges::find_if(wanted, holdsCards);
+    if (chosen == wanted.end()) chosen = std::ranges::find_if(wanted, shows);
+    wanted = {chosen != wanted.end() ? *chosen : wanted.front()};
   }
   for (auto it = panels_.begin(); it != panels_.end();) {
     if (std::ranges::find(wanted, it->first) != wanted.end()) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/DesktopArrangementDrag.h"
@@ -46,11 +47,20 @@ QString elidedTitle(const QString& text, const QFont& font, int width) {
 }
 
 ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
+    : ModuleCard(model, module, -1, parent) {}
+
+ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QWidget* parent)
     : QFrame(parent), model_(model), module_(module) {
   setObjectName(QStringLiteral("moduleCard.") + rawValueString(module));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = moduleView(module, model, this);
+  if (bodyHeight >= 0) {
+    view_ = new QWidget(this);
+    view_->setFixedHeight(bodyHeight);
+    viewIsPlaceholder_ = true;
+  } else {
+    view_ = moduleView(module, model, this);
+  }
   layout->addWidget(view_);
   // Behind the content: the usage recorder's minute tick and clicks look at it.
   usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
@@ -91,6 +101,17 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
   connect(&model, &AppModel::appFontSizeChanged, this, &ModuleCard::applyAppearance);
   connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, &ModuleCard::applyAppearance);
   applyAppearance();
+}
+
+void ModuleCard::makeView() {
+  if (!viewIsPlaceholder_) return;
+  QWidget* placeholder = std::exchange(view_, moduleView(module_, model_, this));
+  viewIsPlaceholder_ = false;
+  delete layout()->replaceWidget(placeholder, view_);
+  delete placeholder;
+  titleRow_->raise();
+  applyAppearance();
+  view_->show();
 }
 
 void ModuleCard::updateExpandHelp() {

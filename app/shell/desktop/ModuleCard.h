@@ -43,7 +43,14 @@ class ModuleCard : public QFrame {
   Q_OBJECT
  public:
   ModuleCard(AppModel& model, DesktopModule module, QWidget* parent = nullptr);
+  // A card whose view comes later, at makeView(); until then an empty body
+  // of `bodyHeight` pixels holds its place (a card below a column's visible
+  // part while the column makes its first frame).
+  ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QWidget* parent);
   DesktopModule module() const { return module_; }
+  // Makes the view of a card made without one; nothing otherwise.
+  void makeView();
+  bool hasView() const { return !viewIsPlaceholder_; }
   // The title's click.
   void toggleExpanded();
   void removeFromStack();
@@ -77,6 +84,7 @@ class ModuleCard : public QFrame {
   AppModel& model_;
   DesktopModule module_;
   QWidget* view_;
+  bool viewIsPlaceholder_ = false;
   QWidget* titleRow_;
   DesktopModuleTitle* title_;
   QWidget* usageProbe_ = nullptr;

@@ -61,6 +61,13 @@ std::map<QString, SymbolPainter>& symbolPainters() {
   return painters;
 }
 
+// Without a desktop's theme Qt looks in hicolor, which holds application
+// icons only: asking it costs a scan of its folders and finds nothing.
+bool desktopHasIconTheme() {
+  const QString theme = QIcon::themeName();
+  return !theme.isEmpty() && theme != QLatin1StringView("hicolor");
+}
+
 }  // namespace
 
 void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
@@ -87,7 +94,7 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
+  if (!themeName.isEmpty() && desktopHasIconTheme() && QIcon::hasThemeIcon(themeName)) {
     // Theme icons come in their own colours; the tint is laid over their shape.
     QIcon::fromTheme(themeName).paint(&painter, pixmap.rect());
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -140,6 +140,19 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFir
   delegate.applicationWillTerminate();
 }
 
+TEST_F(Delegate, AtLaunchTheFirstColumnIsOneWithCards) {
+  // The left column always shows (its header); here only the right one holds cards.
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate.connect(model());
+  const auto firstKeys = delegate.desktopTemperaturePanel().panelKeys();
+  ASSERT_EQ(firstKeys.size(), 1u);
+  EXPECT_EQ(firstKeys.front().side, DesktopSide::right);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.desktopTemperaturePanel().panelKeys().size() == 2u; }, 5000));
+  delegate.applicationWillTerminate();
+}
+
 TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
                {DesktopModule::moon, DesktopSide::right}});
