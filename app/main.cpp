@@ -2,10 +2,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <fontconfig/fontconfig.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
@@ -41,6 +47,19 @@ bool reachesXServer(int argc, char* argv[]) {
   return reached;
 }
 
+// Fontconfig's configuration and font caches and ICU's date data take
+// milliseconds to load and are shared by every thread: they load here while
+// Qt connects to the display, before the first column's text needs them.
+void warmUpSharedCaches() {
+  FcInit();
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::getDefault();
+  const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
+  const icu::SimpleDateFormat format(icu::UnicodeString(u"HH:mm"), locale, status);
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -61,9 +80,13 @@ int main(int argc, char* argv[]) {
                stderr);
     return 1;
   }
+  std::jthread warmUp(warmUpSharedCaches);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelwood.Tessarine"));
+  // Done by now as a rule; a wrong argument exits below, which must not
+  // pull the libraries from under it.
+  warmUp.join();
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);

@@ -9,6 +9,7 @@
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
+#include "app/platform/RuntimeLibrary.h"
 #include "core/UUID.h"
 
 namespace Orvanta {
@@ -38,10 +39,27 @@ struct TemporaryFolder {
   }
 };
 
+// libzip (and the libcrypto it needs) loads when a package is first made.
+#define ORVANTA_ZIP_FUNCTIONS(X)             \
+  X(zip_close)                               \
+  X(zip_dir_add)                             \
+  X(zip_discard)                             \
+  X(zip_file_add)                            \
+  X(zip_file_set_external_attributes)        \
+  X(zip_open)                                \
+  X(zip_register_cancel_callback_with_state) \
+  X(zip_source_file)                         \
+  X(zip_source_free)
+
+ORVANTA_RUNTIME_FUNCTIONS(ZipFunctions, loadedZip, "libzip.so.4", ORVANTA_ZIP_FUNCTIONS)
+
+// Only once writeArchive has loaded it.
+const ZipFunctions& libzip() { return *loadedZip(); }
+
 struct ZipArchive {
   zip_t* handle = nullptr;
   ~ZipArchive() {
-    if (handle) zip_discard(handle);
+    if (handle) libzip().zip_discard(handle);
   }
 };
 
@@ -49,26 +67,27 @@ int stopRequested(zip_t*, void* state) { return static_cast<std::stop_token*>(st
 
 // manifest.json and server/OrvantaMCP (executable) at the archive's root.
 bool writeArchive(const fs::path& bundle, const fs::path& archive, std::stop_token& stop) {
+  if (!loadedZip()) return false;
   int error = 0;
-  ZipArchive zip{zip_open(archive.c_str(), ZIP_CREATE | ZIP_EXCL, &error)};
+  ZipArchive zip{libzip().zip_open(archive.c_str(), ZIP_CREATE | ZIP_EXCL, &error)};
   if (!zip.handle) return false;
-  zip_register_cancel_callback_with_state(zip.handle, stopRequested, nullptr, &stop);
+  libzip().zip_register_cancel_callback_with_state(zip.handle, stopRequested, nullptr, &stop);
   const auto add = [&](const char* name, mode_t mode) {
-    zip_source_t* source = zip_source_file(zip.handle, (bundle / name).c_str(), 0, -1);
+    zip_source_t* source = libzip().zip_source_file(zip.handle, (bundle / name).c_str(), 0, -1);
     if (!source) return false;
-    const zip_int64_t index = zip_file_add(zip.handle, name, source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = libzip().zip_file_add(zip.handle, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-      zip_source_free(source);
+      libzip().zip_source_free(source);
       return false;
     }
-    return zip_file_set_external_attributes(zip.handle, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+    return libzip().zip_file_set_external_attributes(zip.handle, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                             static_cast<zip_uint32_t>(S_IFREG | mode) << 16) == 0;
   };
-  if (zip_dir_add(zip.handle, "server", ZIP_FL_ENC_UTF_8) < 0 || !add("manifest.json", 0644) ||
+  if (libzip().zip_dir_add(zip.handle, "server", ZIP_FL_ENC_UTF_8) < 0 || !add("manifest.json", 0644) ||
       !add("server/OrvantaMCP", 0755)) {
     return false;
   }
-  if (zip_close(zip.handle) != 0) return false;
+  if (libzip().zip_close(zip.handle) != 0) return false;
   zip.handle = nullptr;
   return true;
 }

@@ -1,9 +1,10 @@
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QCryptographicHash>
 
 #include <cerrno>
 #include <cstring>
@@ -26,10 +27,6 @@ std::unexpected<OrvanCapabilityError> invalidArtifact() {
 std::unexpected<OrvanCapabilityError> artifactChanged() {
   return capabilityFailure("artifact_changed", "Artifact content no longer matches its saved receipt.");
 }
-
-struct DigestContext {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 bool startsWithFolder(const fs::path& path, const fs::path& folder) {
   const std::string text = path.string();
@@ -74,8 +71,7 @@ OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(con
       static_cast<std::uintmax_t>(status.st_size) > exportByteLimit) {
     return invalidArtifact();
   }
-  std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
   std::vector<char> piece(readPieceBytes);
   Digest result;
   while (true) {
@@ -84,14 +80,13 @@ OrvanCapabilityResult<OrvanArtifactStore::Digest> OrvanArtifactStore::digest(con
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return PrivateEndpointFiles::errnoFailure(errno, url);
     if (count == 0) break;
-    EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(count));
+    hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(count)));
     result.bytes += static_cast<std::uintmax_t>(count);
     if (result.bytes > exportByteLimit) return invalidArtifact();  // the file grew while it was read
   }
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), value, &length);
-  result.sha256 = hexString(value, length);
+  const QByteArray value = hash.result();
+  result.sha256 = hexString(reinterpret_cast<const unsigned char*>(value.constData()),
+                            static_cast<std::size_t>(value.size()));
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "app/created-modules/runtime/OrvanCapabilityFraming.h"
 
-#include <openssl/crypto.h>
+#include <cstddef>
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
 #include "app/ai/control/AIControlArguments.h"
@@ -40,7 +40,13 @@ OrvanCapabilityFailure paramsNotObjectFailure() { return {"invalid_request", "pa
 
 bool constantTimeEquals(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
-  return CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
+  // Every byte is looked at, whatever differs first; the volatile keeps the
+  // compiler from ending the loop early.
+  volatile unsigned char difference = 0;
+  for (std::size_t index = 0; index < left.size(); ++index) {
+    difference = difference | static_cast<unsigned char>(left[index] ^ right[index]);
+  }
+  return difference == 0;
 }
 
 OrvanCapabilityResult<void> checkAgentRequest(const AIJSONValue& request, std::string_view grantToken) {

@@ -1,6 +1,6 @@
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 #include <array>
 #include <memory>
@@ -48,10 +48,10 @@ std::string hexString(const unsigned char* bytes, std::size_t count) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  return hexString(digest.data(), length);
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                               QCryptographicHash::Sha256);
+  return hexString(reinterpret_cast<const unsigned char*>(digest.constData()), static_cast<std::size_t>(digest.size()));
 }
 
 std::optional<std::string> capabilityRevision(AIJSONValue object) {

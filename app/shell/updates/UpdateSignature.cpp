@@ -4,17 +4,34 @@
 
 #include <memory>
 
+#include "app/platform/RuntimeLibrary.h"
+
 namespace Orvanta {
 
 namespace {
 constexpr qsizetype keyBytes = 32;
 constexpr qsizetype signatureBytes = 64;
 
+// libcrypto and what it needs load when the first update is checked, not
+// at every start.
+#define ORVANTA_CRYPTO_FUNCTIONS(X) \
+  X(EVP_DigestVerify)               \
+  X(EVP_DigestVerifyInit)           \
+  X(EVP_MD_CTX_free)                \
+  X(EVP_MD_CTX_new)                 \
+  X(EVP_PKEY_free)                  \
+  X(EVP_PKEY_new_raw_public_key)
+
+ORVANTA_RUNTIME_FUNCTIONS(CryptoFunctions, loadedCrypto, "libcrypto.so.3", ORVANTA_CRYPTO_FUNCTIONS)
+
+// Only once updateSignatureIsValid has loaded it.
+const CryptoFunctions& crypto() { return *loadedCrypto(); }
+
 struct KeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+  void operator()(EVP_PKEY* key) const { crypto().EVP_PKEY_free(key); }
 };
 struct ContextDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  void operator()(EVP_MD_CTX* context) const { crypto().EVP_MD_CTX_free(context); }
 };
 
 std::optional<QByteArray> strictBase64(const QByteArray& text) {
@@ -35,13 +52,15 @@ bool updateSignatureIsValid(const QByteArray& publicKey, const QByteArray& base6
   if (publicKey.size() != keyBytes || size < 0) return false;
   const auto signature = strictBase64(base64Signature);
   if (!signature || signature->size() != signatureBytes) return false;
-  std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_PKEY_new_raw_public_key(
+  // Without the library nothing can be verified: the update is refused.
+  if (!loadedCrypto()) return false;
+  std::unique_ptr<EVP_PKEY, KeyDeleter> key(crypto().EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.constData()), keyBytes));
   if (!key) return false;
-  std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+  std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(crypto().EVP_MD_CTX_new());
+  if (!context || crypto().EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
   // Ed25519 signs the whole message in one pass; there is no streaming form.
-  return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->constData()),
+  return crypto().EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->constData()),
                           static_cast<size_t>(signature->size()), reinterpret_cast<const unsigned char*>(data),
                           static_cast<size_t>(size)) == 1;
 }
