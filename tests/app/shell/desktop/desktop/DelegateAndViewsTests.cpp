@@ -153,6 +153,29 @@ TEST_F(Delegate, AtLaunchTheFirstColumnIsOneWithCards) {
   delegate.applicationWillTerminate();
 }
 
+TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
+               {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
+               {DesktopModule::moon, DesktopSide::right}});
+  // 300 points tall: the clock and the weather start in sight, the others below.
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 300, {});
+  const auto card = [&](const char* module) {
+    return view.findChild<ModuleCard*>(QStringLiteral("moduleCard.") + QLatin1String(module));
+  };
+  for (const char* module : {"clock", "weather", "calendar", "tides"}) ASSERT_NE(card(module), nullptr) << module;
+  EXPECT_TRUE(card("clock")->hasView());
+  EXPECT_TRUE(card("weather")->hasView());
+  EXPECT_FALSE(card("calendar")->hasView());
+  EXPECT_FALSE(card("tides")->hasView());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card("calendar")->hasView() && card("tides")->hasView(); }, 5000));
+  // A later rebuild makes every view at once.
+  model().setSide(DesktopSide::left, DesktopModule::moon);
+  view.reload();
+  ASSERT_NE(card("moon"), nullptr);
+  EXPECT_TRUE(card("moon")->hasView());
+}
+
 TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
                {DesktopModule::moon, DesktopSide::right}});
