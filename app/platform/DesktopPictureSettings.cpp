@@ -14,15 +14,42 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/platform/RuntimeLibrary.h"
+
 namespace Orvanta {
 
 namespace {
+
+// gio, and the libraries it needs, load when GSettings is first asked, which
+// a desktop that keeps its picture elsewhere never does.
+#define ORVANTA_GIO_FUNCTIONS(X)          \
+  X(g_keyfile_settings_backend_new)       \
+  X(g_settings_apply)                     \
+  X(g_settings_backend_get_default)       \
+  X(g_settings_delay)                     \
+  X(g_settings_get_boolean)               \
+  X(g_settings_get_string)                \
+  X(g_settings_is_writable)               \
+  X(g_settings_new)                       \
+  X(g_settings_new_full)                  \
+  X(g_settings_revert)                    \
+  X(g_settings_schema_has_key)            \
+  X(g_settings_schema_source_get_default) \
+  X(g_settings_schema_source_lookup)      \
+  X(g_settings_schema_unref)              \
+  X(g_settings_set_string)                \
+  X(g_settings_sync)
+
+ORVANTA_RUNTIME_FUNCTIONS(GioFunctions, loadedGio, "libgio-2.0.so.0", ORVANTA_GIO_FUNCTIONS)
+
+// Only where an entry point has loaded it.
+const GioFunctions& gio() { return *loadedGio(); }
 
 struct GObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 struct SchemaRelease {
-  void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
+  void operator()(GSettingsSchema* schema) const { gio().g_settings_schema_unref(schema); }
 };
 struct TextRelease {
   void operator()(gchar* text) const { g_free(text); }
@@ -69,13 +96,14 @@ std::string lowercased(std::string_view text) {
 }
 
 Schema lookupSchema(std::string_view identifier) {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!loadedGio()) return nullptr;
+  GSettingsSchemaSource* source = gio().g_settings_schema_source_get_default();
   if (source == nullptr) return nullptr;
-  return Schema(g_settings_schema_source_lookup(source, std::string(identifier).c_str(), TRUE));
+  return Schema(gio().g_settings_schema_source_lookup(source, std::string(identifier).c_str(), TRUE));
 }
 
 std::string stringValue(GSettings* settings, const std::string& key) {
-  const Text value(g_settings_get_string(settings, key.c_str()));
+  const Text value(gio().g_settings_get_string(settings, key.c_str()));
   return value ? std::string(value.get()) : std::string();
 }
 
@@ -95,14 +123,14 @@ class GSettingsDesktopPictures final : public DesktopPictureSettings {
       : identifier_(schema.schema), key_(schema.key), darkKey_(schema.darkKey), storesURI_(schema.storesURI),
         backend_(std::move(backend)) {
     schema_ = lookupSchema(identifier_);
-    if (!schema_ || !g_settings_schema_has_key(schema_.get(), key_.c_str())) return;
+    if (!schema_ || !gio().g_settings_schema_has_key(schema_.get(), key_.c_str())) return;
     settings_ = make(schema_.get());
-    if (darkKey_.empty() || !g_settings_schema_has_key(schema_.get(), darkKey_.c_str())) darkKey_.clear();
-    placementKey_ = g_settings_schema_has_key(schema_.get(), "picture-options");
+    if (darkKey_.empty() || !gio().g_settings_schema_has_key(schema_.get(), darkKey_.c_str())) darkKey_.clear();
+    placementKey_ = gio().g_settings_schema_has_key(schema_.get(), "picture-options");
     if (!darkKey_.empty()) {
       // Which of the two pictures shows follows the desktop's own appearance key.
       if (const Schema desktopInterface = lookupSchema("org.gnome.desktop.interface");
-          desktopInterface && g_settings_schema_has_key(desktopInterface.get(), "color-scheme")) {
+          desktopInterface && gio().g_settings_schema_has_key(desktopInterface.get(), "color-scheme")) {
         interface_ = make(desktopInterface.get());
       }
     }
@@ -160,23 +188,23 @@ class GSettingsDesktopPictures final : public DesktopPictureSettings {
     // One change for every key, so the desktop never shows half of it.
     const Settings writer = make(schema_.get());
     const auto writable = [&](const std::string& key) {
-      return key.empty() || g_settings_is_writable(writer.get(), key.c_str());
+      return key.empty() || gio().g_settings_is_writable(writer.get(), key.c_str());
     };
     if (!writable(key_) || !writable(darkKey_)) return std::unexpected(lockedMessage());
-    g_settings_delay(writer.get());
-    bool written = g_settings_set_string(writer.get(), key_.c_str(), value.c_str());
-    if (written && !darkKey_.empty()) written = g_settings_set_string(writer.get(), darkKey_.c_str(), value.c_str());
+    gio().g_settings_delay(writer.get());
+    bool written = gio().g_settings_set_string(writer.get(), key_.c_str(), value.c_str());
+    if (written && !darkKey_.empty()) written = gio().g_settings_set_string(writer.get(), darkKey_.c_str(), value.c_str());
     if (written && placementKey_ &&
         std::ranges::find(partialPlacements, stringValue(writer.get(), "picture-options")) !=
             partialPlacements.end()) {
-      written = g_settings_set_string(writer.get(), "picture-options", "zoom");
+      written = gio().g_settings_set_string(writer.get(), "picture-options", "zoom");
     }
     if (!written) {
-      g_settings_revert(writer.get());
+      gio().g_settings_revert(writer.get());
       return std::unexpected(lockedMessage());
     }
-    g_settings_apply(writer.get());
-    g_settings_sync();
+    gio().g_settings_apply(writer.get());
+    gio().g_settings_sync();
     return {};
   }
 
@@ -184,7 +212,7 @@ class GSettingsDesktopPictures final : public DesktopPictureSettings {
 
  private:
   Settings make(GSettingsSchema* schema) const {
-    return Settings(g_settings_new_full(schema, backend_.get(), nullptr));
+    return Settings(gio().g_settings_new_full(schema, backend_.get(), nullptr));
   }
 
   static void keyChanged(GSettings* settings, const gchar* key, gpointer data) {
@@ -209,7 +237,8 @@ class GSettingsDesktopPictures final : public DesktopPictureSettings {
 
 // Settings nobody else reads: the desktop would never see a picture set there.
 bool storesOnlyInMemory() {
-  const Backend backend(g_settings_backend_get_default());
+  if (!loadedGio()) return true;
+  const Backend backend(gio().g_settings_backend_get_default());
   if (!backend) return true;
   const std::string_view type = G_OBJECT_TYPE_NAME(backend.get());
   return type == "GMemorySettingsBackend" || type == "GNullSettingsBackend";
@@ -230,6 +259,13 @@ std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view curren
   return std::nullopt;
 }
 
+bool desktopInterfaceDisablesAnimations() {
+  const Schema schema = lookupSchema("org.gnome.desktop.interface");
+  if (!schema || !gio().g_settings_schema_has_key(schema.get(), "enable-animations")) return false;
+  const Settings settings(gio().g_settings_new("org.gnome.desktop.interface"));
+  return settings && !gio().g_settings_get_boolean(settings.get(), "enable-animations");
+}
+
 std::unique_ptr<DesktopPictureSettings> makeDesktopPictureSettings() {
   const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
   const auto schema = desktopPictureSchema(desktops != nullptr ? desktops : "");
@@ -242,7 +278,7 @@ std::unique_ptr<DesktopPictureSettings> makeDesktopPictureSettings() {
 std::unique_ptr<DesktopPictureSettings> makeGSettingsDesktopPictures(const DesktopPictureSchema& schema,
                                                                      const std::filesystem::path& keyfile) {
   Backend backend;
-  if (!keyfile.empty()) backend.reset(g_keyfile_settings_backend_new(keyfile.c_str(), "/", nullptr));
+  if (!keyfile.empty() && loadedGio()) backend.reset(gio().g_keyfile_settings_backend_new(keyfile.c_str(), "/", nullptr));
   return std::make_unique<GSettingsDesktopPictures>(schema, std::move(backend));
 }
 

@@ -35,6 +35,10 @@ struct DesktopPictureSchema {
 // colon-separated XDG_CURRENT_DESKTOP, case ignored) that we know.
 std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view currentDesktops);
 
+// The GNOME interface's "enable-animations" set to false; false where the
+// key or GSettings is missing.
+bool desktopInterfaceDisablesAnimations();
+
 class DesktopPictureSettings {
  public:
   virtual ~DesktopPictureSettings() = default;

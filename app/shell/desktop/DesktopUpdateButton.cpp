@@ -1,7 +1,3 @@
-// GLib first: its headers name struct members "signals", which Qt defines
-// as a macro.
-#include <gio/gio.h>
-
 #include "app/shell/desktop/DesktopUpdateButton.h"
 
 #include <QEasingCurve>
@@ -13,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
@@ -68,18 +65,7 @@ QColor updateButtonTextColor(const TessarineThemeColor& color) {
   return updateButtonLuminance(color) > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-bool desktopPrefersReducedMotion() {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (!source) return false;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-  if (!schema) return false;
-  const bool hasKey = g_settings_schema_has_key(schema, "enable-animations");
-  g_settings_schema_unref(schema);
-  if (!hasKey) return false;
-  std::unique_ptr<GSettings, decltype(&g_object_unref)> settings(g_settings_new("org.gnome.desktop.interface"),
-                                                                 &g_object_unref);
-  return settings && !g_settings_get_boolean(settings.get(), "enable-animations");
-}
+bool desktopPrefersReducedMotion() { return desktopInterfaceDisablesAnimations(); }
 
 bool DesktopUpdateButton::reduceMotion() const {
   if (!reduceMotion_) reduceMotion_ = desktopPrefersReducedMotion();
