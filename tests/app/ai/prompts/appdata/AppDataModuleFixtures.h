@@ -17,6 +17,7 @@
 
 #include "app/info/WeatherForecast.h"
 #include "app/shell/model/AppModelServices.h"
+#include "app/support/QuietDJDeck.h"
 #include "app/support/QuietSynthesizer.h"
 #include "app/support/QuietVideoEditor.h"
 
@@ -210,7 +211,7 @@ class FixedSynthesizer final : public OrvantaTest::QuietSynthesizer {
 
 // --- DJ deck
 
-class FixedDeck final : public DJDeckControlling {
+class FixedDeck final : public OrvantaTest::QuietDJDeck {
  public:
   explicit FixedDeck(const Json& spec) {
     title_ = optionalText(spec, "title");
@@ -236,28 +237,12 @@ class FixedDeck final : public DJDeckControlling {
   double currentTime() const override { return time_; }
   double duration() const override { return duration_; }
   bool isPlaying() const override { return playing_; }
-  bool isScratching() const override { return false; }
   std::optional<double> detectedBPM() const override { return bpm_; }
   double playbackRate() const override { return rate_; }
   std::vector<double> snareTimes() const override { return analysis_.snareTimes; }
   bool isLowPassEnabled() const override { return lowPass_; }
   double highPassFilterAmount() const override { return highPass_; }
   DJDeckTrackAnalysis trackAnalysis() const override { return analysis_; }
-  void play() override {}
-  void pause() override {}
-  void togglePlayback() override {}
-  void seek(double) override {}
-  void setPlaybackRate(double) override {}
-  void setOutputGain(double) override {}
-  void setHighPassFilterAmount(double) override {}
-  void setLowPassEnabled(bool) override {}
-  void beginScratch(double) override {}
-  void updateScratch(double, double, double) override {}
-  void endScratch() override {}
-  std::expected<void, QString> load(const QUrl&) override { return {}; }
-  void unload() override {}
-  std::optional<DJDeckRestartState> restartState() const override { return std::nullopt; }
-  void stopForTermination() override {}
 
  private:
   std::optional<QString> title_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell/model/AppModel.h"
+#include "app/support/QuietDJDeck.h"
 #include "app/support/QuietSynthesizer.h"
 
 namespace OrvantaTest {
@@ -73,37 +74,14 @@ class FakeLander final : public Orvanta::MoonLanderSessionControlling, LoggingFa
   void updateTerrainSeed(std::int64_t) override {}
 };
 
-class FakeDeck final : public Orvanta::DJDeckControlling, LoggingFake {
+class FakeDeck final : public OrvantaTest::QuietDJDeck, LoggingFake {
  public:
   FakeDeck(Log& log, std::string name) : LoggingFake(log), name_(std::move(name)) {}
   bool hasTrack() const override { return true; }
-  double livePlaybackTime() const override { return 0; }
-  double currentTime() const override { return 0; }
   double duration() const override { return 60; }
   bool isPlaying() const override { return true; }
-  bool isScratching() const override { return false; }
   std::optional<double> detectedBPM() const override { return 120.0; }
-  double playbackRate() const override { return 1; }
-  std::vector<double> snareTimes() const override { return {}; }
-  bool isLowPassEnabled() const override { return false; }
-  std::optional<QString> trackTitle() const override { return std::nullopt; }
-  double highPassFilterAmount() const override { return 0; }
-  Orvanta::DJDeckTrackAnalysis trackAnalysis() const override { return {}; }
-  void play() override {}
   void pause() override { note(name_ + " pause"); }
-  void togglePlayback() override {}
-  void seek(double) override {}
-  void setPlaybackRate(double) override {}
-  void setOutputGain(double) override {}
-  void setHighPassFilterAmount(double) override {}
-  void setLowPassEnabled(bool) override {}
-  void beginScratch(double) override {}
-  void updateScratch(double, double, double) override {}
-  void endScratch() override {}
-  std::expected<void, QString> load(const QUrl&) override { return {}; }
-  void unload() override {}
-  std::optional<Orvanta::DJDeckRestartState> restartState() const override { return std::nullopt; }
-  void stopForTermination() override {}
 
  private:
   std::string name_;
