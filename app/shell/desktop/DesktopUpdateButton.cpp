@@ -65,10 +65,8 @@ QColor updateButtonTextColor(const TessarineThemeColor& color) {
   return updateButtonLuminance(color) > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-bool desktopPrefersReducedMotion() { return desktopInterfaceDisablesAnimations(); }
-
 bool DesktopUpdateButton::reduceMotion() const {
-  if (!reduceMotion_) reduceMotion_ = desktopPrefersReducedMotion();
+  if (!reduceMotion_) reduceMotion_ = desktopInterfaceDisablesAnimations();
   return *reduceMotion_;
 }
 

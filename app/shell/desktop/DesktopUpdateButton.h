@@ -63,8 +63,4 @@ class DesktopUpdateButton : public QAbstractButton {
   QVariantAnimation animation_;
 };
 
-// The desktop's reduce-motion choice (GNOME's "enable-animations" off);
-// false where the desktop does not say.
-bool desktopPrefersReducedMotion();
-
 }  // namespace Orvanta
