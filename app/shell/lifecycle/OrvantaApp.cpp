@@ -1,6 +1,7 @@
 #include "app/shell/lifecycle/OrvantaApp.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
@@ -295,6 +296,14 @@ int OrvantaApp::run() {
     });
   }
   const int status = QApplication::exec();
+  // Work still on the thread pool resumes its coroutine through the event
+  // loop, which has ended: let it finish, so that no coroutine is left
+  // suspended (and its state unsaved) at exit.
+  // A chain of such steps takes a round each.
+  for (int round = 0; round < 8; ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+  }
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());
   }

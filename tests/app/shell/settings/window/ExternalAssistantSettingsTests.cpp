@@ -2,6 +2,7 @@
 // before any question, consent, the rows that follow access, the copied
 // texts and the message line's order.
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
@@ -94,7 +95,8 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   EXPECT_TRUE(section().isPreparing());
   EXPECT_EQ(find<QPushButton>("connectClaudeButton")->text(), QStringLiteral("Preparing connection…"));
   EXPECT_FALSE(find<QPushButton>("connectClaudeButton")->isEnabled());
-  for (int round = 0; round < 2000 && section().isConnecting(); ++round) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Packaging runs off the main thread: wait for it in real time, not in rounds.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !section().isConnecting(); }, 60000));
   EXPECT_FALSE(section().isPreparing());
   if (std::filesystem::file_size(ExternalAssistantSettings::bridgeExecutable()) > extensionHelperByteLimit) {
     EXPECT_EQ(section().feedback(), Orvanta::message(OrvanMCPDesktopExtensionError::missingHelper));
