@@ -9,17 +9,13 @@
 #include <numbers>
 
 #include "app/system/ClockTexts.h"
+#include "app/system/UtilityModuleStyle.h"
 
 namespace Orvanta {
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
-  return color;
-}
 
 double positionAngle(int k, int n) { return 2 * pi * k / n - pi / 2; }
 

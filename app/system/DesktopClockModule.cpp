@@ -31,8 +31,8 @@ namespace Orvanta {
 namespace {
 
 // The card lays its title row over the top of the view.
-constexpr int cardTitleInset = 26;
-constexpr int sideMargin = 14;
+constexpr int clockTitleInset = 26;
+constexpr int clockSideMargin = 14;
 constexpr int bottomMargin = 10;
 constexpr int sliderStepMinutes = 30;
 constexpr int sliderRangeMinutes = 1440;
@@ -170,7 +170,7 @@ DesktopClockModule::DesktopClockModule(AppModel& model, QWidget* parent) : QWidg
   setObjectName(QStringLiteral("moduleView.clock"));
   setAccessibleName(tr("Clock"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(sideMargin, cardTitleInset, sideMargin, bottomMargin);
+  layout->setContentsMargins(clockSideMargin, clockTitleInset, clockSideMargin, bottomMargin);
   layout->setSpacing(0);
 
   for (auto signal : {&AppModel::clockStyleChanged, &AppModel::analogClockFaceChanged,

@@ -15,13 +15,13 @@ using KestrelwoodCore::TemperatureTrend;
 
 namespace {
 constexpr double graphSeconds = 3600;
-const QString emDash = QStringLiteral("\u2014");
+const QString noReading = QStringLiteral("\u2014");
 
-QString tr(const char* text) { return QCoreApplication::translate("Orvanta::TemperatureModule", text); }
+QString temperatureText(const char* text) { return QCoreApplication::translate("Orvanta::TemperatureModule", text); }
 }  // namespace
 
 QString batteryTemperatureText(const std::optional<TemperatureSample>& latest) {
-  if (!latest || !latest->batteryCelsius) return emDash;
+  if (!latest || !latest->batteryCelsius) return noReading;
   return QString::fromStdString(KestrelwoodCore::formatFixed(*latest->batteryCelsius, 1));
 }
 
@@ -37,12 +37,12 @@ QString temperatureTrendSymbol(TemperatureTrend trend) {
 
 QString temperatureTrendLabel(TemperatureTrend trend) {
   switch (trend) {
-    case TemperatureTrend::rising: return tr("Rising");
-    case TemperatureTrend::steady: return tr("Steady");
-    case TemperatureTrend::falling: return tr("Falling");
-    case TemperatureTrend::unavailable: return tr("Collecting");
+    case TemperatureTrend::rising: return temperatureText("Rising");
+    case TemperatureTrend::steady: return temperatureText("Steady");
+    case TemperatureTrend::falling: return temperatureText("Falling");
+    case TemperatureTrend::unavailable: return temperatureText("Collecting");
   }
-  return tr("Collecting");
+  return temperatureText("Collecting");
 }
 
 std::vector<TemperatureSample> lastHourSamples(const std::vector<TemperatureSample>& samples) {
@@ -82,8 +82,8 @@ QString graphTimeText(const QDateTime& date) {
 
 QString chipTemperatureLabel(const QString& chip, std::optional<double> celsius) {
   const QString value =
-      celsius ? QString::fromStdString(KestrelwoodCore::formatFixed(*celsius, 1)) + QStringLiteral(" \u00B0C") : emDash;
-  return tr("%1 %2").arg(chip, value);
+      celsius ? QString::fromStdString(KestrelwoodCore::formatFixed(*celsius, 1)) + QStringLiteral(" \u00B0C") : noReading;
+  return temperatureText("%1 %2").arg(chip, value);
 }
 
 }  // namespace Orvanta

@@ -8,8 +8,8 @@ namespace {
 
 constexpr const char* screenSaverService = "org.freedesktop.ScreenSaver";
 constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
-constexpr BusMethod inhibitMethod{screenSaverService, screenSaverPath, screenSaverService, "Inhibit"};
-constexpr BusMethod uninhibitMethod{screenSaverService, screenSaverPath, screenSaverService, "UnInhibit"};
+constexpr BusMethod screenSaverInhibitMethod{screenSaverService, screenSaverPath, screenSaverService, "Inhibit"};
+constexpr BusMethod screenSaverUninhibitMethod{screenSaverService, screenSaverPath, screenSaverService, "UnInhibit"};
 
 }  // namespace
 
@@ -20,7 +20,7 @@ std::expected<std::uint32_t, BusCallFailure> ScreenSaverInhibitor::inhibit(const
     if (!bus) return std::unexpected(bus.error());
     bus_ = std::move(*bus);
   }
-  auto reply = callMethod(bus_.get(), inhibitMethod, "ss", application.c_str(), reason.c_str());
+  auto reply = callMethod(bus_.get(), screenSaverInhibitMethod, "ss", application.c_str(), reason.c_str());
   if (!reply) return std::unexpected(reply.error());
   std::uint32_t cookie = 0;
   const int status = sd_bus_message_read(reply->get(), "u", &cookie);
@@ -31,7 +31,7 @@ std::expected<std::uint32_t, BusCallFailure> ScreenSaverInhibitor::inhibit(const
 std::expected<void, BusCallFailure> ScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
   // Cookies belong to the connection that took them; a closed one took its cookies with it.
   if (!bus_ || sd_bus_is_open(bus_.get()) <= 0) return std::unexpected(BusCallFailure{-ENOTCONN, true});
-  auto reply = callMethod(bus_.get(), uninhibitMethod, "u", cookie);
+  auto reply = callMethod(bus_.get(), screenSaverUninhibitMethod, "u", cookie);
   if (!reply) return std::unexpected(reply.error());
   return {};
 }

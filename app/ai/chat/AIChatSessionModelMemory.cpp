@@ -18,7 +18,7 @@ namespace {
 
 using MemoryResult = std::expected<void, AIMemoryStoreError>;
 
-QString errorText(const std::error_code& error) { return QString::fromStdString(error.message()); }
+QString memoryErrorText(const std::error_code& error) { return QString::fromStdString(error.message()); }
 
 template <typename... Errors>
 QString failureText(const std::variant<Errors...>& failure) {
@@ -26,7 +26,7 @@ QString failureText(const std::variant<Errors...>& failure) {
       [](const auto& error) -> QString {
         using Error = std::decay_t<decltype(error)>;
         if constexpr (std::is_same_v<Error, std::error_code>) {
-          return errorText(error);
+          return memoryErrorText(error);
         } else if constexpr (std::is_same_v<Error, AIUserMemoryError>) {
           return message(error);
         } else {

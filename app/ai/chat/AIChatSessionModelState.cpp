@@ -16,7 +16,7 @@ QNetworkAccessManager* sessionOrShared(QNetworkAccessManager* given) {
   return given != nullptr ? given : sharedURLSession();
 }
 
-QString errorText(const std::error_code& error) { return QString::fromStdString(error.message()); }
+QString deletionErrorText(const std::error_code& error) { return QString::fromStdString(error.message()); }
 
 }  // namespace
 
@@ -237,8 +237,8 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
     AIChatSessionBackgroundWork<std::optional<QString>> removing{
         [conversations, history, diagnostics]() -> std::optional<QString> {
           if (auto removed = conversations.deleteAll(); !removed) return message(removed.error());
-          if (auto removed = history.deleteHistory(); !removed) return errorText(removed.error());
-          if (auto removed = diagnostics.removeAll(); !removed) return errorText(removed.error());
+          if (auto removed = history.deleteHistory(); !removed) return deletionErrorText(removed.error());
+          if (auto removed = diagnostics.removeAll(); !removed) return deletionErrorText(removed.error());
           return std::nullopt;
         }};
     failure = co_await removing;

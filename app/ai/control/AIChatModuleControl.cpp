@@ -14,7 +14,7 @@ namespace Orvanta {
 
 namespace {
 
-AIAppControlError invalid(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
+AIAppControlError invalidChatRequest(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
 
 AIAppControlError creatorUnavailable() {
   return AIAppControlError::unavailable(QStringLiteral("Module Creator is not available."));
@@ -32,7 +32,7 @@ bool hasPrompt(const AIControlArguments& arguments) {
 // The prompt exactly as sent; the creator checks its length.
 AIAppControlResult<QString> creationPrompt(const AIControlArguments& arguments) {
   const AIJSONValue& prompt = arguments["prompt"];
-  if (!prompt.is_string()) return std::unexpected(invalid("prompt must describe the requested module"));
+  if (!prompt.is_string()) return std::unexpected(invalidChatRequest("prompt must describe the requested module"));
   return QString::fromStdString(prompt.get<std::string>());
 }
 
@@ -42,7 +42,7 @@ AIAppControlResult<QUuid> revisedModuleID(const AIControlArguments& arguments) {
   if (!id) return std::unexpected(id.error());
   static const QString prefix = QStringLiteral("created:");
   const auto uuid = id->startsWith(prefix) ? canonicalUUID(id->mid(prefix.size())) : std::nullopt;
-  if (!uuid) return std::unexpected(invalid("Read modules for the created-module ID to revise"));
+  if (!uuid) return std::unexpected(invalidChatRequest("Read modules for the created-module ID to revise"));
   return *uuid;
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<AIAppControlResult<QString>> createOrRevise(AppModel& model, QString
                                                         std::function<void(const QString&)> progress) {
   const bool revising = command == QLatin1String("revise_module");
   if (!hasPrompt(arguments)) {
-    if (revising) co_return std::unexpected(invalid("Supply prompt and id for a revision"));
+    if (revising) co_return std::unexpected(invalidChatRequest("Supply prompt and id for a revision"));
     co_return requestCreatorMode(model);
   }
   const auto prompt = creationPrompt(arguments);

@@ -12,7 +12,7 @@ namespace Orvanta {
 
 namespace {
 
-AIAppControlError invalid(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
+AIAppControlError invalidClockRequest(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
 
 struct ClockRequest {
   std::optional<DesktopClockFormat> format;
@@ -57,7 +57,8 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
   const auto zone = optionalStringArgument("timezone", arguments);
   if (!zone) return std::unexpected(zone.error());
   if (*zone) {
-    if (!DesktopClockTimeZones::isValidIdentifier(**zone)) return std::unexpected(invalid("Unknown IANA time zone"));
+    if (!DesktopClockTimeZones::isValidIdentifier(**zone))
+      return std::unexpected(invalidClockRequest("Unknown IANA time zone"));
     QStringList zones = model.clockTimeZoneIdentifiers();
     if (zones.isEmpty()) {
       zones.append(**zone);
@@ -76,7 +77,7 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
       zones.append(*identifier);
     }
     if (zones.isEmpty() || zones.size() > DesktopClockTimeZones::maximumClockCount) {
-      return std::unexpected(invalid("timezones requires 1...4 entries"));
+      return std::unexpected(invalidClockRequest("timezones requires 1...4 entries"));
     }
     request.zones = zones;
   }
@@ -84,10 +85,10 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
                                 ? false
                                 : request.converterEnabled.value_or(model.isTimeZoneConverterActive());
   if (request.converterOffset && !enabledAfter) {
-    return std::unexpected(invalid("Enable the converter before setting its offset"));
+    return std::unexpected(invalidClockRequest("Enable the converter before setting its offset"));
   }
   if (request.converterVisible == false && request.converterEnabled == true) {
-    return std::unexpected(invalid("An active converter must be visible"));
+    return std::unexpected(invalidClockRequest("An active converter must be visible"));
   }
   return request;
 }
@@ -125,7 +126,7 @@ AIAppControlResult<QString> controlClock(AppModel& model, const QString& command
     return clocksStatusText(model);
   }
   if (command == QLatin1String("status")) return clocksStatusText(model);
-  return std::unexpected(invalid("Unsupported clock command. Use help."));
+  return std::unexpected(invalidClockRequest("Unsupported clock command. Use help."));
 }
 
 }  // namespace Orvanta

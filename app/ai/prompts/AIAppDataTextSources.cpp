@@ -7,7 +7,7 @@ namespace Orvanta {
 namespace {
 
 std::mutex sourcesMutex;
-std::shared_ptr<const AIAppDataTextSources>& installed() {
+std::shared_ptr<const AIAppDataTextSources>& installedSources() {
   static std::shared_ptr<const AIAppDataTextSources> sources;
   return sources;
 }
@@ -16,12 +16,12 @@ std::shared_ptr<const AIAppDataTextSources>& installed() {
 
 void installAIAppDataTextSources(std::shared_ptr<const AIAppDataTextSources> sources) {
   std::lock_guard lock(sourcesMutex);
-  installed() = std::move(sources);
+  installedSources() = std::move(sources);
 }
 
 std::shared_ptr<const AIAppDataTextSources> installedAIAppDataTextSources() {
   std::lock_guard lock(sourcesMutex);
-  return installed();
+  return installedSources();
 }
 
 }  // namespace Orvanta

@@ -8,7 +8,7 @@ namespace Orvanta {
 
 using KestrelwoodCore::DecodingError;
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidQString(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 QString internetDateTime(const QDateTime& date, bool withMilliseconds) {
   const QDateTime utc = date.toUTC();
@@ -20,12 +20,12 @@ AIJSONValue encodeJSON(const AIAgentDiagnosticEvent& event) {
   auto text = [&json](const char* key, const std::optional<QString>& value) {
     if (value) json[key] = utf8(*value);
   };
-  json["id"] = utf8(uuidText(event.id));
+  json["id"] = utf8(uuidQString(event.id));
   json["schema"] = event.schema;
   json["timestamp"] = utf8(internetDateTime(event.timestamp, false));
-  json["conversationID"] = utf8(uuidText(event.conversationID));
-  if (event.turnID) json["turnID"] = utf8(uuidText(*event.turnID));
-  if (event.messageID) json["messageID"] = utf8(uuidText(*event.messageID));
+  json["conversationID"] = utf8(uuidQString(event.conversationID));
+  if (event.turnID) json["turnID"] = utf8(uuidQString(*event.turnID));
+  if (event.messageID) json["messageID"] = utf8(uuidQString(*event.messageID));
   json["source"] = utf8(event.source);
   json["kind"] = std::string(rawValue(event.kind));
   text("provider", event.provider);

@@ -64,7 +64,7 @@ std::expected<AIAgentDiagnosticEvent, KestrelwoodCore::DecodingError> decodeAIAg
     const AIJSONValue& value);
 
 // Upper-case, 36 characters.
-QString uuidText(const QUuid& id);
+QString uuidQString(const QUuid& id);
 // "2026-12-21T10:02:24Z" / with milliseconds "2026-12-21T10:02:24.000Z".
 QString internetDateTime(const QDateTime& date, bool withMilliseconds);
 

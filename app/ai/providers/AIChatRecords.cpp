@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/platform/SettingsJSON.h"
+
 namespace Orvanta {
 
 using KestrelwoodCore::DecodingError;
@@ -20,9 +22,7 @@ using KestrelwoodCore::KeyedDecoder;
 
 namespace {
 
-std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
-
-std::expected<QUuid, DecodingError> requiredUUID(const KeyedDecoder& decoder, std::string_view key) {
+std::expected<QUuid, DecodingError> requiredRecordUUID(const KeyedDecoder& decoder, std::string_view key) {
   auto text = decoder.requiredString(key);
   if (!text) return std::unexpected(text.error());
   const QUuid id = QUuid::fromString(qtext(*text));
@@ -71,7 +71,7 @@ std::expected<AIChatAttachment, DecodingError> decodeAIChatAttachment(const nloh
   auto decoder = KeyedDecoder::make(value);
   if (!decoder) return std::unexpected(decoder.error());
   AIChatAttachment attachment;
-  auto id = requiredUUID(*decoder, "id");
+  auto id = requiredRecordUUID(*decoder, "id");
   if (!id) return std::unexpected(id.error());
   attachment.id = *id;
   auto kind = decoder->requiredString("kind");
@@ -113,7 +113,7 @@ std::expected<AIChatMessage, DecodingError> decodeAIChatMessage(const nlohmann::
   auto decoder = KeyedDecoder::make(value);
   if (!decoder) return std::unexpected(decoder.error());
   AIChatMessage message;
-  auto id = requiredUUID(*decoder, "id");
+  auto id = requiredRecordUUID(*decoder, "id");
   if (!id) return std::unexpected(id.error());
   message.id = *id;
   auto role = decoder->requiredString("role");

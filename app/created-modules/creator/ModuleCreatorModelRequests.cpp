@@ -13,7 +13,7 @@ using Storage = ModuleCreatorStorage;
 
 QString unavailableBody() { return QStringLiteral("Module creation is not available yet."); }
 
-std::unexpected<ModuleCreatorError> refuse(const char16_t* text) {
+std::unexpected<ModuleCreatorError> refuseRequest(const char16_t* text) {
   return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf16(text)));
 }
 
@@ -89,11 +89,11 @@ QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel
   QPointer<ModuleCreatorModel> self(this);
   auto loading = loadLibraryIfNeeded(true);
   co_await loading;
-  if (!self) co_return refuse(u"Module creation is busy, loading, or paused for recovery.");
-  if (!isAvailable()) co_return refuse(u"Module creation is busy, loading, or paused for recovery.");
+  if (!self) co_return refuseRequest(u"Module creation is busy, loading, or paused for recovery.");
+  if (!isAvailable()) co_return refuseRequest(u"Module creation is busy, loading, or paused for recovery.");
   const QString description = prompt.trimmed();
   const auto bytes = description.toUtf8().size();
-  if (bytes == 0 || bytes > promptByteLimit) co_return refuse(u"Describe the module in 1–4,000 UTF-8 bytes.");
+  if (bytes == 0 || bytes > promptByteLimit) co_return refuseRequest(u"Describe the module in 1–4,000 UTF-8 bytes.");
   std::optional<CreatedModule> target;
   if (revising) {
     for (const auto& module : document_.installed) {
@@ -101,10 +101,10 @@ QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel
       target = module;
       break;
     }
-    if (!target) co_return refuse(u"The module to revise was not found.");
+    if (!target) co_return refuseRequest(u"The module to revise was not found.");
   }
   if (!target && document_.installed.size() >= 4)
-    co_return refuse(u"Four modules are already installed. Choose one to remove before creating another.");
+    co_return refuseRequest(u"Four modules are already installed. Choose one to remove before creating another.");
   setBusy(true);
   setGenerating(true);
   setError(std::nullopt);
@@ -122,7 +122,7 @@ QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> ModuleCreatorModel
   std::stop_callback forward(stop, [source = request.stop]() mutable { source.request_stop(); });
   [[maybe_unused]] auto running = runCreationTask(description, target, progress, request);
   co_await completion;
-  if (!result->has_value()) co_return refuse(u"Module creation is busy, loading, or paused for recovery.");
+  if (!result->has_value()) co_return refuseRequest(u"Module creation is busy, loading, or paused for recovery.");
   co_return std::move(**result);
 }
 

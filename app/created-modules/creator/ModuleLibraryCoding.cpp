@@ -6,6 +6,7 @@
 
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
+#include "app/platform/SettingsJSON.h"
 
 namespace Orvanta {
 
@@ -15,8 +16,6 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 namespace {
-
-std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 std::expected<QUuid, DecodingError> uuidFrom(const Json& value, const char* key) {
   if (!value.is_string()) return std::unexpected(KestrelwoodCore::typeMismatch(key, "a UUID string"));

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/ai/providers/AIJSONValue.h"
+
 namespace Orvanta {
 
 using KestrelwoodCore::DecodingError;
@@ -12,7 +14,6 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 

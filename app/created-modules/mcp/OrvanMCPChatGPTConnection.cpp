@@ -24,7 +24,7 @@
 namespace Orvanta {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -246,7 +246,7 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
   setState(State::starting);
   setErrorMessage(std::nullopt);
 
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                            std::chrono::duration<double>(timeoutSeconds));
   auto waiting = waitUntilReady(run, healthFile, deadline, stop);
   auto failure = co_await waiting;
@@ -260,7 +260,7 @@ QCoro::Task<OrvanMCPTunnelResult<void>> OrvanMCPChatGPTConnection::start(fs::pat
 }
 
 QCoro::Task<std::optional<OrvanMCPTunnelFailure>> OrvanMCPChatGPTConnection::waitUntilReady(
-    QUuid run, fs::path healthFile, Clock::time_point deadline, std::stop_token stop) {
+    QUuid run, fs::path healthFile, SteadyClock::time_point deadline, std::stop_token stop) {
   QPointer<OrvanMCPChatGPTConnection> self(this);
   const auto current = [&]() -> std::optional<OrvanMCPTunnelFailure> {
     if (!self || stop.stop_requested()) return OrvanCancellation{};
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<OrvanMCPTunnelFailure>> OrvanMCPChatGPTConnection::wai
     return std::nullopt;
   };
   for (;;) {
-    if (Clock::now() >= deadline) co_return OrvanMCPTunnelError::notReady;
+    if (SteadyClock::now() >= deadline) co_return OrvanMCPTunnelError::notReady;
     if (auto ended = current()) co_return ended;
     QFile file(QString::fromStdString(healthFile.string()));
     std::optional<QUrl> base;

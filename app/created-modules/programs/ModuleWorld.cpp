@@ -18,7 +18,7 @@ using KestrelwoodCore::KeyedDecoder;
 
 namespace {
 
-std::unexpected<ModuleCreatorError> fail(std::string_view text) {
+std::unexpected<ModuleCreatorError> invalidWorld(std::string_view text) {
   return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
@@ -36,7 +36,7 @@ bool isBlankAfterTrimming(std::string_view label) {
 }
 
 // Reads the keys in order; the first failure wins.
-struct Reader : ModuleFieldReader {
+struct WorldReader : ModuleFieldReader {
   void integer(std::string_view key, std::int64_t& out) {
     if (error) return;
     const Json* value = keyed.find(key);
@@ -52,7 +52,7 @@ template <typename T, typename Read>
 std::expected<T, DecodingError> decodeObject(const Json& value, Read read) {
   auto keyed = KeyedDecoder::make(value);
   if (!keyed) return std::unexpected(keyed.error());
-  Reader reader{{*keyed, std::nullopt}};
+  WorldReader reader{{*keyed, std::nullopt}};
   T out;
   read(reader, out);
   if (reader.error) return std::unexpected(*reader.error);
@@ -71,18 +71,18 @@ std::expected<void, ModuleCreatorError> ModuleWorld::decodeFields(const Json& ra
       !hasExactKeys(raw["terrain"], {"seed", "width", "relief", "smoothness"}) ||
       !hasExactKeys(raw["scenery"], {"kinds", "spacing", "collidable"}) ||
       !hasExactKeys(raw["objective"], {"kind", "target", "elimination"}))
-    return fail(unsupportedWorldFieldsMessage);
+    return invalidWorld(unsupportedWorldFieldsMessage);
   const Json& vehicles = raw["vehicles"];
-  if (!vehicles.is_array() || vehicles.size() > 4) return fail(tooManyVehiclesMessage);
+  if (!vehicles.is_array() || vehicles.size() > 4) return invalidWorld(tooManyVehiclesMessage);
   for (const auto& vehicle : vehicles)
     if (!hasExactKeys(vehicle, {"id", "label", "controller", "x", "maximumSpeed", "acceleration", "rideHeight",
                                 "wheelbase", "trackWidth", "spring", "damping"}))
-      return fail(unsupportedWorldFieldsMessage);
+      return invalidWorld(unsupportedWorldFieldsMessage);
   return {};
 }
 
 std::expected<void, ModuleCreatorError> ModuleWorld::validate() const {
-  const auto invalid = [] { return fail(invalidWorldMessage); };
+  const auto invalid = [] { return invalidWorld(invalidWorldMessage); };
   // A negative seed read as unsigned is far above the bound.
   if (std::uint64_t(terrain.seed) > 2'000'000'000u) return invalid();
   if (!within(terrain.width, 20, 100) || !within(terrain.relief, 0, 12) || !within(terrain.smoothness, 0, 1))
@@ -164,7 +164,7 @@ std::expected<ModuleWorld, DecodingError> decodeModuleWorld(const Json& value) {
 
   auto terrainJSON = part("terrain");
   if (!terrainJSON) return std::unexpected(terrainJSON.error());
-  auto terrain = decodeObject<ModuleWorld::Terrain>(**terrainJSON, [](Reader& r, auto& t) {
+  auto terrain = decodeObject<ModuleWorld::Terrain>(**terrainJSON, [](WorldReader& r, auto& t) {
     r.integer("seed", t.seed);
     r.number("width", t.width);
     r.number("relief", t.relief);
@@ -177,7 +177,7 @@ std::expected<ModuleWorld, DecodingError> decodeModuleWorld(const Json& value) {
   if (!vehiclesJSON) return std::unexpected(vehiclesJSON.error());
   if (!(*vehiclesJSON)->is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("vehicles", "array"));
   for (const auto& element : **vehiclesJSON) {
-    auto vehicle = decodeObject<ModuleWorld::Vehicle>(element, [](Reader& r, auto& v) {
+    auto vehicle = decodeObject<ModuleWorld::Vehicle>(element, [](WorldReader& r, auto& v) {
       r.string("id", v.id);
       r.string("label", v.label);
       r.string("controller", v.controller);
@@ -202,7 +202,7 @@ std::expected<ModuleWorld, DecodingError> decodeModuleWorld(const Json& value) {
     if (!kind.is_string()) return std::unexpected(KestrelwoodCore::typeMismatch("kinds", "string"));
     world.scenery.kinds.push_back(kind.get<std::string>());
   }
-  auto scenery = decodeObject<ModuleWorld::Scenery>(**sceneryJSON, [](Reader& r, auto& s) {
+  auto scenery = decodeObject<ModuleWorld::Scenery>(**sceneryJSON, [](WorldReader& r, auto& s) {
     r.number("spacing", s.spacing);
     r.boolean("collidable", s.collidable);
   });
@@ -212,7 +212,7 @@ std::expected<ModuleWorld, DecodingError> decodeModuleWorld(const Json& value) {
 
   auto objectiveJSON = part("objective");
   if (!objectiveJSON) return std::unexpected(objectiveJSON.error());
-  auto objective = decodeObject<ModuleWorld::Objective>(**objectiveJSON, [](Reader& r, auto& o) {
+  auto objective = decodeObject<ModuleWorld::Objective>(**objectiveJSON, [](WorldReader& r, auto& o) {
     r.string("kind", o.kind);
     r.number("target", o.target);
     r.boolean("elimination", o.elimination);

@@ -25,7 +25,7 @@ namespace Orvanta {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t readChunkBytes = 8192;
 constexpr int acceptRoundsPerEvent = 8;
@@ -41,7 +41,7 @@ struct OrvanCapabilitySocket::State {
     std::stop_source stop;
     std::string output;
     std::size_t sent = 0;
-    Clock::time_point deadline;
+    SteadyClock::time_point deadline;
   };
   struct Answer {
     int descriptor;
@@ -98,7 +98,7 @@ struct OrvanCapabilitySocket::State {
       }
       Client client;
       client.identity = nextIdentity++;
-      client.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(requestTimeout);
+      client.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(requestTimeout);
       clients.emplace(descriptor, std::move(client));
     }
   }
@@ -160,15 +160,15 @@ struct OrvanCapabilitySocket::State {
     pthread_setname_np(pthread_self(), "Orvanta.socket");
     while (true) {
       std::vector<pollfd> watched{{wake, POLLIN, 0}, {listener, POLLIN, 0}};
-      auto timeout = Clock::time_point::max();
+      auto timeout = SteadyClock::time_point::max();
       for (const auto& [descriptor, client] : clients) {
         const bool writing = !client.output.empty();
         watched.push_back({descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0});
         timeout = std::min(timeout, client.deadline);
       }
       int waitMs = -1;
-      if (timeout != Clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - Clock::now()).count();
+      if (timeout != SteadyClock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - SteadyClock::now()).count();
         waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
       }
       if (::poll(watched.data(), watched.size(), waitMs) < 0 && errno != EINTR) return;
@@ -196,7 +196,7 @@ struct OrvanCapabilitySocket::State {
           receiveRequest(descriptor, self);
         }
       }
-      const auto now = Clock::now();
+      const auto now = SteadyClock::now();
       std::vector<int> expired;
       for (const auto& [descriptor, client] : clients) {
         if (client.deadline <= now) expired.push_back(descriptor);

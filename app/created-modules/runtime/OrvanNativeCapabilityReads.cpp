@@ -39,10 +39,12 @@ AIJSONValue clocksState(const AppModel& model) {
   state["format"] = utf8(rawValueString(model.clockFormat()));
   state["converter_enabled"] = model.isTimeZoneConverterActive();
   state["offset_minutes"] = model.timeZoneConverterOffsetMinutes();
-  return withRevision(std::move(state));
+  return stateWithRevision(std::move(state));
 }
 
-AIJSONValue noteState(const AppModel& model) { return withRevision(AIJSONValue{{"text", utf8(model.desktopNote())}}); }
+AIJSONValue noteState(const AppModel& model) {
+  return stateWithRevision(AIJSONValue{{"text", utf8(model.desktopNote())}});
+}
 
 }  // namespace
 
@@ -62,7 +64,7 @@ OrvanCapabilityResult<AIJSONValue> setNote(const AIJSONValue& inputs, AppModel& 
   if (auto checked = checkExpectedRevision(inputs, noteState(model)); !checked) return std::unexpected(checked.error());
   const auto text = requiredStringArgument("text", inputs);
   if (!text) return refused(text);
-  const auto proposed = withRevision(AIJSONValue{{"text", utf8(*text)}});
+  const auto proposed = stateWithRevision(AIJSONValue{{"text", utf8(*text)}});
   if (auto fits = OrvanCapabilities::validateResult(proposed, "note.set.v1"); !fits)
     return std::unexpected(fits.error());
   model.setDesktopNote(*text);
@@ -118,7 +120,7 @@ OrvanCapabilityResult<AIJSONValue> configureSettings(const AIJSONValue& inputs, 
 
 }  // namespace
 
-AIJSONValue withRevision(AIJSONValue state) {
+AIJSONValue stateWithRevision(AIJSONValue state) {
   state["revision"] = capabilityRevision(state).value_or(std::string{});
   return state;
 }
@@ -143,7 +145,7 @@ AIJSONValue todoListState(const DesktopTodoItems& items) {
   for (const auto& item : items) list.push_back(todoItemValue(item));
   AIJSONValue state = AIJSONValue::object();
   state["items"] = std::move(list);
-  return withRevision(std::move(state));
+  return stateWithRevision(std::move(state));
 }
 
 AIJSONValue settingsState(const AppModel& model) {
@@ -153,7 +155,7 @@ AIJSONValue settingsState(const AppModel& model) {
   state["snap_to_grid"] = model.snapsDesktopColumnsToGrid();
   state["font_size"] = utf8(rawValueString(model.appFontSize()));
   state["display_mode"] = utf8(rawValueString(model.desktopDisplayMode()));
-  return withRevision(std::move(state));
+  return stateWithRevision(std::move(state));
 }
 
 AIJSONValue createdModuleValue(const CreatedModule& module) {

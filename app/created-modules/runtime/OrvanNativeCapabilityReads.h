@@ -28,7 +28,7 @@ OrvanCapabilityResult<AIJSONValue> perform(const OrvanCapabilityInvocation& invo
 // conflict changes nothing.
 OrvanCapabilityResult<void> checkExpectedRevision(const AIJSONValue& inputs, const AIJSONValue& current);
 // The state object with "revision" added over everything else in it.
-AIJSONValue withRevision(AIJSONValue state);
+AIJSONValue stateWithRevision(AIJSONValue state);
 // The upper-case canonical form agents see: 6F0C1A52-8E43-….
 std::string uuidText(const QUuid& id);
 // ISO 8601 in UTC, whole seconds, "Z": 2026-01-02T03:04:05Z.

@@ -12,9 +12,9 @@
 namespace Orvanta {
 
 namespace {
-constexpr double neutralThreshold = 0.02;
-constexpr double restingOpacity = 0.86;
-constexpr double darkGrey = 0.18;
+constexpr double hoverNeutralThreshold = 0.02;
+constexpr double hoverRestingOpacity = 0.86;
+constexpr double hoverDarkGrey = 0.18;
 }  // namespace
 
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
@@ -22,19 +22,19 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
   const QColor rgb = base.toRgb();
   const double high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
   const double low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
-  const bool neutral = high - low < neutralThreshold && rgb.alphaF() > 0;
+  const bool neutral = high - low < hoverNeutralThreshold && rgb.alphaF() > 0;
   const bool matchesInk = lightInk ? low >= 0.45 : high <= 0.55;
   if (!neutral || !matchesInk) return base;
   if (hovered) return lightInk ? QColor(Qt::white) : QColor(Qt::black);
   if (lightInk) {
-    if (low > 0.9 && rgb.alphaF() > restingOpacity) {
+    if (low > 0.9 && rgb.alphaF() > hoverRestingOpacity) {
       QColor resting = rgb;
-      resting.setAlphaF(restingOpacity);
+      resting.setAlphaF(hoverRestingOpacity);
       return resting;
     }
     return base;
   }
-  if (high < 0.1 && rgb.alphaF() > restingOpacity) return QColor::fromRgbF(darkGrey, darkGrey, darkGrey, rgb.alphaF());
+  if (high < 0.1 && rgb.alphaF() > hoverRestingOpacity) return QColor::fromRgbF(hoverDarkGrey, hoverDarkGrey, hoverDarkGrey, rgb.alphaF());
   return base;
 }
 

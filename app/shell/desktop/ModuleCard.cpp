@@ -27,7 +27,7 @@ namespace Orvanta {
 
 namespace {
 constexpr int titleRowHeight = 28;
-constexpr double cornerRadius = 14;
+constexpr double cardCornerRadius = 14;
 constexpr double reorderCornerRadius = 8;
 constexpr int reorderControlSize = 20;
 }  // namespace
@@ -185,7 +185,7 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(usesDarkDesktopAppearance);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+  shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(0.28);
   painter.fillPath(shape, surface);

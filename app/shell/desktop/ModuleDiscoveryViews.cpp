@@ -20,9 +20,9 @@ namespace Orvanta {
 
 namespace {
 
-QString translated(const char* text) { return QCoreApplication::translate("Orvanta::ModuleDiscoveryViews", text); }
+QString discoveryText(const char* text) { return QCoreApplication::translate("Orvanta::ModuleDiscoveryViews", text); }
 
-QColor ink(const AppModel& model) {
+QColor discoveryInk(const AppModel& model) {
   return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
 }
 
@@ -75,12 +75,12 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
     auto* button = new QToolButton(this);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
-    button->setText(translated(title.toUtf8().constData()));
+    button->setText(discoveryText(title.toUtf8().constData()));
     button->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::ButtonText), 16));
     connect(button, &QToolButton::clicked, this, &ModuleSettingsButton::activate);
     button_ = button;
   } else {
-    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), ink(model), model.usesDarkDesktopAppearance(),
+    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(model), model.usesDarkDesktopAppearance(),
                                     [this] { activate(); }, this);
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleSettingsButton::applyAppearance);
   }
@@ -89,11 +89,11 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
   layout->addWidget(button_);
 }
 
-QString ModuleSettingsButton::helpText() const { return translated("Settings for %1").arg(title(module_)); }
+QString ModuleSettingsButton::helpText() const { return discoveryText("Settings for %1").arg(title(module_)); }
 
 void ModuleSettingsButton::applyAppearance() {
   if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
-    icon->update(QStringLiteral("gearshape"), helpText(), ink(model_), model_.usesDarkDesktopAppearance());
+    icon->update(QStringLiteral("gearshape"), helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
   }
 }
 
@@ -110,7 +110,7 @@ ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (label_ == ModuleButtonLabel::iconOnly) {
-    button_ = new DesktopIconButton(QStringLiteral("plus"), {}, ink(model), model.usesDarkDesktopAppearance(),
+    button_ = new DesktopIconButton(QStringLiteral("plus"), {}, discoveryInk(model), model.usesDarkDesktopAppearance(),
                                     [this] { press(); }, this);
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleDesktopButton::refresh);
   } else {
@@ -121,7 +121,7 @@ ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, 
     button_ = button;
   }
   layout->addWidget(button_);
-  menu_->addAction(translated("Remove from desktop"), this, &ModuleDesktopButton::removeFromDesktop);
+  menu_->addAction(discoveryText("Remove from desktop"), this, &ModuleDesktopButton::removeFromDesktop);
   observeDesktopLayout(model, this, [this] { refresh(); });
   refresh();
 }
@@ -131,21 +131,21 @@ bool ModuleDesktopButton::isOnDesktop() const {
 }
 
 QString ModuleDesktopButton::labelText() const {
-  return isOnDesktop() ? translated("On desktop") : translated("Add to desktop");
+  return isOnDesktop() ? discoveryText("On desktop") : discoveryText("Add to desktop");
 }
 
 QString ModuleDesktopButton::helpText() const {
-  return isOnDesktop() ? translated("Remove from desktop") : translated("Add to desktop");
+  return isOnDesktop() ? discoveryText("Remove from desktop") : discoveryText("Add to desktop");
 }
 
 QString ModuleDesktopButton::accessibilityLabel() const {
-  return (isOnDesktop() ? translated("%1 is on the desktop") : translated("Add %1 to desktop")).arg(title(module_));
+  return (isOnDesktop() ? discoveryText("%1 is on the desktop") : discoveryText("Add %1 to desktop")).arg(title(module_));
 }
 
 void ModuleDesktopButton::refresh() {
   const QString symbol = isOnDesktop() ? QStringLiteral("checkmark") : QStringLiteral("plus");
   if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
-    icon->update(symbol, helpText(), ink(model_), model_.usesDarkDesktopAppearance());
+    icon->update(symbol, helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
   } else {
     button_->setText(labelText());
     button_->setIcon(symbolIcon(symbol, palette().color(QPalette::ButtonText), 16));
@@ -187,7 +187,7 @@ ModuleGettingStartedView::ModuleGettingStartedView(AppModel& model, DesktopModul
   settingsButton_ = new ModuleSettingsButton(
       model, usesWeather ? DesktopModule::weather : module,
       usesWeather ? QStringLiteral("Choose a location") : QStringLiteral("Open module settings"), true, this);
-  auto* hint = new QLabel(translated("Open a tool to use it once. Add it to the desktop to keep it in your layout."),
+  auto* hint = new QLabel(discoveryText("Open a tool to use it once. Add it to the desktop to keep it in your layout."),
                           this);
   hint->setTextFormat(Qt::PlainText);
   hint->setWordWrap(true);

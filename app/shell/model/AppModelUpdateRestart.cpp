@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -14,10 +15,6 @@ namespace Orvanta {
 namespace {
 
 QString translated(const char* text) { return QCoreApplication::translate("AppModel", text); }
-
-KestrelwoodCore::Date coreDate(const QDateTime& date) {
-  return KestrelwoodCore::dateFromUnixSeconds(static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0);
-}
 
 QDateTime qtDate(KestrelwoodCore::Date date) {
   return QDateTime::fromMSecsSinceEpoch(std::llround(KestrelwoodCore::unixSeconds(date) * 1000.0), QTimeZone::utc());

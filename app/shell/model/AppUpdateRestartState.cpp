@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/platform/FileSaveError.h"
+#include "app/platform/SettingsJSON.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -34,8 +35,6 @@ std::string_view key(E codingKey) {
 std::string text(const QString& value) { return value.toStdString(); }
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
-std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
-
 std::expected<QUuid, DecodingError> uuidFrom(const std::string& value, std::string_view name) {
   const QUuid id = QUuid::fromString(QString::fromStdString(value));
   if (id.isNull() && value != "00000000-0000-0000-0000-000000000000") {
@@ -44,7 +43,7 @@ std::expected<QUuid, DecodingError> uuidFrom(const std::string& value, std::stri
   return id;
 }
 
-std::expected<QUuid, DecodingError> requiredUUID(const KeyedDecoder& decoder, std::string_view name) {
+std::expected<QUuid, DecodingError> requiredStateUUID(const KeyedDecoder& decoder, std::string_view name) {
   ORVANTA_DECODE(value, decoder.requiredString(name));
   return uuidFrom(value, name);
 }
@@ -263,7 +262,7 @@ std::expected<AstronomyRestartState, DecodingError> decodeAstronomy(const nlohma
 std::expected<RetiredAudioWorkspace::Clip, DecodingError> decodeClip(const nlohmann::json& json) {
   ORVANTA_DECODE(decoder, KeyedDecoder::make(json));
   RetiredAudioWorkspace::Clip clip;
-  ORVANTA_DECODE(id, requiredUUID(decoder, "id"));
+  ORVANTA_DECODE(id, requiredStateUUID(decoder, "id"));
   ORVANTA_DECODE(source, requiredURL(decoder, "sourceURL"));
   ORVANTA_DECODE(title, decoder.requiredString("title"));
   ORVANTA_DECODE(duration, decoder.requiredDouble("duration"));
@@ -447,7 +446,7 @@ std::expected<AppUpdateRestartState, DecodingError> decodeAppUpdateRestartState(
   AppUpdateRestartState state;
   ORVANTA_DECODE(calculator, nested(decoder, key(Key::calculator), decodeCalculatorState));
   ORVANTA_DECODE(draft, decoder.requiredString(key(Key::chatDraft)));
-  ORVANTA_DECODE(conversation, requiredUUID(decoder, key(Key::conversationID)));
+  ORVANTA_DECODE(conversation, requiredStateUUID(decoder, key(Key::conversationID)));
   ORVANTA_DECODE(videoEditor, nested(decoder, key(Key::videoEditor), decodeVideoEditor));
   ORVANTA_DECODE(firstDeck, optionalNested(decoder, key(Key::firstDeck), decodeDeck));
   ORVANTA_DECODE(secondDeck, optionalNested(decoder, key(Key::secondDeck), decodeDeck));

@@ -22,7 +22,7 @@ std::optional<FullDesktopMenuAction> actionOf(const QAction* item) {
 }
 
 // The represented object: a string, or none.
-std::optional<QString> representedString(const QAction* item) {
+std::optional<QString> representedMenuString(const QAction* item) {
   const QVariant data = item->data();
   if (data.typeId() != QMetaType::QString) return std::nullopt;
   return data.toString();
@@ -232,7 +232,7 @@ bool FullDesktopMenuCoordinator::validateMenuItem(QAction* item) {
       // The responder's own commands: there when it is a text view.
       return apply(isTextView(responder));
     case FullDesktopMenuAction::selectSynthInstrument: {
-      const auto represented = representedString(item);
+      const auto represented = representedMenuString(item);
       item->setChecked(synth && represented && *represented == rawValueString(synth->instrument()));
       return apply(true);
     }
@@ -269,7 +269,7 @@ void FullDesktopMenuCoordinator::perform(QAction* item) {
       return;
     case FullDesktopMenuAction::searchModules: model_->requestModuleSearch(); return;
     case FullDesktopMenuAction::selectSynthInstrument: {
-      const auto represented = representedString(item);
+      const auto represented = representedMenuString(item);
       const auto instrument = represented ? fromRawValue<SynthInstrument>(*represented) : std::nullopt;
       if (synth && instrument) synth->setInstrument(*instrument);
       validateMenuItem(item);

@@ -56,9 +56,9 @@ struct WriterDeleter {
 using Reader = std::unique_ptr<archive, ReaderDeleter>;
 using Writer = std::unique_ptr<archive, WriterDeleter>;
 
-QString text(const char* message) { return QCoreApplication::translate("UpdateArchive", message); }
+QString archiveText(const char* message) { return QCoreApplication::translate("UpdateArchive", message); }
 
-QString refused() { return text("The update archive holds an entry that would leave its folder."); }
+QString refused() { return archiveText("The update archive holds an entry that would leave its folder."); }
 
 // A relative path that stays below the folder it is read in: no empty
 // path, no leading "/", no ".." component.
@@ -101,20 +101,20 @@ Reader openReader(const std::filesystem::path& file) {
 // First pass: look at every header, write nothing.
 std::expected<void, QString> checkEntries(const std::filesystem::path& file, const UpdateArchiveLimits& limits) {
   Reader reader = openReader(file);
-  if (!reader) return std::unexpected(text("The update archive could not be opened."));
+  if (!reader) return std::unexpected(archiveText("The update archive could not be opened."));
   std::uint64_t entries = 0;
   std::uint64_t bytes = 0;
   archive_entry* entry = nullptr;
   int status = ARCHIVE_OK;
   while ((status = libarchive().archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-    if (++entries > limits.maximumEntries) return std::unexpected(text("The update archive is too large."));
+    if (++entries > limits.maximumEntries) return std::unexpected(archiveText("The update archive is too large."));
     const char* name = libarchive().archive_entry_pathname(entry);
     if (!name || !staysInside(name)) return std::unexpected(refused());
     if (libarchive().archive_entry_hardlink(entry)) return std::unexpected(refused());
     switch (libarchive().archive_entry_filetype(entry)) {
       case AE_IFREG:
         bytes += static_cast<std::uint64_t>(std::max<la_int64_t>(libarchive().archive_entry_size(entry), 0));
-        if (bytes > limits.maximumUnpackedBytes) return std::unexpected(text("The update archive is too large."));
+        if (bytes > limits.maximumUnpackedBytes) return std::unexpected(archiveText("The update archive is too large."));
         break;
       case AE_IFDIR: break;
       case AE_IFLNK: {
@@ -125,14 +125,14 @@ std::expected<void, QString> checkEntries(const std::filesystem::path& file, con
       default: return std::unexpected(refused());
     }
   }
-  if (status != ARCHIVE_EOF || entries == 0) return std::unexpected(text("The update archive is damaged."));
+  if (status != ARCHIVE_EOF || entries == 0) return std::unexpected(archiveText("The update archive is damaged."));
   return {};
 }
 
 std::expected<void, QString> extract(const std::filesystem::path& file, const std::filesystem::path& staging) {
   Reader reader = openReader(file);
   Writer writer(libarchive().archive_write_disk_new());
-  if (!reader || !writer) return std::unexpected(text("The update archive could not be opened."));
+  if (!reader || !writer) return std::unexpected(archiveText("The update archive could not be opened."));
   libarchive().archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
@@ -146,7 +146,7 @@ std::expected<void, QString> extract(const std::filesystem::path& file, const st
     // Never set-user-id, set-group-id or sticky, whoever unpacks it.
     libarchive().archive_entry_set_perm(entry, libarchive().archive_entry_perm(entry) & 0777);
     if (libarchive().archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-      return std::unexpected(text("The update could not be unpacked."));
+      return std::unexpected(archiveText("The update could not be unpacked."));
     }
     const void* block = nullptr;
     size_t size = 0;
@@ -154,15 +154,15 @@ std::expected<void, QString> extract(const std::filesystem::path& file, const st
     int read = ARCHIVE_OK;
     while ((read = libarchive().archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       if (libarchive().archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
-        return std::unexpected(text("The update could not be unpacked."));
+        return std::unexpected(archiveText("The update could not be unpacked."));
       }
     }
     if (read != ARCHIVE_EOF || libarchive().archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-      return std::unexpected(text("The update could not be unpacked."));
+      return std::unexpected(archiveText("The update could not be unpacked."));
     }
   }
   if (status != ARCHIVE_EOF || libarchive().archive_write_close(writer.get()) != ARCHIVE_OK) {
-    return std::unexpected(text("The update archive is damaged."));
+    return std::unexpected(archiveText("The update archive is damaged."));
   }
   return {};
 }
@@ -172,7 +172,7 @@ std::expected<void, QString> extract(const std::filesystem::path& file, const st
 std::expected<void, QString> unpackUpdateArchive(const std::filesystem::path& archive,
                                                  const std::filesystem::path& stagingFolder,
                                                  const UpdateArchiveLimits& limits) {
-  if (!loadedArchive()) return std::unexpected(text("The update archive could not be opened."));
+  if (!loadedArchive()) return std::unexpected(archiveText("The update archive could not be opened."));
   if (auto checked = checkEntries(archive, limits); !checked) return checked;
   return extract(archive, stagingFolder);
 }

@@ -2,6 +2,7 @@
 // The opening the end-to-end suites share: a two-screen dummy X server (the
 // test skips when a tool is missing, and fails under CI), then Orvanta
 // started on it with stored settings of the test's choice.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -1,6 +1,7 @@
 #pragma once
 // A model over a fresh settings suite whose clock never ticks, so that the
 // tests set `now` themselves; and where rendered modules are kept.
+#include "TestPaths.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QWidget>

@@ -9,7 +9,7 @@ using namespace KestrelwoodCore;
 using Action = FanBoostPolicy::Action;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaNReading = std::numeric_limits<double>::quiet_NaN();
 const Date kNow = dateFromUnixSeconds(1741529100);
 
 struct PolicyCase {
@@ -48,7 +48,7 @@ const PolicyCase kCases[] = {
     {"reading from the future", k80, 90.0, 50.0, -1.0, nominal, true, Action::stop, false},
     {"GPU absent", k80, 60.0, std::nullopt, 0, nominal, true, Action::stop, false},
     {"CPU absent", k80, std::nullopt, 60.0, 0, SystemThermalState::critical, false, Action::stop, false},
-    {"CPU NaN", k80, kNaN, 60.0, 0, nominal, false, Action::stop, false},
+    {"CPU NaN", k80, kNaNReading, 60.0, 0, nominal, false, Action::stop, false},
     {"CPU below 1 °C", k80, 0.5, 60.0, 0, nominal, false, Action::stop, false},
     {"GPU above 125 °C", k80, 60.0, 125.5, 0, nominal, false, Action::stop, false},
     {"GPU at 125 °C", k80, 60.0, 125.0, 0, nominal, false, Action::maximum, true},

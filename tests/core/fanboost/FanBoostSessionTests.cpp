@@ -67,8 +67,8 @@ class FakeJournal final : public FanBoostRecoveryJournal {
   bool flag_;
 };
 
-const Date kNow = dateFromUnixSeconds(1741529100);
-const FanBoostConfiguration k80{80, 80};
+const Date kSessionNow = dateFromUnixSeconds(1741529100);
+const FanBoostConfiguration kBoostAt80{80, 80};
 
 struct StatusForm {
   bool enabled, boosting, restorationPending;
@@ -102,13 +102,13 @@ class FanBoostSessionTest : public testing::Test {
   FanBoostSession& beginHotBoost(double uptime = 0) {
     setChips(85, 50);
     auto& s = makeSession();
-    expectStatus(s.begin(k80, owner, uptime), kHeldForced);
+    expectStatus(s.begin(kBoostAt80, owner, uptime), kHeldForced);
     return s;
   }
   // A session whose boost holds the fans automatic since uptime 0.
   FanBoostSession& beginCoolBoost() {
     auto& s = makeSession();
-    expectStatus(s.begin(k80, owner, 0), kHeldAutomatic);
+    expectStatus(s.begin(kBoostAt80, owner, 0), kHeldAutomatic);
     return s;
   }
 
@@ -116,7 +116,7 @@ class FanBoostSessionTest : public testing::Test {
   FakeFans fans{log};
   FakeJournal journal{log};
   SystemThermalState thermalState = SystemThermalState::nominal;
-  Date now = kNow;
+  Date now = kSessionNow;
   UUID owner = UUID::random();
   std::optional<FanBoostSession> session;
 };
@@ -127,7 +127,7 @@ TEST_F(FanBoostSessionTest, CoolBeginHoldsTheBoostUnderAutomaticControl) {
   auto& s = makeSession();
   expectStatus(s.status(), kIdle);
   EXPECT_FALSE(s.needsTick());
-  const auto status = s.begin(k80, owner, 0);
+  const auto status = s.begin(kBoostAt80, owner, 0);
   expectStatus(status, kHeldAutomatic);
   EXPECT_EQ(status.fans, fans.fans);
   EXPECT_TRUE(s.needsTick());
@@ -189,12 +189,12 @@ TEST_F(FanBoostSessionTest, RefusedBeginsLeaveTheHeldBoostAlone) {
   // Busy: another owner, or the owner itself again; the fans being forced,
   // the journal says a restoration would be pending.
   for (const auto& who : {owner, UUID::random()}) {
-    expectStatus(s.begin(k80, who, 1), {false, false, true, 0, FanBoostMessage::busy});
+    expectStatus(s.begin(kBoostAt80, who, 1), {false, false, true, 0, FanBoostMessage::busy});
   }
   // Thresholds out of range, or an unusable clock.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   expectStatus(s.begin({64.9, 80}, owner, 1), {false, false, false, 0, FanBoostMessage::invalidThresholds});
-  expectStatus(s.begin(k80, owner, nan), {false, false, false, 0, FanBoostMessage::invalidThresholds});
+  expectStatus(s.begin(kBoostAt80, owner, nan), {false, false, false, 0, FanBoostMessage::invalidThresholds});
   expectStatus(s.status(), kHeldForced);
   EXPECT_TRUE(log.events.empty());
 }
@@ -205,15 +205,15 @@ TEST_F(FanBoostSessionTest, UnusableFansRefuseTheBeginWithoutWriting) {
 
   fans.fans[1].manual = true;
   fans.fans[1].targetRPM = 3000;
-  expectStatus(s.begin(k80, owner, 0), unavailable);
+  expectStatus(s.begin(kBoostAt80, owner, 0), unavailable);
   fans.fans[1].manual = false;
 
   fans.readError = Error::unsupported;
-  expectStatus(s.begin(k80, owner, 0), unavailable);
+  expectStatus(s.begin(kBoostAt80, owner, 0), unavailable);
   fans.readError.reset();
 
   fans.fans.pop_back();
-  expectStatus(s.begin(k80, owner, 0), unavailable);
+  expectStatus(s.begin(kBoostAt80, owner, 0), unavailable);
 
   expectStatus(s.status(), unavailable);
   EXPECT_FALSE(s.needsTick());
@@ -240,7 +240,7 @@ TEST_F(FanBoostSessionTest, FailedJournalWriteLeavesTheFansUntouched) {
   setChips(85, 50);
   journal.failWrites = true;
   auto& s = makeSession();
-  expectStatus(s.begin(k80, owner, 0), {false, false, false, 0, FanBoostMessage::controlRejected});
+  expectStatus(s.begin(kBoostAt80, owner, 0), {false, false, false, 0, FanBoostMessage::controlRejected});
   EXPECT_EQ(log.events, (std::vector<std::string>{"journal=1"}));
   EXPECT_FALSE(s.needsTick());
 }
@@ -263,7 +263,7 @@ TEST_F(FanBoostSessionTest, FanControlFailuresHandTheFansBack) {
     caseFans.chips = {now, 85.0, 50.0};
     FanBoostSession s(caseFans, caseJournal, [] { return SystemThermalState::nominal; }, [this] { return now; });
     if (c.beforeBegin) c.breakIt(caseFans);
-    s.begin(k80, owner, 0);
+    s.begin(kBoostAt80, owner, 0);
     if (!c.beforeBegin) {
       expectStatus(s.status(), kHeldForced);
       c.breakIt(caseFans);
@@ -285,7 +285,7 @@ TEST_F(FanBoostSessionTest, FailedRestorationIsRetriedEveryTick) {
   EXPECT_TRUE(s.needsTick());
   EXPECT_TRUE(journal.needsRestoration());
   // Busy while the fans may still be forced.
-  expectStatus(s.begin(k80, UUID::random(), 3), {false, false, true, 0, FanBoostMessage::busy});
+  expectStatus(s.begin(kBoostAt80, UUID::random(), 3), {false, false, true, 0, FanBoostMessage::busy});
 
   s.tick(4);
   expectStatus(s.status(), kRetrying);

@@ -1,5 +1,6 @@
 #pragma once
 // The fan helper as a real child process, and a client on its real socket.
+#include "TestPaths.h"
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>

@@ -34,6 +34,9 @@ inline Date at(std::string_view iso) {
   return date.value_or(Date{});
 }
 
+// The moment the tests date their samples and cutoffs from.
+inline const Date T0 = at("2025-06-01T12:00:00Z");
+
 inline constexpr double kDay = 86400.0;
 
 inline Date plusDays(Date date, double days) { return date + TimeInterval(days * kDay); }

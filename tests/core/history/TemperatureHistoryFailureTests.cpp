@@ -19,8 +19,6 @@ namespace {
 
 class TemperatureHistoryFailureTest : public HistoryFolderTest {};
 
-const Date T0 = at("2025-06-01T12:00:00Z");
-
 TEST_F(TemperatureHistoryFailureTest, UnreadableJournalLineFailsEveryReadUntilCleared) {
   const std::string valid = appendLine(sampleAt(T0), plusDays(T0, -30));
   const std::string sampleJSON = writeJSON(encodeJSON(sampleAt(T0), DateCodingStrategy::iso8601)).value();

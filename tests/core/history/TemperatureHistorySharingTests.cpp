@@ -14,8 +14,6 @@ using namespace HistoryTest;
 
 namespace {
 
-const Date T0 = at("2025-06-01T12:00:00Z");
-
 class TemperatureHistorySharingTest : public HistoryFolderTest {
  protected:
   struct Child {

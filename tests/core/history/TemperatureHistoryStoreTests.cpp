@@ -9,8 +9,6 @@ namespace {
 
 class TemperatureHistoryStoreTest : public HistoryFolderTest {};
 
-const Date T0 = at("2025-06-01T12:00:00Z");
-
 TEST_F(TemperatureHistoryStoreTest, FreshSystemLoadCreatesOnlyTheFolderAndLockFile) {
   TemperatureHistoryStore store(historyURL);
   auto loaded = store.load();

@@ -1,5 +1,6 @@
 // OrvantaMCP as a child process between the test's pipes and a Unix socket
 // server played by the test.
+#include "TestPaths.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -14,7 +14,7 @@ namespace {
 
 using namespace AIAppData;
 
-QString text(std::string_view view) {
+QString readingText(std::string_view view) {
   return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
@@ -66,8 +66,8 @@ QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone) {
              "; readings expire after 125 seconds\nExact safe CPU/GPU limits are not published by Apple; battery "
              "cutoffs are not chip limits.\nKeep-Awake CPU/GPU cutoff: above 100 \u00B0C for all sessions, including "
              "closed-lid mode; independent of the battery cutoff toggle and pressure grace.\nSystem thermal state: ") +
-         text(KestrelwoodCore::displayName(chosen->thermalState)) + QStringLiteral("\n10-minute trend: ") +
-         text(KestrelwoodCore::rawValue(trend)) + QStringLiteral("\nLast-hour observed range: ") +
+         readingText(KestrelwoodCore::displayName(chosen->thermalState)) + QStringLiteral("\n10-minute trend: ") +
+         readingText(KestrelwoodCore::rawValue(trend)) + QStringLiteral("\nLast-hour observed range: ") +
          lastHourRange(samples, *chosen) + QStringLiteral("\nSession active at sample: ") +
          yesNo(chosen->sessionActive) + QStringLiteral("\nLid closed at sample: ") + yesNo(chosen->lidClosed) +
          QStringLiteral("\nConfigured safety cutoff: ") + fixed(model.highTemperatureThreshold(), 1) +
@@ -80,7 +80,7 @@ QString systemAppDataText(const AppModel& model) {
   return QStringLiteral("CPU usage: ") +
          (metrics->cpuUsage ? percentText(*metrics->cpuUsage) : QStringLiteral("unavailable")) +
          QStringLiteral("\nMemory pressure: ") + percentText(metrics->memoryPressureScore) +
-         QStringLiteral(" derived score, ") + text(KestrelwoodCore::displayName(metrics->memoryPressure)) +
+         QStringLiteral(" derived score, ") + readingText(KestrelwoodCore::displayName(metrics->memoryPressure)) +
          QStringLiteral("; ") + fileByteCountText(metrics->usedMemoryBytes) + QStringLiteral(" used of ") +
          fileByteCountText(metrics->totalMemoryBytes) + QStringLiteral("\nDisk usage: ") +
          percentText(metrics->diskUsage) + QStringLiteral("; ") + fileByteCountText(metrics->availableDiskBytes) +

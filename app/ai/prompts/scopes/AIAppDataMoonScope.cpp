@@ -17,7 +17,7 @@ using namespace AIAppData;
 using KestrelwoodCore::Date;
 using KestrelwoodCore::TimeInterval;
 
-QString text(std::string_view view) {
+QString phaseText(std::string_view view) {
   return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
@@ -53,7 +53,7 @@ std::optional<QString> moonAppDataText(const AppModel& model, const QDateTime& n
                            ? u'\n' + marsMissionGeometryText(selected, zone)
                            : QString();
   return QStringLiteral("Calculated locally for ") + model.weatherLocationName() + QStringLiteral(" at ") +
-         timestampText(now, zone) + QStringLiteral("\nPhase: ") + text(KestrelwoodCore::rawValue(moon.phase)) +
+         timestampText(now, zone) + QStringLiteral("\nPhase: ") + phaseText(KestrelwoodCore::rawValue(moon.phase)) +
          QStringLiteral(" (") + (moon.phaseFraction < 0.5 ? QStringLiteral("Waxing") : QStringLiteral("Waning")) +
          QStringLiteral(")\nIllumination: ") + rounded(moon.illumination * 100) + QStringLiteral("%\nLunar age: ") +
          fixed(moon.ageDays, 1) + QStringLiteral(" days\nAltitude: ") + fixed(moon.altitudeDegrees, 1) +

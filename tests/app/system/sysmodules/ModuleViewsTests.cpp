@@ -31,7 +31,7 @@ using Orvanta::DesktopModule;
 // The frozen clock's instant.
 Date frozenNow(double offset = 0) { return KestrelwoodCore::dateFromUnixSeconds(1'750'000'000 + offset); }
 
-TemperatureSample sample(double offset, std::optional<double> battery) {
+TemperatureSample sampleAt(double offset, std::optional<double> battery) {
   return TemperatureSample::make(KestrelwoodCore::UUID::random(), frozenNow(offset), battery,
                                  KestrelwoodCore::SystemThermalState::nominal, false, false);
 }
@@ -58,9 +58,9 @@ TEST_F(ModuleViewsTest, TemperatureShowsThePlaceholderUntilTwoBatteryReadingsFal
   EXPECT_EQ(view->timeLabelTexts().at(1), QStringLiteral("1 HOUR"));
   EXPECT_EQ(view->cpuText(), QStringLiteral("CPU \u2014"));
 
-  model().setSamples({sample(-4000, 30), sample(-10, 31.2)});
+  model().setSamples({sampleAt(-4000, 30), sampleAt(-10, 31.2)});
   EXPECT_FALSE(view->showsGraph());
-  model().setSamples({sample(-4000, 30), sample(-1200, 31.2), sample(-600, std::nullopt), sample(0, 32.46)});
+  model().setSamples({sampleAt(-4000, 30), sampleAt(-1200, 31.2), sampleAt(-600, std::nullopt), sampleAt(0, 32.46)});
   model().setLatestSample(model().samples().back());
   model().setLatestChipTemperatures({frozenNow(-30), 61.3, 48.04});
   model().setTemperatureTrend(KestrelwoodCore::TemperatureTrend::rising);

@@ -1,6 +1,7 @@
 // The system prompt of a round against golden files in fixtures/ (a
 // mismatch writes NAME.actual into the build folder), the layout rules that
 // must hold for every connection, and the guide query of later rounds.
+#include "TestPaths.h"
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ struct GuideQueryCase {
   QString expected;
 };
 
-AIWorkspaceToolCall call(AIWorkspaceToolCall::Action action) {
+AIWorkspaceToolCall previousCall(AIWorkspaceToolCall::Action action) {
   AIWorkspaceToolCall result;
   result.action = action;
   return result;
@@ -175,13 +176,13 @@ AIWorkspaceToolCall call(AIWorkspaceToolCall::Action action) {
 
 std::vector<GuideQueryCase> guideQueryCases() {
   using Action = AIWorkspaceToolCall::Action;
-  AIWorkspaceToolCall setMode = call(Action::controlApp);
+  AIWorkspaceToolCall setMode = previousCall(Action::controlApp);
   setMode.module = QStringLiteral("videoEditor");
   setMode.command = QStringLiteral("set_mode");
-  AIWorkspaceToolCall scoped = call(Action::readAppData);
+  AIWorkspaceToolCall scoped = previousCall(Action::readAppData);
   scoped.scope = QStringLiteral("star_map");
   scoped.scopes = QStringList{QStringLiteral("flight_tracker"), QStringLiteral("weather")};
-  AIWorkspaceToolCall commandOnly = call(Action::controlApp);
+  AIWorkspaceToolCall commandOnly = previousCall(Action::controlApp);
   commandOnly.command = QStringLiteral("play_sequence");
   return {
       {"firstChatRound", "chat", std::nullopt, "make a beat"},
@@ -191,7 +192,7 @@ std::vector<GuideQueryCase> guideQueryCases() {
        "make a beat\nCurrent modules: videoEditor set mode"},
       {"scopeThenScopes", "chat", scoped, "make a beat\nCurrent modules: star map flight tracker weather"},
       {"onlyWhatIsPresent", "chat", commandOnly, "make a beat\nCurrent modules: play sequence"},
-      {"callWithoutAnyOfThem", "chat", call(Action::listWorkspace), "make a beat\nCurrent modules: "},
+      {"callWithoutAnyOfThem", "chat", previousCall(Action::listWorkspace), "make a beat\nCurrent modules: "},
   };
 }
 

@@ -11,6 +11,7 @@
 // and chat session on the dummy server (a second run of this executable,
 // on the xcb platform), wired as the application wires them, and reports
 // each step to the first run, which reads the windows from the X server.
+#include "TestPaths.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>

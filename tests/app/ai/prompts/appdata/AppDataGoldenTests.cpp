@@ -2,6 +2,7 @@
 // under fixtures/, holding case.json (the model's state, the capture instant,
 // the local zone and what to render) and expected.txt. A mismatch writes
 // expected.txt.actual beside it.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // The request bodies of every provider and shape, byte for byte against the
 // files in fixtures/: text only, with images, and after a tool round. A
 // mismatch writes NAME.actual into the build folder.
+#include "TestPaths.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,6 +9,7 @@
 // second run of this executable (on the xcb platform) runs the model, the
 // desktop, the chat session and its dictation as the application wires
 // them, and the first run types into the card through the X server.
+#include "TestPaths.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>

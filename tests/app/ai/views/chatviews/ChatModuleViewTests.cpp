@@ -4,6 +4,7 @@
 // route and coming back in the list, or the session's error when it fails;
 // the composer's dictation over a scripted recogniser, its button and status
 // row in every phase, and the dictated text joined to the draft and sent.
+#include "TestPaths.h"
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>

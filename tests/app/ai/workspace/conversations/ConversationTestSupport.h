@@ -1,5 +1,6 @@
 #pragma once
 // Records, folders and file helpers shared by the conversation suites.
+#include "TestPaths.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>

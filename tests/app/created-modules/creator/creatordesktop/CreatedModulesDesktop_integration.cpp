@@ -3,6 +3,7 @@
 // checkpoint) and a clean quit removes the marker; after an unclean end the
 // next launch pauses the module and leaves the library as it was. A
 // screenshot is kept under test-artifacts/.
+#include "TestPaths.h"
 #include <QImage>
 
 #include <filesystem>

@@ -2,6 +2,7 @@
 // the plain reading) must give its "error" ("@syntax", "@decoding" or the
 // exact message) or, when it has none, a recipe written back as its "output"
 // (its input when it gives none) that reads back equal.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // An MCP control over a temporary AI Workspace and a private runtime folder
 // short enough for socket paths, with a real application model and a
 // capability runtime whose executor answers at once.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 

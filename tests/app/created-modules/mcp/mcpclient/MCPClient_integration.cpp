@@ -4,6 +4,7 @@
 // list, a read and a control, a second client told to wait while a call
 // runs, and a cancelled call. The application runs offscreen with MCP
 // access left on, so it serves from launch.
+#include "TestPaths.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -5,6 +5,7 @@
 
 #include "app/created-modules/programs/ModuleProgram.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
+#include "ProgramOperands.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;
@@ -20,8 +21,8 @@ std::string fieldsFailure(const Json& raw, std::int64_t version) {
   return ok ? std::string() : ok.error().message.toStdString();
 }
 
-ModuleProgram::Operand lit(double v) { return {{}, v}; }
-ModuleProgram::Operand var(std::string id) { return {std::move(id), 0}; }
+using OrvantaTest::lit;
+using OrvantaTest::var;
 
 // One of each collection, valid at every version it is given.
 ModuleProgram base(std::int64_t version) {

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "app/created-modules/programs/ModuleProgramMachine.h"
+#include "ProgramOperands.h"
 
 using namespace Orvanta;
 
 namespace {
 
 using Operand = ModuleProgram::Operand;
-Operand lit(double v) { return {{}, v}; }
-Operand var(std::string id) { return {std::move(id), 0}; }
+using OrvantaTest::lit;
+using OrvantaTest::var;
 
 ModuleProgram::Rule rule(std::string event, std::string target, std::string operation, Operand operand,
                          std::string comparison = "always", Operand lhs = lit(0), Operand rhs = lit(0)) {

@@ -6,13 +6,14 @@
 #include <deque>
 
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "ProgramOperands.h"
 
 using namespace Orvanta;
 
 namespace {
 
 using Operand = ModuleProgram::Operand;
-Operand lit(double v) { return {{}, v}; }
+using OrvantaTest::lit;
 
 // Each tick reads the clock twice; every second reading adds the next step.
 class SteppedClock final : public Clock {

@@ -25,7 +25,7 @@ ModuleProgramMachine machineOf(const ModuleRecipe& recipe) {
   return ModuleProgramMachine(program.value_or(ModuleProgram{}));
 }
 
-double valueOf(const ModuleProgramMachine& m, std::string_view id) { return m.value(id).value_or(-1e9); }
+double sampleValue(const ModuleProgramMachine& m, std::string_view id) { return m.value(id).value_or(-1e9); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ TEST(ProgramSamples, CorruptProgramsAreRefusedWithTheProgramMessages) {
 TEST(PriceCalculator, CalculatesTwoThousandSixHundredForty) {
   auto m = machineOf(interactiveSample(InteractiveSample::priceCalculator));
   m.dispatchEvent("button:calculate", {});
-  EXPECT_DOUBLE_EQ(valueOf(m, "total"), 2640);
+  EXPECT_DOUBLE_EQ(sampleValue(m, "total"), 2640);
   EXPECT_EQ(m.program.mode, "app");
   EXPECT_TRUE(m.program.entities.empty());
 }
@@ -92,30 +92,30 @@ TEST(OrbitalPatrol, ShapeAndPlay) {
 
   // Fire; a second Space in flight changes nothing about the shot.
   m.dispatchEvent("tick", {"space"});
-  EXPECT_EQ(valueOf(m, "bullet_on"), 1);
-  EXPECT_EQ(valueOf(m, "bullet_x"), 484);
-  const double y = valueOf(m, "bullet_y");
+  EXPECT_EQ(sampleValue(m, "bullet_on"), 1);
+  EXPECT_EQ(sampleValue(m, "bullet_x"), 484);
+  const double y = sampleValue(m, "bullet_y");
   EXPECT_EQ(y, 850 - 22) << "the climb rule follows the fire rules in the same tick";
   m.dispatchEvent("tick", {"space"});
-  EXPECT_EQ(valueOf(m, "bullet_x"), 484);
-  EXPECT_EQ(valueOf(m, "bullet_y"), y - 22);
+  EXPECT_EQ(sampleValue(m, "bullet_x"), 484);
+  EXPECT_EQ(sampleValue(m, "bullet_y"), y - 22);
 
   // The shot climbs until it hits a target or leaves the top; the rule
   // that clears it sees the decreased value in the same tick.
   int ticks = 0;
-  while (valueOf(m, "bullet_on") == 1 && ticks < 100) {
+  while (sampleValue(m, "bullet_on") == 1 && ticks < 100) {
     m.dispatchEvent("tick", {});
     ++ticks;
   }
   EXPECT_LT(ticks, 100);
-  EXPECT_TRUE(valueOf(m, "bullet_y") < 0 || valueOf(m, "score") == 10) << valueOf(m, "bullet_y");
+  EXPECT_TRUE(sampleValue(m, "bullet_y") < 0 || sampleValue(m, "score") == 10) << sampleValue(m, "bullet_y");
 
   // Once lives is 0, Space clears the shot and the ship no longer moves.
   m.setValue("lives", 0);
-  const double ship = valueOf(m, "ship_x");
+  const double ship = sampleValue(m, "ship_x");
   m.dispatchEvent("tick", {"space", "left"});
-  EXPECT_EQ(valueOf(m, "bullet_on"), 0);
-  EXPECT_EQ(valueOf(m, "ship_x"), ship);
+  EXPECT_EQ(sampleValue(m, "bullet_on"), 0);
+  EXPECT_EQ(sampleValue(m, "ship_x"), ship);
 }
 
 TEST(OrbitalPatrol, AHitScoresAndRemovesTheTarget) {
@@ -126,10 +126,10 @@ TEST(OrbitalPatrol, AHitScoresAndRemovesTheTarget) {
   m.setValue("bullet_x", 110);
   m.setValue("bullet_y", 130);
   m.dispatchEvent("tick", {});
-  EXPECT_EQ(valueOf(m, "score"), 10);
-  EXPECT_EQ(valueOf(m, "remaining"), 5);
-  EXPECT_EQ(valueOf(m, "enemy_on_0"), 0);
-  EXPECT_EQ(valueOf(m, "bullet_on"), 0);
+  EXPECT_EQ(sampleValue(m, "score"), 10);
+  EXPECT_EQ(sampleValue(m, "remaining"), 5);
+  EXPECT_EQ(sampleValue(m, "enemy_on_0"), 0);
+  EXPECT_EQ(sampleValue(m, "bullet_on"), 0);
 }
 
 TEST(OrbitalSurvey, RadiusStopsAtItsMinimumAndRestartRestoresAllButTheCamera) {
@@ -137,10 +137,10 @@ TEST(OrbitalSurvey, RadiusStopsAtItsMinimumAndRestartRestoresAllButTheCamera) {
   auto m = machineOf(recipe);
   const auto initial = m.values;
   for (int i = 0; i < 30; ++i) m.dispatchEvent("tick", {"left", "up"});
-  EXPECT_EQ(valueOf(m, "radius"), 150);
+  EXPECT_EQ(sampleValue(m, "radius"), 150);
   m.dispatchEvent("tick", {"left"});
-  EXPECT_EQ(valueOf(m, "radius"), 150);
-  EXPECT_NEAR(valueOf(m, "camera_yaw"), 0.45 + 30 * 0.035, 1e-9);
+  EXPECT_EQ(sampleValue(m, "radius"), 150);
+  EXPECT_NEAR(sampleValue(m, "camera_yaw"), 0.45 + 30 * 0.035, 1e-9);
   m.dispatchEvent("button:restart", {});
   for (std::size_t i = 0; i < initial.size(); ++i) {
     if (m.program.variables[i].id == "camera_yaw") {
@@ -155,20 +155,20 @@ TEST(OrbitalSurvey, ScanningWhilePassingTheTargetWins) {
   auto m = machineOf(orbitalSurveySample());
   // The probe starts at angle 0.9 and reaches the target near angle 2π.
   int ticks = 0;
-  while (valueOf(m, "score") == 0 && valueOf(m, "active") == 1 && ticks < 2000) {
+  while (sampleValue(m, "score") == 0 && sampleValue(m, "active") == 1 && ticks < 2000) {
     m.dispatchEvent("tick", {"space"});
     ++ticks;
   }
-  EXPECT_EQ(valueOf(m, "score"), 1) << "after " << ticks << " ticks";
-  EXPECT_GT(valueOf(m, "seconds"), 0);
+  EXPECT_EQ(sampleValue(m, "score"), 1) << "after " << ticks << " ticks";
+  EXPECT_GT(sampleValue(m, "seconds"), 0);
   m.dispatchEvent("tick", {});
-  EXPECT_EQ(valueOf(m, "active"), 0);
-  EXPECT_EQ(valueOf(m, "target_on"), 0);
+  EXPECT_EQ(sampleValue(m, "active"), 0);
+  EXPECT_EQ(sampleValue(m, "target_on"), 0);
 
   // Without Space the clock runs out.
   auto idle = machineOf(orbitalSurveySample());
   for (int i = 0; i < 905; ++i) idle.dispatchEvent("tick", {});
-  EXPECT_EQ(valueOf(idle, "seconds"), 0);
-  EXPECT_EQ(valueOf(idle, "active"), 0);
-  EXPECT_EQ(valueOf(idle, "score"), 0);
+  EXPECT_EQ(sampleValue(idle, "seconds"), 0);
+  EXPECT_EQ(sampleValue(idle, "active"), 0);
+  EXPECT_EQ(sampleValue(idle, "score"), 0);
 }

@@ -7,14 +7,14 @@
 #include <numbers>
 
 #include "app/created-modules/programs/ModuleWireframe.h"
+#include "ProgramOperands.h"
 
 using namespace Orvanta;
 
 namespace {
 
-using Operand = ModuleProgram::Operand;
-Operand lit(double v) { return {{}, v}; }
-Operand var(std::string id) { return {std::move(id), 0}; }
+using OrvantaTest::lit;
+using OrvantaTest::var;
 
 ModuleProgram program(std::string shape) {
   ModuleProgram p;

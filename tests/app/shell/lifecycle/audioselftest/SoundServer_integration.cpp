@@ -2,6 +2,7 @@
 // is a null sink: the microphone is the sink's monitor, so both sources hear
 // the phrase the test speaks (espeak-ng) into it. Also the whole application
 // in its self-test mode.
+#include "TestPaths.h"
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>

@@ -1,6 +1,7 @@
 // The executable without a display: --version and --help answer, a start
 // exits 1 with one line that says why, and neither aborts in Qt's platform
 // plugin.
+#include "TestPaths.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 

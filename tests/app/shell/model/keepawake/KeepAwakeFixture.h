@@ -1,6 +1,7 @@
 #pragma once
 // A model over a fresh settings suite with a hand-driven clock, a scripted
 // power controller and a sensor whose readings the test sets.
+#include "TestPaths.h"
 #include <QLocale>
 
 #include <gtest/gtest.h>

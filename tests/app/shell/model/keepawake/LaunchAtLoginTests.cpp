@@ -1,4 +1,5 @@
 // Launch at login through the autostart entry under a temporary config home.
+#include "TestPaths.h"
 #include <QFile>
 
 #include <map>

@@ -1,5 +1,6 @@
 // A power state that cannot be released: the retry path, the real watchdog
 // process beside it, closed-lid upkeep and the clock's share of it.
+#include "TestPaths.h"
 #include <QFileInfo>
 
 #include <cerrno>

@@ -15,8 +15,8 @@ namespace {
 using namespace Orvanta;
 using enum DesktopModule;
 using Calls = std::vector<std::string>;
-constexpr auto left = DesktopSide::left;
-constexpr auto right = DesktopSide::right;
+constexpr auto leftSide = DesktopSide::left;
+constexpr auto rightSide = DesktopSide::right;
 constexpr auto primary = DesktopDisplayContext::primary;
 constexpr auto external = DesktopDisplayContext::external;
 
@@ -110,12 +110,12 @@ TEST_F(LayoutModelTest, RequestsFromTheExternalDisplayActOnTheLayoutThatDisplayS
   const auto primaryBefore = model->currentDesktopLayout();
   calls.clear();
   EXPECT_TRUE(model->setModule(clock, false, external));
-  EXPECT_TRUE(model->moveModule(weather, std::nullopt, left, external));
+  EXPECT_TRUE(model->moveModule(weather, std::nullopt, leftSide, external));
   EXPECT_EQ(model->currentDesktopLayout(), primaryBefore);
   EXPECT_EQ(model->desktopLayoutPresets()[0], primaryBefore);
   const auto externalLayout = model->desktopLayout(external);
   EXPECT_FALSE(externalLayout.isVisible(clock));
-  EXPECT_EQ(externalLayout.side(weather), left);
+  EXPECT_EQ(externalLayout.side(weather), leftSide);
   EXPECT_EQ(model->desktopLayout(primary), primaryBefore);
   EXPECT_EQ(storedPresets(), model->desktopLayoutPresets());
   EXPECT_EQ(calls, (Calls{"configuration", "configuration"}));
@@ -140,7 +140,7 @@ TEST_F(LayoutModelTest, AnExternalSlotThatIsNotStoredChangesNothing) {
 
   EXPECT_TRUE(model->setModule(moon, true, external));
   EXPECT_TRUE(model->setModule(clock, false, external));
-  EXPECT_TRUE(model->moveModule(clock, std::nullopt, left, external));
+  EXPECT_TRUE(model->moveModule(clock, std::nullopt, leftSide, external));
   EXPECT_EQ(model->desktopLayoutPresets(), presets);
   EXPECT_EQ(model->currentDesktopLayout(), live);
   EXPECT_EQ(model->desktopLayout(external), live);
@@ -150,10 +150,10 @@ TEST_F(LayoutModelTest, AnExternalSlotThatIsNotStoredChangesNothing) {
 // Moves.
 
 TEST_F(LayoutModelTest, MovingTakesTheTargetsPlaceOrTheEndOfItsSide) {
-  ASSERT_EQ(model->side(calculator), left);
-  ASSERT_EQ(model->side(clock), right);
-  EXPECT_TRUE(model->moveModule(clock, calculator, left));
-  EXPECT_EQ(model->clockSide(), left);
+  ASSERT_EQ(model->side(calculator), leftSide);
+  ASSERT_EQ(model->side(clock), rightSide);
+  EXPECT_TRUE(model->moveModule(clock, calculator, leftSide));
+  EXPECT_EQ(model->clockSide(), leftSide);
   EXPECT_EQ(store().string("clockSide"), QStringLiteral("left"));
   const auto& order = model->desktopModuleOrder();
   EXPECT_EQ(order.indexOf(clock) + 1, order.indexOf(calculator));
@@ -161,44 +161,44 @@ TEST_F(LayoutModelTest, MovingTakesTheTargetsPlaceOrTheEndOfItsSide) {
 
   // With every module on the right, a move to the left goes to the end.
   auto allRight = model->currentDesktopLayout();
-  for (auto& [module, side] : allRight.moduleSides) side = right;
+  for (auto& [module, side] : allRight.moduleSides) side = rightSide;
   model->applyDesktopLayout(allRight);
-  EXPECT_TRUE(model->moveModule(weather, std::nullopt, left));
+  EXPECT_TRUE(model->moveModule(weather, std::nullopt, leftSide));
   EXPECT_EQ(model->desktopModuleOrder().last(), weather);
-  EXPECT_EQ(model->weatherSide(), left);
+  EXPECT_EQ(model->weatherSide(), leftSide);
 }
 
 TEST_F(LayoutModelTest, PlacingArrangingAndShowingSetsReachTheDisplaysLayout) {
-  EXPECT_FALSE(model->placeModule(clock, right, external)) << "already shown there";
-  EXPECT_TRUE(model->placeModule(moon, left, external)) << "outside separate mode: the live desktop";
+  EXPECT_FALSE(model->placeModule(clock, rightSide, external)) << "already shown there";
+  EXPECT_TRUE(model->placeModule(moon, leftSide, external)) << "outside separate mode: the live desktop";
   EXPECT_TRUE(model->showsMoonModule());
-  EXPECT_EQ(model->moonSide(), left);
+  EXPECT_EQ(model->moonSide(), leftSide);
 
   const auto before = model->currentDesktopLayout();
   calls.clear();
-  DesktopColumnArrangement missingOne{{left, {moon}}, {right, {}}};
+  DesktopColumnArrangement missingOne{{leftSide, {moon}}, {rightSide, {}}};
   EXPECT_FALSE(model->arrangeDesktopColumns(missingOne, primary));
   EXPECT_EQ(model->currentDesktopLayout(), before);
   EXPECT_TRUE(calls.empty());
 
-  DesktopColumnArrangement allRight{{right, {}}};
+  DesktopColumnArrangement allRight{{rightSide, {}}};
   for (auto module : before.moduleOrder) {
-    if (before.isVisible(module)) allRight[right].prepend(module);
+    if (before.isVisible(module)) allRight[rightSide].prepend(module);
   }
   EXPECT_TRUE(model->arrangeDesktopColumns(allRight, primary));
   const auto arranged = model->currentDesktopLayout();
   DesktopModuleOrder shownRight;
   for (auto module : arranged.moduleOrder) {
     if (arranged.isVisible(module)) {
-      EXPECT_EQ(arranged.side(module), right) << rawValue(module);
+      EXPECT_EQ(arranged.side(module), rightSide) << rawValue(module);
       shownRight.append(module);
     }
   }
-  EXPECT_EQ(shownRight, allRight[right]);
+  EXPECT_EQ(shownRight, allRight[rightSide]);
   EXPECT_EQ(calls, Calls{"configuration"});
 
   model->setDesktopDisplayMode(DesktopDisplayMode::separate);
-  EXPECT_TRUE(model->placeModule(tides, left, external));
+  EXPECT_TRUE(model->placeModule(tides, leftSide, external));
   EXPECT_FALSE(model->showsTidesModule());
   EXPECT_TRUE(model->desktopLayoutPresets()[1].isVisible(tides));
 
@@ -345,7 +345,7 @@ TEST_F(LayoutModelTest, ApplyingAPresetNeverRecordsItselfPartWay) {
   auto target = model->currentDesktopLayout();
   target.setVisible(moon, true);
   target.setVisible(clock, false);
-  target.moduleSides[weather] = left;
+  target.moduleSides[weather] = leftSide;
   target.moduleOrder.move(target.moduleOrder.indexOf(weather), 0);
   const auto before = model->desktopLayoutPresets();
 
@@ -378,7 +378,7 @@ TEST_F(LayoutModelTest, ApplyingAPresetNeverRecordsItselfPartWay) {
 TEST_F(LayoutModelTest, ApplyingCollapsesAModuleItHidesAndPutsModulesWithoutSideOnTheRight) {
   model->setShowsDJDeckModule(true);
   model->setDJDeckIsExpanded(true);
-  model->setCalculatorSide(left);
+  model->setCalculatorSide(leftSide);
   std::vector<std::string> order;
   trace(order, &AppModel::djDeckIsExpandedChanged, "collapsed");
   trace(order, &AppModel::showsDJDeckModuleChanged, "hidden");
@@ -390,7 +390,7 @@ TEST_F(LayoutModelTest, ApplyingCollapsesAModuleItHidesAndPutsModulesWithoutSide
   target.moduleSides.erase(calculator);
   model->applyDesktopLayout(target);
   EXPECT_FALSE(model->djDeckIsExpanded());
-  EXPECT_EQ(model->calculatorSide(), right);
+  EXPECT_EQ(model->calculatorSide(), rightSide);
   ASSERT_GE(order.size(), 4u);
   EXPECT_EQ(std::count(order.begin(), order.end(), "hidden"), 1);
   EXPECT_LT(std::find(order.begin(), order.end(), "collapsed"), std::find(order.begin(), order.end(), "hidden"));
@@ -545,7 +545,7 @@ TEST_F(PresetLoadingTest, StoredPresetsAreKeptOnlyAsThreeAndAreSanitised) {
       continue;
     }
     EXPECT_EQ(presets[1].visibleModules, DesktopModuleSet{moon}) << "rorirEvizar is dropped";
-    EXPECT_EQ(presets[1].side(moon), left);
+    EXPECT_EQ(presets[1].side(moon), leftSide);
     EXPECT_EQ(presets[1].moduleSides.size(), desktopModuleAllCases().size()) << "every side is recorded";
     EXPECT_EQ(presets[1].moduleOrder.first(), moon);
     EXPECT_EQ(presets[2].visibleModules, DesktopModuleSet{tides});
@@ -558,7 +558,7 @@ TEST_F(PresetLoadingTest, AFreshModelOnTheSameFilesShowsWhatWasLeft) {
   model->renameDesktopPreset(1, name);
   model->selectPrimaryDesktopPreset(1);
   model->setModule(moon, true);
-  model->moveModule(moon, clock, left);
+  model->moveModule(moon, clock, leftSide);
   model->setDesktopDisplayMode(DesktopDisplayMode::separate);
   model->selectExternalDesktopPreset(2);
   model->setModule(tides, true, external);

@@ -1,5 +1,6 @@
 // Saving the open work before an update relaunch and putting it back after,
 // through fakes of the module services and the real settings suite.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include "app/shell/model/djmix/DJFakeDeck.h"

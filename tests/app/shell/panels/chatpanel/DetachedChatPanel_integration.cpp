@@ -3,6 +3,7 @@
 // on every workspace; Escape in it puts the chat back into its stack, and
 // that choice outlives the application. A screenshot of the window is kept
 // under test-artifacts/.
+#include "TestPaths.h"
 #include <QThread>
 
 #include <gtest/gtest.h>

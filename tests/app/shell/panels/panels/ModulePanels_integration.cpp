@@ -6,6 +6,7 @@
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0).
+#include "TestPaths.h"
 #include <QProcess>
 #include <QThread>
 

@@ -23,15 +23,15 @@ std::expected<Configuration, KestrelwoodCore::DecodingError> read(const std::str
   return decodeDesktopAnimatedWallpaperConfiguration(nlohmann::json::parse(text));
 }
 
-struct ReadingCase {
+struct WallpaperReadingCase {
   const char* name;
   std::string json;
   std::function<void(const Configuration&)> expect;
 };
 
-void PrintTo(const ReadingCase& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const WallpaperReadingCase& test, std::ostream* out) { *out << test.name; }
 
-class WallpaperReading : public ::testing::TestWithParam<ReadingCase> {};
+class WallpaperReading : public ::testing::TestWithParam<WallpaperReadingCase> {};
 
 TEST_P(WallpaperReading, ReadsWithDefaultsAndNormalises) {
   auto configuration = read(GetParam().json);
@@ -39,7 +39,7 @@ TEST_P(WallpaperReading, ReadsWithDefaultsAndNormalises) {
   GetParam().expect(*configuration);
 }
 
-const ReadingCase readingCases[] = {
+const WallpaperReadingCase wallpaperReadingCases[] = {
     {"an empty object is the default", "{}", [](const Configuration& c) { EXPECT_EQ(c, Configuration{}); }},
     {"nulls take the defaults", R"({"isEnabled":null,"animation":null,"opacity":null,"terrainSeed":null})",
      [](const Configuration& c) { EXPECT_EQ(c, Configuration{}); }},
@@ -94,7 +94,7 @@ const ReadingCase readingCases[] = {
      [](const Configuration& c) { EXPECT_FALSE(c.generatedScene.has_value()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Record, WallpaperReading, ::testing::ValuesIn(readingCases));
+INSTANTIATE_TEST_SUITE_P(Record, WallpaperReading, ::testing::ValuesIn(wallpaperReadingCases));
 
 TEST(WallpaperRecord, AWrongTypeOrUnknownNameFailsTheWholeRead) {
   for (const char* text : {R"({"animation":"plasma"})", R"({"opacity":"0.3"})", R"({"isEnabled":1})",

@@ -1,5 +1,6 @@
 // The memory manager offscreen over a real chat session and memory database
 // on a temporary AI Workspace.
+#include "TestPaths.h"
 #include <QDir>
 #include <QApplication>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // one "Settings" window of at least 620x560; a second click brings the same
 // window back instead of a new one. A screenshot is kept under
 // test-artifacts/.
+#include "TestPaths.h"
 #include <QThread>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The audio focus scene's "System audio" row over a capture service fake:
 // what each capture state shows, and what its buttons start and stop.
+#include "TestPaths.h"
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,7 @@
 // The popover content offscreen over a model with a scripted power
 // controller: the keep-awake card, the thermal rows, the launcher's lists,
 // search, reordering and the error alert.
+#include "TestPaths.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 // makes logind hold the inhibitors and the tooltip say so, ending releases
 // them; a screenshot is kept. Without a watcher nothing registers and Ctrl+K
 // still opens the popover.
+#include "TestPaths.h"
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
