@@ -1,8 +1,9 @@
-// Start-up: from the exec to the first mapped column window of Orvanta, on
-// the two-screen dummy X server ("mirror": four columns) inside a session
-// bus with an unlocked keyring, beside a bare Qt Widgets program that shows
-// the same four windows. Each iteration starts both once; the counters are
-// medians in seconds and Orvanta's ratio to the bare program (goal: at most 2).
+// Start-up: from the exec to the first mapped column window of Orvanta, and
+// to the last (what a user waits for), on the two-screen dummy X server
+// ("mirror": four columns) inside a session bus with an unlocked keyring,
+// beside a bare Qt Widgets program that shows the same four windows. Each
+// iteration starts both once; the counters are medians in seconds and
+// Orvanta's ratios to the bare program (goal for the first: at most 2).
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,7 @@ void StartToFirstColumn(benchmark::State& state) {
   state.counters["ratio"] = median(application) / median(bare);
   state.counters["orvanta_all_s"] = median(applicationAll);
   state.counters["bare_all_s"] = median(bareAll);
+  state.counters["ratio_all"] = median(applicationAll) / median(bareAll);
 }
 BENCHMARK(StartToFirstColumn)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
