@@ -299,10 +299,12 @@ int OrvantaApp::run() {
   // Work still on the thread pool resumes its coroutine through the event
   // loop, which has ended: let it finish, so that no coroutine is left
   // suspended (and its state unsaved) at exit.
-  // A chain of such steps takes a round each.
+  // A chain of such steps takes a round each; a task that never ends does
+  // not hold the exit for more than a few seconds.
   for (int round = 0; round < 8; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
+    const bool done = QThreadPool::globalInstance()->waitForDone(500);
     QCoreApplication::sendPostedEvents();
+    if (!done) break;
   }
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());
