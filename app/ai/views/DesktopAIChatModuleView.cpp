@@ -59,11 +59,6 @@ QString colourCSS(const QColor& colour) {
       .arg(QString::number(colour.alphaF(), 'f', 3));
 }
 
-QColor withOpacity(QColor colour, double opacity) {
-  colour.setAlphaF(opacity);
-  return colour;
-}
-
 QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
@@ -445,8 +440,8 @@ void DesktopAIChatModuleView::updateDictationButton() {
   dictationButton_->setAccessibleName(look.help);
   QColor tone = ink(0.5);
   switch (look.tone) {
-    case AIChatDictationTone::listening: tone = withOpacity(QColor(255, 59, 48), 0.86); break;
-    case AIChatDictationTone::failed: tone = withOpacity(QColor(255, 149, 0), 0.82); break;
+    case AIChatDictationTone::listening: tone = withAlpha(QColor(255, 59, 48), 0.86); break;
+    case AIChatDictationTone::failed: tone = withAlpha(QColor(255, 149, 0), 0.82); break;
     case AIChatDictationTone::disabled: tone = ink(0.25); break;
     case AIChatDictationTone::neutral: break;
   }
@@ -468,7 +463,7 @@ void DesktopAIChatModuleView::updateDictationRow() {
   if (!shown) return;
   const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
   const QColor red(255, 59, 48);
-  const QColor tone = failed ? withOpacity(red, 0.82) : ink(0.52);
+  const QColor tone = failed ? withAlpha(red, 0.82) : ink(0.52);
   QFont rowFont = font();
   rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
   rowFont.setWeight(QFont::Medium);
@@ -476,7 +471,7 @@ void DesktopAIChatModuleView::updateDictationRow() {
   dictationSettingsButton_->setFont(rowFont);
   dictationStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
   dictationDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                   .arg(colourCSS(failed ? red : withOpacity(red, 0.78))));
+                                   .arg(colourCSS(failed ? red : withAlpha(red, 0.78))));
   dictationSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
                                               .arg(colourCSS(ink(0.7))));
   dictationSettingsButton_->setVisible(dictation_->permissionNeedsSettings());
@@ -502,7 +497,7 @@ QColor DesktopAIChatModuleView::ink(double opacity) const {
   // The menu composer follows the popover's own scheme, not the wallpaper's.
   const bool dark = isMenuComposer() ? palette().color(QPalette::Window).lightness() < 128
                                      : model_.usesDarkDesktopAppearance();
-  return withOpacity(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
 }
 
 bool DesktopAIChatModuleView::usesHostedService() const { return !model_.usesPersonalAIKey(model_.aiProvider()); }
@@ -681,7 +676,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   QFont errorFont = font();
   errorFont.setPointSizeF(11 * fontScale);
   errorLabel_->setFont(errorFont);
-  const QColor errorRed = withOpacity(QColor(255, 59, 48), 0.82);
+  const QColor errorRed = withAlpha(QColor(255, 59, 48), 0.82);
   errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(errorRed)));
   const int iconSide = QFontMetrics(errorFont).height();
   errorIcon_->setPixmap(
@@ -736,7 +731,7 @@ void DesktopAIChatModuleView::updateComposer() {
   const QColor accent = sendButton_->property("accent").value<QColor>();
   sendButton_->setEnabled(ready);
   sendButton_->setIcon(symbolIcon(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
-                                  ready ? withOpacity(accent, 0.82) : ink(0.25), sendButton_->iconSize().width()));
+                                  ready ? withAlpha(accent, 0.82) : ink(0.25), sendButton_->iconSize().width()));
   sendButton_->setAccessibleName(generating ? tr("Cancel") : tr("Send Message"));
   sendButton_->setToolTip(sendButton_->accessibleName());
   updateModeToggle();
@@ -759,7 +754,7 @@ void DesktopAIChatModuleView::updateModeToggle() {
   modeToggle_->setIcon(symbolIcon(QStringLiteral("moduleCreator.toggle"), creatorMode ? accent : ink(0.56), 20));
   modeToggle_->setStyleSheet(
       QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
-          .arg(creatorMode ? colourCSS(withOpacity(accent, 0.12)) : QStringLiteral("transparent")));
+          .arg(creatorMode ? colourCSS(withAlpha(accent, 0.12)) : QStringLiteral("transparent")));
 }
 
 bool DesktopAIChatModuleView::presentsAlerts() const {
@@ -818,7 +813,7 @@ void DesktopAIChatModuleView::updateStatusRow() {
   if (counter) {
     counterLabel_->setText(counter->text + separator);
     const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
-    counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withOpacity(tone, 0.82))));
+    counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withAlpha(tone, 0.82))));
   }
   const bool voiceActive = isRealtimeVoiceActive();
   for (QLabel* label : {assistantLabel_, reasoningLabel_}) label->setStyleSheet(neutral);
@@ -845,8 +840,8 @@ void DesktopAIChatModuleView::updateStatusRow() {
   usageLabel_->setAccessibleDescription(contextUsageDetail(usage));
   QColor tone = ink(0.36);
   switch (contextUsageTone(usage)) {
-    case AIChatUsageTone::critical: tone = withOpacity(QColor(255, 59, 48), 0.82); break;
-    case AIChatUsageTone::warning: tone = withOpacity(QColor(255, 149, 0), 0.82); break;
+    case AIChatUsageTone::critical: tone = withAlpha(QColor(255, 59, 48), 0.82); break;
+    case AIChatUsageTone::warning: tone = withAlpha(QColor(255, 149, 0), 0.82); break;
     case AIChatUsageTone::neutral: break;
   }
   usageLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
@@ -949,7 +944,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     bubble->setAttribute(Qt::WA_StyledBackground);
     bubble->setMaximumWidth(bubbleWidth);
     bubble->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
-                              .arg(bubble->objectName(), colourCSS(isUser ? withOpacity(accent, 0.14) : ink(0.07))));
+                              .arg(bubble->objectName(), colourCSS(isUser ? withAlpha(accent, 0.14) : ink(0.07))));
     auto* content = new QVBoxLayout(bubble);
     content->setContentsMargins(9, 7, 9, 7);
     content->setSpacing(7);

@@ -36,11 +36,6 @@ namespace {
 const QColor red(255, 59, 48);
 const QColor orange(255, 149, 0);
 
-QColor withAlpha(QColor colour, double opacity) {
-  colour.setAlphaF(opacity);
-  return colour;
-}
-
 QString css(const QColor& colour) {
   return QStringLiteral("rgba(%1,%2,%3,%4)")
       .arg(colour.red())

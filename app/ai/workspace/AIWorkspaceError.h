@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -42,6 +43,16 @@ QString message(const AIWorkspaceFailure& failure);
 
 template <typename T>
 using AIWorkspaceResult = std::expected<T, AIWorkspaceFailure>;
+
+inline std::unexpected<AIWorkspaceFailure> workspaceRefusal(AIWorkspaceError::Kind kind) {
+  return std::unexpected(AIWorkspaceFailure(AIWorkspaceError::of(kind)));
+}
+inline std::unexpected<AIWorkspaceFailure> workspaceSystemError(std::error_code error) {
+  return std::unexpected(AIWorkspaceFailure(error));
+}
+
+// A tool call's field that counts as missing: absent, or white space only.
+inline bool isBlankField(const std::optional<QString>& field) { return !field || field->trimmed().isEmpty(); }
 
 // Text that is not UTF-8: reported like a file system error, since it is
 // the file's content that cannot be read.

@@ -15,20 +15,8 @@ namespace {
 using Kind = AIWorkspaceError::Kind;
 using Action = AIWorkspaceToolCall::Action;
 
-std::unexpected<AIWorkspaceFailure> listingRefusal(Kind kind) {
-  return std::unexpected(AIWorkspaceFailure(AIWorkspaceError::of(kind)));
-}
-std::unexpected<AIWorkspaceFailure> listingSystemError(std::error_code error) {
-  return std::unexpected(AIWorkspaceFailure(error));
-}
-
-bool isBlankField(const std::optional<QString>& field) { return !field || field->trimmed().isEmpty(); }
 bool isHidden(const std::string& name) { return name.starts_with('.'); }
 QString text(const std::string& bytes) { return QString::fromStdString(bytes); }
-
-bool isEditablePath(const QString& path) {
-  return AIWorkspaceService::allowedTextExtensions().contains(workspacePathExtension(path));
-}
 
 // Folders of the application that later live under the root and that no
 // tool of the model may reach.
@@ -45,7 +33,7 @@ AIWorkspaceResult<void> walkProjects(const AIWorkspaceFolder& folder, const QStr
     if (entries.size() >= workspaceListingProjectEntryLimit) return {};
     if (isHidden(name)) continue;
     auto status = folder.status(name);
-    if (!status) return listingSystemError(status.error());
+    if (!status) return workspaceSystemError(status.error());
     if (!*status || S_ISLNK((*status)->st_mode)) continue;
     const QString path = prefix + text(name);
     if (S_ISDIR((*status)->st_mode)) {
@@ -55,7 +43,7 @@ AIWorkspaceResult<void> walkProjects(const AIWorkspaceFolder& folder, const QStr
       if (!inner) continue;
       auto walked = walkProjects(*inner, path + u'/', entries);
       if (!walked) return walked;
-    } else if (isEditablePath(path)) {
+    } else if (AIWorkspaceService::isEditablePath(path)) {
       entries.append(path);
     }
   }
@@ -149,7 +137,7 @@ AIWorkspaceResult<AIWorkspaceService::SniffedImage> AIWorkspaceService::sniffedI
   } else if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
     if (accepts({"image/webp"})) return SniffedImage{QStringLiteral("image/webp"), QStringLiteral("webp")};
   }
-  return listingRefusal(Kind::invalidGeneratedImage);
+  return workspaceRefusal(Kind::invalidGeneratedImage);
 }
 
 QString AIWorkspaceService::imageFileStem(const std::optional<QString>& hint) {
@@ -194,29 +182,29 @@ AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::saveGeneratedImage(const
   std::scoped_lock lock(mutex_);
   if (auto prepared = prepareWorkspace(); !prepared) return std::unexpected(prepared.error());
   if (data.isEmpty() || static_cast<std::size_t>(data.size()) > generatedImageByteLimit) {
-    return listingRefusal(Kind::generatedImageTooLarge);
+    return workspaceRefusal(Kind::generatedImageTooLarge);
   }
   auto type = sniffedImageType(data, mimeType);
   if (!type) return std::unexpected(type.error());
 
   auto root = AIWorkspaceFolder::openRoot(rootURL());
-  if (!root) return listingSystemError(root.error());
+  if (!root) return workspaceSystemError(root.error());
   const std::string folderName = "Generated Images";
   auto folderStatus = root->status(folderName);
-  if (!folderStatus) return listingSystemError(folderStatus.error());
+  if (!folderStatus) return workspaceSystemError(folderStatus.error());
   if (*folderStatus && (S_ISLNK((*folderStatus)->st_mode) || !S_ISDIR((*folderStatus)->st_mode))) {
-    return listingRefusal(Kind::invalidPath);
+    return workspaceRefusal(Kind::invalidPath);
   }
   if (!*folderStatus) {
     auto made = root->makeFolder(folderName);
-    if (!made && made.error() != std::errc::file_exists) return listingSystemError(made.error());
+    if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
   }
   auto folder = root->openFolder(folderName);
   if (!folder) {
     if (folder.error() == std::errc::too_many_symbolic_link_levels || folder.error() == std::errc::not_a_directory) {
-      return listingRefusal(Kind::invalidPath);
+      return workspaceRefusal(Kind::invalidPath);
     }
-    return listingSystemError(folder.error());
+    return workspaceSystemError(folder.error());
   }
 
   const QString stem = imageFileStem(nameHint);
@@ -225,18 +213,18 @@ AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::saveGeneratedImage(const
     const QString name = (counter == 1 ? stem : stem + u'-' + QString::number(counter)) + u'.' + type->fileExtension;
     const std::string fileName = name.toStdString();
     auto status = folder->status(fileName);
-    if (!status) return listingSystemError(status.error());
+    if (!status) return workspaceSystemError(status.error());
     if (*status) continue;
     auto url = confined(generatedImagesURL() / fileName, generatedImagesURL());
     if (!url) return std::unexpected(url.error());
     // Never replace: another instance may have taken the name meanwhile.
     auto written = folder->writeFile(fileName, bytes, AIWorkspaceFolder::Replacing::refused);
     if (!written && written.error() == std::errc::file_exists) continue;
-    if (!written) return listingSystemError(written.error());
+    if (!written) return workspaceSystemError(written.error());
     return attachment(AIChatAttachment::Kind::image, QStringLiteral("Generated Images/") + name, name, type->mimeType,
                       false);
   }
-  return listingSystemError(std::make_error_code(std::errc::file_exists));
+  return workspaceSystemError(std::make_error_code(std::errc::file_exists));
 }
 
 AIWorkspaceResult<std::optional<AIChatAttachment>> AIWorkspaceService::fileAttachment(const AIWorkspaceToolCall& call) {
@@ -266,10 +254,10 @@ AIWorkspaceResult<std::optional<AIChatAttachment>> AIWorkspaceService::fileAttac
   auto item = resolvedURL(*call.project, **field, false);
   if (!item) return std::unexpected(item.error());
   auto status = item->folder->status(item->name);
-  if (!status) return listingSystemError(status.error());
-  if (!*status) return listingSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (!status) return workspaceSystemError(status.error());
+  if (!*status) return workspaceSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
   if (S_ISLNK((*status)->st_mode) || !S_ISREG((*status)->st_mode)) return std::optional<AIChatAttachment>();
-  if (!isEditablePath(item->relativePath)) return listingRefusal(Kind::unsupportedFileType);
+  if (!isEditablePath(item->relativePath)) return workspaceRefusal(Kind::unsupportedFileType);
   const QString name = text(item->name);
   return std::optional<AIChatAttachment>(attachment(AIChatAttachment::Kind::file, item->relativePath, name,
                                                     mimeType(workspacePathExtension(name)), false));
@@ -278,14 +266,14 @@ AIWorkspaceResult<std::optional<AIChatAttachment>> AIWorkspaceService::fileAttac
 AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::imageAttachment(const QString& relativePath) {
   std::scoped_lock lock(mutex_);
   namespace fs = std::filesystem;
-  if (relativePath.contains(QChar(0))) return listingRefusal(Kind::invalidPath);
+  if (relativePath.contains(QChar(0))) return workspaceRefusal(Kind::invalidPath);
   auto url = confined(rootURL() / relativePath.toStdString(), rootURL());
   if (!url) return std::unexpected(url.error());
 
   std::error_code ignored;
   const std::string resolvedRoot = fs::weakly_canonical(rootURL(), ignored).lexically_normal().string();
   const std::string resolvedItem = fs::weakly_canonical(*url, ignored).lexically_normal().string();
-  if (!resolvedItem.starts_with(resolvedRoot + '/')) return listingRefusal(Kind::invalidPath);
+  if (!resolvedItem.starts_with(resolvedRoot + '/')) return workspaceRefusal(Kind::invalidPath);
 
   // Walk the same path without following links: one that points back
   // inside is refused too, so what is checked is what gets read.
@@ -297,34 +285,34 @@ AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::imageAttachment(const QS
     if (part.empty() || part == ".") continue;
     components.push_back(part.string());
   }
-  if (components.empty()) return listingRefusal(Kind::invalidGeneratedImage);
-  if (isReservedTopFolder(components.front())) return listingRefusal(Kind::invalidPath);
+  if (components.empty()) return workspaceRefusal(Kind::invalidGeneratedImage);
+  if (isReservedTopFolder(components.front())) return workspaceRefusal(Kind::invalidPath);
 
   auto root = AIWorkspaceFolder::openRoot(rootURL());
-  if (!root) return listingSystemError(root.error());
+  if (!root) return workspaceSystemError(root.error());
   AIWorkspaceFolder folder = std::move(*root);
   for (std::size_t index = 0; index + 1 < components.size(); ++index) {
     auto next = folder.openFolder(components[index]);
     if (!next) {
       if (next.error() == std::errc::too_many_symbolic_link_levels || next.error() == std::errc::not_a_directory) {
-        return listingRefusal(Kind::invalidPath);
+        return workspaceRefusal(Kind::invalidPath);
       }
-      return listingSystemError(next.error());
+      return workspaceSystemError(next.error());
     }
     folder = std::move(*next);
   }
   auto status = folder.status(components.back());
-  if (!status) return listingSystemError(status.error());
-  if (!*status) return listingSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (!status) return workspaceSystemError(status.error());
+  if (!*status) return workspaceSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
   const struct stat& info = **status;
-  if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) return listingRefusal(Kind::invalidGeneratedImage);
-  if (info.st_nlink > 1) return listingRefusal(Kind::invalidPath);
+  if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) return workspaceRefusal(Kind::invalidGeneratedImage);
+  if (info.st_nlink > 1) return workspaceRefusal(Kind::invalidPath);
   if (static_cast<std::uintmax_t>(info.st_size) > modelInputImageByteLimit)
-    return listingRefusal(Kind::invalidGeneratedImage);
+    return workspaceRefusal(Kind::invalidGeneratedImage);
 
   const QString name = text(components.back());
   const QString type = mimeType(workspacePathExtension(name));
-  if (type != u"image/jpeg" && type != u"image/png") return listingRefusal(Kind::invalidGeneratedImage);
+  if (type != u"image/jpeg" && type != u"image/png") return workspaceRefusal(Kind::invalidGeneratedImage);
   return attachment(AIChatAttachment::Kind::image, text(relative.generic_string()), name, type, true);
 }
 

@@ -24,18 +24,9 @@ namespace {
 using Kind = AIWorkspaceError::Kind;
 using Action = AIWorkspaceToolCall::Action;
 
-std::unexpected<AIWorkspaceFailure> refusal(Kind kind) {
-  return std::unexpected(AIWorkspaceFailure(AIWorkspaceError::of(kind)));
-}
 std::unexpected<AIWorkspaceFailure> missing(const char* field) {
   return std::unexpected(AIWorkspaceFailure(AIWorkspaceError::missingField(QString::fromLatin1(field))));
 }
-std::unexpected<AIWorkspaceFailure> systemError(std::error_code error) {
-  return std::unexpected(AIWorkspaceFailure(error));
-}
-
-bool isMissing(const std::optional<QString>& field) { return !field || field->trimmed().isEmpty(); }
-
 // What O_NOFOLLOW | O_DIRECTORY says about a link or a file in a folder's place.
 bool isLinkOrNotFolder(const std::error_code& error) {
   return error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory;
@@ -47,10 +38,6 @@ bool isRegular(const struct stat& info) { return S_ISREG(info.st_mode); }
 bool isLinkedElsewhere(const struct stat& info) { return isRegular(info) && info.st_nlink > 1; }
 
 std::string component(const QString& text) { return text.toStdString(); }
-
-bool isEditable(const QString& path) {
-  return AIWorkspaceService::allowedTextExtensions().contains(workspacePathExtension(path));
-}
 
 std::optional<QString> strictUTF8(const std::string& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -86,6 +73,10 @@ std::filesystem::path AIWorkspaceService::defaultRootURL() {
   return {};
 }
 
+bool AIWorkspaceService::isEditablePath(const QString& path) {
+  return allowedTextExtensions().contains(workspacePathExtension(path));
+}
+
 const std::set<QString>& AIWorkspaceService::allowedTextExtensions() {
   static const std::set<QString> extensions{QStringLiteral("md"),  QStringLiteral("txt"),  QStringLiteral("csv"),
                                             QStringLiteral("tsv"), QStringLiteral("json"), QStringLiteral("yaml"),
@@ -95,41 +86,41 @@ const std::set<QString>& AIWorkspaceService::allowedTextExtensions() {
 
 AIWorkspaceResult<void> AIWorkspaceService::prepareWorkspace() {
   std::scoped_lock lock(mutex_);
-  if (rootURL_.empty()) return refusal(Kind::invalidPath);
-  if (auto made = KestrelwoodCore::createDirectories(rootURL_, 0700); !made) return systemError(made.error());
+  if (rootURL_.empty()) return workspaceRefusal(Kind::invalidPath);
+  if (auto made = KestrelwoodCore::createDirectories(rootURL_, 0700); !made) return workspaceSystemError(made.error());
   auto root = AIWorkspaceFolder::openRoot(rootURL_);
-  if (!root) return systemError(root.error());
+  if (!root) return workspaceSystemError(root.error());
   for (const char* name : {"Projects", "Conversations"}) {
     auto made = root->makeFolder(name, 0700);
-    if (!made && made.error() != std::errc::file_exists) return systemError(made.error());
+    if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
   }
   return {};
 }
 
 AIWorkspaceResult<AIWorkspaceFolder> AIWorkspaceService::openProjectsFolder() {
   auto root = AIWorkspaceFolder::openRoot(rootURL_);
-  if (!root) return systemError(root.error());
+  if (!root) return workspaceSystemError(root.error());
   auto projects = root->openFolder("Projects");
   if (!projects) {
-    if (isLinkOrNotFolder(projects.error())) return refusal(Kind::invalidPath);
-    return systemError(projects.error());
+    if (isLinkOrNotFolder(projects.error())) return workspaceRefusal(Kind::invalidPath);
+    return workspaceSystemError(projects.error());
   }
   return std::move(*projects);
 }
 
 AIWorkspaceResult<QString> AIWorkspaceService::validatedProjectName(const QString& name) {
   const QString trimmed = name.trimmed();
-  if (trimmed.isEmpty() || trimmed == u"." || trimmed == u"..") return refusal(Kind::invalidPath);
+  if (trimmed.isEmpty() || trimmed == u"." || trimmed == u"..") return workspaceRefusal(Kind::invalidPath);
   for (const QChar c : trimmed) {
-    if (c == u'/' || c == u':' || c == u'\\' || c == QChar(0)) return refusal(Kind::invalidPath);
+    if (c == u'/' || c == u':' || c == u'\\' || c == QChar(0)) return workspaceRefusal(Kind::invalidPath);
   }
   return graphemePrefix(trimmed, workspaceProjectNameLimit);
 }
 
 AIWorkspaceResult<QString> AIWorkspaceService::validatedContent(const std::optional<QString>& content) {
-  if (isMissing(content)) return missing("content");
+  if (isBlankField(content)) return missing("content");
   if (static_cast<std::size_t>(content->toUtf8().size()) > workspaceTextFileByteLimit) {
-    return refusal(Kind::fileTooLarge);
+    return workspaceRefusal(Kind::fileTooLarge);
   }
   return *content;
 }
@@ -145,7 +136,7 @@ AIWorkspaceResult<std::filesystem::path> AIWorkspaceService::confined(const std:
   const std::string baseText = standardized(base);
   const bool inside = itemText == baseText || (itemText.size() > baseText.size() && itemText.starts_with(baseText) &&
                                                (baseText.back() == '/' || itemText[baseText.size()] == '/'));
-  if (!inside) return refusal(Kind::invalidPath);
+  if (!inside) return workspaceRefusal(Kind::invalidPath);
   return std::filesystem::path(itemText);
 }
 
@@ -159,11 +150,11 @@ AIWorkspaceResult<std::filesystem::path> AIWorkspaceService::projectURL(const QS
 AIWorkspaceResult<AIWorkspaceItem> AIWorkspaceService::resolvedURL(const QString& project, const QString& path,
                                                                    bool creatingFolders) {
   std::scoped_lock lock(mutex_);
-  if (path.startsWith(u'/') || path.startsWith(u'~')) return refusal(Kind::invalidPath);
+  if (path.startsWith(u'/') || path.startsWith(u'~')) return workspaceRefusal(Kind::invalidPath);
   const QStringList pieces = path.split(u'/', Qt::KeepEmptyParts);
   for (const QString& piece : pieces) {
     if (piece.isEmpty() || piece == u"." || piece == u".." || piece.contains(QChar(0)))
-      return refusal(Kind::invalidPath);
+      return workspaceRefusal(Kind::invalidPath);
   }
   auto projectFolderURL = projectURL(project);
   if (!projectFolderURL) return std::unexpected(projectFolderURL.error());
@@ -172,26 +163,26 @@ AIWorkspaceResult<AIWorkspaceItem> AIWorkspaceService::resolvedURL(const QString
   auto projects = openProjectsFolder();
   if (!projects) return std::unexpected(projects.error());
   auto projectStatus = projects->status(projectName);
-  if (!projectStatus) return systemError(projectStatus.error());
-  if (!*projectStatus) return refusal(Kind::projectNotFound);
+  if (!projectStatus) return workspaceSystemError(projectStatus.error());
+  if (!*projectStatus) return workspaceRefusal(Kind::projectNotFound);
   auto folder = projects->openFolder(projectName);
   if (!folder) {
-    if (isLinkOrNotFolder(folder.error())) return refusal(Kind::invalidPath);
-    return systemError(folder.error());
+    if (isLinkOrNotFolder(folder.error())) return workspaceRefusal(Kind::invalidPath);
+    return workspaceSystemError(folder.error());
   }
 
   for (qsizetype index = 0; index + 1 < pieces.size(); ++index) {
     const std::string name = component(pieces[index]);
     auto next = folder->openFolder(name);
     if (!next && next.error() == std::errc::no_such_file_or_directory) {
-      if (!creatingFolders) return refusal(Kind::fileNotFound);
+      if (!creatingFolders) return workspaceRefusal(Kind::fileNotFound);
       auto made = folder->makeFolder(name);
-      if (!made && made.error() != std::errc::file_exists) return systemError(made.error());
+      if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
       next = folder->openFolder(name);
     }
     if (!next) {
-      if (isLinkOrNotFolder(next.error())) return refusal(Kind::invalidPath);
-      return systemError(next.error());
+      if (isLinkOrNotFolder(next.error())) return workspaceRefusal(Kind::invalidPath);
+      return workspaceSystemError(next.error());
     }
     folder = std::move(next);
   }
@@ -207,9 +198,9 @@ AIWorkspaceResult<AIWorkspaceItem> AIWorkspaceService::resolvedURL(const QString
 
 AIWorkspaceResult<AIWorkspaceItem> AIWorkspaceService::fileURL(const AIWorkspaceToolCall& call, bool creatingFolders) {
   std::scoped_lock lock(mutex_);
-  if (isMissing(call.project)) return missing("project");
-  if (isMissing(call.path)) return missing("path");
-  if (!isEditable(*call.path)) return refusal(Kind::unsupportedFileType);
+  if (isBlankField(call.project)) return missing("project");
+  if (isBlankField(call.path)) return missing("path");
+  if (!isEditablePath(*call.path)) return workspaceRefusal(Kind::unsupportedFileType);
   return resolvedURL(*call.project, *call.path, creatingFolders);
 }
 
@@ -227,21 +218,21 @@ AIWorkspaceResult<QString> AIWorkspaceService::perform(const AIWorkspaceToolCall
     case Action::appendFile:
     case Action::appendMarkdown: return appendFile(call);
     case Action::moveItem: return moveItem(call);
-    case Action::generateImage: return refusal(Kind::imageGenerationHandledBySession);
-    case Action::compactConversation: return refusal(Kind::compactionHandledBySession);
+    case Action::generateImage: return workspaceRefusal(Kind::imageGenerationHandledBySession);
+    case Action::compactConversation: return workspaceRefusal(Kind::compactionHandledBySession);
     case Action::readAppData:
-    case Action::controlApp: return refusal(Kind::appDataHandledBySession);
+    case Action::controlApp: return workspaceRefusal(Kind::appDataHandledBySession);
     case Action::recallUserMemory:
     case Action::learnUserMemory:
     case Action::appendUserMemory:
     case Action::listUserMemories:
-    case Action::searchUserMemories: return refusal(Kind::userMemoryHandledBySession);
+    case Action::searchUserMemories: return workspaceRefusal(Kind::userMemoryHandledBySession);
   }
-  return refusal(Kind::invalidPath);
+  return workspaceRefusal(Kind::invalidPath);
 }
 
 AIWorkspaceResult<QString> AIWorkspaceService::createProject(const AIWorkspaceToolCall& call) {
-  if (isMissing(call.project)) return missing("project");
+  if (isBlankField(call.project)) return missing("project");
   auto url = projectURL(*call.project);
   if (!url) return std::unexpected(url.error());
   const std::string name = url->filename().string();
@@ -249,45 +240,45 @@ AIWorkspaceResult<QString> AIWorkspaceService::createProject(const AIWorkspaceTo
   if (!projects) return std::unexpected(projects.error());
 
   auto status = projects->status(name);
-  if (!status) return systemError(status.error());
+  if (!status) return workspaceSystemError(status.error());
   if (!*status) {
     auto made = projects->makeFolder(name);
-    if (!made && made.error() != std::errc::file_exists) return systemError(made.error());
+    if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
   } else if (isLink(**status) || !isFolder(**status)) {
-    return refusal(Kind::invalidPath);
+    return workspaceRefusal(Kind::invalidPath);
   }
   auto project = projects->openFolder(name);
   if (!project) {
-    if (isLinkOrNotFolder(project.error())) return refusal(Kind::invalidPath);
-    return systemError(project.error());
+    if (isLinkOrNotFolder(project.error())) return workspaceRefusal(Kind::invalidPath);
+    return workspaceSystemError(project.error());
   }
 
   auto readme = project->status("README.md");
-  if (!readme) return systemError(readme.error());
+  if (!readme) return workspaceSystemError(readme.error());
   if (!*readme) {
     const QByteArray text = (QStringLiteral("# ") + *call.project + u'\n').toUtf8();
     // Refusing to replace keeps a README that appeared meanwhile.
     auto written = project->writeFile("README.md", std::string_view(text.constData(), text.size()),
                                       AIWorkspaceFolder::Replacing::refused);
-    if (!written && written.error() != std::errc::file_exists) return systemError(written.error());
+    if (!written && written.error() != std::errc::file_exists) return workspaceSystemError(written.error());
   }
   return QStringLiteral("Created project '") + *call.project + QStringLiteral("' with README.md.");
 }
 
 AIWorkspaceResult<QString> AIWorkspaceService::createFolder(const AIWorkspaceToolCall& call) {
-  if (isMissing(call.project)) return missing("project");
-  if (isMissing(call.path)) return missing("path");
+  if (isBlankField(call.project)) return missing("project");
+  if (isBlankField(call.path)) return missing("path");
   auto item = resolvedURL(*call.project, *call.path, true);
   if (!item) return std::unexpected(item.error());
   auto status = item->folder->status(item->name);
-  if (!status) return systemError(status.error());
+  if (!status) return workspaceSystemError(status.error());
   if (!*status) {
     auto made = item->folder->makeFolder(item->name);
-    if (!made && made.error() != std::errc::file_exists) return systemError(made.error());
+    if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
     status = item->folder->status(item->name);
-    if (!status) return systemError(status.error());
+    if (!status) return workspaceSystemError(status.error());
   }
-  if (!*status || isLink(**status) || !isFolder(**status)) return refusal(Kind::invalidPath);
+  if (!*status || isLink(**status) || !isFolder(**status)) return workspaceRefusal(Kind::invalidPath);
   return QStringLiteral("Created ") + item->relativePath + QStringLiteral("/.");
 }
 
@@ -295,24 +286,26 @@ AIWorkspaceResult<QString> AIWorkspaceService::readFile(const AIWorkspaceToolCal
   auto item = fileURL(call, false);
   if (!item) return std::unexpected(item.error());
   auto status = item->folder->status(item->name);
-  if (!status) return systemError(status.error());
-  if (!*status) return systemError(std::make_error_code(std::errc::no_such_file_or_directory));
-  if (isLink(**status) || !isRegular(**status)) return refusal(Kind::fileNotFound);
-  if (isLinkedElsewhere(**status)) return refusal(Kind::invalidPath);
-  if (static_cast<std::uintmax_t>((*status)->st_size) > workspaceTextFileByteLimit) return refusal(Kind::fileTooLarge);
+  if (!status) return workspaceSystemError(status.error());
+  if (!*status) return workspaceSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (isLink(**status) || !isRegular(**status)) return workspaceRefusal(Kind::fileNotFound);
+  if (isLinkedElsewhere(**status)) return workspaceRefusal(Kind::invalidPath);
+  if (static_cast<std::uintmax_t>((*status)->st_size) > workspaceTextFileByteLimit) {
+    return workspaceRefusal(Kind::fileTooLarge);
+  }
 
   auto read = item->folder->readFile(item->name, workspaceTextFileByteLimit);
   if (!read) {
     // Replaced by a link or a non-file since the check.
     if (read.error() == std::errc::too_many_symbolic_link_levels || read.error() == std::errc::invalid_argument) {
-      return refusal(Kind::fileNotFound);
+      return workspaceRefusal(Kind::fileNotFound);
     }
-    return systemError(read.error());
+    return workspaceSystemError(read.error());
   }
-  if (isLinkedElsewhere(read->info)) return refusal(Kind::invalidPath);
-  if (!read->read) return refusal(Kind::fileTooLarge);
+  if (isLinkedElsewhere(read->info)) return workspaceRefusal(Kind::invalidPath);
+  if (!read->read) return workspaceRefusal(Kind::fileTooLarge);
   auto text = strictUTF8(read->bytes);
-  if (!text) return systemError(notUTF8TextError());
+  if (!text) return workspaceSystemError(notUTF8TextError());
   return std::move(*text);
 }
 
@@ -322,13 +315,13 @@ AIWorkspaceResult<QString> AIWorkspaceService::writeFile(const AIWorkspaceToolCa
   auto item = fileURL(call, true);
   if (!item) return std::unexpected(item.error());
   auto status = item->folder->status(item->name);
-  if (!status) return systemError(status.error());
+  if (!status) return workspaceSystemError(status.error());
   if (*status && (isLink(**status) || !isRegular(**status) || isLinkedElsewhere(**status))) {
-    return refusal(Kind::invalidPath);
+    return workspaceRefusal(Kind::invalidPath);
   }
   const QByteArray bytes = content->toUtf8();
   auto written = item->folder->writeFile(item->name, std::string_view(bytes.constData(), bytes.size()));
-  if (!written) return systemError(written.error());
+  if (!written) return workspaceSystemError(written.error());
   return QStringLiteral("Updated ") + item->relativePath + u'.';
 }
 
@@ -338,63 +331,67 @@ AIWorkspaceResult<QString> AIWorkspaceService::appendFile(const AIWorkspaceToolC
   auto item = fileURL(call, true);
   if (!item) return std::unexpected(item.error());
   auto status = item->folder->status(item->name);
-  if (!status) return systemError(status.error());
+  if (!status) return workspaceSystemError(status.error());
 
   std::string joined;
   if (*status) {
-    if (isLink(**status) || !isRegular(**status) || isLinkedElsewhere(**status)) return refusal(Kind::invalidPath);
+    if (isLink(**status) || !isRegular(**status) || isLinkedElsewhere(**status)) {
+      return workspaceRefusal(Kind::invalidPath);
+    }
     auto read = item->folder->readFile(item->name, workspaceTextFileByteLimit);
     if (!read && read.error() != std::errc::no_such_file_or_directory) {
       if (read.error() == std::errc::too_many_symbolic_link_levels || read.error() == std::errc::invalid_argument) {
-        return refusal(Kind::invalidPath);
+        return workspaceRefusal(Kind::invalidPath);
       }
-      return systemError(read.error());
+      return workspaceSystemError(read.error());
     }
     if (read) {
-      if (isLinkedElsewhere(read->info)) return refusal(Kind::invalidPath);
-      if (!read->read) return refusal(Kind::fileTooLarge);
+      if (isLinkedElsewhere(read->info)) return workspaceRefusal(Kind::invalidPath);
+      if (!read->read) return workspaceRefusal(Kind::fileTooLarge);
       // Text that is not UTF-8 is kept as it is: the append fails instead.
-      if (!strictUTF8(read->bytes)) return systemError(notUTF8TextError());
+      if (!strictUTF8(read->bytes)) return workspaceSystemError(notUTF8TextError());
       joined = std::move(read->bytes);
     }
   }
   const QByteArray addition = content->toUtf8();
   joined.append(addition.constData(), static_cast<std::size_t>(addition.size()));
-  if (joined.size() > workspaceTextFileByteLimit) return refusal(Kind::fileTooLarge);
+  if (joined.size() > workspaceTextFileByteLimit) return workspaceRefusal(Kind::fileTooLarge);
   auto written = item->folder->writeFile(item->name, joined);
-  if (!written) return systemError(written.error());
+  if (!written) return workspaceSystemError(written.error());
   return QStringLiteral("Appended to ") + item->relativePath + u'.';
 }
 
 AIWorkspaceResult<QString> AIWorkspaceService::moveItem(const AIWorkspaceToolCall& call) {
-  if (isMissing(call.project)) return missing("project");
-  if (isMissing(call.path)) return missing("path");
+  if (isBlankField(call.project)) return missing("project");
+  if (isBlankField(call.path)) return missing("path");
   auto source = resolvedURL(*call.project, *call.path, false);
   if (!source) return std::unexpected(source.error());
   auto sourceStatus = source->folder->status(source->name);
-  if (!sourceStatus) return systemError(sourceStatus.error());
-  if (!*sourceStatus) return refusal(Kind::fileNotFound);
-  if (isLink(**sourceStatus)) return refusal(Kind::invalidPath);
-  if (isMissing(call.destinationPath)) return missing("destinationPath");
+  if (!sourceStatus) return workspaceSystemError(sourceStatus.error());
+  if (!*sourceStatus) return workspaceRefusal(Kind::fileNotFound);
+  if (isLink(**sourceStatus)) return workspaceRefusal(Kind::invalidPath);
+  if (isBlankField(call.destinationPath)) return missing("destinationPath");
   auto destination = resolvedURL(*call.project, *call.destinationPath, true);
   if (!destination) return std::unexpected(destination.error());
 
   if (isRegular(**sourceStatus)) {
-    if (isLinkedElsewhere(**sourceStatus)) return refusal(Kind::invalidPath);
-    if (!isEditable(*call.path) || !isEditable(*call.destinationPath)) return refusal(Kind::unsupportedFileType);
+    if (isLinkedElsewhere(**sourceStatus)) return workspaceRefusal(Kind::invalidPath);
+    if (!isEditablePath(*call.path) || !isEditablePath(*call.destinationPath)) {
+      return workspaceRefusal(Kind::unsupportedFileType);
+    }
   } else if (!isFolder(**sourceStatus)) {
-    return refusal(Kind::invalidPath);
+    return workspaceRefusal(Kind::invalidPath);
   }
   auto destinationStatus = destination->folder->status(destination->name);
-  if (!destinationStatus) return systemError(destinationStatus.error());
-  if (*destinationStatus) return refusal(Kind::destinationExists);
+  if (!destinationStatus) return workspaceSystemError(destinationStatus.error());
+  if (*destinationStatus) return workspaceRefusal(Kind::destinationExists);
 
   auto moved = source->folder->move(source->name, *destination->folder, destination->name);
   if (!moved) {
     if (moved.error() == std::errc::file_exists || moved.error() == std::errc::directory_not_empty) {
-      return refusal(Kind::destinationExists);
+      return workspaceRefusal(Kind::destinationExists);
     }
-    return systemError(moved.error());
+    return workspaceSystemError(moved.error());
   }
   return QStringLiteral("Moved ") + source->relativePath + QStringLiteral(" to ") + destination->relativePath + u'.';
 }

@@ -84,6 +84,8 @@ class AIWorkspaceService : public std::enable_shared_from_this<AIWorkspaceServic
 
   // "md", "txt", "csv", "tsv", "json", "yaml", "yml"; compared in lower case.
   static const std::set<QString>& allowedTextExtensions();
+  // Whether a path's extension is one of them.
+  static bool isEditablePath(const QString& path);
 
   // Creates the root (0700 where it is made), Projects/ and Conversations/.
   virtual AIWorkspaceResult<void> prepareWorkspace();

@@ -15,8 +15,6 @@ Storage::Work<Result> onStorage(const std::shared_ptr<Storage>& storage, std::fu
   return Storage::perform<Result>(storage, std::move(work));
 }
 
-const QString libraryName = QStringLiteral("library.json");
-
 }  // namespace
 
 // Loading.
@@ -55,7 +53,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
   }
   if (!failure) {
     auto reading = onStorage<ModuleStorageResult<ModuleCreatorDocument>>(
-        storage, [](const Storage& s) { return s.loadDocument(libraryName); });
+        storage, [](const Storage& s) { return s.loadLibrary(); });
     auto document = co_await reading;
     if (!self) co_return completion.finish();
     if (document) {

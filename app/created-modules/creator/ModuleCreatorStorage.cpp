@@ -21,7 +21,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-const QString libraryFileName = QStringLiteral("library.json");
+const QString libraryName = QStringLiteral("library.json");
 const QString checkpointName = QStringLiteral("known-good.json");
 const QString localTestName = QStringLiteral("local-test.json");
 const QString sessionName = QStringLiteral("session.active");
@@ -215,11 +215,15 @@ ModuleStorageResult<QByteArray> ModuleCreatorStorage::encodeLibrary(const Module
   return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
 }
 
+ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::loadLibrary() const {
+  return loadDocument(libraryName);
+}
+
 ModuleStorageResult<void> ModuleCreatorStorage::saveLibrary(const ModuleCreatorDocument& document) const {
   std::lock_guard guard(lock_);
   const auto bytes = encodeLibrary(document, QString::fromUtf16(libraryBudgetMessage));
   if (!bytes) return std::unexpected(bytes.error());
-  const auto url = fileURL(libraryFileName);
+  const auto url = fileURL(libraryName);
   if (!url) return std::unexpected(url.error());
   if (auto made = createDirectory(); !made) return made;
   return writeAtomically(*bytes, *url);
@@ -299,12 +303,12 @@ ModuleStorageResult<std::optional<ModuleLocalTestReport>> ModuleCreatorStorage::
 
 ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::turnOffModules() const {
   std::lock_guard guard(lock_);
-  auto document = loadDocument(libraryFileName);
+  auto document = loadDocument(libraryName);
   if (!document) return document;
   for (auto& module : document->installed) module.visible = false;
   document->draft.reset();
   document->editingID.reset();
-  const auto library = fileURL(libraryFileName);
+  const auto library = fileURL(libraryName);
   if (!library) return std::unexpected(library.error());
   auto bytes = readBytes(*library, std::numeric_limits<qsizetype>::max());
   if (!bytes) return std::unexpected(bytes.error());
@@ -331,7 +335,7 @@ ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::restoreLibrary(
     if (!loaded) return loaded;
     document = std::move(*loaded);
   }
-  const auto library = fileURL(libraryFileName);
+  const auto library = fileURL(libraryName);
   if (!library) return std::unexpected(library.error());
   const auto quarantine = fileURL(quarantineName);
   if (!quarantine) return std::unexpected(quarantine.error());

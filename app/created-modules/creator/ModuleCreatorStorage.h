@@ -69,6 +69,7 @@ class ModuleCreatorStorage {
   ModuleStorageResult<std::filesystem::path> fileURL(const QString& name) const;
   // library.json or known-good.json; a missing file is the new document.
   ModuleStorageResult<ModuleCreatorDocument> loadDocument(const QString& name) const;
+  ModuleStorageResult<ModuleCreatorDocument> loadLibrary() const;
   ModuleStorageResult<void> saveLibrary(const ModuleCreatorDocument& document) const;
   ModuleStorageResult<void> writeAtomically(const QByteArray& bytes, const std::filesystem::path& target) const;
   // True when the marker was already there (the last session did not end).

@@ -61,11 +61,6 @@ void registerHeaderSymbols() {
   (void)registered;
 }
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(float(alpha));
-  return color;
-}
-
 // Escape on the name editor cancels instead of reaching the panel.
 class PresetNameEscape : public QObject {
  public:

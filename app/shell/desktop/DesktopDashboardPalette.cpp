@@ -28,6 +28,11 @@ const DesktopDashboardPalette& DesktopDashboardPalette::forDarkAppearance(bool u
   return usesDarkDesktopAppearance ? darkWallpaper() : lightWallpaper();
 }
 
+QColor withAlpha(QColor colour, double alpha) {
+  colour.setAlphaF(float(alpha));
+  return colour;
+}
+
 QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor) {
   if (hovered && enabled) {
     if (hoverColor.isValid()) return hoverColor;

@@ -21,6 +21,9 @@ struct DesktopDashboardPalette {
   static const DesktopDashboardPalette& forDarkAppearance(bool usesDarkDesktopAppearance);
 };
 
+// `colour` with its alpha set to `alpha` (0 to 1).
+QColor withAlpha(QColor colour, double alpha);
+
 // A control's label colour: `hoverColor` (else white or black by ink) while
 // hovered and enabled, otherwise grey 0.86 for light ink and 0.18 for dark.
 QColor controlForegroundColor(bool lightInk, bool hovered, bool enabled, const QColor& hoverColor = {});

@@ -33,11 +33,6 @@ constexpr int dropDownWidth = 190;
 // Room around the list for its shadow.
 constexpr int shadowMargin = 8;
 
-QColor withSearchAlpha(QColor colour, double alpha) {
-  colour.setAlphaF(alpha);
-  return colour;
-}
-
 // The list's rounded surface with its outline; the shadow is an effect on it.
 class DropDownSurface : public QFrame {
  public:
@@ -50,8 +45,8 @@ class DropDownSurface : public QFrame {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 7, 7);
-    painter.fillPath(shape, withSearchAlpha(palette_.surface, 0.97));
-    painter.setPen(QPen(withSearchAlpha(palette_.ink, 0.14), 0.5));
+    painter.fillPath(shape, withAlpha(palette_.surface, 0.97));
+    painter.setPen(QPen(withAlpha(palette_.ink, 0.14), 0.5));
     painter.drawPath(shape);
   }
 };
@@ -176,14 +171,14 @@ void DesktopModuleSearchField::applyAppearance() {
   QPalette colours = edit_->palette();
   colours.setColor(QPalette::Text, palette.ink);
   colours.setColor(QPalette::Base, Qt::transparent);
-  colours.setColor(QPalette::PlaceholderText, withSearchAlpha(palette.ink, 0.45));
+  colours.setColor(QPalette::PlaceholderText, withAlpha(palette.ink, 0.45));
   edit_->setPalette(colours);
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withSearchAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
+  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     surface->palette_ = palette;
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())) {
-      shadow->setColor(withSearchAlpha(palette.shadow, 0.45));
+      shadow->setColor(withAlpha(palette.shadow, 0.45));
     }
   }
   rebuildDropDown();
@@ -224,7 +219,7 @@ void DesktopModuleSearchField::buildDropDownRows() {
     font.setPointSizeF(9 * fontScale);
     none->setFont(font);
     QPalette colours = none->palette();
-    colours.setColor(QPalette::WindowText, withSearchAlpha(palette.ink, 0.58));
+    colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.58));
     none->setPalette(colours);
     dropDownLayout_->addWidget(none);
   }
@@ -272,7 +267,7 @@ void DesktopModuleSearchField::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 5, 5);
-  painter.fillPath(shape, withSearchAlpha(palette.ink, focused_ ? 0.12 : 0.07));
+  painter.fillPath(shape, withAlpha(palette.ink, focused_ ? 0.12 : 0.07));
 }
 
 void DesktopModuleSearchField::moveEvent(QMoveEvent* event) {

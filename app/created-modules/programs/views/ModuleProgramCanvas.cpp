@@ -8,15 +8,11 @@
 #include <cmath>
 
 #include "app/created-modules/programs/ModuleWireframe.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 
 namespace {
-
-QColor withAlpha(QColor colour, double alpha) {
-  colour.setAlphaF(float(alpha));
-  return colour;
-}
 
 bool isSolidShape(const std::string& shape) { return !ModuleWireframe::edges(shape).empty(); }
 
