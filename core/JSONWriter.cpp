@@ -38,12 +38,66 @@ void writeString(std::string& out, const std::string& text, JSONSlashes slashes)
   out += '"';
 }
 
+// Walks with its own stack, so no value, however deep, can overflow the
+// thread's stack.
 template <typename Json>
 class Writer {
  public:
   explicit Writer(JSONWriteOptions options) : options_(options) {}
 
-  bool write(const Json& value, int depth) {
+  bool write(const Json& root) {
+    if (!open(root, 0)) return false;
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      if (frame.next == frame.count) {
+        const bool isObject = frame.isObject;
+        const int depth = frame.depth;
+        stack_.pop_back();
+        newline(depth);
+        out += isObject ? '}' : ']';
+        continue;
+      }
+      if (frame.next > 0) out += ',';
+      newline(frame.depth + 1);
+      const Json* element = nullptr;
+      if (frame.isObject) {
+        const auto& member = frame.members[frame.next];
+        writeString(out, member.key(), options_.slashes);
+        out += pretty() ? " : " : ":";
+        element = &member.value();
+      } else {
+        element = &(*frame.container)[frame.next];
+      }
+      ++frame.next;
+      // `frame` may dangle once open() pushes.
+      if (!open(*element, static_cast<int>(stack_.size()))) return false;
+    }
+    return true;
+  }
+
+  std::string out;
+
+ private:
+  struct Frame {
+    const Json* container = nullptr;
+    bool isObject = false;
+    int depth = 0;
+    std::size_t next = 0;
+    std::size_t count = 0;
+    std::vector<typename Json::const_iterator> members;
+  };
+
+  bool pretty() const { return options_.layout == JSONLayout::prettyPrinted; }
+
+  void newline(int depth) {
+    if (!pretty()) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
+  // Writes a scalar or an empty container whole; a non-empty container is
+  // opened and pushed for the loop to fill.
+  bool open(const Json& value, int depth) {
     switch (value.type()) {
       case nlohmann::json::value_t::null: out += "null"; return true;
       case nlohmann::json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; return true;
@@ -62,76 +116,86 @@ class Writer {
       case nlohmann::json::value_t::string:
         writeString(out, value.template get_ref<const std::string&>(), options_.slashes);
         return true;
-      case nlohmann::json::value_t::array: return writeArray(value, depth);
-      case nlohmann::json::value_t::object: return writeObject(value, depth);
+      case nlohmann::json::value_t::array:
+        if (value.empty()) {
+          out += "[]";
+          return true;
+        }
+        out += '[';
+        stack_.push_back(Frame{&value, false, depth, 0, value.size(), {}});
+        return true;
+      case nlohmann::json::value_t::object: {
+        if (value.empty()) {
+          out += "{}";
+          return true;
+        }
+        out += '{';
+        Frame frame{&value, true, depth, 0, value.size(), {}};
+        frame.members.reserve(value.size());
+        for (auto it = value.cbegin(); it != value.cend(); ++it) frame.members.push_back(it);
+        if (options_.keyOrder == JSONKeyOrder::sorted) {
+          std::stable_sort(frame.members.begin(), frame.members.end(),
+                           [](const auto& a, const auto& b) { return a.key() < b.key(); });
+        }
+        stack_.push_back(std::move(frame));
+        return true;
+      }
       case nlohmann::json::value_t::binary:
       case nlohmann::json::value_t::discarded: out += "null"; return true;
     }
     return true;
   }
 
-  std::string out;
+  JSONWriteOptions options_;
+  std::vector<Frame> stack_;
+};
+
+// Checks syntax and nesting in one pass without building a value, so a hostile
+// text is refused before anything allocates or walks it.
+template <typename Json>
+class DepthCheck : public nlohmann::json_sax<Json> {
+ public:
+  using Base = nlohmann::json_sax<Json>;
+  explicit DepthCheck(int maximumDepth) : maximumDepth_(maximumDepth) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(typename Base::number_integer_t) override { return true; }
+  bool number_unsigned(typename Base::number_unsigned_t) override { return true; }
+  bool number_float(typename Base::number_float_t, const typename Base::string_t&) override { return true; }
+  bool string(typename Base::string_t&) override { return true; }
+  bool binary(typename Base::binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_ <= maximumDepth_; }
+  bool key(typename Base::string_t&) override { return true; }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return ++depth_ <= maximumDepth_; }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  bool pretty() const { return options_.layout == JSONLayout::prettyPrinted; }
-
-  void newline(int depth) {
-    if (!pretty()) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-  }
-
-  bool writeArray(const Json& value, int depth) {
-    if (value.empty()) {
-      out += "[]";
-      return true;
-    }
-    out += '[';
-    bool first = true;
-    for (const auto& element : value) {
-      if (!first) out += ',';
-      first = false;
-      newline(depth + 1);
-      if (!write(element, depth + 1)) return false;
-    }
-    newline(depth);
-    out += ']';
-    return true;
-  }
-
-  bool writeObject(const Json& value, int depth) {
-    if (value.empty()) {
-      out += "{}";
-      return true;
-    }
-    std::vector<typename Json::const_iterator> members;
-    members.reserve(value.size());
-    for (auto it = value.cbegin(); it != value.cend(); ++it) members.push_back(it);
-    if (options_.keyOrder == JSONKeyOrder::sorted) {
-      std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& it : members) {
-      if (!first) out += ',';
-      first = false;
-      newline(depth + 1);
-      writeString(out, it.key(), options_.slashes);
-      out += pretty() ? " : " : ":";
-      if (!write(it.value(), depth + 1)) return false;
-    }
-    newline(depth);
-    out += '}';
-    return true;
-  }
-
-  JSONWriteOptions options_;
+  int maximumDepth_;
+  int depth_ = 0;
 };
+
+template <typename Json>
+std::optional<Json> parseBounded(std::string_view text, int maximumDepth) {
+  DepthCheck<Json> check(maximumDepth);
+  if (!Json::sax_parse(text.begin(), text.end(), &check)) return std::nullopt;
+  auto value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
 
 template <typename Json>
 std::expected<std::string, JSONWriteError> writeAny(const Json& value, JSONWriteOptions options) {
   Writer<Json> writer(options);
-  if (!writer.write(value, 0)) return std::unexpected(JSONWriteError::nonFiniteNumber);
+  if (!writer.write(value)) return std::unexpected(JSONWriteError::nonFiniteNumber);
   return std::move(writer.out);
 }
 
@@ -145,16 +209,17 @@ std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::json& value
   return writeAny(value, options);
 }
 
+bool jsonNestingWithin(std::string_view text, int maximumDepth) {
+  DepthCheck<nlohmann::json> check(maximumDepth);
+  return nlohmann::json::sax_parse(text.begin(), text.end(), &check);
+}
+
 std::optional<nlohmann::json> parseJSON(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return parseBounded<nlohmann::json>(text, maximumJSONDepth);
 }
 
 std::optional<nlohmann::ordered_json> parseOrderedJSON(std::string_view text) {
-  auto value = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return parseBounded<nlohmann::ordered_json>(text, maximumJSONDepth);
 }
 
 }  // namespace KestrelwoodCore

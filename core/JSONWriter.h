@@ -6,6 +6,8 @@
 // digests are measured on its output so the same content gives the same bytes.
 // Reading accepts both escaped and unescaped forms (any JSON parser does).
 #include <expected>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +31,14 @@ std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::ordered_jso
                                                      JSONWriteOptions options = {});
 std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::json& value, JSONWriteOptions options = {});
 
-// Parses without throwing; a parse failure gives no value.
+// Every JSON from outside the process nests at most this deep; deeper text is
+// refused as invalid before a value is built.
+inline constexpr int maximumJSONDepth = 64;
+
+// True when the text is valid JSON nesting at most `maximumDepth` containers.
+bool jsonNestingWithin(std::string_view text, int maximumDepth = maximumJSONDepth);
+
+// Parses without throwing; invalid or too deeply nested text gives no value.
 std::optional<nlohmann::json> parseJSON(std::string_view text);
 std::optional<nlohmann::ordered_json> parseOrderedJSON(std::string_view text);
 

@@ -1,4 +1,5 @@
 #include "mcp-bridge/MCPGrant.h"
+#include "core/JSONWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,8 +86,8 @@ MCPResult<MCPGrant> loadGrant(const fs::path& given) {
   ::close(descriptor);
   if (bytes.size() > grantFileLimit) return fails(MCPConnectionError::invalidGrant);
 
-  const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return fails(MCPDecodingError{"the grant file is not a JSON object"});
+  const nlohmann::json json = KestrelwoodCore::parseJSON(bytes).value_or(nlohmann::json());
+  if (!json.is_object()) return fails(MCPDecodingError{"the grant file is not a JSON object"});
   MCPGrant grant;
   for (const char* member : {"owner", "token", "socket"}) {
     const auto found = json.find(member);

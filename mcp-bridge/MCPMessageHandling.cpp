@@ -1,6 +1,7 @@
 #include "mcp-bridge/MCPMessageHandling.h"
 
 #include "mcp-bridge/MCPApplicationClient.h"
+#include "core/JSONWriter.h"
 
 namespace OrvantaMCP {
 using nlohmann::json;
@@ -72,8 +73,8 @@ std::optional<std::string> oversizeResponse(const json& id, std::size_t limitByt
 
 std::optional<std::string> handleMessage(std::string_view line, const MCPGrant& grant, bool& initialized,
                                          bool& initializeAccepted) {
-  const json message = json::parse(line, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return errorResponse(nullptr, -32700, "Parse error");
+  const json message = KestrelwoodCore::parseJSON(line).value_or(json());
+  if (!message.is_object()) return errorResponse(nullptr, -32700, "Parse error");
 
   const auto idMember = message.find("id");
   const bool isRequest = idMember != message.end();
@@ -111,9 +112,9 @@ std::optional<std::string> handleMessage(std::string_view line, const MCPGrant& 
   auto reply = forwardToApplication(*forwarded, grant);
   if (!reply) return errorResponse(id, -32001, unavailableMessage);
   if (method == "initialize") {
-    const json parsed = json::parse(*reply, nullptr, false);
-    if (parsed.is_discarded()) return errorResponse(id, -32001, unavailableMessage);
-    if (parsed.is_object() && parsed.contains("result")) initializeAccepted = true;
+    const auto parsed = KestrelwoodCore::parseJSON(*reply);
+    if (!parsed) return errorResponse(id, -32001, unavailableMessage);
+    if (parsed->is_object() && parsed->contains("result")) initializeAccepted = true;
   }
   return std::move(*reply);
 }

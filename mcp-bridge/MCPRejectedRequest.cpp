@@ -1,6 +1,7 @@
 #include "mcp-bridge/MCPRejectedRequest.h"
 
 #include "mcp-bridge/MCPMessageHandling.h"
+#include "core/JSONWriter.h"
 
 namespace OrvantaMCP {
 
@@ -30,8 +31,8 @@ void MCPRejectedRequest::consume(std::string_view bytes) {
       } else if (b == '"') {
         inString_ = false;
         if (readingKey_) {
-          const auto name = nlohmann::json::parse(key_, nullptr, false);
-          isID_ = !name.is_discarded() && name == "id";
+          const auto name = KestrelwoodCore::parseJSON(key_);
+          isID_ = name && *name == "id";
           readingKey_ = false;
         }
       } else if (b == '\\') {
@@ -79,8 +80,8 @@ void MCPRejectedRequest::consume(std::string_view bytes) {
 
 void MCPRejectedRequest::finishMember() {
   if (capturingID_) {
-    const auto value = valueTooLarge_ ? nlohmann::json() : nlohmann::json::parse(value_, nullptr, false);
-    id_ = !valueTooLarge_ && !value.is_discarded() && isUsableID(value) ? value : nlohmann::json(nullptr);
+    const auto value = valueTooLarge_ ? std::nullopt : KestrelwoodCore::parseJSON(value_);
+    id_ = value && isUsableID(*value) ? *value : nlohmann::json(nullptr);
   }
   isID_ = false;
   capturingID_ = false;

@@ -14,6 +14,7 @@
 
 #include "mcp-bridge/MCPMessageHandling.h"
 #include "mcp-bridge/MCPRejectedRequest.h"
+#include "core/JSONWriter.h"
 
 namespace OrvantaMCP {
 using nlohmann::json;
@@ -113,8 +114,8 @@ class Relay {
   Relay(const MCPGrant& grant, int output) : grant_(grant), output_(output) {}
 
   void dispatch(std::string line) {
-    const json message = json::parse(line, nullptr, false);
-    const bool isObject = !message.is_discarded() && message.is_object();
+    const json message = KestrelwoodCore::parseJSON(line).value_or(json());
+    const bool isObject = message.is_object();
     const json* method = isObject && message.contains("method") ? &message["method"] : nullptr;
     const bool hasMethod = method != nullptr && method->is_string();
     const std::string methodName = hasMethod ? method->get<std::string>() : std::string();

@@ -35,9 +35,9 @@ std::expected<nlohmann::ordered_json, ModuleCreatorError> requiredSchema() {
   const auto invalid = std::unexpected(ModuleCreatorError::invalid(QStringLiteral("The AI provider returned an invalid response.")));
   if (marker < 0) return invalid;
   const std::string schema = prompt.mid(marker + qsizetype(std::strlen(schemaMarker))).toStdString();
-  auto parsed = nlohmann::ordered_json::parse(schema, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return invalid;
-  return parsed;
+  auto parsed = KestrelwoodCore::parseOrderedJSON(schema);
+  if (!parsed || !parsed->is_object()) return invalid;
+  return std::move(*parsed);
 }
 
 QString systemText(AIProvider provider) {

@@ -21,6 +21,7 @@
 #include "app/platform/SingleInstance.h"
 #include "app/shell/updates/UpdateArchive.h"
 #include "app/shell/updates/UpdateSignature.h"
+#include "core/JSONWriter.h"
 
 namespace Orvanta {
 
@@ -72,7 +73,9 @@ std::optional<std::vector<std::uint32_t>> versionParts(const QString& version) {
 }
 
 std::optional<SoftwareUpdateItem> parseFeed(const QByteArray& data) {
-  const auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+  const auto json =
+      KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())))
+          .value_or(nlohmann::json());
   if (!json.is_object()) return std::nullopt;
   SoftwareUpdateItem item;
   const auto version = json.find("version");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/Date.h"
 #include "core/JSONWriter.h"
@@ -54,6 +56,46 @@ TEST(JSONWriter, EscapesSlashesAndKeepsOrder) {
                        {.layout = JSONLayout::prettyPrinted}),
             "{\n  \"k\" : [\n    1\n  ]\n}");
   EXPECT_FALSE(writeJSON(nlohmann::json(std::numeric_limits<double>::infinity())).has_value());
+}
+
+TEST(JSONWriter, PrettyLayoutOfNestedAndEmptyContainers) {
+  const auto value = nlohmann::ordered_json::parse(R"({"a":[{},[],{"b":[1,{"c":null}]}],"d":{}})");
+  EXPECT_EQ(*writeJSON(value), R"({"a":[{},[],{"b":[1,{"c":null}]}],"d":{}})");
+  EXPECT_EQ(*writeJSON(value, {.layout = JSONLayout::prettyPrinted}),
+            "{\n  \"a\" : [\n    {},\n    [],\n    {\n      \"b\" : [\n        1,\n        {\n          \"c\" : null\n"
+            "        }\n      ]\n    }\n  ],\n  \"d\" : {}\n}");
+}
+
+static std::string nestedText(int depth, char open, char close) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open == '{' ? "{\"k\":" : "[";
+  text += "0";
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(JSONWriter, ParsingRefusesDeepNestingAndWritingNeverRecurses) {
+  for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+    EXPECT_TRUE(parseJSON(nestedText(maximumJSONDepth, open, close)).has_value()) << open;
+    EXPECT_TRUE(parseOrderedJSON(nestedText(maximumJSONDepth, open, close)).has_value()) << open;
+    EXPECT_FALSE(parseJSON(nestedText(maximumJSONDepth + 1, open, close)).has_value()) << open;
+    EXPECT_FALSE(parseOrderedJSON(nestedText(100'000, open, close)).has_value()) << open;
+    EXPECT_FALSE(jsonNestingWithin(nestedText(100'000, open, close))) << open;
+  }
+  EXPECT_FALSE(parseJSON("[1,").has_value());
+  EXPECT_FALSE(jsonNestingWithin("{\"a\":}"));
+
+  // A value built in the program can be deeper than any accepted text.
+  nlohmann::json deep = 1;
+  for (int i = 0; i < 100'000; ++i) {
+    nlohmann::json outer = nlohmann::json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  const auto written = writeJSON(deep);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->size(), 200'001u);
+  EXPECT_EQ(written->substr(99'998, 5), "[[1]]");
 }
 
 TEST(Date, ISO8601WholeSecondsInUTC) {
