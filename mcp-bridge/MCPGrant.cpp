@@ -1,4 +1,5 @@
 #include "mcp-bridge/MCPGrant.h"
+
 #include "core/JSONWriter.h"
 
 #include <fcntl.h>
@@ -6,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -18,17 +18,12 @@ namespace {
 std::unexpected<MCPFailure> fails(MCPFailure failure) { return std::unexpected(std::move(failure)); }
 std::unexpected<MCPFailure> systemFails(int number) { return fails(std::error_code(number, std::generic_category())); }
 
-fs::path runtimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime != '\0') return fs::path(runtime);
-  return fs::path("/run/user") / std::to_string(::getuid());
-}
-
 }  // namespace
 
-std::string expectedSocketPath(const KestrelwoodCore::UUID& owner) {
-  return (runtimeFolder() / ("orvan-mcp-" + std::to_string(::getuid()) + "-" + owner.uuidString()) / "rpc.sock")
-      .string();
+MCPResult<std::string> expectedSocketPath(const KestrelwoodCore::UUID& owner) {
+  auto path = KestrelwoodCore::endpointSocketPath(KestrelwoodCore::mcpSocketFolderPrefix, owner.uuidString());
+  if (!path) return fails(path.error());
+  return path->string();
 }
 
 bool isCleanOfSymbolicLinks(const fs::path& path) {
@@ -46,6 +41,9 @@ MCPResult<void> checkPrivateItem(const fs::path& path, unsigned mode) {
 }
 
 MCPResult<MCPGrant> loadGrant(const fs::path& given) {
+  // Without the runtime folder no socket path can pass: that is said first,
+  // in the application's own words.
+  if (auto runtime = KestrelwoodCore::userRuntimeFolder(); !runtime) return fails(runtime.error());
   // A relative path is taken from the working folder, as a file URL would be.
   std::error_code error;
   const fs::path file = fs::absolute(given, error);
@@ -102,7 +100,9 @@ MCPResult<MCPGrant> loadGrant(const fs::path& given) {
   grant.socket = json["socket"].get<std::string>();
 
   if (grant.token.size() != tokenBytes) return fails(MCPConnectionError::invalidGrant);
-  if (grant.socket != expectedSocketPath(grant.owner)) return fails(MCPConnectionError::invalidGrant);
+  const auto socket = expectedSocketPath(grant.owner);
+  if (!socket) return fails(socket.error());
+  if (grant.socket != *socket) return fails(MCPConnectionError::invalidGrant);
   return grant;
 }
 

@@ -7,18 +7,20 @@
 #include <system_error>
 #include <variant>
 
+#include "core/SocketFolder.h"
 #include "core/UUID.h"
 
 namespace OrvantaMCP {
 
 enum class MCPConnectionError { unavailable, invalidGrant, tooLarge };
 
-// A bridge failure: one of the bridge's own cases, or the system or decoding
-// error of the step that failed, passed on as it came.
+// A bridge failure: one of the bridge's own cases, the system or decoding
+// error of the step that failed, passed on as it came, or the missing runtime
+// folder, which the bridge names as the application does.
 struct MCPDecodingError {
   std::string what;
 };
-using MCPFailure = std::variant<MCPConnectionError, std::error_code, MCPDecodingError>;
+using MCPFailure = std::variant<MCPConnectionError, std::error_code, MCPDecodingError, KestrelwoodCore::SocketFolderError>;
 
 template <typename T>
 using MCPResult = std::expected<T, MCPFailure>;
@@ -33,8 +35,9 @@ inline constexpr std::size_t grantFileLimit = 4096;
 inline constexpr std::size_t tokenBytes = 72;
 
 // "$XDG_RUNTIME_DIR/orvan-mcp-<uid>-<OWNER>/rpc.sock", the one socket path a
-// grant may name (the folder the application's server makes).
-std::string expectedSocketPath(const KestrelwoodCore::UUID& owner);
+// grant may name (the folder the application's server makes, by the same
+// rule); fails without an absolute $XDG_RUNTIME_DIR.
+MCPResult<std::string> expectedSocketPath(const KestrelwoodCore::UUID& owner);
 
 // True when the absolute path reaches its item through no symbolic link.
 bool isCleanOfSymbolicLinks(const std::filesystem::path& path);

@@ -215,7 +215,12 @@ int runBridge(std::span<char* const> arguments) {
   auto grant = loadGrant(arguments[2]);
   MCPResult<void> relayed = grant ? relayStandardInput(*grant) : std::unexpected(grant.error());
   if (!relayed) {
-    std::cerr << "Orvanta MCP connection unavailable. Keep Orvanta running and enable MCP in Settings.\n";
+    // The one failure the user can fix outside Orvanta is named; the rest share the fixed line.
+    if (const auto* folder = std::get_if<KestrelwoodCore::SocketFolderError>(&relayed.error())) {
+      std::cerr << KestrelwoodCore::message(*folder) << '\n';
+    } else {
+      std::cerr << "Orvanta MCP connection unavailable. Keep Orvanta running and enable MCP in Settings.\n";
+    }
     return 1;
   }
   return 0;

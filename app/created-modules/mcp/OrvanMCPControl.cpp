@@ -106,7 +106,9 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
   const fs::path file = grantFile();
   OrvanMCPGrant grant;
   if (!holdsItem(file)) {
-    grant = makeMCPGrant();
+    auto made = makeMCPGrant();
+    if (!made) return std::unexpected(made.error());
+    grant = std::move(*made);
   } else {
     auto stored = readMCPGrantFile(file);
     if (!stored) return std::unexpected(stored.error());

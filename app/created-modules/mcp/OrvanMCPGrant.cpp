@@ -12,16 +12,20 @@ namespace Orvanta {
 namespace fs = std::filesystem;
 using KestrelwoodCore::UUID;
 
-OrvanMCPGrant makeMCPGrant() {
+OrvanCapabilityResult<OrvanMCPGrant> makeMCPGrant() {
   OrvanMCPGrant grant;
   grant.owner = UUID::random().uuidString();
   grant.token = UUID::random().uuidString() + UUID::random().uuidString();
-  grant.socket = mcpSocketPath(grant.owner);
+  auto socket = mcpSocketPath(grant.owner);
+  if (!socket) return std::unexpected(socket.error());
+  grant.socket = std::move(*socket);
   return grant;
 }
 
-std::string mcpSocketPath(std::string_view owner) {
-  return (PrivateEndpointFiles::socketFolder("orvan-mcp-", owner) / PrivateEndpointFiles::socketFileName).string();
+OrvanCapabilityResult<std::string> mcpSocketPath(std::string_view owner) {
+  auto folder = PrivateEndpointFiles::socketFolder(KestrelwoodCore::mcpSocketFolderPrefix, owner);
+  if (!folder) return std::unexpected(folder.error());
+  return (*folder / PrivateEndpointFiles::socketFileName).string();
 }
 
 std::string mcpOwnerLabel(std::string_view owner) { return "mcp-" + std::string(owner); }
@@ -74,7 +78,9 @@ OrvanCapabilityResult<OrvanMCPGrant> readMCPGrantFile(const fs::path& file) {
 }
 
 OrvanCapabilityResult<void> checkMCPGrant(const OrvanMCPGrant& grant, const fs::path& file) {
-  if (grant.token.size() != mcpTokenBytes || grant.socket != mcpSocketPath(grant.owner)) {
+  const auto socket = mcpSocketPath(grant.owner);
+  if (!socket) return std::unexpected(socket.error());
+  if (grant.token.size() != mcpTokenBytes || grant.socket != *socket) {
     return std::unexpected<OrvanCapabilityError>(PrivateEndpointFiles::corruptFileError(file));
   }
   return {};

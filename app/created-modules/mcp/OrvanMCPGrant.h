@@ -26,10 +26,12 @@ struct OrvanMCPGrant {
 inline constexpr std::size_t mcpGrantFileByteLimit = 4096;
 inline constexpr std::size_t mcpTokenBytes = 72;
 
-// A fresh owner and token from the system's random source.
-OrvanMCPGrant makeMCPGrant();
-// "<runtime folder>/orvan-mcp-<uid>-<OWNER>/rpc.sock", the one path a grant may name.
-std::string mcpSocketPath(std::string_view owner);
+// A fresh owner and token from the system's random source; fails only
+// without a runtime folder for the socket.
+OrvanCapabilityResult<OrvanMCPGrant> makeMCPGrant();
+// "<runtime folder>/orvan-mcp-<uid>-<OWNER>/rpc.sock", the one path a grant
+// may name; the bridge checks it by the same rule.
+OrvanCapabilityResult<std::string> mcpSocketPath(std::string_view owner);
 // The label under which the capability runtime keeps MCP work.
 std::string mcpOwnerLabel(std::string_view owner);
 std::filesystem::path mcpGrantFolder(const std::filesystem::path& workspaceRoot);
@@ -46,7 +48,8 @@ OrvanCapabilityResult<void> verifyPrivateItem(const std::filesystem::path& path,
 // The private-item check with 0600, at most 4,096 bytes, then the JSON
 // decoded; start adds the token and socket checks (checkMCPGrant).
 OrvanCapabilityResult<OrvanMCPGrant> readMCPGrantFile(const std::filesystem::path& file);
-// A 72-byte token and this user's socket path for the owner; else "corrupt file".
+// A 72-byte token and this user's socket path for the owner; else "corrupt
+// file" (or the runtime folder's refusal).
 OrvanCapabilityResult<void> checkMCPGrant(const OrvanMCPGrant& grant, const std::filesystem::path& file);
 
 }  // namespace Orvanta

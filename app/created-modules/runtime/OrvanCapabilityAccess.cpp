@@ -107,7 +107,8 @@ OrvanCapabilityReply OrvanCapabilityAccess::enableAccess(const AIJSONValue& argu
     return capabilityFailure("permission_denied", "Agent access was not enabled.");
   }
   const auto grant = makeCapabilityGrant(std::move(capabilities));
-  if (auto written = writeCapabilityGrant(environment_.workspaceRoot, grant); !written) {
+  if (!grant) return std::unexpected(grant.error());
+  if (auto written = writeCapabilityGrant(environment_.workspaceRoot, *grant); !written) {
     return std::unexpected(written.error());
   }
   // A failed start removes the grant file with its token: an unused secret

@@ -12,17 +12,21 @@ namespace Orvanta {
 namespace fs = std::filesystem;
 using KestrelwoodCore::UUID;
 
-OrvanCapabilityGrant makeCapabilityGrant(std::set<std::string> capabilities) {
+OrvanCapabilityResult<OrvanCapabilityGrant> makeCapabilityGrant(std::set<std::string> capabilities) {
   OrvanCapabilityGrant grant;
   grant.owner = UUID::random().uuidString();
   grant.token = UUID::random().uuidString() + UUID::random().uuidString();
-  grant.socket = agentSocketPath(grant.owner);
+  auto socket = agentSocketPath(grant.owner);
+  if (!socket) return std::unexpected(socket.error());
+  grant.socket = std::move(*socket);
   grant.capabilities = std::move(capabilities);
   return grant;
 }
 
-std::string agentSocketPath(std::string_view owner) {
-  return (PrivateEndpointFiles::socketFolder("orvan-agent-", owner) / PrivateEndpointFiles::socketFileName).string();
+OrvanCapabilityResult<std::string> agentSocketPath(std::string_view owner) {
+  auto folder = PrivateEndpointFiles::socketFolder(KestrelwoodCore::agentSocketFolderPrefix, owner);
+  if (!folder) return std::unexpected(folder.error());
+  return (*folder / PrivateEndpointFiles::socketFileName).string();
 }
 
 fs::path grantFolder(const fs::path& workspaceRoot) { return workspaceRoot / "Agent Access"; }
@@ -70,7 +74,9 @@ OrvanCapabilityResult<OrvanCapabilityGrant> readCapabilityGrant(const fs::path& 
   if (!json) return std::unexpected<OrvanCapabilityError>(OrvanSystemError{json.error().message()});
   auto grant = decodeCapabilityGrant(*json);
   if (!grant) return std::unexpected<OrvanCapabilityError>(OrvanSystemError{grant.error().message()});
-  if (!UUID::parse(grant->owner) || grant->token.size() != 72 || grant->socket != agentSocketPath(grant->owner)) {
+  const auto socket = agentSocketPath(grant->owner);
+  if (!socket) return std::unexpected(socket.error());
+  if (!UUID::parse(grant->owner) || grant->token.size() != 72 || grant->socket != *socket) {
     return corrupt();
   }
   for (const auto& id : grant->capabilities) {

@@ -24,10 +24,11 @@ struct OrvanCapabilityGrant {
 
 inline constexpr std::size_t grantFileByteLimit = 16384;
 
-// A fresh owner and token from the system's random source.
-OrvanCapabilityGrant makeCapabilityGrant(std::set<std::string> capabilities);
+// A fresh owner and token from the system's random source; fails only
+// without a runtime folder for the socket.
+OrvanCapabilityResult<OrvanCapabilityGrant> makeCapabilityGrant(std::set<std::string> capabilities);
 // "<runtime folder>/orvan-agent-<uid>-<owner>/rpc.sock".
-std::string agentSocketPath(std::string_view owner);
+OrvanCapabilityResult<std::string> agentSocketPath(std::string_view owner);
 std::filesystem::path grantFolder(const std::filesystem::path& workspaceRoot);
 std::filesystem::path grantFilePath(const std::filesystem::path& workspaceRoot);
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/platform/SingleInstance.h"
 #include "core/UUID.h"
 
 namespace Orvanta::PrivateEndpointFiles {
@@ -66,9 +65,10 @@ bool isCleanOfSymbolicLinks(const fs::path& path) {
   return resolved == path.lexically_normal();
 }
 
-fs::path socketFolder(std::string_view prefix, std::string_view owner) {
-  const fs::path runtime = SingleInstanceLock::defaultFolder().toStdString();
-  return runtime / (std::string(prefix) + std::to_string(::getuid()) + "-" + std::string(owner));
+OrvanCapabilityResult<fs::path> socketFolder(std::string_view prefix, std::string_view owner) {
+  auto folder = KestrelwoodCore::endpointSocketFolder(prefix, owner);
+  if (!folder) return fails(OrvanSystemError{std::string(KestrelwoodCore::message(folder.error()))});
+  return std::move(*folder);
 }
 
 OrvanCapabilityResult<void> preparePrivateFolder(const fs::path& folder) {

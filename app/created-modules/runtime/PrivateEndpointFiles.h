@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
+#include "core/SocketFolder.h"
 
 namespace Orvanta::PrivateEndpointFiles {
 
@@ -16,11 +17,12 @@ namespace Orvanta::PrivateEndpointFiles {
 // part that does not exist yet is taken as written).
 bool isCleanOfSymbolicLinks(const std::filesystem::path& path);
 
-// "<runtime folder>/<prefix><uid>-<owner>": the agent's prefix is
-// "orvan-agent-", the MCP server's "orvan-mcp-". The runtime folder is
-// $XDG_RUNTIME_DIR (per user, 0700).
-std::filesystem::path socketFolder(std::string_view prefix, std::string_view owner);
-inline constexpr std::string_view socketFileName = "rpc.sock";
+// "<runtime folder>/<prefix><uid>-<owner>" by the rule the MCP bridge
+// shares (core/SocketFolder.h): the agent's prefix is "orvan-agent-", the MCP
+// server's "orvan-mcp-". Without an absolute $XDG_RUNTIME_DIR it fails with
+// the core's one text.
+OrvanCapabilityResult<std::filesystem::path> socketFolder(std::string_view prefix, std::string_view owner);
+inline constexpr std::string_view socketFileName = KestrelwoodCore::endpointSocketFileName;
 
 // Creates the folder and its parents with mode 0700 (an existing one is
 // fine), then requires it to be owned by the user with mode exactly 0700.

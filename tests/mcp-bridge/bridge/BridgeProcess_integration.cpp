@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/SocketFolder.h"
 #include "core/UUID.h"
 
 namespace {
@@ -183,7 +184,8 @@ class BridgeProcessTest : public ::testing::Test {
     ::chmod(grantFile().c_str(), 0600);
   }
 
-  Bridge start(std::vector<std::string> arguments, const fs::path& folder = {}) {
+  // `runtime` replaces the private XDG_RUNTIME_DIR; "unset" leaves it out.
+  Bridge start(std::vector<std::string> arguments, const fs::path& folder = {}, std::string runtime = {}) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -198,7 +200,9 @@ class BridgeProcessTest : public ::testing::Test {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_.string(), "ASAN_OPTIONS=detect_leaks=1"};
+    if (runtime.empty()) runtime = runtime_.string();
+    std::vector<std::string> environment{"ASAN_OPTIONS=detect_leaks=1"};
+    if (runtime != "unset") environment.push_back("XDG_RUNTIME_DIR=" + runtime);
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -445,6 +449,20 @@ TEST_F(BridgeProcessTest, ARelativeGrantPathIsTakenFromTheWorkingFolder) {
   bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
   EXPECT_TRUE(bridge.nextLine()->contains("result"));
   EXPECT_EQ(bridge.finish().first, 0);
+}
+
+TEST_F(BridgeProcessTest, WithoutAnAbsoluteRuntimeFolderTheBridgeSaysSoAsTheApplicationDoes) {
+  ApplicationServer server(socketPath(), echo);
+  const std::string refusal =
+      std::string(KestrelwoodCore::message(KestrelwoodCore::SocketFolderError::noRuntimeFolder)) + "\n";
+  for (const std::string runtime : {"unset", "relative/runtime"}) {
+    SCOPED_TRACE(runtime);
+    Bridge bridge = start({"--grant", grantFile().string()}, {}, runtime);
+    const auto [status, errors] = bridge.finish();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, refusal);
+  }
+  EXPECT_TRUE(server.received().empty());
 }
 
 TEST_F(BridgeProcessTest, AGrantOfExactly4096BytesIsRead) {

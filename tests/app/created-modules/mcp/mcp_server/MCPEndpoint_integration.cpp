@@ -1,7 +1,7 @@
 // The MCP endpoint on its real socket and files: enabling behind consent,
-// the grant's reuse and renewal, the file checks, a second instance and a
-// stale socket, the JSON-RPC rules, the routes of a tool call, one call at a
-// time and cancellation.
+// the grant's reuse and renewal, the file checks, the runtime folder, a
+// second instance and a stale socket, the JSON-RPC rules, the routes of a
+// tool call, one call at a time and cancellation.
 #include <QCoreApplication>
 #include <QFile>
 
@@ -13,8 +13,10 @@
 #include <fstream>
 
 #include "app/created-modules/mcp/OrvanMCPTools.h"
+#include "app/created-modules/runtime/PrivateEndpointFiles.h"
 #include "app/created-modules/runtime/OrvanCapabilityFraming.h"
 #include "tests/app/created-modules/mcp/mcp_server/MCPServerFixture.h"
+#include "core/SocketFolder.h"
 #include "tests/app/created-modules/runtime/capability_access/AgentSocketClient.h"
 
 namespace Orvanta {
@@ -60,7 +62,7 @@ TEST_F(MCPEndpointTest, EnablingAsksFirstThenServesFromAPrivateGrant) {
   EXPECT_TRUE(store().boolValue(OrvanMCPControl::enabledKey));
   const OrvanMCPGrant grant = *control_->grant();
   EXPECT_EQ(grant.token.size(), 72u);
-  EXPECT_EQ(grant.socket, mcpSocketPath(grant.owner));
+  EXPECT_EQ(grant.socket, mcpSocketPath(grant.owner).value());
   EXPECT_EQ(modeOf(control_->grantFile().parent_path()), 0700u);
   EXPECT_EQ(modeOf(control_->grantFile()), 0600u);
   EXPECT_EQ(modeOf(fs::path(grant.socket).parent_path()), 0700u);
@@ -122,7 +124,7 @@ TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateOrNotThisUsers) {
       {body(grant.token, grant.socket, 4096 - valid.size() + 1), 0600, corrupt},
       {body(grant.token, grant.socket, 4096 - valid.size()), 0600, "started"},
       {body(grant.token.substr(1), grant.socket), 0600, corrupt},
-      {body(grant.token, mcpSocketPath(makeMCPGrant().owner)), 0600, corrupt},
+      {body(grant.token, mcpSocketPath(makeMCPGrant()->owner).value()), 0600, corrupt},
   };
   for (const auto& each : cases) {
     writeFile(file, each.bytes, each.mode);
@@ -136,6 +138,28 @@ TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateOrNotThisUsers) {
   fs::create_symlink(root() / "elsewhere.json", file);
   EXPECT_EQ(describeStart(), noPermission);
   EXPECT_FALSE(control_->storedGrant());
+}
+
+TEST_F(MCPEndpointTest, WithoutAnAbsoluteRuntimeFolderEveryEndpointRefusesWithTheSharedText) {
+  const std::string refusal(KestrelwoodCore::message(KestrelwoodCore::SocketFolderError::noRuntimeFolder));
+  for (const char* runtime : {static_cast<const char*>(nullptr), "relative/runtime"}) {
+    SCOPED_TRACE(runtime ? runtime : "unset");
+    if (runtime)
+      ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(describeStart(), refusal);
+    EXPECT_FALSE(fs::exists(control_->grantFile()));
+    const auto agent = PrivateEndpointFiles::socketFolder(KestrelwoodCore::agentSocketFolderPrefix, "OWNER");
+    ASSERT_FALSE(agent);
+    EXPECT_EQ(describe(agent.error()), refusal);
+  }
+  // A grant from a session that had the folder is refused by the same words.
+  ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+  ASSERT_EQ(describeStart(), "started");
+  control_->tearDown();
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(describeStart(), refusal);
 }
 
 TEST_F(MCPEndpointTest, ASecondInstanceIsRefusedAndAStaleSocketIsReplaced) {
