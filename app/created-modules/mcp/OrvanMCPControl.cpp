@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include "app/ai/chat/AITurnVisualAttachments.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIControlArguments.h"
@@ -52,10 +54,63 @@ QCoro::Task<void> revokeOwner(std::shared_ptr<OrvanCapabilityAccess> access, std
 
 }  // namespace
 
+// The requests the socket handed over and that have no answer yet, each with
+// its id (discarded for a notification), so that one whose access ends while
+// it waits is refused at once rather than left to the closing socket. The
+// socket's thread adds; the main thread answers, each request exactly once.
+struct OrvanMCPControl::OwedAnswers {
+  struct Owed {
+    AIJSONValue id;
+    OrvanCapabilitySocket::Responder respond;
+  };
+
+  std::uint64_t add(AIJSONValue id, OrvanCapabilitySocket::Responder respond) {
+    std::lock_guard lock(mutex);
+    owed.emplace(++next, Owed{std::move(id), std::move(respond)});
+    return next;
+  }
+
+  void answer(std::uint64_t key, AIJSONValue value) {
+    std::optional<Owed> taken;
+    {
+      std::lock_guard lock(mutex);
+      const auto found = owed.find(key);
+      if (found == owed.end()) return;  // refused already
+      taken = std::move(found->second);
+      owed.erase(found);
+    }
+    taken->respond(std::move(value));
+  }
+
+  // A notification still gets nothing.
+  void refuseAll(std::string_view text) {
+    std::map<std::uint64_t, Owed> taken;
+    {
+      std::lock_guard lock(mutex);
+      taken.swap(owed);
+    }
+    for (auto& [key, each] : taken) {
+      each.respond(each.id.is_discarded() ? noReply() : mcpErrorResponse(each.id, -32001, text));
+    }
+  }
+
+  std::size_t count() const {
+    std::lock_guard lock(mutex);
+    return owed.size();
+  }
+
+  mutable std::mutex mutex;
+  std::map<std::uint64_t, Owed> owed;
+  std::uint64_t next = 0;
+};
+
 OrvanMCPControl::OrvanMCPControl(OrvanMCPEnvironment environment)
     : environment_(std::move(environment)),
       chatGPTConnection_(std::make_unique<OrvanMCPChatGPTConnection>(environment_.keychain)),
-      context_(std::make_unique<QObject>()) {}
+      context_(std::make_unique<QObject>()),
+      owed_(std::make_shared<OwedAnswers>()) {}
+
+std::size_t OrvanMCPControl::unansweredRequests() const { return owed_->count(); }
 
 OrvanMCPControl::~OrvanMCPControl() {
   installMCPOwnerCheck({});
@@ -129,29 +184,44 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
   }
 
   // The server's thread hands each request to the main thread; one posted
-  // after this object is gone is dropped with its context.
+  // after this object is gone is dropped with its context (tear down has
+  // answered it).
   QPointer<OrvanMCPControl> self(this);
   QPointer<QObject> context = context_.get();
-  auto handler = [self, context](AIJSONValue request, std::stop_token stop, OrvanCapabilitySocket::Responder respond) {
+  const std::shared_ptr<OwedAnswers> owed = owed_;
+  auto handler = [self, context, owed](AIJSONValue request, std::stop_token stop,
+                                       OrvanCapabilitySocket::Responder respond) {
+    const std::uint64_t key = owed->add(request.contains("id") ? request["id"] : noReply(), std::move(respond));
     QMetaObject::invokeMethod(
         context.data(),
-        [self, request = std::move(request), stop, respond = std::move(respond)]() mutable {
+        [self, owed, key, request = std::move(request), stop]() mutable {
           if (!self) {
             // A notification gets no answer, even now.
-            respond(request.contains("id") ? mcpErrorResponse(request["id"], -32001, "MCP access is disabled.")
-                                           : noReply());
+            owed->answer(key, request.contains("id") ? mcpErrorResponse(request["id"], -32001, "MCP access is disabled.")
+                                                     : noReply());
             return;
           }
-          [](QPointer<OrvanMCPControl> self, AIJSONValue request, std::stop_token stop,
-             OrvanCapabilitySocket::Responder respond) -> QCoro::Task<void> {
+          [](QPointer<OrvanMCPControl> self, std::shared_ptr<OwedAnswers> owed, std::uint64_t key,
+             AIJSONValue request, std::stop_token stop) -> QCoro::Task<void> {
             auto handling = self->handle(std::move(request), stop);
             AIJSONValue answer = co_await handling;
-            respond(std::move(answer));
-          }(self, std::move(request), stop, std::move(respond));
+            owed->answer(key, std::move(answer));
+          }(self, owed, key, std::move(request), stop);
         },
         Qt::QueuedConnection);
   };
-  auto server = OrvanCapabilitySocket::make(grant.socket, requestTimeoutSeconds, maximumResponseBytes, handler);
+  const std::uint64_t serving = ++serving_;
+  OrvanCapabilitySocket::Options options;
+  options.lineDeadline = environment_.requestLineDeadline;
+  options.unreadableLineAnswer = [] { return mcpErrorResponse(nullptr, -32700, "Parse error"); };
+  options.failed = [self, context, serving](std::string description) {
+    QMetaObject::invokeMethod(
+        context.data(), [self, serving, description] { if (self) self->endpointFailed(serving, description); },
+        Qt::QueuedConnection);
+  };
+  options.poll = environment_.socketPoll;
+  auto server = OrvanCapabilitySocket::make(grant.socket, requestTimeoutSeconds, maximumResponseBytes, handler,
+                                            std::move(options));
   if (!server) return std::unexpected(server.error());
   if (auto written = PrivateEndpointFiles::writePrivateFile(file, encodeMCPGrantFile(grant)); !written) {
     (*server)->stop();
@@ -178,8 +248,10 @@ void OrvanMCPControl::tearDown() {
   if (grant_) socketFolder = fs::path(grant_->socket).parent_path();
   grant_.reset();
   setEnabled(false);
-  // The waiting handling removes the entry and answers.
+  // The waiting handling removes the entry; its answer comes too late.
   for (const auto& [key, source] : requests_) source->request_stop();
+  // Whatever waits is refused now, while the socket can still say so.
+  owed_->refuseAll(unauthorized);
   if (socket_) {
     socket_->stop();
     socket_.reset();
@@ -188,6 +260,14 @@ void OrvanMCPControl::tearDown() {
     std::error_code ignored;
     fs::remove_all(*socketFolder, ignored);
   }
+}
+
+void OrvanMCPControl::endpointFailed(std::uint64_t serving, const std::string& description) {
+  if (serving != serving_ || !socket_) return;
+  // The user's choice stays: the next launch, or enabling again, serves anew.
+  tearDown();
+  setErrorMessage(QStringLiteral("MCP access stopped: waiting for connections failed (%1). Enable MCP access again.")
+                      .arg(qtext(description)));
 }
 
 void OrvanMCPControl::stop() {

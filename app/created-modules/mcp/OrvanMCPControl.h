@@ -8,11 +8,14 @@
 // the process; the model and the capability access are held weakly.
 // Thread: main thread; the socket's requests are posted here. Failures of
 // start() and enable() are OrvanCapabilityError values whose description the
-// settings show; stop() and tearDown() never fail.
+// settings show; stop() and tearDown() never fail. A socket that stops by
+// itself turns access off with its reason as errorMessage. Every request the
+// socket handed over gets one answer: when access ends first, the refusal.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <expected>
@@ -36,12 +39,19 @@ class KeychainStore;
 class OrvanCapabilityAccess;
 class UserDefaults;
 
+// A peer that has not sent its whole request line by then is closed, and
+// meanwhile yields its connection slot to a newcomer.
+inline constexpr std::chrono::milliseconds mcpRequestLineDeadline{5000};
+
 struct OrvanMCPEnvironment {
   std::filesystem::path root;        // the AI Workspace folder
   UserDefaults* defaults = nullptr;  // not owned; outlives the control
   // Modal: true only for "Enable MCP access".
   std::function<bool()> askConsent;
   std::shared_ptr<KeychainStore> keychain;  // the tunnel's runtime keys
+  std::chrono::milliseconds requestLineDeadline = mcpRequestLineDeadline;
+  // The socket's wait for events; tests make it fail.
+  std::function<int(pollfd* descriptors, nfds_t count, int timeoutMs)> socketPoll{};
 };
 
 class OrvanMCPControl : public QObject, public OrvanMCPControlling {
@@ -85,6 +95,8 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   const std::optional<OrvanMCPGrant>& grant() const { return grant_; }
   bool isBusy() const { return busy_; }
   const std::filesystem::path& root() const { return environment_.root; }
+  // Requests the socket handed over that have no answer yet (any thread).
+  std::size_t unansweredRequests() const;
   std::filesystem::path grantFile() const { return mcpGrantFilePath(environment_.root); }
   UserDefaults* defaults() const { return environment_.defaults; }
 
@@ -114,8 +126,11 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   void errorMessageChanged();
 
  private:
+  struct OwedAnswers;
   void setEnabled(bool enabled);
   void setErrorMessage(std::optional<QString> text);
+  // The socket stopped serving by itself.
+  void endpointFailed(std::uint64_t serving, const std::string& description);
   struct RuntimeAnswer {
     QString text;
     bool failed = false;
@@ -132,6 +147,8 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   std::optional<QString> errorMessage_;
   std::unique_ptr<QObject> context_;  // the socket's requests are posted to it
   std::unique_ptr<OrvanCapabilitySocket> socket_;
+  std::uint64_t serving_ = 0;  // counts socket servers made, so an old one's late failure is ignored
+  std::shared_ptr<OwedAnswers> owed_;
   std::optional<OrvanMCPGrant> grant_;
   bool busy_ = false;
   // The running tool call's stop source, keyed by the JSON text of its id.
