@@ -119,12 +119,18 @@ struct Bridge {
   }
   // The next reply line, or none after the time limit.
   std::optional<json> nextLine(std::chrono::milliseconds limit = 5000ms) {
+    const auto line = nextText(limit);
+    if (!line) return std::nullopt;
+    return json::parse(*line);
+  }
+  // The same unread.
+  std::optional<std::string> nextText(std::chrono::milliseconds limit = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       if (const auto end = pendingOutput.find('\n'); end != std::string::npos) {
         const std::string line = pendingOutput.substr(0, end);
         pendingOutput.erase(0, end + 1);
-        return json::parse(line);
+        return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
@@ -448,6 +454,60 @@ TEST_F(BridgeProcessTest, ARelativeGrantPathIsTakenFromTheWorkingFolder) {
   Bridge bridge = start({"--grant", "MCP/grant.json"}, root_);
   bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
   EXPECT_TRUE(bridge.nextLine()->contains("result"));
+  EXPECT_EQ(bridge.finish().first, 0);
+}
+
+TEST_F(BridgeProcessTest, JSONNestedTooDeepIsRefusedOnEveryPathAndTheBridgeGoesOn) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // The application answers with a result 100,000 deep.
+  const auto deepReply = [&](const json& id) {
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + nested(100'000) + "}";
+  };
+  ApplicationServer server(socketPath(), [&](const json& request) -> std::optional<std::string> {
+    return deepReply(request["id"]);
+  });
+  const std::string good = json{{"owner", owner_.uuidString()}, {"token", token_}, {"socket", socketPath()}}.dump();
+  const std::string grantHead = good.substr(0, good.size() - 1) + ",\"pad\":";
+  struct Case {
+    const char* path;
+    std::string grant;  // the grant file's text
+    std::string line;   // one line on standard input
+    std::string outcome;
+  };
+  const std::string failure = "exit 1: " + failureLine;
+  const std::vector<Case> cases{
+      {"an input line 100,000 deep", good, std::string(100'000, '[') + "\n", "-32004 null"},
+      {"an input line within the limit nesting 30,000 deep", good,
+       R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"deep":)" + nested(30'000) + "}}\n", "-32700 null"},
+      {"the application's reply to initialize", good, R"({"jsonrpc":"2.0","id":2,"method":"initialize"})" "\n",
+       "-32001 2"},
+      {"a grant file 100,000 deep", grantHead + nested(100'000) + "}", "", failure},
+      {"a grant file within its 4,096 bytes nesting 1,500 deep", grantHead + nested(1'500) + "}", "", failure},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.path);
+    writeGrant(each.grant);
+    Bridge bridge = start();
+    if (each.line.empty()) {
+      const auto [status, errors] = bridge.finish();
+      EXPECT_EQ("exit " + std::to_string(status) + ": " + errors, each.outcome);
+      continue;
+    }
+    bridge.send(each.line);
+    const auto reply = bridge.nextLine();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->at("error").at("code").dump() + " " + reply->at("id").dump(), each.outcome);
+    // The refusal left the handshake fresh and the bridge reading.
+    bridge.send(R"({"jsonrpc":"2.0","id":"next","method":"tools/list"})" "\n");
+    EXPECT_EQ(bridge.nextLine()->at("error").at("code"), -32002);
+    EXPECT_EQ(bridge.finish().first, 0);
+  }
+  // Only the initialize was forwarded; a reply the bridge has no need to read is relayed as it came.
+  EXPECT_EQ(server.received().size(), 1u);
+  writeGrant(good);
+  Bridge bridge = start();
+  bridge.send(R"({"jsonrpc":"2.0","id":3,"method":"ping"})" "\n");
+  EXPECT_EQ(bridge.nextText(), deepReply(3));
   EXPECT_EQ(bridge.finish().first, 0);
 }
 
