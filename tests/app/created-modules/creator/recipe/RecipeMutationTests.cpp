@@ -34,7 +34,7 @@ TEST(RecipeMutations, DeepNestingWithinTheCapIsRefused) {
   const std::string deep = prefix + std::string(60000, '[') + std::string(60000, ']') + "}";
   const auto result = parseModuleRecipe(QByteArray::fromStdString(deep));
   ASSERT_FALSE(result);
-  EXPECT_EQ(message(result.error()), QStringLiteral("Missing or unsupported module fields."));
+  EXPECT_EQ(message(result.error()), QStringLiteral("The recipe is not valid JSON."));
 }
 
 }  // namespace
