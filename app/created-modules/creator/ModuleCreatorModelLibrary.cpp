@@ -63,11 +63,16 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
     }
   }
   if (!failure) {
-    auto readingTest = onStorage<ModuleStorageResult<std::optional<ModuleLocalTestReport>>>(
-        storage, [](const Storage& s) { return s.loadLocalTest(); });
+    // A broken diagnostic counts as none; it is kept aside so that the next
+    // check does not write over it. One the system could not read at all
+    // (permissions, a full disk) stays where it is.
+    auto readingTest = onStorage<ModuleStorageResult<std::optional<ModuleLocalTestReport>>>(storage, [](const Storage& s) {
+      auto read = s.loadLocalTest();
+      if (!read && read.error().kind != ModuleStorageError::Kind::fileSystem) (void)s.setLocalTestAside();
+      return read;
+    });
     auto report = co_await readingTest;
     if (!self) co_return completion.finish();
-    // A broken diagnostic counts as none and stays on disk.
     setLocalTest(report ? *report : std::nullopt);
     if (localTest_ && localTest_->status == ModuleLocalTestReport::Status::running) {
       localTest_->status = ModuleLocalTestReport::Status::interrupted;

@@ -1,6 +1,7 @@
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,10 @@ const QString libraryName = QStringLiteral("library.json");
 const QString checkpointName = QStringLiteral("known-good.json");
 const QString localTestName = QStringLiteral("local-test.json");
 const QString sessionName = QStringLiteral("session.active");
-const QString quarantineName = QStringLiteral("quarantined-library.json");
+// Set-aside copies take the first free name of their stem: "<stem>.json",
+// then "<stem>-2.json", ...; none ever replaces an earlier one.
+const QString quarantineStem = QStringLiteral("quarantined-library");
+const QString localTestAsideStem = QStringLiteral("quarantined-local-test");
 
 ModuleStorageError invalid(const char16_t* text) { return ModuleStorageError::invalid(QString::fromUtf16(text)); }
 
@@ -94,11 +98,15 @@ QThreadPool& ModuleCreatorStorage::worker() {
   return pool;
 }
 
-ModuleStorageResult<fs::path> ModuleCreatorStorage::fileURL(const QString& name) const {
+std::optional<ModuleStorageError> ModuleCreatorStorage::checkFolderPath() const {
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(directory_, error);
-  if (error || resolved.native() != directory_.native())
-    return std::unexpected(invalid(u"Module storage cannot use symbolic links."));
+  if (error || resolved.native() != directory_.native()) return invalid(u"Module storage cannot use symbolic links.");
+  return std::nullopt;
+}
+
+ModuleStorageResult<fs::path> ModuleCreatorStorage::fileURL(const QString& name) const {
+  if (auto refused = checkFolderPath()) return std::unexpected(*refused);
   fs::path url = directory_ / name.toStdString();
   struct stat status {};
   if (::lstat(url.c_str(), &status) != 0) return url;
@@ -167,10 +175,50 @@ ModuleStorageResult<void> ModuleCreatorStorage::writeAtomically(const QByteArray
 }
 
 ModuleStorageResult<void> ModuleCreatorStorage::createDirectory() const {
+  if (auto refused = checkFolderPath()) return std::unexpected(*refused);
   std::error_code error;
-  fs::create_directories(directory_, error);
+  if (directory_.has_parent_path()) fs::create_directories(directory_.parent_path(), error);
   if (error) return std::unexpected(ModuleStorageError::fromErrno(error.value()));
+  if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(ModuleStorageError::fromErrno(errno));
+  // Owner only whatever the umask, also a folder an earlier version made.
+  FileDescriptor folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (folder.fd < 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  struct stat status {};
+  if (::fstat(folder.fd, &status) != 0) return std::unexpected(ModuleStorageError::fromErrno(errno));
+  if ((status.st_mode & 07777) != 0700 && status.st_uid == ::geteuid() && ::fchmod(folder.fd, 0700) != 0)
+    return std::unexpected(ModuleStorageError::fromErrno(errno));
   return {};
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::setAside(const QString& name, const QString& stem, Aside how) const {
+  std::lock_guard guard(lock_);
+  const auto source = fileURL(name);
+  if (!source) return std::unexpected(source.error());
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(*source, error))) return {};
+  // Bounded only so that a folder of odd entries cannot keep it looping.
+  for (int attempt = 1; attempt <= 10'000; ++attempt) {
+    const QString candidate =
+        attempt == 1 ? stem + QStringLiteral(".json") : stem + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".json");
+    // A name taken by anything, even a folder, is passed over.
+    const auto aside = fileURL(candidate);
+    if (!aside) continue;
+    // A second name for the same bytes keeps the file in place until its
+    // replacement lands; where the file system has no hard links it moves.
+    if (how == Aside::keepInPlace) {
+      if (::link(source->c_str(), aside->c_str()) == 0) return {};
+      if (errno == EEXIST) continue;
+    }
+    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, aside->c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST) continue;
+    return std::unexpected(ModuleStorageError::fromErrno(errno));
+  }
+  return std::unexpected(ModuleStorageError::fromErrno(EEXIST));
+}
+
+ModuleStorageResult<void> ModuleCreatorStorage::setLocalTestAside() const {
+  return setAside(localTestName, localTestAsideStem, Aside::move);
 }
 
 ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::loadDocument(const QString& name) const {
@@ -303,20 +351,14 @@ ModuleStorageResult<std::optional<ModuleLocalTestReport>> ModuleCreatorStorage::
 
 ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::turnOffModules() const {
   std::lock_guard guard(lock_);
+  // The load reads within the budget; the former bytes are kept aside
+  // without being read again.
   auto document = loadDocument(libraryName);
   if (!document) return document;
   for (auto& module : document->installed) module.visible = false;
   document->draft.reset();
   document->editingID.reset();
-  const auto library = fileURL(libraryName);
-  if (!library) return std::unexpected(library.error());
-  auto bytes = readBytes(*library, std::numeric_limits<qsizetype>::max());
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->has_value()) {
-    const auto quarantine = fileURL(quarantineName);
-    if (!quarantine) return std::unexpected(quarantine.error());
-    if (auto written = writeAtomically(**bytes, *quarantine); !written) return std::unexpected(written.error());
-  }
+  if (auto kept = setAside(libraryName, quarantineStem, Aside::keepInPlace); !kept) return std::unexpected(kept.error());
   if (auto saved = saveLibrary(*document); !saved) return std::unexpected(saved.error());
   return document;
 }
@@ -337,17 +379,12 @@ ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::restoreLibrary(
   }
   const auto library = fileURL(libraryName);
   if (!library) return std::unexpected(library.error());
-  const auto quarantine = fileURL(quarantineName);
-  if (!quarantine) return std::unexpected(quarantine.error());
   const auto bytes = encodeLibrary(document, QString::fromUtf16(libraryBudgetMessage));
   if (!bytes) return std::unexpected(bytes.error());
-  // The former library is copied aside before the new one replaces it in one
-  // rename: at no point is there no library.json, and the quarantine is
-  // itself replaced whole.
-  auto former = readBytes(*library, std::numeric_limits<qsizetype>::max());
-  if (!former) return std::unexpected(former.error());
-  if (former->has_value())
-    if (auto kept = writeAtomically(**former, *quarantine); !kept) return std::unexpected(kept.error());
+  // The former library, whatever its size or content, is kept aside under a
+  // name of its own before the new one replaces it in one rename: it is
+  // never read, and library.json is never missing on the way.
+  if (auto kept = setAside(libraryName, quarantineStem, Aside::keepInPlace); !kept) return std::unexpected(kept.error());
   if (auto made = createDirectory(); !made) return std::unexpected(made.error());
   if (auto written = writeAtomically(*bytes, *library); !written) return std::unexpected(written.error());
   return document;

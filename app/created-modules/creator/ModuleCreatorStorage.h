@@ -2,7 +2,8 @@
 // The only code that touches the created-module library on disk: one folder
 // holding library.json, its healthy checkpoint known-good.json, the local
 // diagnostic local-test.json, the session marker session.active and the
-// quarantined former library. Every write goes to "<name>.pending" (0600,
+// quarantined former libraries (quarantined-library.json, -2, ..., each
+// under a name of its own). The folder is 0700. Every write goes to "<name>.pending" (0600,
 // O_EXCL, O_NOFOLLOW), is synced, then renamed over its target; every name
 // is refused when it is a symbolic link or not a regular file; every stored
 // structure has a byte budget. Nothing is cached: each call reads the disk.
@@ -79,11 +80,15 @@ class ModuleCreatorStorage {
   ModuleStorageResult<void> removeLocalTest() const;
   ModuleStorageResult<std::optional<ModuleLocalTestReport>> loadLocalTest() const;
   ModuleStorageResult<void> endSession() const;
-  // Every module hidden, no draft; the former bytes kept as the quarantine.
+  // Moves a local-test.json aside (quarantined-local-test.json, then -2,
+  // ...), so that a diagnostic that could not be read is kept rather than
+  // written over; nothing when there is none.
+  ModuleStorageResult<void> setLocalTestAside() const;
+  // Every module hidden, no draft; the former bytes kept aside.
   ModuleStorageResult<ModuleCreatorDocument> turnOffModules() const;
   // The checkpoint (or an empty library) becomes library.json; the former
-  // library is kept as the quarantine. library.json is replaced in one
-  // rename, so it is never missing on the way.
+  // library is kept aside. library.json is replaced in one rename, so it is
+  // never missing on the way.
   ModuleStorageResult<ModuleCreatorDocument> restoreLibrary(bool startEmpty) const;
 
   // Blocks until the worker has run everything handed to it (tests, and a
@@ -105,8 +110,16 @@ class ModuleCreatorStorage {
   // One worker thread for every storage of the process, so that a storage
   // released on it never waits for itself.
   static QThreadPool& worker();
+  // "Module storage cannot use symbolic links." for a folder reached
+  // through one.
+  std::optional<ModuleStorageError> checkFolderPath() const;
   ModuleStorageResult<void> removeFile(const QString& name) const;
+  // The folder, 0700 whatever the umask.
   ModuleStorageResult<void> createDirectory() const;
+  // Gives the file `name` the first free name of "<stem>.json",
+  // "<stem>-2.json", ...; never replaces a file.
+  enum class Aside { keepInPlace, move };
+  ModuleStorageResult<void> setAside(const QString& name, const QString& stem, Aside how) const;
   ModuleStorageResult<QByteArray> encodeLibrary(const ModuleCreatorDocument& document, const QString& budgetMessage) const;
   ModuleStorageResult<std::optional<QByteArray>> readBytes(const std::filesystem::path& path, qsizetype limit) const;
 

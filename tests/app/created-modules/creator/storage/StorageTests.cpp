@@ -108,6 +108,37 @@ TEST_F(StorageTests, ReadsStopAtTheBudget) {
   EXPECT_EQ(failureOf(storage().loadDocument("library.json")), budget);
 }
 
+TEST_F(StorageTests, RecoveryNeverReadsAnOversizedLibraryWhole) {
+  // 64 GiB of holes: a whole read could not end.
+  constexpr off_t huge = off_t(64) << 30;
+  write("library.json", "{");
+  ASSERT_EQ(::truncate(file("library.json").c_str(), huge), 0);
+  EXPECT_EQ(failureOf(storage().turnOffModules()), budget);
+  EXPECT_FALSE(exists("quarantined-library.json"));
+  ASSERT_TRUE(storage().restoreLibrary(true));
+  EXPECT_EQ(fs::file_size(file("quarantined-library.json")), std::uintmax_t(huge));
+  EXPECT_EQ(*storage().loadDocument("library.json"), ModuleCreatorDocument{});
+}
+
+TEST_F(StorageTests, TheFolderIsOwnerOnlyWhateverTheUmask) {
+  const auto folderMode = [&] {
+    struct stat status {};
+    return ::stat(folder().c_str(), &status) == 0 ? status.st_mode & 07777 : 0u;
+  };
+  for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+    fs::remove_all(folder());
+    const mode_t previous = ::umask(mask);
+    const bool saved = storage().saveLibrary(sampleLibrary(1)).has_value();
+    ::umask(previous);
+    ASSERT_TRUE(saved) << mask;
+    EXPECT_EQ(folderMode(), 0700u) << mask;
+  }
+  // A folder an earlier version left open is closed by the next write.
+  fs::permissions(folder(), fs::perms(0755));
+  ASSERT_TRUE(storage().beginSession());
+  EXPECT_EQ(folderMode(), 0700u);
+}
+
 TEST_F(StorageTests, AnOversizedSaveLeavesTheFileAsItWas) {
   // Engine states are the one part of a library without a cap of its own.
   Orvanta::ModuleRecipeSectionChecks permissive;
@@ -234,11 +265,21 @@ TEST_F(StorageTests, DiagnosticBoundsOnBothSides) {
   json["status"] = "Running";
   write("local-test.json", *KestrelwoodCore::writeJSON(json));
   EXPECT_FALSE(storage().loadLocalTest());
+  // Set aside, never over an earlier copy.
+  const auto damaged = read("local-test.json");
+  ASSERT_TRUE(storage().setLocalTestAside());
+  write("local-test.json", "{");
+  ASSERT_TRUE(storage().setLocalTestAside());
+  EXPECT_FALSE(exists("local-test.json"));
+  EXPECT_EQ(read("quarantined-local-test.json"), damaged);
+  EXPECT_EQ(read("quarantined-local-test-2.json"), "{");
+  EXPECT_TRUE(storage().setLocalTestAside());
+  write("local-test.json", "{}");
   EXPECT_TRUE(storage().removeLocalTest());
   EXPECT_FALSE(exists("local-test.json"));
 }
 
-TEST_F(StorageTests, RestoreNeedsACheckpointAndKeepsTheFormerLibrary) {
+TEST_F(StorageTests, RestoreNeedsACheckpointAndKeepsEveryFormerLibrary) {
   const auto crashed = sampleLibrary(2);
   ASSERT_TRUE(storage().saveLibrary(crashed));
   const auto crashedBytes = read("library.json");
@@ -254,18 +295,24 @@ TEST_F(StorageTests, RestoreNeedsACheckpointAndKeepsTheFormerLibrary) {
   EXPECT_EQ(read("quarantined-library.json"), crashedBytes);
   EXPECT_EQ(*storage().loadDocument("library.json"), healthy);
 
-  // A second restore quarantines what the first one wrote.
+  // Each later recovery keeps its former library under a name of its own,
+  // passing over names already taken, even by a folder.
   const auto firstRestoreBytes = read("library.json");
+  fs::create_directory(file("quarantined-library-2.json"));
   const auto empty = storage().restoreLibrary(true);
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, ModuleCreatorDocument{});
-  EXPECT_EQ(read("quarantined-library.json"), firstRestoreBytes);
+  EXPECT_EQ(read("quarantined-library.json"), crashedBytes);
+  EXPECT_EQ(read("quarantined-library-3.json"), firstRestoreBytes);
   EXPECT_EQ(*storage().loadDocument("known-good.json"), healthy);
+  const auto emptyBytes = read("library.json");
+  ASSERT_TRUE(storage().turnOffModules());
+  EXPECT_EQ(read("quarantined-library-4.json"), emptyBytes);
 
-  // Without a library.json the quarantine stays as it was.
+  // Without a library.json nothing is set aside.
   fs::remove(file("library.json"));
   ASSERT_TRUE(storage().restoreLibrary(true));
-  EXPECT_EQ(read("quarantined-library.json"), firstRestoreBytes);
+  EXPECT_FALSE(exists("quarantined-library-5.json"));
   EXPECT_TRUE(exists("library.json"));
 }
 
