@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "app/platform/GraphemeText.h"
 #include "app/platform/TextEquivalence.h"
 
 namespace Orvanta {
@@ -42,8 +43,6 @@ ModuleCreatorModel::ModuleCreatorModel(const std::filesystem::path& directory, D
 }
 
 ModuleCreatorModel::~ModuleCreatorModel() {
-  // Their callers resume and find the model gone.
-  for (auto& save : std::exchange(queuedSaves_, {})) save.applied.finish();
   healthTimer_.reset();
   if (healthStop_) healthStop_->request_stop();
   cancelRequests();
@@ -63,13 +62,7 @@ void ModuleCreatorModel::setPrompt(QString prompt) { assign(prompt_, std::move(p
 void ModuleCreatorModel::setOnboardingHiddenIDs(QSet<QUuid> ids) {
   assign(onboardingHiddenIDs_, std::move(ids), &ModuleCreatorModel::onboardingHiddenIDsChanged);
 }
-void ModuleCreatorModel::setBusy(bool busy) {
-  assign(isBusy_, busy, &ModuleCreatorModel::isBusyChanged);
-  // Saves that waited for the operation go next, from the event loop.
-  if (!busy && !queuedSaves_.empty()) {
-    QMetaObject::invokeMethod(this, [this] { applyQueuedSaves(); }, Qt::QueuedConnection);
-  }
-}
+void ModuleCreatorModel::setBusy(bool busy) { assign(isBusy_, busy, &ModuleCreatorModel::isBusyChanged); }
 void ModuleCreatorModel::setGenerating(bool generating) {
   assign(isGenerating_, generating, &ModuleCreatorModel::isGeneratingChanged);
 }
@@ -148,7 +141,9 @@ void ModuleCreatorModel::appendMessage(AIChatMessage::Role role, const QString& 
   AIChatMessage message;
   message.id = QUuid::createUuid();
   message.role = role;
-  message.text = text.left(4000);
+  // Characters as the user sees them: a cut never splits an emoji or a
+  // letter from its marks.
+  message.text = graphemePrefix(text, 4000);
   messages_.append(std::move(message));
   if (messages_.size() > transcriptLimit) messages_.remove(0, messages_.size() - transcriptLimit);
   Q_EMIT messagesChanged();

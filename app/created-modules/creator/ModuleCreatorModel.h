@@ -203,7 +203,8 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
   QCoro::Task<void> resetConversation() override;
   QCoro::Task<void> prepareForTermination() override;
-  // Keeps the last 16 messages, each text cut to 4,000 characters.
+  // Keeps the last 16 messages, each text cut to 4,000 characters
+  // (graphemes).
   void appendMessage(AIChatMessage::Role role, const QString& text);
 
   // Loading (once per process); failures land in `error`, safe mode on.
@@ -247,7 +248,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<std::expected<void, ModuleCreatorError>> installStoreDownload(ModuleStoreDownload download);
 
   // Values entered into installed modules (and the draft's preview). A save
-  // made while another operation is busy waits for it and is applied after;
+  // made while the library is busy or unavailable is dropped without a word;
   // each names what its view was built from and is refused when the library
   // no longer holds exactly that. They return once applied or dropped.
   QCoro::Task<void> recordInteraction(QString componentID, std::optional<QString> itemID,
@@ -340,10 +341,6 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
  private:
   using DocumentChange = std::function<std::expected<void, ModuleCreatorError>(ModuleCreatorDocument&)>;
-  struct QueuedSave {
-    DocumentChange change;
-    ModuleCreatorCompletion applied;
-  };
   struct RunningRequest {
     std::stop_source stop;
     ModuleInstallConfirmation confirm;
@@ -371,8 +368,6 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<void> loadExample(ModuleRecipe recipe);
   void reconcileRuntimes();
   QCoro::Task<void> saveValues(DocumentChange change);
-  void applyQueuedSaves();
-  QCoro::Task<void> applyQueuedSave(QueuedSave save);
   bool activateNativeRuntime(const QUuid& moduleID, const ModuleNativeRuntime* runtime);
 
   Dependencies dependencies_;
@@ -405,7 +400,6 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   std::optional<RunningRequest> generation_;
   std::optional<RunningRequest> automatic_;
   std::optional<RunningRequest> localCheck_;
-  std::vector<QueuedSave> queuedSaves_;
 
   std::map<QString, std::shared_ptr<ModuleTrackerRuntime>> trackerRuntimes_;
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>> nativeRuntimes_;

@@ -1,6 +1,5 @@
 // The library operations of the creator views, the desktop and the module
-// store, the saves of entered values with their queue, and the native
-// engines' runtimes.
+// store, the saves of entered values, and the native engines' runtimes.
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
@@ -182,35 +181,10 @@ QCoro::Task<std::expected<void, ModuleCreatorError>> ModuleCreatorModel::install
 // Saved values.
 
 QCoro::Task<void> ModuleCreatorModel::saveValues(DocumentChange change) {
-  if (!loaded_ || loadFailed_ || isSafeMode_) co_return;
-  if (isBusy_) {
-    QueuedSave save{std::move(change), {}};
-    auto applied = save.applied;
-    queuedSaves_.push_back(std::move(save));
-    co_await applied;
-    co_return;
-  }
+  // Dropped while the library is busy or unavailable: a save that waited
+  // could land on a revision its view was not built from.
   auto editing = editDocument(std::move(change));
   co_await editing;
-}
-
-void ModuleCreatorModel::applyQueuedSaves() {
-  if (queuedSaves_.empty() || isBusy_) return;
-  if (!isAvailable()) {
-    // Safe mode or a failed load: there is no library to save into.
-    for (auto& save : std::exchange(queuedSaves_, {})) save.applied.finish();
-    return;
-  }
-  QueuedSave next = std::move(queuedSaves_.front());
-  queuedSaves_.erase(queuedSaves_.begin());
-  [[maybe_unused]] auto applying = applyQueuedSave(std::move(next));
-}
-
-QCoro::Task<void> ModuleCreatorModel::applyQueuedSave(QueuedSave save) {
-  // Its own end (isBusy back to false) starts the next one.
-  auto editing = editDocument(std::move(save.change));
-  co_await editing;
-  save.applied.finish();
 }
 
 QCoro::Task<void> ModuleCreatorModel::recordInteraction(QString componentID, std::optional<QString> itemID,

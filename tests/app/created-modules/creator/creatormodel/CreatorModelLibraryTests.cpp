@@ -313,8 +313,12 @@ TEST_F(CreatorLibrary, CreatorModeAndItsBetaNotice) {
 
 TEST_F(CreatorLibrary, TheTranscriptKeepsSixteenBoundedMessagesAndSettersNotifyOnChangeOnly) {
   auto model = makeModel();
-  model->appendMessage(Orvanta::AIChatMessage::Role::user, QString(5000, QLatin1Char('a')));
-  EXPECT_EQ(model->messages().first().text.size(), 4000);
+  // Characters, not UTF-16 units: a thumb with its skin tone is one.
+  const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+  for (const QString& character : {QStringLiteral("a"), thumb}) {
+    model->appendMessage(Orvanta::AIChatMessage::Role::user, character.repeated(5000));
+    EXPECT_EQ(model->messages().last().text, character.repeated(4000));
+  }
   for (int i = 0; i < 20; ++i) model->appendMessage(Orvanta::AIChatMessage::Role::assistant, QString::number(i));
   ASSERT_EQ(model->messages().size(), 16);
   EXPECT_EQ(model->messages().last().text, QStringLiteral("19"));

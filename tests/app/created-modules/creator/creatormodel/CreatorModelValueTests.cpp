@@ -1,5 +1,5 @@
 // Saved values: the interaction rule through the model, staleness refusals,
-// the native runtimes' registry and the queue of saves made while busy.
+// the native runtimes' registry and the saves dropped while busy.
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
 
 namespace OrvantaTest {
@@ -197,32 +197,35 @@ TEST_F(CreatorValues, WorldsAreStoredUnchanged) {
   EXPECT_EQ(stored(0), (Json{{"seed", 9}}));
 }
 
-TEST_F(CreatorValues, SavesMadeWhileBusyAreAppliedAfterInOrder) {
+TEST_F(CreatorValues, SavesMadeWhileBusyAreDropped) {
   commitGate = std::make_shared<Gate>();
   auto holding = model->setDraft(Orvanta::sampleRecipe(1));
   spin();
   ASSERT_TRUE(model->isBusy());
-  bool firstDone = false;
-  auto first = stepAndMark(model.get(), module.id, &firstDone);
-  auto second = model->recordInteraction(QStringLiteral("count"), std::nullopt, module.id, 1);
-  auto stale = model->saveModuleValues(module.id, QStringLiteral("game"), Json::object(), {1, 1});
+  // Each returns at once, whatever the operation under way does next.
+  bool stepped = false;
+  auto step = stepAndMark(model.get(), module.id, &stepped);
+  auto values = model->saveModuleValues(module.id, QStringLiteral("game"), *component(1).program, {5, 6});
+  auto world = model->saveWorld(module.id, QStringLiteral("count"), Json::object());
   spin();
-  EXPECT_FALSE(firstDone);
-  EXPECT_EQ(component(0).value, 0);
+  EXPECT_TRUE(stepped);
   commitGate->open();
   commitGate.reset();
   finish(std::move(holding));
-  finish(std::move(first));
-  finish(std::move(second));
-  finish(std::move(stale));
-  EXPECT_TRUE(firstDone);
-  EXPECT_EQ(component(0).value, 2);
+  finish(std::move(step));
+  finish(std::move(values));
+  finish(std::move(world));
+  spin();
+  EXPECT_EQ(component(0).value, 0);
+  EXPECT_EQ(component(1).program, module.recipe.components[1].program);
   EXPECT_EQ(model->document().draft, Orvanta::sampleRecipe(1));
-  // The stale save was judged against the library it met.
-  EXPECT_EQ(model->error(), reopen);
+  EXPECT_FALSE(model->error());
   EXPECT_FALSE(model->isBusy());
   const Orvanta::ModuleCreatorStorage store(folder(), permissiveChecks());
   EXPECT_EQ(*store.loadDocument("library.json"), model->document());
+  // Once free, the same tap lands.
+  finish(model->recordInteraction(QStringLiteral("count"), std::nullopt, module.id, 1));
+  EXPECT_EQ(component(0).value, 1);
 }
 
 }  // namespace
