@@ -1,6 +1,8 @@
 #pragma once
-// The module creator's error: one case, `invalid`, whose text is the message
-// shown as it stands. Plain value; any thread.
+// The module creator's error: `invalid`, whose text is the message shown as
+// it stands, or `cancelled`, a request or check stopped before its end, which
+// a draft request reports as a stop rather than an error. Plain value; any
+// thread.
 #include <QString>
 
 #include <utility>
@@ -8,13 +10,14 @@
 namespace Orvanta {
 
 struct ModuleCreatorError {
-  enum class Kind { invalid };
+  enum class Kind { invalid, cancelled };
   Kind kind = Kind::invalid;
   QString message;
 
   static ModuleCreatorError invalid(QString text) { return {Kind::invalid, std::move(text)}; }
   // What a request or check stopped from outside ends with.
-  static ModuleCreatorError cancelled() { return invalid(QStringLiteral("The operation was cancelled.")); }
+  static ModuleCreatorError cancelled() { return {Kind::cancelled, QStringLiteral("The operation was cancelled.")}; }
+  bool isCancellation() const { return kind == Kind::cancelled; }
   friend bool operator==(const ModuleCreatorError&, const ModuleCreatorError&) = default;
 };
 

@@ -112,6 +112,8 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generate(Pers
   }
   auto fetching = fetchProviderCompletion(connection, std::move(request), stop);
   auto completion = co_await fetching;
+  // A stopped transfer is a cancellation, not the provider's failure.
+  if (!completion && stop.stop_requested()) co_return std::unexpected(ModuleCreatorError::cancelled());
   if (!completion) co_return std::unexpected(ModuleCreatorError::invalid(completion.error()));
   co_return reply(*completion, connection, checks);
 }

@@ -31,7 +31,9 @@ QCoro::Task<void> runDraftRequest(ModuleCreatorModel& model, QString prompt, std
                                   std::stop_token stop) {
   QPointer<ModuleCreatorModel> self(&model);
   const auto failed = [&](const ModuleCreatorError& error) {
-    if (stop.stop_requested()) {
+    // A stop, whether this request's own or one that reached the request
+    // from elsewhere (the application going away, a cancelled transfer).
+    if (stop.stop_requested() || error.isCancellation()) {
       model.setNotice(QStringLiteral(
           "Stopped waiting. Provider work may still finish and incur charges. Installed modules are unchanged."));
       return;

@@ -62,6 +62,7 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
   auto requesting = createModuleRecipe(application->billingClient(), std::move(description), std::move(draftJSON),
                                        route->reasoning, stop);
   auto reply = co_await requesting;
+  if (!reply && isCancellation(reply.error())) co_return std::unexpected(ModuleCreatorError::cancelled());
   if (!reply) co_return std::unexpected(ModuleCreatorError::invalid(message(reply.error())));
   co_return std::move(*reply);
 }

@@ -40,6 +40,7 @@ class CreatorFlow : public CreatorModelFixture {
           Gate held = *replyGate;
           co_await held;
         }
+        if (draftFailure) co_return std::unexpected(*draftFailure);
         if (replies.isEmpty()) co_return ModuleCreatorReply{QStringLiteral("gpt-6-astra"), recipeText(Orvanta::sampleRecipe(0)), {}};
         co_return replies.takeFirst();
       };
@@ -73,6 +74,7 @@ class CreatorFlow : public CreatorModelFixture {
   }
 
   QList<ModuleCreatorReply> replies;
+  std::optional<ModuleCreatorError> draftFailure;
   QStringList checkFailures;
   QStringList descriptions;
   QList<std::optional<ModuleRecipe>> bases;
@@ -275,10 +277,23 @@ TEST_F(CreatorFlow, DraftRequestsReplaceOnlyTheDraft) {
   model->leaveCreatorMode();
   replyGate->open();
   spin();
-  EXPECT_EQ(model->messages().last().text,
-            QStringLiteral("Stopped waiting. Provider work may still finish and incur charges. Installed modules are unchanged."));
+  const QString stopped =
+      QStringLiteral("Stopped waiting. Provider work may still finish and incur charges. Installed modules are unchanged.");
+  EXPECT_EQ(model->messages().last().text, stopped);
   EXPECT_EQ(model->document().draft, Orvanta::sampleRecipe(0));
   EXPECT_FALSE(model->isBusy());
+
+  // A cancellation that reached the request from elsewhere (the application
+  // going away) is a stop as well, not an error.
+  replyGate.reset();
+  draftFailure = ModuleCreatorError::cancelled();
+  model->setPrompt(QStringLiteral("trip"));
+  model->submitPrompt();
+  spin();
+  EXPECT_EQ(model->messages().last().text, stopped);
+  EXPECT_EQ(model->notice(), stopped);
+  EXPECT_FALSE(model->error());
+  EXPECT_EQ(model->document().draft, Orvanta::sampleRecipe(0));
 }
 
 TEST_F(CreatorFlow, ARepairIsPreparedFromTheReport) {
