@@ -252,4 +252,17 @@ void ModuleWorldEngine::tune(std::size_t vehicle, double rideHeight, double whee
   reset();
 }
 
+std::optional<ModuleCreatorError> checkModuleWorld(const nlohmann::json& world) {
+  const auto failed = ModuleCreatorError::invalid(QStringLiteral("Native world simulation failed numeric checks."));
+  auto definition = decodeModuleWorld(world);
+  if (!definition) return failed;
+  ModuleWorldEngine engine(std::move(*definition), 1);
+  for (int step = 0; step < 120; ++step) engine.step(ModuleWorldKeys{"up", "w"});
+  for (const auto& body : engine.bodies) {
+    if (!std::isfinite(body.x) || !std::isfinite(body.y) || !std::isfinite(body.z) || !std::isfinite(body.speed))
+      return failed;
+  }
+  return std::nullopt;
+}
+
 }  // namespace Orvanta

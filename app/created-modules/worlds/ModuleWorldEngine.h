@@ -88,4 +88,10 @@ class ModuleWorldEngine {
   void decideOutcome();
 };
 
+// The creator's local check of a world section: an engine from the world
+// and the fallback seed 1, 120 steps with "up" and "w" held, then every
+// body's x, y, z and speed finite. None when it passed; a section that does
+// not decode fails as a broken simulation would.
+std::optional<ModuleCreatorError> checkModuleWorld(const nlohmann::json& world);
+
 }  // namespace Orvanta

@@ -9,6 +9,7 @@
 #include "app/created-modules/creator/ModuleCreatorRequests.h"
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
+#include "app/created-modules/worlds/ModuleWorldEngine.h"
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/model/AppModel.h"
 
@@ -79,6 +80,7 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
   environment.renderPreview = [application](const ModuleRecipe& recipe, const ModuleLocalTestRender& render) {
     return renderCreatedModulePreview(*application, recipe, render);
   };
+  environment.checkWorld = checkModuleWorld;
   dependencies.checkRecipe = moduleLocalTest(std::move(environment));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the module creator's model gets from the application: the creator
 // request (the hosted service, or the user's own provider key), the local
-// check run with its offscreen preview, and the request bodies.
+// check run with its offscreen preview and the world check over the world
+// engine, and the request bodies.
 //
 // Thread: main thread. The request reaches the application model through a
 // holder that is filled once the model exists and may go empty at quit; an

@@ -3,13 +3,18 @@
 // the application model is gone.
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
 
+#include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
+#include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/ModuleWorld.h"
+#include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
@@ -21,6 +26,8 @@ namespace {
 
 using namespace Orvanta;
 
+using Reply = std::expected<ModuleCreatorReply, ModuleCreatorError>;
+
 class CreatorServices : public OrvantaTest::ModelFixture {
  protected:
   void SetUp() override {
@@ -28,8 +35,28 @@ class CreatorServices : public OrvantaTest::ModelFixture {
     *application = &model();
     installModuleCreatorServices(dependencies, application);
   }
+  // The creator's model as the application makes it, over a fresh folder,
+  // whose creator answers with `completion` as the user's own provider would.
+  std::unique_ptr<ModuleCreatorModel> creatorAnswering(QString completion) {
+    auto made = dependencies;
+    made.runtimeMakers.makeWorldRuntime = [](const nlohmann::json& world) { return makeModuleWorldSession(world, 1); };
+    made.generateDraft = [completion, checks = made.checks](QString, std::optional<ModuleRecipe>,
+                                                            std::stop_token) -> QCoro::Task<Reply> {
+      PersonalAIConnection connection;
+      connection.provider = AIProvider::anthropic;
+      co_return ModuleCreatorPersonalKey::reply(completion, connection, checks);
+    };
+    return std::make_unique<ModuleCreatorModel>(libraryFolder(), std::move(made));
+  }
+  static QString completionOf(const ModuleRecipe& recipe) {
+    const nlohmann::json completion{{"recipe", encodeJSON(recipe)}, {"message", ""}};
+    return QString::fromStdString(completion.dump());
+  }
+  std::filesystem::path libraryFolder() const { return std::filesystem::path(root.path().toStdString()) / "Module Creator Prototype"; }
+
   std::shared_ptr<QPointer<AppModel>> application = std::make_shared<QPointer<AppModel>>();
   ModuleCreatorModel::Dependencies dependencies;
+  QTemporaryDir root;
 };
 
 TEST_F(CreatorServices, TheLocalCheckDrawsEveryRecipeOffscreen) {
@@ -47,6 +74,34 @@ TEST_F(CreatorServices, TheLocalCheckDrawsEveryRecipeOffscreen) {
   }
   ASSERT_TRUE(dependencies.requests.runCreationRequest);
   ASSERT_TRUE(dependencies.requests.runDraftRequest);
+}
+
+TEST_F(CreatorServices, AWorldRecipeIsCreatedCheckedAndInstalled) {
+  auto creator = creatorAnswering(completionOf(worldSampleRecipe()));
+  auto creating = creator->createModule(QStringLiteral("Two players racing over the hills"), std::nullopt, {}, {});
+  const auto created = QCoro::waitFor(creating);
+  ASSERT_TRUE(created) << created.error().message.toStdString();
+  ASSERT_EQ(creator->document().installed.size(), 1);
+  const auto& installed = creator->document().installed.first();
+  EXPECT_EQ(installed.recipe, worldSampleRecipe());
+  ASSERT_TRUE(creator->localTest());
+  EXPECT_EQ(creator->localTest()->status, ModuleLocalTestReport::Status::passed);
+  // The installed world runs on the desktop.
+  const auto world = std::find_if(installed.recipe.components.cbegin(), installed.recipe.components.cend(),
+                                  [](const auto& component) { return component.world.has_value(); });
+  ASSERT_NE(world, installed.recipe.components.cend());
+  EXPECT_TRUE(creator->worldRuntime(installed.id, *world));
+  QCoro::waitFor(creator->prepareForTermination());
+}
+
+TEST_F(CreatorServices, TheWorldCheckRunsTheEngine) {
+  const auto sample = worldSampleRecipe();
+  const auto world = std::find_if(sample.components.cbegin(), sample.components.cend(),
+                                  [](const auto& component) { return component.world.has_value(); });
+  ASSERT_NE(world, sample.components.cend());
+  EXPECT_FALSE(checkModuleWorld(*world->world));
+  EXPECT_EQ(checkModuleWorld(nlohmann::json::object()),
+            ModuleCreatorError::invalid(QStringLiteral("Native world simulation failed numeric checks.")));
 }
 
 TEST_F(CreatorServices, RequestsEndOnceTheApplicationIsGone) {
