@@ -22,8 +22,8 @@
 namespace Orvanta {
 
 // Asked with the checked module before it is installed; false installs
-// nothing.
-using ModuleInstallConfirmation = std::function<QCoro::Task<bool>(CreatedModule module)>;
+// nothing. A stop of the request (a quit) ends the question as declined.
+using ModuleInstallConfirmation = std::function<QCoro::Task<bool>(CreatedModule module, std::stop_token stop)>;
 
 class ModuleCreatorControlling {
  public:

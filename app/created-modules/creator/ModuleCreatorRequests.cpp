@@ -184,10 +184,10 @@ QCoro::Task<Creation> runCreationRequest(ModuleCreatorModel& model, QString prom
   }
   // A module the assistant asked for is installed only once the user agrees.
   if (const auto confirm = model.automaticInstallConfirmation()) {
-    auto asking = confirm(module);
+    auto asking = confirm(module, stop);
     const bool approved = co_await asking;
     if (!self) co_return std::unexpected(ModuleCreatorError::cancelled());
-    if (!approved) {
+    if (!approved && !stop.stop_requested()) {
       auto failed = fail(ModuleCreatorError::invalid(QStringLiteral("The module was not approved for installation.")));
       co_return co_await failed;
     }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
 
 #include "app/shell/lifecycle/ConsentQuestion.h"
 
@@ -23,8 +25,16 @@ QMessageBox* makeCreatedModuleInstallDialog(const CreatedModule& module, QWidget
       parent);
 }
 
-QCoro::Task<bool> askCreatedModuleInstallConsent(CreatedModule module) {
-  auto asking = askConsent(makeCreatedModuleInstallDialog(module, QApplication::activeWindow()), installName);
+QCoro::Task<bool> askCreatedModuleInstallConsent(CreatedModule module, std::stop_token stop) {
+  if (stop.stop_requested()) co_return false;
+  QPointer<QMessageBox> box = makeCreatedModuleInstallDialog(module, QApplication::activeWindow());
+  // Closed from the event loop, never inside the stop request itself: the
+  // answer resumes this task, which ends the callback's registration.
+  std::stop_callback closing(stop, [box] {
+    if (QCoreApplication::instance())
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [box] { if (box) box->reject(); }, Qt::QueuedConnection);
+  });
+  auto asking = askConsent(box.data(), installName);
   co_return co_await asking;
 }
 

@@ -29,7 +29,7 @@ class FakeCreator final : public ModuleCreatorControlling {
     prompts.append(prompt);
     revised = revising;
     progress(QStringLiteral("Checking your module · validation"));
-    auto asking = confirm(module);
+    auto asking = confirm(module, {});
     if (!co_await asking) co_return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("Not approved.")));
     co_return module;
   }
@@ -77,7 +77,7 @@ class CreatorControl : public OrvantaTest::ControlFixture {
   }
   void SetUp() override {
     model();
-    installCreatedModuleInstallConsent([this](CreatedModule asked) -> QCoro::Task<bool> {
+    installCreatedModuleInstallConsent([this](CreatedModule asked, std::stop_token) -> QCoro::Task<bool> {
       askedAbout.append(asked.recipe.name);
       co_return approves;
     });

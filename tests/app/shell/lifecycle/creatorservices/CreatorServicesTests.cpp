@@ -1,9 +1,11 @@
 // The application's services of the module creator: the local check run
 // with the desktop card drawn offscreen, and the request that refuses once
 // the application model is gone.
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,20 @@ namespace {
 using namespace Orvanta;
 
 using Reply = std::expected<ModuleCreatorReply, ModuleCreatorError>;
+
+// Marks when a task has ended, so that a test can wait for it with a bound.
+QCoro::Task<void> markEnded(QCoro::Task<void> task, bool* ended) {
+  co_await task;
+  *ended = true;
+}
+
+QPointer<QMessageBox> shownInstallQuestion() {
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QLatin1String("createdModuleInstallConsent") && widget->isVisible())
+      return qobject_cast<QMessageBox*>(widget);
+  }
+  return nullptr;
+}
 
 class CreatorServices : public OrvantaTest::ModelFixture {
  protected:
@@ -102,6 +118,34 @@ TEST_F(CreatorServices, TheWorldCheckRunsTheEngine) {
   EXPECT_FALSE(checkModuleWorld(*world->world));
   EXPECT_EQ(checkModuleWorld(nlohmann::json::object()),
             ModuleCreatorError::invalid(QStringLiteral("Native world simulation failed numeric checks.")));
+}
+
+TEST_F(CreatorServices, AQuitClosesTheInstallQuestionAsDeclinedAndEndsTheSession) {
+  auto creator = creatorAnswering(completionOf(sampleRecipe(0)));
+  QCoro::waitFor(creator->loadLibraryIfNeeded(true));
+  ASSERT_TRUE(std::filesystem::exists(libraryFolder() / "session.active"));
+  auto creating = creator->createModule(QStringLiteral("habits"), std::nullopt, {}, {}, &askCreatedModuleInstallConsent);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !shownInstallQuestion().isNull(); }, 20000));
+  const QPointer<QMessageBox> question = shownInstallQuestion();
+
+  bool ended = false;
+  auto quitting = markEnded(creator->prepareForTermination(), &ended);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 5000));
+  const auto created = QCoro::waitFor(creating);
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error(), ModuleCreatorError::cancelled());
+  EXPECT_TRUE(creator->document().installed.isEmpty());
+  EXPECT_FALSE(creator->isBusy());
+  // A clean end: the next start is not taken for a crash.
+  EXPECT_FALSE(std::filesystem::exists(libraryFolder() / "session.active"));
+  QCoro::waitFor(std::move(quitting));
+
+  // A question asked after the stop is not shown at all.
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(QCoro::waitFor(askCreatedModuleInstallConsent(CreatedModule{}, stopped.get_token())));
+  EXPECT_TRUE(shownInstallQuestion().isNull());
 }
 
 TEST_F(CreatorServices, RequestsEndOnceTheApplicationIsGone) {
