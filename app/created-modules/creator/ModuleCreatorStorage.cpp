@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <system_error>
 
 #include "app/created-modules/creator/ModuleLibraryCoding.h"
