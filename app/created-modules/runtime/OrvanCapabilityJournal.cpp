@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -21,8 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+Q_LOGGING_CATEGORY(capabilityJournalLog, "orvanta.capability")
+
 constexpr std::int64_t sequenceLimit = 9'000'000'000'000'000;
 constexpr std::size_t errorMessageLimit = 2048;
+constexpr int setAsideAttempts = 1000;
 
 std::unexpected<OrvanCapabilityError> storage() {
   return std::unexpected<OrvanCapabilityError>(OrvanCapabilityJournal::storageFailure());
@@ -61,6 +66,93 @@ OrvanCapabilityResult<void> checkWatch(const OrvanCapabilityWatch& watch) {
   if (!isValidCapabilityIdentifier(watch.owner) || watch.failures > 3) return storage();
   if (watch.output) return OrvanCapabilities::validateResult(*watch.output, watch.capability);
   return {};
+}
+
+// The ledger as stored, or why no runtime could have written it.
+OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> decodeLedger(const std::string& bytes) {
+  if (bytes.size() > OrvanCapabilityJournal::jobsByteLimit) return storage();
+  const auto json = decodeAIJSONObject(bytes);
+  if (!json) return decodingFailure(json.error());
+  if (!json->contains("version") || !(*json)["version"].is_number_integer()) {
+    return decodingFailure(KestrelwoodCore::keyNotFound("version"));
+  }
+  if (!json->contains("jobs") || !(*json)["jobs"].is_array())
+    return decodingFailure(KestrelwoodCore::keyNotFound("jobs"));
+  std::vector<OrvanCapabilityJob> jobs;
+  for (const auto& element : (*json)["jobs"]) {
+    auto job = decodeCapabilityJob(element);
+    if (!job) return decodingFailure(job.error());
+    jobs.push_back(std::move(*job));
+  }
+  const auto version = (*json)["version"].get<std::int64_t>();
+  if ((version != 1 && version != 2) || jobs.size() > 8) return storage();
+  std::set<UUID> ids;
+  std::set<std::string> requests;
+  for (const auto& job : jobs) {
+    if (!ids.insert(job.id).second) return storage();
+    if (!requests.insert(jobOwner(job) + ":" + job.plan.requestID).second) return storage();
+  }
+  for (const auto& job : jobs) {
+    if (auto valid = validate(job.plan); !valid) return std::unexpected(valid.error());
+    if (!isValidCapabilityIdentifier(jobOwner(job))) return storage();
+    if (auto records = checkStepRecords(job); !records) return std::unexpected(records.error());
+  }
+  return jobs;
+}
+
+OrvanCapabilityResult<OrvanCapabilityJournal::Control> decodeControl(const std::string& bytes) {
+  if (bytes.size() > OrvanCapabilityJournal::controlByteLimit) return storage();
+  const auto json = decodeAIJSONObject(bytes);
+  if (!json) return decodingFailure(json.error());
+  OrvanCapabilityJournal::Control control;
+  for (const auto* key : {"version", "sequence"}) {
+    if (!json->contains(key) || !(*json)[key].is_number_integer()) {
+      return decodingFailure(KestrelwoodCore::keyNotFound(key));
+    }
+  }
+  for (const auto* key : {"watches", "events"}) {
+    if (!json->contains(key) || !(*json)[key].is_array()) return decodingFailure(KestrelwoodCore::keyNotFound(key));
+  }
+  control.version = (*json)["version"].get<std::int64_t>();
+  control.sequence = (*json)["sequence"].get<std::int64_t>();
+  for (const auto& element : (*json)["watches"]) {
+    auto watch = decodeCapabilityWatch(element);
+    if (!watch) return decodingFailure(watch.error());
+    control.watches.push_back(std::move(*watch));
+  }
+  for (const auto& element : (*json)["events"]) {
+    auto event = decodeCapabilityEvent(element);
+    if (!event) return decodingFailure(event.error());
+    control.events.push_back(std::move(*event));
+  }
+  if (control.version != 2 || control.watches.size() > 4 || control.events.size() > 64) return storage();
+  if (control.sequence < 0 || control.sequence > sequenceLimit) return storage();
+  std::set<UUID> watchIDs;
+  for (const auto& watch : control.watches) {
+    if (!watchIDs.insert(watch.id).second) return storage();
+  }
+  for (const auto& event : control.events) {
+    if (event.sequence < 1 || event.sequence > control.sequence || event.kind.size() > 40 || event.state.size() > 100 ||
+        !isValidCapabilityIdentifier(event.owner)) {
+      return storage();
+    }
+  }
+  for (const auto& watch : control.watches) {
+    if (auto valid = checkWatch(watch); !valid) return std::unexpected(valid.error());
+  }
+  return control;
+}
+
+// "<file>.corrupt", then "<file>.corrupt-2" and on: the rename never lands
+// on an earlier copy, so every damaged generation stays for inspection.
+OrvanCapabilityResult<fs::path> setAside(const fs::path& file) {
+  for (int attempt = 1; attempt <= setAsideAttempts; ++attempt) {
+    fs::path aside = file;
+    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  return storage();
 }
 
 }  // namespace
@@ -144,14 +236,23 @@ OrvanCapabilityResult<std::optional<std::string>> OrvanCapabilityJournal::readFi
     return storage();
   }
   struct stat status {};
-  if (::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::size_t>(status.st_size) > limit) {
-    return storage();
-  }
+  if (::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode)) return storage();
+  // An oversized file comes back one byte over the limit: damaged, not unreadable.
   auto bytes = PrivateEndpointFiles::readUpTo(file.value, limit, path);
   if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->size() > limit) return storage();
   return std::optional<std::string>{std::move(*bytes)};
+}
+
+OrvanCapabilityResult<void> OrvanCapabilityJournal::setAsideDamaged(const std::string& name,
+                                                                    const OrvanCapabilityError& reason) {
+  // A file no runtime could have written would refuse every request until
+  // someone removed it: it is kept for inspection and the journal starts afresh.
+  const auto aside = setAside(directory_ / (name + ".json"));
+  if (!aside) return std::unexpected(aside.error());
+  const std::string note = "damaged capability journal file moved to " + aside->string() + " (" + describe(reason) +
+                           "); starting a fresh one";
+  qCWarning(capabilityJournalLog).noquote() << note.c_str();
+  return {};
 }
 
 OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> OrvanCapabilityJournal::loadJobs() {
@@ -159,33 +260,12 @@ OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> OrvanCapabilityJournal::l
   auto bytes = readFile("jobs", jobsByteLimit);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return std::vector<OrvanCapabilityJob>{};
-  const auto json = decodeAIJSONObject(**bytes);
-  if (!json) return decodingFailure(json.error());
-  if (!json->contains("version") || !(*json)["version"].is_number_integer()) {
-    return decodingFailure(KestrelwoodCore::keyNotFound("version"));
+  auto jobs = decodeLedger(**bytes);
+  if (!jobs) {
+    if (auto kept = setAsideDamaged("jobs", jobs.error()); !kept) return std::unexpected(kept.error());
+    return std::vector<OrvanCapabilityJob>{};
   }
-  if (!json->contains("jobs") || !(*json)["jobs"].is_array())
-    return decodingFailure(KestrelwoodCore::keyNotFound("jobs"));
-  std::vector<OrvanCapabilityJob> jobs;
-  for (const auto& element : (*json)["jobs"]) {
-    auto job = decodeCapabilityJob(element);
-    if (!job) return decodingFailure(job.error());
-    jobs.push_back(std::move(*job));
-  }
-  const auto version = (*json)["version"].get<std::int64_t>();
-  if ((version != 1 && version != 2) || jobs.size() > 8) return storage();
-  std::set<UUID> ids;
-  std::set<std::string> requests;
-  for (const auto& job : jobs) {
-    if (!ids.insert(job.id).second) return storage();
-    if (!requests.insert(jobOwner(job) + ":" + job.plan.requestID).second) return storage();
-  }
-  for (const auto& job : jobs) {
-    if (auto valid = validate(job.plan); !valid) return std::unexpected(valid.error());
-    if (!isValidCapabilityIdentifier(jobOwner(job))) return storage();
-    if (auto records = checkStepRecords(job); !records) return std::unexpected(records.error());
-  }
-  savedJobs_ = jobs;
+  savedJobs_ = *jobs;
   return jobs;
 }
 
@@ -208,43 +288,10 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> OrvanCapabilityJournal::l
   auto bytes = readFile("control", controlByteLimit);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return Control{};
-  const auto json = decodeAIJSONObject(**bytes);
-  if (!json) return decodingFailure(json.error());
-  Control control;
-  for (const auto* key : {"version", "sequence"}) {
-    if (!json->contains(key) || !(*json)[key].is_number_integer()) {
-      return decodingFailure(KestrelwoodCore::keyNotFound(key));
-    }
-  }
-  for (const auto* key : {"watches", "events"}) {
-    if (!json->contains(key) || !(*json)[key].is_array()) return decodingFailure(KestrelwoodCore::keyNotFound(key));
-  }
-  control.version = (*json)["version"].get<std::int64_t>();
-  control.sequence = (*json)["sequence"].get<std::int64_t>();
-  for (const auto& element : (*json)["watches"]) {
-    auto watch = decodeCapabilityWatch(element);
-    if (!watch) return decodingFailure(watch.error());
-    control.watches.push_back(std::move(*watch));
-  }
-  for (const auto& element : (*json)["events"]) {
-    auto event = decodeCapabilityEvent(element);
-    if (!event) return decodingFailure(event.error());
-    control.events.push_back(std::move(*event));
-  }
-  if (control.version != 2 || control.watches.size() > 4 || control.events.size() > 64) return storage();
-  if (control.sequence < 0 || control.sequence > sequenceLimit) return storage();
-  std::set<UUID> watchIDs;
-  for (const auto& watch : control.watches) {
-    if (!watchIDs.insert(watch.id).second) return storage();
-  }
-  for (const auto& event : control.events) {
-    if (event.sequence < 1 || event.sequence > control.sequence || event.kind.size() > 40 || event.state.size() > 100 ||
-        !isValidCapabilityIdentifier(event.owner)) {
-      return storage();
-    }
-  }
-  for (const auto& watch : control.watches) {
-    if (auto valid = checkWatch(watch); !valid) return std::unexpected(valid.error());
+  auto control = decodeControl(**bytes);
+  if (!control) {
+    if (auto kept = setAsideDamaged("control", control.error()); !kept) return std::unexpected(kept.error());
+    return Control{};
   }
   savedControl_ = std::move(**bytes);
   return control;

@@ -3,9 +3,12 @@
 // "jobs.json", the subscriptions and recent events in "control.json"
 // (sorted keys, so equal content gives equal bytes), and "runtime.lock",
 // held with an exclusive lock so that one runtime uses the folder at a time.
-// Loading refuses any file the runtime could not have written; every save
-// is a synced pending file renamed over the target, then a synced folder.
-// Nothing is ever replayed.
+// A file the runtime could not have written (undecodable, over its byte
+// cap, failing a check) is renamed aside to "<name>.json.corrupt" (then
+// ".corrupt-2", ..., never over an earlier copy) and that file starts empty;
+// one that cannot be read at all (a link, not a regular file, no access) is
+// left in place and refused. Every save is a synced pending file renamed
+// over the target, then a synced folder. Nothing is ever replayed.
 //
 // Owner: the runtime. Thread: the runtime's; blocking file calls. Failures
 // are OrvanCapabilityError values; a failed call changes no field (a lock
@@ -48,7 +51,9 @@ class OrvanCapabilityJournal {
 
  private:
   OrvanCapabilityResult<void> write(const std::string& bytes, const std::string& name);
+  // At most limit + 1 bytes: one over means the file is over its cap.
   OrvanCapabilityResult<std::optional<std::string>> readFile(const std::string& name, std::size_t limit);
+  OrvanCapabilityResult<void> setAsideDamaged(const std::string& name, const OrvanCapabilityError& reason);
 
   std::optional<std::vector<OrvanCapabilityJob>> savedJobs_;
   std::optional<std::string> savedControl_;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -22,18 +23,33 @@ OrvanCapabilityJob listJob(const std::string& request, const std::string& owner 
 class CapabilityJournalTest : public ::testing::Test {
  protected:
   fs::path directory() const { return fs::path(root_.path().toStdString()) / "Capability Jobs"; }
-  void writeFile(const std::string& name, const AIJSONValue& json) {
-    std::ofstream(directory() / name, std::ios::trunc) << json.dump();
+  void writeFile(const std::string& name, const AIJSONValue& json) { writeText(name, json.dump()); }
+  void writeText(const std::string& name, const std::string& text) {
+    std::ofstream(directory() / name, std::ios::trunc) << text;
+  }
+  // The copies kept aside so far, by name.
+  std::vector<std::string> setAside(const std::string& name) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory())) {
+      const auto file = entry.path().filename().string();
+      if (file.rfind(name + ".corrupt", 0) == 0) names.push_back(file);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
   AIJSONValue ledger(const std::vector<OrvanCapabilityJob>& jobs, int version = 2) {
     AIJSONValue json{{"version", version}, {"jobs", AIJSONValue::array()}};
     for (const auto& job : jobs) json["jobs"].push_back(encodeJSON(job));
     return json;
   }
+  // "ok" when the stored jobs load, "aside" when the file was moved aside
+  // and the journal starts empty, else the failure's code.
   std::string loadCode() {
     OrvanCapabilityJournal journal(directory());
     const auto loaded = journal.loadJobs();
-    return loaded ? "ok" : code(loaded.error());
+    if (!loaded) return code(loaded.error());
+    if (fs::exists(fs::symlink_status(directory() / "jobs.json"))) return loaded->empty() ? "empty" : "ok";
+    return loaded->empty() ? "aside" : "lost";
   }
 
   QTemporaryDir root_;
@@ -108,26 +124,82 @@ TEST_F(CapabilityJournalTest, LoadRefusesWhatTheRuntimeCouldNotHaveWritten) {
   };
   const std::vector<Case> cases{
       {ledger({listJob("r")}, 1), "ok"},
-      {ledger({listJob("r")}, 3), "storage_failure"},
-      {ledger({listJob("r")}, 0), "storage_failure"},
-      {ledger(nine), "storage_failure"},
-      {ledger({twin, twin}), "storage_failure"},
-      {ledger({listJob("r"), listJob("r")}), "storage_failure"},
+      {ledger({listJob("r")}, 3), "aside"},
+      {ledger({listJob("r")}, 0), "aside"},
+      {ledger(nine), "aside"},
+      {ledger({twin, twin}), "aside"},
+      {ledger({listJob("r"), listJob("r")}), "aside"},
       {ledger({listJob("r"), listJob("r", "agent")}), "ok"},
-      {ledger({succeededWithoutOutput}), "storage_failure"},
-      {ledger({outputButFailed}), "storage_failure"},
-      {ledger({tooLarge}), "result_limit"},
-      {ledger({longError}), "storage_failure"},
+      {ledger({succeededWithoutOutput}), "aside"},
+      {ledger({outputButFailed}), "aside"},
+      {ledger({tooLarge}), "aside"},
+      {ledger({longError}), "aside"},
       {ledger({fittingError}), "ok"},
-      {ledger({listJob("r", "bad owner")}), "storage_failure"},
+      {ledger({listJob("r", "bad owner")}), "aside"},
   };
+  std::size_t keptAside = 0;
   for (std::size_t index = 0; index < cases.size(); ++index) {
     writeFile("jobs.json", cases[index].file);
     EXPECT_EQ(loadCode(), cases[index].expected) << index;
+    if (cases[index].expected == "aside") ++keptAside;
   }
+  // Every damaged generation has its own copy; the first still holds its bytes.
+  const auto kept = setAside("jobs.json");
+  ASSERT_EQ(kept.size(), keptAside);
+  std::ifstream first(directory() / "jobs.json.corrupt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), cases[1].file.dump());
+  EXPECT_TRUE(fs::exists(directory() / ("jobs.json.corrupt-" + std::to_string(keptAside))));
+}
+
+// What cannot be read at all stays where it is and is refused; a damaged
+// file, however it is damaged, is moved aside and the journal starts empty.
+TEST_F(CapabilityJournalTest, DamagedFilesAreKeptAsideAndUnreadableOnesRefused) {
+  fs::create_directories(directory());
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::vector<std::pair<std::string, std::string>> damaged{
+      {"jobs.json", "{\"version\":2,\"jobs\":["},
+      {"jobs.json", deep},
+      {"jobs.json", std::string(OrvanCapabilityJournal::jobsByteLimit + 1, ' ')},
+      {"control.json", "\x01\x02"},
+      {"control.json", deep},
+  };
+  for (const auto& [name, text] : damaged) {
+    writeText(name, text);
+    OrvanCapabilityJournal journal(directory());
+    if (name == "jobs.json") {
+      const auto loaded = journal.loadJobs();
+      ASSERT_TRUE(loaded) << text.substr(0, 20);
+      EXPECT_TRUE(loaded->empty());
+    } else {
+      const auto loaded = journal.loadControl();
+      ASSERT_TRUE(loaded) << text.substr(0, 20);
+      EXPECT_EQ(*loaded, OrvanCapabilityJournal::Control{});
+    }
+    EXPECT_FALSE(fs::exists(directory() / name)) << text.substr(0, 20);
+  }
+  EXPECT_EQ(setAside("jobs.json").size(), 3u);
+  EXPECT_EQ(setAside("control.json").size(), 2u);
+  {
+    OrvanCapabilityJournal journal(directory());
+    ASSERT_TRUE(journal.loadJobs());
+    ASSERT_TRUE(journal.saveJobs({listJob("fresh")}));
+  }
+  {
+    OrvanCapabilityJournal reopened(directory());
+    const auto fresh = reopened.loadJobs();
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->size(), 1u);
+    EXPECT_EQ(fresh->front().plan.requestID, "fresh");
+  }
+
   fs::remove(directory() / "jobs.json");
   fs::create_symlink(directory() / "runtime.lock", directory() / "jobs.json");
   EXPECT_EQ(loadCode(), "storage_failure");
+  fs::remove(directory() / "jobs.json");
+  ASSERT_EQ(::mkfifo((directory() / "jobs.json").c_str(), 0600), 0);
+  EXPECT_EQ(loadCode(), "storage_failure");
+  EXPECT_TRUE(fs::is_fifo(directory() / "jobs.json"));
+  EXPECT_EQ(setAside("jobs.json").size(), 3u);
 }
 
 TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
@@ -149,20 +221,25 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
   for (int index = 1; index <= 65; ++index) many.push_back(event(index));
   const std::vector<std::pair<AIJSONValue, std::string>> cases{
       {control(AIJSONValue::array({event(3)}), AIJSONValue::array({watch(60, 3)})), "ok"},
-      {control(AIJSONValue::array(), AIJSONValue::array(), 1), "storage_failure"},
-      {control(many, AIJSONValue::array(), 2, 65), "storage_failure"},
-      {control(AIJSONValue::array({event(0)}), AIJSONValue::array()), "storage_failure"},
-      {control(AIJSONValue::array({event(4)}), AIJSONValue::array()), "storage_failure"},
-      {control(AIJSONValue::array({event(1, "a b")}), AIJSONValue::array()), "storage_failure"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(59, 0)})), "storage_failure"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 4)})), "storage_failure"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 0, "note.set.v1")})), "invalid_input"},
+      {control(AIJSONValue::array(), AIJSONValue::array(), 1), "aside"},
+      {control(many, AIJSONValue::array(), 2, 65), "aside"},
+      {control(AIJSONValue::array({event(0)}), AIJSONValue::array()), "aside"},
+      {control(AIJSONValue::array({event(4)}), AIJSONValue::array()), "aside"},
+      {control(AIJSONValue::array({event(1, "a b")}), AIJSONValue::array()), "aside"},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(59, 0)})), "aside"},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 4)})), "aside"},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 0, "note.set.v1")})), "aside"},
   };
   for (std::size_t index = 0; index < cases.size(); ++index) {
     writeFile("control.json", cases[index].first);
     OrvanCapabilityJournal journal(directory());
     const auto loaded = journal.loadControl();
-    EXPECT_EQ(loaded ? "ok" : code(loaded.error()), cases[index].second) << index;
+    ASSERT_TRUE(loaded) << index;
+    const bool kept = fs::exists(directory() / "control.json");
+    EXPECT_EQ(kept ? "ok" : "aside", cases[index].second) << index;
+    if (!kept) {
+      EXPECT_EQ(*loaded, OrvanCapabilityJournal::Control{}) << index;
+    }
   }
 }
 
