@@ -68,6 +68,12 @@ OrvanCapabilityResult<OrvanCapabilityGrant> readCapabilityGrant(const fs::path& 
     return std::unexpected<OrvanCapabilityError>(PrivateEndpointFiles::corruptFileError(file));
   };
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(file)) return corrupt();
+  // The token is a secret: a grant others could read, or could have swapped
+  // in through a folder open to them, is not one this user made.
+  if (auto folder = PrivateEndpointFiles::verifyPrivateItem(grantFolder(workspaceRoot), 0700); !folder) {
+    return std::unexpected(folder.error());
+  }
+  if (auto item = PrivateEndpointFiles::verifyPrivateItem(file, 0600); !item) return std::unexpected(item.error());
   auto bytes = PrivateEndpointFiles::readPrivateFile(file, grantFileByteLimit);
   if (!bytes) return std::unexpected(bytes.error());
   const auto json = decodeAIJSONObject(*bytes);

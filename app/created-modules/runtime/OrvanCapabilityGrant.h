@@ -35,9 +35,10 @@ std::filesystem::path grantFilePath(const std::filesystem::path& workspaceRoot);
 AIJSONValue encodeJSON(const OrvanCapabilityGrant& grant);
 std::expected<OrvanCapabilityGrant, KestrelwoodCore::DecodingError> decodeCapabilityGrant(const AIJSONValue& json);
 
-// Start's file checks in order: a clean path, at most 16,384 bytes, a
-// readable grant whose owner, token and socket path are what this user's
-// grant must hold, and capabilities the catalogue knows.
+// Start's file checks in order: a clean path, a 0700 folder and a 0600 file
+// of this user, at most 16,384 bytes, a readable grant whose owner, token
+// and socket path are what this user's grant must hold, and capabilities
+// the catalogue knows.
 OrvanCapabilityResult<OrvanCapabilityGrant> readCapabilityGrant(const std::filesystem::path& workspaceRoot);
 // The Agent Access folder (0700) and the file (0600), replaced atomically.
 OrvanCapabilityResult<void> writeCapabilityGrant(const std::filesystem::path& workspaceRoot,

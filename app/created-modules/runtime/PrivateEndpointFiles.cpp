@@ -76,12 +76,24 @@ OrvanCapabilityResult<void> preparePrivateFolder(const fs::path& folder) {
   fs::create_directories(folder.parent_path(), error);
   if (error) return errnoFailure(error.value(), folder.parent_path());
   // Only the folder itself is made private; an existing one is checked, never repaired.
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errnoFailure(errno, folder);
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    if (::chmod(folder.c_str(), 0700) != 0) return errnoFailure(errno, folder);  // the umask may have taken bits
+  } else if (errno != EEXIST) {
+    return errnoFailure(errno, folder);
+  }
   struct stat status {};
   if (::lstat(folder.c_str(), &status) != 0) return errnoFailure(errno, folder);
   if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 07777) != 0700) {
     return fails(noPermissionError(folder));
   }
+  return {};
+}
+
+OrvanCapabilityResult<void> verifyPrivateItem(const fs::path& path, mode_t mode) {
+  if (!isCleanOfSymbolicLinks(path)) return fails(noPermissionError(path));
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errnoFailure(errno, path);
+  if (status.st_uid != ::getuid() || (status.st_mode & 07777) != mode) return fails(noPermissionError(path));
   return {};
 }
 

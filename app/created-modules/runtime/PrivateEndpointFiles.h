@@ -5,6 +5,8 @@
 // atomically, one socket folder per grant under the user's runtime folder,
 // and the probe that tells a stale socket file from a running copy of the
 // application. Blocking file calls; any thread.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -26,7 +28,13 @@ inline constexpr std::string_view socketFileName = KestrelwoodCore::endpointSock
 
 // Creates the folder and its parents with mode 0700 (an existing one is
 // fine), then requires it to be owned by the user with mode exactly 0700.
+// A folder it makes is 0700 whatever the umask.
 OrvanCapabilityResult<void> preparePrivateFolder(const std::filesystem::path& folder);
+
+// The item is reached through no symbolic link, belongs to the user and has
+// exactly `mode`; otherwise the platform's no-permission error (a failed
+// lstat is passed on).
+OrvanCapabilityResult<void> verifyPrivateItem(const std::filesystem::path& path, mode_t mode);
 
 // A socket file that refuses connections is stale and removed; a file that
 // answers (or fails any other way) belongs to another running copy:

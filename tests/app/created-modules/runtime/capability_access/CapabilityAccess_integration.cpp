@@ -205,6 +205,39 @@ TEST_F(CapabilityAccessTest, TamperedGrantFilesAreRefusedAtStart) {
   EXPECT_FALSE(startsWith(grant, grantFileByteLimit - size + 1));
 }
 
+// Written private whatever the umask, and read only while it still is.
+TEST_F(CapabilityAccessTest, TheGrantIsWrittenAndAcceptedOnlyAs0600InA0700Folder) {
+  const mode_t previous = ::umask(0277);
+  const auto enabled = command("access_enable", {{"capabilities", {"state.note.v1"}}});
+  ::umask(previous);
+  ASSERT_EQ(enabled["ok"], true) << enabled.dump();
+  const auto modeOf = [](const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  };
+  const fs::path folder = access_->grantFile().parent_path();
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(access_->grantFile()), 0600u);
+  EXPECT_EQ(modeOf(fs::path(access_->capabilityGrant()->socket).parent_path()), 0700u);
+
+  struct Case {
+    mode_t folder;
+    mode_t file;
+    bool starts;
+  };
+  for (const Case& row : {Case{0700, 0644, false}, Case{0700, 0400, false}, Case{0755, 0600, false},
+                          Case{0711, 0600, false}, Case{0700, 0600, true}}) {
+    makeAccess();
+    ::chmod(folder.c_str(), row.folder);
+    ::chmod(access_->grantFile().c_str(), row.file);
+    const auto started = access_->startCapabilityAccess();
+    EXPECT_EQ(static_cast<bool>(started), row.starts) << std::oct << row.folder << " " << row.file;
+    if (!started) {
+      EXPECT_NE(describe(started.error()).find("permission"), std::string::npos) << describe(started.error());
+    }
+  }
+}
+
 TEST_F(CapabilityAccessTest, OnlyASuccessfulWatchAddTurnsSubscriptionsOn) {
   const auto key = OrvanCapabilityAccess::subscriptionsEnabledKey;
   const auto refused =
