@@ -47,9 +47,14 @@ OrvanCapabilityResult<fs::path> OrvanArtifactStore::exportURL(const OrvanCapabil
   const fs::path folder = exportFolder() / invocation.jobID.uuidString();
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(folder)) return invalidArtifact();
   std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), folder);
-  ::chmod(folder.c_str(), 0700);
+  fs::create_directories(root_, error);
+  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), root_);
+  // Exports may hold what the user keeps private: every folder of the
+  // store's own is 0700, whatever the umask or an earlier run left.
+  for (const fs::path& level : {root_ / "Exports", exportFolder(), folder}) {
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return PrivateEndpointFiles::errnoFailure(errno, level);
+    if (::chmod(level.c_str(), 0700) != 0) return PrivateEndpointFiles::errnoFailure(errno, level);
+  }
   const fs::path file = folder / (invocation.stepID + "." + std::string(extension));
   struct stat status {};
   if (::lstat(file.c_str(), &status) == 0) {

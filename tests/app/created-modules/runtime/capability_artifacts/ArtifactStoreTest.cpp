@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -45,6 +46,28 @@ TEST_F(ArtifactStoreTest, ExportsAreNamedByJobAndStepAndNeverOverwritten) {
   EXPECT_TRUE(store_.exportURL(invocation(), "png"));  // nothing written yet
   std::ofstream(*url) << "x";
   EXPECT_EQ(code(store_.exportURL(invocation(), "png").error()), "artifact_exists");
+}
+
+TEST_F(ArtifactStoreTest, ExportFoldersAre0700WhateverTheUmask) {
+  const auto modeOf = [](const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  };
+  const fs::path exports = root() / "Exports";
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    fs::remove_all(exports);
+    const mode_t previous = ::umask(mask);
+    const auto url = store_.exportURL(invocation(), "png");
+    ::umask(previous);
+    ASSERT_TRUE(url) << std::oct << mask;
+    for (const auto& folder : {exports, store_.exportFolder(), url->parent_path()}) {
+      EXPECT_EQ(modeOf(folder), 0700u) << folder << " " << std::oct << mask;
+    }
+  }
+  // A folder an earlier run left open is closed again.
+  ::chmod(store_.exportFolder().c_str(), 0755);
+  ASSERT_TRUE(store_.exportURL(invocation("next"), "png"));
+  EXPECT_EQ(modeOf(store_.exportFolder()), 0700u);
 }
 
 TEST_F(ArtifactStoreTest, ReceiptsVerifyAndChangesAreFound) {
