@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "app/ai/control/AIControlArguments.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
@@ -24,6 +26,45 @@ std::unexpected<OrvanCapabilityError> refused(AIAppControlError error) {
 const std::string restoreFailureText = "Agent connection could not be restored; disable and enable access again.";
 
 }  // namespace
+
+// The requests the running server handed over and has not had answered, so
+// that access which ends answers each at once instead of leaving it to the
+// time limit. The socket's thread adds; the main thread answers, each once.
+struct OrvanCapabilityAccess::PendingRequests {
+  struct Entry {
+    AIJSONValue id;
+    OrvanCapabilitySocket::Responder respond;
+  };
+  std::mutex mutex;
+  std::uint64_t next = 0;
+  std::map<std::uint64_t, Entry> open;
+
+  std::uint64_t add(AIJSONValue id, OrvanCapabilitySocket::Responder respond) {
+    std::lock_guard lock(mutex);
+    open.emplace(++next, Entry{std::move(id), std::move(respond)});
+    return next;
+  }
+  // Responders run outside the lock: they take the server's own.
+  void answer(std::uint64_t key, AIJSONValue reply) {
+    std::optional<Entry> entry;
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open.find(key);
+      if (found == open.end()) return;  // refused already
+      entry = std::move(found->second);
+      open.erase(found);
+    }
+    entry->respond(std::move(reply));
+  }
+  void refuseAll() {
+    std::map<std::uint64_t, Entry> taken;
+    {
+      std::lock_guard lock(mutex);
+      taken.swap(open);
+    }
+    for (auto& [key, entry] : taken) entry.respond(agentFailureReply(entry.id, revokedGrantFailure()));
+  }
+};
 
 OrvanCapabilityAccess::OrvanCapabilityAccess(OrvanCapabilityAccessEnvironment environment,
                                              std::shared_ptr<OrvanCapabilityRuntime> runtime)
@@ -59,24 +100,43 @@ OrvanCapabilityResult<void> OrvanCapabilityAccess::startCapabilityAccess() {
   // posted after this object is gone is dropped with its context.
   QPointer<QObject> context = context_.get();
   const OrvanCapabilityGrant bound = *grant;
-  auto handler = [this, context, bound](AIJSONValue request, std::stop_token stop,
-                                        OrvanCapabilitySocket::Responder respond) {
+  auto pending = std::make_shared<PendingRequests>();
+  auto handler = [this, context, bound, pending](AIJSONValue request, std::stop_token stop,
+                                                 OrvanCapabilitySocket::Responder respond) {
+    const std::uint64_t key = pending->add(request.contains("id") ? request["id"] : AIJSONValue(nullptr),
+                                           std::move(respond));
     QMetaObject::invokeMethod(
         context.data(),
-        [this, context, bound, request = std::move(request), stop, respond = std::move(respond)]() mutable {
+        [this, context, bound, pending, key, request = std::move(request), stop]() mutable {
           if (!context) return;
           [](OrvanCapabilityAccess* self, AIJSONValue request, OrvanCapabilityGrant grant, std::stop_token stop,
-             OrvanCapabilitySocket::Responder respond) -> QCoro::Task<void> {
+             std::shared_ptr<PendingRequests> pending, std::uint64_t key) -> QCoro::Task<void> {
             auto handling = self->handleAgentRequest(std::move(request), std::move(grant), stop);
             OrvanCapabilityValue answer = co_await handling;
-            respond(std::move(answer.json));
-          }(this, std::move(request), bound, stop, std::move(respond));
+            pending->answer(key, std::move(answer.json));
+          }(this, std::move(request), bound, stop, pending, key);
         },
         Qt::QueuedConnection);
   };
-  auto server = OrvanCapabilitySocket::make(grant->socket, requestTimeoutSeconds, maximumResponseBytes, handler);
+  const std::uint64_t generation = serverGeneration_ + 1;
+  OrvanCapabilitySocket::Options options;
+  options.lineDeadline = environment_.requestLineDeadline;
+  options.unreadableLineAnswer = unreadableRequestReply;
+  options.poll = environment_.socketPoll;
+  options.failed = [this, context, generation](std::string description) {
+    QMetaObject::invokeMethod(
+        context.data(),
+        [this, context, generation, description = std::move(description)] {
+          if (context) endpointFailed(generation, description);
+        },
+        Qt::QueuedConnection);
+  };
+  auto server = OrvanCapabilitySocket::make(grant->socket, requestTimeoutSeconds, maximumResponseBytes, handler,
+                                            std::move(options));
   if (!server) return std::unexpected(server.error());
+  serverGeneration_ = generation;
   socket_ = std::move(*server);
+  pending_ = std::move(pending);
   grant_ = std::move(*grant);
   accessError_.reset();
   return {};
@@ -84,8 +144,20 @@ OrvanCapabilityResult<void> OrvanCapabilityAccess::startCapabilityAccess() {
 
 void OrvanCapabilityAccess::stopServer() {
   if (!socket_) return;
+  // Requests still in hand hear the refusal before the connections close.
+  pending_->refuseAll();
   socket_->stop();
   socket_.reset();
+  pending_.reset();
+}
+
+void OrvanCapabilityAccess::endpointFailed(std::uint64_t server, const std::string& description) {
+  if (server != serverGeneration_ || !socket_) return;  // access ended or restarted since
+  // The server has closed its connections and removed its file already.
+  socket_.reset();
+  pending_.reset();
+  grant_.reset();
+  accessError_ = "Agent connection stopped (" + description + "); disable and enable access again.";
 }
 
 OrvanCapabilityReply OrvanCapabilityAccess::enableAccess(const AIJSONValue& arguments) {

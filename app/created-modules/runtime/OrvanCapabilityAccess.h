@@ -9,6 +9,8 @@
 // probe). Thread: main thread; the socket's requests are posted here.
 #include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +30,11 @@ struct OrvanCapabilityAccessEnvironment {
   UserDefaults* defaults = nullptr;     // not owned; outlives the access
   // Modal: true only for "Allow Selected Operations"; gets the ids sorted.
   std::function<bool(const std::vector<std::string>& capabilities)> askConsent;
+  // How long a connection may take to send its whole request line; until
+  // then it also yields its slot to a newcomer. Tests shorten it.
+  std::chrono::milliseconds requestLineDeadline = std::chrono::seconds(5);
+  // The socket thread's wait for events (poll(2)); tests make it fail.
+  std::function<int(pollfd* descriptors, nfds_t count, int timeoutMs)> socketPoll{};
 };
 
 class OrvanCapabilityAccess : public AICapabilityCommandRunning {
@@ -43,7 +50,10 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   // Once at launch: restarts access from the grant file when the setting
   // says so; a failure is kept as capabilityAccessError().
   void restoreCapabilityAccess();
-  // From the grant file on disk; nothing changes on a failure.
+  // From the grant file on disk; nothing changes on a failure. A server
+  // whose thread fails later turns access off with the reason kept as
+  // capabilityAccessError() (the grant file and the setting stay, so the
+  // next launch tries again).
   OrvanCapabilityResult<void> startCapabilityAccess();
   // "access_enable", "access_disable" or "access_status".
   QCoro::Task<OrvanCapabilityReply> performCapabilityAccessCommand(std::string command, AIJSONValue arguments);
@@ -60,9 +70,11 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   OrvanCapabilityRuntime& runtime() { return *runtime_; }
 
  private:
+  struct PendingRequests;
   OrvanCapabilityReply enableAccess(const AIJSONValue& arguments);
   QCoro::Task<OrvanCapabilityReply> disableAccess(AIJSONValue arguments);
   void stopServer();
+  void endpointFailed(std::uint64_t server, const std::string& description);
   void noteSuccessfulCommand(const std::string& command);
 
   OrvanCapabilityAccessEnvironment environment_;
@@ -71,6 +83,8 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   std::optional<OrvanCapabilityGrant> grant_;
   std::optional<std::string> accessError_;
   std::unique_ptr<OrvanCapabilitySocket> socket_;
+  std::shared_ptr<PendingRequests> pending_;  // the running server's unanswered requests
+  std::uint64_t serverGeneration_ = 0;        // tells a failed server from a later one
 };
 
 }  // namespace Orvanta

@@ -38,6 +38,11 @@ OrvanCapabilityFailure runtimeDisabledFailure() {
 }
 OrvanCapabilityFailure paramsNotObjectFailure() { return {"invalid_request", "params must be an object."}; }
 
+AIJSONValue unreadableRequestReply() {
+  return agentFailureReply(nullptr, OrvanCapabilityFailure{"invalid_request",
+                                                           "Send one JSON object, nested at most 64 deep, on one line."});
+}
+
 bool constantTimeEquals(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
   // Every byte is looked at, whatever differs first; the volatile keeps the

@@ -19,6 +19,10 @@ OrvanCapabilityFailure revokedGrantFailure();     // "Invalid or revoked agent g
 OrvanCapabilityFailure runtimeDisabledFailure();  // the environment switch
 OrvanCapabilityFailure paramsNotObjectFailure();  // "params must be an object."
 
+// The answer to a line that is not one JSON object nesting at most 64 deep:
+// the socket gives it instead of closing in silence.
+AIJSONValue unreadableRequestReply();
+
 // The request's checks before the model is asked: the five known keys, then
 // "jsonrpc" "2.0" and the token (compared in constant time). The reply "id"
 // is the request's, or null.

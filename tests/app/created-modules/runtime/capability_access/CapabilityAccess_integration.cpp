@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <qcoro/qcorotask.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
 #include "app/created-modules/runtime/OrvanCapabilityFraming.h"
 #include "app/platform/UserDefaults.h"
@@ -16,7 +25,28 @@ namespace Orvanta {
 namespace {
 
 namespace fs = std::filesystem;
+using OrvantaTest::AgentSocketClient;
 using OrvantaTest::agentSocketExchange;
+
+// A raw peer of this user, connected to the socket at `path`.
+int connectedPeer(const std::string& path) {
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// True when the server closed the peer within the wait (it sees end of input).
+bool closedWithin(int descriptor, std::chrono::milliseconds wait) {
+  pollfd watched{descriptor, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&watched, 1, static_cast<int>(wait.count())) == 1 && ::recv(descriptor, &byte, 1, MSG_DONTWAIT) <= 0;
+}
 
 // A private runtime folder short enough for socket paths, and a workspace.
 class CapabilityAccessTest : public ::testing::Test {
@@ -41,9 +71,11 @@ class CapabilityAccessTest : public ::testing::Test {
                                          [this](const std::vector<std::string>& ids) {
                                            asked_ = ids;
                                            return allow_;
-                                         }},
+                                         },
+                                         lineDeadline_, socketPoll_},
         runtime());
   }
+  fs::path journalFolder() const { return root() / "Capability Jobs" / std::to_string(runtimes_); }
 
   std::shared_ptr<OrvanCapabilityRuntime> runtime() {
     return std::make_shared<OrvanCapabilityRuntime>(
@@ -66,14 +98,23 @@ class CapabilityAccessTest : public ::testing::Test {
   }
 
   AIJSONValue rpc(const std::string& method, AIJSONValue params = AIJSONValue::object()) {
-    return request({{"jsonrpc", "2.0"},
-                    {"id", 7},
-                    {"method", method},
-                    {"params", std::move(params)},
-                    {"token", access_->capabilityGrant()->token}});
+    const std::string reply = agentSocketExchange(access_->capabilityGrant()->socket, requestLine(method, params));
+    return reply == "CLOSED" || reply.empty() ? AIJSONValue(reply) : AIJSONValue::parse(reply);
+  }
+
+  std::string requestLine(const std::string& method, AIJSONValue params = AIJSONValue::object()) {
+    return AIJSONValue{{"jsonrpc", "2.0"},
+                       {"id", 7},
+                       {"method", method},
+                       {"params", std::move(params)},
+                       {"token", access_->capabilityGrant()->token}}
+               .dump() +
+           "\n";
   }
 
   QTemporaryDir workspace_;
+  std::chrono::milliseconds lineDeadline_ = std::chrono::seconds(5);
+  std::function<int(pollfd*, nfds_t, int)> socketPoll_;
   std::string runtimeFolder_;
   std::unique_ptr<UserDefaults> defaults_;
   std::shared_ptr<OrvanCapabilityAccess> access_;
@@ -234,6 +275,168 @@ TEST_F(CapabilityAccessTest, TheGrantIsWrittenAndAcceptedOnlyAs0600InA0700Folder
     EXPECT_EQ(static_cast<bool>(started), row.starts) << std::oct << row.folder << " " << row.file;
     if (!started) {
       EXPECT_NE(describe(started.error()).find("permission"), std::string::npos) << describe(started.error());
+    }
+  }
+}
+
+// Four peers trickling a byte at a time hold every slot, yet a well-behaved
+// client is answered long before their line deadline: the longest-waiting
+// peer still sending its line gives up its slot.
+TEST_F(CapabilityAccessTest, SlowPeersNeverKeepAWellBehavedClientOut) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const std::string socket = access_->capabilityGrant()->socket;
+  std::vector<int> slow;
+  for (int index = 0; index < 4; ++index) {
+    slow.push_back(connectedPeer(socket));
+    ASSERT_GE(slow.back(), 0);
+    ASSERT_EQ(::send(slow.back(), "{", 1, MSG_NOSIGNAL), 1);
+  }
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (const int descriptor : slow) ::send(descriptor, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the peers' pace, not a wait
+    }
+  });
+  // The client gives up after 2 s, well inside the 5 s the slow lines still have.
+  const std::string reply = agentSocketExchange(socket, requestLine("discover"), 2);
+  trickling = false;
+  trickle.join();
+  ASSERT_NE(reply.rfind("{", 0), std::string::npos) << reply;
+  EXPECT_EQ(AIJSONValue::parse(reply)["result"]["version"], 2);
+  EXPECT_TRUE(closedWithin(slow.front(), std::chrono::seconds(2)));
+  for (const int descriptor : slow) ::close(descriptor);
+}
+
+TEST_F(CapabilityAccessTest, ALineNotFinishedByItsDeadlineIsClosedThen) {
+  lineDeadline_ = std::chrono::milliseconds(300);
+  makeAccess();
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const int peer = connectedPeer(access_->capabilityGrant()->socket);
+  ASSERT_GE(peer, 0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(::send(peer, "{\"jsonrpc\":", 11, MSG_NOSIGNAL), 11);
+  EXPECT_TRUE(closedWithin(peer, std::chrono::seconds(10)));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, lineDeadline_);
+  EXPECT_LT(waited, std::chrono::seconds(10));  // long before the 45 s time limit
+  ::close(peer);
+  EXPECT_EQ(rpc("discover")["result"]["version"], 2);
+}
+
+// A parked read in hand when access is turned off hears the refusal at once
+// instead of waiting out its timeout in silence.
+TEST_F(CapabilityAccessTest, ARequestInHandWhenAccessEndsHearsTheRefusal) {
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  AgentSocketClient waiting(access_->capabilityGrant()->socket, requestLine("events", {{"timeout", 30}}), 20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return access_->runtime().parkedReads() == 1; }, 10000));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(command("access_disable")["ok"], true);
+  const std::string reply = waiting.finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ASSERT_NE(reply.rfind("{", 0), std::string::npos) << reply;
+  const auto answer = AIJSONValue::parse(reply);
+  EXPECT_EQ(answer["id"], 7);
+  EXPECT_EQ(answer["error"]["data"], "permission_denied");
+  EXPECT_EQ(answer["error"]["message"], "Invalid or revoked agent grant.");
+}
+
+TEST_F(CapabilityAccessTest, AFailedWaitOnTheSocketThreadTurnsAccessOffWithItsReason) {
+  auto failing = std::make_shared<std::atomic<bool>>(false);
+  socketPoll_ = [failing](pollfd* descriptors, nfds_t count, int timeoutMs) {
+    if (*failing) {
+      errno = ENOMEM;
+      return -1;
+    }
+    return ::poll(descriptors, count, timeoutMs);
+  };
+  makeAccess();
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const std::string socket = access_->capabilityGrant()->socket;
+  *failing = true;
+  const int peer = connectedPeer(socket);  // wakes the thread into its failing wait
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !access_->isAccessEnabled(); }, 10000));
+  if (peer >= 0) ::close(peer);
+  EXPECT_FALSE(fs::exists(socket));
+  const auto status = command("access_status")["result"];
+  EXPECT_EQ(status["enabled"], false);
+  const std::string error = status["error"].get<std::string>();
+  EXPECT_NE(error.find("poll"), std::string::npos) << error;
+  EXPECT_NE(error.find("ENOMEM"), std::string::npos) << error;
+  // The user's choice and the grant stay: the next launch serves again.
+  EXPECT_TRUE(defaults_->boolValue(OrvanCapabilityAccess::accessEnabledKey));
+  EXPECT_TRUE(fs::exists(access_->grantFile()));
+  *failing = false;
+  makeAccess();
+  access_->restoreCapabilityAccess();
+  EXPECT_EQ(rpc("discover")["result"]["version"], 2);
+}
+
+// JSON nested 100,000 deep wherever the runtime reads it from outside: a
+// clear refusal, or a damaged store kept aside and started afresh; the
+// socket keeps serving throughout.
+TEST_F(CapabilityAccessTest, HundredThousandDeepJSONIsRefusedClearlyOnEveryPath) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  ASSERT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["ok"], true);
+  const auto write = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << text;
+  };
+  struct Row {
+    const char* path;
+    std::function<std::string()> outcome;
+    std::string expected;
+  };
+  const std::vector<Row> rows{
+      {"request line",
+       [&] {
+         const std::string line = R"({"jsonrpc":"2.0","id":1,"params":)" + deep + "}\n";
+         const auto reply = AIJSONValue::parse(agentSocketExchange(access_->capabilityGrant()->socket, line));
+         return reply["error"]["message"].get<std::string>() + " " + reply["error"]["data"].get<std::string>();
+       },
+       "Send one JSON object, nested at most 64 deep, on one line. invalid_request"},
+      {"jobs.json",
+       [&] {
+         makeAccess();
+         if (!access_->startCapabilityAccess()) return std::string("not started");
+         write(journalFolder() / "jobs.json", deep);
+         const auto listed = rpc("list")["result"]["jobs"].dump();
+         return listed + (fs::exists(journalFolder() / "jobs.json.corrupt") ? " kept aside" : " lost");
+       },
+       "[] kept aside"},
+      {"control.json",
+       [&] {
+         makeAccess();
+         if (!access_->startCapabilityAccess()) return std::string("not started");
+         write(journalFolder() / "control.json", deep);
+         const auto watches = rpc("watch_list")["result"]["watches"].dump();
+         return watches + (fs::exists(journalFolder() / "control.json.corrupt") ? " kept aside" : " lost");
+       },
+       "[] kept aside"},
+      {"grant.json",
+       [&] {
+         write(access_->grantFile(), deep);
+         makeAccess();
+         const auto started = access_->startCapabilityAccess();
+         return started ? std::string("started") : describe(started.error());
+       },
+       "The file “grant.json” couldn’t be opened because it isn’t in the correct format."},
+      {"artifact receipt",
+       [&] {
+         OrvanArtifactStore store(root());
+         const auto url = store.exportURL({UUID::random(), "shot", "image.export.v1", AIJSONValue::object(), "local"},
+                                          "png");
+         std::ofstream(*url) << "png";
+         write(url->string() + ".receipt.json", deep);
+         const auto inspected = store.inspect(url->string().substr(root().string().size() + 1));
+         return inspected ? std::string("inspected") : describe(inspected.error());
+       },
+       "Use a regular capability export and its original relative path."},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.outcome(), row.expected) << row.path;
+    if (access_->isAccessEnabled()) {
+      EXPECT_EQ(rpc("discover")["result"]["version"], 2) << row.path;
     }
   }
 }
