@@ -382,6 +382,14 @@ TEST_F(CapabilityAccessTest, HundredThousandDeepJSONIsRefusedClearlyOnEveryPath)
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::trunc) << text;
   };
+  // A fresh runtime finds the deep file in its journal at the first request.
+  const auto journalAnswer = [&](const std::string& file, const std::string& method, const char* key) {
+    makeAccess();
+    if (!access_->startCapabilityAccess()) return std::string("not started");
+    write(journalFolder() / file, deep);
+    const auto answered = rpc(method)["result"][key].dump();
+    return answered + (fs::exists(journalFolder() / (file + ".corrupt")) ? " kept aside" : " lost");
+  };
   struct Row {
     const char* path;
     std::function<std::string()> outcome;
@@ -395,24 +403,8 @@ TEST_F(CapabilityAccessTest, HundredThousandDeepJSONIsRefusedClearlyOnEveryPath)
          return reply["error"]["message"].get<std::string>() + " " + reply["error"]["data"].get<std::string>();
        },
        "Send one JSON object, nested at most 64 deep, on one line. invalid_request"},
-      {"jobs.json",
-       [&] {
-         makeAccess();
-         if (!access_->startCapabilityAccess()) return std::string("not started");
-         write(journalFolder() / "jobs.json", deep);
-         const auto listed = rpc("list")["result"]["jobs"].dump();
-         return listed + (fs::exists(journalFolder() / "jobs.json.corrupt") ? " kept aside" : " lost");
-       },
-       "[] kept aside"},
-      {"control.json",
-       [&] {
-         makeAccess();
-         if (!access_->startCapabilityAccess()) return std::string("not started");
-         write(journalFolder() / "control.json", deep);
-         const auto watches = rpc("watch_list")["result"]["watches"].dump();
-         return watches + (fs::exists(journalFolder() / "control.json.corrupt") ? " kept aside" : " lost");
-       },
-       "[] kept aside"},
+      {"jobs.json", [&] { return journalAnswer("jobs.json", "list", "jobs"); }, "[] kept aside"},
+      {"control.json", [&] { return journalAnswer("control.json", "watch_list", "watches"); }, "[] kept aside"},
       {"grant.json",
        [&] {
          write(access_->grantFile(), deep);
