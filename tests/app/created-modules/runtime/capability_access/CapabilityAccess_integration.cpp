@@ -18,6 +18,7 @@
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
 #include "app/created-modules/runtime/OrvanCapabilityFraming.h"
+#include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/platform/UserDefaults.h"
 #include "tests/app/created-modules/runtime/capability_access/AgentSocketClient.h"
 
@@ -167,6 +168,11 @@ TEST_F(CapabilityAccessTest, SocketRequestsAreCheckedBeforeTheRuntime) {
   extra["token"] = "wrong";
   extra["sixth"] = true;
   EXPECT_EQ(request(extra)["error"]["data"], "invalid_request");
+  // A line that is not one JSON object is answered, not met with silence.
+  for (const std::string line : {"[1]\n", "{}{}\n", "{\"a\":\n"}) {
+    const std::string reply = agentSocketExchange(access_->capabilityGrant()->socket, line);
+    EXPECT_EQ(reply, *capabilityJSON(unreadableRequestReply()) + "\n") << line;
+  }
 }
 
 TEST_F(CapabilityAccessTest, DisablingRevokesTheSocketAndTheGrantFile) {
@@ -334,6 +340,10 @@ TEST_F(CapabilityAccessTest, ARequestInHandWhenAccessEndsHearsTheRefusal) {
   EXPECT_EQ(command("access_disable")["ok"], true);
   const std::string reply = waiting.finish();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  // The closed connection's stop reaches the parked read in two queued hops
+  // (the runtime's, then the reader's resumption), both posted by now: the
+  // read's frames end here rather than outlive the test.
+  for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents();
   ASSERT_NE(reply.rfind("{", 0), std::string::npos) << reply;
   const auto answer = AIJSONValue::parse(reply);
   EXPECT_EQ(answer["id"], 7);
