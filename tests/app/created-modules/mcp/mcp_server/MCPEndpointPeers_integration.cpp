@@ -196,6 +196,9 @@ TEST_F(MCPEndpointPeersTest, RequestsWaitingWhenAccessEndsAreRefusedAtOnce) {
   }
   EXPECT_LT(SteadyClock::now() - started, 1000ms);
   EXPECT_EQ(control_->unansweredRequests(), 0u);
+  // The parked read ends in two queued hops (the runtime's, then the
+  // reader's resumption): run them so its frames do not outlive the test.
+  for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(MCPEndpointPeersTest, AFailedWaitTurnsAccessOffWithItsReasonAndRemovesTheSocket) {
