@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QLoggingCategory>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
@@ -138,6 +142,34 @@ std::optional<double> numberInString(const QString& text) {
   return KestrelwoodCore::parseDouble(bytes);
 }
 
+// What stands at `path` in place of a readable file, in words for the user;
+// the system's own text when it is a file that cannot be opened.
+QString unreadableFileCause(const std::filesystem::path& path, std::error_code error) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode)) return QStringLiteral("it is a symbolic link, which settings never follow");
+    if (S_ISDIR(status.st_mode)) return QStringLiteral("it is a folder, not a file");
+    if (!S_ISREG(status.st_mode)) return QStringLiteral("it is not a regular file but a pipe, socket or device");
+  }
+  return QString::fromStdString(error.message());
+}
+
+QString keptFileReason(const QString& cause) {
+  return QStringLiteral("The file cannot be read (%1), so it is left as it is and never overwritten.").arg(cause);
+}
+
+// Every suite alive, for synchronizeAll(). Suites belong to the main thread;
+// the lock only keeps a stray suite elsewhere from tearing the list.
+std::recursive_mutex& openSuitesLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::vector<UserDefaults*>& openSuites() {
+  static std::vector<UserDefaults*> suites;
+  return suites;
+}
+
 }  // namespace
 
 DefaultsValue::DefaultsValue(const QStringList& strings) {
@@ -183,12 +215,40 @@ UserDefaults::UserDefaults(QString suiteName, std::filesystem::path folder)
       qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
     }
   });
+  const std::lock_guard guard(openSuitesLock());
+  openSuites().push_back(this);
 }
 
 UserDefaults::~UserDefaults() {
+  {
+    const std::lock_guard guard(openSuitesLock());
+    std::erase(openSuites(), this);
+  }
+  // Whoever would show a failure now is on its way out too.
+  saveFailureHandler_ = nullptr;
   if (auto written = synchronize(); !written) {
     qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
   }
+}
+
+void UserDefaults::synchronizeAll() {
+  const std::lock_guard guard(openSuitesLock());
+  for (auto* suite : openSuites()) {
+    if (!suite->hasPendingChanges_) continue;
+    if (auto written = suite->synchronize(); !written) {
+      qCWarning(defaultsLog) << suite->suiteName_ << message(written.error()).data();
+    }
+  }
+}
+
+void UserDefaults::setSaveFailureHandler(std::function<void(const UserDefaultsSaveProblem&)> handler) {
+  saveFailureHandler_ = std::move(handler);
+}
+
+void UserDefaults::reportSaveFailure(UserDefaultsError error, const QString& reason) {
+  if (saveFailureReported_ || !saveFailureHandler_) return;
+  saveFailureReported_ = true;
+  saveFailureHandler_(UserDefaultsSaveProblem{filePath(), error, reason});
 }
 
 std::filesystem::path UserDefaults::filePath() const { return folder_ / (utf8(suiteName_) + ".json"); }
@@ -202,7 +262,7 @@ void UserDefaults::load() {
         bytes.error() == std::errc::no_such_file_or_directory || bytes.error() == std::errc::not_a_directory;
     if (!missing) {
       qCWarning(defaultsLog) << "cannot read" << path.c_str() << bytes.error().message().c_str();
-      keepsUnreadableFile_ = true;
+      unreadableFileReason_ = keptFileReason(unreadableFileCause(path, bytes.error()));
     }
     return;
   }
@@ -211,10 +271,10 @@ void UserDefaults::load() {
     return;
   }
   // Keep the damaged file for inspection; the suite starts empty.
+  std::error_code ec;
   for (int attempt = 1; attempt <= 100; ++attempt) {
     auto aside = path;
     aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
-    std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
     std::filesystem::rename(path, aside, ec);
     if (!ec) {
@@ -224,7 +284,10 @@ void UserDefaults::load() {
     break;
   }
   qCWarning(defaultsLog) << "unreadable settings could not be moved aside:" << path.c_str();
-  keepsUnreadableFile_ = true;
+  unreadableFileReason_ =
+      QStringLiteral("The file is not valid settings and could not be moved aside (%1), so it is left as it is and "
+                     "never overwritten.")
+          .arg(ec ? QString::fromStdString(ec.message()) : QStringLiteral("every spare name is taken"));
 }
 
 const DefaultsValue* UserDefaults::storedObject(const QString& key) const {
@@ -336,18 +399,33 @@ void UserDefaults::changed() {
 std::expected<void, UserDefaultsError> UserDefaults::synchronize() {
   if (!hasPendingChanges_) return {};
   writeTimer_.stop();
-  if (keepsUnreadableFile_) return std::unexpected(UserDefaultsError::unreadableFileKept);
+  return write();
+}
+
+std::expected<void, UserDefaultsError> UserDefaults::write() {
+  if (unreadableFileReason_) {
+    reportSaveFailure(UserDefaultsError::unreadableFileKept, *unreadableFileReason_);
+    return std::unexpected(UserDefaultsError::unreadableFileKept);
+  }
   if (auto created = KestrelwoodCore::createDirectories(folder_); !created) {
     qCWarning(defaultsLog) << "cannot create" << folder_.c_str() << created.error().message().c_str();
+    reportSaveFailure(UserDefaultsError::folderUnavailable,
+                      QStringLiteral("The settings folder cannot be created (%1).")
+                          .arg(QString::fromStdString(created.error().message())));
     return std::unexpected(UserDefaultsError::folderUnavailable);
   }
   nlohmann::ordered_json file = nlohmann::ordered_json::object();
   for (const auto& [key, value] : stored_) file[utf8(key)] = encodeValue(value);
   auto bytes = KestrelwoodCore::writeJSON(
       file, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted, .layout = KestrelwoodCore::JSONLayout::prettyPrinted});
-  if (!bytes) return std::unexpected(UserDefaultsError::writeFailed);
+  if (!bytes) {
+    reportSaveFailure(UserDefaultsError::writeFailed, QStringLiteral("A value cannot be written as JSON."));
+    return std::unexpected(UserDefaultsError::writeFailed);
+  }
   if (auto written = KestrelwoodCore::writeFileAtomically(filePath(), *bytes); !written) {
     qCWarning(defaultsLog) << "cannot write" << filePath().c_str() << written.error().message().c_str();
+    reportSaveFailure(UserDefaultsError::writeFailed, QStringLiteral("The file cannot be written (%1).")
+                                                          .arg(QString::fromStdString(written.error().message())));
     return std::unexpected(UserDefaultsError::writeFailed);
   }
   hasPendingChanges_ = false;

@@ -32,12 +32,16 @@
 //
 // Owner: whoever opens a suite; a model handed a suite never outlives it.
 // Thread: main thread only. Changes are written on a coalescing timer of the
-// main event loop, by synchronize(), and on destruction.
+// main event loop, by synchronize(), by synchronizeAll() (what a command
+// calls before it reports success to an assistant) and on destruction.
 // Failures: open() fails only for a name that cannot be a file name. A file
-// that is not valid JSON of the form above is renamed aside (".corrupt",
-// then ".corrupt-2" ...) and the suite starts empty; a file that cannot be
-// read at all (permissions, a symbolic link) leaves the suite empty and is
-// never overwritten. Writing failures come back from synchronize().
+// that is not valid JSON of the form above (nesting deeper than the shared
+// JSON bound included) is renamed aside (".corrupt", then ".corrupt-2" ...)
+// and the suite starts empty; a file that cannot be read at all
+// (permissions, a symbolic link, a folder or pipe in its place) leaves the
+// suite empty and is never overwritten. Writing failures come back from
+// synchronize(), and the first of them also goes to the save failure handler,
+// so that the user hears once that changes are not being kept.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,6 +51,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +99,15 @@ enum class UserDefaultsError { invalidSuiteName, folderUnavailable, writeFailed,
 
 // Fixed English text of each failure.
 std::string_view message(UserDefaultsError error);
+
+// Why a suite's changes cannot reach its file: the file, and a sentence
+// naming the reason ("The file cannot be read (it is a folder, not a
+// file), so it is left as it is and never overwritten.").
+struct UserDefaultsSaveProblem {
+  std::filesystem::path file;
+  UserDefaultsError error;
+  QString reason;
+};
 
 class UserDefaults {
  public:
@@ -143,20 +157,31 @@ class UserDefaults {
 
   // Writes pending changes now. Nothing pending: succeeds without writing.
   std::expected<void, UserDefaultsError> synchronize();
+  // Writes the pending changes of every open suite now; failures go where
+  // the timer's go (the log and the save failure handler).
+  static void synchronizeAll();
+
+  // Called once per suite, for the first write that fails; main thread.
+  // Cleared by passing an empty function.
+  void setSaveFailureHandler(std::function<void(const UserDefaultsSaveProblem&)> handler);
 
  private:
   UserDefaults(QString suiteName, std::filesystem::path folder);
   void load();
   void changed();
+  std::expected<void, UserDefaultsError> write();
+  void reportSaveFailure(UserDefaultsError error, const QString& reason);
 
   QString suiteName_;
   std::filesystem::path folder_;
   DefaultsDictionary stored_;
   DefaultsDictionary registered_;
   bool hasPendingChanges_ = false;
-  // Set when the file on disk could not be read nor set aside: writing it
-  // would destroy whatever it holds.
-  bool keepsUnreadableFile_ = false;
+  // Set, with the reason, when the file on disk could not be read nor set
+  // aside: writing it would destroy whatever it holds.
+  std::optional<QString> unreadableFileReason_;
+  std::function<void(const UserDefaultsSaveProblem&)> saveFailureHandler_;
+  bool saveFailureReported_ = false;
   QTimer writeTimer_;
 };
 

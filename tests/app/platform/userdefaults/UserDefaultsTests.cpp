@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
+#include "app/platform/SettingsJSON.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace {
@@ -16,6 +21,7 @@ namespace {
 using Orvanta::DefaultsValue;
 using Orvanta::UserDefaults;
 using Orvanta::UserDefaultsError;
+using Orvanta::UserDefaultsSaveProblem;
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -265,6 +271,118 @@ TEST_F(UserDefaultsTest, ChangesReachTheFileOnTheTimerAndOnDestruction) {
   defaults->set("desktopCorner", "bottomLeft");
   defaults.reset();
   EXPECT_EQ(open()->string("desktopCorner"), QStringLiteral("bottomLeft"));
+}
+
+// What stands in the settings file's place, and the words the user reads for it.
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsKeptAndTheFirstLostWriteIsReportedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    QString cause;
+  };
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  std::vector<Case> cases{
+      {"folder", [](const auto& path) { std::filesystem::create_directory(path); }, "it is a folder, not a file"},
+      {"pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "it is not a regular file but a pipe, socket or device"},
+      {"link",
+       [this](const auto& path) {
+         writeFile(home.path() / "elsewhere.json", "{}");
+         std::filesystem::create_symlink(home.path() / "elsewhere.json", path);
+       },
+       "it is a symbolic link, which settings never follow"},
+  };
+  // Mode 0000 stops every user but root.
+  if (::geteuid() != 0) {
+    cases.push_back({"mode 0000",
+                     [](const auto& path) {
+                       writeFile(path, R"({"desktopNote": "kept"})");
+                       std::filesystem::permissions(path, std::filesystem::perms::none);
+                     },
+                     "Permission denied"});
+  }
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testCase.make(file);
+    if (HasFatalFailure()) return;
+    const auto kind = std::filesystem::symlink_status(file).type();
+    auto defaults = open();
+    std::vector<UserDefaultsSaveProblem> reported;
+    defaults->setSaveFailureHandler([&](const UserDefaultsSaveProblem& problem) { reported.push_back(problem); });
+    EXPECT_TRUE(defaults->synchronize().has_value()) << "nothing pending: nothing lost";
+    EXPECT_TRUE(reported.empty());
+
+    defaults->set("desktopNote", "first");
+    EXPECT_EQ(defaults->synchronize().error(), UserDefaultsError::unreadableFileKept);
+    defaults->set("desktopNote", "second");
+    UserDefaults::synchronizeAll();
+    EXPECT_FALSE(defaults->synchronize().has_value());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].file, file);
+    EXPECT_EQ(reported[0].error, UserDefaultsError::unreadableFileKept);
+    EXPECT_TRUE(reported[0].reason.contains(testCase.cause)) << reported[0].reason.toStdString();
+    EXPECT_EQ(defaults->string("desktopNote"), QStringLiteral("second")) << "the session keeps working";
+    defaults.reset();
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
+    std::filesystem::remove_all(file);
+  }
+}
+
+TEST_F(UserDefaultsTest, SynchronizeAllWritesEverySuiteWithPendingChangesAtOnce) {
+  auto current = open();
+  auto other = open("com.kestrelwood.Wrenfield");
+  auto untouched = open("com.kestrelwood.Kestrelwood");
+  current->set("desktopNote", "acknowledged");
+  other->set("onlyOther", true);
+  UserDefaults::synchronizeAll();
+  // Read while the suites (and their timers) are still open.
+  EXPECT_EQ(UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value()->string("desktopNote"),
+            QStringLiteral("acknowledged"));
+  EXPECT_TRUE(UserDefaults::open("com.kestrelwood.Wrenfield", home.path()).value()->boolValue("onlyOther"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
+}
+
+// JSON from outside nests at most 64 deep: the settings file and the
+// records kept as data in it, 100,000 deep, are refused before anything walks
+// them; a damaged file goes aside as any damaged file does.
+TEST_F(UserDefaultsTest, DeeplyNestedJSONIsRefusedAndTheFileKeptAside) {
+  constexpr std::size_t depth = 100'000;
+  const auto nested = [](char open, char close, std::string_view inner = "") {
+    return std::string(depth, open) + std::string(inner) + std::string(depth, close);
+  };
+  std::string deepObject;
+  for (std::size_t level = 0; level < depth; ++level) deepObject += R"({"a":)";
+  deepObject += "1" + std::string(depth, '}');
+  const struct {
+    const char* name;
+    std::string file;
+  } files[] = {
+      {"the whole file", deepObject},
+      {"an array under a key", R"({"desktopNote": "kept", "deep": )" + nested('[', ']') + "}"},
+      {"a tagged value", R"({"deep": {"$double": )" + nested('[', ']') + "}}"},
+  };
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  for (std::size_t index = 0; index < std::size(files); ++index) {
+    SCOPED_TRACE(files[index].name);
+    writeFile(file, files[index].file);
+    auto defaults = open();
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    const std::string suffix = index == 0 ? ".corrupt" : ".corrupt-" + std::to_string(index + 1);
+    EXPECT_EQ(readFile(home.path() / ("com.kestrelwood.Tessarine.json" + suffix)), files[index].file);
+    defaults->set("desktopNote", "fresh");
+    ASSERT_TRUE(defaults->synchronize().has_value());
+  }
+
+  // A record kept as data: the reader refuses it like any text that is not JSON.
+  const QByteArray record = QByteArray::fromStdString(nested('[', ']'));
+  EXPECT_EQ(Orvanta::decodedJSON(record), std::nullopt);
+  EXPECT_TRUE(Orvanta::decodedJSON(QByteArray::fromStdString(std::string(64, '[') + std::string(64, ']'))));
+  auto defaults = open();
+  defaults->set("deepRecord", record);
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  defaults.reset();
+  EXPECT_EQ(Orvanta::decodedJSON(*open()->data("deepRecord")), std::nullopt);
 }
 
 }  // namespace
