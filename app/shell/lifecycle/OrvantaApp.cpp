@@ -50,6 +50,7 @@
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
+#include "app/shell/lifecycle/SettingsSaveNotice.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/ShowInFiles.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
@@ -131,6 +132,7 @@ int OrvantaApp::run() {
     return 1;
   }
   defaults_ = std::move(*defaults);
+  settingsNotice_ = std::make_unique<SettingsSaveNotice>(*defaults_);
   auto services = AppModelServices::standard();
   services.tessarineResourceReader = std::make_shared<TessarineResourceReader>();
   services.billingClient = currentTessarineBillingClient(*defaults_);
@@ -306,6 +308,8 @@ int OrvantaApp::run() {
     QCoreApplication::sendPostedEvents();
     if (!done) break;
   }
+  // No window shows any more: a failure of the last write goes to standard error.
+  settingsNotice_.reset();
   if (const auto written = defaults_->synchronize(); !written) {
     std::fprintf(stderr, "Orvanta: %s\n", std::string(message(written.error())).c_str());
   }

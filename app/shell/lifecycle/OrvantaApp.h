@@ -26,6 +26,7 @@ class OrvanCapabilityAccess;
 class OneShotLocationProvider;
 class QtScreenProvider;
 class SessionActivityEvents;
+class SettingsSaveNotice;
 class SingleInstanceLock;
 class SingleInstanceService;
 class UsageAnalytics;
@@ -53,6 +54,8 @@ class OrvantaApp : public QObject {
   // Declared first, released last: after the settings' final write.
   std::unique_ptr<SingleInstanceLock> instanceLock_;
   std::unique_ptr<UserDefaults> defaults_;
+  // Tells the user once when the settings cannot be saved; ends before them.
+  std::unique_ptr<SettingsSaveNotice> settingsNotice_;
   std::shared_ptr<UsageAnalytics> usage_;
   // Sleep, screen saver and session switches pause the usage counting.
   std::unique_ptr<SessionActivityEvents> sessionActivity_;

@@ -1,0 +1,71 @@
+// Settings that cannot be saved are told to the user once, in a window that
+// names the file and the reason, while the program goes on.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/lifecycle/SettingsSaveNotice.h"
+#include "app/support/TemporaryConfigHome.h"
+
+namespace {
+
+using namespace Orvanta;
+
+int shownNotices() {
+  int shown = 0;
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++shown;
+  }
+  return shown;
+}
+
+TEST(SettingsSaveNotice, AppearsOnceWithTheFileAndTheReasonAndNeverBlocks) {
+  OrvantaTest::TemporaryConfigHome home;
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  std::filesystem::create_directory(file);
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value();
+  SettingsSaveNotice notice(*defaults);
+  EXPECT_EQ(notice.box(), nullptr);
+
+  // The timer's write, a command's flush and an explicit write all fail.
+  defaults->set("desktopNote", "first");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice.box() != nullptr; }, 5000));
+  defaults->set("desktopNote", "second");
+  UserDefaults::synchronizeAll();
+  defaults->set("desktopNote", "third");
+  EXPECT_FALSE(defaults->synchronize().has_value());
+  QApplication::processEvents();
+
+  EXPECT_EQ(shownNotices(), 1);
+  QMessageBox* box = notice.box();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->text(), "Orvanta cannot save its settings");
+  EXPECT_TRUE(box->informativeText().contains(QString::fromStdString(file.string())));
+  EXPECT_TRUE(box->informativeText().contains("it is a folder, not a file")) << box->informativeText().toStdString();
+  EXPECT_EQ(defaults->string("desktopNote"), QStringLiteral("third"));
+
+  // Dismissed, it stays away for the rest of the session.
+  box->close();
+  defaults->set("desktopNote", "fourth");
+  UserDefaults::synchronizeAll();
+  QApplication::processEvents();
+  EXPECT_EQ(shownNotices(), 0);
+}
+
+TEST(SettingsSaveNotice, StaysAwayWhileTheSettingsAreSaved) {
+  OrvantaTest::TemporaryConfigHome home;
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value();
+  SettingsSaveNotice notice(*defaults);
+  defaults->set("desktopNote", "saved");
+  UserDefaults::synchronizeAll();
+  EXPECT_TRUE(defaults->synchronize().has_value());
+  EXPECT_EQ(notice.box(), nullptr);
+  EXPECT_EQ(shownNotices(), 0);
+}
+
+}  // namespace
