@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -45,7 +46,11 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     if (isBlank(call.command)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("command")));
     auto dispatching = performModuleControl(*call.module, *call.command,
                                             call.arguments.value_or(AIJSONValue::object()), model, std::move(progress));
-    co_return co_await dispatching;
+    AIControlReply reply = co_await dispatching;
+    // The assistant is told "done" only once the change is on disk; the
+    // settings' coalescing timer is for the views.
+    if (reply) UserDefaults::synchronizeAll();
+    co_return reply;
   }
   if (call.scopes && call.scope) {
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Supply scope OR scopes, not both")));

@@ -5,6 +5,10 @@
 // the module-control dispatcher (control). Every caller (the chat turn,
 // voice, onboarding, the MCP server, the capability runtime) goes through it.
 //
+// A control call that succeeds has written the settings it changed before
+// it answers (UserDefaults::synchronizeAll), so what the caller is told is
+// done survives a crash right after.
+//
 // Thread: main thread; the model must outlive a call. Failures: an
 // AIAppControlError, or the dispatcher's, passed on unchanged.
 #include <qcoro/qcorotask.h>

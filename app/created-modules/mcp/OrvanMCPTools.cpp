@@ -6,6 +6,7 @@
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIToolCallMapping.h"
 #include "app/ai/providers/AIToolDependencies.h"
+#include "app/platform/UserDefaults.h"
 
 namespace Orvanta {
 
@@ -87,6 +88,9 @@ const QString& mcpServerInstructions() {
 }
 
 AIJSONValue toolTextResult(const AIJSONValue& id, const QString& text, bool isError) {
+  // Every tool success is answered through here: what the client is told
+  // is done is on disk first.
+  if (!isError) UserDefaults::synchronizeAll();
   AIJSONValue content = AIJSONValue::array();
   content.push_back(AIJSONValue{{"type", "text"}, {"text", utf8(text)}});
   return AIJSONValue{{"jsonrpc", "2.0"},

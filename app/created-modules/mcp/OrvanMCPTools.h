@@ -3,7 +3,8 @@
 // tool-result envelopes and the conversion of one MCP tool call into the
 // assistant's own call (the same argument readers and messages), plus the
 // bounded read of an inspection picture. Pure, except the picture read
-// (blocking; any thread).
+// (blocking; any thread) and the success envelopes, which first write the
+// settings' pending changes (main thread).
 #include <QByteArray>
 #include <QString>
 
@@ -27,7 +28,8 @@ inline constexpr qint64 inspectionImageByteLimit = 1'048'576;
 AIJSONValue mcpToolDefinitions();
 const QString& mcpServerInstructions();
 
-// {"jsonrpc":"2.0","id":id,"result":{"content":[{"type":"text","text":…}],"isError":…}}
+// {"jsonrpc":"2.0","id":id,"result":{"content":[{"type":"text","text":…}],"isError":…}};
+// a success writes the settings' pending changes first.
 AIJSONValue toolTextResult(const AIJSONValue& id, const QString& text, bool isError);
 // The text, then the JPEG as standard Base64; never an error.
 AIJSONValue toolImageResult(const AIJSONValue& id, const QString& text, const QByteArray& base64JPEG);

@@ -263,6 +263,7 @@ QCoro::Task<OrvanCapabilityValue> OrvanCapabilityAccess::handleAgentRequest(AIJS
   if (!context) co_return failed(revokedGrantFailure());
   if (!result) co_return failed(result.error());
   if (request["method"] == "watch_add") noteSuccessfulCommand("watch_add");
+  UserDefaults::synchronizeAll();
   co_return OrvanCapabilityValue{agentSuccessReply(id, std::move(result->json))};
 }
 

@@ -8,6 +8,7 @@
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/created-modules/runtime/OrvanProgramCapabilities.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -111,6 +112,16 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
   co_return OrvanCapabilityValue{std::move(*output)};
 }
 
+// A step is recorded as succeeded (and reported so) only once the settings
+// it changed are on disk.
+QCoro::Task<OrvanCapabilityReply> runAndStoreCapability(OrvanCapabilityBridgeEnvironment environment,
+                                                        OrvanCapabilityInvocation invocation, std::stop_token stop) {
+  auto running = runBridgedCapability(std::move(environment), std::move(invocation), stop);
+  OrvanCapabilityReply reply = co_await running;
+  if (reply) UserDefaults::synchronizeAll();
+  co_return reply;
+}
+
 }  // namespace
 
 void installMCPOwnerCheck(std::function<bool(const std::string& owner)> check) { mcpOwnerCheck() = std::move(check); }
@@ -125,7 +136,7 @@ AIJSONValue stringInputs(const AIJSONValue& inputs) {
 
 OrvanCapabilityRuntime::Executor makeCapabilityExecutor(OrvanCapabilityBridgeEnvironment environment) {
   return [environment](OrvanCapabilityInvocation invocation, std::stop_token stop) {
-    return runBridgedCapability(environment, std::move(invocation), stop);
+    return runAndStoreCapability(environment, std::move(invocation), stop);
   };
 }
 

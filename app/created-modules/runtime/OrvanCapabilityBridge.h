@@ -36,6 +36,8 @@ void installMCPOwnerCheck(std::function<bool(const std::string& owner)> check);
 // The string-valued entries of the inputs; every other value is dropped.
 AIJSONValue stringInputs(const AIJSONValue& inputs);
 
+// A step that succeeds has written the settings' pending changes before it
+// answers.
 OrvanCapabilityRuntime::Executor makeCapabilityExecutor(OrvanCapabilityBridgeEnvironment environment);
 
 }  // namespace Orvanta
