@@ -26,6 +26,30 @@ Q_LOGGING_CATEGORY(instanceLog, "orvanta.instance")
 constexpr auto acquireRetryInterval = std::chrono::milliseconds(50);
 constexpr int activationTimeoutMs = 5000;
 
+enum class ActivationAnswer { answered, notServedYet, failed };
+
+ActivationAnswer askRunningInstance(QDBusConnection bus) {
+  if (!bus.isConnected()) return ActivationAnswer::failed;
+  auto call = QDBusMessage::createMethodCall(QString::fromLatin1(singleInstanceServiceName),
+                                             QString::fromLatin1(singleInstanceObjectPath),
+                                             QString::fromLatin1(singleInstanceInterface), QStringLiteral("Activate"));
+  // A name without an owner must not start anything on the bus's behalf.
+  call.setAutoStartService(false);
+  const auto reply = bus.call(call, QDBus::Block, activationTimeoutMs);
+  if (reply.type() == QDBusMessage::ReplyMessage) return ActivationAnswer::answered;
+  // No owner yet, or the name taken a moment before its object is exported.
+  if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+    return ActivationAnswer::notServedYet;
+  }
+  switch (QDBusError(reply).type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod: return ActivationAnswer::notServedYet;
+    default: return ActivationAnswer::failed;
+  }
+}
+
 }  // namespace
 
 SingleInstanceLock::~SingleInstanceLock() { ::close(fd_); }
@@ -105,14 +129,7 @@ bool startRelaunchedInstance(const QString& executable, const QStringList& argum
 }
 
 bool requestRunningInstanceActivation(QDBusConnection bus) {
-  if (!bus.isConnected()) return false;
-  auto call = QDBusMessage::createMethodCall(QString::fromLatin1(singleInstanceServiceName),
-                                             QString::fromLatin1(singleInstanceObjectPath),
-                                             QString::fromLatin1(singleInstanceInterface), QStringLiteral("Activate"));
-  // A name without an owner must not start anything on the bus's behalf.
-  call.setAutoStartService(false);
-  const auto reply = bus.call(call, QDBus::Block, activationTimeoutMs);
-  return reply.type() == QDBusMessage::ReplyMessage;
+  return askRunningInstance(std::move(bus)) == ActivationAnswer::answered;
 }
 
 std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal> claimSingleInstance(
@@ -120,21 +137,32 @@ std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal> claimS
   const bool relaunched = qEnvironmentVariableIsSet(relaunchedFromVariable);
   // Children of this process are not relaunches.
   qunsetenv(relaunchedFromVariable);
-  auto lock = relaunched ? SingleInstanceLock::acquire(options.lockFolder, options.relaunchWait)
-                         : SingleInstanceLock::tryAcquire(options.lockFolder);
-  if (lock) return std::move(*lock);
   const QString path = QDir(options.lockFolder).filePath(SingleInstanceLock::fileName());
-  if (lock.error() == SingleInstanceLock::Failure::unusable) {
+  const auto unusable = [&path] {
     return std::unexpected(SingleInstanceRefusal{
         1, QStringLiteral("Orvanta could not check for another running copy: the lock file %1 cannot be used.")
                .arg(path)});
-  }
+  };
   if (relaunched) {
+    auto lock = SingleInstanceLock::acquire(options.lockFolder, options.relaunchWait);
+    if (lock) return std::move(*lock);
+    if (lock.error() == SingleInstanceLock::Failure::unusable) return unusable();
     return std::unexpected(SingleInstanceRefusal{
         1, QStringLiteral("Orvanta could not start after the update: the previous copy is still running.")});
   }
-  if (requestRunningInstanceActivation(options.bus)) {
-    return std::unexpected(SingleInstanceRefusal{0, QStringLiteral("Orvanta is already running; it was brought forward.")});
+  const auto deadline = std::chrono::steady_clock::now() + options.handoverWait;
+  while (true) {
+    // Asked again each round: a holder that ended leaves the lock to this launch.
+    auto lock = SingleInstanceLock::tryAcquire(options.lockFolder);
+    if (lock) return std::move(*lock);
+    if (lock.error() == SingleInstanceLock::Failure::unusable) return unusable();
+    const auto answer = askRunningInstance(options.bus);
+    if (answer == ActivationAnswer::answered) {
+      return std::unexpected(
+          SingleInstanceRefusal{0, QStringLiteral("Orvanta is already running; it was brought forward.")});
+    }
+    if (answer == ActivationAnswer::failed || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(acquireRetryInterval);
   }
   return std::unexpected(SingleInstanceRefusal{
       1, QStringLiteral("Orvanta is already running in this session and did not answer; quit it before starting "

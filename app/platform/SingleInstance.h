@@ -4,12 +4,16 @@
 // drops it when the process ends, after its last write) and offers an
 // "Activate" call on the session bus. A later launch hands its request to
 // the first through that call, or, when it cannot, exits with a message.
+// The first takes the lock well before its name is on the bus, so a later
+// launch that finds the lock held waits for the name while the holder lives
+// (up to a few seconds); should the holder end meanwhile, the later launch
+// takes the lock and runs itself.
 // A launch made by an update relaunch waits for the lock instead, so the new
 // process reads the settings only after the old one has written them.
 //
 // Owner: the application, for the life of the process.
 // Thread: main thread; claimSingleInstance() may block while it waits for a
-// previous instance, before the event loop runs.
+// previous instance or its name, before the event loop runs.
 // Failures: claimSingleInstance() returns a SingleInstanceRefusal with the
 // text to print.
 #include <QDBusConnection>
@@ -95,6 +99,8 @@ struct SingleInstanceOptions {
   QDBusConnection bus = QDBusConnection::sessionBus();
   // How long a relaunched process waits for the previous one to end.
   std::chrono::milliseconds relaunchWait{60'000};
+  // How long a later launch waits for the lock holder's name to answer.
+  std::chrono::milliseconds handoverWait{10'000};
 };
 
 // The lock for this process, or why it must not run. Reads (and clears) the

@@ -1,4 +1,5 @@
-// A second launch hands its request to the running copy over a private bus.
+// A second launch hands its request to the running copy over a private bus,
+// also when it comes before the running copy's name is on the bus.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QStandardPaths>
@@ -6,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "app/platform/SingleInstance.h"
@@ -18,8 +22,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
+bool busMissing() { return QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(); }
+
+using Claim = std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal>;
+
+// Runs `claim` on its own thread while this thread's event loop serves the
+// running copy, calling `meanwhile` once after `afterMs`.
+Claim claimWhileServing(const std::function<Claim()>& claim, int afterMs, const std::function<void()>& meanwhile) {
+  std::atomic<bool> done = false;
+  Claim result = std::unexpected(SingleInstanceRefusal{});
+  std::thread launch([&] {
+    result = claim();
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  bool called = false;
+  while (!done) {
+    if (!called && clock.elapsed() >= afterMs) {
+      called = true;
+      meanwhile();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  launch.join();
+  return result;
+}
+
 TEST(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
-  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+  if (busMissing()) {
     if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
     GTEST_SKIP() << "dbus-daemon is not installed";
   }
@@ -60,6 +91,60 @@ TEST(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
   EXPECT_FALSE(requestRunningInstanceActivation(secondBus));
   QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.first"));
   QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.second"));
+}
+
+// The first copy holds the lock a moment before its name answers: a later
+// launch waits for the name while the holder lives, takes the lock when the
+// holder ends first, and gives up only after its bounded wait.
+TEST(SingleInstanceOverTheBus, ALaterLaunchWaitsForTheNameWhileTheHolderLives) {
+  if (busMissing()) {
+    if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
+    GTEST_SKIP() << "dbus-daemon is not installed";
+  }
+  OrvantaTest::PrivateBus bus;
+  const QString address = bus.start();
+  ASSERT_FALSE(address.isEmpty()) << bus.failure();
+  auto firstBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.late-first"));
+  auto secondBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.late-second"));
+  ASSERT_TRUE(firstBus.isConnected());
+  ASSERT_TRUE(secondBus.isConnected());
+  QTemporaryDir runtime;
+
+  {
+    SCOPED_TRACE("the name comes after the lock");
+    auto first = SingleInstanceLock::tryAcquire(runtime.path());
+    ASSERT_TRUE(first);
+    int activations = 0;
+    std::unique_ptr<SingleInstanceService> service;
+    const auto second = claimWhileServing(
+        [&] { return claimSingleInstance({runtime.path(), secondBus, 0ms, 5000ms}); }, 300,
+        [&] { service = std::make_unique<SingleInstanceService>(firstBus, [&] { ++activations; }); });
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().exitStatus, 0) << second.error().message.toStdString();
+    EXPECT_EQ(activations, 1);
+  }
+  {
+    SCOPED_TRACE("the holder ends without a name");
+    auto first = SingleInstanceLock::tryAcquire(runtime.path());
+    ASSERT_TRUE(first);
+    auto second = claimWhileServing([&] { return claimSingleInstance({runtime.path(), secondBus, 0ms, 5000ms}); },
+                                    300, [&] { first->reset(); });
+    EXPECT_TRUE(second) << "the lock went to the later launch";
+  }
+  {
+    SCOPED_TRACE("the holder never answers");
+    auto first = SingleInstanceLock::tryAcquire(runtime.path());
+    ASSERT_TRUE(first);
+    QElapsedTimer waited;
+    waited.start();
+    const auto second = claimSingleInstance({runtime.path(), secondBus, 0ms, 300ms});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().exitStatus, 1);
+    EXPECT_TRUE(second.error().message.contains("did not answer"));
+    EXPECT_GE(waited.elapsed(), 300);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.late-first"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.late-second"));
 }
 
 }  // namespace
