@@ -152,4 +152,21 @@ TEST_F(Dispatcher, ThePerformerAnswersWithTheRoutesTextAndKnowsAGoneModel) {
   EXPECT_EQ(goneAnswer.error().description, "Orvanta is no longer available.");
 }
 
+// What the assistant is told is done survives a crash right after: the
+// settings are written before the answer, not on the views' timer.
+TEST_F(Dispatcher, AControlThatSucceedsIsOnDiskWhenItAnswers) {
+  const auto onDisk = [&] {
+    return UserDefaults::open(UserDefaults::standardSuiteName, store().folder()).value()->string("desktopNote");
+  };
+  auto refusing = performAppToolCall(controlCall("notepad", "dance", AIJSONValue::object()), model(), {});
+  ASSERT_FALSE(QCoro::waitFor(refusing));
+  model().setDesktopNote(QStringLiteral("from the view"));
+  EXPECT_EQ(onDisk(), std::nullopt) << "a refusal writes nothing early";
+
+  auto appending = performAppToolCall(controlCall("notepad", "append", {{"text", "milk"}}), model(), {});
+  ASSERT_TRUE(QCoro::waitFor(appending));
+  EXPECT_EQ(onDisk(), model().desktopNote());
+  EXPECT_TRUE(model().desktopNote().endsWith("milk"));
+}
+
 }  // namespace
