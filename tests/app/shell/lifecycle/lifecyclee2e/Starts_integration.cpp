@@ -1,0 +1,80 @@
+// Starts of the real program: two at once hand over (exactly one runs, the
+// other exits 0), and damaged settings files never keep it from starting.
+#include "OffscreenApplicationTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Starts : public OrvantaTest::OffscreenApplicationTest {};
+
+TEST_F(Starts, TwoAtOnceHandOverSoExactlyOneRunsAndTheOtherExitsZero) {
+  storeSettings();
+  if (HasFatalFailure()) return;
+  constexpr int rounds = 20;
+  for (int round = 1; round <= rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    QProcess& first = start();
+    QProcess& second = start();
+    ASSERT_TRUE(waitFor([&] { return hasEnded(first) || hasEnded(second); }, 30s)) << "neither handed over";
+    QProcess& handed = hasEnded(first) ? first : second;
+    QProcess& running = hasEnded(first) ? second : first;
+    const QString said = QString::fromLocal8Bit(handed.readAllStandardError());
+    ASSERT_EQ(handed.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    ASSERT_EQ(handed.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Orvanta is already running; it was brought forward.")) << said.toStdString();
+    ASSERT_FALSE(hasEnded(running));
+    EXPECT_TRUE(ownsTheBusName());
+    quitCleanly(running);
+    if (HasFatalFailure()) return;
+    // The next round starts from nothing: the name goes with the copy.
+    ASSERT_TRUE(waitFor([&] { return !ownsTheBusName(); }, 5s));
+  }
+}
+
+// A settings file the program cannot use: a deeply nested one is set aside
+// as any damaged one is, one it cannot read is left alone; either way the
+// program starts with its defaults and keeps running.
+TEST_F(Starts, ADamagedSettingsFileNeverKeepsTheProgramFromStarting) {
+  std::string deep;
+  for (int level = 0; level < 100'000; ++level) deep += R"({"desktopNote":)";
+  deep += "1" + std::string(100'000, '}');
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    bool setAside;
+  } cases[] = {
+      {"nested 100,000 deep",
+       [&deep](const auto& file) {
+         std::ofstream(file, std::ios::binary) << deep;
+       },
+       true},
+      {"a folder in its place", [](const auto& file) { std::filesystem::create_directory(file); }, false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    std::filesystem::remove_all(configHome());
+    std::filesystem::create_directories(configHome());
+    testCase.damage(settingsFile());
+    QProcess& copy = start();
+    ASSERT_TRUE(waitFor([&] { return ownsTheBusName() || hasEnded(copy); }, 30s));
+    ASSERT_FALSE(hasEnded(copy)) << copy.readAllStandardError().toStdString();
+    auto aside = settingsFile();
+    aside += ".corrupt";
+    if (testCase.setAside) {
+      std::ifstream kept(aside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), deep);
+      // The launch's own writes reach a fresh file.
+      EXPECT_TRUE(waitFor([&] { return std::filesystem::is_regular_file(settingsFile()); }, 10s));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(aside));
+      EXPECT_TRUE(std::filesystem::is_directory(settingsFile()));
+    }
+    // Killed, not quit: with the defaults the first-run alert is due, and
+    // a modal alert is no part of this test.
+    kill9(copy);
+    ASSERT_TRUE(waitFor([&] { return !ownsTheBusName(); }, 5s));
+  }
+}
+
+}  // namespace
