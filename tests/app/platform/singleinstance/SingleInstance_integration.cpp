@@ -2,12 +2,11 @@
 // also when it comes before the running copy's name is on the bus.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,47 +21,60 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool busMissing() { return QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(); }
-
 using Claim = std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal>;
 
-// Runs `claim` on its own thread while this thread's event loop serves the
-// running copy, calling `meanwhile` once after `afterMs`.
-Claim claimWhileServing(const std::function<Claim()>& claim, int afterMs, const std::function<void()>& meanwhile) {
-  std::atomic<bool> done = false;
-  Claim result = std::unexpected(SingleInstanceRefusal{});
-  std::thread launch([&] {
-    result = claim();
-    done = true;
-  });
-  QElapsedTimer clock;
-  clock.start();
-  bool called = false;
-  while (!done) {
-    if (!called && clock.elapsed() >= afterMs) {
-      called = true;
-      meanwhile();
+// Two connections to a private bus: the running copy's and the later launch's.
+class SingleInstanceOverTheBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+      if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
+      GTEST_SKIP() << "dbus-daemon is not installed";
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QString address = bus_.start();
+    ASSERT_FALSE(address.isEmpty()) << bus_.failure();
+    firstBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.first"));
+    secondBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.second"));
+    ASSERT_TRUE(firstBus.isConnected());
+    ASSERT_TRUE(secondBus.isConnected());
   }
-  launch.join();
-  return result;
-}
 
-TEST(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
-  if (busMissing()) {
-    if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
-    GTEST_SKIP() << "dbus-daemon is not installed";
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.first"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.second"));
   }
-  OrvantaTest::PrivateBus bus;
-  const QString address = bus.start();
-  ASSERT_FALSE(address.isEmpty()) << bus.failure();
-  auto firstBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.first"));
-  auto secondBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.second"));
-  ASSERT_TRUE(firstBus.isConnected());
-  ASSERT_TRUE(secondBus.isConnected());
 
+  // Runs `claim` on its own thread while this thread's event loop serves the
+  // running copy, calling `meanwhile` once after `afterMs`.
+  static Claim claimWhileServing(const std::function<Claim()>& claim, int afterMs = 0,
+                                 const std::function<void()>& meanwhile = [] {}) {
+    std::atomic<bool> done = false;
+    Claim result = std::unexpected(SingleInstanceRefusal{});
+    std::thread launch([&] {
+      result = claim();
+      done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    bool called = false;
+    while (!done) {
+      if (!called && clock.elapsed() >= afterMs) {
+        called = true;
+        meanwhile();
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    launch.join();
+    return result;
+  }
+
+  OrvantaTest::PrivateBus bus_;
+  QDBusConnection firstBus{QString()};
+  QDBusConnection secondBus{QString()};
   QTemporaryDir runtime;
+};
+
+TEST_F(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
   auto first = claimSingleInstance({runtime.path(), firstBus, 0ms});
   ASSERT_TRUE(first);
   int activations = 0;
@@ -72,16 +84,7 @@ TEST(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
     SingleInstanceService rival(secondBus, [] {});
     EXPECT_FALSE(rival.isRegistered()) << "the name stays with the first copy";
 
-    std::atomic<bool> done = false;
-    std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal> second =
-        std::unexpected(SingleInstanceRefusal{});
-    // The first copy answers on this thread's event loop.
-    std::thread launch([&] {
-      second = claimSingleInstance({runtime.path(), secondBus, 0ms});
-      done = true;
-    });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    launch.join();
+    const auto second = claimWhileServing([&] { return claimSingleInstance({runtime.path(), secondBus, 0ms}); });
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().exitStatus, 0);
     EXPECT_EQ(second.error().message, "Orvanta is already running; it was brought forward.");
@@ -89,27 +92,12 @@ TEST(SingleInstanceOverTheBus, ASecondLaunchActivatesTheFirstAndExitsCleanly) {
   }
   // Without the service the request goes unanswered.
   EXPECT_FALSE(requestRunningInstanceActivation(secondBus));
-  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.first"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.second"));
 }
 
 // The first copy holds the lock a moment before its name answers: a later
 // launch waits for the name while the holder lives, takes the lock when the
 // holder ends first, and gives up only after its bounded wait.
-TEST(SingleInstanceOverTheBus, ALaterLaunchWaitsForTheNameWhileTheHolderLives) {
-  if (busMissing()) {
-    if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
-    GTEST_SKIP() << "dbus-daemon is not installed";
-  }
-  OrvantaTest::PrivateBus bus;
-  const QString address = bus.start();
-  ASSERT_FALSE(address.isEmpty()) << bus.failure();
-  auto firstBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.late-first"));
-  auto secondBus = QDBusConnection::connectToBus(address, QStringLiteral("orvanta.test.late-second"));
-  ASSERT_TRUE(firstBus.isConnected());
-  ASSERT_TRUE(secondBus.isConnected());
-  QTemporaryDir runtime;
-
+TEST_F(SingleInstanceOverTheBus, ALaterLaunchWaitsForTheNameWhileTheHolderLives) {
   {
     SCOPED_TRACE("the name comes after the lock");
     auto first = SingleInstanceLock::tryAcquire(runtime.path());
@@ -143,8 +131,6 @@ TEST(SingleInstanceOverTheBus, ALaterLaunchWaitsForTheNameWhileTheHolderLives) {
     EXPECT_TRUE(second.error().message.contains("did not answer"));
     EXPECT_GE(waited.elapsed(), 300);
   }
-  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.late-first"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("orvanta.test.late-second"));
 }
 
 }  // namespace
