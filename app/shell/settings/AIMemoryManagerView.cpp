@@ -15,6 +15,7 @@
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/memory/AIMemoryEpisodes.h"
 #include "app/ai/memory/AIMemoryScreening.h"
+#include "app/platform/GraphemeText.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/system/ClockTexts.h"
@@ -101,7 +102,8 @@ QString lastMemoryRequestText(const AIMemoryDiagnostics& diagnostics) {
       .arg(locale.toString(diagnostics.lastRetrievedCount), locale.toString(diagnostics.lastEstimatedTokens));
 }
 
-bool canSaveMemoryDraft(const QString& draft) { return draft.trimmed().size() >= 3; }
+// Counted as the store counts a fact: in characters, not UTF-16 units.
+bool canSaveMemoryDraft(const QString& draft) { return graphemeCount(draft.trimmed()) >= 3; }
 
 AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* parent)
     : QDialog(parent), session_(&session) {

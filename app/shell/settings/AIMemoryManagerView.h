@@ -34,7 +34,8 @@ QList<AIMemoryItem> filteredMemoryItems(const QList<AIMemoryItem>& items, const 
 QList<AIMemoryEpisode> filteredMemoryEpisodes(const QList<AIMemoryEpisode>& episodes, const QString& searchText);
 // The footer's right-hand text.
 QString lastMemoryRequestText(const AIMemoryDiagnostics& diagnostics);
-// An edit may be saved once it holds 3 characters between its blanks.
+// An edit may be saved once it holds 3 characters (user-perceived, as the
+// store counts them) between its blanks.
 bool canSaveMemoryDraft(const QString& draft);
 
 class AIMemoryManagerView : public QDialog {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
@@ -73,8 +75,18 @@ TEST(AIMemoryManagerFilterTest, SearchesTextAndKindLabelsNeverKeys) {
 }
 
 TEST(AIMemoryManagerFilterTest, DraftsAndLastRequestTexts) {
-  EXPECT_FALSE(canSaveMemoryDraft(QStringLiteral("  ab \n")));
-  EXPECT_TRUE(canSaveMemoryDraft(QStringLiteral(" abc ")));
+  // Characters as the reader sees them: two of them never pass, however
+  // many UTF-16 units they take.
+  for (const auto& [draft, saves] : {
+           std::pair{QStringLiteral("  ab \n"), false},
+           std::pair{QStringLiteral(" abc "), true},
+           std::pair{QStringLiteral("\U0001F600\U0001F600"), false},                      // 4 units
+           std::pair{QStringLiteral("\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD"), false},  // 8 units
+           std::pair{QStringLiteral("e\u0301e\u0301"), false},
+           std::pair{QStringLiteral("\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"), true},
+       }) {
+    EXPECT_EQ(canSaveMemoryDraft(draft), saves) << draft.toStdString();
+  }
   EXPECT_EQ(lastMemoryRequestText({}), QStringLiteral("No memories used by the last request"));
   AIMemoryDiagnostics used;
   used.lastRetrievedCount = 3;
