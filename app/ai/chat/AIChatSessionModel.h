@@ -13,11 +13,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
 #include "app/ai/chat/AIAppActionPerformer.h"
@@ -99,6 +102,7 @@ struct AIChatSessionDependencies {
 
 class AIChatSessionModel final : public QObject, public AIChatSessionControlling {
   Q_OBJECT
+  friend class AIChatSessionHold;
 
  public:
   static constexpr int conversationCacheLimit = 4;
@@ -109,7 +113,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
 
   AIChatSessionModel(std::filesystem::path workspaceRootURL, bool localHistoryEnabled,
                      AIChatSessionDependencies dependencies = {}, QObject* parent = nullptr);
+  // Cancels every task and resumes what still waits on the session's queue
+  // (for at most `closingWorkBound`), so the stores close with no frame left
+  // holding them, also once the event loop has ended.
   ~AIChatSessionModel() override;
+  static constexpr std::chrono::seconds closingWorkBound{5};
 
   // Observed state.
   const QList<AIChatMessage>& messages() const { return messages_; }
@@ -403,8 +411,17 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
   QCoro::Task<void> revealPreparedWorkspace();
   static QCoro::Task<void> saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
+                                              std::shared_ptr<AIChatSessionResumptions> resumptions,
                                               std::shared_ptr<AIMemoryStoring> store, AIMemoryEpisode episode,
                                               std::stop_token stop);
+  // A task the session keeps until it ends, so that closing cancels it.
+  template <typename Body>
+  AIChatSessionTask startTask(Body&& body) {
+    std::erase_if(tasks_, [](const AIChatSessionTask& task) { return task.isFinished(); });
+    auto task = AIChatSessionTask::start(resumptions_, std::forward<Body>(body));
+    if (!task.isFinished()) tasks_.push_back(task);
+    return task;
+  }
 
   QList<AIChatMessage> messages_;
   QString draft_;
@@ -437,6 +454,14 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::shared_ptr<const AIMemoryRules> memoryRules_;
   std::shared_ptr<AIWorkspaceService> workspace_;
   std::shared_ptr<UsageRecording> usageRecorder_;
+  // Where every wait of the session's own work resumes; shared with the
+  // pool's jobs, which may end after the session.
+  std::shared_ptr<AIChatSessionResumptions> resumptions_ = std::make_shared<AIChatSessionResumptions>();
+  // Every task started and not yet seen finished.
+  std::vector<AIChatSessionTask> tasks_;
+  // Set when the destructor begins: coroutines resumed from then on see the
+  // session gone.
+  bool closing_ = false;
   std::optional<AIChatSessionTask> historyLoadTask_;
   std::optional<AIChatSessionTask> requestTask_;
   bool isCompactingMemory_ = false;
@@ -461,6 +486,19 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::uint64_t turnGeneration_ = 0;
   // The generation of the last turn `send` started (a cancel does not count).
   std::uint64_t newestSentGeneration_ = 0;
+};
+
+// A coroutine's hold on its session (Swift's weak self): false once the
+// session is gone or has begun to close, so that a coroutine the closing
+// session resumes returns without touching it.
+class AIChatSessionHold {
+ public:
+  explicit AIChatSessionHold(AIChatSessionModel* session) : session_(session) {}
+  explicit operator bool() const { return session_ && !session_->closing_; }
+  AIChatSessionModel* operator->() const { return session_.data(); }
+
+ private:
+  QPointer<AIChatSessionModel> session_;
 };
 
 }  // namespace Orvanta

@@ -2,7 +2,6 @@
 // conversation goes to the model once, and its reply becomes the working
 // summary, an episode and a few facts. Nothing is applied when anything
 // moved while the request or a store call ran.
-#include <QPointer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/workspace/AIConversationCompaction.h"
@@ -108,7 +107,7 @@ QCoro::Task<void> AIChatSessionModel::compactVoiceConversation(QUuid conversatio
 void AIChatSessionModel::scheduleVoiceCompaction(std::optional<PersonalAIConnection> connection) {
   if (voiceCompactionTask_ || isSending_ || isCompactingMemory_ || !AIConversationCompaction::plan(messages_)) return;
   const QUuid conversationID = activeConversationID_;
-  voiceCompactionTask_ = AIChatSessionTask::start([this, conversationID, connection](std::stop_token stop) {
+  voiceCompactionTask_ = startTask([this, conversationID, connection](std::stop_token stop) {
     return runVoiceCompactionTask(conversationID, connection, stop);
   });
   // A compaction that ended without suspending has already cleared a handle
@@ -119,7 +118,7 @@ void AIChatSessionModel::scheduleVoiceCompaction(std::optional<PersonalAIConnect
 QCoro::Task<void> AIChatSessionModel::runVoiceCompactionTask(QUuid conversationID,
                                                             std::optional<PersonalAIConnection> connection,
                                                             std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   auto compacting = compactVoiceConversation(conversationID, std::move(connection), stop);
   co_await compacting;
   if (self) voiceCompactionTask_.reset();
@@ -127,7 +126,7 @@ QCoro::Task<void> AIChatSessionModel::runVoiceCompactionTask(QUuid conversationI
 
 QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, CompactionReplying replying,
                                                    std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   if (isCompactingMemory_ || activeConversationID_ != conversationID || !memoryRules_) co_return;
   const auto plan = AIConversationCompaction::plan(messages_);
   if (!plan) co_return;
@@ -162,7 +161,7 @@ QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, Compac
   if (learningAtStart && localHistoryEnabled_ && store) {
     const AIMemoryEpisode episode = compaction->episode;
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> saving{
-        [store, episode] { return store->saveEpisode(episode); }};
+        resumptions_, [store, episode] { return store->saveEpisode(episode); }};
     auto saved = co_await saving;
     if (!saved || moved() || !localHistoryEnabled_) {
       finish();
@@ -171,6 +170,7 @@ QCoro::Task<void> AIChatSessionModel::runCompaction(QUuid conversationID, Compac
     const auto facts = compaction->facts;
     const auto through = plan->compactedThroughMessageID;
     AIChatSessionBackgroundWork<std::expected<QList<AIMemoryItem>, AIMemoryStoreError>> remembering{
+        resumptions_,
         [store, facts, conversationID, through] { return store->remember(facts, conversationID, through, true); }};
     auto remembered = co_await remembering;
     if (!remembered || moved()) {

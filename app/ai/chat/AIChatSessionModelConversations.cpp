@@ -1,7 +1,6 @@
 // Conversations of the chat session: the history load at creation, saving
 // the active conversation with its title rule, switching, the short record
 // cache, and new and deleted conversations.
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -63,10 +62,10 @@ AIConversationStoreResult<AIChatSessionModel::HistoryLoad> AIChatSessionModel::r
 }
 
 QCoro::Task<void> AIChatSessionModel::loadHistory(std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const AIConversationStore store = conversationStore_;
   AIChatSessionBackgroundWork<AIConversationStoreResult<HistoryLoad>> reading{
-      [store] { return readHistory(store); }};
+      resumptions_, [store] { return readHistory(store); }};
   auto loaded = co_await reading;
   if (!self) co_return;
   (void)stop;  // the load is never cancelled on its own; the erase waits for it
@@ -181,21 +180,22 @@ void AIChatSessionModel::archiveActiveConversationEpisode() {
   if (!episode) return;
   // Saved in the order archived: each save waits for the one before.
   auto previous = episodeArchiveTask_;
-  episodeArchiveTask_ = AIChatSessionTask::start([previous, store = memoryStore_, episode = *episode](
-                                                     std::stop_token stop) {
-    return saveEpisodeInOrder(previous, store, episode, stop);
+  episodeArchiveTask_ = startTask([previous, resumptions = resumptions_, store = memoryStore_,
+                                   episode = *episode](std::stop_token stop) {
+    return saveEpisodeInOrder(previous, resumptions, store, episode, stop);
   });
 }
 
 void AIChatSessionModel::revealWorkspace() {
-  AIChatSessionTask::start([this](std::stop_token) { return revealPreparedWorkspace(); });
+  startTask([this](std::stop_token) { return revealPreparedWorkspace(); });
 }
 
 QCoro::Task<void> AIChatSessionModel::revealPreparedWorkspace() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto workspace = workspace_;
   const auto root = workspaceRootURL_;
-  auto preparing = workspace->prepareWorkspaceAsync();
+  AIChatSessionBackgroundWork<AIWorkspaceResult<void>> preparing{resumptions_,
+                                                                 [workspace] { return workspace->prepareWorkspace(); }};
   [[maybe_unused]] auto prepared = co_await preparing;  // the folder is shown all the same
   if (self && fileRevealer_) fileRevealer_(root);
 }
@@ -228,13 +228,14 @@ void AIChatSessionModel::openDiagnosticsFolder() {
 }
 
 QCoro::Task<void> AIChatSessionModel::saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
+                                                         std::shared_ptr<AIChatSessionResumptions> resumptions,
                                                          std::shared_ptr<AIMemoryStoring> store,
                                                          AIMemoryEpisode episode, std::stop_token stop) {
   auto waiting = waitFor(previous);
   co_await waiting;
   if (stop.stop_requested()) co_return;
   AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> saving{
-      [store, episode] { return store->saveEpisode(episode); }};
+      resumptions, [store, episode] { return store->saveEpisode(episode); }};
   [[maybe_unused]] auto saved = co_await saving;  // a failed archive is not the user's concern
 }
 

@@ -2,7 +2,6 @@
 // start-up and maintenance pass that learns explicit "remember this"
 // commands once, the refresh of the memory lists, the memory manager's edits
 // and the memory context of a request. Store calls run on the thread pool.
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <ranges>
@@ -58,7 +57,7 @@ void AIChatSessionModel::setLocalHistoryEnabled(bool enabled) {
   assign(localHistoryEnabled_, enabled, &AIChatSessionModel::localHistoryEnabledChanged);
   if (memoryMaintenanceTask_) memoryMaintenanceTask_->cancel();
   if (enabled) {
-    memoryMaintenanceTask_ = AIChatSessionTask::start([this](std::stop_token stop) { return maintainMemory(stop); });
+    memoryMaintenanceTask_ = startTask([this](std::stop_token stop) { return maintainMemory(stop); });
     return;
   }
   if (episodeArchiveTask_) episodeArchiveTask_->cancel();
@@ -70,10 +69,11 @@ void AIChatSessionModel::setLocalHistoryEnabled(bool enabled) {
 }
 
 QCoro::Task<void> AIChatSessionModel::startMemory(std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto workspace = workspace_;
   // Without the folders the pass still runs; the tools report their own errors.
-  auto preparing = workspace->prepareWorkspaceAsync();
+  AIChatSessionBackgroundWork<AIWorkspaceResult<void>> preparing{resumptions_,
+                                                                 [workspace] { return workspace->prepareWorkspace(); }};
   [[maybe_unused]] auto prepared = co_await preparing;
   if (!self) co_return;
   auto loading = waitFor(historyLoadTask_);
@@ -81,7 +81,7 @@ QCoro::Task<void> AIChatSessionModel::startMemory(std::stop_token stop) {
   if (!self) co_return;
   if (auto store = userMemoryStore_) {
     AIChatSessionBackgroundWork<std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure>> reading{
-        [store] { return store->recentEntries(userMemoryEntryLimit); }};
+        resumptions_, [store] { return store->recentEntries(userMemoryEntryLimit); }};
     auto entries = co_await reading;
     if (!self) co_return;
     if (entries) {
@@ -100,11 +100,11 @@ QCoro::Task<void> AIChatSessionModel::runMemoryMaintenance() {
 }
 
 QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   if (!localHistoryEnabled_ || stop.stop_requested()) co_return;
   const auto store = memoryStore_;
   if (!store) co_return;  // no memory store in this build: nothing to learn into
-  AIChatSessionBackgroundWork<MemoryResult> opening{[store] { return store->openIfNeeded(); }};
+  AIChatSessionBackgroundWork<MemoryResult> opening{resumptions_, [store] { return store->openIfNeeded(); }};
   auto opened = co_await opening;
   if (!self) co_return;
   if (!opened) {
@@ -119,7 +119,7 @@ QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
     if (stop.stop_requested()) co_return;
     const QUuid id = history[index].id;
     AIChatSessionBackgroundWork<AIConversationStoreResult<AIConversationRecord>> loading{
-        [conversations, id] { return conversations.load(id); }};
+        resumptions_, [conversations, id] { return conversations.load(id); }};
     auto record = co_await loading;
     if (!self || stop.stop_requested()) co_return;
     if (!record) continue;  // an unreadable file is skipped quietly
@@ -132,6 +132,7 @@ QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
       const QUuid messageID = entry.id;
       const QUuid conversationID = record->id;
       AIChatSessionBackgroundWork<MemoryResult> learning{
+          resumptions_,
           [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
       auto learned = co_await learning;
       if (!self) co_return;
@@ -145,6 +146,7 @@ QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
       const QUuid boundary = *record->compactedThroughMessageID;
       const QUuid conversationID = record->id;
       AIChatSessionBackgroundWork<MemoryResult> learning{
+          resumptions_,
           [store, text, boundary, conversationID] { return store->learn(text, boundary, conversationID); }};
       auto learned = co_await learning;
       if (!self) co_return;
@@ -159,13 +161,13 @@ QCoro::Task<void> AIChatSessionModel::maintainMemory(std::stop_token stop) {
 }
 
 QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   if (!localHistoryEnabled_) co_return;
   const auto store = memoryStore_;
   if (!store) co_return;
 
   AIChatSessionBackgroundWork<std::expected<QList<AIMemoryItem>, AIMemoryStoreError>> listing{
-      [store] { return store->activeMemories(memoryItemLimit); }};
+      resumptions_, [store] { return store->activeMemories(memoryItemLimit); }};
   auto items = co_await listing;
   if (!self) co_return;
   if (!items) {
@@ -186,7 +188,7 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
   voiceTierContext_ = *context;
 
   AIChatSessionBackgroundWork<std::expected<QString, AIMemoryFileFailure>> writing{
-      [store] { return store->exportHistory(); }};
+      resumptions_, [store] { return store->exportHistory(); }};
   auto markdown = co_await writing;
   if (!self) co_return;
   if (!markdown) {
@@ -197,7 +199,7 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
 
   const auto retrieval = lastMemoryRetrieval_;
   AIChatSessionBackgroundWork<std::expected<AIMemoryDiagnostics, AIMemoryStoreError>> measuring{
-      [store, retrieval] {
+      resumptions_, [store, retrieval] {
         return store->diagnostics(static_cast<int>(retrieval.items.size()), static_cast<int>(retrieval.characterCount),
                                   retrieval.estimatedTokens);
       }};
@@ -211,14 +213,14 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryState() {
 }
 
 QCoro::Task<void> AIChatSessionModel::refreshMemoryEpisodes() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto store = memoryStore_;
   if (!localHistoryEnabled_ || !store) {
     setMemoryEpisodes({});
     co_return;
   }
   AIChatSessionBackgroundWork<std::expected<QList<AIMemoryEpisode>, AIMemoryStoreError>> listing{
-      [store] { return store->recentEpisodes(memoryEpisodeLimit); }};
+      resumptions_, [store] { return store->recentEpisodes(memoryEpisodeLimit); }};
   auto episodes = co_await listing;
   if (!self) co_return;
   setMemoryEpisodes(episodes ? std::move(*episodes) : QList<AIMemoryEpisode>{});
@@ -227,7 +229,7 @@ QCoro::Task<void> AIChatSessionModel::refreshMemoryEpisodes() {
 QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::recallMemoryContext(QString query,
                                                                                      QUuid conversationID,
                                                                                      bool includesUserMemory) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   QString text;
   const auto store = memoryStore_;
   if (localHistoryEnabled_ && store) {
@@ -237,7 +239,7 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::recallMemoryCon
       std::expected<AIMemoryEpisodeContext, AIMemoryStoreError> episodes;
     };
     const auto compactedThrough = compactedThroughMessageID_;
-    AIChatSessionBackgroundWork<Recall> recalling{[store, query, conversationID, compactedThrough] {
+    AIChatSessionBackgroundWork<Recall> recalling{resumptions_, [store, query, conversationID, compactedThrough] {
       Recall recall{store->retrieve(query, std::nullopt, true, 6, 2500),
                     std::unexpected(AIMemoryStoreError::openFailed()), AIMemoryEpisodeContext{}};
       if (!recall.retrieval) return recall;
@@ -263,7 +265,7 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::recallMemoryCon
     QString userQuery = trimmedText(query);
     if (userQuery.isEmpty()) userQuery = QStringLiteral("memory");
     AIChatSessionBackgroundWork<std::expected<AIUserMemoryContext, AIUserMemoryFailure>> reading{
-        [userStore, userQuery] { return userStore->context(userQuery, 6, 4000); }};
+        resumptions_, [userStore, userQuery] { return userStore->context(userQuery, 6, 4000); }};
     auto context = co_await reading;
     if (!self) co_return std::unexpected(QString());
     if (!context) co_return std::unexpected(failureText(context.error()));
@@ -275,11 +277,11 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::recallMemoryCon
 QCoro::Task<void> AIChatSessionModel::editMemory(std::stop_token stop,
                                                  std::function<std::optional<QString>(AIMemoryStoring&)> edit,
                                                  bool reportsFailure, bool refreshesEpisodes) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   (void)stop;
   const auto store = memoryStore_;
   if (!store) co_return;
-  AIChatSessionBackgroundWork<std::optional<QString>> editing{[store, edit] { return edit(*store); }};
+  AIChatSessionBackgroundWork<std::optional<QString>> editing{resumptions_, [store, edit] { return edit(*store); }};
   auto failure = co_await editing;
   if (!self) co_return;
   if (failure && reportsFailure) {
@@ -312,27 +314,27 @@ std::function<std::optional<QString>(AIMemoryStoring&)> memoryEdit(
 
 void AIChatSessionModel::deleteMemoryEpisode(const QUuid& id) {
   auto edit = memoryEdit([id](AIMemoryStoring& store) { return store.deleteEpisode(id); });
-  AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, true); });
+  startTask([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, true); });
 }
 
 void AIChatSessionModel::deleteMemory(const QUuid& id) {
   auto edit = memoryEdit([id](AIMemoryStoring& store) { return store.deleteMemory(id); });
-  AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, false); });
+  startTask([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, false); });
 }
 
 void AIChatSessionModel::setMemoryPinned(bool pinned, const QUuid& id) {
   auto edit = memoryEdit([pinned, id](AIMemoryStoring& store) { return store.setPinned(pinned, id); });
-  AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, false); });
+  startTask([this, edit](std::stop_token stop) { return editMemory(stop, edit, false, false); });
 }
 
 void AIChatSessionModel::updateMemory(const QUuid& id, const QString& value) {
   auto edit = memoryEdit([id, value](AIMemoryStoring& store) { return store.updateMemory(id, value); });
-  AIChatSessionTask::start([this, edit](std::stop_token stop) { return editMemory(stop, edit, true, false); });
+  startTask([this, edit](std::stop_token stop) { return editMemory(stop, edit, true, false); });
 }
 
 QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspaceToolCall call) {
   using Action = AIWorkspaceToolCall::Action;
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto failed = [](QString text) { return std::unexpected(AIToolFailure{std::move(text)}); };
   if (call.action == Action::recallUserMemory) {
     if (!localHistoryEnabled_) co_return QStringLiteral("Local learning is disabled. Learned memory was not accessed.");
@@ -362,7 +364,7 @@ QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspa
     const QUuid conversationID = activeConversationID_;
     const QList<AIMemoryCandidate> candidates{*candidate};
     AIChatSessionBackgroundWork<std::expected<QList<AIMemoryItem>, AIMemoryStoreError>> remembering{
-        [store, candidates, conversationID, sourceID] {
+        resumptions_, [store, candidates, conversationID, sourceID] {
           return store->remember(candidates, conversationID, sourceID, false);
         }};
     auto remembered = co_await remembering;
@@ -378,7 +380,7 @@ QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspa
     co_return failed(message(AIUserMemoryError::invalidContent));
   }
   AIChatSessionBackgroundWork<std::expected<QString, AIUserMemoryFailure>> acting{
-      [userStore, call]() -> std::expected<QString, AIUserMemoryFailure> {
+      resumptions_, [userStore, call]() -> std::expected<QString, AIUserMemoryFailure> {
         if (call.action == Action::appendUserMemory) {
           auto appended =
               userStore->append(call.content.value_or(QString()), call.title, QDateTime::currentDateTimeUtc());
@@ -395,7 +397,7 @@ QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspa
   if (!self) co_return failed(QString());
   if (!result) co_return failed(failureText(result.error()));
   AIChatSessionBackgroundWork<std::expected<QList<AIUserMemoryEntry>, AIUserMemoryFailure>> reading{
-      [userStore] { return userStore->recentEntries(userMemoryEntryLimit); }};
+      resumptions_, [userStore] { return userStore->recentEntries(userMemoryEntryLimit); }};
   auto entries = co_await reading;
   if (!self) co_return *result;
   if (entries) {

@@ -1,6 +1,5 @@
 // The session object itself: creation, its observed state, cancellation of
 // the turn, the erase of all local AI data and the activity lines.
-#include <QPointer>
 
 #include <array>
 
@@ -46,16 +45,17 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
   localHistoryEnabled_ = localHistoryEnabled;
   // A placeholder until the history load picks the real conversation.
   activeConversationID_ = QUuid::createUuid();
-  historyLoadTask_ = AIChatSessionTask::start([this](std::stop_token stop) { return loadHistory(stop); });
-  memoryMaintenanceTask_ = AIChatSessionTask::start([this](std::stop_token stop) { return startMemory(stop); });
+  historyLoadTask_ = startTask([this](std::stop_token stop) { return loadHistory(stop); });
+  memoryMaintenanceTask_ = startTask([this](std::stop_token stop) { return startMemory(stop); });
 }
 
 AIChatSessionModel::~AIChatSessionModel() {
-  // Suspended tasks notice the session is gone at their next step.
-  for (auto* task : {&historyLoadTask_, &requestTask_, &voiceCompactionTask_, &episodeArchiveTask_,
-                     &memoryMaintenanceTask_}) {
-    if (*task) (*task)->cancel();
-  }
+  closing_ = true;
+  for (const auto& task : tasks_) task.cancel();
+  // The event loop may be over (the application's exit): what waits on the
+  // session's queue is resumed here, sees the session gone and ends, so no
+  // frame keeps a store open past this point.
+  resumptions_->drain(closingWorkBound);
 }
 
 AIMemoryRetrieval AIChatSessionModel::emptyRetrieval() {
@@ -186,7 +186,7 @@ QCoro::Task<void> AIChatSessionModel::waitForHistoryLoad() {
 }
 
 QCoro::Task<void> AIChatSessionModel::awaitPendingMemoryWork() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   auto maintenance = waitFor(memoryMaintenanceTask_);
   co_await maintenance;
   if (!self) co_return;
@@ -195,7 +195,7 @@ QCoro::Task<void> AIChatSessionModel::awaitPendingMemoryWork() {
 }
 
 QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   auto loading = waitFor(historyLoadTask_);
   co_await loading;
   if (!self || isLoadingHistory_) co_return;
@@ -222,7 +222,7 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
   std::optional<QString> failure;
   if (auto store = memoryStore_) {
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> deleting{
-        [store]() -> std::expected<void, AIMemoryStoreError> {
+        resumptions_, [store]() -> std::expected<void, AIMemoryStoreError> {
           if (auto opened = store->openIfNeeded(); !opened) return opened;
           return store->clearAll();
         }};
@@ -235,7 +235,7 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
     const auto history = localHistoryStore_;
     const auto diagnostics = diagnosticStore_;
     AIChatSessionBackgroundWork<std::optional<QString>> removing{
-        [conversations, history, diagnostics]() -> std::optional<QString> {
+        resumptions_, [conversations, history, diagnostics]() -> std::optional<QString> {
           if (auto removed = conversations.deleteAll(); !removed) return message(removed.error());
           if (auto removed = history.deleteHistory(); !removed) return deletionErrorText(removed.error());
           if (auto removed = diagnostics.removeAll(); !removed) return deletionErrorText(removed.error());

@@ -1,13 +1,9 @@
 // The agent turn: from the user's message to the assistant's answer, with at
 // most one local tool per reply. docs/async.md describes how it is cancelled
 // and how a stale turn is kept away from the session.
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaObject>
-#include <QPointer>
 
 #include <algorithm>
-#include <coroutine>
 #include <variant>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -28,17 +24,6 @@ namespace {
 constexpr qsizetype turnHistoryLimit = 24;
 constexpr std::int64_t specialisedOutputBudget = 8192;
 constexpr int previousUserTextLimit = 6;
-
-// Lets the view paint an activity line before a module command runs: the
-// resumption is posted to the event loop.
-struct EventLoopYield {
-  bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
-  void await_suspend(std::coroutine_handle<> waiting) const {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-  }
-  void await_resume() const noexcept {}
-};
 
 AIChatTurnRoute routeFor(AIMediaRequestKind kind, const QString& model, AIReasoningLevel reasoning) {
   switch (kind) {
@@ -69,11 +54,13 @@ QList<AIChatMessage> lastMessages(const QList<AIChatMessage>& messages, qsizetyp
 }
 
 // Every round sees the workspace as it is now, made again if it went away.
-QCoro::Task<AIWorkspaceResult<QString>> preparedListing(std::shared_ptr<AIWorkspaceService> workspace) {
-  auto preparing = workspace->prepareWorkspaceAsync();
-  const auto prepared = co_await preparing;
-  if (!prepared) co_return std::unexpected(prepared.error());
-  auto listing = workspace->workspaceListingAsync();
+QCoro::Task<AIWorkspaceResult<QString>> preparedListing(std::shared_ptr<AIChatSessionResumptions> resumptions,
+                                                        std::shared_ptr<AIWorkspaceService> workspace) {
+  AIChatSessionBackgroundWork<AIWorkspaceResult<QString>> listing{
+      std::move(resumptions), [workspace]() -> AIWorkspaceResult<QString> {
+        if (auto prepared = workspace->prepareWorkspace(); !prepared) return std::unexpected(prepared.error());
+        return workspace->workspaceListing();
+      }};
   co_return co_await listing;
 }
 
@@ -130,7 +117,7 @@ bool AIChatSessionModel::send(AIProvider provider, QString model, AIReasoningLev
   if (requestTask_) requestTask_->cancel();
   const std::uint64_t generation = ++turnGeneration_;
   newestSentGeneration_ = generation;
-  requestTask_ = AIChatSessionTask::start([this, inputs = std::move(inputs), generation](std::stop_token stop) {
+  requestTask_ = startTask([this, inputs = std::move(inputs), generation](std::stop_token stop) {
     return runTurn(inputs, generation, stop);
   });
   return true;
@@ -179,7 +166,7 @@ bool AIChatSessionModel::showsRecordingStopOf(std::uint64_t generation, const QU
 
 QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerformer performer,
                                                              std::uint64_t generation, QUuid conversationID) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   AIToolProgress progress = [self, generation, conversationID](const QString& text) {
     if (self && self->showsRecordingStopOf(generation, conversationID)) {
       self->recordActivity(text, QStringLiteral("text"), std::nullopt);
@@ -207,7 +194,7 @@ void AIChatSessionModel::endTurnEarly(const TurnInputs& inputs, std::uint64_t ge
 }
 
 QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t generation, std::stop_token stop) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto stale = [&] { return !self || stop.stop_requested() || !isCurrentTurn(generation); };
   const AITurnConnection connection = inputs.apiKey ? AITurnConnection::personalKey : AITurnConnection::hosted;
   bool recording = false;
@@ -244,7 +231,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   if (const std::optional<AIWorkspaceToolCall> permissionCall = mediaPermissionCall(inputs.text)) {
     recordToolEvent(inputs, toolCallEventFields(*permissionCall), true);
     recordActivity(QStringLiteral("Waiting for media-file permission…"), QStringLiteral("text"), inputs.turnID);
-    EventLoopYield yielding;
+    AIChatSessionYield yielding{resumptions_};
     co_await yielding;
     auto checking = endedAsStale();
     if (co_await checking) co_return;
@@ -284,6 +271,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     const QUuid messageID = inputs.userMessageID;
     const QUuid conversationID = inputs.conversationID;
     AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> learning{
+        resumptions_,
         [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
     auto learned = co_await learning;
     auto checking = endedAsStale();
@@ -330,7 +318,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   QString finalText;
 
   while (true) {
-    auto listing = preparedListing(workspace);
+    auto listing = preparedListing(resumptions_, workspace);
     auto listed = co_await listing;
     auto afterListing = endedAsStale();
     if (co_await afterListing) co_return;
@@ -464,7 +452,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
         case AIToolRoute::appControl: {
           if (request->activityLine) {
             recordActivity(*request->activityLine, QStringLiteral("text"), inputs.turnID);
-            EventLoopYield yielding;
+            AIChatSessionYield yielding{resumptions_};
             co_await yielding;
             auto checking = endedAsStale();
             if (co_await checking) co_return;

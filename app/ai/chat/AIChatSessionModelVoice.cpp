@@ -1,7 +1,6 @@
 // The spoken side of the conversation: transcripts become chat messages
 // grouped under a voice turn, the voice flow's tool calls and progress are
 // logged with the source "voice", and the memory text a voice session reads.
-#include <QPointer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/chat/AIToolRouting.h"
@@ -33,14 +32,14 @@ const QString verificationRequest = QStringLiteral(
 }  // namespace
 
 AIToolProgress AIChatSessionModel::activityProgressHandler(const QString& source, std::optional<QUuid> turnID) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   return [self, source, turnID](const QString& text) {
     if (self) self->recordActivity(text, source, turnID);
   };
 }
 
 AIToolProgress AIChatSessionModel::voiceProgressHandler(AIToolProgress wrapped) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   return [self, wrapped = std::move(wrapped)](const QString& text) {
     if (self) self->recordActivity(QStringLiteral("Voice · ") + text, voiceSource, self->activeVoiceTurnID_);
     if (wrapped) wrapped(text);
@@ -87,7 +86,7 @@ void AIChatSessionModel::appendVoiceTranscript(AIChatMessage::Role role, const Q
   }
   // The same rule as a typed message: an explicit memory command is learned.
   if (localHistoryEnabled_ && isExplicitMemoryCommand(message)) {
-    AIChatSessionTask::start([this, text = trimmed, conversationID = activeConversationID_,
+    startTask([this, text = trimmed, conversationID = activeConversationID_,
                               messageID = message.id](std::stop_token) {
       return learnFromVoiceTranscript(text, conversationID, messageID);
     });
@@ -95,11 +94,11 @@ void AIChatSessionModel::appendVoiceTranscript(AIChatMessage::Role role, const Q
 }
 
 QCoro::Task<void> AIChatSessionModel::learnFromVoiceTranscript(QString text, QUuid conversationID, QUuid messageID) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const auto store = memoryStore_;
   if (!localHistoryEnabled_ || !store) co_return;
   AIChatSessionBackgroundWork<std::expected<void, AIMemoryStoreError>> learning{
-      [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
+      resumptions_, [store, text, messageID, conversationID] { return store->learn(text, messageID, conversationID); }};
   [[maybe_unused]] auto learned = co_await learning;  // a failed learning leaves memory as it was
   if (!self) co_return;
   auto refreshing = refreshMemoryState();
@@ -122,7 +121,7 @@ void AIChatSessionModel::recordVoiceToolResult(const AIWorkspaceToolCall& call, 
 }
 
 QCoro::Task<void> AIChatSessionModel::refreshVoiceTierContext() {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   auto pending = awaitPendingMemoryWork();
   co_await pending;
   if (!self || !localHistoryEnabled_) co_return;
@@ -135,7 +134,7 @@ QCoro::Task<void> AIChatSessionModel::refreshVoiceTierContext() {
 }
 
 QCoro::Task<QString> AIChatSessionModel::verifyVoiceVideoEdit(QString result, std::optional<QString> xAIKey) {
-  QPointer<AIChatSessionModel> self(this);
+  const AIChatSessionHold self(this);
   const AIVisualAttachmentSplit split = extractVisualAttachment(result);
   if (!split.path) co_return result;
   const QString cleaned = split.text;

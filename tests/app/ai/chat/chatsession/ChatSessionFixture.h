@@ -41,6 +41,7 @@ using namespace Orvanta;
 class MemoryStoreStandIn final : public AIMemoryStoring {
  public:
   std::expected<void, AIMemoryStoreError> openIfNeeded() override {
+    if (beforeOpen) beforeOpen();
     std::scoped_lock lock(mutex);
     if (openFails) return std::unexpected(AIMemoryStoreError::openFailed());
     return {};
@@ -141,6 +142,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
     bool preserveExistingKeys = false;
   };
   // Run on the worker thread before the store call, outside the lock.
+  std::function<void()> beforeOpen;
   std::function<void()> beforeSaveEpisode;
   std::function<void()> beforeRemember;
   QList<Remembered> remembered;

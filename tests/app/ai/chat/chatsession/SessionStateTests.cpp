@@ -113,8 +113,8 @@ TEST_F(ChatSessionTest, SessionDestroyedDuringLoadLeavesWorkQuietly) {
   saveConversation("Older", {userMessage("hello")}, 10);
   auto session = makeSession();
   session.reset();
-  // The background read finishes and finds the session gone (TearDown
-  // runs the event loop until it has); ASan would report a touch of it.
+  // The closing session waits for the background read, which then finds
+  // the session gone; ASan would report a touch of it.
   SUCCEED();
 }
 
