@@ -4,10 +4,13 @@
 #include <QTimeZone>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 #include "app/ai/memory/AIMemoryEpisodes.h"
 #include "app/ai/memory/AIMemoryExtraction.h"
@@ -46,6 +49,10 @@ const char* const schemaAfterPermissions[] = {
 };
 
 const char* const databaseSuffixes[] = {"", "-wal", "-shm"};
+
+// Kept copies of one second beyond this many are not made (the open fails
+// and is tried again).
+constexpr int setAsideAttempts = 1000;
 
 std::unexpected<AIMemoryStoreError> invalidMemory() { return std::unexpected(AIMemoryStoreError::invalidMemory()); }
 
@@ -120,17 +127,35 @@ std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> AIM
 }
 
 bool AIMemoryStore::setAsideUnreadableDatabase() {
-  const QString stamp = now_().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-  const std::string keptName = "Memories.corrupt-" + stamp.toStdString() + ".sqlite3";
-  for (const char* suffix : databaseSuffixes) {
-    auto from = databaseURL();
-    from += suffix;
-    const auto to = rootURL_ / (keptName + suffix);
-    if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) return false;
+  const std::string stamp = now_().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
+  // A copy kept earlier (in the same second, too) is never replaced: the
+  // first name whose database, log and index are all free is taken, and
+  // each file moves only onto a free name.
+  for (int attempt = 1; attempt <= setAsideAttempts; ++attempt) {
+    const std::string keptName =
+        "Memories.corrupt-" + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".sqlite3";
+    const bool taken = std::ranges::any_of(databaseSuffixes, [&](const char* suffix) {
+      struct stat status {};
+      return ::lstat((rootURL_ / (keptName + suffix)).c_str(), &status) == 0 || errno != ENOENT;
+    });
+    if (taken) continue;
+    bool moved = true;
+    for (const char* suffix : databaseSuffixes) {
+      auto from = databaseURL();
+      from += suffix;
+      const auto to = rootURL_ / (keptName + suffix);
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 || errno == ENOENT) {
+        continue;
+      }
+      moved = false;
+      break;
+    }
+    if (!moved) return false;
+    notice_ = QObject::tr("Orvanta could not read its memory database; it was kept as %1 and a new one was started.")
+                  .arg(QString::fromStdString(keptName));
+    return true;
   }
-  notice_ = QObject::tr("Orvanta could not read its memory database; it was kept as %1 and a new one was started.")
-                .arg(QString::fromStdString(keptName));
-  return true;
+  return false;
 }
 
 std::expected<void, AIMemoryStoreError> AIMemoryStore::openLocked() {

@@ -66,6 +66,8 @@ class AIMemoryStore final : public AIMemoryStoring {
   using Items = std::expected<QList<AIMemoryItem>, AIMemoryStoreError>;
   std::expected<void, AIMemoryStoreError> openLocked();
   std::expected<std::unique_ptr<AIMemorySQLiteConnection>, AIMemoryStoreError> openConnection(bool& unreadable);
+  // Moves the unreadable database with its log and index to the first free
+  // kept name; false when it could not.
   bool setAsideUnreadableDatabase();
   Items activeMemoriesLocked(int limit);
   Items rememberLocked(const QList<AIMemoryCandidate>& candidates, const std::optional<QUuid>& sourceConversationID,

@@ -10,6 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +261,33 @@ TEST_F(MemoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndReplaced) {
   }
   EXPECT_EQ(kept, 1);
   EXPECT_EQ(remember({fact(AIMemoryKind::preference, QStringLiteral("The user prefers tea."))}).size(), 1);
+}
+
+TEST_F(MemoryStoreTest, DatabasesDamagedInOneSecondAreEachKeptUnderTheirOwnName) {
+  const QDateTime fixed = *time.current;
+  const auto sameSecond = [fixed] { return fixed; };
+  std::filesystem::create_directories(root());
+  const std::string fillers = "GHI";
+  std::vector<std::string> keptNames;
+  for (const char filler : fillers) {
+    std::filesystem::remove(root() / "Memories.sqlite3-wal");
+    std::filesystem::remove(root() / "Memories.sqlite3-shm");
+    std::ofstream(root() / "Memories.sqlite3", std::ios::trunc) << std::string(8192, filler);
+    AIMemoryStore opened(root(), sameSecond);
+    ASSERT_TRUE(opened.openIfNeeded());
+    const auto notice = opened.takeNotice();
+    ASSERT_TRUE(notice);
+    const QString prefix = QStringLiteral("Orvanta could not read its memory database; it was kept as ");
+    ASSERT_TRUE(notice->startsWith(prefix)) << notice->toStdString();
+    keptNames.push_back(notice->mid(prefix.size()).section(u' ', 0, 0).toStdString());
+  }
+  // Each under its own name, none replaced by a later one.
+  ASSERT_EQ(std::set<std::string>(keptNames.begin(), keptNames.end()).size(), 3u);
+  for (std::size_t index = 0; index < keptNames.size(); ++index) {
+    std::ifstream kept(root() / keptNames[index]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(8192, fillers[index]))
+        << keptNames[index];
+  }
 }
 
 TEST_F(MemoryStoreTest, ALinkedDatabaseIsRefused) {
