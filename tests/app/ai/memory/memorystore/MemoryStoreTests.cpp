@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "app/ai/memory/AIMemoryEpisodes.h"
 #include "app/ai/memory/AIMemoryStore.h"
+#include "app/support/DeepJSONText.h"
 
 namespace {
 
@@ -288,6 +290,53 @@ TEST_F(MemoryStoreTest, DatabasesDamagedInOneSecondAreEachKeptUnderTheirOwnName)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(8192, fillers[index]))
         << keptNames[index];
   }
+}
+
+TEST_F(MemoryStoreTest, MemoryJSONNested100000DeepIsPassedOverAndTheStoreGoesOn) {
+  ASSERT_TRUE(store().saveEpisode(episode(*time.current, QStringLiteral("Kyoto trip"))));
+  // An episode whose stored payload nests too deep, found by the same words.
+  const double at = static_cast<double>(time.current->toMSecsSinceEpoch()) / 1000.0;
+  const std::string deepPayload = OrvantaTest::withDeeplyNestedJSON(R"({"title":)", "}");
+  const std::string inserting =
+      "INSERT INTO memory_episodes VALUES ('DEEP', 'C', " + std::to_string(at) + ", '" + deepPayload +
+      "'); INSERT INTO memory_episodes_fts(id, content) VALUES ('DEEP', 'Kyoto trip again');";
+  executeDirectly(inserting.c_str());
+  const std::string deepReply = OrvantaTest::withDeeplyNestedJSON(R"({"summary":"s","episode":)", "}");
+  const auto titlesOf = [](const QList<AIMemoryEpisode>& episodes) {
+    QStringList titles;
+    for (const auto& found : episodes) titles.append(found.title);
+    return titles.join(u',');
+  };
+
+  const struct {
+    const char* path;
+    std::function<QString()> reading;
+    QString expected;
+  } rows[] = {
+      {"stored episodes",
+       [&] {
+         const auto episodes = store().recentEpisodes(10);
+         return episodes ? titlesOf(*episodes) : message(episodes.error());
+       },
+       QStringLiteral("Kyoto trip")},
+      {"episode context",
+       [&] {
+         const auto context = store().episodeContext(QStringLiteral("Kyoto"), QUuid::createUuid(), std::nullopt, 3500);
+         return context ? titlesOf(context->episodes) : message(context.error());
+       },
+       QStringLiteral("Kyoto trip")},
+      {"compaction reply",
+       [&] {
+         const auto compaction = parseTieredCompaction(QString::fromStdString(deepReply), QUuid::createUuid(), {},
+                                                       *time.current);
+         return compaction ? QStringLiteral("(read)") : QStringLiteral("(refused)");
+       },
+       QStringLiteral("(refused)")},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.reading(), row.expected) << row.path;
+  // Nothing was set aside: the database itself is sound and keeps working.
+  EXPECT_FALSE(store().takeNotice());
+  EXPECT_EQ(remember({fact(AIMemoryKind::preference, QStringLiteral("The user prefers tea."))}).size(), 1);
 }
 
 TEST_F(MemoryStoreTest, ALinkedDatabaseIsRefused) {
