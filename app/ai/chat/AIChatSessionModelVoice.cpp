@@ -139,7 +139,8 @@ QCoro::Task<QString> AIChatSessionModel::verifyVoiceVideoEdit(QString result, st
   if (!split.path) co_return result;
   const QString cleaned = split.text;
   const auto workspace = workspace_;
-  auto preparing = workspace->imageAttachmentAsync(*split.path);
+  AIChatSessionBackgroundWork<AIWorkspaceResult<AIChatAttachment>> preparing{
+      resumptions_, [workspace, path = *split.path] { return workspace->imageAttachment(path); }};
   auto sheet = co_await preparing;
   if (!self) co_return cleaned;
   if (!sheet) co_return cleaned + QStringLiteral(" Visual verification failed: ") + message(sheet.error());
