@@ -139,18 +139,14 @@ bool AIMemoryStore::setAsideUnreadableDatabase() {
       return ::lstat((rootURL_ / (keptName + suffix)).c_str(), &status) == 0 || errno != ENOENT;
     });
     if (taken) continue;
-    bool moved = true;
     for (const char* suffix : databaseSuffixes) {
       auto from = databaseURL();
       from += suffix;
       const auto to = rootURL_ / (keptName + suffix);
-      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 || errno == ENOENT) {
-        continue;
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT) {
+        return false;
       }
-      moved = false;
-      break;
     }
-    if (!moved) return false;
     notice_ = QObject::tr("Orvanta could not read its memory database; it was kept as %1 and a new one was started.")
                   .arg(QString::fromStdString(keptName));
     return true;
