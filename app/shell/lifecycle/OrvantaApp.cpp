@@ -298,6 +298,12 @@ int OrvantaApp::run() {
     });
   }
   const int status = QApplication::exec();
+  // The drain below runs queued launch steps too: an alert's own modal loop
+  // would never end, so the first-run alert no longer shows.
+  delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = [] {
+    return ShowDesktopShortcutAnswer::unanswered;
+  };
+  delegate_->firstRunRecommendations().onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
   // Work still on the thread pool resumes its coroutine through the event
   // loop, which has ended: let it finish, so that no coroutine is left
   // suspended (and its state unsaved) at exit.

@@ -58,7 +58,9 @@ class AcknowledgedWrites : public OrvantaTest::OffscreenApplicationTest {
 
   // Access on from launch, under a grant for the note.
   void grantNoteAccess() {
-    grant_ = Orvanta::makeCapabilityGrant({"note.set.v1", "state.note.v1"});
+    auto made = Orvanta::makeCapabilityGrant({"note.set.v1", "state.note.v1"});
+    ASSERT_TRUE(made);
+    grant_ = std::move(*made);
     ASSERT_TRUE(Orvanta::writeCapabilityGrant(Orvanta::AIWorkspaceService::defaultRootURL(), grant_));
     storeSettings([](Orvanta::UserDefaults& defaults) {
       defaults.set(Orvanta::OrvanCapabilityAccess::accessEnabledKey, true);

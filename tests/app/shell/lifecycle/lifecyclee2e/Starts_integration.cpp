@@ -70,9 +70,8 @@ TEST_F(Starts, ADamagedSettingsFileNeverKeepsTheProgramFromStarting) {
       EXPECT_FALSE(std::filesystem::exists(aside));
       EXPECT_TRUE(std::filesystem::is_directory(settingsFile()));
     }
-    // Killed, not quit: with the defaults the first-run alert is due, and
-    // a modal alert is no part of this test.
-    kill9(copy);
+    // The first-run alert is due with the defaults: a quit still ends cleanly.
+    quitCleanly(copy);
     ASSERT_TRUE(waitFor([&] { return !ownsTheBusName(); }, 5s));
   }
 }
