@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cerrno>
 #include <random>
 
@@ -13,6 +14,17 @@ namespace KestrelwoodCore {
 std::error_code lastErrno() {
   const int code = errno;
   return std::error_code(code == 0 ? EIO : code, std::generic_category());
+}
+
+std::expected<std::filesystem::path, std::error_code> moveAsideAsCorrupt(const std::filesystem::path& file,
+                                                                          int attempts) {
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    std::filesystem::path aside = file;
+    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) return std::unexpected(lastErrno());
+  }
+  return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
 std::expected<void, std::error_code> createDirectories(const std::filesystem::path& folder, mode_t mode) {

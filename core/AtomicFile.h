@@ -34,6 +34,12 @@ std::expected<int, std::error_code> openRegularFile(const std::filesystem::path&
 // storage, so whatever a crash left past `offset` is overwritten, never kept.
 std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, std::string_view bytes);
 
+// Moves a damaged file to "<file>.corrupt", else "<file>.corrupt-2" and on,
+// never over an earlier copy (the rename refuses to replace), so every
+// damaged generation stays for inspection. EEXIST once every spare name is taken.
+std::expected<std::filesystem::path, std::error_code> moveAsideAsCorrupt(const std::filesystem::path& file,
+                                                                          int attempts = 1000);
+
 std::error_code lastErrno();
 
 // Writes all of `bytes` to the descriptor, retrying interrupted and short

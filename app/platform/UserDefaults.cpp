@@ -270,23 +270,17 @@ void UserDefaults::load() {
     return;
   }
   // Keep the damaged file for inspection; the suite starts empty.
-  std::error_code ec;
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    auto aside = path;
-    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
-    std::filesystem::rename(path, aside, ec);
-    if (!ec) {
-      qCWarning(defaultsLog) << "unreadable settings moved to" << aside.c_str();
-      return;
-    }
-    break;
+  const auto aside = KestrelwoodCore::moveAsideAsCorrupt(path, 100);
+  if (aside) {
+    qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
+    return;
   }
   qCWarning(defaultsLog) << "unreadable settings could not be moved aside:" << path.c_str();
   unreadableFileReason_ =
       QStringLiteral("The file is not valid settings and could not be moved aside (%1), so it is left as it is and "
                      "never overwritten.")
-          .arg(ec ? QString::fromStdString(ec.message()) : QStringLiteral("every spare name is taken"));
+          .arg(aside.error() == std::errc::file_exists ? QStringLiteral("every spare name is taken")
+                                                       : QString::fromStdString(aside.error().message()));
 }
 
 const DefaultsValue* UserDefaults::storedObject(const QString& key) const {

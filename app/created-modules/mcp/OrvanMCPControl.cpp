@@ -1,4 +1,5 @@
 #include "app/created-modules/mcp/OrvanMCPControl.h"
+#include "app/created-modules/runtime/OrvanOwedAnswers.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -54,61 +55,11 @@ QCoro::Task<void> revokeOwner(std::shared_ptr<OrvanCapabilityAccess> access, std
 
 }  // namespace
 
-// The requests the socket handed over and that have no answer yet, each with
-// its id (discarded for a notification), so that one whose access ends while
-// it waits is refused at once rather than left to the closing socket. The
-// socket's thread adds; the main thread answers, each request exactly once.
-struct OrvanMCPControl::OwedAnswers {
-  struct Owed {
-    AIJSONValue id;
-    OrvanCapabilitySocket::Responder respond;
-  };
-
-  std::uint64_t add(AIJSONValue id, OrvanCapabilitySocket::Responder respond) {
-    std::lock_guard lock(mutex);
-    owed.emplace(++next, Owed{std::move(id), std::move(respond)});
-    return next;
-  }
-
-  void answer(std::uint64_t key, AIJSONValue value) {
-    std::optional<Owed> taken;
-    {
-      std::lock_guard lock(mutex);
-      const auto found = owed.find(key);
-      if (found == owed.end()) return;  // refused already
-      taken = std::move(found->second);
-      owed.erase(found);
-    }
-    taken->respond(std::move(value));
-  }
-
-  // A notification still gets nothing.
-  void refuseAll(std::string_view text) {
-    std::map<std::uint64_t, Owed> taken;
-    {
-      std::lock_guard lock(mutex);
-      taken.swap(owed);
-    }
-    for (auto& [key, each] : taken) {
-      each.respond(each.id.is_discarded() ? noReply() : mcpErrorResponse(each.id, -32001, text));
-    }
-  }
-
-  std::size_t count() const {
-    std::lock_guard lock(mutex);
-    return owed.size();
-  }
-
-  mutable std::mutex mutex;
-  std::map<std::uint64_t, Owed> owed;
-  std::uint64_t next = 0;
-};
-
 OrvanMCPControl::OrvanMCPControl(OrvanMCPEnvironment environment)
     : environment_(std::move(environment)),
       chatGPTConnection_(std::make_unique<OrvanMCPChatGPTConnection>(environment_.keychain)),
       context_(std::make_unique<QObject>()),
-      owed_(std::make_shared<OwedAnswers>()) {}
+      owed_(std::make_shared<OrvanOwedAnswers>()) {}
 
 std::size_t OrvanMCPControl::unansweredRequests() const { return owed_->count(); }
 
@@ -188,7 +139,7 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
   // answered it).
   QPointer<OrvanMCPControl> self(this);
   QPointer<QObject> context = context_.get();
-  const std::shared_ptr<OwedAnswers> owed = owed_;
+  const std::shared_ptr<OrvanOwedAnswers> owed = owed_;
   auto handler = [self, context, owed](AIJSONValue request, std::stop_token stop,
                                        OrvanCapabilitySocket::Responder respond) {
     const std::uint64_t key = owed->add(request.contains("id") ? request["id"] : noReply(), std::move(respond));
@@ -201,7 +152,7 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
                                                      : noReply());
             return;
           }
-          [](QPointer<OrvanMCPControl> self, std::shared_ptr<OwedAnswers> owed, std::uint64_t key,
+          [](QPointer<OrvanMCPControl> self, std::shared_ptr<OrvanOwedAnswers> owed, std::uint64_t key,
              AIJSONValue request, std::stop_token stop) -> QCoro::Task<void> {
             auto handling = self->handle(std::move(request), stop);
             AIJSONValue answer = co_await handling;
@@ -251,7 +202,10 @@ void OrvanMCPControl::tearDown() {
   // The waiting handling removes the entry; its answer comes too late.
   for (const auto& [key, source] : requests_) source->request_stop();
   // Whatever waits is refused now, while the socket can still say so.
-  owed_->refuseAll(unauthorized);
+  // A notification still gets nothing.
+  owed_->refuseAll([](const AIJSONValue& id) {
+    return id.is_discarded() ? noReply() : mcpErrorResponse(id, -32001, unauthorized);
+  });
   if (socket_) {
     socket_->stop();
     socket_.reset();

@@ -34,6 +34,8 @@
 
 namespace Orvanta {
 
+class OrvanOwedAnswers;
+
 class AppModel;
 class KeychainStore;
 class OrvanCapabilityAccess;
@@ -126,7 +128,6 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   void errorMessageChanged();
 
  private:
-  struct OwedAnswers;
   void setEnabled(bool enabled);
   void setErrorMessage(std::optional<QString> text);
   // The socket stopped serving by itself.
@@ -148,7 +149,7 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   std::unique_ptr<QObject> context_;  // the socket's requests are posted to it
   std::unique_ptr<OrvanCapabilitySocket> socket_;
   std::uint64_t serving_ = 0;  // counts socket servers made, so an old one's late failure is ignored
-  std::shared_ptr<OwedAnswers> owed_;
+  std::shared_ptr<OrvanOwedAnswers> owed_;
   std::optional<OrvanMCPGrant> grant_;
   bool busy_ = false;
   // The running tool call's stop source, keyed by the JSON text of its id.

@@ -1,4 +1,5 @@
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
+#include "app/created-modules/runtime/OrvanOwedAnswers.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -26,45 +27,6 @@ std::unexpected<OrvanCapabilityError> refused(AIAppControlError error) {
 const std::string restoreFailureText = "Agent connection could not be restored; disable and enable access again.";
 
 }  // namespace
-
-// The requests the running server handed over and has not had answered, so
-// that access which ends answers each at once instead of leaving it to the
-// time limit. The socket's thread adds; the main thread answers, each once.
-struct OrvanCapabilityAccess::PendingRequests {
-  struct Entry {
-    AIJSONValue id;
-    OrvanCapabilitySocket::Responder respond;
-  };
-  std::mutex mutex;
-  std::uint64_t next = 0;
-  std::map<std::uint64_t, Entry> open;
-
-  std::uint64_t add(AIJSONValue id, OrvanCapabilitySocket::Responder respond) {
-    std::lock_guard lock(mutex);
-    open.emplace(++next, Entry{std::move(id), std::move(respond)});
-    return next;
-  }
-  // Responders run outside the lock: they take the server's own.
-  void answer(std::uint64_t key, AIJSONValue reply) {
-    std::optional<Entry> entry;
-    {
-      std::lock_guard lock(mutex);
-      const auto found = open.find(key);
-      if (found == open.end()) return;  // refused already
-      entry = std::move(found->second);
-      open.erase(found);
-    }
-    entry->respond(std::move(reply));
-  }
-  void refuseAll() {
-    std::map<std::uint64_t, Entry> taken;
-    {
-      std::lock_guard lock(mutex);
-      taken.swap(open);
-    }
-    for (auto& [key, entry] : taken) entry.respond(agentFailureReply(entry.id, revokedGrantFailure()));
-  }
-};
 
 OrvanCapabilityAccess::OrvanCapabilityAccess(OrvanCapabilityAccessEnvironment environment,
                                              std::shared_ptr<OrvanCapabilityRuntime> runtime)
@@ -100,7 +62,7 @@ OrvanCapabilityResult<void> OrvanCapabilityAccess::startCapabilityAccess() {
   // posted after this object is gone is dropped with its context.
   QPointer<QObject> context = context_.get();
   const OrvanCapabilityGrant bound = *grant;
-  auto pending = std::make_shared<PendingRequests>();
+  auto pending = std::make_shared<OrvanOwedAnswers>();
   auto handler = [this, context, bound, pending](AIJSONValue request, std::stop_token stop,
                                                  OrvanCapabilitySocket::Responder respond) {
     const std::uint64_t key = pending->add(request.contains("id") ? request["id"] : AIJSONValue(nullptr),
@@ -110,7 +72,7 @@ OrvanCapabilityResult<void> OrvanCapabilityAccess::startCapabilityAccess() {
         [this, context, bound, pending, key, request = std::move(request), stop]() mutable {
           if (!context) return;
           [](OrvanCapabilityAccess* self, AIJSONValue request, OrvanCapabilityGrant grant, std::stop_token stop,
-             std::shared_ptr<PendingRequests> pending, std::uint64_t key) -> QCoro::Task<void> {
+             std::shared_ptr<OrvanOwedAnswers> pending, std::uint64_t key) -> QCoro::Task<void> {
             auto handling = self->handleAgentRequest(std::move(request), std::move(grant), stop);
             OrvanCapabilityValue answer = co_await handling;
             pending->answer(key, std::move(answer.json));
@@ -145,7 +107,7 @@ OrvanCapabilityResult<void> OrvanCapabilityAccess::startCapabilityAccess() {
 void OrvanCapabilityAccess::stopServer() {
   if (!socket_) return;
   // Requests still in hand hear the refusal before the connections close.
-  pending_->refuseAll();
+  pending_->refuseAll([](const AIJSONValue& id) { return agentFailureReply(id, revokedGrantFailure()); });
   socket_->stop();
   socket_.reset();
   pending_.reset();

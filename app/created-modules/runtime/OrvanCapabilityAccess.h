@@ -23,6 +23,8 @@
 
 namespace Orvanta {
 
+class OrvanOwedAnswers;
+
 class UserDefaults;
 
 struct OrvanCapabilityAccessEnvironment {
@@ -70,7 +72,6 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   OrvanCapabilityRuntime& runtime() { return *runtime_; }
 
  private:
-  struct PendingRequests;
   OrvanCapabilityReply enableAccess(const AIJSONValue& arguments);
   QCoro::Task<OrvanCapabilityReply> disableAccess(AIJSONValue arguments);
   void stopServer();
@@ -83,7 +84,7 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   std::optional<OrvanCapabilityGrant> grant_;
   std::optional<std::string> accessError_;
   std::unique_ptr<OrvanCapabilitySocket> socket_;
-  std::shared_ptr<PendingRequests> pending_;  // the running server's unanswered requests
+  std::shared_ptr<OrvanOwedAnswers> pending_;  // the running server's unanswered requests
   std::uint64_t serverGeneration_ = 0;        // tells a failed server from a later one
 };
 

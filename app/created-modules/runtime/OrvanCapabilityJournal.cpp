@@ -1,4 +1,5 @@
 #include "app/created-modules/runtime/OrvanCapabilityJournal.h"
+#include "core/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +28,6 @@ Q_LOGGING_CATEGORY(capabilityJournalLog, "orvanta.capability")
 
 constexpr std::int64_t sequenceLimit = 9'000'000'000'000'000;
 constexpr std::size_t errorMessageLimit = 2048;
-constexpr int setAsideAttempts = 1000;
 
 std::unexpected<OrvanCapabilityError> storage() {
   return std::unexpected<OrvanCapabilityError>(OrvanCapabilityJournal::storageFailure());
@@ -143,16 +143,10 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> decodeControl(const std::
   return control;
 }
 
-// "<file>.corrupt", then "<file>.corrupt-2" and on: the rename never lands
-// on an earlier copy, so every damaged generation stays for inspection.
 OrvanCapabilityResult<fs::path> setAside(const fs::path& file) {
-  for (int attempt = 1; attempt <= setAsideAttempts; ++attempt) {
-    fs::path aside = file;
-    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-    if (errno != EEXIST) break;
-  }
-  return storage();
+  auto aside = KestrelwoodCore::moveAsideAsCorrupt(file);
+  if (!aside) return storage();
+  return std::move(*aside);
 }
 
 }  // namespace
