@@ -2,6 +2,7 @@
 #include "app/created-modules/runtime/OrvanOwedAnswers.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <sys/stat.h>
@@ -24,12 +25,15 @@
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+Q_LOGGING_CATEGORY(mcpControlLog, "orvanta.mcp")
 
 const QString cancellationText = QStringLiteral("The operation was cancelled.");
 const QString busyText =
@@ -116,9 +120,22 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
     if (!made) return std::unexpected(made.error());
     grant = std::move(*made);
   } else {
+    // A grant file someone else could read or reach through a link is refused.
+    if (auto isPrivate = verifyPrivateItem(file, 0600); !isPrivate) return isPrivate;
     auto stored = readMCPGrantFile(file);
-    if (!stored) return std::unexpected(stored.error());
-    grant = std::move(*stored);
+    OrvanCapabilityResult<void> checked = stored ? checkMCPGrant(*stored, file) : std::unexpected(stored.error());
+    if (checked) {
+      grant = std::move(*stored);
+    } else {
+      // A damaged grant never locks access: it is kept aside and a fresh one
+      // takes its place (clients read the new one when they next start).
+      auto made = makeMCPGrant();
+      if (!made) return std::unexpected(made.error());
+      const auto aside = KestrelwoodCore::moveAsideAsCorrupt(file);
+      if (!aside) return checked;
+      qCWarning(mcpControlLog) << "damaged MCP grant moved to" << aside->c_str() << "-" << describe(checked.error()).c_str();
+      grant = std::move(*made);
+    }
   }
   if (auto checked = checkMCPGrant(grant, file); !checked) return checked;
   const fs::path socketFolder = fs::path(grant.socket).parent_path();

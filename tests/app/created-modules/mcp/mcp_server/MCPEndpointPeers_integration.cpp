@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/app/created-modules/mcp/mcp_server/MCPServerFixture.h"
@@ -249,10 +250,15 @@ TEST_F(MCPEndpointPeersTest, JSONNestedTooDeepIsRefusedOnEveryPathAndServingGoes
     control_->tearDown();
     std::ofstream(control_->grantFile(), std::ios::binary | std::ios::trunc) << bytes;
     ::chmod(control_->grantFile().c_str(), 0600);
+    fs::path aside = control_->grantFile();
+    aside += ".corrupt";
+    fs::remove(aside);
     const std::string outcome = started();
-    EXPECT_FALSE(control_->storedGrant());
-    control_->restore();  // at launch the refusal becomes the section's message
-    return outcome + (control_->errorText().isEmpty() ? " (nothing shown)" : "");
+    // Kept aside whole, and a fresh grant written in its place.
+    std::ifstream kept(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bytes);
+    EXPECT_TRUE(control_->storedGrant());
+    return outcome + (answersPing() ? "" : " and not serving");
   };
   const std::string grantHead = "{\"owner\":\"" + grant.owner + "\",\"token\":\"" + grant.token + "\",\"socket\":\"" +
                                 grant.socket + "\",\"pad\":";
@@ -273,11 +279,9 @@ TEST_F(MCPEndpointPeersTest, JSONNestedTooDeepIsRefusedOnEveryPathAndServingGoes
          return overSocket(body);
        },
        parseError},
-      {"a grant file 100,000 deep", [&] { return fromGrantFile(grantHead + nested(100'000) + "}"); },
-       "The file “grant.json” couldn’t be opened because it isn’t in the correct format."},
+      {"a grant file 100,000 deep", [&] { return fromGrantFile(grantHead + nested(100'000) + "}"); }, "started"},
       {"a grant file within its 4,096 bytes nesting 1,500 deep",
-       [&] { return fromGrantFile(grantHead + nested(1'500) + "}"); },
-       "The value of the data is corrupted: The given data was not valid JSON."},
+       [&] { return fromGrantFile(grantHead + nested(1'500) + "}"); }, "started"},
   };
   for (const auto& each : cases) EXPECT_EQ(each.probe(), each.outcome) << each.path;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "app/created-modules/mcp/OrvanMCPTools.h"
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
@@ -102,9 +103,8 @@ TEST_F(MCPEndpointTest, TearDownKeepsTheGrantAndStopRenewsIt) {
   EXPECT_NE(control_->grant()->token, first.token);
 }
 
-TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateOrNotThisUsers) {
+TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateAndReplacesDamagedOnes) {
   const std::string noPermission = "The file “grant.json” couldn’t be opened because you don’t have permission to view it.";
-  const std::string corrupt = "The file “grant.json” couldn’t be opened because it isn’t in the correct format.";
   ASSERT_EQ(describeStart(), "started");
   const OrvanMCPGrant grant = *control_->grant();
   control_->tearDown();
@@ -114,22 +114,37 @@ TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateOrNotThisUsers) {
            std::string(padding, ' ') + "}";
   };
   const std::string valid = body(grant.token, grant.socket);
+  enum class Outcome { refused, kept, replaced };
   struct Case {
     std::string bytes;
     mode_t mode;
-    std::string outcome;
+    Outcome outcome;
   };
   const std::vector<Case> cases{
-      {valid, 0644, noPermission},
-      {body(grant.token, grant.socket, 4096 - valid.size() + 1), 0600, corrupt},
-      {body(grant.token, grant.socket, 4096 - valid.size()), 0600, "started"},
-      {body(grant.token.substr(1), grant.socket), 0600, corrupt},
-      {body(grant.token, mcpSocketPath(makeMCPGrant()->owner).value()), 0600, corrupt},
+      {valid, 0644, Outcome::refused},
+      {body(grant.token, grant.socket, 4096 - valid.size() + 1), 0600, Outcome::replaced},
+      {body(grant.token, grant.socket, 4096 - valid.size()), 0600, Outcome::kept},
+      {body(grant.token.substr(1), grant.socket), 0600, Outcome::replaced},
+      {body(grant.token, mcpSocketPath(makeMCPGrant()->owner).value()), 0600, Outcome::replaced},
   };
   for (const auto& each : cases) {
+    SCOPED_TRACE(std::to_string(each.bytes.size()) + " bytes, mode " + std::to_string(each.mode));
+    fs::path aside = file;
+    aside += ".corrupt";
+    fs::remove(aside);
     writeFile(file, each.bytes, each.mode);
-    EXPECT_EQ(describeStart(), each.outcome) << each.bytes.size() << " bytes, mode " << std::oct << each.mode;
-    EXPECT_EQ(control_->storedGrant().has_value(), each.mode == 0600 && each.bytes.size() <= 4096);
+    EXPECT_EQ(describeStart(), each.outcome == Outcome::refused ? noPermission : "started");
+    EXPECT_EQ(fs::exists(aside), each.outcome == Outcome::replaced);
+    if (each.outcome == Outcome::replaced) {
+      std::ifstream kept(aside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), each.bytes);
+      ASSERT_TRUE(control_->grant());
+      EXPECT_NE(control_->grant()->token, grant.token);
+      // The fresh grant is what clients now read.
+      ASSERT_TRUE(control_->storedGrant());
+      EXPECT_EQ(control_->storedGrant()->token, control_->grant()->token);
+    }
+    if (each.outcome == Outcome::kept) EXPECT_EQ(control_->grant()->token, grant.token);
     control_->tearDown();
   }
   // A link in the grant's place.
