@@ -42,7 +42,6 @@ struct TemporaryFolder {
 // libzip (and the libcrypto it needs) loads when a package is first made.
 #define ORVANTA_ZIP_FUNCTIONS(X)             \
   X(zip_close)                               \
-  X(zip_dir_add)                             \
   X(zip_discard)                             \
   X(zip_file_add)                            \
   X(zip_file_set_external_attributes)        \
@@ -66,6 +65,9 @@ struct ZipArchive {
 int stopRequested(zip_t*, void* state) { return static_cast<std::stop_token*>(state)->stop_requested() ? 1 : 0; }
 
 // manifest.json and server/OrvantaMCP (executable) at the archive's root.
+// No directory entries: the bridge's file entry carries its folder, and an
+// unpacker given a "server/" entry of unstated mode may make it writable by
+// anyone or refuse it outright. Every entry states its own Unix mode.
 bool writeArchive(const fs::path& bundle, const fs::path& archive, std::stop_token& stop) {
   if (!loadedZip()) return false;
   int error = 0;
@@ -83,10 +85,7 @@ bool writeArchive(const fs::path& bundle, const fs::path& archive, std::stop_tok
     return libzip().zip_file_set_external_attributes(zip.handle, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                             static_cast<zip_uint32_t>(S_IFREG | mode) << 16) == 0;
   };
-  if (libzip().zip_dir_add(zip.handle, "server", ZIP_FL_ENC_UTF_8) < 0 || !add("manifest.json", 0644) ||
-      !add("server/OrvantaMCP", 0755)) {
-    return false;
-  }
+  if (!add("manifest.json", 0644) || !add("server/OrvantaMCP", 0755)) return false;
   if (libzip().zip_close(zip.handle) != 0) return false;
   zip.handle = nullptr;
   return true;

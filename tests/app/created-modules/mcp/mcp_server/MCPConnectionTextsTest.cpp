@@ -2,12 +2,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
@@ -102,16 +106,64 @@ TEST_F(DesktopExtensionTest, ThePackageHoldsTheManifestAndAnExecutableBridge) {
   EXPECT_EQ(manifest.find("\\/"), std::string::npos);
   ASSERT_EQ(zip_stat(zip, "server/OrvantaMCP", 0, &entry), 0);
   EXPECT_EQ(entry.size, 4096u);
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, "server/OrvantaMCP", 0)), 0,
-                                   &system, &attributes);
-  EXPECT_EQ(system, ZIP_OPSYS_UNIX);
-  EXPECT_EQ((attributes >> 16) & 0111, 0111u);
+  // Exactly two file entries, each with its own Unix mode; no "server/" entry.
+  std::map<std::string, zip_uint32_t> modes;
+  for (zip_int64_t index = 0; index < zip_get_num_entries(zip, 0); ++index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, &system, &attributes);
+    EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+    modes[zip_get_name(zip, static_cast<zip_uint64_t>(index), 0)] = attributes >> 16;
+  }
+  EXPECT_EQ(modes, (std::map<std::string, zip_uint32_t>{{"manifest.json", S_IFREG | 0644},
+                                                         {"server/OrvantaMCP", S_IFREG | 0755}}));
   zip_close(zip);
   // Only the package is left beside the grant.
   EXPECT_EQ(std::distance(fs::directory_iterator(grantFolder_), fs::directory_iterator()), 1);
   EXPECT_TRUE(build()) << "an earlier package of ours is replaced";
+}
+
+// An unpacker that keeps the archive's modes (libarchive with its permission
+// flag, as package installers use it) makes nothing others may change.
+TEST_F(DesktopExtensionTest, UnpackingThePackageKeepsPrivateModes) {
+  const auto built = build();
+  ASSERT_TRUE(built) << failureText(built);
+  const fs::path target = fs::path(folder_.path().toStdString()) / "unpacked";
+  fs::create_directories(target);
+  const auto reader = std::unique_ptr<archive, int (*)(archive*)>(archive_read_new(), archive_read_free);
+  const auto writer = std::unique_ptr<archive, int (*)(archive*)>(archive_write_disk_new(), archive_write_free);
+  archive_read_support_format_zip(reader.get());
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+  ASSERT_EQ(archive_read_open_filename(reader.get(), built->c_str(), 16384), ARCHIVE_OK);
+  archive_entry* entry = nullptr;
+  int entries = 0;
+  while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+    ++entries;
+    EXPECT_EQ(archive_entry_filetype(entry), AE_IFREG) << archive_entry_pathname(entry);
+    const std::string path = (target / archive_entry_pathname(entry)).string();
+    archive_entry_set_pathname(entry, path.c_str());
+    ASSERT_EQ(archive_write_header(writer.get(), entry), ARCHIVE_OK) << archive_error_string(writer.get());
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    while (archive_read_data_block(reader.get(), &block, &size, &offset) == ARCHIVE_OK) {
+      ASSERT_GE(archive_write_data_block(writer.get(), block, size, offset), 0);
+    }
+    ASSERT_EQ(archive_write_finish_entry(writer.get()), ARCHIVE_OK);
+  }
+  EXPECT_EQ(entries, 2);
+  // Folder modes are set when the writer closes.
+  ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+  const auto mode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+  };
+  EXPECT_EQ(mode(target / "manifest.json"), S_IFREG | 0644u);
+  EXPECT_EQ(mode(target / "server" / "OrvantaMCP"), S_IFREG | 0755u);
+  EXPECT_TRUE(S_ISDIR(mode(target / "server")));
+  EXPECT_EQ(mode(target / "server") & 022, 0u) << "the bridge's folder is writable by others";
 }
 
 TEST_F(DesktopExtensionTest, AnUnsafeHelperFolderOrPackageWritesNothing) {
