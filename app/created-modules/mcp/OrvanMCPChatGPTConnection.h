@@ -48,7 +48,8 @@ class OrvanMCPChatGPTConnection : public QObject {
   static inline const QUrl tunnelSettingsURL{QStringLiteral("https://platform.openai.com/settings/organization/tunnels")};
   static inline const QUrl apiKeysURL{QStringLiteral("https://platform.openai.com/settings/organization/api-keys")};
   static inline const QUrl pluginsURL{QStringLiteral("https://chatgpt.com/plugins")};
-  static inline const QUrl installURL{QStringLiteral("https://github.com/openai/tunnel-client#install-with-homebrew")};
+  // The client's own instructions: no Debian package exists to name here.
+  static inline const QUrl installURL{QStringLiteral("https://github.com/openai/tunnel-client")};
 
   explicit OrvanMCPChatGPTConnection(std::shared_ptr<KeychainStore> keychain);
   ~OrvanMCPChatGPTConnection() override;

@@ -256,12 +256,12 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
   install->setObjectName(QStringLiteral("tunnelInstallHint"));
   auto* installRows = new QVBoxLayout(install);
   installRows->setContentsMargins(0, 0, 0, 0);
-  installRows->addWidget(captionLabel(
-      settingsText("Install OpenAI's tunnel client, then choose its executable or reopen these settings."), install));
+  // Debian ships no package of the client, so there is no command to copy.
+  installRows->addWidget(captionLabel(settingsText("OpenAI's tunnel client has no Debian package: install it as its "
+                                                   "instructions describe, into /usr/local/bin or /usr/bin, then "
+                                                   "choose its executable or reopen these settings."),
+                                      install));
   auto* installRow = new QHBoxLayout;
-  auto* copyInstall = new QPushButton(settingsText("Copy installation command"), install);
-  QObject::connect(copyInstall, &QPushButton::clicked, sheet, [this] { copyInstallationCommand(); });
-  installRow->addWidget(copyInstall);
   installRow->addWidget(link(settingsText("Installation instructions"), OrvanMCPChatGPTConnection::installURL, applications_, install));
   installRow->addStretch();
   installRows->addLayout(installRow);
@@ -537,11 +537,6 @@ void ExternalAssistantSettings::chooseTunnelClient() {
     clientPath = *chosen;
     emit changed();
   }
-}
-
-void ExternalAssistantSettings::copyInstallationCommand() {
-  copyText(QStringLiteral("brew install openai/tools/tunnel-client"));
-  setFeedback(settingsText("Installation command copied. Run it in a terminal, then reopen ChatGPT connection settings."));
 }
 
 }  // namespace Orvanta

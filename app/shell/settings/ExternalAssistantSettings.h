@@ -66,7 +66,6 @@ class ExternalAssistantSettings : public QWidget {
   void closeChatGPTSetup();
   void forgetChatGPTConnection();
   void chooseTunnelClient();
-  void copyInstallationCommand();
 
   const std::optional<QString>& feedback() const { return feedback_; }
   bool isPreparing() const { return preparing_; }

@@ -137,6 +137,18 @@ TEST_F(ExternalAssistantSettingsTest, TheChatGPTSheetStartsTheTunnelAndHandsOver
   const auto inSheet = [&](const char* name) { return sheet->findChild<QWidget*>(QString::fromLatin1(name)); };
   EXPECT_TRUE(inSheet("tunnelInstallHint")->isVisible());
   EXPECT_FALSE(inSheet("startTunnelButton")->isEnabled());
+  // Debian has no package of the client: the hint says so and copies no
+  // other system's install command.
+  QStringList hint;
+  for (const auto* label : inSheet("tunnelInstallHint")->findChildren<QLabel*>()) hint.append(label->text());
+  EXPECT_TRUE(hint.contains(QStringLiteral("OpenAI's tunnel client has no Debian package: install it as its "
+                                           "instructions describe, into /usr/local/bin or /usr/bin, then choose its "
+                                           "executable or reopen these settings.")))
+      << hint.join(u'|').toStdString();
+  EXPECT_FALSE(hint.join(u' ').contains(QStringLiteral("brew"), Qt::CaseInsensitive));
+  for (const auto* button : sheet->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->text().contains(QStringLiteral("command"), Qt::CaseInsensitive)) << button->text().toStdString();
+  }
 
   // Blanks only: Start is enabled, and the trimmed, empty ID is refused.
   chosen_ = QString::fromStdString(fakeTunnelClient("ready").string());
