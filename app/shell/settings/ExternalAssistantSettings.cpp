@@ -394,7 +394,7 @@ QCoro::Task<void> ExternalAssistantSettings::runClaudeConnection(QString claude,
       setFeedback(settingsText("Claude Desktop could not open the Orvanta extension. Try connecting again."));
     } else {
       setFeedback(settingsText(
-          "Finish installing Orvanta in Claude. Then ask Claude to read or control a Orvanta module."));
+          "Finish installing Orvanta in Claude. Then ask Claude to read or control an Orvanta module."));
     }
   }
   preparing_ = false;

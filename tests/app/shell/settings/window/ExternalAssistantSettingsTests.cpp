@@ -102,6 +102,8 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
     EXPECT_EQ(section().feedback(), Orvanta::message(OrvanMCPDesktopExtensionError::missingHelper));
   } else {
     EXPECT_EQ(opened_, *claude_ + u' ' + QString::fromStdString((control_->grantFile().parent_path() / "Orvanta.mcpb").string()));
+    EXPECT_EQ(section().feedback(),
+              QStringLiteral("Finish installing Orvanta in Claude. Then ask Claude to read or control an Orvanta module."));
   }
 
   find<QPushButton>("disableExternalControlButton")->click();
