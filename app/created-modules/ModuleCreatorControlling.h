@@ -44,6 +44,8 @@ class ModuleCreatorControlling {
   // Withdraws a mode request, cancels running requests, leaves the mode;
   // the draft stays.
   virtual void returnToNormalChat() {}
+  // Only clears the mode: requests under way and the draft go on.
+  virtual void turnOffCreatorMode() {}
   // Creates (or revises) a module, checks it and, once `confirm` agrees,
   // installs it; its failure's text otherwise.
   virtual QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> createModule(

@@ -197,6 +197,11 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   void dismissCreatorModeRequest();
   void leaveCreatorMode();
   void returnToNormalChat() override { leaveCreatorMode(); }
+  void turnOffCreatorMode() override {
+    if (!isCreatorMode_) return;
+    isCreatorMode_ = false;
+    Q_EMIT isCreatorModeChanged();
+  }
   // Stops the running draft request and the automatic path, if any; each
   // ends through its own finishing step.
   void cancelGeneration() { cancelRequests(); }

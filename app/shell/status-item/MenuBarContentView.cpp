@@ -1,5 +1,7 @@
 #include "app/shell/status-item/MenuBarContentView.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
@@ -424,6 +427,8 @@ void MenuBarContentView::toggleDesktop(const MenuRowItem& item) {
 }
 
 void MenuBarContentView::openAIChat() {
+  // What is typed next goes to the assistant, not to the Module Creator.
+  if (auto* creator = model_.moduleCreatorControl()) creator->turnOffCreatorMode();
   closeMenuForAction();
   model_.openModuleFromMenu(DesktopModule::aiChat);
 }
@@ -482,7 +487,25 @@ QWidget* MenuBarContentView::makeRow(const QString& moduleID, bool reorder, cons
   return row;
 }
 
+void MenuBarContentView::beginRowDrag(MenuLauncherRow* row) {
+  dragSource_ = row;
+  dragSourceReleased_ = false;
+}
+
+void MenuBarContentView::endRowDrag(MenuLauncherRow* row) {
+  if (dragSource_ != row) return;
+  dragSource_.clear();
+  // Its drag's call is still on the stack: deleted on the next turn.
+  if (std::exchange(dragSourceReleased_, false)) row->deleteLater();
+}
+
 void MenuBarContentView::rebuildLauncher() {
+  // A row whose drag runs leaves the lists alive, hidden.
+  if (dragSource_ && !dragSourceReleased_) {
+    dragSource_->hide();
+    dragSource_->setParent(this);
+    dragSourceReleased_ = true;
+  }
   // Drop the earlier lists; the two groups are kept with their open state.
   auto* body = static_cast<QVBoxLayout*>(launcherBody_->layout());
   for (auto* group : {dashGroup_, appsGroup_}) {

@@ -67,6 +67,11 @@ class MenuBarContentView : public QWidget {
   const std::optional<QString>& dropTarget() const { return moduleDropTarget_; }
   bool dropBelow() const { return moduleDropBelow_; }
   std::optional<QString> draggedModuleID;
+  // The row whose drag runs: QDrag::exec spins an event loop in which a drop
+  // rebuilds the lists, and the row owns the drag, so a rebuild then only
+  // takes it out of the lists; it goes once its drag has ended.
+  void beginRowDrag(MenuLauncherRow* row);
+  void endRowDrag(MenuLauncherRow* row);
 
   // The "Search tools or tasks" field; focus requests from the model put
   // the keyboard here.
@@ -148,6 +153,8 @@ class MenuBarContentView : public QWidget {
   QPushButton* monitorButton_ = nullptr;
   QPointer<QMessageBox> errorAlert_;
   QList<MenuLauncherRow*> rows_;
+  QPointer<MenuLauncherRow> dragSource_;
+  bool dragSourceReleased_ = false;
 };
 
 }  // namespace Orvanta

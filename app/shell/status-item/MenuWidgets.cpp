@@ -315,7 +315,10 @@ void MenuLauncherRow::startDrag() {
     painter.drawText(preview.rect(), Qt::AlignCenter, item_.title);
   }
   drag->setPixmap(preview);
+  content_.beginRowDrag(this);
   drag->exec(Qt::MoveAction);
+  drag->deleteLater();
+  content_.endRowDrag(this);
 }
 
 bool MenuLauncherRow::acceptsDrag(const QMimeData* data) const {

@@ -20,6 +20,8 @@
 
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/support/TemporaryConfigHome.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
@@ -360,6 +362,77 @@ TEST_F(MenuContent, TheAIChatCardHoldsTheComposerWhichOpensTheChat) {
   chat->revealConversation();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::aiChat);
+}
+
+// A drop inside QDrag::exec rebuilds the lists; the dragged row owns the
+// drag and must outlive it.
+TEST_F(MenuContent, TheDraggedRowOutlivesARebuildDuringItsDrag) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  const auto dash = model().launcherModuleIdentifiers(ModuleLauncherSection::dash);
+  ASSERT_GE(dash.size(), 2);
+  QPointer<MenuLauncherRow> dragged = content().row("Dash", dash[0]);
+  ASSERT_TRUE(dragged);
+  content().beginRowDrag(dragged);
+  ASSERT_TRUE(content().performModuleDrop(dash[0], dash[1], true));
+  settle();
+  ASSERT_TRUE(dragged) << "the rebuild deleted the row whose drag runs";
+  EXPECT_FALSE(dragged->isVisible());
+  EXPECT_NE(content().row("Dash", dash[0]), dragged.data());
+  content().endRowDrag(dragged);
+  EXPECT_TRUE(dragged) << "deleted under its own drag call";
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dragged);
+  EXPECT_EQ(model().launcherModuleIdentifiers(ModuleLauncherSection::dash)[1], dash[0]);
+
+  // A drag that ends without a rebuild keeps its row in the list.
+  QPointer<MenuLauncherRow> kept = content().row("Dash", dash[1]);
+  content().beginRowDrag(kept);
+  content().endRowDrag(kept);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->isVisible());
+}
+
+class CountingCreator final : public ModuleCreatorControlling {
+ public:
+  bool isBusy() const override { return false; }
+  QCoro::Task<void> resetConversation() override { co_return; }
+  QCoro::Task<void> prepareForTermination() override { co_return; }
+  bool isCreatorMode() const override { return mode; }
+  void returnToNormalChat() override { ++requestsCancelled; mode = false; }
+  void turnOffCreatorMode() override { mode = false; }
+  bool mode = true;
+  int requestsCancelled = 0;
+};
+
+// Opening the chat from the menu leaves creator mode, so the next message
+// goes to the assistant; what the creator runs is left alone.
+TEST(MenuChatEntry, TheEntryAndTheComposersRevealTurnCreatorModeOff) {
+  TemporaryConfigHome home;
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+  ASSERT_TRUE(defaults.has_value());
+  AppModelServices services;
+  auto creator = std::make_unique<CountingCreator>();
+  auto* counting = creator.get();
+  services.workServices.moduleCreator = std::move(creator);
+  AppModel model(**defaults, std::move(services));
+  int closes = 0;
+  MenuBarContentView content(model, [&closes] { ++closes; });
+  content.show();
+  QApplication::processEvents();
+  auto* entry = content.findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+  ASSERT_NE(entry, nullptr);
+  entry->click();
+  EXPECT_FALSE(counting->mode);
+  counting->mode = true;
+  content.chatComposer()->revealConversation();
+  EXPECT_FALSE(counting->mode);
+  EXPECT_EQ(counting->requestsCancelled, 0);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(model.menuLaunchedModule(), DesktopModule::aiChat);
 }
 
 TEST_F(MenuContent, ScreenReadersMoveRowsWithTheHandlesActions) {
