@@ -52,7 +52,7 @@ QString message(const TessarineBillingClientError& error) {
   switch (error.kind) {
     case Kind::server: return error.serverMessage;
     case Kind::keychain:
-      return QStringLiteral("Orvanta could not access its device credential in Keychain (%1).")
+      return QStringLiteral("Orvanta could not access its device credential in the desktop's keyring (%1).")
           .arg(keyringReason(error.keychainError));
     case Kind::randomGeneration:
       return QStringLiteral("Orvanta could not create a secure device credential (%1).").arg(error.status);

@@ -11,7 +11,7 @@ QString text(std::string_view view) { return QString::fromUtf8(view.data(), stat
 }  // namespace
 
 QString message(const AIAPIKeyStoreError& error) {
-  return QStringLiteral("Keychain error: %1").arg(text(message(error.keychain)));
+  return QStringLiteral("Keyring error: %1").arg(text(message(error.keychain)));
 }
 
 QString message(const AIKeyError& error) {

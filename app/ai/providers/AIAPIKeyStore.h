@@ -22,7 +22,7 @@
 
 namespace Orvanta {
 
-// A keyring failure while handling a provider key: "Keychain error: " and the
+// A keyring failure while handling a provider key: "Keyring error: " and the
 // keyring's message.
 struct AIAPIKeyStoreError {
   KeychainError keychain;

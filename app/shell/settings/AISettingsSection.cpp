@@ -11,6 +11,7 @@
 
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/created-modules/mcp/OrvanMCPControl.h"
 #include "app/created-modules/mcp/OrvanMCPInstallation.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
@@ -39,6 +40,11 @@ QString pointsText(double height) {
   return settingsText("%1 points").arg(QLocale().toString(static_cast<qint64>(height)));
 }
 
+// A key is stored when it was read, or is there but could not be read.
+bool hasStoredKey(const AppModel& model, AIProvider provider) {
+  return model.configuredAIProviders().contains(provider) || model.unreadableAIProviders().contains(provider);
+}
+
 AIChatSessionModel* chatSession(const AppModel& model) { return dynamic_cast<AIChatSessionModel*>(model.aiChatSession()); }
 
 }  // namespace
@@ -57,6 +63,17 @@ QString aiServiceSummary(const AppModel& model) {
     return settingsText("Personal key · %1").arg(providerDisplayName(model.aiProvider()));
   }
   return settingsText("Orvanta AI");
+}
+
+QString externalControlSummary(OrvanMCPChatGPTConnection::State tunnel, bool controlEnabled) {
+  using State = OrvanMCPChatGPTConnection::State;
+  switch (tunnel) {
+    case State::running: return settingsText("ChatGPT tunnel running");
+    case State::stopping: return settingsText("Disconnecting…");
+    case State::starting: return settingsText("Starting ChatGPT tunnel…");
+    case State::stopped: break;
+  }
+  return controlEnabled ? settingsText("External control enabled") : settingsText("Optional");
 }
 
 QString voiceOptionTitle(AIRealtimeVoiceSelection selection) {
@@ -93,7 +110,7 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
   service->setTextFormat(Qt::PlainText);
   rows->addWidget(labelledRow(settingsText("Chat service"), {}, service, this));
   rows->addSpacing(6);
-  auto* warning = symbolLabel(settingsText("Keychain unavailable · personal requests will stop"),
+  auto* warning = symbolLabel(settingsText("Keyring unavailable · personal requests will stop"),
                               QStringLiteral("exclamationmark.triangle"), this, QColor(Qt::red));
   warning->setObjectName(QStringLiteral("keychainWarning"));
   rows->addWidget(warning);
@@ -114,14 +131,20 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
   }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
          &AppModel::unreadableAIProvidersChanged);
 
-  // Outside assistants over MCP, once the application serves it.
-  if (auto* control = installedMCPControl()) {
-    addDisclosure(AISettingsTitle::assistants, QStringLiteral("point.3.connected.trianglepath.dotted"),
-                  [control](QWidget* p) {
-                    return new ExternalAssistantSettings(*control, ExternalAssistantApplications::standard(), p);
-                  },
-                  this);
-  }
+  // Outside assistants over MCP. The endpoint may be installed after this
+  // page was made, so the body and the summary look for it when they run.
+  auto* assistants = addDisclosure(AISettingsTitle::assistants, QStringLiteral("link"),
+                                   [](QWidget* p) -> QWidget* {
+                                     if (auto* control = installedMCPControl()) {
+                                       return new ExternalAssistantSettings(
+                                           *control, ExternalAssistantApplications::standard(), p);
+                                     }
+                                     return captionLabel(settingsText("Outside assistants can connect once Orvanta "
+                                                                      "has started its MCP endpoint."),
+                                                         p);
+                                   },
+                                   this);
+  followExternalControl(assistants);
   auto* voice = addDisclosure(AISettingsTitle::voice, QStringLiteral("waveform.circle"),
                               [this](QWidget* p) { return realtimeVoiceSettings(p); }, this);
   follow(&model, voice, [&model, voice] { voice->setSummary(voiceOptionTitle(model.aiRealtimeVoiceSelection())); },
@@ -149,6 +172,18 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
 
   for (const auto& [key, disclosure] : disclosures_) rows->addWidget(disclosure);
   // The nested "Manage API keys" lives inside the service body, built there.
+}
+
+void AISettingsSection::followExternalControl(SettingsDisclosure* assistants) {
+  auto* control = installedMCPControl();
+  const auto refresh = [assistants, control = QPointer<OrvanMCPControl>(control)] {
+    assistants->setSummary(control ? externalControlSummary(control->chatGPTConnection().state(), control->isEnabled())
+                                   : externalControlSummary(OrvanMCPChatGPTConnection::State::stopped, false));
+  };
+  refresh();
+  if (!control) return;
+  connect(control, &OrvanMCPControl::isEnabledChanged, assistants, refresh);
+  connect(&control->chatGPTConnection(), &OrvanMCPChatGPTConnection::stateChanged, assistants, refresh);
 }
 
 SettingsDisclosure* AISettingsSection::addDisclosure(const char* title, const QString& symbol,
@@ -221,8 +256,7 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
       const QSignalBlocker blocker(provider);
       provider->setCurrentIndex(provider->findData(static_cast<int>(current)));
     }
-    const bool stored = model.configuredAIProviders().contains(current) ||
-                        model.unreadableAIProviders().contains(current);
+    const bool stored = hasStoredKey(model, current);
     keys->setSummary(stored ? settingsText("Personal key saved") : settingsText("No personal key saved"));
     group->setVisible(model.usesPersonalAIKeys() && stored);
     {
@@ -291,20 +325,36 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
   feedback->setObjectName(QStringLiteral("aiKeyFeedback"));
   rows->addWidget(feedback);
 
-  follow(&state_, body, [this, field, save, feedback] {
+  follow(&state_, body, [this, field, feedback] {
     if (field->text() != state_.aiAPIKeyDraft()) field->setText(state_.aiAPIKeyDraft());
-    save->setEnabled(!state_.aiAPIKeyDraft().trimmed().isEmpty());
     feedback->setVisible(state_.aiKeyFeedback().has_value());
     feedback->setText(state_.aiKeyFeedback().value_or(QString()));
   }, &SettingsViewState::aiAPIKeyDraftChanged, &SettingsViewState::aiKeyFeedbackChanged);
+  // While the keyring works on one request both buttons wait, the pressed one saying so.
+  const auto refreshSave = [this, save] {
+    save->setText(pendingKeyRequest_ == KeyRequest::saving ? settingsText("Saving…") : settingsText("Save API key"));
+    save->setEnabled(pendingKeyRequest_ == KeyRequest::none && !state_.aiAPIKeyDraft().trimmed().isEmpty());
+  };
+  follow(&state_, save, refreshSave, &SettingsViewState::aiAPIKeyDraftChanged);
+  connect(this, &AISettingsSection::pendingKeyRequestChanged, save, refreshSave);
 
-  follow(&model, body, [&model, status, statusRow, remove] {
+  const auto refreshRemove = [this, &model, remove] {
     const AIProvider current = model.aiProvider();
-    const bool stored = model.configuredAIProviders().contains(current) ||
-                        model.unreadableAIProviders().contains(current);
+    const bool stored = hasStoredKey(model, current);
+    remove->setText(pendingKeyRequest_ == KeyRequest::removing ? settingsText("Removing…")
+                                                               : settingsText("Remove API key"));
+    remove->setEnabled(pendingKeyRequest_ == KeyRequest::none && stored);
+  };
+  follow(&model, remove, refreshRemove, &AppModel::aiProviderChanged, &AppModel::configuredAIProvidersChanged,
+         &AppModel::unreadableAIProvidersChanged);
+  connect(this, &AISettingsSection::pendingKeyRequestChanged, remove, refreshRemove);
+
+  follow(&model, body, [&model, status, statusRow] {
+    const AIProvider current = model.aiProvider();
+    const bool stored = hasStoredKey(model, current);
     QString text;
     if (model.unreadableAIProviders().contains(current)) {
-      text = settingsText("Keychain unavailable · personal requests will stop");
+      text = settingsText("Keyring unavailable · personal requests will stop");
     } else if (model.usesPersonalAIKeys() && stored) {
       text = settingsText("Personal key saved · provider billing");
     } else if (stored) {
@@ -319,7 +369,6 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
     auto* line = symbolLabel(text, stored ? QStringLiteral("key.fill") : QStringLiteral("key.slash"), status);
     line->setObjectName(QStringLiteral("keyStatus"));
     statusRow->addWidget(line);
-    remove->setEnabled(stored);
   }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
          &AppModel::unreadableAIProvidersChanged);
   return body;
@@ -339,29 +388,43 @@ QCoro::Task<std::optional<QString>> failureText(QCoro::Task<std::expected<void, 
 
 QCoro::Task<void> AISettingsSection::saveAIAPIKey() {
   return runKeyRequest(
-      [](AppModel& model, const QString& draft) {
-        return failureText(model.savePersonalAIKeyAsync(draft, model.aiProvider()));
+      KeyRequest::saving,
+      [](AppModel& model, const QString& draft, AIProvider provider) {
+        return failureText(model.savePersonalAIKeyAsync(draft, provider));
       },
-      settingsText("API key saved securely in Keychain."));
+      settingsText("API key saved securely in the desktop's keyring."));
 }
 
 QCoro::Task<void> AISettingsSection::removeAIAPIKey() {
   return runKeyRequest(
-      [](AppModel& model, const QString&) { return failureText(model.deletePersonalAIKeyAsync(model.aiProvider())); },
+      KeyRequest::removing,
+      [](AppModel& model, const QString&, AIProvider provider) {
+        return failureText(model.deletePersonalAIKeyAsync(provider));
+      },
       settingsText("API key removed."));
 }
 
+void AISettingsSection::setPendingKeyRequest(KeyRequest request) {
+  if (pendingKeyRequest_ == request) return;
+  pendingKeyRequest_ = request;
+  emit pendingKeyRequestChanged();
+}
+
 QCoro::Task<void> AISettingsSection::runKeyRequest(
-    std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start, QString succeeded) {
-  if (keyRequestPending_) co_return;
-  keyRequestPending_ = true;
+    KeyRequest kind, std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&, AIProvider)> start,
+    QString succeeded) {
+  if (pendingKeyRequest_ != KeyRequest::none) co_return;
+  setPendingKeyRequest(kind);
   QPointer<AISettingsSection> self(this);
   QPointer<SettingsViewState> state(&state_);
   const QString draft = state_.aiAPIKeyDraft();
-  auto requesting = start(state_.model(), draft);
+  const AIProvider provider = state_.model().aiProvider();
+  auto requesting = start(state_.model(), draft, provider);
   const auto failure = co_await std::move(requesting);
-  if (self) self->keyRequestPending_ = false;
-  if (!state) co_return;
+  if (self) self->setPendingKeyRequest(KeyRequest::none);
+  // The line speaks of the provider shown; another one chosen meanwhile has
+  // its own (empty) line, and its status row already shows the outcome.
+  if (!state || state->model().aiProvider() != provider) co_return;
   if (failure) {
     state->setAIKeyFeedback(*failure);
     co_return;

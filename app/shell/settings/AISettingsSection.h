@@ -19,6 +19,7 @@
 
 #include "app/ai/providers/AIProvider.h"
 #include "app/ai/providers/AIRealtimeVoiceSelection.h"
+#include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
 
 namespace Orvanta {
 
@@ -30,6 +31,9 @@ class SettingsDisclosure;
 QString providerDisplayName(AIProvider provider);
 // "Personal key · <provider>" while a personal key serves aiProvider, else "Orvanta AI".
 QString aiServiceSummary(const AppModel& model);
+// The header summary of "Connect an assistant": the tunnel's state first,
+// then whether outside control is on.
+QString externalControlSummary(OrvanMCPChatGPTConnection::State tunnel, bool controlEnabled);
 // "Voice 1 (Default)", "Voice 2", "Voice 3".
 QString voiceOptionTitle(AIRealtimeVoiceSelection selection);
 // The model picker's tag for the stored id: the matching option's id, else
@@ -58,18 +62,28 @@ class AISettingsSection : public QWidget {
   SettingsDisclosure* disclosure(const QString& title) const;
 
   // The actions of "Save API key" and "Remove API key". Each awaits the
-  // keyring and then writes its outcome; a press while one is still waiting
-  // does nothing, and a draft typed meanwhile is kept.
+  // keyring for the provider chosen at the press and then writes its
+  // outcome, unless another provider was chosen meanwhile. While one waits
+  // both buttons are disabled ("Saving…", "Removing…") and a press does
+  // nothing; a draft typed meanwhile is kept.
   QCoro::Task<void> saveAIAPIKey();
   QCoro::Task<void> removeAIAPIKey();
 
+ signals:
+  void pendingKeyRequestChanged();
+
  private:
+  enum class KeyRequest { none, saving, removing };
+  void setPendingKeyRequest(KeyRequest request);
   SettingsDisclosure* addDisclosure(const char* title, const QString& symbol, std::function<QWidget*(QWidget*)> body,
                                     QWidget* parent);
   // Starts one keyring request of the key field with the draft it began
   // with, then writes the failure's text or `succeeded`.
-  QCoro::Task<void> runKeyRequest(std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&)> start,
-                                  QString succeeded);
+  QCoro::Task<void> runKeyRequest(
+      KeyRequest kind, std::function<QCoro::Task<std::optional<QString>>(AppModel&, const QString&, AIProvider)> start,
+      QString succeeded);
+  // The summary follows the installed endpoint's tunnel and switch.
+  void followExternalControl(SettingsDisclosure* assistants);
   QWidget* serviceSettings(QWidget* parent);
   QWidget* personalAPIKeySettings(QWidget* parent);
   QWidget* realtimeVoiceSettings(QWidget* parent);
@@ -78,7 +92,7 @@ class AISettingsSection : public QWidget {
   QWidget* moduleCreatorEffortSettings(QWidget* parent);
 
   SettingsViewState& state_;
-  bool keyRequestPending_ = false;
+  KeyRequest pendingKeyRequest_ = KeyRequest::none;
   std::vector<std::pair<QString, SettingsDisclosure*>> disclosures_;
 };
 

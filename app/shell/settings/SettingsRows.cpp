@@ -186,7 +186,7 @@ std::optional<int> SegmentedPicker::current() const {
 
 SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symbol,
                                        std::function<QWidget*(QWidget*)> makeBody, QWidget* parent)
-    : QWidget(parent), makeBody_(std::move(makeBody)) {
+    : QWidget(parent), makeBody_(std::move(makeBody)), symbol_(symbol) {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(6);

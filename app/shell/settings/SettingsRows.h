@@ -99,6 +99,7 @@ class SettingsDisclosure : public QWidget {
   QString summary() const;
   QWidget* body() const { return body_; }
   QAbstractButton* header() const { return header_; }
+  const QString& symbol() const { return symbol_; }
   // The user's click on the header.
   std::function<void(bool)> toggled;
 
@@ -108,6 +109,7 @@ class SettingsDisclosure : public QWidget {
   QVBoxLayout* column_;
   std::function<QWidget*(QWidget*)> makeBody_;
   QPointer<QWidget> body_;
+  QString symbol_;
 };
 
 // Calls `refresh` now and after each of `changes` of `source`, with `context`

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -137,6 +138,13 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   connect(&model, &AppModel::moduleSettingsRequestChanged, state_, &SettingsViewState::handlePendingSettingsRequests);
   connect(&model, &AppModel::settingsDestinationRequestChanged, state_,
           &SettingsViewState::handlePendingSettingsRequests);
+  // Closes as the desktop's other windows do; open dialogs and popups take
+  // these keys first.
+  auto* close = new QShortcut(this);
+  close->setObjectName(QStringLiteral("settingsCloseShortcut"));
+  close->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, this, [this] { window()->close(); });
   presentDialogs();
 }
 

@@ -140,7 +140,7 @@ TEST_F(HostedFixture, KeyringFailureIsReportedAndNothingIsMade) {
   auto identity = run(store(Environment::sandbox)->loadOrCreateDeviceIdentityAsync());
   ASSERT_FALSE(identity);
   EXPECT_EQ(identity.error().kind, TessarineBillingClientError::Kind::keychain);
-  EXPECT_EQ(message(identity.error()), "Orvanta could not access its device credential in Keychain (access was denied).");
+  EXPECT_EQ(message(identity.error()), "Orvanta could not access its device credential in the desktop's keyring (access was denied).");
   EXPECT_EQ(keychain->saves, 0);
 }
 

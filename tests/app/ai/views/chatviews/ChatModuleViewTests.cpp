@@ -462,7 +462,7 @@ TEST_F(ChatModuleViewTest, SendingReadsThePersonalKeyAwaitedAndShowsTheKeyringsR
   auto again = view->submitComposer();
   EXPECT_TRUE(again.isReady());
   QCoro::waitFor(std::move(sending));
-  EXPECT_EQ(session().errorMessage(), QStringLiteral("Keychain error: Access to the keyring was denied."));
+  EXPECT_EQ(session().errorMessage(), QStringLiteral("Keyring error: Access to the keyring was denied."));
   EXPECT_TRUE(requests.isEmpty());
   EXPECT_FALSE(session().isSending());
   EXPECT_TRUE(view->canSubmitComposer());

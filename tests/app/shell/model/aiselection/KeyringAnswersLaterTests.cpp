@@ -81,7 +81,7 @@ TEST_F(KeyringAnswersLater, AFailedWriteKeepsTheSetsAndReportsTheKeyringText) {
   auto taking = takeResult(std::move(saving), saved);
   ASSERT_TRUE(saved.has_value());
   ASSERT_FALSE(saved->has_value());
-  EXPECT_EQ(message(saved->error()), QStringLiteral("Keychain error: Access to the keyring was denied."));
+  EXPECT_EQ(message(saved->error()), QStringLiteral("Keyring error: Access to the keyring was denied."));
   EXPECT_TRUE(model.configuredAIProviders().empty());
 }
 

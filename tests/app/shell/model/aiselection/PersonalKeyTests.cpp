@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AIKeyErrors, MessagesAreTheFixedTexts) {
   EXPECT_EQ(message(AIKeyError(AIChatError::missingAPIKey)), "Add an API key in Orvanta Settings first.");
   EXPECT_EQ(message(AIKeyError(AIAPIKeyStoreError{KeychainError::accessDenied})),
-            "Keychain error: Access to the keyring was denied.");
+            "Keyring error: Access to the keyring was denied.");
 }
 
 TEST_F(AISelectionFixture, SavingAKeyStoresItTrimmedAndMovesTheProviderToConfigured) {

@@ -11,11 +11,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/workspace/AIConversationStore.h"
+#include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/SettingsView.h"
@@ -57,11 +60,12 @@ class AIResetTest : public ::testing::Test {
 
   // The window over a model whose chat session works on the workspace, with
   // the AI card's memory section open; confirms the reset and waits for it.
-  void resetThroughTheWindow() {
+  void resetThroughTheWindow(std::unique_ptr<ModuleCreatorControlling> creator = nullptr) {
     AIChatSessionDependencies dependencies;
     dependencies.memoryStore = std::make_shared<AIMemoryStore>(root());
     dependencies.userMemoryStore = std::make_shared<AIUserMemoryStore>(root());
     AppModelServices services;
+    services.workServices.moduleCreator = std::move(creator);
     services.aiChatSession = std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
     model = std::make_unique<AppModel>(*defaults, std::move(services));
     view = std::make_unique<SettingsView>(*model, SettingsViewServices{});
@@ -112,6 +116,31 @@ TEST_F(AIResetTest, RemovesHistoryAndKeepsUserMemoryAndProjects) {
   EXPECT_TRUE(std::filesystem::exists(root() / "User Memory.md"));
   ASSERT_NE(sessionError(), nullptr);
   EXPECT_FALSE(sessionError()->isVisibleTo(view.get()));
+}
+
+// Records when the creator's conversation is reset, against the chat's.
+class ResetRecordingCreator final : public ModuleCreatorControlling {
+ public:
+  explicit ResetRecordingCreator(std::function<bool()> chatIsReset) : chatIsReset_(std::move(chatIsReset)) {}
+  bool isBusy() const override { return false; }
+  QCoro::Task<void> resetConversation() override {
+    resets.push_back(chatIsReset_());
+    co_return;
+  }
+  QCoro::Task<void> prepareForTermination() override { co_return; }
+  std::vector<bool> resets;
+
+ private:
+  std::function<bool()> chatIsReset_;
+};
+
+TEST_F(AIResetTest, TheModuleCreatorsConversationIsResetAfterTheChats) {
+  { std::ofstream(root() / "History.md") << "# old"; }
+  auto creator = std::make_unique<ResetRecordingCreator>(
+      [this] { return !std::filesystem::exists(root() / "History.md"); });
+  auto* recording = creator.get();
+  resetThroughTheWindow(std::move(creator));
+  EXPECT_EQ(recording->resets, std::vector<bool>{true});
 }
 
 TEST_F(AIResetTest, AMemoryDatabaseThatCannotBeOpenedKeepsTheConversationsAndShowsInRed) {

@@ -83,6 +83,24 @@ TEST_F(SettingsFixture, OneModuleTwiceScrollsTwiceToItsCard) {
   EXPECT_EQ(state().expandedModules().size(), 1u);
 }
 
+TEST_F(SettingsFixture, EscapeAndCtrlWCloseTheWindow) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const auto& [key, modifiers] :
+       std::vector<Case>{{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
+    SCOPED_TRACE(key);
+    view().show();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    auto* search = find<QLineEdit>(QStringLiteral("settingsSearchField"));
+    search->setFocus();
+    QTest::keyClick(search, key, modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
+  }
+}
+
 TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
   view();
   struct Case {
@@ -137,17 +155,41 @@ class AISettingsTest : public SettingsFixture {
   QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
 };
 
-TEST_F(AISettingsTest, TheInstalledMCPEndpointAddsTheAssistantGroup) {
+TEST_F(AISettingsTest, ConnectAnAssistantIsThereWithOrWithoutTheEndpoint) {
   const QString title = QString::fromLatin1(AISettingsTitle::assistants);
-  EXPECT_FALSE(open().disclosure(title)) << "no endpoint, no group";
+  auto* without = open().disclosure(title);
+  ASSERT_TRUE(without) << "the group does not wait for the endpoint";
+  EXPECT_EQ(without->symbol(), "link");
+  EXPECT_EQ(without->summary(), "Optional");
+  without->setExpanded(true);
+  EXPECT_TRUE(without->body());
   state().setModuleExpanded(DesktopModule::aiChat, false);
   QTemporaryDir workspace;
   OrvanMCPControl control(OrvanMCPEnvironment{workspace.path().toStdString(), nullptr, {}, nullptr});
   installMCPServer(control, model(), {});
   auto* group = open().disclosure(title);
   ASSERT_TRUE(group);
+  EXPECT_EQ(group->symbol(), "link");
+  EXPECT_EQ(group->summary(), "Optional");
   group->setExpanded(true);
   EXPECT_TRUE(qobject_cast<ExternalAssistantSettings*>(group->body()));
+}
+
+TEST(ExternalControlSummary, TheTunnelDecidesFirstThenTheSwitch) {
+  using State = OrvanMCPChatGPTConnection::State;
+  struct Case {
+    State tunnel;
+    bool enabled;
+    const char* summary;
+  };
+  for (const auto& [tunnel, enabled, summary] : std::vector<Case>{{State::running, false, "ChatGPT tunnel running"},
+                                                                   {State::running, true, "ChatGPT tunnel running"},
+                                                                   {State::stopping, true, "Disconnecting…"},
+                                                                   {State::starting, false, "Starting ChatGPT tunnel…"},
+                                                                   {State::stopped, true, "External control enabled"},
+                                                                   {State::stopped, false, "Optional"}}) {
+    EXPECT_EQ(externalControlSummary(tunnel, enabled), QString::fromUtf8(summary));
+  }
 }
 
 TEST_F(AISettingsTest, AProviderChangeEmptiesTheDraftAndItsFeedback) {
@@ -181,7 +223,7 @@ TEST_F(AISettingsTest, KeysAreSavedTrimmedAndBoundedAndNeverUnderAnotherProvider
     if (saved) {
       EXPECT_EQ(keychain->secrets[QStringLiteral("openAI")], typed.trimmed());
       EXPECT_TRUE(state().aiAPIKeyDraft().isEmpty());
-      EXPECT_EQ(feedback()->text(), "API key saved securely in Keychain.");
+      EXPECT_EQ(feedback()->text(), "API key saved securely in the desktop's keyring.");
     } else {
       EXPECT_EQ(feedback()->text(), "Add an API key in Orvanta Settings first.");
       EXPECT_EQ(state().aiAPIKeyDraft(), typed);
@@ -207,13 +249,45 @@ TEST_F(AISettingsTest, AKeySaveAwaitsTheKeyringAndKeepsADraftTypedMeanwhile) {
   EXPECT_EQ(*log, CallLog{"save openAI"});
   EXPECT_EQ(keychain->secrets[QStringLiteral("openAI")], QStringLiteral("sk-first"));
   EXPECT_EQ(state().aiAPIKeyDraft(), QStringLiteral("sk-second"));
-  EXPECT_EQ(feedback()->text(), "API key saved securely in Keychain.");
+  EXPECT_EQ(feedback()->text(), "API key saved securely in the desktop's keyring.");
 
   auto removing = section.removeAIAPIKey();
   EXPECT_FALSE(removing.isReady());
   QCoro::waitFor(std::move(removing));
   EXPECT_FALSE(keychain->secrets.contains(QStringLiteral("openAI")));
   EXPECT_EQ(feedback()->text(), "API key removed.");
+}
+
+// The save's line belongs to the provider it saved for; meanwhile both
+// buttons wait and the pressed one says so.
+TEST_F(AISettingsTest, APendingSaveShowsItselfAndItsOutcomeStaysWithItsProvider) {
+  keychain->answersLater = true;
+  auto& section = open();
+  auto* save = find<QPushButton>(QStringLiteral("saveAPIKeyButton"));
+  auto* remove = find<QPushButton>(QStringLiteral("removeAPIKeyButton"));
+  state().setAIAPIKeyDraft(QStringLiteral("sk-first"));
+  auto saving = section.saveAIAPIKey();
+  ASSERT_FALSE(saving.isReady());
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->text(), "Saving…");
+  EXPECT_FALSE(remove->isEnabled());
+  model().setAIProvider(AIProvider::anthropic);
+  QCoro::waitFor(std::move(saving));
+  EXPECT_EQ(keychain->secrets[QStringLiteral("openAI")], QStringLiteral("sk-first"));
+  EXPECT_FALSE(keychain->secrets.contains(QStringLiteral("anthropic")));
+  EXPECT_FALSE(state().aiKeyFeedback()) << "the OpenAI save spoke under Anthropic";
+  EXPECT_EQ(save->text(), "Save API key");
+  state().setAIAPIKeyDraft(QStringLiteral("sk-ant"));
+  EXPECT_TRUE(save->isEnabled());
+
+  model().setAIProvider(AIProvider::openAI);
+  EXPECT_TRUE(remove->isEnabled());
+  auto removing = section.removeAIAPIKey();
+  EXPECT_EQ(remove->text(), "Removing…");
+  EXPECT_FALSE(remove->isEnabled());
+  QCoro::waitFor(std::move(removing));
+  EXPECT_EQ(feedback()->text(), "API key removed.");
+  EXPECT_EQ(remove->text(), "Remove API key");
 }
 
 TEST_F(AISettingsTest, RemovingTheVoicesKeyStopsTheVoiceFirst) {
