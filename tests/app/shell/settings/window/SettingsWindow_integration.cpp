@@ -1,6 +1,6 @@
 // Orvanta on the two-screen dummy X server: a card's settings button opens
 // one "Settings" window of at least 620x560; a second click brings the same
-// window back instead of a new one. A screenshot is kept under
+// window back instead of a new one; Escape and Ctrl+W close it. A screenshot is kept under
 // test-artifacts/.
 #include "TestPaths.h"
 #include <QThread>
@@ -68,6 +68,19 @@ TEST_F(SettingsWindowOnTwoScreens, ACardsSettingsButtonOpensOneSettingsWindow) {
   QThread::msleep(500);
   const auto screenshot = QString::fromStdString((artifacts / "settings-window.png").string());
   EXPECT_TRUE(server_.tool("import", {"-window", "root", screenshot}));
+
+  // Escape and Ctrl+W close it, as the desktop's other windows do.
+  for (const char* keys : {"Escape", "ctrl+w"}) {
+    SCOPED_TRACE(keys);
+    std::vector<OrvantaTest::XWindow> shown;
+    if (!waitFor([&] { return (shown = viewable(QStringLiteral("Settings"))).size() == 1; }, 1s)) {
+      click(column.x + settingsButtonX, column.y + settingsButtonY);
+      ASSERT_TRUE(waitFor([&] { return (shown = viewable(QStringLiteral("Settings"))).size() == 1; }, 15s));
+    }
+    ASSERT_TRUE(server_.tool("xdotool", {"windowfocus", "--sync", shown[0].id}));
+    ASSERT_TRUE(server_.tool("xdotool", {"key", QString::fromLatin1(keys)}));
+    EXPECT_TRUE(waitFor([&] { return viewable(QStringLiteral("Settings")).empty(); }, 10s)) << "still open";
+  }
   quitCleanly();
 }
 
