@@ -19,17 +19,14 @@ bool fits(const AppModel& model, const DesktopLayoutPreset& layout, DesktopDispl
   return !model.desktopLayoutFitValidator || model.desktopLayoutFitValidator(layout.sanitized(), context);
 }
 
-// The model shows a module wherever it is asked to; whether the dashboard
-// has room for it is the desktop's answer, asked before the change.
+// Any number of modules may be visible at once, so showing asks for no
+// room: a column that already overflows scrolls. The model refuses only a
+// module that is never shown on the dashboard.
 AIAppControlResult<void> show(AppModel& model, DesktopModule module, DesktopDisplayContext context) {
-  const auto noRoom = AIAppControlError::unavailable(
-      QStringLiteral("The dashboard has no room to show %1.").arg(title(module)));
-  auto layout = model.desktopLayout(context);
-  if (!layout.isVisible(module)) {
-    layout.setVisible(module, true);
-    if (!fits(model, layout, context)) return std::unexpected(noRoom);
+  if (!model.setModule(module, true, context)) {
+    return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The dashboard has no room to show %1.").arg(title(module))));
   }
-  if (!model.setModule(module, true, context)) return std::unexpected(noRoom);
   return {};
 }
 

@@ -62,17 +62,13 @@ TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {
             "error: Invalid app action: Presentation is shared; omit context for window controls");
 }
 
-TEST_F(Handlers, AModuleWithoutRoomOrALayoutThatDoesNotFitIsRefusedUnchanged) {
+TEST_F(Handlers, ShowingAsksForNoRoomButAMoveThatDoesNotFitIsRefusedUnchanged) {
   auto& m = model();
   m.setModule(DesktopModule::podcasts, false);
-  const auto before = m.desktopLayout(DesktopDisplayContext::primary);
-  m.desktopLayoutFitValidator = [](const DesktopLayoutPreset& layout, DesktopDisplayContext) {
-    return !layout.isVisible(DesktopModule::podcasts);
-  };
-  EXPECT_EQ(control("podcasts", "show"), "error: The dashboard has no room to show Podcast Catcher.");
-  EXPECT_EQ(control("podcasts", "full_desktop"), "error: The dashboard has no room to show Podcast Catcher.");
-  EXPECT_FALSE(m.fullDesktopModule().has_value());
   m.desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
+  EXPECT_EQ(control("podcasts", "show"), "ok: Podcast Catcher: visible, left, compact.");
+  EXPECT_TRUE(reply("podcasts", "full_desktop").endsWith("rado redozuz."));
+  const auto before = m.desktopLayout(DesktopDisplayContext::primary);
   EXPECT_EQ(control("clock", "move", R"({"side":"left"})"),
             "error: The module could not be moved because the target layout does not fit.");
   EXPECT_EQ(m.desktopLayout(DesktopDisplayContext::primary), before);
