@@ -100,10 +100,6 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
       co_return co_await replying;
     }
   }
-  // The viewer's open is its file chooser, as its guide promises.
-  if (module == Module::modelViewer && command == QLatin1String("open")) {
-    co_return controlModelViewer(model, command, arguments);
-  }
   const auto presented = controlModulePresentation(model, module, command, arguments);
   if (!presented) co_return std::unexpected(presented.error());
   // After show, launch, open, expand, expanded, full_desktop or fullscreen
