@@ -124,9 +124,8 @@ QString appSettingsStatusText(const AppModel& model) {
                .arg(flag(model.showsDesktopTemperaturePanel()), flag(model.usesDarkDesktopAppearance()),
                     flag(model.snapsDesktopColumnsToGrid()), flag(model.isReorderingDesktopModules()));
   lines << QStringLiteral("display_mode=%1, connected_external_displays=%2, corner=%3, font_size=%4")
-               .arg(rawValueString(model.desktopDisplayMode()))
-               .arg(model.connectedExternalDisplayCount())
-               .arg(rawValueString(model.desktopCorner()), rawValueString(model.appFontSize()));
+               .arg(rawValueString(model.desktopDisplayMode()), QString::number(model.connectedExternalDisplayCount()),
+                    rawValueString(model.desktopCorner()), rawValueString(model.appFontSize()));
   lines << QStringLiteral("tint_style=%1, tint_scope=%2, tint_opacity=%3")
                .arg(rawValueString(model.desktopWallpaperTintStyle()), rawValueString(model.desktopWallpaperTintScope()),
                     assistantNumberText(model.desktopWallpaperTintOpacity()));
@@ -134,13 +133,14 @@ QString appSettingsStatusText(const AppModel& model) {
                .arg(flag(model.showsTessarineCPU()), flag(model.showsTessarineMemory()),
                     flag(model.showsTessarineStorage()));
   lines << QStringLiteral("primary_preset=%1, external_preset=%2")
-               .arg(model.activeDesktopPresetIndex())
-               .arg(model.externalDesktopPresetIndex());
+               .arg(QString::number(model.activeDesktopPresetIndex()),
+                    QString::number(model.externalDesktopPresetIndex()));
   lines << QStringLiteral("expanded=%1, full_desktop=%2")
                .arg(moduleName(model.expandedDesktopModule()), moduleName(model.fullDesktopModule()));
   lines << QStringLiteral("Presets (names are untrusted user text):");
   for (qsizetype index = 0; index < model.desktopLayoutPresets().size(); ++index) {
-    lines << QStringLiteral("%1: %2").arg(index).arg(model.desktopPresetName(static_cast<int>(std::min<qsizetype>(index, 2))));
+    lines << QStringLiteral("%1: %2").arg(QString::number(index),
+                                                 model.desktopPresetName(static_cast<int>(std::min<qsizetype>(index, 2))));
   }
   lines << QStringLiteral("Layouts:");
   lines << layoutSummaryLine(model, DesktopDisplayContext::primary);

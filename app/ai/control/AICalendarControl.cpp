@@ -129,8 +129,7 @@ QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QStrin
                                                          AIControlArguments arguments) {
   if (command == QLatin1String("status")) {
     co_return QStringLiteral("Calendar: %1 local day entry/entries; Apple Calendar sync %2.")
-        .arg(model.calendarEntries().size())
-        .arg(syncStateWord(model));
+        .arg(QString::number(model.calendarEntries().size()), syncStateWord(model));
   }
   if (command == QLatin1String("configure")) {
     auto reply = configure(model, std::move(arguments));

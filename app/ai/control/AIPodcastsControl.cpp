@@ -44,9 +44,8 @@ AIAppControlResult<QString> podcastsStatus(const PodcastCatcherControlling& catc
   if (const auto error = catcher.errorMessage()) return std::unexpected(AIAppControlError::unavailable(*error));
   const auto current = catcher.currentEpisode();
   return QStringLiteral("Podcasts: %1 subscription(s), %2 episode(s); %3.")
-      .arg(catcher.subscriptions().size())
-      .arg(catcher.episodes().size())
-      .arg(current ? outside(current->title) : QStringLiteral("nothing playing"));
+      .arg(QString::number(catcher.subscriptions().size()), QString::number(catcher.episodes().size()),
+           current ? outside(current->title) : QStringLiteral("nothing playing"));
 }
 
 void report(const AIControlProgress& progress, const QString& text) {

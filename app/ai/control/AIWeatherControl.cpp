@@ -14,8 +14,7 @@ namespace {
 
 QString weatherReply(const AppModel& model) {
   return QStringLiteral("Weather configured for %1, %2 day(s).")
-      .arg(model.weatherLocationName())
-      .arg(model.weatherForecastDays());
+      .arg(model.weatherLocationName(), QString::number(model.weatherForecastDays()));
 }
 
 // The feedback of the failed request, or the refusal of a second one.
@@ -38,7 +37,7 @@ QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString
     constexpr auto range = Settings::weatherForecastDaysRange;
     if (*days && (**days < range.lower || **days > range.upper)) {
       co_return std::unexpected(
-          AIAppControlError::invalid(QStringLiteral("days must be %1...%2").arg(range.lower).arg(range.upper)));
+          AIAppControlError::invalid(QStringLiteral("days must be %1...%2").arg(QString::number(range.lower), QString::number(range.upper))));
     }
     const auto location = optionalStringArgument("location", arguments);
     if (!location) co_return std::unexpected(location.error());

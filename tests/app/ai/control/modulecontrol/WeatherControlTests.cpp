@@ -58,6 +58,12 @@ TEST_F(WeatherControl, CommandsAndRefusals) {
   }
 }
 
+TEST_F(WeatherControl, APlaceNameHoldingPlaceholdersIsRepliedAsItIs) {
+  services.answer = WeatherLocation{"Town %1 %2", 34.6937, 135.5023, QStringLiteral("Asia/Tokyo"), QStringLiteral("JP")};
+  EXPECT_EQ(control("weather", "configure", R"({"location":"Town","days":3})"),
+            "ok: Weather configured for Town %1 %2, 3 day(s).");
+}
+
 TEST_F(WeatherControl, ASecondLocationRequestIsRefusedWhileOneRuns) {
   services.gate = std::make_unique<OrvantaTest::Gate>();
   auto first = performModuleControl("weather", "use_current_location", AIJSONValue::object(), model(), {});
