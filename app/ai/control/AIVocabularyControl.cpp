@@ -1,5 +1,6 @@
-// The vocabulary study: the difficulty and the status; the card commands
-// check AI access and their arguments, then wait for the study's model.
+// The vocabulary study: the difficulty and the status; reset and the card
+// commands (after their AI access and argument checks) wait for the
+// study's model.
 #include <QPointer>
 
 #include "app/ai/control/AIModuleControl.h"
@@ -49,8 +50,12 @@ QCoro::Task<AIAppControlResult<QString>> controlVocabularyStudy(AppModel& model,
     model.setVocabularyDifficulty(*difficulty);
     co_return vocabularyStatus(model);
   }
-  // Without the study model there is no card state to reset.
-  if (command == QLatin1String("reset") || command == QLatin1String("status")) co_return vocabularyStatus(model);
+  if (command == QLatin1String("status")) co_return vocabularyStatus(model);
+  // Resetting clears the study model's card state; without that model a
+  // reply of success would claim a reset that did not happen.
+  if (command == QLatin1String("reset")) {
+    co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::vocabularyStudy)));
+  }
 
   if (const auto connection = co_await vocabularyConnection(model); !connection) {
     co_return std::unexpected(connection.error());

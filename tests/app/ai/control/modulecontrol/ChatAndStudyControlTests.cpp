@@ -74,7 +74,7 @@ TEST_F(ChatAndStudyControl, VocabularyDifficultyAndRefusals) {
        "error: Invalid app action: difficulty must be beginner, intermediate, advanced, or expert"},
       {"vocabularyStudy", "configure", R"({"level":"expert"})", "error: The app action requires 'difficulty'."},
       {"vocabularyStudy", "configure", R"({"difficulty":"expert"})", "ok: Vocabulary Study: expert; no card loaded."},
-      {"vocabularyStudy", "reset", "{}", "ok: Vocabulary Study: expert; no card loaded."},
+      {"vocabularyStudy", "reset", "{}", "error: Vocabulary Study cannot be controlled by the assistant yet."},
   });
   EXPECT_EQ(model().vocabularyDifficulty(), VocabularyDifficulty::expert);
   // Without an AI connection every card command, known or not, asks for it.

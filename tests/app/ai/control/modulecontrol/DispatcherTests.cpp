@@ -109,7 +109,7 @@ TEST_F(Dispatcher, TheToolRouteChecksTheCallInsideTheActivityBracket) {
   read.action = AIWorkspaceToolCall::Action::readAppData;
   read.scope = QString();
   read.scopes = QStringList{"weather"};
-  EXPECT_EQ(route(read), "Invalid app action: Supply scope OR scopes, not both");
+  EXPECT_EQ(route(read), "Invalid app action: Supply scope OR scopes (1\u20136 scope names), not both");
   EXPECT_EQ(activity.size(), 8u);
   EXPECT_FALSE(activity.back());
 }
