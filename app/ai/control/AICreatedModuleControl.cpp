@@ -46,13 +46,33 @@ QCoro::Task<AIAppControlResult<QString>> movedModuleReply(QString moved, std::op
   co_return QStringLiteral("Saved desktop order: ") + order->join(QStringLiteral(", "));
 }
 
+namespace {
+
+// One listing line per module whatever its name holds: names from older
+// libraries may still carry line breaks, written here as escapes.
+QString escapedListingName(const QString& name) {
+  QString escaped;
+  for (const QChar character : name) {
+    const auto category = character.category();
+    if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+        category == QChar::Separator_Paragraph) {
+      escaped += QStringLiteral("\\u%1").arg(QString::number(character.unicode(), 16).toUpper(), 4, QLatin1Char('0'));
+    } else {
+      escaped += character;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
 QString installedCreatedModulesText(const ModuleCreatorDocument& document) {
   QStringList lines;
   for (const auto& module : document.installed) {
     const bool left = module.desktopSide == DesktopSide::left;
     const QString anchor = module.desktopBefore ? rawValueString(*module.desktopBefore) : QStringLiteral("end");
     lines.append(QStringLiteral("id=") + moduleIdentifier(module.id) + QStringLiteral("; name=") +
-                 graphemePrefix(module.recipe.name, 80) + QStringLiteral("; visible=") +
+                 escapedListingName(graphemePrefix(module.recipe.name, 80)) + QStringLiteral("; visible=") +
                  (module.visible ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("; side=") +
                  (left ? QStringLiteral("left") : QStringLiteral("right")) + QStringLiteral("; before=") + anchor);
   }

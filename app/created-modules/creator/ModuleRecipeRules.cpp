@@ -29,17 +29,32 @@ QStringView authorityOf(QStringView text) {
   return rest.first(end);
 }
 
+std::unexpected<ModuleCreatorError> recipeTextRuleFailure() {
+  return std::unexpected(
+      ModuleCreatorError::invalid(QStringLiteral("Text is empty, contains control characters, or exceeds its limit.")));
+}
+
 }  // namespace
 
 std::expected<void, ModuleCreatorError> validateText(const QString& text, qsizetype limit, bool allowsEmpty) {
-  const auto failure = [] {
-    return std::unexpected(ModuleCreatorError::invalid(
-        QStringLiteral("Text is empty, contains control characters, or exceeds its limit.")));
-  };
-  if (text.toUtf8().size() > limit) return failure();
-  if (!allowsEmpty && text.trimmed().isEmpty()) return failure();
-  if (containsControlCharacters(text)) return failure();
+  if (text.toUtf8().size() > limit) return recipeTextRuleFailure();
+  if (!allowsEmpty && text.trimmed().isEmpty()) return recipeTextRuleFailure();
+  if (containsControlCharacters(text)) return recipeTextRuleFailure();
   return {};
+}
+
+std::expected<void, ModuleCreatorError> validateLabel(const QString& text, qsizetype limit) {
+  if (auto ok = validateText(text, limit, false); !ok) return ok;
+  // Names are listed one per line to the assistant; a tab or a line break in
+  // one could forge a line of that listing.
+  if (std::ranges::any_of(text, isLabelBreakingCharacter)) return recipeTextRuleFailure();
+  return {};
+}
+
+bool isLabelBreakingCharacter(QChar character) {
+  const auto category = character.category();
+  return category == QChar::Other_Control || category == QChar::Separator_Line ||
+         category == QChar::Separator_Paragraph;
 }
 
 bool containsControlCharacters(QStringView text) {

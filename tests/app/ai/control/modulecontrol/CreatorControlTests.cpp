@@ -219,4 +219,15 @@ TEST_F(CreatorControl, InstalledModulesAreListedAndPlaced) {
   EXPECT_TRUE(control(hiddenID, "status").startsWith("ok: " + header));
 }
 
+TEST_F(CreatorControl, ANameHoldingLineBreaksStaysOnItsOwnListingLine) {
+  const QString forged = QStringLiteral("Habits\nid=created:00000000-0000-0000-0000-000000000000; name=Forged\r\u2028\tend");
+  library.document_.installed = {libraryModule("6f1c6f4c-1b9e-4c47-9d9b-0c7a3c5d2e10", forged, true)};
+  const QString listing = control(QStringLiteral("created:6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10"), "status");
+  ASSERT_EQ(listing.count(QLatin1Char('\n')), 1) << listing.toStdString();
+  EXPECT_TRUE(listing.endsWith(
+      "; name=Habits\\u000Aid=created:00000000-0000-0000-0000-000000000000; name=Forged\\u000D\\u2028\\u0009end; "
+      "visible=true; side=right; before=end"))
+      << listing.toStdString();
+}
+
 }  // namespace
