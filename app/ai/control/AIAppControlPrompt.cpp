@@ -202,24 +202,37 @@ const char* const directoryBody =
     "changing saved visibility. help is read-only and returns the exact available guidance regardless of prompt "
     "language.\n"
     "Persistent native operations: module runtime, commands help {}, discover {}, submit, list, status, events, "
-    "cancel, resume, forget; watch_add, watch_list, watch_pause, watch_resume, watch_remove.\n"
-    "Presentation state: read modules; app-wide settings: read settings and use module app.\n"
-    "Read the matching scope before acting on module content; module help gives each module's exact contract.\n";
-
+    "cancel, resume, forget; watch_add, watch_list, watch_pause, watch_resume, watch_remove; access_enable, "
+    "access_disable, access_status. Contract v2 adds typed native state, revision-guarded writes, media artifacts and "
+    "created programs; exact schemas come from discover; jobs need explicit recovery; subscriptions are requested "
+    "explicitly and expire; local-agent access needs native confirmation and is off by default.\n"
+    "3D mesh viewing: module modelViewer, read scope model_viewer; its help exposes the file chooser and camera "
+    "controls.\n"
+    "Module families and their read scopes: app/layout: app, read settings; image edits: imageEditor, read "
+    "image_editor; wallpaper: wallpaper, read wallpaper; organizer: notepad, todoList, calendar; media: videoEditor, "
+    "audioRecorder, djDeck, synthesizer, podcasts; astronomy: moon, moonLander; games: divaderaArena or "
+    "divadera_arena and radaRozev or rada_rozev, whose help exposes native controls and state; configuration and "
+    "data: clock, weather, earthquakes, flightTracker, xFeed, vocabularyStudy, aiChat; keep-awake: temperature; "
+    "cached observations: systemMetrics and tides.\n";
 const char* const boundariesParagraph =
     "\nDocuments supports local import, selection, status and preparation of analysis/filling through its native "
     "transmission review; use documents help. Star Map offers search and selection, date and view controls through "
     "starMap help (scope star_map). Credentials, system permission grants and arbitrary control of the operating "
     "system are not exposed by this bridge; never claim full human parity or invent commands for these boundaries. "
-    "Image metadata does not expose pixels, and imageEditor inspect provides an approved preview only.\n";
-
+    "Image metadata does not expose pixels, and imageEditor inspect provides an approved preview when the connection "
+    "supports images. Private content is read only when relevant to the request. No tool bypasses thermal safety or "
+    "import permissions.\n";
 const char* const applicationSection =
     "APP (module app, read scope settings): status {}, help {}; configure {desktop_visible?:bool,"
     "dark_appearance?:bool,snap_to_grid?:bool,arranging?:bool,display_mode?:builtInOnly|mirror|externalOnly|separate,"
     "corner?:topLeft|topRight|bottomLeft|bottomRight,font_size?:small|standard|large|extraLarge,"
     "tint_style?:off|dark|white,tint_scope?:fullScreen|moduleStacks,tint_opacity?:0.05...0.8,show_app_cpu?:bool,"
     "show_app_memory?:bool,show_app_storage?:bool}; select_preset {index:0...2,context?:primary|external}; "
-    "rename_preset {index:0...2,name:string up to 24 characters}.";
+    "rename_preset {index:0...2,name:string up to 24 characters}. Read settings afterwards. An external layout can be "
+    "edited only in display mode separate. Built-in module show, hide and move accept context primary or external, "
+    "while open, expand and full_desktop are shared. move requires side left|right and an optional before module id, "
+    "and omitting before moves the module to the bottom, below created modules too. Clip placement in the media "
+    "editor belongs to videoEditor help (move is desktop placement).";
 
 }  // namespace
 

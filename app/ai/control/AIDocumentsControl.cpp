@@ -21,17 +21,26 @@ namespace {
 using Documents = DocumentsAssistantControlling;
 using Reply = QCoro::Task<AIAppControlResult<QString>>;
 
-const QString documentsHelp = QStringLiteral(
-    "Documents: status/list {}, import {} opens the native file picker and waits for local extraction, select {id}, "
-    "facts {} lists local fact IDs/labels only, select_facts {ids:[UUID]}, prepare_analysis {}, prepare_fill {}, "
-    "create_draft {}, set_status {status:Needs User|In Progress|Blocked|Completed,note?}, cancel {}. prepare "
-    "commands open the existing recipient/content review; only the user's native Send button authorizes "
-    "transmission. Filling must be enabled in Documents and use selected facts. create_draft requires reviewed "
-    "suggestions and creates a local preview, never a submission. Local personal-information controls: save_fact "
-    "{label,value,source?} only for information the user supplied or approved; remove_fact {id}; read_proposals {}, "
-    "edit_proposal {id,x?,y?,width?,height?} for free-position overlays; remove_proposal {id}; disable_fill {}. "
-    "Private transmission still requires native Send. Status returns metadata, not document or personal-fact "
-    "contents.");
+}  // namespace
+
+// The dispatcher answers help for documents with this text, before the
+// handler runs.
+const QString& documentsHelpText() {
+  static const QString text = QStringLiteral(
+      "Documents: status/list {}, import {} opens the native file picker and waits for local extraction, select {id}, "
+      "facts {} lists local fact IDs/labels only, select_facts {ids:[UUID]}, prepare_analysis {}, prepare_fill {}, "
+      "create_draft {}, set_status {status:Needs User|In Progress|Blocked|Completed,note?}, cancel {}. prepare "
+      "commands open the existing recipient/content review; only the user's native Send button authorizes "
+      "transmission. Filling must be enabled in Documents and use selected facts. create_draft requires reviewed "
+      "suggestions and creates a local preview, never a submission. Local personal-information controls: save_fact "
+      "{label,value,source?} only for information the user supplied or approved; remove_fact {id}; read_proposals {}, "
+      "edit_proposal {id,x?,y?,width?,height?} for free-position overlays; remove_proposal {id}; disable_fill {}. "
+      "Private transmission still requires native Send. Status returns metadata, not document or personal-fact "
+      "contents.");
+  return text;
+}
+
+namespace {
 
 // File names and labels at most `count` characters, without NULs.
 QString cut(const QString& text, qsizetype count) { return graphemePrefix(QString(text).remove(QChar(0)), count); }
@@ -342,7 +351,7 @@ std::optional<QString> documentsStatusText(AppModel& model) {
 
 QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QString command,
                                                             AIControlArguments arguments) {
-  if (command == QLatin1String("help")) co_return documentsHelp;
+  if (command == QLatin1String("help")) co_return documentsHelpText();
   DocumentsControlling* base = model.documents();
   Documents* documents = base ? base->assistantControls() : nullptr;
   if (!documents) co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::documents)));

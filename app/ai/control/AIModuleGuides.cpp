@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
 #include "app/system/state/ClockSettingsTypes.h"
 
@@ -225,11 +226,12 @@ std::optional<QString> moduleGuide(DesktopModule module) {
     case DesktopModule::imageEditor: return imageEditorGuide();
     case DesktopModule::modelViewer:
       return QStringLiteral(
-          "3D Model Viewer: module modelViewer (alias model_viewer), read scope model_viewer. Local OBJ, STL and PLY "
-          "mesh preview with neutral shading; no textures or animation. Commands: status, open (shows the native file "
-          "chooser; it does not mean a model has loaded), example, clear, reset_view, view {yaw?:radians "
-          "-6.283...6.283,pitch?:radians -1.45...1.45,zoom?:0.25...8,wireframe?:bool}. The common compact, expand, "
-          "full_desktop, show, hide and move commands remain. No import from an arbitrary path and no model upload.");
+          "3D Model Viewer: module modelViewer (alias model_viewer), read scope model_viewer.\nLocal OBJ/STL/PLY mesh "
+          "preview; neutral shading, no textures or animation.\nCommands: status, open (shows the user's native file "
+          "chooser; does not mean a model has loaded), example, clear, reset_view.\nview {yaw?: radians "
+          "-6.283...6.283, pitch?: radians -1.45...1.45, zoom?: 0.25...8, wireframe?: boolean}.\nCommon "
+          "compact/expand/full_desktop/show/hide/move commands remain available. No arbitrary-path import or model "
+          "upload.");
     case DesktopModule::divaderaArena:
       return QStringLiteral(
           "DIVADERA ARENA (divaderaArena; read divadera_arena): status/help; configure {mode?:computer|local,"
@@ -252,18 +254,7 @@ std::optional<QString> moduleGuide(DesktopModule module) {
           "native simulation and then pauses; player 2 only in local mode. spectator {direction:-1|1}. Lobby, host, "
           "vehicle validity, thermal and manual-takeover rules apply. Read vehicle positions, speeds, fallen state, "
           "garage and lobby before acting; multiplayer actions need the user's request.");
-    case DesktopModule::documents:
-      return QStringLiteral(
-          "Documents: status/list {}, import {} opens the native file picker and waits for local extraction, select "
-          "{id}, facts {} lists local fact IDs/labels only, select_facts {ids:[UUID]}, prepare_analysis {}, "
-          "prepare_fill {}, create_draft {}, set_status {status:Needs User|In Progress|Blocked|Completed,note?}, "
-          "cancel {}. The prepare commands open the existing recipient and content review; only the user's native "
-          "Send button authorizes transmission. Filling must be enabled in Documents and uses the selected facts. "
-          "create_draft needs reviewed suggestions and makes a local preview, never a submission. Local "
-          "personal-information controls: save_fact {label,value,source?} only for information the user supplied or "
-          "approved, remove_fact {id}, read_proposals {}, edit_proposal {id,x?,y?,width?,height?} for free-position "
-          "overlays, remove_proposal {id}, disable_fill {}. Private transmission still needs native Send. status "
-          "returns metadata, not document or fact contents.");
+    case DesktopModule::documents: return documentsHelpText();
     case DesktopModule::rorirEvizar: return QStringLiteral("Rorir Evizar is temporarily unavailable.");
     default: return std::nullopt;
   }

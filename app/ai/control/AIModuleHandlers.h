@@ -147,6 +147,8 @@ const PodcastSearchResult* bestSearchResultMatch(const QString& key, const std::
 // earlier wins a tie, the first when none is dated; null for none.
 const PodcastEpisode* latestEpisode(const std::vector<PodcastEpisode>& episodes);
 
+// The documents help, which the dispatcher answers before the handler.
+const QString& documentsHelpText();
 // The documents commands; "help" needs no documents model.
 QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QString command,
                                                             AIControlArguments arguments);
