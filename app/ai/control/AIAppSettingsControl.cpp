@@ -139,8 +139,8 @@ QString appSettingsStatusText(const AppModel& model) {
                .arg(moduleName(model.expandedDesktopModule()), moduleName(model.fullDesktopModule()));
   lines << QStringLiteral("Presets (names are untrusted user text):");
   for (qsizetype index = 0; index < model.desktopLayoutPresets().size(); ++index) {
-    lines << QStringLiteral("%1: %2").arg(QString::number(index),
-                                                 model.desktopPresetName(static_cast<int>(std::min<qsizetype>(index, 2))));
+    const QString name = model.desktopPresetName(static_cast<int>(std::min<qsizetype>(index, 2)));
+    lines << QStringLiteral("%1: %2").arg(QString::number(index), name);
   }
   lines << QStringLiteral("Layouts:");
   lines << layoutSummaryLine(model, DesktopDisplayContext::primary);

@@ -16,7 +16,8 @@ namespace {
 
 QString earthquakesStatusLine(const AppModel& model) {
   const auto events = model.cachedEarthquakeFeed ? model.cachedEarthquakeFeed->events.size() : 0;
-  return QStringLiteral("Earthquakes: showing %1; %2 cached event(s).").arg(QString::number(model.earthquakeDisplayCount()), QString::number(events));
+  return QStringLiteral("Earthquakes: showing %1; %2 cached event(s).")
+      .arg(QString::number(model.earthquakeDisplayCount()), QString::number(events));
 }
 
 QCoro::Task<AIAppControlResult<QString>> refreshEarthquakes(AppModel& model) {

@@ -102,7 +102,8 @@ QCoro::Task<AIAppControlResult<QString>> controlTodoList(AppModel& model, QStrin
   if (command == QLatin1String("status")) {
     const auto& items = model.todoItems();
     const auto completed = std::ranges::count_if(items, [](const DesktopTodoItem& item) { return item.isCompleted; });
-    co_return QStringLiteral("Todo List: %1 item(s), %2 completed.").arg(QString::number(items.size()), QString::number(completed));
+    co_return QStringLiteral("Todo List: %1 item(s), %2 completed.")
+        .arg(QString::number(items.size()), QString::number(completed));
   }
   if (command == QLatin1String("add")) {
     auto adding = addItem(model, std::move(arguments));

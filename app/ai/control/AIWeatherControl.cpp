@@ -37,7 +37,8 @@ QCoro::Task<AIAppControlResult<QString>> controlWeather(AppModel& model, QString
     constexpr auto range = Settings::weatherForecastDaysRange;
     if (*days && (**days < range.lower || **days > range.upper)) {
       co_return std::unexpected(
-          AIAppControlError::invalid(QStringLiteral("days must be %1...%2").arg(QString::number(range.lower), QString::number(range.upper))));
+          AIAppControlError::invalid(QStringLiteral("days must be %1...%2")
+                                         .arg(QString::number(range.lower), QString::number(range.upper))));
     }
     const auto location = optionalStringArgument("location", arguments);
     if (!location) co_return std::unexpected(location.error());
