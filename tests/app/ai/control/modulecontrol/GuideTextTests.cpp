@@ -167,6 +167,41 @@ TEST(GuideTexts, EveryGuideReadsAsItsLineList) {
 
 class HelpTexts : public OrvantaTest::ControlFixture {};
 
+TEST_F(HelpTexts, EveryGuideOpensWithItsFixedTextAndHasItsSize) {
+  // Sizes only where the whole text is fixed; elsewhere only the opening is.
+  struct Case {
+    const char* module;
+    const char* opening;
+    qsizetype bytes;
+  };
+  const Case cases[] = {
+      {"wallpaper", "ANIMATED WALLPAPER\nUse control_tessarine_module with module wallpaper.", 0},
+      {"videoEditor",
+       "Video orientation: rotate {id} rotates a video/image clip 90 degrees clockwise in the viewer; flip_horizontal "
+       "{id} toggles horizontal mirroring.",
+       0},
+      {"imageEditor", "IMAGE EDITOR (module imageEditor, read scope image_editor)", 1734},
+      {"modelViewer", "3D Model Viewer: module modelViewer (alias model_viewer), read scope model_viewer.", 506},
+      {"divaderaArena", "DIVADERA ARENA (divaderaArena; read divadera_arena): status/help;", 0},
+      {"radaRozev", "RADA ROZEV (radaRozev; read rada_rozev): status/help;", 0},
+      {"documents",
+       "Documents: status/list {}, import {} opens the native file picker and waits for local extraction, select {id}, "
+       "facts {} lists local fact IDs/labels only, select_facts {ids:[UUID]}, prepare_analysis {}, prepare_fill {}, "
+       "create_draft {}, set_status {status:Needs User|In Progress|Blocked|Completed,note?}, cancel {}.",
+       967},
+      {"created:00000000-0000-0000-0000-000000000000", "Created modules: status {}, help {},", 369},
+  };
+  for (const auto& test : cases) {
+    const QString help = control(test.module, "help");
+    EXPECT_TRUE(help.startsWith(QStringLiteral("ok: ") + QString::fromUtf8(test.opening))) << test.module;
+    if (test.bytes > 0) EXPECT_EQ(help.mid(4).toUtf8().size(), test.bytes) << test.module;
+  }
+  EXPECT_TRUE(clockControlGuide().startsWith(
+      "CLOCK: configure {style?,format?,analog_face?,font_design?,font_weight?,timezone?:IANA identifier,"
+      "timezones?:1...4 IANA identifiers,converter_visible?:bool,converter_enabled?:bool,"
+      "converter_offset_minutes?:-10080...10080}."));
+}
+
 TEST_F(HelpTexts, TheViewerAndDocumentsHelpAreTheirWholeTexts) {
   const QString viewer = expectedLines({
       R"expected(3D Model Viewer: module modelViewer (alias model_viewer), read scope model_viewer.)expected",
