@@ -27,6 +27,16 @@ QString mimeTypeOf(const QNetworkReply& reply) {
   return header.section(u';', 0, 0).trimmed().toLower();
 }
 
+// The connection broke after the status line: the body is only part of the
+// answer, so it is the network's failure, never a reply to decode. A refused
+// redirect is still the server's answer.
+bool cutOff(QNetworkReply::NetworkError error) {
+  const bool connectionLost = error > QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError &&
+                              error != QNetworkReply::TooManyRedirectsError &&
+                              error != QNetworkReply::InsecureRedirectError;
+  return connectionLost || error == QNetworkReply::ProtocolFailure;
+}
+
 }  // namespace
 
 QCoro::Task<AIClientResult<AIHTTPResponse>> performHTTPExchange(QNetworkAccessManager* session, QNetworkRequest request,
@@ -98,7 +108,7 @@ QCoro::Task<AIClientResult<AIHTTPResponse>> performHTTPExchange(QNetworkAccessMa
   // provider's answer (401, 500, ...); without a status, or cut off, the
   // exchange failed.
   const bool aborted = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-  if ((!status.isValid() && error != QNetworkReply::NoError) || aborted) {
+  if ((!status.isValid() && error != QNetworkReply::NoError) || aborted || cutOff(error)) {
     AITransportError transport{AITransportError::Reason::failed, static_cast<int>(error), reply->errorString()};
     if (*cancelled || stop.stop_requested()) {
       transport.reason = AITransportError::Reason::cancelled;

@@ -189,6 +189,26 @@ TEST_F(ChatClientExchange, AttachmentsThatAreNotRegularFilesAreRefused) {
   EXPECT_TRUE(server.requests.isEmpty());
 }
 
+// A connection that closes in the middle of the body is a network failure
+// with the connection's own message, not a reply that fails to decode.
+TEST_F(ChatClientExchange, AConnectionClosedMidReplyIsANetworkFailure) {
+  const QByteArray body = R"({"choices":[{"message":{"content":")" + QByteArray(64 * 1024, 'x') + R"("}}]})";
+  for (const qsizetype cut : {qsizetype(0), qsizetype(20), body.size() - 1}) {
+    SCOPED_TRACE(cut);
+    CannedResponse response{200, "application/json", body};
+    response.cutAfter = cut;
+    server.responses = {response};
+    const auto result = send(turn(AIProvider::xAI, "grok-4.5"));
+    ASSERT_FALSE(result.has_value());
+    ASSERT_TRUE(std::holds_alternative<AITransportError>(result.error())) << message(result.error()).toStdString();
+    const auto& transport = std::get<AITransportError>(result.error());
+    EXPECT_EQ(transport.reason, AITransportError::Reason::failed);
+    EXPECT_FALSE(transport.description.isEmpty());
+    EXPECT_EQ(message(result.error()), transport.description);
+    EXPECT_FALSE(message(result.error()).contains(QStringLiteral("JSON")));
+  }
+}
+
 TEST_F(ChatClientExchange, CancellingAbortsTheExchange) {
   server.responses = {{200, "application/json", "", true}};
   std::stop_source stop;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/support/LoopbackTLSServer.h"
 
@@ -29,6 +30,9 @@ struct CannedResponse {
   QByteArray body;
   bool silent = false;
   QByteArray location{};  // a Location header, for redirects
+  // When set, only this many bytes of the body are sent before the
+  // connection closes (the Content-Length still names the whole body).
+  std::optional<qsizetype> cutAfter{};
 };
 
 class LoopbackHTTPSServer : public LoopbackTLSServer {
@@ -76,7 +80,7 @@ class LoopbackHTTPSServer : public LoopbackTLSServer {
     if (!response.contentType.isEmpty()) answer += "Content-Type: " + response.contentType + "\r\n";
     if (!response.location.isEmpty()) answer += "Location: " + response.location + "\r\n";
     answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    answer += response.body;
+    answer += response.cutAfter ? response.body.left(*response.cutAfter) : response.body;
     socket->write(answer);
     socket->disconnectFromHost();
   }
