@@ -162,16 +162,17 @@ void AIChatSessionModel::startNewConversation() {
 void AIChatSessionModel::deleteActiveConversation() {
   if (isLoadingHistory_ || isSending_) return;
   const QUuid id = activeConversationID_;
-  if (auto deleted = conversationStore_.deleteConversation(id); !deleted) {
-    // The list must not lose a conversation whose file is still there.
-    setErrorMessage(message(deleted.error()));
-    return;
+  auto deleted = conversationStore_.deleteConversation(id);
+  if (deleted) {
+    conversationCache_.removeIf([&](const AIConversationRecord& cached) { return cached.id == id; });
+    auto history = conversationHistory_;
+    history.removeIf([&](const AIConversationSummary& summary) { return summary.id == id; });
+    setConversationHistory(std::move(history));
   }
-  conversationCache_.removeIf([&](const AIConversationRecord& cached) { return cached.id == id; });
-  auto history = conversationHistory_;
-  history.removeIf([&](const AIConversationSummary& summary) { return summary.id == id; });
-  setConversationHistory(std::move(history));
+  // The user asked to leave this conversation: a fresh one starts either
+  // way. One whose file is still there stays listed, with the error shown.
   beginFreshConversation();
+  if (!deleted) setErrorMessage(message(deleted.error()));
 }
 
 void AIChatSessionModel::archiveActiveConversationEpisode() {

@@ -203,6 +203,24 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
   for (const auto& entry : session->conversationHistory()) listed.append(entry.id);
   EXPECT_EQ(listed, (QList<QUuid>{third, first}));
   EXPECT_TRUE(store().load(third).has_value());
+
+  // A file that cannot be deleted (a folder with contents in its place):
+  // a fresh conversation starts all the same, the error shows, and the
+  // conversation whose file is still there stays listed.
+  const auto blocked = store().fileURL(third);
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked / "kept");
+  session->deleteActiveConversation();
+  const QUuid fourth = session->activeConversationID();
+  EXPECT_NE(fourth, third);
+  EXPECT_TRUE(session->messages().isEmpty());
+  ASSERT_TRUE(session->errorMessage());
+  EXPECT_FALSE(session->errorMessage()->isEmpty());
+  listed.clear();
+  for (const auto& entry : session->conversationHistory()) listed.append(entry.id);
+  EXPECT_EQ(listed, (QList<QUuid>{fourth, third, first}));
+  EXPECT_TRUE(std::filesystem::exists(blocked / "kept"));
+  EXPECT_TRUE(store().load(fourth).has_value());
 }
 
 }  // namespace
