@@ -173,9 +173,11 @@ QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerforme
     }
   };
   auto stopping = performer(recorderStopCall(), std::move(progress));
-  [[maybe_unused]] auto stopped = co_await stopping;
+  const AIAppActionResult stopped = co_await stopping;
   if (!self || !showsRecordingStopOf(generation, conversationID)) co_return;
-  recordActivity(QStringLiteral("Stopped and saved the AI-started recording after the task ended early."),
+  // The user must not believe a recording that still runs was saved.
+  recordActivity(stopped ? QStringLiteral("Stopped and saved the AI-started recording after the task ended early.")
+                         : QStringLiteral("Could not stop the AI-started recording: ") + stopped.error().description,
                  QStringLiteral("text"), std::nullopt);
 }
 

@@ -199,6 +199,25 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
   waitUntilIdle(*second);
   EXPECT_EQ(performer->calls.size(), 1);
   EXPECT_EQ(texts(second->messages()).last(), QStringLiteral("Recording."));
+
+  // A stop that fails is reported as such, never as a saved recording.
+  provider = std::make_shared<ScriptedProvider>();
+  performer = std::make_shared<ScriptedPerformer>();
+  performer->answer = [](const AIWorkspaceToolCall& call) -> AIAppActionResult {
+    if (call.command == QStringLiteral("stop")) return std::unexpected(AIToolFailure{QStringLiteral("The recorder is busy.")});
+    return QStringLiteral("Recording started.");
+  };
+  provider->replies = {controlCall(QStringLiteral("audioRecorder"), QStringLiteral("start")), tempoCall};
+  auto third = turnSession(std::make_shared<FixedGuidance>(2));
+  third->startNewConversation();  // the folder keeps the earlier turns' conversation
+  ASSERT_TRUE(send(*third, QStringLiteral("record me and keep the tempo moving")));
+  waitUntilIdle(*third);
+  ASSERT_EQ(performer->calls.size(), 3);
+  EXPECT_EQ(performer->calls[2], recorderStopCall());
+  const QStringList failed = texts(third->messages());
+  EXPECT_EQ(failed.last(), QStringLiteral("Activity · Could not stop the AI-started recording: The recorder is busy."));
+  EXPECT_FALSE(failed.contains(
+      QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early.")));
 }
 
 TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithoutAnErrorLine) {
