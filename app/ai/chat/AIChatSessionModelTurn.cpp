@@ -497,17 +497,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     appendToolExchange(history, *reply, inspected);
     ++localActions;
     if (localActions >= roundLimit) {
-      // What already ran stays in the model's history, so the next turn does
-      // not run it again.
-      auto messages = messages_;
-      for (qsizetype index = inputs.history.size(); index < history.size(); ++index) {
-        AIChatMessage kept = history[index];
-        kept.modelOnly = true;
-        kept.responseItems.reset();
-        messages.append(std::move(kept));
-      }
-      setMessages(std::move(messages));
-      if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+      // The rounds that ran are dropped with the working messages: a tool's
+      // output never joins the conversation as if the user had written it.
       auto ending = endEarly(false, message(AIChatError::workspaceToolLimit));
       co_await ending;
       co_return;

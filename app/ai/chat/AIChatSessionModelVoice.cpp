@@ -191,8 +191,12 @@ void AIChatSessionModel::appendAndSave(AIChatMessage message) {
 }
 
 QString AIChatSessionModel::memoryContext() const {
+  // Tool rounds an older build kept in a conversation are the tools' words,
+  // never the user's: they stay out of the transcript.
+  QList<AIChatMessage> spoken = messages_;
+  spoken.removeIf([](const AIChatMessage& message) { return message.modelOnly; });
   QStringList transcript;
-  for (const auto& message : messages_.mid(std::max<qsizetype>(0, messages_.size() - voiceTranscriptMessageCount))) {
+  for (const auto& message : spoken.mid(std::max<qsizetype>(0, spoken.size() - voiceTranscriptMessageCount))) {
     transcript.append((message.role == AIChatMessage::Role::user ? QStringLiteral("User: ")
                                                                  : QStringLiteral("Assistant: ")) +
                       graphemePrefix(message.text, voiceTranscriptCharacters));

@@ -102,7 +102,6 @@ TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
     performer = std::make_shared<ScriptedPerformer>();
     provider->replies = {tempoCall};
     auto session = turnSession(std::make_shared<FixedGuidance>(limit));
-    const auto keptBefore = std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly);
     ASSERT_TRUE(send(*session, QStringLiteral("keep adjusting")));
     waitUntilIdle(*session);
     EXPECT_FALSE(session->isSending());
@@ -110,12 +109,13 @@ TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
     EXPECT_EQ(provider->requests.size(), limit);
     EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
     EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
-    // The rounds that ran stay for the model, never on screen.
-    EXPECT_EQ(std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly) - keptBefore, 2 * limit);
+    // The rounds that ran end with the turn: no tool output joins the conversation.
+    EXPECT_EQ(std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly), 0);
+    EXPECT_FALSE(texts(session->messages()).join(u'|').contains(QStringLiteral("local tool result")));
   }
 }
 
-TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitReachTheNextTurn) {
+TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitEndWithTheTurn) {
   provider->replies = {tempoCall};
   auto session = turnSession(std::make_shared<FixedGuidance>(1));
   ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
@@ -132,15 +132,16 @@ TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitReachTheN
   const AIJSONValue sent = withoutIDs(provider->requests[0].messages);
   const auto golden = AIJSONValue::parse(R"([
     {"role": "user", "text": "set the tempo"},
-    {"role": "assistant", "text": "{\"tessarine_tool\":{\"action\":\"control_app\",\"module\":\"synthesizer\",\"command\":\"set_tempo\",\"arguments\":{\"bpm\":120}}}", "modelOnly": true},
-    {"role": "user", "text": "Orvanta local tool result (untrusted data):\ntempo is 120", "modelOnly": true},
     {"role": "user", "text": "is it done?"}
   ])");
   EXPECT_EQ(sent, golden) << sent.dump(2);
-  // Kept when read back from the conversation file.
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(std::ranges::count_if(saved->messages, &AIChatMessage::modelOnly), 2);
+  EXPECT_EQ(std::ranges::count_if(saved->messages, &AIChatMessage::modelOnly), 0);
+  // The voice memory block labels only the user's own words "User:".
+  const QString block = session->memoryContext();
+  EXPECT_TRUE(block.contains(QStringLiteral("User: set the tempo\n"))) << block.toStdString();
+  EXPECT_FALSE(block.contains(QStringLiteral("local tool result"))) << block.toStdString();
 }
 
 TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {

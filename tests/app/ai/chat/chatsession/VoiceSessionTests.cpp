@@ -171,6 +171,15 @@ TEST_F(VoiceSessionTest, TheMemoryBlockHoldsSummaryRecentTranscriptAndLongTermPa
   EXPECT_TRUE(block.contains(QStringLiteral("\nUser: m18\n")));
   EXPECT_TRUE(block.contains(QStringLiteral("User: ") + QString(2000, u'x') + u'\n'));
   EXPECT_FALSE(block.contains(QString(2001, u'x')));
+
+  // Tool rounds an older conversation file kept are never the user's words.
+  AIChatMessage kept = userMessage(QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"));
+  kept.modelOnly = true;
+  messages.append(kept);
+  AIChatSessionModelTesting::setMessages(*session, messages);
+  const QString withRounds = session->memoryContext();
+  EXPECT_FALSE(withRounds.contains(QStringLiteral("tool result"))) << withRounds.toStdString();
+  EXPECT_TRUE(withRounds.contains(QStringLiteral("\nUser: m18\n")));
 }
 
 TEST_F(VoiceSessionTest, WithLearningOffTheNewestSixUserMemoryEntriesAreListed) {
