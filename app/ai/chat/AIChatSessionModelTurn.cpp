@@ -262,13 +262,12 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   }
 
   // Memory that cannot be learned or recalled ends the turn before any
-  // request.
+  // request. With learning on every message is learned once: a "remember
+  // this" command explicitly, any other message automatically.
   QString memoryContext;
   std::optional<QString> memoryFailure;
   const auto store = memoryStore_;
-  if (localHistoryEnabled_ && store &&
-      isExplicitMemoryCommand(
-          AIChatMessage{inputs.userMessageID, AIChatMessage::Role::user, inputs.text, std::nullopt, std::nullopt})) {
+  if (localHistoryEnabled_ && store) {
     const QString text = inputs.text;
     const QUuid messageID = inputs.userMessageID;
     const QUuid conversationID = inputs.conversationID;

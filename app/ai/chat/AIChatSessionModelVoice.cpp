@@ -84,8 +84,9 @@ void AIChatSessionModel::appendVoiceTranscript(AIChatMessage::Role role, const Q
     activeVoiceTurnID_.reset();  // the spoken exchange is complete
     return;
   }
-  // The same rule as a typed message: an explicit memory command is learned.
-  if (localHistoryEnabled_ && isExplicitMemoryCommand(message)) {
+  // The same rule as a typed message: a "remember this" command is learned
+  // explicitly, any other transcript automatically.
+  if (localHistoryEnabled_) {
     startTask([this, text = trimmed, conversationID = activeConversationID_,
                               messageID = message.id](std::stop_token) {
       return learnFromVoiceTranscript(text, conversationID, messageID);

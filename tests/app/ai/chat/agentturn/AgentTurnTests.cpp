@@ -207,12 +207,52 @@ TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
   memory->learnFails = true;
   provider->replies = {QStringLiteral("Noted.")};
   auto session = turnSession();
-  ASSERT_TRUE(send(*session, QStringLiteral("Remember this: my cat is Tom")));
-  waitUntilIdle(*session);
-  EXPECT_EQ(session->errorMessage(), QStringLiteral("disk I/O error"));
-  EXPECT_EQ(texts(session->messages()), QStringList{QStringLiteral("Remember this: my cat is Tom")});
-  EXPECT_TRUE(provider->requests.isEmpty());
-  EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::sessionError}));
+  // The explicit rule and automatic learning fail alike.
+  for (const QString text : {QStringLiteral("Remember this: my cat is Tom"), QStringLiteral("My cat is Tom")}) {
+    SCOPED_TRACE(text.toStdString());
+    session->startNewConversation();
+    ASSERT_TRUE(send(*session, text));
+    waitUntilIdle(*session);
+    EXPECT_EQ(session->errorMessage(), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(texts(session->messages()), QStringList{text});
+    EXPECT_TRUE(provider->requests.isEmpty());
+    EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::sessionError}));
+  }
+}
+
+// With learning on every typed message is learned once before the first
+// request: a "remember this" command by the explicit rule, any other
+// message automatically, with the turn's conversation and message ids.
+TEST_F(AgentTurnTest, EveryMessageIsLearnedOnceWhileLearningIsOn) {
+  struct Case {
+    const char* text;
+    bool learning;
+  };
+  const Case cases[] = {
+      {"REMEMBER THIS. My cat is Tom.", true},
+      {"Please remember these: my cat is Tom.", true},
+      {"I live in Lyon.", true},
+      {"Remember this: my cat is Tom.", false},
+      {"I live in Lyon.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    provider->replies = {QStringLiteral("Noted.")};
+    auto session = turnSession({}, c.learning);
+    session->startNewConversation();
+    const int before = memory->learnCalls;
+    const auto learnedBefore = memory->learned();
+    ASSERT_TRUE(send(*session, QString::fromUtf8(c.text)));
+    waitUntilIdle(*session);
+    EXPECT_FALSE(session->errorMessage());
+    EXPECT_EQ(memory->learnCalls - before, c.learning ? 1 : 0);
+    if (!c.learning) continue;
+    const QUuid messageID = session->messages().front().id;
+    EXPECT_FALSE(learnedBefore.contains(messageID));
+    EXPECT_TRUE(memory->learned().contains(messageID));
+    EXPECT_EQ(memory->learnedTexts[messageID], QString::fromUtf8(c.text));
+    EXPECT_EQ(memory->learnedConversations[messageID], session->activeConversationID());
+  }
 }
 
 QStringList toolNames(AIToolServices services = {}) {

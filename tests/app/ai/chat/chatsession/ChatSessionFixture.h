@@ -124,6 +124,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
   std::expected<void, AIMemoryStoreError> learn(const QString& text, const QUuid& sourceMessageID,
                                                 const QUuid& conversationID) override {
     std::scoped_lock lock(mutex);
+    ++learnCalls;
     if (learnFails) return std::unexpected(AIMemoryStoreError::queryFailed(QStringLiteral("disk I/O error")));
     if (!learnedSources.insert(sourceMessageID).second) return {};
     learnedTexts[sourceMessageID] = text;
@@ -150,6 +151,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
   std::mutex mutex;
   bool openFails = false;
   bool learnFails = false;
+  int learnCalls = 0;  // every call, learned or already known
   int listings = 0;
   QList<AIMemoryItem> items;
   QList<AIMemoryEpisode> episodes;

@@ -107,20 +107,34 @@ TEST_F(VoiceSessionTest, AnAssistantTranscriptWithoutATurnGetsOneThatEndsAtOnce)
   EXPECT_TRUE(logged[0].turnID.has_value());
 }
 
-TEST_F(VoiceSessionTest, OnlyAnExplicitMemoryCommandIsLearnedFromSpeech) {
+// A "remember this" transcript is learned by the explicit rule, any other
+// by automatic learning: each once, and none with learning off.
+TEST_F(VoiceSessionTest, EveryUserTranscriptIsLearnedOnceWhileLearningIsOn) {
   auto session = voiceSession();
   session->appendVoiceTranscript(Role::user, QStringLiteral("What is the weather?"));
   const QUuid plain = session->messages().last().id;
   session->appendVoiceTranscript(Role::user, QStringLiteral("REMEMBER THIS. My cat is Tom."));
   const QUuid command = session->messages().last().id;
+  session->appendVoiceTranscript(Role::user, QStringLiteral("Remember these: my cat is Tom."));
+  const QUuid near = session->messages().last().id;
+  session->appendVoiceTranscript(Role::assistant, QStringLiteral("Remember this, I will."));
   drain();
-  EXPECT_EQ(memory->learned(), std::set<QUuid>{command});
-  EXPECT_FALSE(memory->learned().contains(plain));
+  EXPECT_EQ(memory->learned(), (std::set<QUuid>{plain, command, near}));
+  EXPECT_EQ(memory->learnCalls, 3);
+  EXPECT_EQ(memory->learnedConversations[plain], session->activeConversationID());
+
+  memory->learnFails = true;  // a failed learning step is dropped quietly
+  session->appendVoiceTranscript(Role::user, QStringLiteral("My dog is Rex."));
+  drain();
+  EXPECT_FALSE(session->errorMessage());
+  memory->learnFails = false;
 
   auto off = voiceSession(false);
+  const int before = memory->learnCalls;
   off->appendVoiceTranscript(Role::user, QStringLiteral("Remember this: my dog is Rex."));
+  off->appendVoiceTranscript(Role::user, QStringLiteral("My dog is Rex."));
   drain();
-  EXPECT_EQ(memory->learned().size(), 1);
+  EXPECT_EQ(memory->learnCalls, before);
 }
 
 TEST_F(VoiceSessionTest, ProgressHandlersWriteActivityLinesAndPassTheTextOn) {
