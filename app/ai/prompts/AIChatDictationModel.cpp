@@ -134,6 +134,8 @@ std::expected<void, QString> AIChatDictationModel::startRecognition(QUuid captur
   if (!recognizer || !recognizer->isAvailable()) {
     return std::unexpected(message(AIChatDictationError::recognizerUnavailable));
   }
+  // Checked before the recogniser starts, so that no task runs without audio.
+  if (!environment_.startMicrophone) return std::unexpected(message(AIChatDictationError::microphoneUnavailable));
   QPointer<AIChatDictationModel> self(this);
   // Runs on the recogniser's thread: copy the plain values, then hop.
   auto handler = [self, captureID](std::optional<QString> text, bool isFinal, std::optional<QString> errorText) {
@@ -145,7 +147,7 @@ std::expected<void, QString> AIChatDictationModel::startRecognition(QUuid captur
         Qt::QueuedConnection);
   };
   std::shared_ptr<SpeechRecognitionTask> task = recognizer->start(std::move(handler));
-  if (!environment_.startMicrophone) return std::unexpected(message(AIChatDictationError::microphoneUnavailable));
+  if (!task) return std::unexpected(message(AIChatDictationError::recognizerUnavailable));
   auto microphone = environment_.startMicrophone(
       [task](std::span<const std::byte> pcm16Mono) { task->append(pcm16Mono); });
   if (!microphone) {

@@ -88,6 +88,7 @@ class DictationModel : public ::testing::Test {
       return std::make_unique<ScriptedMicrophone>(script_);
     };
     environment.finishFallback = std::chrono::milliseconds(150);
+    environment_ = environment;
     model_ = std::make_unique<AIChatDictationModel>(std::move(environment));
   }
 
@@ -104,6 +105,7 @@ class DictationModel : public ::testing::Test {
   }
 
   Script script_;
+  AIChatDictationEnvironment environment_;
   OrvantaTest::Gate speechGate_;
   SpeechRecognitionAuthorization speech_ = SpeechRecognitionAuthorization::authorized;
   MicrophoneAccess microphone_ = MicrophoneAccess::authorized;
@@ -190,6 +192,16 @@ TEST_F(DictationModel, RefusedPermissionsAndMissingRecognizer) {
   startListening();
   EXPECT_EQ(model_->errorMessage(), "Connection refused");
   EXPECT_EQ(script_.cancels, 1);  // the recognition started for it was cancelled
+
+  // Without a microphone starter no recognition is started at all.
+  script_.microphoneFailure.reset();
+  environment_.startMicrophone = nullptr;
+  model_ = std::make_unique<AIChatDictationModel>(environment_);
+  const int recognitions = script_.recognitions;
+  startListening();
+  EXPECT_EQ(model_->errorMessage(), "Orvanta could not start the microphone.");
+  EXPECT_EQ(script_.recognitions, recognitions);
+  EXPECT_EQ(script_.cancels, 1);
 }
 
 TEST_F(DictationModel, LateAnswersOfACancelledOrReplacedDictationChangeNothing) {
