@@ -23,6 +23,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
@@ -111,6 +112,13 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  textLayouts_ = new AIChatTextLayoutCache(this);
+  // A long message laid out after the list followed the end keeps the end in view.
+  connect(textLayouts_, &AIChatTextLayoutCache::laidOut, this, [this] {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->value() < bar->maximum()) return;
+    QTimer::singleShot(0, this, &DesktopAIChatModuleView::scrollToLatest);
+  });
   list_ = new QWidget(scroll_);
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 3, 0, 3);
@@ -952,13 +960,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
       content->addWidget(attachmentView(attachment, bubble));
     }
     if (!message.text.isEmpty()) {
-      auto* text = plainLabel(bubble, QStringLiteral("aiChatMessageText"));
-      text->setText(message.text);
-      text->setWordWrap(true);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      text->setFont(smallFont(isDetached() ? 14 : 12));
-      text->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.76))));
-      content->addWidget(text);
+      content->addWidget(
+          new AIChatMessageTextView(*textLayouts_, message.text, smallFont(isDetached() ? 14 : 12), ink(0.76), bubble));
     }
     if (isUser) {
       line->addSpacing(sideSpace);

@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AIChatDictationModel;
+class AIChatTextLayoutCache;
 class AIChatSessionModel;
 class AIChatVoiceLevelsView;
 class ModuleCreatorModel;
@@ -193,6 +194,8 @@ class DesktopAIChatModuleView : public QWidget {
   QToolButton* modeToggle_ = nullptr;
   QPointer<QMessageBox> betaWarning_;
   QScrollArea* scroll_ = nullptr;
+  // Line breaks of the messages' texts, kept across rebuilds of the list.
+  AIChatTextLayoutCache* textLayouts_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;

@@ -11,7 +11,6 @@
 // them, and the first run types into the card through the X server.
 #include "TestPaths.h"
 #include <QApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +29,7 @@
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/providers/AIAPIKeyStore.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
@@ -135,8 +135,8 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   bool shown = false;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        for (auto* label : QApplication::allWidgets()) {
-          auto* text = qobject_cast<QLabel*>(label);
+        for (auto* widget : QApplication::allWidgets()) {
+          auto* text = qobject_cast<AIChatMessageTextView*>(widget);
           if (text && text->isVisible() && text->text() == answer) shown = true;
         }
         return shown;

@@ -26,6 +26,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
+#include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
@@ -327,6 +328,9 @@ class ChatModuleViewTest : public ModelFixture {
     for (auto* label : view->findChildren<QLabel*>()) {
       if (label->isVisibleTo(view) && !label->text().isEmpty()) texts.append(label->text());
     }
+    for (auto* message : view->findChildren<AIChatMessageTextView*>()) {
+      if (message->isVisibleTo(view)) texts.append(message->text());
+    }
     return texts;
   }
 
@@ -386,10 +390,8 @@ TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
   settle();
   const QStringList texts = shownTexts(view);
   EXPECT_TRUE(texts.contains(QStringLiteral("Hello there\nfriend")));
+  // Drawn as it stands: the message view never reads markup.
   EXPECT_TRUE(texts.contains(QStringLiteral("<b>Hi</b> from the loopback")));
-  for (auto* label : view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText"))) {
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  }
   EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
   keep(QStringLiteral("conversation"));
 }
@@ -483,6 +485,71 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   keep(QStringLiteral("long-conversation"));
 }
 
+// A reply of 5 MB: laid out once per width off the main thread, never again
+// for a repaint, a scroll or a rebuild of the list, and its bubble stays
+// inside the list even where a word is longer than a line.
+TEST_F(ChatModuleViewTest, AFiveMegabyteReplyIsLaidOutOncePerWidthAndKeepsTheListsWidth) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QString reply = QString(3000, QLatin1Char('x')) + QLatin1Char('\n');
+  reply.reserve(5 * 1024 * 1024 + 4096);
+  for (int word = 0; reply.size() < 5 * 1024 * 1024; ++word) {
+    reply += QStringLiteral("word%1").arg(word % 977);
+    reply += word % 400 == 399 ? QLatin1Char('\n') : QLatin1Char(' ');
+  }
+  const auto message = [](AIChatMessage::Role role, const QString& text) {
+    return AIChatMessage{QUuid::createUuid(), role, text, std::nullopt, std::nullopt};
+  };
+  QList<AIChatMessage> messages{message(AIChatMessage::Role::user, QStringLiteral("Write a lot")),
+                                message(AIChatMessage::Role::assistant, reply)};
+  const auto longText = [&] {
+    for (auto* text : view->findChildren<AIChatMessageTextView*>()) {
+      if (text->text().size() == reply.size()) return text;
+    }
+    return static_cast<AIChatMessageTextView*>(nullptr);
+  };
+  const auto laidOut = [&] { return longText() && longText()->isLaidOut(); };
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  ASSERT_TRUE(QTest::qWaitFor(laidOut, 60000));
+  settle();
+  const int passes = AIChatTextLayoutCache::longLayoutPasses();
+
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  QScrollBar* bar = scroll->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 100000);
+  for (const int position : {0, bar->maximum() / 2, bar->maximum()}) {
+    bar->setValue(position);
+    window->grab();
+  }
+  // The next turn rebuilds the list: the reply's lines are already known.
+  messages.append(message(AIChatMessage::Role::user, QStringLiteral("Thanks")));
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  settle();
+  EXPECT_TRUE(laidOut());
+  window->resize(window->size());
+  window->grab();
+  settle();
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes);
+
+  const auto insideTheList = [&] {
+    const QWidget* bubble = longText()->parentWidget();
+    const QPoint right = bubble->mapTo(scroll->viewport(), QPoint(bubble->width(), 0));
+    return right.x() <= scroll->viewport()->width();
+  };
+  EXPECT_TRUE(insideTheList());
+  // A narrower list: one more layout; back to the first width: none.
+  window->resize(220, window->height());
+  ASSERT_TRUE(QTest::qWaitFor(laidOut, 60000));
+  settle();
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes + 1);
+  EXPECT_TRUE(insideTheList());
+  window->resize(334, window->height());
+  settle();
+  EXPECT_TRUE(laidOut());
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes + 1);
+  keep(QStringLiteral("five-megabyte-reply"));
+}
+
 TEST_F(ChatModuleViewTest, ToolRoundsKeptForTheModelAreNotDrawn) {
   auto* view = makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
@@ -525,7 +592,7 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
   EXPECT_EQ(missing[0]->text(), QStringLiteral("gone.txt"));
   EXPECT_EQ(missing[1]->text(), QStringLiteral("moon.png"));
   // An empty text shows no text label, only the attachments.
-  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatMessageText")), nullptr);
+  EXPECT_EQ(view->findChild<AIChatMessageTextView*>(), nullptr);
   keep(QStringLiteral("attachments"));
 }
 
@@ -583,7 +650,7 @@ TEST_F(ChatModuleViewTest, TheMenuComposerShowsOnlyTheControlsAndRevealsTheChatB
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("From the menu"));
   // The conversation is the dashboard's to draw, never the composer's.
-  EXPECT_TRUE(view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText")).isEmpty());
+  EXPECT_TRUE(view->findChildren<AIChatMessageTextView*>().isEmpty());
   keep(QStringLiteral("menu-composer"));
 }
 
@@ -678,10 +745,7 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   ASSERT_TRUE(waitUntil([&] { return !creator().isGenerating(); }));
   settle();
   QStringList bubbles;
-  for (auto* label : view->findChildren<QLabel*>(QStringLiteral("aiChatMessageText"))) {
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    bubbles.append(label->text());
-  }
+  for (auto* message : view->findChildren<AIChatMessageTextView*>()) bubbles.append(message->text());
   EXPECT_EQ(bubbles, (QStringList{"A water counter", "Draft <i>ready</i>."}));
   keep(QStringLiteral("creator-mode"));
 
