@@ -246,6 +246,10 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   void setFileRevealer(std::function<void(const std::filesystem::path&)> revealer) {
     fileRevealer_ = std::move(revealer);
   }
+  // An attachment of a message, selected in the file manager.
+  void revealFile(const std::filesystem::path& path) const {
+    if (fileRevealer_) fileRevealer_(path);
+  }
   // The title a record gets when it is saved under `title`.
   static QString conversationTitle(const QString& title, const QList<AIChatMessage>& messages);
 

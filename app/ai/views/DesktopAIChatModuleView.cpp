@@ -1,7 +1,6 @@
 #include "app/ai/views/DesktopAIChatModuleView.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/ai/views/AIChatAttachmentThumbnails.h"
 #include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
@@ -59,6 +59,25 @@ QString colourCSS(const QColor& colour) {
       .arg(colour.blue())
       .arg(QString::number(colour.alphaF(), 'f', 3));
 }
+
+// A message's rounded background, painted: a style sheet per bubble would
+// polish the whole list again at every rebuild.
+class ChatBubble final : public QWidget {
+ public:
+  ChatBubble(const QColor& fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+
+ private:
+  QColor fill_;
+};
 
 QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
   auto* button = new QToolButton(parent);
@@ -113,6 +132,8 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   textLayouts_ = new AIChatTextLayoutCache(this);
+  thumbnails_ = new AIChatAttachmentThumbnails(this);
+  connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, &DesktopAIChatModuleView::rebuildMessages);
   // A long message laid out after the list followed the end keeps the end in view.
   connect(textLayouts_, &AIChatTextLayoutCache::laidOut, this, [this] {
     QScrollBar* bar = scroll_->verticalScrollBar();
@@ -947,12 +968,9 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     const bool isUser = message.role == AIChatMessage::Role::user;
-    auto* bubble = new QWidget(row);
+    auto* bubble = new ChatBubble(isUser ? withAlpha(accent, 0.14) : ink(0.07), row);
     bubble->setObjectName(isUser ? QStringLiteral("aiChatUserBubble") : QStringLiteral("aiChatAssistantBubble"));
-    bubble->setAttribute(Qt::WA_StyledBackground);
     bubble->setMaximumWidth(bubbleWidth);
-    bubble->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
-                              .arg(bubble->objectName(), colourCSS(isUser ? withAlpha(accent, 0.14) : ink(0.07))));
     auto* content = new QVBoxLayout(bubble);
     content->setContentsMargins(9, 7, 9, 7);
     content->setSpacing(7);
@@ -1005,28 +1023,34 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     button->setFont(labelFont);
     button->setIcon(symbolIcon(symbol, ink(opacity), 12));
     button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
-    const QString folder = QFileInfo(*path).absolutePath();
-    connect(button, &QToolButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    // The file itself, selected in the file manager.
+    const std::filesystem::path file = path->toStdString();
+    connect(button, &QToolButton::clicked, this, [this, file] {
+      if (session_) session_->revealFile(file);
+    });
     return button;
   };
-  if (path && attachment.kind == AIChatAttachment::Kind::image) {
-    QPixmap image(*path);
-    if (!image.isNull()) {
-      auto* column = new QWidget(parent);
-      auto* stack = new QVBoxLayout(column);
-      stack->setContentsMargins(0, 0, 0, 0);
-      stack->setSpacing(5);
-      auto* preview = new QLabel(column);
-      preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
-      preview->setAccessibleName(tr("Generated image"));
-      const int maximumHeight = isDetached() ? 280 : 120;
-      preview->setPixmap(image.height() > maximumHeight
-                             ? image.scaledToHeight(maximumHeight, Qt::SmoothTransformation)
-                             : image);
-      stack->addWidget(preview);
-      stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
-      return column;
+  const int maximumHeight = isDetached() ? 280 : 120;
+  const auto thumbnail = path && attachment.kind == AIChatAttachment::Kind::image
+                             ? thumbnails_->thumbnail(*path, maximumHeight)
+                             : AIChatAttachmentThumbnails::Thumbnail{AIChatAttachmentThumbnails::State::unreadable, {}};
+  if (thumbnail.state != AIChatAttachmentThumbnails::State::unreadable) {
+    auto* column = new QWidget(parent);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    auto* preview = new QLabel(column);
+    preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
+    preview->setAccessibleName(tr("Generated image"));
+    // While it decodes, the image's room at most.
+    if (thumbnail.state == AIChatAttachmentThumbnails::State::ready) {
+      preview->setPixmap(thumbnail.image);
+    } else {
+      preview->setFixedHeight(maximumHeight);
     }
+    stack->addWidget(preview);
+    stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+    return column;
   }
   if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
     return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);

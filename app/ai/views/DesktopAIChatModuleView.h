@@ -32,6 +32,7 @@ namespace Orvanta {
 
 class AIChatDictationModel;
 class AIChatTextLayoutCache;
+class AIChatAttachmentThumbnails;
 class AIChatSessionModel;
 class AIChatVoiceLevelsView;
 class ModuleCreatorModel;
@@ -196,6 +197,7 @@ class DesktopAIChatModuleView : public QWidget {
   QScrollArea* scroll_ = nullptr;
   // Line breaks of the messages' texts, kept across rebuilds of the list.
   AIChatTextLayoutCache* textLayouts_ = nullptr;
+  AIChatAttachmentThumbnails* thumbnails_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;

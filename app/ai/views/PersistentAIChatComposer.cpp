@@ -44,7 +44,9 @@ void PersistentAIChatComposer::setMaximumLines(int lines) {
 
 void PersistentAIChatComposer::setEditable(bool editable) {
   setReadOnly(!editable);
-  setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+  // Read-only text can still be selected and copied.
+  setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                   : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void PersistentAIChatComposer::setFocusRequest(int request) {

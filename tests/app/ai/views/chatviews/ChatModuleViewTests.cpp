@@ -26,6 +26,7 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
+#include "app/ai/views/AIChatAttachmentThumbnails.h"
 #include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
@@ -582,11 +583,27 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
                                                 attachment(AIChatAttachment::Kind::file, "Projects/Art/gone.txt"),
                                                 attachment(AIChatAttachment::Kind::image, "Projects/../../moon.png")},
                         std::nullopt};
+  QStringList revealed;
+  session().setFileRevealer([&](const std::filesystem::path& path) { revealed.append(QString::fromStdString(path)); });
+  const int decodings = AIChatAttachmentThumbnails::decodings();
+  AIChatSessionModelTesting::setMessages(session(), {message});
+  // Decoded off the main thread; the list shows it once it is there.
+  const auto image = [&] { return view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage")); };
+  ASSERT_TRUE(waitUntil([&] { return image() && !image()->pixmap().isNull(); }));
+  EXPECT_EQ(image()->pixmap().height(), 120);
+  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
+  // A rebuild of the list shows the kept thumbnail at once.
+  AIChatSessionModelTesting::setMessages(session(), {message, message});
+  settle();
+  for (auto* shown : view->findChildren<QLabel*>(QStringLiteral("aiChatGeneratedImage"))) {
+    EXPECT_EQ(shown->pixmap().height(), 120);
+  }
+  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
   AIChatSessionModelTesting::setMessages(session(), {message});
   settle();
-  auto* image = view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage"));
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->pixmap().height(), 120);
+  // "Show in Files" selects the file itself, not only its folder.
+  view->findChild<QToolButton*>(QStringLiteral("aiChatAttachmentButton"))->click();
+  EXPECT_EQ(revealed, QStringList{workspace.filePath(QStringLiteral("Projects/Art/moon.png"))});
   const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
   ASSERT_EQ(missing.size(), 2);
   EXPECT_EQ(missing[0]->text(), QStringLiteral("gone.txt"));
@@ -665,6 +682,8 @@ TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
   settle();
   EXPECT_FALSE(view->hasAIConnection());
   EXPECT_TRUE(view->composer()->isReadOnly());
+  // Read-only, yet its text can still be selected and copied.
+  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
   EXPECT_FALSE(view->canSubmitComposer());
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
@@ -738,6 +757,8 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   EXPECT_TRUE(creator().isGenerating());
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
   EXPECT_TRUE(view->composer()->isReadOnly());
+  // Read-only, yet its text can still be selected and copied.
+  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
   EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
   EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
   keep(QStringLiteral("creator-generating"));
