@@ -3,7 +3,8 @@
 // the event loop was held (`longest_stall_ms`) for a conversation holding
 // one 5 MB reply and, in the same run, for one of 400 short messages.
 // The scroll goes from the top to the end in 200 drawn steps.
-// Goal: no stall over 50 ms in either.
+// `next_message_stall_ms` is the longest stall when one more message
+// arrives after that. Goal: no stall over 50 ms in either.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -120,6 +121,7 @@ void openAndScroll(benchmark::State& state, QList<AIChatMessage> (*conversation)
   AppModel model(**defaults, std::move(services));
   const QList<AIChatMessage> messages = conversation();
   double longest = 0;
+  double nextLongest = 0;
   for (auto _ : state) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -150,9 +152,17 @@ void openAndScroll(benchmark::State& state, QList<AIChatMessage> (*conversation)
       });
     }
     longest = std::max(longest, meter.longestMs());
+    // The next message: its row is added, the others are kept.
+    StallMeter next;
+    QList<AIChatMessage> longer = messages;
+    longer.append(chatMessage(AIChatMessage::Role::user, QStringLiteral("Thanks")));
+    next.measure([&] { AIChatSessionModelTesting::setMessages(*session, longer); });
+    for (int pass = 0; pass < 30; ++pass) next.pump();
+    nextLongest = std::max(nextLongest, next.longestMs());
     state.counters["list_height_px"] = static_cast<double>(bar->maximum() + bar->pageStep());
   }
   state.counters["longest_stall_ms"] = longest;
+  state.counters["next_message_stall_ms"] = nextLongest;
   qunsetenv("XDG_CONFIG_HOME");
 }
 

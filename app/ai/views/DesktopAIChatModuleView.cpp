@@ -43,6 +43,8 @@ constexpr int historyMenuLimit = 12;
 // The room the pinned strip takes from the card's stack height.
 constexpr double pinnedControlsRoom = 64;
 constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
+// The key of the message a row of the list shows, as it showed it.
+constexpr const char* messageRowKeyProperty = "aiChatMessageRowKey";
 
 QLabel* plainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
@@ -133,7 +135,10 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   textLayouts_ = new AIChatTextLayoutCache(this);
   thumbnails_ = new AIChatAttachmentThumbnails(this);
-  connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, &DesktopAIChatModuleView::rebuildMessages);
+  connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, [this] {
+    ++thumbnailGeneration_;
+    rebuildMessages();
+  });
   // A long message laid out after the list followed the end keeps the end in view.
   connect(textLayouts_, &AIChatTextLayoutCache::laidOut, this, [this] {
     QScrollBar* bar = scroll_->verticalScrollBar();
@@ -717,6 +722,7 @@ void DesktopAIChatModuleView::applyAppearance() {
                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
           .arg(colourCSS(ink(0.25))));
   if (resizeHandle_) resizeHandle_->update();
+  ++appearanceGeneration_;
   rebuildMessages();
   updateHeader();
   updateComposer();
@@ -889,12 +895,23 @@ void DesktopAIChatModuleView::updateError() {
 
 void DesktopAIChatModuleView::rebuildMessages() {
   if (showsOnlyControls()) return;
+  // Out of the tree at once; freed once the current event is done with it.
+  const auto discard = [](QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+  };
+  // The rows of unchanged messages are kept, so that a new message builds
+  // only its own row.
+  QHash<QString, QWidget*> previousRows;
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
-      // Out of the tree at once; freed once the current event is done with it.
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
+      const QString key = widget->property(messageRowKeyProperty).toString();
+      if (!key.isEmpty() && !previousRows.contains(key)) {
+        previousRows.insert(key, widget);
+      } else {
+        discard(widget);
+      }
     }
     delete item;
   }
@@ -963,7 +980,23 @@ void DesktopAIChatModuleView::rebuildMessages() {
   const int bubbleWidth = isDetached() ? 330 : 240;
   const int sideSpace = isDetached() ? 70 : 34;
   for (const auto& message : messages) {
+    const QList<AIChatAttachment> attachments = message.attachments.value_or(QList<AIChatAttachment>{});
+    // A row shows its message's text and attachments in the current
+    // appearance; an attachment's row also shows the thumbnails as they stand.
+    QString key = QStringLiteral("%1:%2:%3:%4:%5")
+                      .arg(message.id.toString(), QString::number(message.role == AIChatMessage::Role::user),
+                           QString::number(qHash(message.text)), QString::number(appearanceGeneration_),
+                           QString::number(attachments.size()));
+    if (!attachments.isEmpty()) {
+      for (const auto& attachment : attachments) key += QLatin1Char(':') + attachment.relativePath;
+      key += QLatin1Char(':') + QString::number(thumbnailGeneration_);
+    }
+    if (QWidget* kept = previousRows.take(key)) {
+      listLayout_->addWidget(kept);
+      continue;
+    }
     auto* row = new QWidget(list_);
+    row->setProperty(messageRowKeyProperty, key);
     row->setObjectName(QStringLiteral("aiChatMessage.") + message.id.toString(QUuid::WithoutBraces));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -974,7 +1007,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* content = new QVBoxLayout(bubble);
     content->setContentsMargins(9, 7, 9, 7);
     content->setSpacing(7);
-    for (const auto& attachment : message.attachments.value_or(QList<AIChatAttachment>{})) {
+    for (const auto& attachment : attachments) {
       content->addWidget(attachmentView(attachment, bubble));
     }
     if (!message.text.isEmpty()) {
@@ -1002,6 +1035,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
       listLayout_->addWidget(card);
     }
   }
+  for (QWidget* unused : std::as_const(previousRows)) discard(unused);
   listLayout_->addStretch(1);
   followConversation();
 }

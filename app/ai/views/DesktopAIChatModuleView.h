@@ -198,6 +198,10 @@ class DesktopAIChatModuleView : public QWidget {
   // Line breaks of the messages' texts, kept across rebuilds of the list.
   AIChatTextLayoutCache* textLayouts_ = nullptr;
   AIChatAttachmentThumbnails* thumbnails_ = nullptr;
+  // Counted up when the messages' rows must be built anew: the appearance
+  // changed, or a thumbnail arrived.
+  int appearanceGeneration_ = 0;
+  int thumbnailGeneration_ = 0;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QWidget* thinkingRow_ = nullptr;

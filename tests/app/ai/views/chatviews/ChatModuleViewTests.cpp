@@ -522,10 +522,12 @@ TEST_F(ChatModuleViewTest, AFiveMegabyteReplyIsLaidOutOncePerWidthAndKeepsTheLis
     bar->setValue(position);
     window->grab();
   }
-  // The next turn rebuilds the list: the reply's lines are already known.
+  // The next turn adds its row and keeps the reply's.
+  const QPointer<AIChatMessageTextView> shown = longText();
   messages.append(message(AIChatMessage::Role::user, QStringLiteral("Thanks")));
   AIChatSessionModelTesting::setMessages(session(), messages);
   settle();
+  EXPECT_EQ(longText(), shown.data());
   EXPECT_TRUE(laidOut());
   window->resize(window->size());
   window->grab();
