@@ -150,45 +150,50 @@ class Writer {
   std::vector<Frame> stack_;
 };
 
-// Checks syntax and nesting in one pass without building a value, so a hostile
-// text is refused before anything allocates or walks it.
+// Builds the value through the library's own builder in one pass, and stops
+// the parse at the first container past the bound, so a hostile text never
+// becomes a value that could be walked, copied or written.
 template <typename Json>
-class DepthCheck : public nlohmann::json_sax<Json> {
+class BoundedBuilder {
  public:
-  using Base = nlohmann::json_sax<Json>;
-  explicit DepthCheck(int maximumDepth) : maximumDepth_(maximumDepth) {}
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+  BoundedBuilder(Json& result, int maximumDepth) : builder_(result, /*allow_exceptions=*/false), maximumDepth_(maximumDepth) {}
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(typename Base::number_integer_t) override { return true; }
-  bool number_unsigned(typename Base::number_unsigned_t) override { return true; }
-  bool number_float(typename Base::number_float_t, const typename Base::string_t&) override { return true; }
-  bool string(typename Base::string_t&) override { return true; }
-  bool binary(typename Base::binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return ++depth_ <= maximumDepth_; }
-  bool key(typename Base::string_t&) override { return true; }
-  bool end_object() override {
-    --depth_;
-    return true;
+  bool null() { return builder_.null(); }
+  bool boolean(bool value) { return builder_.boolean(value); }
+  bool number_integer(typename Json::number_integer_t value) { return builder_.number_integer(value); }
+  bool number_unsigned(typename Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+  bool number_float(typename Json::number_float_t value, const typename Json::string_t& text) {
+    return builder_.number_float(value, text);
   }
-  bool start_array(std::size_t) override { return ++depth_ <= maximumDepth_; }
-  bool end_array() override {
+  bool string(typename Json::string_t& value) { return builder_.string(value); }
+  bool binary(typename Json::binary_t& value) { return builder_.binary(value); }
+  bool start_object(std::size_t size) { return ++depth_ <= maximumDepth_ && builder_.start_object(size); }
+  bool key(typename Json::string_t& value) { return builder_.key(value); }
+  bool end_object() {
     --depth_;
-    return true;
+    return builder_.end_object();
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool start_array(std::size_t size) { return ++depth_ <= maximumDepth_ && builder_.start_array(size); }
+  bool end_array() {
+    --depth_;
+    return builder_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    return builder_.parse_error(position, token, error);
+  }
 
  private:
+  Builder builder_;
   int maximumDepth_;
   int depth_ = 0;
 };
 
 template <typename Json>
 std::optional<Json> parseBounded(std::string_view text, int maximumDepth) {
-  DepthCheck<Json> check(maximumDepth);
-  if (!Json::sax_parse(text.begin(), text.end(), &check)) return std::nullopt;
-  auto value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
+  Json value;
+  BoundedBuilder<Json> builder(value, maximumDepth);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
   return value;
 }
 
@@ -207,11 +212,6 @@ std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::ordered_jso
 
 std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::json& value, JSONWriteOptions options) {
   return writeAny(value, options);
-}
-
-bool jsonNestingWithin(std::string_view text, int maximumDepth) {
-  DepthCheck<nlohmann::json> check(maximumDepth);
-  return nlohmann::json::sax_parse(text.begin(), text.end(), &check);
 }
 
 std::optional<nlohmann::json> parseJSON(std::string_view text) {

@@ -35,9 +35,6 @@ std::expected<std::string, JSONWriteError> writeJSON(const nlohmann::json& value
 // refused as invalid before a value is built.
 inline constexpr int maximumJSONDepth = 64;
 
-// True when the text is valid JSON nesting at most `maximumDepth` containers.
-bool jsonNestingWithin(std::string_view text, int maximumDepth = maximumJSONDepth);
-
 // Parses without throwing; invalid or too deeply nested text gives no value.
 std::optional<nlohmann::json> parseJSON(std::string_view text);
 std::optional<nlohmann::ordered_json> parseOrderedJSON(std::string_view text);

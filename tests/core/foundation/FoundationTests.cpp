@@ -80,10 +80,10 @@ TEST(JSONWriter, ParsingRefusesDeepNestingAndWritingNeverRecurses) {
     EXPECT_TRUE(parseOrderedJSON(nestedText(maximumJSONDepth, open, close)).has_value()) << open;
     EXPECT_FALSE(parseJSON(nestedText(maximumJSONDepth + 1, open, close)).has_value()) << open;
     EXPECT_FALSE(parseOrderedJSON(nestedText(100'000, open, close)).has_value()) << open;
-    EXPECT_FALSE(jsonNestingWithin(nestedText(100'000, open, close))) << open;
+    EXPECT_FALSE(parseJSON(nestedText(100'000, open, close)).has_value()) << open;
   }
   EXPECT_FALSE(parseJSON("[1,").has_value());
-  EXPECT_FALSE(jsonNestingWithin("{\"a\":}"));
+  EXPECT_FALSE(parseOrderedJSON("{\"a\":}").has_value());
 
   // A value built in the program can be deeper than any accepted text.
   nlohmann::json deep = 1;
