@@ -1,0 +1,133 @@
+#include "app/platform/media/MediaInput.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <string_view>
+
+namespace Orvanta::media {
+
+namespace {
+
+// Demuxers that read other files or addresses named inside the file.
+constexpr std::array<std::string_view, 8> refusedDemuxers{"hls",         "concat", "dash", "webm_dash_manifest",
+                                                          "sdp",         "rtp",    "rtsp", "image2"};
+constexpr std::array<std::string_view, 8> refusedExtensions{"m3u", "m3u8", "pls", "ffconcat",
+                                                            "concat", "mpd", "sdp", "xspf"};
+
+bool isRefusedDemuxer(std::string_view name) {
+  for (const std::string_view refused : refusedDemuxers) {
+    if (name == refused) return true;
+  }
+  return false;
+}
+
+// Every demuxer FFmpeg has except the refused ones, as FFmpeg's
+// format_whitelist reads it: FFmpeg itself then never probes into them.
+const std::string& allowedDemuxers() {
+  static const std::string list = [] {
+    std::string joined;
+    void* state = nullptr;
+    while (const AVInputFormat* format = av().av_demuxer_iterate(&state)) {
+      // A demuxer may carry several comma-separated names.
+      std::string_view names(format->name);
+      bool refused = false;
+      for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t comma = std::min(names.find(','), names.size());
+        if (isRefusedDemuxer(names.substr(start, comma - start))) refused = true;
+        if (comma == names.size()) break;
+        names = names.substr(comma + 1);
+        start = 0;
+      }
+      if (refused) continue;
+      if (!joined.empty()) joined += ',';
+      joined += format->name;
+    }
+    return joined;
+  }();
+  return list;
+}
+
+// Text playlists and lists are refused by what they say, whatever the name.
+bool looksLikeAList(const QString& path) {
+  const QString extension = QFileInfo(path).suffix().toLower();
+  for (const std::string_view refused : refusedExtensions) {
+    if (extension == QLatin1String(refused.data(), static_cast<qsizetype>(refused.size()))) return true;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray head = file.read(512).trimmed();
+  if (head.startsWith("\xEF\xBB\xBF")) head = head.mid(3);
+  return head.startsWith("#EXTM3U") || head.startsWith("#EXTINF") || head.startsWith("ffconcat") ||
+         head.startsWith("[playlist]") || head.startsWith("file '") || head.startsWith("file \"") ||
+         head.contains("<MPD") || head.startsWith("v=0");
+}
+
+}  // namespace
+
+std::expected<InputContext, MediaError> openInput(const QString& path) {
+  if (auto loaded = requireAV(); !loaded) return std::unexpected(loaded.error());
+  if (looksLikeAList(path)) return std::unexpected(MediaError{MediaErrorKind::refused, path});
+  AVDictionary* options = nullptr;
+  av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av().av_dict_set(&options, "format_whitelist", allowedDemuxers().c_str(), 0);
+  std::unique_ptr<AVDictionary, DictionaryDeleter> ownedOptions;
+  AVFormatContext* raw = nullptr;
+  const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  const int opened = av().avformat_open_input(&raw, url.constData(), nullptr, &options);
+  ownedOptions.reset(options);
+  if (opened < 0) return std::unexpected(ffmpegError(opened));
+  InputContext context(raw);
+  if (context->iformat && isRefusedDemuxer(context->iformat->name)) {
+    return std::unexpected(MediaError{MediaErrorKind::refused, path});
+  }
+  if (const int found = av().avformat_find_stream_info(context.get(), nullptr); found < 0) {
+    return std::unexpected(ffmpegError(found));
+  }
+  return context;
+}
+
+std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream) {
+  const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) return std::unexpected(MediaError{MediaErrorKind::featureUnsupported,
+                                                          QString::fromUtf8(av().avcodec_get_name(stream->codecpar->codec_id))});
+  CodecContext context(av().avcodec_alloc_context3(codec));
+  if (!context) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+  if (const int copied = av().avcodec_parameters_to_context(context.get(), stream->codecpar); copied < 0) {
+    return std::unexpected(ffmpegError(copied));
+  }
+  context->pkt_timebase = stream->time_base;
+  AVDictionary* options = nullptr;
+  av().av_dict_set_int(&options, "max_pixels", maximumDecodedPixels, 0);
+  av().av_dict_set(&options, "threads", "auto", 0);
+  const int opened = av().avcodec_open2(context.get(), codec, &options);
+  av().av_dict_free(&options);
+  if (opened < 0) return std::unexpected(ffmpegError(opened));
+  return context;
+}
+
+MediaTime mediaTime(std::int64_t timestamp, AVRational timeBase) {
+  if (timestamp == AV_NOPTS_VALUE) return {};
+  return {av().av_rescale_q(timestamp, timeBase, AVRational{1, mediaTimescale}), mediaTimescale};
+}
+
+std::int64_t streamTimestamp(MediaTime time, AVRational timeBase) {
+  return av().av_rescale_q_rnd(time.value, AVRational{1, time.timescale}, timeBase,
+                               static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+}
+
+QTransform displayTransform(const AVStream* stream) {
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (matrix == nullptr) return {};
+  // 16.16 fixed point for a, b, c, d; the translation is recomputed below,
+  // as the picture's own size decides it.
+  const auto fixed = [](std::int32_t value) { return value / 65536.0; };
+  QTransform turn(fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]), fixed(matrix[4]), 0, 0);
+  const QRectF picture(0, 0, stream->codecpar->width, stream->codecpar->height);
+  const QRectF turned = turn.mapRect(picture);
+  return turn * QTransform::fromTranslate(-turned.left(), -turned.top());
+}
+
+}  // namespace Orvanta::media

@@ -1,0 +1,37 @@
+#pragma once
+// Opening outside media safely, and the conversions between FFmpeg's values
+// and the room's. Internal to this room.
+//
+// An input is a local file only (FFmpeg's `file` protocol): never a playlist
+// (HLS, M3U, PLS), a list of other files (ffconcat), a manifest (DASH, SDP)
+// or an address, which would make FFmpeg open what the file names.
+#include <QString>
+#include <QTransform>
+
+#include <expected>
+
+#include "app/platform/media/MediaError.h"
+#include "app/platform/media/MediaHandles.h"
+#include "app/platform/media/MediaTime.h"
+
+namespace Orvanta::media {
+
+// Blocking; call off the main thread. Stream information is read.
+std::expected<InputContext, MediaError> openInput(const QString& path);
+
+// A decoder for one stream of an open input. Pictures above 64 megapixels
+// are refused, so a hostile header cannot make a reader allocate gigabytes.
+std::expected<CodecContext, MediaError> openDecoder(const AVStream* stream);
+
+inline constexpr std::int64_t maximumDecodedPixels = 8192LL * 8192LL;
+
+MediaTime mediaTime(std::int64_t timestamp, AVRational timeBase);
+// Rounded down, so that a seek lands at or before the time.
+std::int64_t streamTimestamp(MediaTime time, AVRational timeBase);
+
+// The stream's display matrix as the transform that turns its coded picture
+// upright, moved so that the turned picture starts at (0, 0); identity when
+// the stream has none.
+QTransform displayTransform(const AVStream* stream);
+
+}  // namespace Orvanta::media

@@ -1,0 +1,87 @@
+#pragma once
+// Plays a composition: its sound on the default output of the sound server
+// (one float32, 48 kHz, stereo playback stream), its pictures on a
+// MediaVideoSurface, shown against the sound's clock, which is the time the
+// listener hears. Without a sound server the clock is the monotonic clock
+// and the sound is silence (one log line says so).
+//
+// Owner: the caller (a QObject on the main thread). It owns its mix thread,
+// its picture thread and its output stream; the surface is the caller's.
+// Thread: the main thread for everything; the stream's callback only
+// copies from a ring the mix thread fills, and counts underruns.
+// Failures: a source that cannot be read stops playback and emits failed().
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/platform/media/MediaAudioMix.h"
+#include "app/platform/media/MediaComposition.h"
+#include "app/platform/media/MediaError.h"
+#include "app/platform/media/MediaTime.h"
+#include "app/platform/media/MediaVideoComposition.h"
+
+namespace Orvanta {
+
+class MediaVideoSurface;
+
+struct MediaPlayerItem {
+  MediaComposition composition;
+  MediaAudioMix audioMix;
+  std::optional<MediaVideoComposition> videoComposition;
+};
+
+class MediaPlayer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MediaPlayer(QObject* parent = nullptr);
+  ~MediaPlayer() override;
+
+  // Replaces what plays, paused at its start; null empties the player. The
+  // item's generation counts up with every call, so work for an old item
+  // is told apart.
+  void replaceItem(std::shared_ptr<const MediaPlayerItem> item);
+  std::shared_ptr<const MediaPlayerItem> currentItem() const;
+  std::uint64_t itemGeneration() const;
+
+  // Not owned; null detaches. The current frame is shown at once.
+  void setVideoSurface(MediaVideoSurface* surface);
+
+  void play();
+  void pause();
+  bool isPlaying() const;
+  // 0 to 1.
+  void setVolume(float volume);
+  float volume() const;
+
+  // The time being heard (or shown, without sound).
+  MediaTime currentTime() const;
+  MediaTime duration() const;
+
+  // Moves to `time`, within the tolerances; completes once the frame at the
+  // new time is composed and shown. False when a later seek or item
+  // replaced it before it completed.
+  QCoro::Task<bool> seek(MediaTime time, MediaTime toleranceBefore = {}, MediaTime toleranceAfter = {});
+
+  // Times the stream's callback found the ring empty while playing.
+  std::uint64_t underrunCount() const;
+  // False when no sound server could be reached.
+  bool hasSoundOutput() const;
+
+ signals:
+  // At most 30 times a second while playing, and after every seek.
+  void currentTimeChanged();
+  void playingChanged();
+  void playbackEnded();
+  void failed(const MediaError& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace Orvanta
