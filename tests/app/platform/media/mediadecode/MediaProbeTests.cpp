@@ -52,25 +52,7 @@ TEST(MediaProbeImageFile, NeverOpensTheFile) {
   EXPECT_TRUE(isImageFile(media.path(QStringLiteral("missing.jpeg"))));
 }
 
-class MediaProbeTest : public ::testing::Test {
- protected:
-  void SetUp() override { ORVANTA_REQUIRE_MEDIA_TOOLS(media); }
-
-  QString make(const QString& name, const QStringList& arguments) {
-    auto made = media.make(name, arguments);
-    EXPECT_TRUE(made) << made.error().toStdString();
-    return made.value_or(QString());
-  }
-
-  QString writeText(const QString& name, const QByteArray& text) {
-    QFile file(media.path(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return file.fileName();
-  }
-
-  OrvantaTest::MediaFixtures media;
-};
+using MediaProbeTest = OrvantaTest::MediaFixtureTest;
 
 TEST_F(MediaProbeTest, MovieWithSoundGivesItsDurationAndBothKinds) {
   const QString movie = make("stereo.mov", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=12.5", "-f",
@@ -108,7 +90,7 @@ TEST_F(MediaProbeTest, SilentMovieAndSongWithCoverArt) {
 
 TEST_F(MediaProbeTest, FailsWithTheStandardFileErrors) {
   // Subtitles alone are no media: 256, before any duration is looked at.
-  const QString subtitles = writeText("words.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+  const QString subtitles = writeFile("words.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
   const QString subtitleOnly = make("words.mkv", {"-i", subtitles});
   auto noTracks = probeMediaFile(subtitleOnly);
   ASSERT_FALSE(noTracks);
@@ -123,7 +105,7 @@ TEST_F(MediaProbeTest, FailsWithTheStandardFileErrors) {
   EXPECT_EQ(noDuration.error().fileErrorCode(), 259);
 
   // FFmpeg's own failure passes through with its text.
-  const QString garbage = writeText("noise.mp4", QByteArray(4096, '\x5a'));
+  const QString garbage = writeFile("noise.mp4", QByteArray(4096, '\x5a'));
   auto unreadable = probeMediaFile(garbage);
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().kind, MediaErrorKind::framework);
@@ -132,8 +114,8 @@ TEST_F(MediaProbeTest, FailsWithTheStandardFileErrors) {
 
 TEST_F(MediaProbeTest, PlaylistsAndListsAreRefused) {
   const QString song = make("inside.wav", {"-f", "lavfi", "-i", "sine=duration=1"});
-  const QString playlist = writeText("list.m3u", "#EXTM3U\n#EXTINF:1,inside\n" + song.toUtf8() + "\n");
-  const QString concat = writeText("list.txt", "ffconcat version 1.0\nfile '" + song.toUtf8() + "'\n");
+  const QString playlist = writeFile("list.m3u", "#EXTM3U\n#EXTINF:1,inside\n" + song.toUtf8() + "\n");
+  const QString concat = writeFile("list.txt", "ffconcat version 1.0\nfile '" + song.toUtf8() + "'\n");
   for (const QString& path : {playlist, concat}) {
     auto probed = probeMediaFile(path);
     ASSERT_FALSE(probed) << path.toStdString();

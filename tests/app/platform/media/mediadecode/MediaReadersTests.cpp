@@ -16,16 +16,8 @@ namespace {
 
 using OrvantaTest::MediaFixtures;
 
-class MediaReadersTest : public ::testing::Test {
+class MediaReadersTest : public OrvantaTest::MediaFixtureTest {
  protected:
-  void SetUp() override { ORVANTA_REQUIRE_MEDIA_TOOLS(media); }
-
-  QString make(const QString& name, const QStringList& arguments) {
-    auto made = media.make(name, arguments);
-    EXPECT_TRUE(made) << made.error().toStdString();
-    return made.value_or(QString());
-  }
-
   // ffmpeg's own picture of `file` at `seconds` (its -ss keeps the first
   // frame starting at or after the time), as BGRA bytes.
   QByteArray ffmpegFrame(const QString& file, const QString& seconds) {
@@ -34,8 +26,6 @@ class MediaReadersTest : public ::testing::Test {
     EXPECT_TRUE(raw) << raw.error().toStdString();
     return raw.value_or(QByteArray());
   }
-
-  MediaFixtures media;
 };
 
 // Mean absolute difference per colour channel between a picture and raw BGRA
