@@ -24,6 +24,11 @@ Q_LOGGING_CATEGORY(mediaReadersLog, "orvanta.media")
 // retried this much further back each time, then from the stream's start.
 constexpr double readerSeekBackoffSeconds[] = {1.0, 5.0, 30.0};
 
+// Lossy audio decoders get their first frame after a seek wrong (MP3's bit
+// reservoir, overlapped transforms); decoding from this much earlier and
+// trimming by the timestamps makes the seek exact.
+constexpr double readerAudioPrerollSeconds = 0.2;
+
 MediaError readerNoTrack(const QString& what) { return MediaError{MediaErrorKind::fileReadUnknown, what}; }
 
 // One stream of an open file with its decoder: packets in, frames out.
@@ -101,18 +106,27 @@ struct ReaderDecoder {
     return false;
   }
 
-  // To the keyframe at or before `time` (the stream's start for nullopt),
-  // with the decoder emptied.
-  std::expected<void, MediaError> seekTo(std::optional<MediaTime> time) {
+  // To the keyframe at or before `time` less `preroll` (the stream's start
+  // for nullopt), with the decoder emptied. A demuxer that cannot seek there
+  // is asked once more without a lower bound, then for its start.
+  std::expected<void, MediaError> seekTo(std::optional<MediaTime> time, MediaTime preroll = {}) {
     const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    std::int64_t timestamp = time ? streamTimestamp(*time, stream->time_base) : start;
-    if (time && stream->codecpar->seek_preroll > 0 && stream->codecpar->sample_rate > 0) {
-      timestamp -= av().av_rescale_q(stream->codecpar->seek_preroll, AVRational{1, stream->codecpar->sample_rate},
-                                     stream->time_base);
+    // From the start: by byte where the format allows, since a search by
+    // timestamp (MPEG program streams) can land a keyframe late.
+    if (!time && !(input->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        av().av_seek_frame(input.get(), track.streamIndex, 0, AVSEEK_FLAG_BYTE) >= 0) {
+      av().avcodec_flush_buffers(codec.get());
+      draining = false;
+      ended = false;
+      return {};
     }
-    timestamp = std::max(timestamp, start);
+    std::int64_t timestamp = start;
+    if (time) timestamp = std::max(streamTimestamp(*time - preroll, stream->time_base), start);
     int sought = av().avformat_seek_file(input.get(), track.streamIndex, INT64_MIN, timestamp, timestamp, 0);
     if (sought < 0) sought = av().av_seek_frame(input.get(), track.streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (sought < 0 && timestamp != start) {
+      sought = av().av_seek_frame(input.get(), track.streamIndex, start, AVSEEK_FLAG_BACKWARD);
+    }
     if (sought < 0) return std::unexpected(ffmpegError(sought));
     av().avcodec_flush_buffers(codec.get());
     draining = false;
@@ -126,9 +140,11 @@ struct ReaderDecoder {
 
 // The time to seek to for the retry after `attempt` seeks that landed late;
 // nullopt: from the stream's start.
-std::optional<MediaTime> readerRetryTime(MediaTime target, std::size_t attempt) {
+std::optional<MediaTime> readerRetryTime(MediaTime target, std::size_t attempt, MediaTime trackStart) {
   if (attempt >= std::size(readerSeekBackoffSeconds)) return std::nullopt;
-  return target - MediaTime::fromSeconds(readerSeekBackoffSeconds[attempt]);
+  const MediaTime earlier = target - MediaTime::fromSeconds(readerSeekBackoffSeconds[attempt]);
+  if (earlier <= trackStart) return std::nullopt;
+  return earlier;
 }
 
 std::expected<void, MediaError> readerSpend(std::int64_t& spent, std::int64_t bytes, std::int64_t budget) {
@@ -267,7 +283,7 @@ struct VideoFrameReader::State {
     const MediaTime latest = time + after;
     for (std::size_t attempt = 0;; ++attempt) {
       const std::optional<MediaTime> seekTime =
-          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1);
+          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
       if (auto sought = decoder.seekTo(seekTime); !sought) return std::unexpected(sought.error());
       lastTime.reset();
       std::optional<Decoded> shown;
@@ -296,6 +312,9 @@ struct VideoFrameReader::State {
         }
         shown = std::move(candidate);
       }
+      // Nothing after the landing point (a time past the end): the last
+      // frame lies further back.
+      if (first && seekTime) retry = true;
       if (!retry) {
         // The end came first: the last frame is shown from then on.
         if (shown) ahead.push_back(std::move(*shown));
@@ -371,6 +390,9 @@ struct AudioSampleReader::State {
   bool positionKnown = false;
   // After a seek: the output frame the next read starts at.
   std::optional<std::int64_t> trimTarget;
+  // The output frame the track ends at, where the file states it exactly:
+  // an encoder's padding after it is not part of the track.
+  std::optional<std::int64_t> endFrame;
   bool tailFlushed = false;
   std::int64_t spentBytes = 0;
 
@@ -481,6 +503,13 @@ struct AudioSampleReader::State {
           std::size_t(skip) * std::size_t(bytesPerSample) * std::size_t(planar ? 1 : frame->ch_layout.nb_channels);
       for (int plane = 0; plane < planeCount; ++plane) planes[plane] = frame->extended_data[plane] + skipBytes;
       if (auto made = resample(planes, frame->nb_samples - skip); !made) return made;
+      if (endFrame && positionKnown) {
+        const std::int64_t left = std::max<std::int64_t>(*endFrame - nextFrame, 0);
+        if (std::int64_t(pendingFrames()) >= left) {
+          pending.resize(pendingOffset + std::size_t(left) * std::size_t(outputChannels));
+          tailFlushed = true;
+        }
+      }
     }
     return {};
   }
@@ -497,12 +526,17 @@ struct AudioSampleReader::State {
 
   std::expected<void, MediaError> seek(MediaTime time) {
     const std::int64_t target = time.convertedTo(outputRate).value;
+    MediaTime preroll = MediaTime::fromSeconds(readerAudioPrerollSeconds);
+    if (const AVCodecParameters* parameters = decoder.stream->codecpar;
+        parameters->seek_preroll > 0 && parameters->sample_rate > 0) {
+      preroll = std::max(preroll, MediaTime{parameters->seek_preroll, parameters->sample_rate});
+    }
     const std::int64_t trackStart =
         decoder.track.timeRange.start.convertedTo(outputRate).value;
     for (std::size_t attempt = 0;; ++attempt) {
       const std::optional<MediaTime> seekTime =
-          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1);
-      if (auto sought = decoder.seekTo(seekTime); !sought) return sought;
+          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
+      if (auto sought = decoder.seekTo(seekTime, preroll); !sought) return sought;
       resetForSeek();
       trimTarget = target;
       if (auto filled = fill(); !filled) return filled;
@@ -534,6 +568,10 @@ std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader:
                                       QStringLiteral("%1 Hz, %2 channels").arg(state->outputRate).arg(state->outputChannels)});
   }
   state->nextFrame = track.timeRange.start.convertedTo(state->outputRate).value;
+  const AVStream* stream = state->decoder.stream;
+  if (stream->duration > 0 && state->decoder.input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    state->endFrame = state->nextFrame + mediaTime(stream->duration, stream->time_base).convertedTo(state->outputRate).value;
+  }
   // Decoding the first samples now tells position() where the track begins.
   if (auto filled = state->fill(); !filled) return std::unexpected(filled.error());
   return std::unique_ptr<AudioSampleReader>(new AudioSampleReader(std::move(state)));

@@ -96,6 +96,30 @@ TEST_F(MediaReadersTest, SeekShowsTheFrameStartingAtOrBeforeTheTimeAsFfmpegDecod
   }
 }
 
+TEST_F(MediaReadersTest, SeekLandsOnTheRightFrameInContainersThatSeekByTimestampSearch) {
+  // MPEG program and transport streams start late and find times by search,
+  // which can land a keyframe after the time.
+  for (const QString name : {"search.mpg", "search.ts", "index.mp4"}) {
+    const QString movie = make(name, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-c:v",
+                                      name.endsWith("mpg") ? "mpeg2video" : "libx264", "-g", "12"});
+    auto reader = VideoFrameReader::open(movie, {});
+    ASSERT_TRUE(reader) << reader.error().description().toStdString();
+    const MediaTime start = (*reader)->track().timeRange.start;
+    struct Case {
+      double seekSeconds;
+      double frameSeconds;
+    };
+    // Past the end, the last frame stays shown.
+    for (const Case& item : {Case{1.26, 1.24}, Case{0, 0}, Case{2.5, 2.48}, Case{9, 2.96}, Case{0.7, 0.68}}) {
+      ASSERT_TRUE((*reader)->seek(start + MediaTime::fromSeconds(item.seekSeconds)));
+      auto frame = (*reader)->next();
+      ASSERT_TRUE(frame && *frame) << name.toStdString() << " " << item.seekSeconds;
+      EXPECT_EQ((*frame)->time - start, MediaTime::fromSeconds(item.frameSeconds))
+          << name.toStdString() << " " << item.seekSeconds;
+    }
+  }
+}
+
 TEST_F(MediaReadersTest, StreamStartingLaterShowsItsFirstFrameForEarlierTimes) {
   const QString movie = make("late.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
                                           "-c:v", "libx264", "-output_ts_offset", "2"});
@@ -224,6 +248,45 @@ TEST_F(MediaReadersTest, AudioSeekIsSampleExactAgainstFfmpeg) {
   }
 }
 
+// Every frame of the track from where the reader stands.
+std::vector<float> readersReadAll(AudioSampleReader& reader) {
+  std::vector<float> all;
+  std::vector<float> block(4096 * std::size_t(reader.channels()));
+  while (true) {
+    auto read = reader.read(block);
+    EXPECT_TRUE(read);
+    if (!read || *read == 0) break;
+    all.insert(all.end(), block.begin(), block.begin() + std::ptrdiff_t(*read * std::size_t(reader.channels())));
+  }
+  return all;
+}
+
+TEST_F(MediaReadersTest, LossyAudioSeeksMatchAContinuousDecode) {
+  // The decoders' first frame after a seek is wrong unless decoding starts
+  // earlier; an AAC encoder's padding after the track's end is not audio.
+  for (const QString name : {"lossy.m4a", "lossy.mp3"}) {
+    const QString song = make(name, {"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=48000:duration=3"});
+    auto reader = AudioSampleReader::open(song, {});
+    ASSERT_TRUE(reader) << reader.error().description().toStdString();
+    const MediaTime start = (*reader)->position();
+    const std::vector<float> continuous = readersReadAll(**reader);
+    if (name.endsWith("m4a")) EXPECT_EQ(continuous.size(), 3U * 48000U);
+    for (const double seconds : {1.3, 0.2, 2.5}) {
+      const MediaTime target = MediaTime::fromSeconds(seconds);
+      ASSERT_TRUE((*reader)->seek(target));
+      EXPECT_EQ((*reader)->position(), target);
+      std::vector<float> block(2000);
+      auto read = (*reader)->read(block);
+      ASSERT_TRUE(read && *read == block.size());
+      const auto offset = std::size_t((target - start).convertedTo(48000).value);
+      for (std::size_t index = 0; index < block.size(); ++index) {
+        ASSERT_NEAR(block[index], continuous[offset + index], 1e-4) << name.toStdString() << " at " << seconds
+                                                                    << " sample " << index;
+      }
+    }
+  }
+}
+
 TEST_F(MediaReadersTest, AudioIsResampledAndMixedAndTheTailIsKept) {
   const QString song = make("tone48.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1",
                                            "-ac", "2"});
@@ -232,14 +295,7 @@ TEST_F(MediaReadersTest, AudioIsResampledAndMixedAndTheTailIsKept) {
   options.channels = 1;
   auto reader = AudioSampleReader::open(song, options);
   ASSERT_TRUE(reader) << reader.error().description().toStdString();
-  std::vector<float> all;
-  std::vector<float> block(1000);
-  while (true) {
-    auto read = (*reader)->read(block);
-    ASSERT_TRUE(read);
-    if (*read == 0) break;
-    all.insert(all.end(), block.begin(), block.begin() + std::ptrdiff_t(*read));
-  }
+  const std::vector<float> all = readersReadAll(**reader);
   // The resampler's tail is flushed: one second gives 44100 frames.
   EXPECT_NEAR(double(all.size()), 44100.0, 2.0);
   EXPECT_EQ((*reader)->position(), (MediaTime{std::int64_t(all.size()), 44100}));
