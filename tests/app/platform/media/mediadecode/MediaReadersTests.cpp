@@ -139,6 +139,59 @@ TEST_F(MediaReadersTest, StreamStartingLaterShowsItsFirstFrameForEarlierTimes) {
   EXPECT_EQ((*middle)->time, MediaTime::fromSeconds(2.48));
 }
 
+TEST_F(MediaReadersTest, PicturesUseTheStreamsOwnColourMatrixAndRange) {
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* matrix;  // the encoder's conversion
+    const char* range;
+    QStringList tags;
+  };
+  // A saturated colour, far apart under the wrong matrix or range.
+  const QColor expected(0xCC, 0x33, 0x44);
+  const Case cases[] = {
+      {"hd709.mp4", "1280x720", "bt709", "tv", {"-colorspace", "bt709", "-color_range", "tv"}},
+      {"sd601.mp4", "640x480", "bt601", "tv", {"-colorspace", "smpte170m", "-color_range", "tv"}},
+      {"sd709.mp4", "640x480", "bt709", "tv", {"-colorspace", "bt709", "-color_range", "tv"}},
+      {"full601.mp4", "640x480", "bt601", "pc", {"-colorspace", "smpte170m", "-color_range", "pc"}},
+      // Untagged: high definition is taken as BT.709.
+      {"untagged.mp4", "1280x720", "bt709", "tv", {}},
+  };
+  for (const Case& item : cases) {
+    const QString movie = make(item.name, QStringList{"-f", "lavfi", "-i",
+                                                      QStringLiteral("color=c=0xCC3344:size=%1:rate=25:duration=0.2")
+                                                          .arg(QLatin1String(item.size)),
+                                                      "-vf",
+                                                      QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p")
+                                                          .arg(QLatin1String(item.matrix), QLatin1String(item.range)),
+                                                      "-c:v", "libx264", "-qp", "0"}
+                                              << item.tags);
+    auto reader = VideoFrameReader::open(movie, {});
+    ASSERT_TRUE(reader) << reader.error().description().toStdString();
+    auto frame = (*reader)->next();
+    ASSERT_TRUE(frame && *frame) << item.name;
+    const QColor centre = (*frame)->image.pixelColor((*frame)->image.width() / 2, (*frame)->image.height() / 2);
+    EXPECT_NEAR(centre.red(), expected.red(), 3) << item.name;
+    EXPECT_NEAR(centre.green(), expected.green(), 3) << item.name;
+    EXPECT_NEAR(centre.blue(), expected.blue(), 3) << item.name;
+  }
+}
+
+TEST_F(MediaReadersTest, PicturesWithAlphaArePremultiplied) {
+  const QString movie = make("alpha.mov", {"-f", "lavfi", "-i", "color=c=0xFF8000:size=64x64:rate=25:duration=0.2",
+                                           "-vf", "format=rgba,colorchannelmixer=aa=0.5", "-c:v", "png"});
+  auto reader = VideoFrameReader::open(movie, {});
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  auto frame = (*reader)->next();
+  ASSERT_TRUE(frame && *frame);
+  ASSERT_EQ((*frame)->image.format(), QImage::Format_ARGB32_Premultiplied);
+  const QRgb stored = reinterpret_cast<const QRgb*>((*frame)->image.constScanLine(32))[32];
+  EXPECT_NEAR(qAlpha(stored), 128, 1);
+  EXPECT_NEAR(qRed(stored), 128, 1);
+  EXPECT_NEAR(qGreen(stored), 64, 1);
+  EXPECT_EQ(qBlue(stored), 0);
+}
+
 TEST_F(MediaReadersTest, FramesFitTheMaximumSizeAndTheBudgetStopsTheReader) {
   const QString movie = make("wide.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v",
                                           "libx264", "-pix_fmt", "yuv420p"});
