@@ -1,7 +1,6 @@
 #include "app/platform/media/MediaReaders.h"
 
 #include <QLoggingCategory>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -149,8 +148,8 @@ std::optional<MediaTime> readerRetryTime(MediaTime target, std::size_t attempt, 
 
 std::expected<void, MediaError> readerSpend(std::int64_t& spent, std::int64_t bytes, std::int64_t budget) {
   if (budget > 0 && spent + bytes > budget) {
-    return std::unexpected(MediaError{MediaErrorKind::budgetExceeded,
-                                      QStringLiteral("more than %1 bytes decoded").arg(budget)});
+    return std::unexpected(
+        MediaError{MediaErrorKind::budgetExceeded, QStringLiteral("more than %1 bytes decoded").arg(budget)});
   }
   spent += bytes;
   return {};
@@ -211,7 +210,8 @@ struct VideoFrameReader::State {
     auto received = decoder.receive();
     if (!received) return std::unexpected(received.error());
     if (!*received) return std::nullopt;
-    MediaTime time = decoder.hasFrameTime() ? decoder.frameTime() : (lastTime ? *lastTime + frameDuration : decoder.track.timeRange.start);
+    MediaTime time = decoder.hasFrameTime() ? decoder.frameTime()
+                                            : (lastTime ? *lastTime + frameDuration : decoder.track.timeRange.start);
     lastTime = time;
     Frame taken = makeFrame();
     if (!taken) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
@@ -230,8 +230,8 @@ struct VideoFrameReader::State {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const QSize source(frame->width, frame->height);
     const QSize target = readerFittedSize(source, options.maximumSize);
-    if (auto spent = readerSpend(spentBytes, std::int64_t(target.width()) * target.height() * 4,
-                                 options.decodedByteBudget);
+    if (auto spent =
+            readerSpend(spentBytes, std::int64_t(target.width()) * target.height() * 4, options.decodedByteBudget);
         !spent) {
       return std::unexpected(spent.error());
     }
@@ -240,15 +240,14 @@ struct VideoFrameReader::State {
     const bool hasAlpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
     // QImage's 32-bit formats are words 0xAARRGGBB in host order.
     constexpr AVPixelFormat outputFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-    scaler.reset(swscale().sws_getCachedContext(scaler.release(), source.width(), source.height(), format,
-                                                target.width(), target.height(), outputFormat,
-                                                SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                                nullptr, nullptr));
+    scaler.reset(swscale().sws_getCachedContext(
+        scaler.release(), source.width(), source.height(), format, target.width(), target.height(), outputFormat,
+        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler) {
       configuredScaler = nullptr;
-      return std::unexpected(MediaError{MediaErrorKind::featureUnsupported,
-                                        QStringLiteral("cannot convert %1 pictures")
-                                            .arg(QString::fromUtf8(descriptor->name))});
+      return std::unexpected(
+          MediaError{MediaErrorKind::featureUnsupported,
+                     QStringLiteral("cannot convert %1 pictures").arg(QString::fromUtf8(descriptor->name))});
     }
     if ((descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
       const int colorSpace = readerColorSpace(decoder.track.colorMatrix);
@@ -267,7 +266,8 @@ struct VideoFrameReader::State {
     if (image.isNull()) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    const int rows = swscale().sws_scale(scaler.get(), frame->data, frame->linesize, 0, source.height(), planes, strides);
+    const int rows =
+        swscale().sws_scale(scaler.get(), frame->data, frame->linesize, 0, source.height(), planes, strides);
     if (rows <= 0) return std::unexpected(ffmpegError(rows < 0 ? rows : AVERROR(EINVAL)));
     // The scaler writes straight alpha; the readers' pictures are premultiplied.
     if (hasAlpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
@@ -282,8 +282,9 @@ struct VideoFrameReader::State {
     const MediaTime earliest = time - before;
     const MediaTime latest = time + after;
     for (std::size_t attempt = 0;; ++attempt) {
-      const std::optional<MediaTime> seekTime =
-          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
+      const std::optional<MediaTime> seekTime = attempt == 0
+                                                    ? std::optional<MediaTime>(time)
+                                                    : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
       if (auto sought = decoder.seekTo(seekTime); !sought) return std::unexpected(sought.error());
       lastTime.reset();
       std::optional<Decoded> shown;
@@ -328,7 +329,7 @@ VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state) : state_(std::m
 VideoFrameReader::~VideoFrameReader() = default;
 
 std::expected<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::open(const QString& path,
-                                                                                     Options options) {
+                                                                                    Options options) {
   if (auto loaded = requireSwscale(); !loaded) return std::unexpected(loaded.error());
   auto state = std::make_unique<State>();
   state->options = options;
@@ -436,8 +437,7 @@ struct AudioSampleReader::State {
   // when `input` is null).
   std::expected<void, MediaError> resample(const std::uint8_t** input, int count) {
     const std::int64_t delay = av().swr_get_delay(resampler.get(), outputRate);
-    const std::int64_t room =
-        delay + av().av_rescale_rnd(count, outputRate, std::max(inputRate, 1), AV_ROUND_UP) + 16;
+    const std::int64_t room = delay + av().av_rescale_rnd(count, outputRate, std::max(inputRate, 1), AV_ROUND_UP) + 16;
     if (pendingOffset == pending.size()) {
       pending.clear();
       pendingOffset = 0;
@@ -475,13 +475,15 @@ struct AudioSampleReader::State {
       int skip = 0;
       std::int64_t frameStart = nextFrame;
       if (decoder.hasFrameTime()) {
-        frameStart = av().av_rescale_q(frame->best_effort_timestamp, decoder.stream->time_base, AVRational{1, outputRate});
+        frameStart =
+            av().av_rescale_q(frame->best_effort_timestamp, decoder.stream->time_base, AVRational{1, outputRate});
       }
       if (trimTarget) {
         if (decoder.hasFrameTime()) {
-          const std::int64_t startIn =
-              av().av_rescale_q(frame->best_effort_timestamp, decoder.stream->time_base, AVRational{1, frame->sample_rate});
-          const std::int64_t targetIn = av().av_rescale_rnd(*trimTarget, frame->sample_rate, outputRate, AV_ROUND_NEAR_INF);
+          const std::int64_t startIn = av().av_rescale_q(frame->best_effort_timestamp, decoder.stream->time_base,
+                                                         AVRational{1, frame->sample_rate});
+          const std::int64_t targetIn =
+              av().av_rescale_rnd(*trimTarget, frame->sample_rate, outputRate, AV_ROUND_NEAR_INF);
           if (targetIn - startIn >= frame->nb_samples) continue;
           skip = static_cast<int>(std::max<std::int64_t>(targetIn - startIn, 0));
         }
@@ -531,11 +533,11 @@ struct AudioSampleReader::State {
         parameters->seek_preroll > 0 && parameters->sample_rate > 0) {
       preroll = std::max(preroll, MediaTime{parameters->seek_preroll, parameters->sample_rate});
     }
-    const std::int64_t trackStart =
-        decoder.track.timeRange.start.convertedTo(outputRate).value;
+    const std::int64_t trackStart = decoder.track.timeRange.start.convertedTo(outputRate).value;
     for (std::size_t attempt = 0;; ++attempt) {
-      const std::optional<MediaTime> seekTime =
-          attempt == 0 ? std::optional<MediaTime>(time) : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
+      const std::optional<MediaTime> seekTime = attempt == 0
+                                                    ? std::optional<MediaTime>(time)
+                                                    : readerRetryTime(time, attempt - 1, decoder.track.timeRange.start);
       if (auto sought = decoder.seekTo(seekTime, preroll); !sought) return sought;
       resetForSeek();
       trimTarget = target;
@@ -554,7 +556,7 @@ AudioSampleReader::AudioSampleReader(std::unique_ptr<State> state) : state_(std:
 AudioSampleReader::~AudioSampleReader() = default;
 
 std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader::open(const QString& path,
-                                                                                     Options options) {
+                                                                                      Options options) {
   auto state = std::make_unique<State>();
   state->options = options;
   if (auto opened = state->decoder.open(path, options.streamIndex, MediaTrackKind::audio); !opened) {
@@ -564,13 +566,15 @@ std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader:
   state->outputRate = options.sampleRate > 0 ? options.sampleRate : track.sampleRate;
   state->outputChannels = options.channels > 0 ? options.channels : track.channelCount;
   if (state->outputRate <= 0 || state->outputChannels <= 0 || state->outputChannels > 64) {
-    return std::unexpected(MediaError{MediaErrorKind::featureUnsupported,
-                                      QStringLiteral("%1 Hz, %2 channels").arg(state->outputRate).arg(state->outputChannels)});
+    return std::unexpected(
+        MediaError{MediaErrorKind::featureUnsupported,
+                   QStringLiteral("%1 Hz, %2 channels").arg(state->outputRate).arg(state->outputChannels)});
   }
   state->nextFrame = track.timeRange.start.convertedTo(state->outputRate).value;
   const AVStream* stream = state->decoder.stream;
   if (stream->duration > 0 && state->decoder.input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-    state->endFrame = state->nextFrame + mediaTime(stream->duration, stream->time_base).convertedTo(state->outputRate).value;
+    state->endFrame =
+        state->nextFrame + mediaTime(stream->duration, stream->time_base).convertedTo(state->outputRate).value;
   }
   // Decoding the first samples now tells position() where the track begins.
   if (auto filled = state->fill(); !filled) return std::unexpected(filled.error());
@@ -609,8 +613,7 @@ MediaTime AudioSampleReader::position() const { return MediaTime{state_->nextFra
 // MediaImageGenerator
 
 MediaImageGenerator::MediaImageGenerator(QString path) : MediaImageGenerator(std::move(path), Options{}) {}
-MediaImageGenerator::MediaImageGenerator(QString path, Options options)
-    : path_(std::move(path)), options_(options) {}
+MediaImageGenerator::MediaImageGenerator(QString path, Options options) : path_(std::move(path)), options_(options) {}
 
 std::expected<MediaVideoFrame, MediaError> MediaImageGenerator::image(MediaTime time) const {
   VideoFrameReader::Options readerOptions;

@@ -49,9 +49,10 @@ class MediaFixtures {
   // Runs `ffmpeg -y -v error ARGS` (the arguments name their own output, "-"
   // for standard output); what it wrote to standard output, or its error text.
   std::expected<QByteArray, QString> ffmpeg(const QStringList& arguments) const {
-    return runTool(ffmpeg_, QStringList{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                                        QStringLiteral("-nostdin")}
-                                << arguments);
+    return runTool(
+        ffmpeg_,
+        QStringList{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")}
+            << arguments);
   }
 
   // ffprobe's streams and format of `file`, parsed.
@@ -79,9 +80,9 @@ class MediaFixtures {
     }
     output += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      return std::unexpected(QStringLiteral("%1 %2 failed: %3")
-                                 .arg(program, arguments.join(QLatin1Char(' ')),
-                                      QString::fromLocal8Bit(process.readAllStandardError())));
+      return std::unexpected(
+          QStringLiteral("%1 %2 failed: %3")
+              .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError())));
     }
     return output;
   }
@@ -95,12 +96,12 @@ class MediaFixtures {
 
 // Skips the test when ffmpeg or ffprobe is missing, or fails it under CI,
 // where scripts/setup installs them.
-#define ORVANTA_REQUIRE_MEDIA_TOOLS(fixtures)                                          \
-  do {                                                                                 \
-    if (!(fixtures).available()) {                                                     \
+#define ORVANTA_REQUIRE_MEDIA_TOOLS(fixtures)                                            \
+  do {                                                                                   \
+    if (!(fixtures).available()) {                                                       \
       if (::OrvantaTest::runsInCI()) FAIL() << "ffmpeg and ffprobe are needed under CI"; \
-      GTEST_SKIP() << "ffmpeg or ffprobe is not installed";                            \
-    }                                                                                  \
+      GTEST_SKIP() << "ffmpeg or ffprobe is not installed";                              \
+    }                                                                                    \
   } while (false)
 
 namespace OrvantaTest {

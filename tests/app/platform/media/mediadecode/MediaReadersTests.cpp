@@ -121,8 +121,8 @@ TEST_F(MediaReadersTest, SeekLandsOnTheRightFrameInContainersThatSeekByTimestamp
 }
 
 TEST_F(MediaReadersTest, StreamStartingLaterShowsItsFirstFrameForEarlierTimes) {
-  const QString movie = make("late.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
-                                          "-c:v", "libx264", "-output_ts_offset", "2"});
+  const QString movie = make("late.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                          "libx264", "-output_ts_offset", "2"});
   auto reader = VideoFrameReader::open(movie, {});
   ASSERT_TRUE(reader) << reader.error().description().toStdString();
   EXPECT_EQ((*reader)->track().timeRange.start, MediaTime::fromSeconds(2));
@@ -158,14 +158,15 @@ TEST_F(MediaReadersTest, PicturesUseTheStreamsOwnColourMatrixAndRange) {
       {"untagged.mp4", "1280x720", "bt709", "tv", {}},
   };
   for (const Case& item : cases) {
-    const QString movie = make(item.name, QStringList{"-f", "lavfi", "-i",
-                                                      QStringLiteral("color=c=0xCC3344:size=%1:rate=25:duration=0.2")
-                                                          .arg(QLatin1String(item.size)),
-                                                      "-vf",
-                                                      QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p")
-                                                          .arg(QLatin1String(item.matrix), QLatin1String(item.range)),
-                                                      "-c:v", "libx264", "-qp", "0"}
-                                              << item.tags);
+    const QString movie =
+        make(item.name,
+             QStringList{"-f", "lavfi", "-i",
+                         QStringLiteral("color=c=0xCC3344:size=%1:rate=25:duration=0.2").arg(QLatin1String(item.size)),
+                         "-vf",
+                         QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p")
+                             .arg(QLatin1String(item.matrix), QLatin1String(item.range)),
+                         "-c:v", "libx264", "-qp", "0"}
+                 << item.tags);
     auto reader = VideoFrameReader::open(movie, {});
     ASSERT_TRUE(reader) << reader.error().description().toStdString();
     auto frame = (*reader)->next();
@@ -267,8 +268,8 @@ TEST_F(MediaReadersTest, VideoReaderRefusesAFileWhoseOnlyPictureIsCoverArt) {
 // ffmpeg's decode of `file` from `seconds` as mono float samples.
 std::vector<float> readersFfmpegSamples(const MediaFixtures& media, const QString& file, const QString& seconds,
                                         int rate, int channels) {
-  auto raw = media.ffmpeg({"-ss", seconds, "-i", file, "-f", "f32le", "-ac", QString::number(channels), "-ar",
-                           QString::number(rate), "-"});
+  auto raw = media.ffmpeg(
+      {"-ss", seconds, "-i", file, "-f", "f32le", "-ac", QString::number(channels), "-ar", QString::number(rate), "-"});
   EXPECT_TRUE(raw) << raw.error().toStdString();
   std::vector<float> samples(raw ? std::size_t(raw->size()) / sizeof(float) : 0);
   if (raw) std::memcpy(samples.data(), raw->constData(), samples.size() * sizeof(float));
@@ -333,16 +334,16 @@ TEST_F(MediaReadersTest, LossyAudioSeeksMatchAContinuousDecode) {
       ASSERT_TRUE(read && *read == block.size());
       const auto offset = std::size_t((target - start).convertedTo(48000).value);
       for (std::size_t index = 0; index < block.size(); ++index) {
-        ASSERT_NEAR(block[index], continuous[offset + index], 1e-4) << name.toStdString() << " at " << seconds
-                                                                    << " sample " << index;
+        ASSERT_NEAR(block[index], continuous[offset + index], 1e-4)
+            << name.toStdString() << " at " << seconds << " sample " << index;
       }
     }
   }
 }
 
 TEST_F(MediaReadersTest, AudioIsResampledAndMixedAndTheTailIsKept) {
-  const QString song = make("tone48.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1",
-                                           "-ac", "2"});
+  const QString song =
+      make("tone48.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-ac", "2"});
   AudioSampleReader::Options options;
   options.sampleRate = 44100;
   options.channels = 1;
