@@ -295,6 +295,10 @@ struct VideoFrameReader::State {
         if (!decoded) return std::unexpected(decoded.error());
         if (!*decoded) break;
         Decoded& candidate = **decoded;
+        if (candidate.time >= earliest && candidate.time <= latest) {
+          ahead.push_back(std::move(candidate));
+          return {};
+        }
         // Landed past the time: go further back, unless the time lies
         // before the stream's first frame anyway.
         if (first && candidate.time > time && seekTime && candidate.time > decoder.track.timeRange.start) {
@@ -302,10 +306,6 @@ struct VideoFrameReader::State {
           break;
         }
         first = false;
-        if (candidate.time >= earliest && candidate.time <= latest) {
-          ahead.push_back(std::move(candidate));
-          return {};
-        }
         if (candidate.time > time) {
           if (shown) ahead.push_back(std::move(*shown));
           ahead.push_back(std::move(candidate));
