@@ -216,6 +216,11 @@ TEST_F(MediaReadersTest, ImageGeneratorTurnsAQuarterTurnedMovieUprightAsFfmpegDo
   const QString coded = make("coded.mov", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
                                            "libx264", "-pix_fmt", "yuv420p"});
   const QString movie = make("turned.mov", {"-i", coded, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  auto described = media.ffprobeJSON(movie);
+  ASSERT_TRUE(described) << described.error().toStdString();
+  const nlohmann::json& sideData = (*described)["streams"][0].value("side_data_list", nlohmann::json::array());
+  ASSERT_FALSE(sideData.empty()) << "the fixture has no display matrix";
+  EXPECT_NE(sideData[0].value("rotation", 0), 0);
   MediaImageGenerator generator(movie);
   auto upright = generator.image(MediaTime::fromSeconds(0.4));
   ASSERT_TRUE(upright) << upright.error().description().toStdString();
