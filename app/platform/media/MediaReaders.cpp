@@ -397,7 +397,10 @@ struct AudioSampleReader::State {
   bool tailFlushed = false;
   std::int64_t spentBytes = 0;
 
-  ~State() { av().av_channel_layout_uninit(&inputLayout); }
+  // Only a layout that was set holds anything (and FFmpeg may not have loaded).
+  ~State() {
+    if (inputLayout.nb_channels > 0) av().av_channel_layout_uninit(&inputLayout);
+  }
 
   std::size_t pendingFrames() const { return (pending.size() - pendingOffset) / std::size_t(outputChannels); }
 
