@@ -1,6 +1,7 @@
 // The decoder against ffmpeg's own decode of the same files: frame times,
 // frame-accurate and sample-exact seeks, upright pictures, budgets.
 #include <QCoroTask>
+#include <QFile>
 
 #include <cmath>
 #include <cstring>
@@ -257,6 +258,43 @@ TEST_F(MediaReadersTest, ImageGeneratorTakesTheKeyframeWithinTolerance) {
   ASSERT_TRUE(loaded);
   // 1.5 s lies inside the frame that starts at 1.48 s.
   EXPECT_EQ(loaded->time, MediaTime::fromSeconds(1.48));
+}
+
+TEST_F(MediaReadersTest, DamagedFilesEndOrFailWithoutReadingPastTheirData) {
+  const QString movie = make("whole.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f",
+                                           "lavfi", "-i", "sine=duration=2", "-c:v", "libx264", "-c:a", "aac"});
+  QFile whole(movie);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QByteArray scrambled = bytes;
+  for (qsizetype index = scrambled.size() / 3; index < scrambled.size() / 3 + 4000; index += 7) scrambled[index] = 'x';
+  const QString truncated = writeFile("truncated.mkv", bytes.left(bytes.size() / 2));
+  const QString damaged = writeFile("damaged.mkv", scrambled);
+  for (const QString& path : {truncated, damaged}) {
+    auto video = VideoFrameReader::open(path, {});
+    ASSERT_TRUE(video) << path.toStdString();
+    int frames = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+      auto frame = (*video)->next();
+      if (!frame || !*frame) break;
+      ++frames;
+    }
+    EXPECT_GT(frames, 0) << path.toStdString();
+    EXPECT_LT(frames, 100) << path.toStdString();
+    // A seek into the damage may fail; it must only fail cleanly.
+    if (auto sought = (*video)->seek(MediaTime::fromSeconds(1.9)); sought) (void)(*video)->next();
+    auto audio = AudioSampleReader::open(path, {});
+    ASSERT_TRUE(audio) << path.toStdString();
+    std::vector<float> block(4096);
+    std::size_t total = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+      auto read = (*audio)->read(block);
+      if (!read || *read == 0) break;
+      total += *read;
+    }
+    EXPECT_GT(total, 0U) << path.toStdString();
+    EXPECT_LT(total, 2U * 44100U + 2048U) << path.toStdString();
+  }
 }
 
 TEST_F(MediaReadersTest, VideoReaderRefusesAFileWhoseOnlyPictureIsCoverArt) {
