@@ -25,12 +25,12 @@ struct VideoEditorOrientationImages {
   // origin at the frame's top left. A null or empty image, or a transform
   // that is not a finite affine one or maps the frame onto an empty
   // rectangle, gives black; a frame of the rectangle's size under the
-  // identity comes back as it is.
+  // identity comes back with its pixels untouched.
   static QImage upright(const QImage& image, const QTransform& sourceTransform, const QRect& renderRect);
 
   // Quarter turns clockwise as seen on screen, taken on their two lowest
   // bits (-1 is 3), then the mirroring left to right. No turn and no
-  // mirroring gives the image back as it is.
+  // mirroring gives the image back with its pixels untouched, uncropped.
   static QImage apply(const VideoEditorOrientation& orientation, const QImage& image, const QRect& renderRect);
 };
 

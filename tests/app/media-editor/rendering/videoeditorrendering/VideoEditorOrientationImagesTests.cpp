@@ -41,14 +41,15 @@ QRgb colourAt(const QImage& image, int x, int y) { return image.pixel(x, y) | 0x
 // top left, top right, bottom left, bottom right.
 std::array<QRgb, 4> quadrantColours(const QImage& image, QRectF area) {
   const auto at = [&](double fx, double fy) {
-    return colourAt(image, static_cast<int>(area.x() + fx * area.width()), static_cast<int>(area.y() + fy * area.height()));
+    const QPointF spot(area.x() + fx * area.width(), area.y() + fy * area.height());
+    return colourAt(image, static_cast<int>(spot.x()), static_cast<int>(spot.y()));
   };
   return {at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
-  return a.size() == b.size() &&
-         a.convertToFormat(QImage::Format_ARGB32_Premultiplied) == b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto format = QImage::Format_ARGB32_Premultiplied;
+  return a.size() == b.size() && a.convertToFormat(format) == b.convertToFormat(format);
 }
 
 bool isPlainBlack(const QImage& image) {
