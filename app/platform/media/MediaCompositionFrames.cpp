@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace Orvanta {
@@ -14,7 +15,8 @@ namespace {
 // the time) until the jump is about this long.
 const MediaTime framesForwardReadLimit{mediaTimescale, mediaTimescale};
 
-// One source file's stream, decoded forward as playback moves on.
+// One track's reader of one source file, decoded forward as playback moves
+// on; per track, so that two tracks showing one file never make each other seek.
 struct FramesSource {
   std::unique_ptr<VideoFrameReader> reader;
   // The last frame that starts at or before the time asked last.
@@ -66,10 +68,12 @@ struct MediaCompositionFrames::State {
   MediaTime frameDuration;
   // Every video track, bottom first: what plays without a video composition.
   MediaVideoCompositionInstruction allTracks;
-  std::map<std::pair<QString, int>, FramesSource> sources;
+  // By track id, path and stream.
+  std::map<std::tuple<int, QString, int>, FramesSource> sources;
 
   MediaTime gridTime(MediaTime time) const;
-  std::expected<std::optional<MediaVideoFrame>, MediaError> sourceFrame(const MediaCompositionSegment& segment,
+  std::expected<std::optional<MediaVideoFrame>, MediaError> sourceFrame(int trackID,
+                                                                        const MediaCompositionSegment& segment,
                                                                         MediaTime sourceTime,
                                                                         const std::atomic<bool>* cancelled);
 };
@@ -84,8 +88,8 @@ MediaTime MediaCompositionFrames::State::gridTime(MediaTime time) const {
 }
 
 std::expected<std::optional<MediaVideoFrame>, MediaError> MediaCompositionFrames::State::sourceFrame(
-    const MediaCompositionSegment& segment, MediaTime sourceTime, const std::atomic<bool>* cancelled) {
-  FramesSource& source = sources[{segment.sourcePath, segment.sourceStreamIndex}];
+    int trackID, const MediaCompositionSegment& segment, MediaTime sourceTime, const std::atomic<bool>* cancelled) {
+  FramesSource& source = sources[{trackID, segment.sourcePath, segment.sourceStreamIndex}];
   if (!source.reader) {
     VideoFrameReader::Options options;
     options.streamIndex = segment.sourceStreamIndex;
@@ -171,7 +175,7 @@ std::expected<MediaVideoFrame, MediaError> MediaCompositionFrames::frame(MediaTi
       const MediaCompositionSegment* segment = track ? track->segmentAt(grid) : nullptr;
       if (segment == nullptr) continue;
       if (framesCancelled(cancelled)) return std::unexpected(framesCancellation());
-      auto decoded = state.sourceFrame(*segment, segment->sourceTime(grid), cancelled);
+      auto decoded = state.sourceFrame(trackID, *segment, segment->sourceTime(grid), cancelled);
       if (!decoded) return std::unexpected(decoded.error());
       if (!*decoded) continue;
       request.sourceFrames[trackID] = MediaSourceFrame{(*decoded)->image, track->preferredTransform, (*decoded)->time};

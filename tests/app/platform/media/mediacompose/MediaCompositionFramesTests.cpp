@@ -114,7 +114,9 @@ TEST_F(MediaCompositionFramesTest, ShowsEachClipInItsTimeAndBlackInEmptyTime) {
   const std::vector<std::pair<double, FramesColour>> expected{
       {0, FramesColour::red},     {0.5, FramesColour::red},  {1.2, FramesColour::black},  {1.5, FramesColour::black},
       {1.52, FramesColour::blue},
-      {2.49, FramesColour::blue}, {0.9, FramesColour::red}, {2.0, FramesColour::blue},  {1.0, FramesColour::black}};
+      {2.49, FramesColour::blue}, {0.9, FramesColour::red}, {2.0, FramesColour::blue},  {1.0, FramesColour::black},
+      // The end and past it show the last frame.
+      {2.5, FramesColour::blue},  {9, FramesColour::blue}};
   for (const auto& [seconds, colour] : expected) {
     auto frame = frames.frame(framesSeconds(seconds));
     ASSERT_TRUE(frame) << seconds << ": " << frame.error().description().toStdString();

@@ -194,6 +194,24 @@ TEST_F(MediaMixdownReaderTest, FollowsVolumePointsAndRamps) {
   }
 }
 
+TEST_F(MediaMixdownReaderTest, SumsTheTracks) {
+  // The same tone on two tracks, the second at half volume and starting later.
+  MediaComposition composition = toneComposition({{mixRange(0, 2), 0}});
+  composition.addTrack(MediaTrackKind::audio, 2);
+  ASSERT_TRUE(composition.insertTimeRange(2, *tone_, tone_->firstTrack(MediaTrackKind::audio)->streamIndex,
+                                          mixRange(1, 1), mixSeconds(1)));
+  MediaAudioMix mix;
+  MediaAudioMixInput second;
+  second.trackID = 2;
+  second.volumePoints = {{MediaTime{}, 0.5f}};
+  mix.inputs.push_back(second);
+  MediaMixdownReader reader(composition, mix, {mixRate, 1, 1'024});
+  auto render = mixRenderAll(reader);
+  ASSERT_TRUE(render) << render.error().description().toStdString();
+  EXPECT_NEAR(render->rms(0.2, 0.8) / mixToneRMS, 1.0, 0.02);
+  EXPECT_NEAR(render->rms(1.2, 1.8) / mixToneRMS, 1.5, 0.03);
+}
+
 TEST_F(MediaMixdownReaderTest, DoubleSpeedRaisesThePitchWithVarispeedAndKeepsItWhenSpectral) {
   for (const auto& [algorithm, pitch] : std::vector<std::pair<MediaPitchAlgorithm, double>>{
            {MediaPitchAlgorithm::varispeed, 880}, {MediaPitchAlgorithm::spectral, 440}}) {
