@@ -88,7 +88,9 @@ struct MediaMixdownReader::State {
 
 void MediaMixdownReader::State::buildLanes() {
   const int rate = options.sampleRate;
-  for (const MediaCompositionTrack* track : composition.tracksOf(MediaTrackKind::audio)) {
+  const auto audioTracks = composition.tracksOf(MediaTrackKind::audio);
+  lanes.reserve(audioTracks.size());
+  for (const MediaCompositionTrack* track : audioTracks) {
     MixdownLane& lane = lanes.emplace_back();
     lane.track = track;
     if (const MediaAudioMixInput* input = mix.input(track->trackID)) lane.input = *input;
@@ -98,7 +100,8 @@ void MediaMixdownReader::State::buildLanes() {
       span.startFrame = mixdownFrameOf(segment.targetRange.start, rate);
       span.endFrame = mixdownFrameOf(segment.targetRange.end(), rate);
       if (span.endFrame <= span.startFrame) continue;
-      if (!segment.isEmpty()) {
+      // A segment with no source length has no sound to stretch: silence.
+      if (!segment.isEmpty() && segment.sourceRange.duration.value > 0) {
         span.segment = &segment;
         if (segment.sourceRange.duration != segment.targetRange.duration) {
           span.rate = segment.sourceRange.duration.seconds() / segment.targetRange.duration.seconds();
