@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/platform/media/MediaCompositionFrames.h"
-#include "app/support/MediaFixtures.h"
+#include "tests/app/platform/media/mediacompose/ComposeMedia.h"
 
 namespace {
 
@@ -61,13 +61,9 @@ class MediaCompositionFramesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     media_ = std::make_unique<OrvantaTest::MediaFixtures>();
     if (!media_->available()) return;
-    const auto clip = [](const QString& name, const QString& source) -> std::unique_ptr<MediaAsset> {
-      auto made = media_->make(name, {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-      EXPECT_TRUE(made) << made.error().toStdString();
-      if (!made) return nullptr;
-      auto probed = MediaAsset::probe(*made);
-      EXPECT_TRUE(probed) << probed.error().description().toStdString();
-      return probed ? std::make_unique<MediaAsset>(*probed) : nullptr;
+    const auto clip = [](const QString& name, const QString& source) {
+      return OrvantaTest::composeMadeAsset(*media_, name,
+                                           {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p"});
     };
     red_ = clip(QStringLiteral("red.mp4"), QStringLiteral("color=c=red:size=160x120:rate=25:duration=2"));
     blue_ = clip(QStringLiteral("blue.mp4"), QStringLiteral("color=c=blue:size=160x120:rate=25:duration=2"));

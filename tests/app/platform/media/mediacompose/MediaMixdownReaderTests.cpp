@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/platform/media/MediaMixdownReader.h"
-#include "app/support/MediaFixtures.h"
+#include "tests/app/platform/media/mediacompose/ComposeMedia.h"
 
 namespace {
 
@@ -101,19 +101,12 @@ class MediaMixdownReaderTest : public ::testing::Test {
   static void SetUpTestSuite() {
     media_ = std::make_unique<OrvantaTest::MediaFixtures>();
     if (!media_->available()) return;
-    auto tone = media_->make(QStringLiteral("tone.wav"),
-                             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4"});
-    ASSERT_TRUE(tone) << tone.error().toStdString();
-    auto probed = MediaAsset::probe(*tone);
-    ASSERT_TRUE(probed) << probed.error().description().toStdString();
-    tone_ = std::make_unique<MediaAsset>(*probed);
+    tone_ = OrvantaTest::composeMadeAsset(*media_, QStringLiteral("tone.wav"),
+                                          {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4"});
     // Seeded noise: no two places of it look alike, as they do in a tone.
-    auto noise = media_->make(QStringLiteral("noise.wav"),
-                              {"-f", "lavfi", "-i", "anoisesrc=duration=4:sample_rate=48000:amplitude=0.5:seed=7"});
-    ASSERT_TRUE(noise) << noise.error().toStdString();
-    auto probedNoise = MediaAsset::probe(*noise);
-    ASSERT_TRUE(probedNoise) << probedNoise.error().description().toStdString();
-    noise_ = std::make_unique<MediaAsset>(*probedNoise);
+    noise_ = OrvantaTest::composeMadeAsset(
+        *media_, QStringLiteral("noise.wav"),
+        {"-f", "lavfi", "-i", "anoisesrc=duration=4:sample_rate=48000:amplitude=0.5:seed=7"});
   }
   static void TearDownTestSuite() {
     tone_.reset();
