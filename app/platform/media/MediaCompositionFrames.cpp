@@ -79,12 +79,23 @@ struct MediaCompositionFrames::State {
 };
 
 MediaTime MediaCompositionFrames::State::gridTime(MediaTime time) const {
-  const std::int64_t step = frameDuration.value;
-  std::int64_t ticks = std::max<std::int64_t>(0, time.convertedTo(frameDuration.timescale).value);
+  // Whole frames that fit before `time`, rounded down exactly (a coarse
+  // frame timescale must not round a time up to the next frame).
+  const auto framesBefore = [this](MediaTime t) -> std::int64_t {
+    if (t.value <= 0 || t.timescale <= 0) return 0;
+    const __int128 numerator = static_cast<__int128>(t.value) * frameDuration.timescale;
+    const __int128 denominator = static_cast<__int128>(t.timescale) * frameDuration.value;
+    return static_cast<std::int64_t>(numerator / denominator);
+  };
+  std::int64_t index = framesBefore(time);
   // The end shows the last frame rather than nothing.
-  const std::int64_t end = composition.duration().convertedTo(frameDuration.timescale).value;
-  if (end > 0 && ticks >= end) ticks = end - 1;
-  return {ticks / step * step, frameDuration.timescale};
+  const MediaTime end = composition.duration();
+  if (end.value > 0 && time >= end) {
+    const std::int64_t whole = framesBefore(end);
+    const MediaTime wholeEnd{whole * frameDuration.value, frameDuration.timescale};
+    index = wholeEnd == end ? whole - 1 : whole;
+  }
+  return {std::max<std::int64_t>(0, index) * frameDuration.value, frameDuration.timescale};
 }
 
 std::expected<std::optional<MediaVideoFrame>, MediaError> MediaCompositionFrames::State::sourceFrame(

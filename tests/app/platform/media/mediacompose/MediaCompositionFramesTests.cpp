@@ -147,6 +147,14 @@ TEST_F(MediaCompositionFramesTest, SnapsToTheFrameGridAndTakesTheFrameShownAtThe
     const double shown = std::floor((0.5 + grid) / 0.04 + 1e-9) * 0.04;
     EXPECT_NEAR(seen.sourceFrames.at(1).sourceTime.seconds(), shown, 1e-3) << asked;
   }
+  // A frame duration over a coarse timescale still snaps down, never to the nearest frame.
+  video.frameDuration = MediaTime{1, 25};
+  MediaCompositionFrames coarse(composition, video);
+  for (const auto& [asked, grid] : std::vector<std::pair<double, std::int64_t>>{{0.03, 0}, {0.05, 1}, {0.079, 1}}) {
+    auto frame = coarse.frame(framesSeconds(asked));
+    ASSERT_TRUE(frame) << frame.error().description().toStdString();
+    EXPECT_EQ(frame->time, (MediaTime{grid, 25})) << asked;
+  }
 }
 
 TEST_F(MediaCompositionFramesTest, DefaultDrawingTurnsByTheTrackTransformAndFitsOnBlack) {
