@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_TRUE(c.insertTimeRange(1, b, 0, editRange(0, 1), editSeconds(3)));
                  },
                  {{"a", 0, 1, 0, 1}, {"", 1, 2}, {"b", 3, 1, 0, 1}}},
+        EditCase{"InsertIntoEmptyTimeSplitsIt",
+                 [](MediaComposition& c, const MediaAsset& a, const MediaAsset& b) {
+                   ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(0, 1), editSeconds(0)));
+                   ASSERT_TRUE(c.insertTimeRange(1, b, 0, editRange(0, 1), editSeconds(3)));
+                   ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(7, 1), editSeconds(2)));
+                 },
+                 {{"a", 0, 1, 0, 1}, {"", 1, 1}, {"a", 2, 1, 7, 1}, {"", 3, 1}, {"b", 4, 1, 0, 1}}},
         EditCase{"ScaleSplitsTheSegmentsCrossingItsEdges",
                  [](MediaComposition& c, const MediaAsset& a, const MediaAsset&) {
                    ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(0, 4), editSeconds(0)));
