@@ -254,6 +254,16 @@ TEST_F(MediaCompositionFramesTest, FailuresAndCancellationReachTheCaller) {
   EXPECT_TRUE(stopped.error().isCancellation());
   cancelled = false;
   EXPECT_TRUE(frames.frame(framesSeconds(0.5), &cancelled));
+
+  // A source gone since it was placed: its frames fail, empty time still draws.
+  MediaAsset gone = *red_;
+  gone.path = media_->path(QStringLiteral("gone.mp4"));
+  MediaComposition missing;
+  missing.addTrack(MediaTrackKind::video, 1);
+  place(missing, 1, gone, framesRange(0, 1), 1);
+  MediaCompositionFrames unreadable(missing, std::nullopt);
+  EXPECT_FALSE(unreadable.frame(framesSeconds(1.5)));
+  EXPECT_TRUE(unreadable.frame(framesSeconds(0.5)));
 }
 
 }  // namespace
