@@ -1,6 +1,8 @@
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/platform/media/MediaFileWriter.h"
@@ -24,6 +26,8 @@ struct RemuxedStream {
   // The cut's start and end in the input stream's time base.
   std::int64_t startTimestamp = 0;
   std::int64_t endTimestamp = INT64_MAX;
+  // Frames past the cut's end, written only if a frame before it follows.
+  std::vector<Packet> heldBack;
 };
 
 bool remuxerKeepsByDefault(const AVStream* stream) {
@@ -119,10 +123,11 @@ std::expected<void, MediaError> remuxerCopy(const QString& source, const QString
       stream->sawKeyframe = (packet->flags & AV_PKT_FLAG_KEY) != 0;
       keep = stream->sawKeyframe;
     }
+    bool holdBack = false;
     if (keep && options.cut) {
       const std::int64_t decodeTime = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
       const std::int64_t showTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : decodeTime;
-      // Video keeps what the frames before the end need to decode; sound,
+      // Video keeps what frames shown before the end need to decode; sound,
       // whose packets stand alone, drops what lies wholly outside the cut.
       if (stream->isVideo ? decodeTime >= stream->endTimestamp : showTime >= stream->endTimestamp) {
         stream->ended = true;
@@ -130,6 +135,14 @@ std::expected<void, MediaError> remuxerCopy(const QString& source, const QString
         keep = false;
       } else if (!stream->isVideo && showTime + packet->duration <= stream->startTimestamp) {
         keep = false;
+      } else if (showTime >= stream->endTimestamp) {
+        // Decoded before the end, shown after it: with no duration it adds
+        // nothing to the track's length, and it is kept only when a frame
+        // shown before the end follows it in decode order.
+        packet->duration = 0;
+        holdBack = true;
+      } else {
+        packet->duration = std::min<std::int64_t>(packet->duration, stream->endTimestamp - showTime);
       }
       if (keep) {
         if (packet->pts != AV_NOPTS_VALUE) packet->pts -= stream->startTimestamp;
@@ -143,6 +156,17 @@ std::expected<void, MediaError> remuxerCopy(const QString& source, const QString
     packet->stream_index = stream->output->index;
     packet->pos = -1;
     av().av_packet_rescale_ts(packet.get(), stream->input->time_base, stream->output->time_base);
+    if (holdBack) {
+      stream->heldBack.push_back(std::exchange(packet, makePacket()));
+      if (!packet) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+      continue;
+    }
+    for (Packet& held : stream->heldBack) {
+      if (const int written = av().av_interleaved_write_frame(output, held.get()); written < 0) {
+        return std::unexpected(ffmpegError(written));
+      }
+    }
+    stream->heldBack.clear();
     const int written = av().av_interleaved_write_frame(output, packet.get());
     if (written < 0) return std::unexpected(ffmpegError(written));
   }

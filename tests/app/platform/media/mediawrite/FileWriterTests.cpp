@@ -246,12 +246,9 @@ TEST(Remuxer, CutPlaysExactlyItsRange) {
 
   auto probe = media.ffprobeJSON(path);
   ASSERT_TRUE(probe);
-  // Frames decoded before the end and shown after it stretch the end by at
-  // most the encoder's reorder delay.
-  const double seconds = OrvantaTest::probedSeconds((*probe)["format"]);
-  EXPECT_GE(seconds, 1.5 - 0.034);
-  EXPECT_LE(seconds, 1.5 + 0.17);
-  EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "audio")), 1.5, 0.03);
+  EXPECT_NEAR(OrvantaTest::probedSeconds((*probe)["format"]), 1.5, 0.002);
+  EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "video")), 1.5, 0.002);
+  EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "audio")), 1.5, 0.002);
   // The lead-in from the keyframe at 1.0 s is in the file but hidden: the
   // first frame shown is the source's frame at 1.3 s.
   const auto pictures = [&media](const QString& file) {
@@ -265,7 +262,7 @@ TEST(Remuxer, CutPlaysExactlyItsRange) {
   const QStringList original = pictures(*source);
   const QStringList cutPictures = pictures(path);
   ASSERT_EQ(original.size(), 120);
-  ASSERT_GE(cutPictures.size(), 45);
+  ASSERT_EQ(cutPictures.size(), 45);
   EXPECT_EQ(cutPictures.first(), original[39]);
   EXPECT_EQ(cutPictures[44], original[83]);
 }
