@@ -13,6 +13,9 @@
 using namespace Orvanta;
 using OrvantaTest::MediaFixtures;
 
+// libx265 3.5 keeps one block of its own past closing its encoder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace {
 
 constexpr MediaTime exportTestFrame{20'000, mediaTimescale};
