@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "app/platform/media/MediaHandles.h"
 #include "app/platform/media/MediaInput.h"
@@ -106,7 +108,7 @@ struct WriterVideoTrack {
   MediaVideoEncoding encoding;
   CodecContext encoder;
   AVStream* stream = nullptr;
-  Scaler scaler;
+  std::vector<Scaler> scalers;
   Frame frame;
   std::optional<std::int64_t> lastPts;
   // Each frame's display time, known once the next frame (or the end) is;
@@ -272,6 +274,50 @@ std::expected<WriterAudioTrack, MediaError> writerOpenAudio(AVFormatContext* out
   track.frame = makeFrame();
   if (!track.frame) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
   return track;
+}
+
+// Bands of rows converted at once, each by its own scaler: one scaler on a
+// 1080p picture is slower than the encoder it feeds.
+int writerBandCount(int height) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return height < 128 ? 1 : std::clamp(cores / 2, 1, 8);
+}
+
+std::expected<void, MediaError> writerConvert(WriterVideoTrack& track, const QImage& source, AVFrame* frame) {
+  const int width = source.width();
+  const int height = source.height();
+  const int bands = writerBandCount(height);
+  // Even band heights keep each band's chroma rows its own.
+  const int bandHeight = (height / bands + 1) / 2 * 2;
+  if (track.scalers.size() != static_cast<std::size_t>(bands)) track.scalers.resize(static_cast<std::size_t>(bands));
+  const int* coefficients = swscale().sws_getCoefficients(track.encoding.bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+  std::vector<std::pair<int, int>> rows;
+  for (int band = 0; band < bands; ++band) {
+    const int top = band * bandHeight;
+    const int rowCount = band == bands - 1 ? height - top : std::min(bandHeight, height - top);
+    if (rowCount <= 0) break;
+    Scaler& scaler = track.scalers[static_cast<std::size_t>(band)];
+    scaler.reset(swscale().sws_getCachedContext(scaler.release(), width, rowCount, AV_PIX_FMT_BGRA, width, rowCount,
+                                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler) return std::unexpected(writerUnsupported(QStringLiteral("picture conversion")));
+    swscale().sws_setColorspaceDetails(scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    rows.emplace_back(top, rowCount);
+  }
+  const auto convertBand = [&](std::size_t band) {
+    const auto [top, rowCount] = rows[band];
+    const std::uint8_t* planes[4] = {source.constScanLine(top), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
+    std::uint8_t* destination[4] = {frame->data[0] + static_cast<std::ptrdiff_t>(top) * frame->linesize[0],
+                                    frame->data[1] + static_cast<std::ptrdiff_t>(top / 2) * frame->linesize[1],
+                                    frame->data[2] + static_cast<std::ptrdiff_t>(top / 2) * frame->linesize[2], nullptr};
+    swscale().sws_scale(track.scalers[band].get(), planes, strides, 0, rowCount, destination, frame->linesize);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t band = 1; band < rows.size(); ++band) helpers.emplace_back(convertBand, band);
+    convertBand(0);
+  }
+  return {};
 }
 
 }  // namespace
@@ -441,17 +487,10 @@ std::expected<void, MediaError> MediaFileWriter::appendVideo(const QImage& pictu
     source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   const QSize size = track.encoding.size;
-  track.scaler.reset(swscale().sws_getCachedContext(track.scaler.release(), source.width(), source.height(),
-                                                    AV_PIX_FMT_BGRA, size.width(), size.height(), AV_PIX_FMT_YUV420P,
-                                                    SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!track.scaler) return state.fail(writerUnsupported(QStringLiteral("picture conversion")));
-  const int* coefficients = swscale().sws_getCoefficients(track.encoding.bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-  swscale().sws_setColorspaceDetails(track.scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+  if (source.size() != size) source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   AVFrame* frame = track.frame.get();
   if (const int writable = av().av_frame_make_writable(frame); writable < 0) return state.fail(ffmpegError(writable));
-  const std::uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
-  swscale().sws_scale(track.scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+  if (auto converted = writerConvert(track, source, frame); !converted) return state.fail(converted.error());
   frame->pts = pts;
   if (track.lastPts) track.durations[*track.lastPts] = pts - *track.lastPts;
   track.lastPts = pts;
