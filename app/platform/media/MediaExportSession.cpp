@@ -4,6 +4,9 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cmath>
 #include <vector>
 
@@ -98,6 +101,58 @@ std::expected<ExportPassthroughSource, MediaError> exportPassthroughSource(const
   if (source.path.isEmpty()) return unsupported("nothing to export");
   return source;
 }
+
+// Composes the next few frames on a thread of its own while the caller
+// encodes, so decoding and drawing overlap with the encoder's feeding.
+class ExportFramePrefetch {
+ public:
+  ExportFramePrefetch(MediaCompositionFrames& frames, MediaTime start, MediaTime step, std::int64_t count,
+                      const std::atomic<bool>& cancelled)
+      : worker_([this, &frames, start, step, count, &cancelled] {
+          for (std::int64_t index = 0; index < count; ++index) {
+            {
+              std::unique_lock lock(mutex_);
+              changed_.wait(lock, [this] { return stopping_ || ready_.size() < depth; });
+              if (stopping_) return;
+            }
+            auto frame = frames.frame(start + MediaTime{step.value * index, step.timescale}, &cancelled);
+            const bool failed = !frame;
+            {
+              std::lock_guard lock(mutex_);
+              ready_.push_back(std::move(frame));
+            }
+            changed_.notify_all();
+            if (failed || cancelled.load()) return;
+          }
+        }) {}
+
+  ~ExportFramePrefetch() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  std::expected<MediaVideoFrame, MediaError> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty(); });
+    auto frame = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return frame;
+  }
+
+ private:
+  static constexpr std::size_t depth = 3;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::expected<MediaVideoFrame, MediaError>> ready_;
+  bool stopping_ = false;
+  // Last, so it starts after the members it uses and is joined before they go.
+  std::jthread worker_;
+};
 
 }  // namespace
 
@@ -240,11 +295,12 @@ struct MediaExportSession::State {
       const MediaTime step = frames->frameDuration();
       const std::int64_t frameCount = std::max<std::int64_t>(
           1, static_cast<std::int64_t>(std::ceil(range.duration.seconds() / step.seconds() - 1e-9)));
+      ExportFramePrefetch prefetch(*frames, range.start, step, frameCount, cancelled);
       for (std::int64_t index = 0; index < frameCount; ++index) {
         if (cancelled.load()) return stopped();
-        const MediaTime offset{step.value * index, step.timescale};
-        auto frame = frames->frame(range.start + offset, &cancelled);
+        auto frame = prefetch.next();
         if (!frame) return cancelled.load() ? stopped() : std::unexpected(frame.error());
+        const MediaTime offset{step.value * index, step.timescale};
         if (auto appended = writer.appendVideo(frame->image, offset); !appended) return appended;
         const MediaTime next{step.value * (index + 1), step.timescale};
         if (auto written = writeSound(static_cast<std::int64_t>(std::llround(next.seconds() * exportSampleRate)));
