@@ -159,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"passthrough", MediaExportPreset::passthrough, MediaContainer::mp4, "h264", "avc1", "aac"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Part of the composition, encoded and copied: both last the range.
+TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const MediaTimeRange part{MediaTime::fromSeconds(0.5), MediaTime::fromSeconds(1.0)};
+  for (const MediaExportPreset preset : {MediaExportPreset::video720p, MediaExportPreset::passthrough}) {
+    const QString name = preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : QStringLiteral("part.mp4");
+    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{},
+                                 {.outputPath = media.path(name), .preset = preset, .timeRange = part});
+    auto result = exporting.run();
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+    auto probe = media.ffprobeJSON(media.path(name));
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "video")), 1.0, 1.0 / 30) << name.toStdString();
+    EXPECT_NEAR(OrvantaTest::probedSeconds((*probe)["format"]), 1.0, 0.03) << name.toStdString();
+  }
+}
+
 TEST_F(ExportSessionTest, PassthroughNeedsOneRangePerTrack) {
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   composition.scaleTimeRange({MediaTime{0, mediaTimescale}, MediaTime::fromSeconds(1.0)}, MediaTime::fromSeconds(2.0));
