@@ -67,10 +67,11 @@ TEST(ExportPresets, EncodingsPerPreset) {
 }
 
 // A 2 s source of pictures and a tone, placed whole on one video and one audio track.
-class ExportSessionTest : public ::testing::Test {
+class ExportSessionTest : public OrvantaTest::MediaFixtureTest {
  protected:
   void SetUp() override {
-    if (!media.available()) return;
+    MediaFixtureTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     auto made = media.make(QStringLiteral("source.mp4"),
                            {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
@@ -94,7 +95,6 @@ class ExportSessionTest : public ::testing::Test {
                               {.outputPath = media.path(name), .container = container, .preset = preset});
   }
 
-  MediaFixtures media;
   QString source;
   MediaComposition composition;
 };
@@ -111,7 +111,6 @@ struct ExportCase {
 class ExportPresetFiles : public ExportSessionTest, public ::testing::WithParamInterface<ExportCase> {};
 
 TEST_P(ExportPresetFiles, WritesWhatFFprobeReadsBack) {
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const ExportCase& test = GetParam();
   const QString name = QStringLiteral("export-%1.%2").arg(QString::fromLatin1(test.name),
                                                           test.container == MediaContainer::ipod ? "m4a" : "mp4");
@@ -161,7 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Part of the composition, encoded and copied: both last the range.
 TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const MediaTimeRange part{MediaTime::fromSeconds(0.5), MediaTime::fromSeconds(1.0)};
   for (const MediaExportPreset preset : {MediaExportPreset::video720p, MediaExportPreset::passthrough}) {
     const QString name = preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : QStringLiteral("part.mp4");
@@ -177,7 +175,6 @@ TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
 }
 
 TEST_F(ExportSessionTest, PassthroughNeedsOneRangePerTrack) {
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   composition.scaleTimeRange({MediaTime{0, mediaTimescale}, MediaTime::fromSeconds(1.0)}, MediaTime::fromSeconds(2.0));
   MediaExportSession exporting = session(MediaExportPreset::passthrough, QStringLiteral("copy.mp4"));
   auto result = exporting.run();
@@ -189,7 +186,6 @@ TEST_F(ExportSessionTest, PassthroughNeedsOneRangePerTrack) {
 }
 
 TEST_F(ExportSessionTest, RefusesToWriteOverItsOwnSource) {
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   MediaExportSession exporting = session(MediaExportPreset::video720p, QStringLiteral("source.mp4"));
   auto result = exporting.run();
   ASSERT_FALSE(result);
@@ -200,7 +196,6 @@ TEST_F(ExportSessionTest, RefusesToWriteOverItsOwnSource) {
 // Cancelled before it runs, and while it writes: status cancelled, no file,
 // no partial file.
 TEST_F(ExportSessionTest, CancelledExportLeavesNoFile) {
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const QStringList before = OrvantaTest::filesIn(media.folder());
   {
     MediaExportSession exporting = session(MediaExportPreset::video1080p, QStringLiteral("early.mp4"));

@@ -68,11 +68,10 @@ struct ContainerCase {
   const char* audioCodec;
 };
 
-class WriterContainers : public ::testing::TestWithParam<ContainerCase> {};
+class WriterTest : public OrvantaTest::MediaFixtureTest {};
+class WriterContainers : public OrvantaTest::MediaFixtureTest, public ::testing::WithParamInterface<ContainerCase> {};
 
 TEST_P(WriterContainers, WritesWhatFFprobeReadsBack) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const ContainerCase& test = GetParam();
   MediaFileWriter::Options options;
   options.container = test.container;
@@ -119,9 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "pcm_s16le"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FileWriter, WithoutFastStartTheIndexFollowsTheMedia) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, FileWriterWithoutFastStartTheIndexFollowsTheMedia) {
   MediaFileWriter::Options options;
   options.container = MediaContainer::mp4;
   options.video = smallVideo();
@@ -134,9 +131,7 @@ TEST(FileWriter, WithoutFastStartTheIndexFollowsTheMedia) {
   EXPECT_GT(OrvantaTest::boxIndex(boxes, "moov"), OrvantaTest::boxIndex(boxes, "mdat"));
 }
 
-TEST(FileWriter, RefusesWhatTheBuildOrContainerCannotMake) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, FileWriterRefusesWhatTheBuildOrContainerCannotMake) {
   struct Refusal {
     MediaContainer container;
     QString videoEncoder;
@@ -167,9 +162,7 @@ TEST(FileWriter, RefusesWhatTheBuildOrContainerCannotMake) {
 }
 
 // Cancelled, or dropped before finish: nothing stays, not even the partial file.
-TEST(FileWriter, CancelOrDestroyBeforeFinishRemovesTheFile) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, FileWriterCancelOrDestroyBeforeFinishRemovesTheFile) {
   MediaFileWriter::Options options;
   options.video = smallVideo();
   options.audio = MediaAudioEncoding{};
@@ -193,9 +186,7 @@ TEST(FileWriter, CancelOrDestroyBeforeFinishRemovesTheFile) {
   }
 }
 
-TEST(FileWriter, TimesMustIncrease) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, FileWriterTimesMustIncrease) {
   MediaFileWriter::Options options;
   options.video = smallVideo();
   auto writer = MediaFileWriter::create(media.path(QStringLiteral("times.mov")), options);
@@ -205,9 +196,7 @@ TEST(FileWriter, TimesMustIncrease) {
 }
 
 // A 90° turn written as the display matrix, read back by the probe, and kept by a remux.
-TEST(FileWriter, DisplayMatrixSurvivesWritingAndRemuxing) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, FileWriterDisplayMatrixSurvivesWritingAndRemuxing) {
   const QTransform turned = QTransform(0, 1, -1, 0, 0, 0) * QTransform::fromTranslate(48, 0);
   MediaFileWriter::Options options;
   options.video = smallVideo();
@@ -231,9 +220,7 @@ TEST(FileWriter, DisplayMatrixSurvivesWritingAndRemuxing) {
 }
 
 // A cut from 1.3 s for 1.5 s of a 4 s movie with B-frames and sound.
-TEST(Remuxer, CutPlaysExactlyItsRange) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, RemuxerCutPlaysExactlyItsRange) {
   auto source = media.make(QStringLiteral("source.mp4"),
                            {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=4", "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2",
@@ -251,7 +238,7 @@ TEST(Remuxer, CutPlaysExactlyItsRange) {
   EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "audio")), 1.5, 0.002);
   // The lead-in from the keyframe at 1.0 s is in the file but hidden: the
   // first frame shown is the source's frame at 1.3 s.
-  const auto pictures = [&media](const QString& file) {
+  const auto pictures = [this](const QString& file) {
     auto lines = media.ffmpeg({"-i", file, "-map", "0:v", "-f", "framemd5", "-"});
     QStringList digests;
     for (const QByteArray& line : lines.value_or(QByteArray()).split('\n')) {
@@ -267,18 +254,12 @@ TEST(Remuxer, CutPlaysExactlyItsRange) {
   EXPECT_EQ(cutPictures[44], original[83]);
 }
 
-TEST(Remuxer, FailureOrCancelLeavesNoOutput) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(WriterTest, RemuxerFailureOrCancelLeavesNoOutput) {
   auto source = media.make(QStringLiteral("source.mov"),
                            {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-c:v", "libx264",
                             "-preset", "ultrafast"});
   ASSERT_TRUE(source);
-  const QString notMedia = media.path(QStringLiteral("words.mov"));
-  QFile words(notMedia);
-  ASSERT_TRUE(words.open(QIODevice::WriteOnly));
-  words.write("no media here");
-  words.close();
+  const QString notMedia = writeFile(QStringLiteral("words.mov"), "no media here");
   const QStringList before = OrvantaTest::filesIn(media.folder());
 
   EXPECT_FALSE(MediaRemuxer::remux(notMedia, media.path(QStringLiteral("a.mov")), {}));

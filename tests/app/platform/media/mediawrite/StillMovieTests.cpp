@@ -24,7 +24,8 @@ struct StillSizeCase {
   QSize frame;
 };
 
-class StillMovieSizes : public ::testing::TestWithParam<StillSizeCase> {};
+class StillMovieTest : public OrvantaTest::MediaFixtureTest {};
+class StillMovieSizes : public OrvantaTest::MediaFixtureTest, public ::testing::WithParamInterface<StillSizeCase> {};
 
 // The frame rule on its own, for the sizes a decoded picture can have.
 TEST(StillMovieFrameSize, FitsEvenNeverEnlarged) {
@@ -46,8 +47,6 @@ QString writePicture(const MediaFixtures& media, const QString& name, QSize size
 
 // Each movie: one H.264 frame, exactly five seconds, BT.709 tags, a UUID name.
 TEST_P(StillMovieSizes, WritesOneFiveSecondFrame) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const StillSizeCase size = GetParam();
   const QString picture = writePicture(media, QStringLiteral("picture.jpg"), size.picture, "JPEG");
   ASSERT_FALSE(picture.isEmpty());
@@ -100,9 +99,7 @@ QByteArray withExifOrientation(QByteArray jpeg, std::uint16_t orientation) {
   return jpeg.insert(2, segment);
 }
 
-TEST(StillMovie, TurnsAnExifRotatedPictureUpright) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(StillMovieTest, TurnsAnExifRotatedPictureUpright) {
   // Stored 200 wide: red on the left, blue on the right. Upright it stands
   // 100 × 200 with red on top.
   QImage stored(200, 100, QImage::Format_RGB32);
@@ -117,11 +114,7 @@ TEST(StillMovie, TurnsAnExifRotatedPictureUpright) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(stored.save(&buffer, "JPEG", 95));
   }
-  const QString picture = media.path(QStringLiteral("turned.jpg"));
-  QFile file(picture);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(withExifOrientation(jpeg, 6));
-  file.close();
+  const QString picture = writeFile(QStringLiteral("turned.jpg"), withExifOrientation(jpeg, 6));
 
   auto movie = renderOffMain(picture, media.path(QStringLiteral("movies")));
   ASSERT_TRUE(movie) << movie.error().description().toStdString();
@@ -135,14 +128,8 @@ TEST(StillMovie, TurnsAnExifRotatedPictureUpright) {
   EXPECT_LT(bottom.red(), 80);
 }
 
-TEST(StillMovie, RefusesWhatIsNoPictureAndWritesNothing) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  const QString notPicture = media.path(QStringLiteral("notes.jpg"));
-  QFile file(notPicture);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("these are words, not pixels\n");
-  file.close();
+TEST_F(StillMovieTest, RefusesWhatIsNoPictureAndWritesNothing) {
+  const QString notPicture = writeFile(QStringLiteral("notes.jpg"), "these are words, not pixels\n");
   const QString folder = media.path(QStringLiteral("movies"));
   QDir().mkpath(folder);
 
@@ -152,13 +139,9 @@ TEST(StillMovie, RefusesWhatIsNoPictureAndWritesNothing) {
   EXPECT_TRUE(OrvantaTest::filesIn(folder).isEmpty());
 }
 
-TEST(StillMovie, AFolderThatCannotBeMadeIsAFileSystemError) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(StillMovieTest, AFolderThatCannotBeMadeIsAFileSystemError) {
   const QString picture = writePicture(media, QStringLiteral("picture.png"), QSize(8, 8), "PNG");
-  QFile blocker(media.path(QStringLiteral("blocker")));
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
+  writeFile(QStringLiteral("blocker"), {});
 
   auto movie = renderOffMain(picture, media.path(QStringLiteral("blocker/movies")));
   ASSERT_FALSE(movie);
@@ -168,9 +151,7 @@ TEST(StillMovie, AFolderThatCannotBeMadeIsAFileSystemError) {
 
 // Cancelled before it starts, from the asynchronous form: the caller hears
 // `cancelled` on its own thread and no movie is left.
-TEST(StillMovie, CancelledRenderLeavesNoFile) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(StillMovieTest, CancelledRenderLeavesNoFile) {
   const QString picture = writePicture(media, QStringLiteral("picture.png"), QSize(64, 48), "PNG");
   const QString folder = media.path(QStringLiteral("movies"));
   QDir().mkpath(folder);
@@ -183,9 +164,7 @@ TEST(StillMovie, CancelledRenderLeavesNoFile) {
   EXPECT_TRUE(OrvantaTest::filesIn(folder).isEmpty());
 }
 
-TEST(StillMovie, RendersOnAWorkerAndResumesWithTheMovie) {
-  MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+TEST_F(StillMovieTest, RendersOnAWorkerAndResumesWithTheMovie) {
   const QString picture = writePicture(media, QStringLiteral("picture.png"), QSize(64, 48), "PNG");
   auto movie = QCoro::waitFor(renderStillMovie(picture, media.path(QStringLiteral("movies"))));
   ASSERT_TRUE(movie) << movie.error().description().toStdString();
