@@ -76,9 +76,11 @@ void BM_Export1080p(benchmark::State& state) {
   double ffmpegSeconds = 0;
   for (auto _ : state) {
     const QString engineOutput = folder.filePath(QStringLiteral("engine.mp4"));
-    MediaExportSession session(composition, std::nullopt, MediaAudioMix{},
-                               {.outputPath = engineOutput, .container = MediaContainer::mp4,
-                                .preset = MediaExportPreset::video1080p});
+    MediaExportSession::Options options;
+    options.outputPath = engineOutput;
+    options.container = MediaContainer::mp4;
+    options.preset = MediaExportPreset::video1080p;
+    MediaExportSession session(composition, std::nullopt, MediaAudioMix{}, options);
     const auto engineStart = std::chrono::steady_clock::now();
     auto exported = session.run();
     engineSeconds = exportBenchElapsed(engineStart);

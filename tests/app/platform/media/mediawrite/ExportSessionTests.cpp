@@ -91,8 +91,16 @@ class ExportSessionTest : public OrvantaTest::MediaFixtureTest {
 
   MediaExportSession session(MediaExportPreset preset, const QString& name,
                              MediaContainer container = MediaContainer::mp4) {
-    return MediaExportSession(composition, std::nullopt, MediaAudioMix{},
-                              {.outputPath = media.path(name), .container = container, .preset = preset});
+    return MediaExportSession(composition, std::nullopt, MediaAudioMix{}, options(preset, name, container));
+  }
+
+  MediaExportSession::Options options(MediaExportPreset preset, const QString& name,
+                                      MediaContainer container = MediaContainer::mp4) {
+    MediaExportSession::Options options;
+    options.outputPath = media.path(name);
+    options.container = container;
+    options.preset = preset;
+    return options;
   }
 
   QString source;
@@ -163,8 +171,9 @@ TEST_F(ExportSessionTest, WritesOnlyTheTimeRange) {
   const MediaTimeRange part{MediaTime::fromSeconds(0.5), MediaTime::fromSeconds(1.0)};
   for (const MediaExportPreset preset : {MediaExportPreset::video720p, MediaExportPreset::passthrough}) {
     const QString name = preset == MediaExportPreset::passthrough ? QStringLiteral("copy.mp4") : QStringLiteral("part.mp4");
-    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{},
-                                 {.outputPath = media.path(name), .preset = preset, .timeRange = part});
+    MediaExportSession::Options partOptions = options(preset, name);
+    partOptions.timeRange = part;
+    MediaExportSession exporting(composition, std::nullopt, MediaAudioMix{}, partOptions);
     auto result = exporting.run();
     ASSERT_TRUE(result) << result.error().description().toStdString();
     auto probe = media.ffprobeJSON(media.path(name));

@@ -207,7 +207,9 @@ TEST_F(WriterTest, FileWriterDisplayMatrixSurvivesWritingAndRemuxing) {
   ASSERT_TRUE(writeSecond(**writer, options));
 
   const QString copy = media.path(QStringLiteral("copy.mp4"));
-  auto remuxed = MediaRemuxer::remux(path, copy, {.container = MediaContainer::mp4});
+  MediaRemuxer::Options copying;
+  copying.container = MediaContainer::mp4;
+  auto remuxed = MediaRemuxer::remux(path, copy, copying);
   ASSERT_TRUE(remuxed) << remuxed.error().description().toStdString();
   for (const QString& file : {path, copy}) {
     auto asset = MediaAsset::probe(file);
@@ -228,7 +230,9 @@ TEST_F(WriterTest, RemuxerCutPlaysExactlyItsRange) {
   ASSERT_TRUE(source) << source.error().toStdString();
   const MediaTimeRange cut{MediaTime::fromSeconds(1.3), MediaTime::fromSeconds(1.5)};
   const QString path = media.path(QStringLiteral("cut.mov"));
-  auto remuxed = MediaRemuxer::remux(*source, path, {.container = MediaContainer::mov, .cut = cut});
+  MediaRemuxer::Options cutting;
+  cutting.cut = cut;
+  auto remuxed = MediaRemuxer::remux(*source, path, cutting);
   ASSERT_TRUE(remuxed) << remuxed.error().description().toStdString();
 
   auto probe = media.ffprobeJSON(path);
