@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,27 @@ TEST_F(StillMovieTest, TurnsAnExifRotatedPictureUpright) {
   EXPECT_LT(top.blue(), 80);
   EXPECT_GT(bottom.blue(), 180);
   EXPECT_LT(bottom.red(), 80);
+}
+
+// Qt reads no HEIC here; libheif does. ImageMagick (installed by the setup) makes one.
+TEST_F(StillMovieTest, ReadsHeicThroughLibheif) {
+  const QString convert = QStringLiteral("/usr/bin/convert");
+  const QString picture = media.path(QStringLiteral("halves.heic"));
+  QProcess making;
+  making.start(convert, {"-size", "64x64", "xc:red", "-size", "64x64", "xc:blue", "+append", "-quality", "95", picture});
+  if (!making.waitForStarted(10'000)) {
+    if (OrvantaTest::runsInCI()) FAIL() << "ImageMagick is needed under CI";
+    GTEST_SKIP() << "ImageMagick is not installed";
+  }
+  making.waitForFinished(60'000);
+  if (making.exitCode() != 0 || !QFileInfo::exists(picture)) GTEST_SKIP() << "ImageMagick cannot write HEIC here";
+
+  auto movie = renderOffMain(picture, media.path(QStringLiteral("movies")));
+  ASSERT_TRUE(movie) << movie.error().description().toStdString();
+  const QImage frame = OrvantaTest::firstFrame(media, *movie, QSize(128, 64));
+  ASSERT_FALSE(frame.isNull()) << "the movie is not 128 × 64";
+  EXPECT_GT(frame.pixelColor(20, 32).red(), 180);
+  EXPECT_GT(frame.pixelColor(108, 32).blue(), 180);
 }
 
 TEST_F(StillMovieTest, RefusesWhatIsNoPictureAndWritesNothing) {
