@@ -4,8 +4,9 @@
 // (m4a) or Core Audio Format (caf). Frames go in with their presentation
 // times; finish() flushes the encoders and closes the file.
 //
-// Owner: the caller. A writer that is destroyed or cancelled before
-// finish() succeeded removes its file.
+// Owner: the caller. The file is written under a hidden partial name beside
+// `path` and renamed over it once finish() succeeded; a writer destroyed or
+// cancelled before that removes it, so `path` never holds half a file.
 // Thread: one thread at a time, never the main thread (encoding blocks).
 // Failures: featureUnsupported for an encoder or size the build lacks or a
 // container that cannot hold the track; FFmpeg's error, with its text, for
@@ -95,8 +96,10 @@ class MediaFileWriter {
 
 // Copies streams of a file into another container without re-encoding,
 // keeping each video stream's display matrix. A cut keeps the packets from
-// the keyframe before its start and marks the start with an edit list, so
-// the result plays exactly the cut's range.
+// the keyframe before its start and marks the start with an edit list;
+// frames decoded before its end but shown after it are kept without
+// duration where a frame before the end needs them, so the result plays
+// exactly the cut's range.
 class MediaRemuxer {
  public:
   struct Options {

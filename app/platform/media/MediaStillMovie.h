@@ -11,6 +11,7 @@
 // the frame or the encoder cannot be made; the writer's error, else
 // fileWriteUnknown; cancelled once `stop` is requested. The movie file is
 // removed on every failure, the folder kept.
+#include <QSize>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -26,5 +27,7 @@ QCoro::Task<std::expected<QString, MediaError>> renderStillMovie(QString picture
                                                                  std::stop_token stop = {});
 std::expected<QString, MediaError> renderOffMain(const QString& picturePath, const QString& folder,
                                                  std::stop_token stop = {});
+// The movie's frame for an upright picture of `picture` pixels.
+QSize stillMovieFrameSize(QSize picture);
 
 }  // namespace Orvanta
