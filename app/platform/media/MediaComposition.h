@@ -7,6 +7,7 @@
 // a range. A plain value: copies are independent.
 //
 // Thread: any; a composition handed to a player or an export is copied.
+#include <QSize>
 #include <QString>
 #include <QTransform>
 
@@ -42,6 +43,9 @@ struct MediaCompositionTrack {
   QTransform preferredTransform;
   // The source's natural size for video tracks.
   QSize naturalSize;
+  // The source's frames per second for video tracks (0 when unknown); a
+  // composition shown without a video composition plays at this rate.
+  double nominalFrameRate = 0;
 
   // The segment playing at `time`, or null past the end or in empty time.
   const MediaCompositionSegment* segmentAt(MediaTime time) const;
@@ -59,16 +63,20 @@ class MediaComposition {
   std::vector<const MediaCompositionTrack*> tracksOf(MediaTrackKind kind) const;
 
   // Places `sourceRange` of the asset's stream at `at` on the track, pushing
-  // later content back; a gap before `at` becomes empty time. Fails with
-  // fileReadUnknown when the stream is not of the track's kind, and leaves
-  // the track as it was.
+  // later content back; a gap before `at` becomes empty time. Video tracks
+  // take the stream's transform, size and frame rate. Fails with
+  // fileReadUnknown when the track or stream is missing or the stream is
+  // not of the track's kind, and leaves the track as it was. An empty range
+  // inserts nothing.
   std::expected<void, MediaError> insertTimeRange(int trackID, const MediaAsset& asset, int streamIndex,
                                                   MediaTimeRange sourceRange, MediaTime at);
   // Inserts empty time on every track (or one) at range.start.
   void insertEmptyTimeRange(MediaTimeRange range, std::optional<int> trackID = std::nullopt);
   // Removes a range from every track (or one), pulling later content forward.
   void removeTimeRange(MediaTimeRange range, std::optional<int> trackID = std::nullopt);
-  // Stretches or squeezes what lies in `range` to `duration` (every track or one).
+  // Stretches or squeezes what lies in `range` to `duration` (every track or
+  // one); segments crossing its edges are split there first. A range or
+  // duration that is not above zero changes nothing.
   void scaleTimeRange(MediaTimeRange range, MediaTime duration, std::optional<int> trackID = std::nullopt);
 
   // The end of the longest track.
