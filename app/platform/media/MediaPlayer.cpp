@@ -93,6 +93,9 @@ struct MediaPlayer::State {
   std::mutex presentMutex;
   std::function<void(QImage)> presenter;
   QImage lastPresented;
+  // Cleared, under presentMutex, when playback pauses: a frame that fell
+  // due just before is not shown after pause() returned.
+  bool showsTimedFrames = false;
 
   std::thread mixThread;
   std::thread pictureThread;
@@ -166,6 +169,10 @@ struct MediaPlayer::State {
     if (playing == value) return;
     playing = value;
     ask([&](Request& r) { r.playing = value; });
+    {
+      std::lock_guard lock(presentMutex);
+      showsTimedFrames = value;
+    }
     output->setPlaying(value);
     if (value) {
       timeTimer.start();
@@ -206,8 +213,9 @@ struct MediaPlayer::State {
     }
   }
 
-  void present(const QImage& image) {
+  void present(const QImage& image, bool timed = false) {
     std::lock_guard lock(presentMutex);
+    if (timed && !showsTimedFrames) return;
     lastPresented = image;
     if (presenter) presenter(image);
   }
@@ -337,7 +345,7 @@ struct MediaPlayer::State {
         std::size_t due = 0;
         while (due < queue.size() && queue[due].time <= now) ++due;
         if (due > 0) {
-          present(queue[due - 1].image);
+          present(queue[due - 1].image, true);
           queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(due));
         }
         lock.lock();
