@@ -29,10 +29,12 @@ inline std::expected<QString, QString> makeColourCard(const MediaFixtures& media
                      "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
 }
 
-// Two seconds: a 2 ms click at 0, silence, then a 1 kHz tone from exactly 1.0 s.
-inline std::expected<QString, QString> makeClickThenTone(const MediaFixtures& media) {
+// Two seconds: a 100 ms marker at 0, silence, then a 1 kHz tone from
+// exactly 1.0 s. The marker is long since a null sink's monitor misses the
+// first few milliseconds of a stream that starts.
+inline std::expected<QString, QString> makeMarkerThenTone(const MediaFixtures& media) {
   return media.make("tone.wav", {"-f", "lavfi", "-i",
-                                 "aevalsrc=exprs=if(lt(t\\,0.002)\\,0.5\\,if(gte(t\\,1)\\,0.5*sin(2*PI*1000*(t-1))\\,0))"
+                                 "aevalsrc=exprs=if(lt(t\\,0.1)\\,0.5\\,if(gte(t\\,1)\\,0.5*sin(2*PI*1000*(t-1))\\,0))"
                                  ":s=48000:d=2",
                                  "-ac", "2", "-c:a", "pcm_f32le"});
 }
