@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/platform/media/MediaAssetDescription.h"
 #include "app/platform/media/MediaInput.h"
 
 namespace Orvanta {
@@ -94,10 +95,7 @@ const MediaTrack* MediaAsset::track(int streamIndex) const {
   return found == tracks.end() ? nullptr : &*found;
 }
 
-std::expected<MediaAsset, MediaError> MediaAsset::probe(const QString& path) {
-  auto input = openInput(path);
-  if (!input) return std::unexpected(input.error());
-  AVFormatContext* context = input->get();
+MediaAsset media::describeInput(AVFormatContext* context, const QString& path) {
   MediaAsset asset;
   asset.path = path;
   asset.formatName = QString::fromUtf8(context->iformat->name);
@@ -109,6 +107,12 @@ std::expected<MediaAsset, MediaError> MediaAsset::probe(const QString& path) {
     for (const MediaTrack& track : asset.tracks) asset.duration = std::max(asset.duration, track.timeRange.end());
   }
   return asset;
+}
+
+std::expected<MediaAsset, MediaError> MediaAsset::probe(const QString& path) {
+  auto input = openInput(path);
+  if (!input) return std::unexpected(input.error());
+  return describeInput(input->get(), path);
 }
 
 QCoro::Task<std::expected<MediaAsset, MediaError>> MediaAsset::load(QString path) {

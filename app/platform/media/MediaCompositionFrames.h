@@ -34,7 +34,7 @@ class MediaCompositionFrames {
   MediaTime frameDuration() const;
   MediaTime duration() const;
   // The frame shown at `time` (snapped down to the frame grid); `time` in
-  // the result is the grid time.
+  // the result is the grid time. The end and later times show the last frame.
   std::expected<MediaVideoFrame, MediaError> frame(MediaTime time, const std::atomic<bool>* cancelled = nullptr);
 
  private:

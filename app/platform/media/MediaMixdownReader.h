@@ -41,10 +41,13 @@ class MediaMixdownReader {
   int channels() const;
   // The composition's length; reads past it return 0 frames.
   MediaTime duration() const;
-  // Interleaved float frames; returns the frames written (fewer only at the end).
+  // Interleaved float frames; returns the frames written (fewer only at the
+  // end). Any length: taps get it in pieces of at most maximumFrames. Once a
+  // segment plays, reads allocate nothing.
   std::expected<std::size_t, MediaError> read(std::span<float> interleaved);
   // The next read starts at `time`; taps see startOfStream.
   std::expected<void, MediaError> seek(MediaTime time);
+  // Over the output rate as timescale, as are the times the taps get.
   MediaTime position() const;
 
  private:

@@ -59,6 +59,11 @@ class VideoFrameReader {
   // After it, next() returns the frame shown at `time` (the last one that
   // starts at or before it; the first frame for earlier times).
   std::expected<void, MediaError> seek(MediaTime time);
+  // As seek(time), but the first decoded frame that starts within
+  // [time - toleranceBefore, time + toleranceAfter] is taken as it comes.
+  std::expected<void, MediaError> seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter);
+  // For the frames converted from now on.
+  void setMaximumSize(QSize maximumSize);
 
  private:
   struct State;

@@ -9,6 +9,7 @@
 //   auto info = media.ffprobeJSON(*movie);
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -101,3 +102,29 @@ class MediaFixtures {
       GTEST_SKIP() << "ffmpeg or ffprobe is not installed";                            \
     }                                                                                  \
   } while (false)
+
+namespace OrvantaTest {
+
+// A test with its own fixture folder; skips (or fails under CI) without the
+// tools. make() and writeFile() flag a failure in the test and give the path.
+class MediaFixtureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ORVANTA_REQUIRE_MEDIA_TOOLS(media); }
+
+  QString make(const QString& fileName, const QStringList& arguments) {
+    auto made = media.make(fileName, arguments);
+    EXPECT_TRUE(made) << made.error().toStdString();
+    return made.value_or(QString());
+  }
+
+  QString writeFile(const QString& fileName, const QByteArray& bytes) {
+    QFile file(media.path(fileName));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.fileName().toStdString();
+    file.write(bytes);
+    return file.fileName();
+  }
+
+  MediaFixtures media;
+};
+
+}  // namespace OrvantaTest

@@ -54,6 +54,14 @@ std::string editDescribe(const std::vector<MediaCompositionSegment>& segments) {
   return text;
 }
 
+// A video track 1 and an audio track 2, both empty.
+MediaComposition editVideoAndAudio() {
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.addTrack(MediaTrackKind::audio, 2);
+  return composition;
+}
+
 struct EditCase {
   const char* name;
   std::function<void(MediaComposition&, const MediaAsset& a, const MediaAsset& b)> edit;
@@ -111,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_TRUE(c.insertTimeRange(1, b, 0, editRange(0, 1), editSeconds(3)));
                  },
                  {{"a", 0, 1, 0, 1}, {"", 1, 2}, {"b", 3, 1, 0, 1}}},
+        EditCase{"InsertIntoEmptyTimeSplitsIt",
+                 [](MediaComposition& c, const MediaAsset& a, const MediaAsset& b) {
+                   ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(0, 1), editSeconds(0)));
+                   ASSERT_TRUE(c.insertTimeRange(1, b, 0, editRange(0, 1), editSeconds(3)));
+                   ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(7, 1), editSeconds(2)));
+                 },
+                 {{"a", 0, 1, 0, 1}, {"", 1, 1}, {"a", 2, 1, 7, 1}, {"", 3, 1}, {"b", 4, 1, 0, 1}}},
         EditCase{"ScaleSplitsTheSegmentsCrossingItsEdges",
                  [](MediaComposition& c, const MediaAsset& a, const MediaAsset&) {
                    ASSERT_TRUE(c.insertTimeRange(1, a, 0, editRange(0, 4), editSeconds(0)));
@@ -171,9 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MediaComposition, RefusesAStreamOfTheWrongKindAndLeavesTheTrackAsItWas) {
   const MediaAsset a = editAsset(QStringLiteral("a"));
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.addTrack(MediaTrackKind::audio, 2);
+  MediaComposition composition = editVideoAndAudio();
   ASSERT_TRUE(composition.insertTimeRange(1, a, 0, editRange(0, 2), editSeconds(0)));
   const MediaComposition before = composition;
   for (const auto& [trackID, stream] : std::vector<std::pair<int, int>>{{1, 1}, {2, 0}, {1, 7}, {9, 0}}) {
@@ -186,9 +199,7 @@ TEST(MediaComposition, RefusesAStreamOfTheWrongKindAndLeavesTheTrackAsItWas) {
 
 TEST(MediaComposition, VideoTracksTakeTheSourceTransformAndSize) {
   const MediaAsset a = editAsset(QStringLiteral("a"));
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.addTrack(MediaTrackKind::audio, 2);
+  MediaComposition composition = editVideoAndAudio();
   ASSERT_TRUE(composition.insertTimeRange(1, a, 0, editRange(0, 1), editSeconds(0)));
   ASSERT_TRUE(composition.insertTimeRange(2, a, 1, editRange(0, 3), editSeconds(0)));
   EXPECT_EQ(composition.track(1)->preferredTransform, a.tracks[0].preferredTransform);
@@ -202,9 +213,7 @@ TEST(MediaComposition, VideoTracksTakeTheSourceTransformAndSize) {
 
 TEST(MediaComposition, EditsOfOneTrackLeaveTheOthers) {
   const MediaAsset a = editAsset(QStringLiteral("a"));
-  MediaComposition composition;
-  composition.addTrack(MediaTrackKind::video, 1);
-  composition.addTrack(MediaTrackKind::audio, 2);
+  MediaComposition composition = editVideoAndAudio();
   ASSERT_TRUE(composition.insertTimeRange(1, a, 0, editRange(0, 4), editSeconds(0)));
   ASSERT_TRUE(composition.insertTimeRange(2, a, 1, editRange(0, 4), editSeconds(0)));
   composition.removeTimeRange(editRange(0, 1), 2);

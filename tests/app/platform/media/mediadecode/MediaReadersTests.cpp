@@ -1,0 +1,278 @@
+// The decoder against ffmpeg's own decode of the same files: frame times,
+// frame-accurate and sample-exact seeks, upright pictures, budgets.
+#include <QCoroTask>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/media/MediaReaders.h"
+#include "app/support/MediaFixtures.h"
+
+namespace Orvanta {
+namespace {
+
+using OrvantaTest::MediaFixtures;
+
+class MediaReadersTest : public OrvantaTest::MediaFixtureTest {
+ protected:
+  // ffmpeg's own picture of `file` at `seconds` (its -ss keeps the first
+  // frame starting at or after the time), as BGRA bytes.
+  QByteArray ffmpegFrame(const QString& file, const QString& seconds) {
+    auto raw = media.ffmpeg({"-ss", seconds, "-i", file, "-frames:v", "1", "-sws_flags",
+                             "bicubic+accurate_rnd+full_chroma_int", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    EXPECT_TRUE(raw) << raw.error().toStdString();
+    return raw.value_or(QByteArray());
+  }
+};
+
+// Mean absolute difference per colour channel between a picture and raw BGRA
+// bytes of the same size; 255 when the sizes differ.
+double readersPictureDifference(const QImage& picture, const QByteArray& bgra) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  if (qsizetype(image.width()) * image.height() * 4 != bgra.size()) return 255;
+  double total = 0;
+  const auto* other = reinterpret_cast<const std::uint8_t*>(bgra.constData());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = image.constScanLine(y);
+    for (int x = 0; x < image.width() * 4; ++x) {
+      if (x % 4 == 3) continue;
+      total += std::abs(int(row[x]) - int(other[(qsizetype(y) * image.width() * 4) + x]));
+    }
+  }
+  return total / (double(image.width()) * image.height() * 3);
+}
+
+TEST_F(MediaReadersTest, FrameTimesFollowTheStreamsTimestampsAtNtscRate) {
+  const QString movie = make("ntsc.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  auto reader = VideoFrameReader::open(movie, {});
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  EXPECT_NEAR((*reader)->track().nominalFrameRate, 29.97, 0.01);
+  int count = 0;
+  while (true) {
+    auto frame = (*reader)->next();
+    ASSERT_TRUE(frame) << frame.error().description().toStdString();
+    if (!*frame) break;
+    // Exact: 1001/30000 s is 20020 ticks of 1/600000.
+    EXPECT_EQ((*frame)->time, (MediaTime{count * 20020LL, mediaTimescale})) << "frame " << count;
+    EXPECT_EQ((*frame)->duration, (MediaTime{20020, mediaTimescale}));
+    EXPECT_EQ((*frame)->image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ((*frame)->image.size(), QSize(160, 120));
+    ++count;
+  }
+  EXPECT_EQ(count, 30);
+}
+
+TEST_F(MediaReadersTest, SeekShowsTheFrameStartingAtOrBeforeTheTimeAsFfmpegDecodesIt) {
+  // Keyframes a second apart with B-frames, so a seek decodes forward.
+  const QString movie = make("gop.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-c:v",
+                                         "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-bf", "2"});
+  auto reader = VideoFrameReader::open(movie, {});
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  struct Case {
+    double seekSeconds;
+    QString frameStart;
+  };
+  // Half a frame past a frame's start still shows that frame; a time before
+  // the first frame shows the first.
+  for (const Case& item : {Case{1.24, "1.24"}, Case{1.26, "1.24"}, Case{2.9, "2.88"}, Case{0.5, "0.48"},
+                           Case{-1.0, "0"}, Case{0.0, "0"}}) {
+    ASSERT_TRUE((*reader)->seek(MediaTime::fromSeconds(item.seekSeconds)));
+    auto frame = (*reader)->next();
+    ASSERT_TRUE(frame && *frame) << item.seekSeconds;
+    EXPECT_EQ((*frame)->time, MediaTime::fromSeconds(item.frameStart.toDouble())) << item.seekSeconds;
+    const double same = readersPictureDifference((*frame)->image, ffmpegFrame(movie, item.frameStart));
+    const double neighbour = readersPictureDifference(
+        (*frame)->image, ffmpegFrame(movie, QString::number(item.frameStart.toDouble() + 0.04)));
+    EXPECT_LT(same, 0.5) << item.seekSeconds << " neighbour " << neighbour;
+    EXPECT_GT(neighbour, same + 1.0) << "the fixture's frames must differ, at " << item.seekSeconds;
+    // Reading on continues from the frame after it.
+    auto following = (*reader)->next();
+    ASSERT_TRUE(following && *following);
+    EXPECT_EQ((*following)->time, MediaTime::fromSeconds(item.frameStart.toDouble() + 0.04));
+  }
+}
+
+TEST_F(MediaReadersTest, StreamStartingLaterShowsItsFirstFrameForEarlierTimes) {
+  const QString movie = make("late.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                          "-c:v", "libx264", "-output_ts_offset", "2"});
+  auto reader = VideoFrameReader::open(movie, {});
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  EXPECT_EQ((*reader)->track().timeRange.start, MediaTime::fromSeconds(2));
+  auto first = (*reader)->next();
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->time, MediaTime::fromSeconds(2));
+  ASSERT_TRUE((*reader)->seek(MediaTime::fromSeconds(0.5)));
+  auto early = (*reader)->next();
+  ASSERT_TRUE(early && *early);
+  EXPECT_EQ((*early)->time, MediaTime::fromSeconds(2));
+  ASSERT_TRUE((*reader)->seek(MediaTime::fromSeconds(2.5)));
+  auto middle = (*reader)->next();
+  ASSERT_TRUE(middle && *middle);
+  EXPECT_EQ((*middle)->time, MediaTime::fromSeconds(2.48));
+}
+
+TEST_F(MediaReadersTest, FramesFitTheMaximumSizeAndTheBudgetStopsTheReader) {
+  const QString movie = make("wide.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v",
+                                          "libx264", "-pix_fmt", "yuv420p"});
+  VideoFrameReader::Options options;
+  options.maximumSize = QSize(100, 100);
+  options.decodedByteBudget = 100 * 56 * 4 * 3;
+  auto reader = VideoFrameReader::open(movie, options);
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  for (int index = 0; index < 3; ++index) {
+    auto frame = (*reader)->next();
+    ASSERT_TRUE(frame && *frame);
+    EXPECT_EQ((*frame)->image.size(), QSize(100, 56));
+  }
+  auto over = (*reader)->next();
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, MediaErrorKind::budgetExceeded);
+}
+
+TEST_F(MediaReadersTest, ImageGeneratorTurnsAQuarterTurnedMovieUprightAsFfmpegDoes) {
+  // ffmpeg 5.1 writes the rotation as a display matrix when it copies a stream.
+  const QString coded = make("coded.mov", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
+                                           "libx264", "-pix_fmt", "yuv420p"});
+  const QString movie = make("turned.mov", {"-i", coded, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  MediaImageGenerator generator(movie);
+  auto upright = generator.image(MediaTime::fromSeconds(0.4));
+  ASSERT_TRUE(upright) << upright.error().description().toStdString();
+  EXPECT_EQ(upright->time, MediaTime::fromSeconds(0.4));
+  ASSERT_EQ(upright->image.size(), QSize(240, 320));
+  // ffmpeg turns the picture by the same metadata when it decodes.
+  const QByteArray turned = ffmpegFrame(movie, "0.4");
+  EXPECT_LT(readersPictureDifference(upright->image, turned), 0.5);
+
+  MediaImageGenerator::Options small;
+  small.maximumSize = QSize(60, 60);
+  auto thumbnail = MediaImageGenerator(movie, small).image(MediaTime::fromSeconds(0.4));
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->image.size(), QSize(45, 60));
+
+  MediaImageGenerator::Options asCoded;
+  asCoded.appliesPreferredTransform = false;
+  auto sideways = MediaImageGenerator(movie, asCoded).image(MediaTime::fromSeconds(0.4));
+  ASSERT_TRUE(sideways);
+  EXPECT_EQ(sideways->image.size(), QSize(320, 240));
+}
+
+TEST_F(MediaReadersTest, ImageGeneratorTakesTheKeyframeWithinTolerance) {
+  const QString movie = make("keys.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v",
+                                          "libx264", "-g", "25", "-bf", "0"});
+  MediaImageGenerator::Options loose;
+  loose.toleranceBefore = MediaTime::fromSeconds(1);
+  loose.toleranceAfter = MediaTime::fromSeconds(1);
+  auto near = MediaImageGenerator(movie, loose).image(MediaTime::fromSeconds(1.5));
+  ASSERT_TRUE(near);
+  EXPECT_EQ(near->time, MediaTime::fromSeconds(1));
+  auto exact = MediaImageGenerator(movie).load(MediaTime::fromSeconds(1.5));
+  auto loaded = QCoro::waitFor(exact);
+  ASSERT_TRUE(loaded);
+  // 1.5 s lies inside the frame that starts at 1.48 s.
+  EXPECT_EQ(loaded->time, MediaTime::fromSeconds(1.48));
+}
+
+TEST_F(MediaReadersTest, VideoReaderRefusesAFileWhoseOnlyPictureIsCoverArt) {
+  const QString song = make("cover.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-f", "lavfi", "-i",
+                                          "color=c=red:size=64x64:duration=0.04", "-map", "0", "-map", "1", "-c:v",
+                                          "mjpeg", "-disposition:v", "attached_pic", "-id3v2_version", "3"});
+  auto reader = VideoFrameReader::open(song, {});
+  ASSERT_FALSE(reader);
+  EXPECT_EQ(reader.error().kind, MediaErrorKind::fileReadUnknown);
+  auto audio = AudioSampleReader::open(song, {});
+  ASSERT_TRUE(audio) << audio.error().description().toStdString();
+}
+
+// ffmpeg's decode of `file` from `seconds` as mono float samples.
+std::vector<float> readersFfmpegSamples(const MediaFixtures& media, const QString& file, const QString& seconds,
+                                        int rate, int channels) {
+  auto raw = media.ffmpeg({"-ss", seconds, "-i", file, "-f", "f32le", "-ac", QString::number(channels), "-ar",
+                           QString::number(rate), "-"});
+  EXPECT_TRUE(raw) << raw.error().toStdString();
+  std::vector<float> samples(raw ? std::size_t(raw->size()) / sizeof(float) : 0);
+  if (raw) std::memcpy(samples.data(), raw->constData(), samples.size() * sizeof(float));
+  return samples;
+}
+
+TEST_F(MediaReadersTest, AudioSeekIsSampleExactAgainstFfmpeg) {
+  for (const QString name : {"tone.wav", "tone.flac"}) {
+    const QString song = make(name, {"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=2", "-af",
+                                     "volume=0.5", "-ac", "2"});
+    auto reader = AudioSampleReader::open(song, {});
+    ASSERT_TRUE(reader) << reader.error().description().toStdString();
+    EXPECT_EQ((*reader)->sampleRate(), 44100);
+    EXPECT_EQ((*reader)->channels(), 2);
+    EXPECT_EQ((*reader)->position(), MediaTime{});
+    // 0.73 s is frame 32193, inside a decoded block.
+    const MediaTime target = MediaTime::fromSeconds(0.73);
+    ASSERT_TRUE((*reader)->seek(target));
+    EXPECT_EQ((*reader)->position(), target);
+    std::vector<float> ours(2000 * 2);
+    auto read = (*reader)->read(ours);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(*read, 2000U);
+    EXPECT_EQ((*reader)->position(), (MediaTime{32193 + 2000, 44100}));
+    const std::vector<float> theirs = readersFfmpegSamples(media, song, "0.73", 44100, 2);
+    ASSERT_GE(theirs.size(), ours.size());
+    for (std::size_t index = 0; index < ours.size(); ++index) {
+      ASSERT_NEAR(ours[index], theirs[index], 1e-6) << name.toStdString() << " sample " << index;
+    }
+  }
+}
+
+TEST_F(MediaReadersTest, AudioIsResampledAndMixedAndTheTailIsKept) {
+  const QString song = make("tone48.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1",
+                                           "-ac", "2"});
+  AudioSampleReader::Options options;
+  options.sampleRate = 44100;
+  options.channels = 1;
+  auto reader = AudioSampleReader::open(song, options);
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  std::vector<float> all;
+  std::vector<float> block(1000);
+  while (true) {
+    auto read = (*reader)->read(block);
+    ASSERT_TRUE(read);
+    if (*read == 0) break;
+    all.insert(all.end(), block.begin(), block.begin() + std::ptrdiff_t(*read));
+  }
+  // The resampler's tail is flushed: one second gives 44100 frames.
+  EXPECT_NEAR(double(all.size()), 44100.0, 2.0);
+  EXPECT_EQ((*reader)->position(), (MediaTime{std::int64_t(all.size()), 44100}));
+  const std::vector<float> theirs = readersFfmpegSamples(media, song, "0", 44100, 1);
+  double worst = 0;
+  for (std::size_t index = 0; index < std::min(all.size(), theirs.size()); ++index) {
+    worst = std::max(worst, double(std::abs(all[index] - theirs[index])));
+  }
+  EXPECT_LT(worst, 0.01);
+}
+
+TEST_F(MediaReadersTest, AudioBudgetStopsTheReader) {
+  const QString song = make("budget.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=2"});
+  AudioSampleReader::Options options;
+  options.decodedByteBudget = 8000 * 4;
+  auto reader = AudioSampleReader::open(song, options);
+  ASSERT_TRUE(reader) << reader.error().description().toStdString();
+  std::vector<float> block(4000);
+  std::optional<MediaError> failure;
+  std::size_t total = 0;
+  for (int round = 0; round < 10 && !failure; ++round) {
+    auto read = (*reader)->read(block);
+    if (!read) {
+      failure = read.error();
+    } else {
+      total += *read;
+      if (*read == 0) break;
+    }
+  }
+  ASSERT_TRUE(failure) << "read " << total << " frames";
+  EXPECT_EQ(failure->kind, MediaErrorKind::budgetExceeded);
+  EXPECT_LE(total, 8000U);
+}
+
+}  // namespace
+}  // namespace Orvanta
