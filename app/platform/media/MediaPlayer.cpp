@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -100,9 +102,16 @@ struct MediaPlayer::State {
   std::thread mixThread;
   std::thread pictureThread;
 
+  // Named, so that a profiler (or a test) tells them apart.
   void startThreads() {
-    mixThread = std::thread([this] { mixLoop(); });
-    pictureThread = std::thread([this] { pictureLoop(); });
+    mixThread = std::thread([this] {
+      pthread_setname_np(pthread_self(), "media-mix");
+      mixLoop();
+    });
+    pictureThread = std::thread([this] {
+      pthread_setname_np(pthread_self(), "media-picture");
+      pictureLoop();
+    });
   }
 
   void stopThreads() {
@@ -184,7 +193,10 @@ struct MediaPlayer::State {
 
   void fail(std::uint64_t itemGeneration, const MediaError& error) {
     if (itemGeneration != generation) return;
-    qCWarning(playerLog).noquote() << "Playback stopped:" << error.description() << error.detail;
+    const QString description = error.description();
+    qCWarning(playerLog).noquote() << "Playback stopped:"
+                                   << (description.contains(error.detail) ? description
+                                                                          : description + ": " + error.detail);
     setPlaying(false);
     emit owner->failed(error);
   }

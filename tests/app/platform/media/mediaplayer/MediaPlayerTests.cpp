@@ -1,6 +1,7 @@
 // The player without a sound server (PULSE_SERVER at a dead socket): its
 // clock is the monotonic clock, seeks settle once their frame is shown, a
 // paused surface paints nothing new, and the end and read errors are told.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <map>
 
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaVideoSurface.h"
@@ -21,6 +24,22 @@ using OrvantaTest::isMostlyBlue;
 using OrvantaTest::isMostlyRed;
 
 MediaTime playerSeconds(double seconds) { return MediaTime::fromSeconds(seconds); }
+
+// How often each of this process's threads called `name` has gone to sleep
+// of its own accord (the kernel's count), by thread id.
+std::map<QString, long long> playerThreadSleeps(const QString& name) {
+  std::map<QString, long long> sleeps;
+  for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + task + "/comm");
+    if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != name) continue;
+    QFile status("/proc/self/task/" + task + "/status");
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("voluntary_ctxt_switches:")) sleeps[task] = line.mid(24).trimmed().toLongLong();
+    }
+  }
+  return sleeps;
+}
 
 class PlayerWithoutSoundServer : public ::testing::Test {
  protected:
@@ -120,7 +139,15 @@ TEST_F(PlayerWithoutSoundServer, TheClockIsMonotonicTimeWhilePlayingAndStopsWhen
   // The repaint of the frame shown last before the pause lands.
   QTest::qWait(100);
   const auto paints = surface_.paintCount();
+  // Paused with nothing pending, the player's threads (and the decoders'
+  // threads they started, which take their names) sleep until asked.
+  const auto mixSleeps = playerThreadSleeps("media-mix");
+  const auto pictureSleeps = playerThreadSleeps("media-picture");
+  ASSERT_FALSE(mixSleeps.empty());
+  ASSERT_FALSE(pictureSleeps.empty());
   QTest::qWait(500);
+  EXPECT_EQ(playerThreadSleeps("media-mix"), mixSleeps);
+  EXPECT_EQ(playerThreadSleeps("media-picture"), pictureSleeps);
   EXPECT_EQ(player_->currentTime(), paused);
   EXPECT_EQ(surface_.paintCount(), paints) << "a paused surface painted again";
   EXPECT_TRUE(ended.isEmpty());
