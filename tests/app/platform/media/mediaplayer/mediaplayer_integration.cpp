@@ -56,71 +56,125 @@ std::optional<std::size_t> firstQuietFrame(const std::vector<float>& stereo, std
   return std::nullopt;
 }
 
-class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {};
+// The tone clip, parec recording the sink's monitor, and a player on the
+// private server; members in that order, so the recorder stops before what
+// it writes into goes.
+class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ORVANTA_REQUIRE_MEDIA_TOOLS(media_);
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+    auto tone = OrvantaTest::makeMarkerThenTone(media_);
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    auto item = OrvantaTest::playerItemOf({*tone});
+    ASSERT_TRUE(item) << item.error().toStdString();
+    item_ = *item;
+
+    QObject::connect(&recorder_.process, &QProcess::readyReadStandardOutput,
+                     [this] { recorded_ += recorder_.process.readAllStandardOutput(); });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
+    recorder_.process.setProcessEnvironment(environment);
+    recorder_.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
+                                      "--channels=2", "--latency-msec=20"});
+    ASSERT_TRUE(recorder_.process.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded_.size() > 0; }, 10000)) << "parec recorded nothing";
+
+    player_ = std::make_unique<MediaPlayer>();
+    ASSERT_TRUE(player_->hasSoundOutput());
+    player_->replaceItem(item_);
+    auto atStart = player_->seek(MediaTime{});
+    ASSERT_TRUE(QCoro::waitFor(atStart));
+  }
+
+  void TearDown() override {
+    player_.reset();
+    PrivateSoundServerTest::TearDown();
+  }
+
+  std::vector<float> recording() const {
+    std::vector<float> stereo(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
+    std::memcpy(stereo.data(), recorded_.constData(), stereo.size() * sizeof(float));
+    return stereo;
+  }
+
+  // Once the end is told, what the sink still held reaches the monitor:
+  // the recording from the marker on, `seconds` of it at least.
+  std::optional<std::pair<std::vector<float>, std::size_t>> recordingFromTheMarker(double seconds) {
+    std::optional<std::size_t> marker;
+    const bool heard = QTest::qWaitFor(
+        [&] {
+          const auto stereo = recording();
+          marker = firstLoudFrame(stereo, 0, 0.1F);
+          return marker && stereo.size() / 2 > *marker + static_cast<std::size_t>(playerRecordRate * seconds);
+        },
+        10000);
+    if (!heard) return std::nullopt;
+    return std::pair{recording(), *marker};
+  }
+
+  OrvantaTest::MediaFixtures media_;
+  std::shared_ptr<const MediaPlayerItem> item_;
+  QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
+  std::unique_ptr<MediaPlayer> player_;
+};
 
 TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
-  OrvantaTest::MediaFixtures media;
-  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  if (QStandardPaths::findExecutable("parec").isEmpty()) {
-    if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
-    GTEST_SKIP() << "parec is not installed";
-  }
-  auto tone = OrvantaTest::makeMarkerThenTone(media);
-  ASSERT_TRUE(tone) << tone.error().toStdString();
-  auto item = OrvantaTest::playerItemOf({*tone});
-  ASSERT_TRUE(item) << item.error().toStdString();
-
-  QByteArray recorded;
-  OrvantaTest::ChildProcess recorder;
-  QObject::connect(&recorder.process, &QProcess::readyReadStandardOutput,
-                   [&] { recorded += recorder.process.readAllStandardOutput(); });
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-  recorder.process.setProcessEnvironment(environment);
-  recorder.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
-                                   "--channels=2", "--latency-msec=20"});
-  ASSERT_TRUE(recorder.process.waitForStarted(5000));
-  // The monitor hears silence until the player plays.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorded.size() > 0; }, 10000)) << "parec recorded nothing";
-
-  MediaPlayer player;
-  ASSERT_TRUE(player.hasSoundOutput());
-  player.replaceItem(*item);
-  auto atStart = player.seek(MediaTime{});
-  ASSERT_TRUE(QCoro::waitFor(atStart));
-  QSignalSpy ended(&player, &MediaPlayer::playbackEnded);
-  player.play();
+  QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
+  player_->play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
+  EXPECT_GE(player_->currentTime(), player_->duration());
 
-  EXPECT_GE(player.currentTime(), player.duration());
-
-  const auto samples = [&] {
-    std::vector<float> stereo(static_cast<std::size_t>(recorded.size()) / sizeof(float));
-    std::memcpy(stereo.data(), recorded.constData(), stereo.size() * sizeof(float));
-    return stereo;
-  };
-  // What the sink still held when the end was told reaches the monitor.
-  std::optional<std::size_t> marker;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const auto stereo = samples();
-        marker = firstLoudFrame(stereo, 0, 0.1F);
-        return marker && stereo.size() / 2 > *marker + playerRecordRate * 3 / 2;
-      },
-      10000))
-      << "the marker was not heard";
-  const auto stereo = samples();
-  const auto markerEnd = firstQuietFrame(stereo, *marker, 0.1F);
+  const auto heard = recordingFromTheMarker(1.5);
+  ASSERT_TRUE(heard) << "the marker was not heard";
+  const auto& [stereo, marker] = *heard;
+  const auto markerEnd = firstQuietFrame(stereo, marker, 0.1F);
   ASSERT_TRUE(markerEnd);
   const auto toneStart = firstLoudFrame(stereo, *markerEnd, 0.1F);
   ASSERT_TRUE(toneStart) << "the tone was not heard";
-  const double heardAfter = static_cast<double>(*toneStart - *marker) / playerRecordRate;
+  const double heardAfter = static_cast<double>(*toneStart - marker) / playerRecordRate;
   EXPECT_NEAR(heardAfter, 1.0, 0.05);
   // From the marker's end the sound is continuous: nothing dropped, no
   // silence put in.
   EXPECT_NEAR(static_cast<double>(*toneStart - *markerEnd) / playerRecordRate, 0.9, 0.005);
   RecordProperty("toneHeardAfterSeconds", std::to_string(heardAfter));
-  RecordProperty("underruns", std::to_string(player.underrunCount()));
+  RecordProperty("underruns", std::to_string(player_->underrunCount()));
+}
+
+TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
+  QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player_->currentTime() >= MediaTime::fromSeconds(0.3); }, 10000));
+  // Into the tone's second half.
+  auto seeking = player_->seek(MediaTime::fromSeconds(1.5));
+  ASSERT_TRUE(QCoro::waitFor(seeking));
+  EXPECT_TRUE(player_->isPlaying());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
+
+  const auto heard = recordingFromTheMarker(1.0);
+  ASSERT_TRUE(heard) << "the marker was not heard";
+  const auto& [stereo, marker] = *heard;
+  const auto markerEnd = firstQuietFrame(stereo, marker, 0.1F);
+  ASSERT_TRUE(markerEnd);
+  const auto toneStart = firstLoudFrame(stereo, *markerEnd, 0.1F);
+  ASSERT_TRUE(toneStart) << "the tone was not heard";
+  // The sound before the seek was flushed: the tone follows soon after it,
+  // not after the second of silence that had been queued.
+  const double toneAfter = static_cast<double>(*toneStart - marker) / playerRecordRate;
+  EXPECT_GT(toneAfter, 0.25);
+  EXPECT_LT(toneAfter, 0.8);
+  // Half a second of tone, from 1.5 s to the end, and nothing after it.
+  const auto toneEnd = firstQuietFrame(stereo, *toneStart, 0.1F);
+  ASSERT_TRUE(toneEnd);
+  EXPECT_NEAR(static_cast<double>(*toneEnd - *toneStart) / playerRecordRate, 0.5, 0.01);
+  EXPECT_FALSE(firstLoudFrame(stereo, *toneEnd, 0.1F));
+  RecordProperty("toneAfterSeekSeconds", std::to_string(toneAfter));
 }
 
 // The second run: a window on the dummy server.
