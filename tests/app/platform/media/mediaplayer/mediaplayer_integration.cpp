@@ -103,19 +103,35 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     return stereo;
   }
 
+  struct HeardClip {
+    std::vector<float> stereo;
+    // Frames of the recording: the marker's first loud frame, its first
+    // quiet one, the tone's first loud one.
+    std::size_t marker = 0;
+    std::size_t markerEnd = 0;
+    std::size_t toneStart = 0;
+  };
+
   // Once the end is told, what the sink still held reaches the monitor:
-  // the recording from the marker on, `seconds` of it at least.
-  std::optional<std::pair<std::vector<float>, std::size_t>> recordingFromTheMarker(double seconds) {
+  // waits for `seconds` of recording from the marker on, then finds the
+  // marker's end and the tone's start in it.
+  void hear(double seconds, HeardClip& heard) {
     std::optional<std::size_t> marker;
-    const bool heard = QTest::qWaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          const auto stereo = recording();
-          marker = firstLoudFrame(stereo, 0, 0.1F);
-          return marker && stereo.size() / 2 > *marker + static_cast<std::size_t>(playerRecordRate * seconds);
+          heard.stereo = recording();
+          marker = firstLoudFrame(heard.stereo, 0, 0.1F);
+          return marker && heard.stereo.size() / 2 > *marker + static_cast<std::size_t>(playerRecordRate * seconds);
         },
-        10000);
-    if (!heard) return std::nullopt;
-    return std::pair{recording(), *marker};
+        10000))
+        << "the marker was not heard";
+    heard.marker = *marker;
+    const auto markerEnd = firstQuietFrame(heard.stereo, heard.marker, 0.1F);
+    ASSERT_TRUE(markerEnd);
+    heard.markerEnd = *markerEnd;
+    const auto toneStart = firstLoudFrame(heard.stereo, heard.markerEnd, 0.1F);
+    ASSERT_TRUE(toneStart) << "the tone was not heard";
+    heard.toneStart = *toneStart;
   }
 
   OrvantaTest::MediaFixtures media_;
@@ -131,18 +147,13 @@ TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
   EXPECT_GE(player_->currentTime(), player_->duration());
 
-  const auto heard = recordingFromTheMarker(1.5);
-  ASSERT_TRUE(heard) << "the marker was not heard";
-  const auto& [stereo, marker] = *heard;
-  const auto markerEnd = firstQuietFrame(stereo, marker, 0.1F);
-  ASSERT_TRUE(markerEnd);
-  const auto toneStart = firstLoudFrame(stereo, *markerEnd, 0.1F);
-  ASSERT_TRUE(toneStart) << "the tone was not heard";
-  const double heardAfter = static_cast<double>(*toneStart - marker) / playerRecordRate;
+  HeardClip heard;
+  ASSERT_NO_FATAL_FAILURE(hear(1.5, heard));
+  const double heardAfter = static_cast<double>(heard.toneStart - heard.marker) / playerRecordRate;
   EXPECT_NEAR(heardAfter, 1.0, 0.05);
   // From the marker's end the sound is continuous: nothing dropped, no
   // silence put in.
-  EXPECT_NEAR(static_cast<double>(*toneStart - *markerEnd) / playerRecordRate, 0.9, 0.005);
+  EXPECT_NEAR(static_cast<double>(heard.toneStart - heard.markerEnd) / playerRecordRate, 0.9, 0.005);
   RecordProperty("toneHeardAfterSeconds", std::to_string(heardAfter));
   RecordProperty("underruns", std::to_string(player_->underrunCount()));
 }
@@ -157,23 +168,18 @@ TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOn
   EXPECT_TRUE(player_->isPlaying());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
 
-  const auto heard = recordingFromTheMarker(1.0);
-  ASSERT_TRUE(heard) << "the marker was not heard";
-  const auto& [stereo, marker] = *heard;
-  const auto markerEnd = firstQuietFrame(stereo, marker, 0.1F);
-  ASSERT_TRUE(markerEnd);
-  const auto toneStart = firstLoudFrame(stereo, *markerEnd, 0.1F);
-  ASSERT_TRUE(toneStart) << "the tone was not heard";
+  HeardClip heard;
+  ASSERT_NO_FATAL_FAILURE(hear(1.0, heard));
   // The sound before the seek was flushed: the tone follows soon after it,
   // not after the second of silence that had been queued.
-  const double toneAfter = static_cast<double>(*toneStart - marker) / playerRecordRate;
+  const double toneAfter = static_cast<double>(heard.toneStart - heard.marker) / playerRecordRate;
   EXPECT_GT(toneAfter, 0.25);
   EXPECT_LT(toneAfter, 0.8);
   // Half a second of tone, from 1.5 s to the end, and nothing after it.
-  const auto toneEnd = firstQuietFrame(stereo, *toneStart, 0.1F);
+  const auto toneEnd = firstQuietFrame(heard.stereo, heard.toneStart, 0.1F);
   ASSERT_TRUE(toneEnd);
-  EXPECT_NEAR(static_cast<double>(*toneEnd - *toneStart) / playerRecordRate, 0.5, 0.01);
-  EXPECT_FALSE(firstLoudFrame(stereo, *toneEnd, 0.1F));
+  EXPECT_NEAR(static_cast<double>(*toneEnd - heard.toneStart) / playerRecordRate, 0.5, 0.01);
+  EXPECT_FALSE(firstLoudFrame(heard.stereo, *toneEnd, 0.1F));
   RecordProperty("toneAfterSeekSeconds", std::to_string(toneAfter));
 }
 
