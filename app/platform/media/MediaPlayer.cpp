@@ -73,6 +73,10 @@ struct MediaPlayer::State {
   bool playing = false;
   float volume = 1;
   std::uint64_t lastSeekID = 0;
+  // The latest seek each thread has carried out, and whether either failed.
+  std::uint64_t pictureSettledID = 0;
+  std::uint64_t soundSettledID = 0;
+  bool seekFailed = false;
   std::map<std::uint64_t, std::shared_ptr<PlayerSeekWaiter>> seekWaiters;
   QTimer timeTimer;
 
@@ -159,6 +163,7 @@ struct MediaPlayer::State {
   std::uint64_t beginSeek(MediaTime time, bool newItem) {
     settleAll(false);
     const std::uint64_t id = ++lastSeekID;
+    seekFailed = false;
     // Held before the threads can flush for it.
     output->holdClock(time, id);
     pictureCancelled = true;
@@ -207,15 +212,31 @@ struct MediaPlayer::State {
         owner, [this, itemGeneration, error] { fail(itemGeneration, error); }, Qt::QueuedConnection);
   }
 
-  void seekDone(std::uint64_t itemGeneration, std::uint64_t id, const std::optional<MediaError>& error) {
+  // Main thread: one thread has carried out seek `id` (the sound moved and
+  // flushed, or the frame shown); the seek settles once both have.
+  void seekPartDone(std::uint64_t itemGeneration, std::uint64_t id, bool picture,
+                    const std::optional<MediaError>& error) {
     if (error) fail(itemGeneration, *error);
+    if (id != lastSeekID) return;
+    (picture ? pictureSettledID : soundSettledID) = id;
+    if (error) seekFailed = true;
+    if (pictureSettledID != id || soundSettledID != id) return;
     if (const auto found = seekWaiters.find(id); found != seekWaiters.end()) {
       auto waiter = found->second;
       seekWaiters.erase(found);
-      settle(waiter, !error);
+      settle(waiter, !seekFailed);
     }
-    if (id == lastSeekID) emit owner->currentTimeChanged();
+    emit owner->currentTimeChanged();
   }
+
+  // Mix or picture thread.
+  void postSeekPartDone(std::uint64_t itemGeneration, std::uint64_t id, bool picture,
+                        std::optional<MediaError> error) {
+    QMetaObject::invokeMethod(
+        owner, [this, itemGeneration, id, picture, error] { seekPartDone(itemGeneration, id, picture, error); },
+        Qt::QueuedConnection);
+  }
+
 
   void timeTick() {
     emit owner->currentTimeChanged();
@@ -265,7 +286,8 @@ struct MediaPlayer::State {
         if (reader) moved = reader->seek(time);
         output->flush(seekID);
         ended = !reader || !moved;
-        if (!moved) postFailure(itemGeneration, moved.error());
+        postSeekPartDone(itemGeneration, seekID, false,
+                         moved ? std::nullopt : std::optional<MediaError>(moved.error()));
         if (ended) output->markEnded();
         lock.lock();
         continue;
@@ -343,9 +365,7 @@ struct MediaPlayer::State {
         const bool superseded = pictureCancelled.load();
         lock.lock();
         if (!superseded || error) {
-          QMetaObject::invokeMethod(
-              owner, [this, itemGeneration, id = seekID, error] { seekDone(itemGeneration, id, error); },
-              Qt::QueuedConnection);
+          postSeekPartDone(itemGeneration, seekID, true, error);
         }
         continue;
       }

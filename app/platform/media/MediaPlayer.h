@@ -63,8 +63,9 @@ class MediaPlayer : public QObject {
   MediaTime duration() const;
 
   // Moves to `time`, within the tolerances; completes once the frame at the
-  // new time is composed and shown. False when a later seek or item
-  // replaced it before it completed.
+  // new time is composed and shown and the sound has moved there. False
+  // when a later seek or item replaced it before it completed, or when the
+  // new time could not be read (failed() says why).
   QCoro::Task<bool> seek(MediaTime time, MediaTime toleranceBefore = {}, MediaTime toleranceAfter = {});
 
   // Times the stream's callback found the ring empty while playing.
