@@ -135,9 +135,10 @@ struct AudioOutputProplistDeleter {
 }  // namespace
 
 struct MediaAudioOutput::State {
-  explicit State(std::size_t ringFrames) : ring(ringFrames) {}
+  explicit State(Options options) : ring(options.ringFrames), streamName(options.streamName) {}
 
   AudioOutputRing ring;
+  const char* streamName;
   // Enough for the stream's buffer, so the first frames after a flush are
   // not followed by an underrun.
   std::size_t primeFrames = 4'096;
@@ -154,6 +155,11 @@ struct MediaAudioOutput::State {
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
   bool loopRunning = false;
+  // Set once the stream is ready; until then (and for good without a
+  // server) the monotonic clock counts. Under connectMutex with `playing`,
+  // so that a play while connecting is not lost.
+  std::atomic<bool> connected{false};
+  std::mutex connectMutex;
 
   mutable std::mutex clockMutex;
   MediaTime base;
@@ -194,7 +200,7 @@ struct MediaAudioOutput::State {
   }
 
   // The reason the connection failed; empty once the stream is ready.
-  QString connect(const char* streamName) {
+  QString connectStream() {
     const auto& pa = audioOutputPulse();
     loop = pa.pa_threaded_mainloop_new();
     if (loop == nullptr) return QStringLiteral("the sound server loop could not be made");
@@ -213,13 +219,13 @@ struct MediaAudioOutput::State {
       return QStringLiteral("the sound server loop could not start");
     }
     loopRunning = true;
-    const QString failure = openStream(streamName);
+    const QString failure = openStream();
     pa.pa_threaded_mainloop_unlock(loop);
     return failure;
   }
 
   // Under the loop's lock.
-  QString openStream(const char* streamName) {
+  QString openStream() {
     const auto& pa = audioOutputPulse();
     const auto reason = [&] { return QString::fromUtf8(pa.pa_strerror(pa.pa_context_errno(context))); };
     for (;;) {
@@ -310,7 +316,7 @@ struct MediaAudioOutput::State {
   }
 
   void kick() {
-    if (stream == nullptr) return;
+    if (!connected.load()) return;
     const auto& pa = audioOutputPulse();
     pa.pa_threaded_mainloop_lock(loop);
     fillStream();
@@ -327,27 +333,44 @@ MediaAudioOutput::MediaAudioOutput(std::unique_ptr<State> state) : state_(std::m
 
 MediaAudioOutput::~MediaAudioOutput() = default;
 
-std::unique_ptr<MediaAudioOutput> MediaAudioOutput::start(Options options) {
-  auto state = std::make_unique<State>(options.ringFrames);
+std::unique_ptr<MediaAudioOutput> MediaAudioOutput::create(Options options) {
+  auto state = std::make_unique<State>(options);
   state->primeFrames = std::min(state->primeFrames, state->ring.capacity() / 2);
+  return std::unique_ptr<MediaAudioOutput>(new MediaAudioOutput(std::move(state)));
+}
+
+void MediaAudioOutput::connect() {
+  State& s = *state_;
+  if (s.loop != nullptr || s.connected.load()) return;
   QString failure;
   if (audioOutputLoadPulse(&failure) == nullptr) {
     failure = QStringLiteral("its library did not load: ") + failure;
   } else {
-    failure = state->connect(options.streamName);
-    if (!failure.isEmpty()) state->disconnect();
+    failure = s.connectStream();
+    if (!failure.isEmpty()) s.disconnect();
   }
   if (!failure.isEmpty()) {
-    qCInfo(audioOutputLog).noquote() << "No sound server (" + failure + "): playback is silent, timed by the monotonic clock";
+    qCInfo(audioOutputLog).noquote() << "No sound server (" + failure +
+                                            "): playback is silent, timed by the monotonic clock";
+    return;
   }
-  return std::unique_ptr<MediaAudioOutput>(new MediaAudioOutput(std::move(state)));
+  std::lock_guard lock(s.connectMutex);
+  const auto& pa = audioOutputPulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  s.connected.store(true);
+  // Started corked: a play that came while connecting uncorks it now.
+  if (s.playing.load()) {
+    if (pa_operation* corking = pa.pa_stream_cork(s.stream, 0, nullptr, nullptr)) pa.pa_operation_unref(corking);
+  }
+  pa.pa_threaded_mainloop_unlock(s.loop);
 }
 
-bool MediaAudioOutput::hasServer() const { return state_->stream != nullptr; }
+bool MediaAudioOutput::hasServer() const { return state_->connected.load(); }
 
 void MediaAudioOutput::setPlaying(bool playing) {
   State& s = *state_;
-  if (s.stream == nullptr) {
+  std::lock_guard connecting(s.connectMutex);
+  if (!s.connected.load()) {
     std::lock_guard lock(s.clockMutex);
     if (playing == s.playing.load()) return;
     const auto now = std::chrono::steady_clock::now();
@@ -380,7 +403,7 @@ void MediaAudioOutput::holdClock(MediaTime time, std::uint64_t token) {
 
 MediaTime MediaAudioOutput::clock() const {
   State& s = *state_;
-  if (s.stream == nullptr) {
+  if (!s.connected.load()) {
     std::lock_guard lock(s.clockMutex);
     if (s.held) return s.base;
     auto heard = s.heardBeforeRun;
@@ -429,7 +452,7 @@ void MediaAudioOutput::markEnded() {
 
 void MediaAudioOutput::flush(std::uint64_t token) {
   State& s = *state_;
-  if (s.stream == nullptr) {
+  if (!s.connected.load()) {
     s.ring.clear();
     std::lock_guard lock(s.clockMutex);
     if (token != s.heldToken) return;

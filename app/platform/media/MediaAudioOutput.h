@@ -6,12 +6,12 @@
 // Internal to this room.
 //
 // Owner: the player. Thread: setPlaying, setVolume and holdClock from the
-// owner's thread; writableFrames, write, markEnded and flush from the one
-// producer thread; clock from any thread but the stream's own. The stream's
+// owner's thread; connect, writableFrames, write, markEnded and flush from
+// the one producer thread; clock from any thread but the stream's own. The stream's
 // callback only copies from the ring (silence when it is short) and counts
 // underruns.
-// Failures: a server that cannot be reached at start gives the monotonic
-// clock, said once in the log; nothing fails later.
+// Failures: a server that cannot be reached by connect() leaves the
+// monotonic clock, said once in the log; nothing fails later.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,13 +32,18 @@ class MediaAudioOutput {
     const char* streamName = "Playback";
   };
 
-  // Connects (corked) or falls back to the monotonic clock.
-  static std::unique_ptr<MediaAudioOutput> start(Options options);
-  static std::unique_ptr<MediaAudioOutput> start() { return start(Options{}); }
+  // Not connected yet: the monotonic clock, held until the first flush.
+  static std::unique_ptr<MediaAudioOutput> create(Options options);
+  static std::unique_ptr<MediaAudioOutput> create() { return create(Options{}); }
+  // Producer, once, before its first flush: connects to the server (a
+  // stream corked unless playing), or logs why not and stays on the
+  // monotonic clock. Blocks for the server's answers.
+  void connect();
   ~MediaAudioOutput();
   MediaAudioOutput(const MediaAudioOutput&) = delete;
   MediaAudioOutput& operator=(const MediaAudioOutput&) = delete;
 
+  // True once connect() has made the stream.
   bool hasServer() const;
 
   // Corks or uncorks the stream; the clock runs only while playing.

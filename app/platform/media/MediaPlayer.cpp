@@ -61,7 +61,7 @@ double playerSecondsBetween(MediaTime later, MediaTime earlier) { return (later 
 }  // namespace
 
 struct MediaPlayer::State {
-  explicit State(MediaPlayer* player) : owner(player), output(media::MediaAudioOutput::start()) {}
+  explicit State(MediaPlayer* player) : owner(player), output(media::MediaAudioOutput::create()) {}
 
   MediaPlayer* owner;
   std::unique_ptr<media::MediaAudioOutput> output;
@@ -256,6 +256,8 @@ struct MediaPlayer::State {
   // The mix thread: reads the mixdown into the output's ring ahead of what
   // is heard; paused with a full ring it sleeps until asked.
   void mixLoop() {
+    // Off the main thread, since it waits for the server's answers.
+    output->connect();
     std::unique_ptr<MediaMixdownReader> reader;
     std::vector<float> chunk(playerMixChunkFrames * media::MediaAudioOutput::channels);
     std::uint64_t itemGeneration = 0;

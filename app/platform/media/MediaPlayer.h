@@ -70,7 +70,8 @@ class MediaPlayer : public QObject {
 
   // Times the stream's callback found the ring empty while playing.
   std::uint64_t underrunCount() const;
-  // False when no sound server could be reached.
+  // False when no sound server could be reached, and until the player's
+  // mix thread has connected, just after construction.
   bool hasSoundOutput() const;
 
  signals:

@@ -17,7 +17,8 @@ using Orvanta::media::MediaAudioOutput;
 TEST(MediaAudioOutputWithoutServer, HoldsTheClockUntilItsFlushThenRunsOnlyWhilePlaying) {
   OrvantaTest::MediaFixtures folder;
   OrvantaTest::NoSoundServer noServer(folder.path("no-server"));
-  auto output = MediaAudioOutput::start({.ringFrames = 4'096});
+  auto output = MediaAudioOutput::create({.ringFrames = 4'096});
+  output->connect();
   ASSERT_FALSE(output->hasServer());
 
   output->holdClock(MediaTime::fromSeconds(2), 7);
@@ -39,7 +40,7 @@ TEST(MediaAudioOutputWithoutServer, HoldsTheClockUntilItsFlushThenRunsOnlyWhileP
 TEST(MediaAudioOutputWithoutServer, TheRingTakesWhatFitsAndAFlushEmptiesIt) {
   OrvantaTest::MediaFixtures folder;
   OrvantaTest::NoSoundServer noServer(folder.path("no-server"));
-  auto output = MediaAudioOutput::start({.ringFrames = 3'000});
+  auto output = MediaAudioOutput::create({.ringFrames = 3'000});
   // Rounded up to a power of two.
   ASSERT_EQ(output->writableFrames(), 4'096U);
   const std::vector<float> second(2 * 3'000, 0.25F);

@@ -86,7 +86,8 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorded_.size() > 0; }, 10000)) << "parec recorded nothing";
 
     player_ = std::make_unique<MediaPlayer>();
-    ASSERT_TRUE(player_->hasSoundOutput());
+    // The player connects on its own thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_->hasSoundOutput(); }, 5000));
     player_->replaceItem(item_);
     auto atStart = player_->seek(MediaTime{});
     ASSERT_TRUE(QCoro::waitFor(atStart));
