@@ -63,13 +63,15 @@ class MediaPlayer : public QObject {
   MediaTime duration() const;
 
   // Moves to `time`, within the tolerances; completes once the frame at the
-  // new time is composed and shown. False when a later seek or item
-  // replaced it before it completed.
+  // new time is composed and shown and the sound has moved there. False
+  // when a later seek or item replaced it before it completed, or when the
+  // new time could not be read (failed() says why).
   QCoro::Task<bool> seek(MediaTime time, MediaTime toleranceBefore = {}, MediaTime toleranceAfter = {});
 
   // Times the stream's callback found the ring empty while playing.
   std::uint64_t underrunCount() const;
-  // False when no sound server could be reached.
+  // False when no sound server could be reached, and until the player's
+  // mix thread has connected, just after construction.
   bool hasSoundOutput() const;
 
  signals:

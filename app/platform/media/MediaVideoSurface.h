@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Orvanta {
@@ -29,12 +30,18 @@ class MediaVideoSurface : public QWidget {
 
   // Any thread; the newest frame wins.
   void present(QImage frame);
+  // present() for a thread that may outlive the surface: calling it after
+  // the surface is gone does nothing.
+  std::function<void(QImage)> presenter() const;
   // The frame last drawn (or waiting to be), for grabs and tests.
   QImage currentFrame() const;
   // How many times the picture was painted: a paused player's surface
   // stays at the same count.
   std::uint64_t paintCount() const;
   bool usesOpenGL() const;
+  // Where a frame of `frame` size is drawn in `area` (centred; it may
+  // overflow the area when filling).
+  static QRect pictureRect(QSize frame, QSize area, Gravity gravity);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,8 +49,11 @@ class MediaVideoSurface : public QWidget {
 
  private:
   struct State;
+  class GLView;
+  void repaintPicture();
+
   std::shared_ptr<State> state_;
-  QWidget* glView_ = nullptr;
+  GLView* glView_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -1,0 +1,78 @@
+#pragma once
+// The player's sound output: one float32, 48 kHz, stereo playback stream on
+// the sound server's default sink, fed from a lock-free ring that one
+// producer thread fills, and the clock of what the listener hears. Without
+// a sound server the clock is the monotonic clock and the sound is silence.
+// Internal to this room.
+//
+// Owner: the player. Thread: setPlaying, setVolume and holdClock from the
+// owner's thread; connect, writableFrames, write, markEnded and flush from
+// the one producer thread; clock from any thread but the stream's own. The stream's
+// callback only copies from the ring (silence when it is short) and counts
+// underruns.
+// Failures: a server that cannot be reached by connect() leaves the
+// monotonic clock, said once in the log; nothing fails later.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "app/platform/media/MediaTime.h"
+
+namespace Orvanta::media {
+
+class MediaAudioOutput {
+ public:
+  static constexpr int sampleRate = 48'000;
+  static constexpr int channels = 2;
+
+  struct Options {
+    // Rounded up to a power of two.
+    std::size_t ringFrames = 16'384;
+    const char* streamName = "Playback";
+  };
+
+  // Not connected yet: the monotonic clock, held until the first flush.
+  static std::unique_ptr<MediaAudioOutput> create(Options options);
+  static std::unique_ptr<MediaAudioOutput> create() { return create(Options{}); }
+  // Producer, once, before its first flush: connects to the server (a
+  // stream corked unless playing), or logs why not and stays on the
+  // monotonic clock. Blocks for the server's answers.
+  void connect();
+  ~MediaAudioOutput();
+  MediaAudioOutput(const MediaAudioOutput&) = delete;
+  MediaAudioOutput& operator=(const MediaAudioOutput&) = delete;
+
+  // True once connect() has made the stream.
+  bool hasServer() const;
+
+  // Corks or uncorks the stream; the clock runs only while playing.
+  void setPlaying(bool playing);
+  // 0 to 1, applied as the callback copies.
+  void setVolume(float volume);
+  // The clock reads `time` from now until the flush with the same token,
+  // after which it counts on from `time` as the new sound is heard.
+  void holdClock(MediaTime time, std::uint64_t token);
+  MediaTime clock() const;
+
+  // Producer: frames the ring can take, and interleaved frames into it
+  // (returns the frames taken).
+  std::size_t writableFrames() const;
+  std::size_t write(std::span<const float> interleaved);
+  // No more sound until the next flush: what the callback then finds
+  // missing is silence, not an underrun.
+  void markEnded();
+  // Producer: drops what the ring and the stream hold; the time held with
+  // `token` is heard with the first frame written after it (a flush for an
+  // older token leaves the clock held).
+  void flush(std::uint64_t token);
+
+  std::uint64_t underrunCount() const;
+
+ private:
+  struct State;
+  explicit MediaAudioOutput(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace Orvanta::media

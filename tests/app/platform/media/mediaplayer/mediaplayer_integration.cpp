@@ -1,0 +1,284 @@
+// The player against real outputs. Its sound on a private PulseAudio null
+// sink, recorded from the sink's monitor with parec: a tone one second after
+// a marker at the clip's start is heard one second after it. Its pictures on the
+// two-screen dummy X server: a second run of this executable (on xcb) plays
+// a red card then a blue one in a window, seeks and pauses; grabs of the
+// window show the frame expected at the surface's centre, and a paused
+// surface paints nothing new.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/platform/media/MediaPlayer.h"
+#include "app/platform/media/MediaVideoSurface.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/TestProcesses.h"
+#include "tests/app/platform/media/mediaplayer/PlayerTestClips.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace std::chrono_literals;
+
+constexpr const char* playerScreenVariable = "ORVANTA_PLAYER_ON_SCREEN";
+constexpr int playerRecordRate = 48'000;
+
+// The first frame at or after `from` whose left sample is louder than `level`.
+std::optional<std::size_t> firstLoudFrame(const std::vector<float>& stereo, std::size_t from, float level) {
+  for (std::size_t frame = from; frame * 2 < stereo.size(); ++frame) {
+    if (std::fabs(stereo[frame * 2]) > level) return frame;
+  }
+  return std::nullopt;
+}
+
+// The first frame at or after `from` that is quiet for a millisecond.
+std::optional<std::size_t> firstQuietFrame(const std::vector<float>& stereo, std::size_t from, float level) {
+  std::size_t quiet = 0;
+  for (std::size_t frame = from; frame * 2 < stereo.size(); ++frame) {
+    quiet = std::fabs(stereo[frame * 2]) > level ? 0 : quiet + 1;
+    if (quiet == playerRecordRate / 1000) return frame + 1 - quiet;
+  }
+  return std::nullopt;
+}
+
+// The tone clip, parec recording the sink's monitor, and a player on the
+// private server; members in that order, so the recorder stops before what
+// it writes into goes.
+class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ORVANTA_REQUIRE_MEDIA_TOOLS(media_);
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+    auto tone = OrvantaTest::makeMarkerThenTone(media_);
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    auto item = OrvantaTest::playerItemOf({*tone});
+    ASSERT_TRUE(item) << item.error().toStdString();
+    item_ = *item;
+
+    QObject::connect(&recorder_.process, &QProcess::readyReadStandardOutput,
+                     [this] { recorded_ += recorder_.process.readAllStandardOutput(); });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
+    recorder_.process.setProcessEnvironment(environment);
+    recorder_.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
+                                      "--channels=2", "--latency-msec=20"});
+    ASSERT_TRUE(recorder_.process.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded_.size() > 0; }, 10000)) << "parec recorded nothing";
+
+    player_ = std::make_unique<MediaPlayer>();
+    // The player connects on its own thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_->hasSoundOutput(); }, 5000));
+    player_->replaceItem(item_);
+    auto atStart = player_->seek(MediaTime{});
+    ASSERT_TRUE(QCoro::waitFor(atStart));
+  }
+
+  void TearDown() override {
+    player_.reset();
+    PrivateSoundServerTest::TearDown();
+  }
+
+  std::vector<float> recording() const {
+    std::vector<float> stereo(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
+    std::memcpy(stereo.data(), recorded_.constData(), stereo.size() * sizeof(float));
+    return stereo;
+  }
+
+  struct HeardClip {
+    std::vector<float> stereo;
+    // Frames of the recording: the marker's first loud frame, its first
+    // quiet one, the tone's first loud one.
+    std::size_t marker = 0;
+    std::size_t markerEnd = 0;
+    std::size_t toneStart = 0;
+  };
+
+  // Once the end is told, what the sink still held reaches the monitor:
+  // waits for `seconds` of recording from the marker on, then finds the
+  // marker's end and the tone's start in it.
+  void hear(double seconds, HeardClip& heard) {
+    std::optional<std::size_t> marker;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          heard.stereo = recording();
+          marker = firstLoudFrame(heard.stereo, 0, 0.1F);
+          return marker && heard.stereo.size() / 2 > *marker + static_cast<std::size_t>(playerRecordRate * seconds);
+        },
+        10000))
+        << "the marker was not heard";
+    heard.marker = *marker;
+    const auto markerEnd = firstQuietFrame(heard.stereo, heard.marker, 0.1F);
+    ASSERT_TRUE(markerEnd);
+    heard.markerEnd = *markerEnd;
+    const auto toneStart = firstLoudFrame(heard.stereo, heard.markerEnd, 0.1F);
+    ASSERT_TRUE(toneStart) << "the tone was not heard";
+    heard.toneStart = *toneStart;
+  }
+
+  OrvantaTest::MediaFixtures media_;
+  std::shared_ptr<const MediaPlayerItem> item_;
+  QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
+  std::unique_ptr<MediaPlayer> player_;
+};
+
+TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
+  QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
+  EXPECT_GE(player_->currentTime(), player_->duration());
+
+  HeardClip heard;
+  ASSERT_NO_FATAL_FAILURE(hear(1.5, heard));
+  const double heardAfter = static_cast<double>(heard.toneStart - heard.marker) / playerRecordRate;
+  EXPECT_NEAR(heardAfter, 1.0, 0.05);
+  // From the marker's end the sound is continuous: nothing dropped, no
+  // silence put in.
+  EXPECT_NEAR(static_cast<double>(heard.toneStart - heard.markerEnd) / playerRecordRate, 0.9, 0.005);
+  RecordProperty("toneHeardAfterSeconds", std::to_string(heardAfter));
+  RecordProperty("underruns", std::to_string(player_->underrunCount()));
+}
+
+TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
+  QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player_->currentTime() >= MediaTime::fromSeconds(0.3); }, 10000));
+  // Into the tone's second half.
+  auto seeking = player_->seek(MediaTime::fromSeconds(1.5));
+  ASSERT_TRUE(QCoro::waitFor(seeking));
+  EXPECT_TRUE(player_->isPlaying());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 15000)) << "the clip did not end";
+
+  HeardClip heard;
+  ASSERT_NO_FATAL_FAILURE(hear(1.0, heard));
+  // The sound before the seek was flushed: the tone follows soon after it,
+  // not after the second of silence that had been queued.
+  const double toneAfter = static_cast<double>(heard.toneStart - heard.marker) / playerRecordRate;
+  EXPECT_GT(toneAfter, 0.25);
+  EXPECT_LT(toneAfter, 0.8);
+  // Half a second of tone, from 1.5 s to the end, and nothing after it.
+  const auto toneEnd = firstQuietFrame(heard.stereo, heard.toneStart, 0.1F);
+  ASSERT_TRUE(toneEnd);
+  EXPECT_NEAR(static_cast<double>(*toneEnd - heard.toneStart) / playerRecordRate, 0.5, 0.01);
+  EXPECT_FALSE(firstLoudFrame(heard.stereo, *toneEnd, 0.1F));
+  RecordProperty("toneAfterSeekSeconds", std::to_string(toneAfter));
+}
+
+// The second run: a window on the dummy server.
+TEST(PlayerOnScreenChild, ShowsTheFrameOfTheClockAndHoldsItWhilePaused) {
+  if (qEnvironmentVariableIsEmpty(playerScreenVariable)) GTEST_SKIP() << "started by PlayerOnDummyScreens";
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  OrvantaTest::NoSoundServer noServer(media.path("no-server"));
+  auto red = OrvantaTest::makeColourCard(media, "red", 1);
+  auto blue = OrvantaTest::makeColourCard(media, "blue", 1);
+  ASSERT_TRUE(red && blue);
+  auto item = OrvantaTest::playerItemOf({*red, *blue});
+  ASSERT_TRUE(item) << item.error().toStdString();
+
+  QWidget window;
+  window.setWindowTitle("Orvanta player test");
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* surface = new MediaVideoSurface(&window);
+  layout->addWidget(surface);
+  window.resize(320, 240);
+  window.move(100, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::printf("OPENGL %d\n", surface->usesOpenGL() ? 1 : 0);
+  std::fflush(stdout);
+
+  const auto centreOnScreen = [&] {
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QPoint centre = surface->mapTo(&window, surface->rect().center()) * shot.devicePixelRatio();
+    return shot.isNull() ? QColor() : shot.pixelColor(centre);
+  };
+  MediaPlayer player;
+  player.setVideoSurface(surface);
+  player.replaceItem(*item);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::isMostlyRed(centreOnScreen()); }, 10000))
+      << "the first frame is not on the screen";
+  auto toBlue = player.seek(MediaTime::fromSeconds(1.5));
+  ASSERT_TRUE(QCoro::waitFor(toBlue));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::isMostlyBlue(centreOnScreen()); }, 5000));
+  auto toRed = player.seek(MediaTime::fromSeconds(0.2));
+  ASSERT_TRUE(QCoro::waitFor(toRed));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::isMostlyRed(centreOnScreen()); }, 5000));
+
+  // Played across the cut, then paused in the blue card.
+  player.play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() >= MediaTime::fromSeconds(1.3); }, 10000));
+  player.pause();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::isMostlyBlue(centreOnScreen()); }, 5000));
+  QTest::qWait(100);
+  const auto paints = surface->paintCount();
+  QTest::qWait(500);
+  EXPECT_EQ(surface->paintCount(), paints) << "the paused surface painted again";
+  EXPECT_TRUE(OrvantaTest::isMostlyBlue(centreOnScreen()));
+}
+
+class PlayerOnDummyScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsEmpty(playerScreenVariable)) GTEST_SKIP() << "the second run";
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(171));
+  }
+
+  OrvantaTest::DummyTwoScreenServer server_;
+};
+
+TEST_F(PlayerOnDummyScreens, AWindowShowsTheFramesAPlayerPresents) {
+  auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  environment->insert(playerScreenVariable, "1");
+  // Mesa's software driver is unloaded at exit with allocations of its own
+  // that no frame can be named for; the unit suite checks the player's and
+  // the surface's leaks.
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(*environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlayerOnScreenChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool finished = child.waitForFinished(90000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  RecordProperty("usesOpenGL", output.contains("OPENGL 1") ? "yes" : "no");
+}
+
+}  // namespace
