@@ -20,10 +20,11 @@ using OrvantaTest::MediaFixtures;
 class MediaReadersTest : public OrvantaTest::MediaFixtureTest {
  protected:
   // ffmpeg's own picture of `file` at `seconds` (its -ss keeps the first
-  // frame starting at or after the time), as BGRA bytes.
+  // frame starting at or after the time), as BGRA bytes, converted as the
+  // readers convert.
   QByteArray ffmpegFrame(const QString& file, const QString& seconds) {
-    auto raw = media.ffmpeg({"-ss", seconds, "-i", file, "-frames:v", "1", "-sws_flags",
-                             "bicubic+accurate_rnd+full_chroma_int", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    auto raw = media.ffmpeg({"-ss", seconds, "-i", file, "-frames:v", "1", "-sws_flags", "bicubic+full_chroma_int",
+                             "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
     EXPECT_TRUE(raw) << raw.error().toStdString();
     return raw.value_or(QByteArray());
   }
@@ -173,9 +174,10 @@ TEST_F(MediaReadersTest, PicturesUseTheStreamsOwnColourMatrixAndRange) {
     auto frame = (*reader)->next();
     ASSERT_TRUE(frame && *frame) << item.name;
     const QColor centre = (*frame)->image.pixelColor((*frame)->image.width() / 2, (*frame)->image.height() / 2);
-    EXPECT_NEAR(centre.red(), expected.red(), 3) << item.name;
-    EXPECT_NEAR(centre.green(), expected.green(), 3) << item.name;
-    EXPECT_NEAR(centre.blue(), expected.blue(), 3) << item.name;
+    // The vectorised conversion rounds within a few levels.
+    EXPECT_NEAR(centre.red(), expected.red(), 5) << item.name;
+    EXPECT_NEAR(centre.green(), expected.green(), 5) << item.name;
+    EXPECT_NEAR(centre.blue(), expected.blue(), 5) << item.name;
   }
 }
 

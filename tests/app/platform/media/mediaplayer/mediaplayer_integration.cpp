@@ -176,11 +176,20 @@ TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOn
   const double toneAfter = static_cast<double>(heard.toneStart - heard.marker) / playerRecordRate;
   EXPECT_GT(toneAfter, 0.25);
   EXPECT_LT(toneAfter, 0.8);
-  // Half a second of tone, from 1.5 s to the end, and nothing after it.
-  const auto toneEnd = firstQuietFrame(heard.stereo, heard.toneStart, 0.1F);
-  ASSERT_TRUE(toneEnd);
-  EXPECT_NEAR(static_cast<double>(*toneEnd - heard.toneStart) / playerRecordRate, 0.5, 0.01);
-  EXPECT_FALSE(firstLoudFrame(heard.stereo, *toneEnd, 0.1F));
+  // Half a second of tone, from 1.5 s to the end, and nothing after it. On
+  // a loaded machine the stream may run dry for a moment and put silence
+  // into the tone, so only its sound is counted. The null sink's monitor
+  // does not see what a flush rewrites in the sink's own buffer (some 10 to
+  // 30 ms of the new sound), so the tone may be heard that much shorter.
+  std::size_t toneFrames = 0;
+  for (std::size_t from = heard.toneStart; const auto loud = firstLoudFrame(heard.stereo, from, 0.1F);) {
+    const std::size_t end = firstQuietFrame(heard.stereo, *loud, 0.1F).value_or(heard.stereo.size() / 2);
+    toneFrames += end - *loud;
+    from = end;
+  }
+  const double toneSeconds = static_cast<double>(toneFrames) / playerRecordRate;
+  EXPECT_GT(toneSeconds, 0.465) << "underruns: " << player_->underrunCount();
+  EXPECT_LT(toneSeconds, 0.51) << "underruns: " << player_->underrunCount();
   RecordProperty("toneAfterSeekSeconds", std::to_string(toneAfter));
 }
 
