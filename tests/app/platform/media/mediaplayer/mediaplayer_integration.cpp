@@ -198,7 +198,8 @@ TEST(PlayerOnScreenChild, ShowsTheFrameOfTheClockAndHoldsItWhilePaused) {
   if (qEnvironmentVariableIsEmpty(playerScreenVariable)) GTEST_SKIP() << "started by PlayerOnDummyScreens";
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  OrvantaTest::NoSoundServer noServer(media.path("no-server"));
+  // The parent's private null sink gives the player its sound clock.
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER"));
   auto red = OrvantaTest::makeColourCard(media, "red", 1);
   auto blue = OrvantaTest::makeColourCard(media, "blue", 1);
   ASSERT_TRUE(red && blue);
@@ -245,12 +246,19 @@ TEST(PlayerOnScreenChild, ShowsTheFrameOfTheClockAndHoldsItWhilePaused) {
   QTest::qWait(500);
   EXPECT_EQ(surface->paintCount(), paints) << "the paused surface painted again";
   EXPECT_TRUE(OrvantaTest::isMostlyBlue(centreOnScreen()));
+  EXPECT_TRUE(player.hasSoundOutput());
+  // For a person to look at: the paused window on the dummy screens.
+  if (const QString shot = qEnvironmentVariable("ORVANTA_MEDIA_PLAYER_SCREENSHOT"); !shot.isEmpty()) {
+    EXPECT_TRUE(window.screen()->grabWindow(0).save(shot));
+  }
 }
 
-class PlayerOnDummyScreens : public ::testing::Test {
+class PlayerOnDummyScreens : public OrvantaTest::PrivateSoundServerTest {
  protected:
   void SetUp() override {
     if (!qEnvironmentVariableIsEmpty(playerScreenVariable)) GTEST_SKIP() << "the second run";
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
     if (!missing.isEmpty()) {
       if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
@@ -266,6 +274,7 @@ TEST_F(PlayerOnDummyScreens, AWindowShowsTheFramesAPlayerPresents) {
   auto environment = server_.applicationEnvironment();
   ASSERT_TRUE(environment);
   environment->insert(playerScreenVariable, "1");
+  environment->insert("PULSE_SERVER", "unix:" + socketPath_);
   // Mesa's software driver is unloaded at exit with allocations of its own
   // that no frame can be named for; the unit suite checks the player's and
   // the surface's leaks.
