@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "app/ai/chat/AIChatDictationControlling.h"
-#include "app/platform/PulseAudioCapture.h"
+#include "app/platform/audio/PulseAudioCapture.h"
 #include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/SpeechRecognizer.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/platform/PulseAudioCapture.h"
-#include "app/platform/SpeechSynthesizer.h"
+#include "app/platform/audio/PulseAudioCapture.h"
+#include "app/platform/audio/SpeechSynthesizer.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AudioSelfTestLog.h"

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/SpeechSynthesizer.h"
+#include "app/platform/audio/SpeechSynthesizer.h"
 #include "app/shell/lifecycle/AudioSelfTest.h"
 #include "app/shell/lifecycle/AudioSelfTestMeter.h"
 #include "app/support/QuietSynthesizer.h"

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/PulseAudioCapture.h"
+#include "app/platform/audio/PulseAudioCapture.h"
 #include "app/shell/lifecycle/AudioSelfTest.h"
 #include "app/support/PrivateSoundServer.h"
 

@@ -1,4 +1,4 @@
-#include "app/platform/PulseAudioCapture.h"
+#include "app/platform/audio/PulseAudioCapture.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>

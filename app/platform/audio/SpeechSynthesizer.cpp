@@ -1,10 +1,10 @@
-#include "app/platform/SpeechSynthesizer.h"
+#include "app/platform/audio/SpeechSynthesizer.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QtEndian>
 
-#include "app/platform/PulseAudioCapture.h"
+#include "app/platform/audio/PulseAudioCapture.h"
 
 namespace Orvanta {
 
