@@ -1,73 +1,23 @@
 #include "app/platform/audio/PulseAudioCapture.h"
 
-#include <pulse/pulseaudio.h>
-#include <pulse/simple.h>
-
 #include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/audio/PulseLibrary.h"
 
 namespace Orvanta {
 
 namespace {
 
-// The sound server's client library is opened on the first capture or
-// playback: a start that records nothing loads none of it.
-#define ORVANTA_PULSE_FUNCTIONS(X) \
-  X(pa_context_connect) \
-  X(pa_context_disconnect) \
-  X(pa_context_errno) \
-  X(pa_context_get_source_info_by_index) \
-  X(pa_context_get_state) \
-  X(pa_context_new_with_proplist) \
-  X(pa_context_set_state_callback) \
-  X(pa_context_unref) \
-  X(pa_operation_get_state) \
-  X(pa_operation_unref) \
-  X(pa_proplist_free) \
-  X(pa_proplist_new) \
-  X(pa_proplist_sets) \
-  X(pa_sample_spec_valid) \
-  X(pa_simple_drain) \
-  X(pa_simple_flush) \
-  X(pa_simple_free) \
-  X(pa_simple_new) \
-  X(pa_simple_write) \
-  X(pa_stream_connect_record) \
-  X(pa_stream_disconnect) \
-  X(pa_stream_drop) \
-  X(pa_stream_get_device_index) \
-  X(pa_stream_get_state) \
-  X(pa_stream_new_with_proplist) \
-  X(pa_stream_peek) \
-  X(pa_stream_readable_size) \
-  X(pa_stream_set_read_callback) \
-  X(pa_stream_set_state_callback) \
-  X(pa_stream_unref) \
-  X(pa_strerror) \
-  X(pa_threaded_mainloop_free) \
-  X(pa_threaded_mainloop_get_api) \
-  X(pa_threaded_mainloop_lock) \
-  X(pa_threaded_mainloop_new) \
-  X(pa_threaded_mainloop_signal) \
-  X(pa_threaded_mainloop_start) \
-  X(pa_threaded_mainloop_stop) \
-  X(pa_threaded_mainloop_unlock) \
-  X(pa_threaded_mainloop_wait) \
-  X(pa_usec_to_bytes)
+using audio::pulse;
 
-ORVANTA_RUNTIME_FUNCTIONS(PulseFunctions, loadedPulse, "libpulse-simple.so.0", ORVANTA_PULSE_FUNCTIONS)
-
-// Only where a capture or playback has loaded it.
-const PulseFunctions& pulse() { return *loadedPulse(); }
 
 constexpr auto applicationName = "Orvanta";
 constexpr auto applicationID = "com.kestrelwood.Tessarine";
 
-QString describe(int error) { return QString::fromUtf8(pulse().pa_strerror(error)); }
+QString describe(int error) { return audio::pulseErrorText(error); }
 
 struct ProplistDeleter {
   void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
@@ -148,7 +98,7 @@ void PulseAudioCapture::stop() { connection_.reset(); }
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
   QString missing;
-  if (!loadedPulse(&missing)) {
+  if (!audio::loadPulse(&missing)) {
     return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
   }
   auto connection = std::make_unique<Connection>();
@@ -243,7 +193,7 @@ PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels
     : state_(std::make_shared<State>()) {
   state_->player = std::thread([state = state_.get(), pcm = std::move(pcm16Interleaved), channels, sampleRate,
                                 name = streamName.toUtf8()] {
-    if (!loadedPulse()) return;
+    if (!audio::loadPulse()) return;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), static_cast<uint8_t>(channels)};
     if (pulse().pa_sample_spec_valid(&spec) == 0) return;
     int error = 0;

@@ -1,0 +1,83 @@
+#pragma once
+// The sound server's client library (libpulse, with libpulse-simple), opened
+// on the first stream instead of linked: a start that plays or records
+// nothing loads none of it. Every stream, capture and control connection of
+// the sound layer calls libpulse through this one table. Internal to the
+// sound layer's rooms; no pulse type appears in a public header.
+//
+// Thread: loads once under a static's guard; the functions are libpulse's.
+// Failures: loadPulse() is null with the reason when the library is missing.
+#include <pulse/pulseaudio.h>
+#include <pulse/simple.h>
+
+#include <QString>
+
+#include "app/platform/RuntimeLibrary.h"
+
+#define ORVANTA_PULSE_FUNCTIONS(X) \
+  X(pa_bytes_to_usec)                       \
+  X(pa_context_connect)                     \
+  X(pa_context_disconnect)                  \
+  X(pa_context_errno)                       \
+  X(pa_context_get_source_info_by_index)    \
+  X(pa_context_get_state)                   \
+  X(pa_context_new_with_proplist)           \
+  X(pa_context_set_state_callback)          \
+  X(pa_context_unref)                       \
+  X(pa_operation_get_state)                 \
+  X(pa_operation_unref)                     \
+  X(pa_proplist_free)                       \
+  X(pa_proplist_new)                        \
+  X(pa_proplist_sets)                       \
+  X(pa_sample_spec_valid)                   \
+  X(pa_simple_drain)                        \
+  X(pa_simple_flush)                        \
+  X(pa_simple_free)                         \
+  X(pa_simple_new)                          \
+  X(pa_simple_write)                        \
+  X(pa_stream_begin_write)                  \
+  X(pa_stream_cancel_write)                 \
+  X(pa_stream_connect_playback)             \
+  X(pa_stream_connect_record)               \
+  X(pa_stream_cork)                         \
+  X(pa_stream_disconnect)                   \
+  X(pa_stream_drop)                         \
+  X(pa_stream_flush)                        \
+  X(pa_stream_get_device_index)             \
+  X(pa_stream_get_state)                    \
+  X(pa_stream_get_time)                     \
+  X(pa_stream_get_timing_info)              \
+  X(pa_stream_new_with_proplist)            \
+  X(pa_stream_peek)                         \
+  X(pa_stream_readable_size)                \
+  X(pa_stream_set_read_callback)            \
+  X(pa_stream_set_state_callback)           \
+  X(pa_stream_set_write_callback)           \
+  X(pa_stream_unref)                        \
+  X(pa_stream_update_timing_info)           \
+  X(pa_stream_writable_size)                \
+  X(pa_stream_write)                        \
+  X(pa_strerror)                            \
+  X(pa_threaded_mainloop_free)              \
+  X(pa_threaded_mainloop_get_api)           \
+  X(pa_threaded_mainloop_lock)              \
+  X(pa_threaded_mainloop_new)               \
+  X(pa_threaded_mainloop_signal)            \
+  X(pa_threaded_mainloop_start)             \
+  X(pa_threaded_mainloop_stop)              \
+  X(pa_threaded_mainloop_unlock)            \
+  X(pa_threaded_mainloop_wait)              \
+  X(pa_usec_to_bytes)
+
+namespace Orvanta::audio {
+
+struct PulseFunctions {
+  ORVANTA_PULSE_FUNCTIONS(ORVANTA_RUNTIME_POINTER)
+};
+
+const PulseFunctions* loadPulse(QString* failure = nullptr);
+// Only where loadPulse() succeeded.
+const PulseFunctions& pulse();
+QString pulseErrorText(int error);
+
+}  // namespace Orvanta::audio
