@@ -199,4 +199,23 @@ std::expected<void, VoiceProcessingError> VoiceProcessor::feedFarEnd(std::span<c
   return voiceStatus(module_.feedFarEnd(processor_, farScratch_.data(), farScratch_.size()));
 }
 
+VoiceFrameCutter::VoiceFrameCutter(VoiceProcessor& processor)
+    : processor_(processor), pending_(processor.nearFrameSamples()), ready_(processor.nearFrameSamples()) {}
+
+std::expected<void, VoiceProcessingError> VoiceFrameCutter::processNearEnd(std::span<std::int16_t> interleaved) {
+  std::expected<void, VoiceProcessingError> outcome;
+  for (std::int16_t& sample : interleaved) {
+    // ready_[filled_] left the processor one frame ago.
+    const std::int16_t captured = sample;
+    sample = ready_[filled_];
+    pending_[filled_] = captured;
+    if (++filled_ < pending_.size()) continue;
+    filled_ = 0;
+    const auto processed = processor_.processNearEnd(std::span(pending_));
+    if (!processed && outcome) outcome = processed;
+    pending_.swap(ready_);
+  }
+  return outcome;
+}
+
 }  // namespace Orvanta

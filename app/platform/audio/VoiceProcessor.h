@@ -6,8 +6,8 @@
 // processor instead of linked: a start that records nothing loads none of
 // it. It is looked for beside the executable, then in ../libexec/orvanta.
 //
-// Frames are 10 ms: sampleRate / 100 frames of every channel, interleaved.
-// A capture's larger fragments are cut into such frames by their user.
+// Frames are 10 ms: sampleRate / 100 frames of every channel, interleaved;
+// VoiceFrameCutter cuts a capture's fragments into them.
 //
 // Owner: whoever made the processor (a capture's engine); made and
 // destroyed off the audio thread.
@@ -118,6 +118,28 @@ class VoiceProcessor {
   // ends may be fed from different threads.
   std::vector<float> nearScratch_;
   std::vector<float> farScratch_;
+};
+
+// Cuts a capture's fragments of any length into the processor's 10 ms
+// frames, in place: what comes back is the processed input one frame
+// (10 ms) late, silence at first.
+//
+// Owner: the capture's engine, beside its processor, which must outlive it.
+// Thread: one at a time; allocates nothing after construction.
+class VoiceFrameCutter {
+ public:
+  explicit VoiceFrameCutter(VoiceProcessor& processor);
+
+  // Interleaved 16-bit samples of the processor's near-end channels. A
+  // frame the processor refuses passes through as it was; the first such
+  // failure of the fragment is returned.
+  std::expected<void, VoiceProcessingError> processNearEnd(std::span<std::int16_t> interleaved);
+
+ private:
+  VoiceProcessor& processor_;
+  std::vector<std::int16_t> pending_;
+  std::vector<std::int16_t> ready_;
+  std::size_t filled_ = 0;
 };
 
 }  // namespace Orvanta

@@ -99,7 +99,11 @@ bool makesProcessing(OrvantaVoiceProcessor& processor, const OrvantaVoiceSetting
   processor.echoDelayMilliseconds = settings.echoDelayMilliseconds;
   processor.nearChannels.assign(processor.nearStream.num_samples(), 0.0F);
   processor.farChannels.assign(processor.farStream.num_samples(), 0.0F);
-  return true;
+  // The first far-end frame makes the library's render buffers: a silent
+  // one now keeps that allocation off the audio thread.
+  const auto runs = channelRuns(processor.farChannels, processor.farStream.num_frames());
+  return processing.ProcessReverseStream(runs.data(), processor.farStream, processor.farStream, runs.data()) ==
+         webrtc::AudioProcessing::kNoError;
 }
 
 }  // namespace

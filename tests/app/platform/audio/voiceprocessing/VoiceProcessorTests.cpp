@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -14,6 +15,7 @@
 namespace {
 
 using Orvanta::NoiseSuppressionLevel;
+using Orvanta::VoiceFrameCutter;
 using Orvanta::VoiceProcessingError;
 using Orvanta::VoiceProcessingSettings;
 using Orvanta::VoiceProcessor;
@@ -151,6 +153,37 @@ TEST(VoiceProcessor, SixteenBitStereoFramesPassThroughUnchangedWithEveryStageOff
     std::vector<std::int16_t> processed = frame;
     ASSERT_TRUE(processor->processNearEnd(std::span(processed)).has_value());
     EXPECT_EQ(processed, frame) << "round " << round;
+  }
+}
+
+// A capture's fragments of any length come back as the processor's 10 ms
+// frames would, one frame late.
+TEST(VoiceProcessor, TheFrameCutterGivesWhatWholeFramesGiveOneFrameLate) {
+  std::vector<std::int16_t> captured(voiceTestRate);
+  const std::vector<float> source = syllableToneInNoise(1, 0.25F, 0.1F);
+  std::transform(source.begin(), source.end(), captured.begin(),
+                 [](float sample) { return static_cast<std::int16_t>(sample * 32'000.0F); });
+
+  const auto reference = installedProcessor(VoiceProcessingSettings::recorder(voiceTestRate, 1));
+  ASSERT_TRUE(reference);
+  std::vector<std::int16_t> expected = captured;
+  for (std::size_t start = 0; start + voiceTestFrame <= expected.size(); start += voiceTestFrame) {
+    ASSERT_TRUE(reference->processNearEnd(std::span(expected).subspan(start, voiceTestFrame)).has_value());
+  }
+
+  for (const std::size_t fragment : {std::size_t{1'024}, std::size_t{1}, std::size_t{479}, voiceTestFrame,
+                                     std::size_t{1'000}}) {
+    const auto processor = installedProcessor(VoiceProcessingSettings::recorder(voiceTestRate, 1));
+    ASSERT_TRUE(processor);
+    VoiceFrameCutter cutter(*processor);
+    std::vector<std::int16_t> processed = captured;
+    for (std::size_t start = 0; start < processed.size(); start += fragment) {
+      const std::size_t length = std::min(fragment, processed.size() - start);
+      ASSERT_TRUE(cutter.processNearEnd(std::span(processed).subspan(start, length)).has_value());
+    }
+    SCOPED_TRACE(testing::Message() << fragment << "-sample fragments");
+    EXPECT_TRUE(std::all_of(processed.begin(), processed.begin() + voiceTestFrame, [](auto s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(processed.begin() + voiceTestFrame, processed.end(), expected.begin()));
   }
 }
 
