@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/audio/AlsaSequencerEvents.h"
 #include "app/platform/audio/AlsaSequencerLibrary.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 
@@ -37,56 +38,6 @@ std::optional<QString> alsaDisplayName(const char* clientName, const char* portN
   if (port.isEmpty()) return client.isEmpty() ? std::nullopt : std::optional<QString>(client);
   if (client.isEmpty() || port.startsWith(client)) return port;
   return client + QLatin1Char(' ') + port;
-}
-
-// A sequencer event as MIDI 1.0 bytes; none for anything but a channel
-// message. ALSA has already combined the two pitch-bend bytes.
-std::optional<MIDIChannelBytes> alsaChannelBytes(const snd_seq_event_t& event) {
-  const auto status = [](std::uint8_t kind, unsigned channel) {
-    return static_cast<std::uint8_t>(kind | (channel & 0x0F));
-  };
-  const auto byte = [](unsigned value) { return static_cast<std::uint8_t>(value & 0x7F); };
-  switch (event.type) {
-    case SND_SEQ_EVENT_NOTEOFF:
-      return MIDIChannelBytes{status(0x80, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
-    case SND_SEQ_EVENT_NOTEON:
-      return MIDIChannelBytes{status(0x90, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
-    case SND_SEQ_EVENT_KEYPRESS:
-      return MIDIChannelBytes{status(0xA0, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
-    case SND_SEQ_EVENT_CONTROLLER:
-      return MIDIChannelBytes{status(0xB0, event.data.control.channel), byte(event.data.control.param),
-                              byte(static_cast<unsigned>(event.data.control.value))};
-    case SND_SEQ_EVENT_PGMCHANGE:
-      return MIDIChannelBytes{status(0xC0, event.data.control.channel),
-                              byte(static_cast<unsigned>(event.data.control.value)), 0};
-    case SND_SEQ_EVENT_CHANPRESS:
-      return MIDIChannelBytes{status(0xD0, event.data.control.channel),
-                              byte(static_cast<unsigned>(event.data.control.value)), 0};
-    case SND_SEQ_EVENT_PITCHBEND: {
-      const unsigned raw = static_cast<unsigned>(event.data.control.value + 8192) & 0x3FFF;
-      return MIDIChannelBytes{status(0xE0, event.data.control.channel), byte(raw), byte(raw >> 7)};
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-bool isSourceNotice(const snd_seq_event_t& event) {
-  if (event.source.client != SND_SEQ_CLIENT_SYSTEM) return false;
-  switch (event.type) {
-    case SND_SEQ_EVENT_CLIENT_START:
-    case SND_SEQ_EVENT_CLIENT_EXIT:
-    case SND_SEQ_EVENT_CLIENT_CHANGE:
-    case SND_SEQ_EVENT_PORT_START:
-    case SND_SEQ_EVENT_PORT_EXIT:
-    case SND_SEQ_EVENT_PORT_CHANGE:
-      return true;
-    default:
-      return false;
-  }
 }
 
 class ALSASequencerBackend final : public MIDISequencerBackend {
@@ -223,9 +174,9 @@ class ALSASequencerBackend final : public MIDISequencerBackend {
         continue;
       }
       if (result < 0 || !event) break;
-      if (isSourceNotice(*event)) {
+      if (audio::isAlsaSourceNotice(*event)) {
         noticed = true;
-      } else if (const std::optional<MIDIChannelBytes> bytes = alsaChannelBytes(*event)) {
+      } else if (const std::optional<MIDIChannelBytes> bytes = audio::alsaChannelBytes(*event)) {
         receive_(*bytes);
       }
     }

@@ -4,35 +4,12 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
+#include "tests/app/platform/audio/audiomidi/SynthMIDIMessagePrinter.h"
 #include "tests/app/support/QtPrinters.h"
-
-namespace Orvanta {
-
-void PrintTo(const SynthMIDIMessage& message, std::ostream* out) {
-  std::visit(
-      [out](const auto& value) {
-        using Case = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Case, SynthMIDIMessage::NoteOn>) {
-          *out << "noteOn(" << +value.channel << ", " << +value.note << ", " << +value.velocity << ")";
-        } else if constexpr (std::is_same_v<Case, SynthMIDIMessage::NoteOff>) {
-          *out << "noteOff(" << +value.channel << ", " << +value.note << ", " << +value.velocity << ")";
-        } else if constexpr (std::is_same_v<Case, SynthMIDIMessage::ControlChange>) {
-          *out << "controlChange(" << +value.channel << ", " << +value.controller << ", " << +value.value << ")";
-        } else if constexpr (std::is_same_v<Case, SynthMIDIMessage::PitchBend>) {
-          *out << "pitchBend(" << +value.channel << ", " << value.value << ")";
-        } else {
-          *out << "channelPressure(" << +value.channel << ", " << +value.value << ")";
-        }
-      },
-      message.value);
-}
-
-}  // namespace Orvanta
 
 namespace {
 
