@@ -30,7 +30,6 @@
   X(snd_seq_poll_descriptors_count)         \
   X(snd_seq_port_info_free)                 \
   X(snd_seq_port_info_get_capability)       \
-  X(snd_seq_port_info_get_client)           \
   X(snd_seq_port_info_get_name)             \
   X(snd_seq_port_info_get_port)             \
   X(snd_seq_port_info_malloc)               \
