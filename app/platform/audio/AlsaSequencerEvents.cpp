@@ -5,35 +5,35 @@
 namespace Orvanta::audio {
 
 std::optional<MIDIChannelBytes> alsaChannelBytes(const snd_seq_event_t& event) {
-  const auto status = [](std::uint8_t kind, unsigned channel) {
-    return static_cast<std::uint8_t>(kind | (channel & 0x0F));
-  };
   const auto byte = [](unsigned value) { return static_cast<std::uint8_t>(value & 0x7F); };
   // Controller values are ints in ALSA, seven bits on the wire.
   const auto level = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 127)); };
+  const auto note = [&](std::uint8_t kind) {
+    const snd_seq_ev_note_t& data = event.data.note;
+    return MIDIChannelBytes{static_cast<std::uint8_t>(kind | (data.channel & 0x0F)), byte(data.note),
+                            byte(data.velocity)};
+  };
+  const auto control = [&](std::uint8_t kind, std::uint8_t first, std::uint8_t second) {
+    return MIDIChannelBytes{static_cast<std::uint8_t>(kind | (event.data.control.channel & 0x0F)), first, second};
+  };
+  const snd_seq_ev_ctrl_t& data = event.data.control;
   switch (event.type) {
     case SND_SEQ_EVENT_NOTEOFF:
-      return MIDIChannelBytes{status(0x80, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
+      return note(0x80);
     case SND_SEQ_EVENT_NOTEON:
-      return MIDIChannelBytes{status(0x90, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
+      return note(0x90);
     case SND_SEQ_EVENT_KEYPRESS:
-      return MIDIChannelBytes{status(0xA0, event.data.note.channel), byte(event.data.note.note),
-                              byte(event.data.note.velocity)};
+      return note(0xA0);
     case SND_SEQ_EVENT_CONTROLLER:
-      return MIDIChannelBytes{status(0xB0, event.data.control.channel), byte(event.data.control.param),
-                              level(event.data.control.value)};
+      return control(0xB0, byte(data.param), level(data.value));
     case SND_SEQ_EVENT_PGMCHANGE:
-      return MIDIChannelBytes{status(0xC0, event.data.control.channel),
-                              level(event.data.control.value), 0};
+      return control(0xC0, level(data.value), 0);
     case SND_SEQ_EVENT_CHANPRESS:
-      return MIDIChannelBytes{status(0xD0, event.data.control.channel),
-                              level(event.data.control.value), 0};
+      return control(0xD0, level(data.value), 0);
     case SND_SEQ_EVENT_PITCHBEND: {
       // Another program may send any int; the wire form holds 14 bits.
-      const unsigned raw = static_cast<unsigned>(std::clamp(event.data.control.value, -8192, 8191) + 8192);
-      return MIDIChannelBytes{status(0xE0, event.data.control.channel), byte(raw), byte(raw >> 7)};
+      const unsigned raw = static_cast<unsigned>(std::clamp(data.value, -8192, 8191) + 8192);
+      return control(0xE0, byte(raw), byte(raw >> 7));
     }
     default:
       return std::nullopt;
