@@ -39,15 +39,20 @@ QString runTool(const QString& program, const QStringList& arguments) {
 }
 
 // The card and device of the first virtual MIDI port aconnect lists, after
-// loading snd-virmidi where none is there yet.
+// loading snd-virmidi where none is there yet (its sequencer client may come
+// a moment after the module).
 std::optional<std::pair<int, int>> virtualMIDIPort() {
   static const QRegularExpression clientLine(QStringLiteral("client \\d+: 'Virtual Raw MIDI (\\d+)-(\\d+)'"));
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const QRegularExpressionMatch match = clientLine.match(runTool(QStringLiteral("aconnect"), {"-i", "-l"}));
-    if (match.hasMatch()) return std::pair(match.captured(1).toInt(), match.captured(2).toInt());
-    if (attempt == 0) runTool(QStringLiteral("modprobe"), {"snd-virmidi", "midi_devs=1"});
+  QRegularExpressionMatch match;
+  const auto listed = [&] {
+    match = clientLine.match(runTool(QStringLiteral("aconnect"), {"-i", "-l"}));
+    return match.hasMatch();
+  };
+  if (!listed()) {
+    runTool(QStringLiteral("modprobe"), {"snd-virmidi", "midi_devs=1"});
+    if (!QTest::qWaitFor(listed, 5000)) return std::nullopt;
   }
-  return std::nullopt;
+  return std::pair(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
 // What an input hands its owner, read from the test's thread.
