@@ -89,8 +89,8 @@ std::unique_ptr<ModuleMIDIInput> startRecordedInput(DeviceInputRecord& record) {
       });
 }
 
-bool anyNameContains(const QStringList& names, const QString& part) {
-  return std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.contains(part); });
+bool anyNameContains(const QStringList& names, const QString& fragment) {
+  return std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.contains(fragment); });
 }
 
 TEST(ModuleMIDIInputDevice, WithoutTheSequencerTheInputReportsOneEmptyList) {
