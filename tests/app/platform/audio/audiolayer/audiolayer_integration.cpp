@@ -79,15 +79,8 @@ class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundSe
       if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
       GTEST_SKIP() << "parec is not installed";
     }
-    QObject::connect(&recorder_.process, &QProcess::readyReadStandardOutput,
-                     [this] { recorded_ += recorder_.process.readAllStandardOutput(); });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-    recorder_.process.setProcessEnvironment(environment);
-    recorder_.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
-                                      "--channels=1", "--latency-msec=20"});
-    ASSERT_TRUE(recorder_.process.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded_.size() > 0; }, 10000)) << "parec recorded nothing";
+    recordTheSinkMonitor(recorder_, recorded_, 1);
+    if (HasFatalFailure()) return;
   }
 
   std::vector<float> recording() const {
@@ -115,8 +108,9 @@ class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundSe
                               mono.begin() + static_cast<std::ptrdiff_t>(*start + count));
   }
 
-  OrvantaTest::ChildProcess recorder_;
+  // In this order: the recorder stops before what it writes into goes.
   QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
 };
 
 TEST_F(AudioOutputStreamOnPrivateSoundServer, AToneEngineIsHeardAtItsFrequency) {
