@@ -1,9 +1,9 @@
 #pragma once
-// The player's sound output: one float32, 48 kHz, stereo playback stream on
-// the sound server's default sink, fed from a lock-free ring that one
-// producer thread fills, and the clock of what the listener hears. Without
-// a sound server the clock is the monotonic clock and the sound is silence.
-// Internal to this room.
+// The player's sound output: the sound layer's output stream (float32,
+// 48 kHz, stereo, on the default sink) running a ring engine that one
+// producer thread fills, and the clock of what the listener hears in media
+// time. Without a sound server the clock is the monotonic clock and the
+// sound is silence. Internal to this room.
 //
 // Owner: the player. Thread: setPlaying, setVolume and holdClock from the
 // owner's thread; connect, writableFrames, write, markEnded and flush from

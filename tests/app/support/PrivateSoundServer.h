@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,20 @@ class PrivateSoundServerTest : public ::testing::Test {
     speaker.process.setProcessEnvironment(environment);
     speaker.process.start("paplay", {"-d", "nullsink", wave});
     ASSERT_TRUE(speaker.process.waitForStarted(5000));
+  }
+
+  // Records the null sink's monitor as float32 at 48 kHz into `recorded`
+  // (as it arrives, on the event loop), once the first bytes have come.
+  void recordTheSinkMonitor(ChildProcess& recorder, QByteArray& recorded, int channels) {
+    QObject::connect(&recorder.process, &QProcess::readyReadStandardOutput,
+                     [process = &recorder.process, buffer = &recorded] { *buffer += process->readAllStandardOutput(); });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
+    recorder.process.setProcessEnvironment(environment);
+    recorder.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
+                                     "--channels=" + QString::number(channels), "--latency-msec=20"});
+    ASSERT_TRUE(recorder.process.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded.size() > 0; }, 10000)) << "parec recorded nothing";
   }
 
   QTemporaryDir runtime_;

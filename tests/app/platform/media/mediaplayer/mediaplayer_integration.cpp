@@ -75,15 +75,8 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     ASSERT_TRUE(item) << item.error().toStdString();
     item_ = *item;
 
-    QObject::connect(&recorder_.process, &QProcess::readyReadStandardOutput,
-                     [this] { recorded_ += recorder_.process.readAllStandardOutput(); });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-    recorder_.process.setProcessEnvironment(environment);
-    recorder_.process.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=float32le", "--rate=48000",
-                                      "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(recorder_.process.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded_.size() > 0; }, 10000)) << "parec recorded nothing";
+    recordTheSinkMonitor(recorder_, recorded_, 2);
+    if (HasFatalFailure()) return;
 
     player_ = std::make_unique<MediaPlayer>();
     // The player connects on its own thread.

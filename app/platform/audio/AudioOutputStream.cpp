@@ -1,0 +1,317 @@
+#include "app/platform/audio/AudioOutputStream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "app/platform/audio/PulseLibrary.h"
+
+namespace Orvanta {
+
+namespace {
+
+using audio::pulse;
+
+struct OutputStreamProplistDeleter {
+  void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
+};
+
+void outputStreamSignal(pa_threaded_mainloop* loop) { pulse().pa_threaded_mainloop_signal(loop, 0); }
+
+}  // namespace
+
+struct AudioOutputStream::State {
+  State(AudioEngine& engine, Options options)
+      : engine(engine),
+        options(options),
+        spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(options.format.sampleRate),
+             static_cast<uint8_t>(options.format.channels)},
+        frameBytes(sizeof(float) * static_cast<std::size_t>(options.format.channels)) {
+    if (engine.layout() == AudioLayout::planar) {
+      planes.assign(static_cast<std::size_t>(options.format.channels),
+                    std::vector<float>(AudioEngine::streamBlockFrames));
+      for (auto& plane : planes) planePointers.push_back(plane.data());
+    }
+    engine.prepare(options.format);
+  }
+
+  AudioEngine& engine;
+  const Options options;
+  const pa_sample_spec spec;
+  const std::size_t frameBytes;
+  // Scratch for planar engines, interleaved into the server's buffer.
+  std::vector<std::vector<float>> planes;
+  std::vector<float*> planePointers;
+
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;
+  bool loopRunning = false;
+  // Set once the stream is ready. Under connectMutex with `running`, so
+  // that a start while connecting is not lost.
+  std::atomic<bool> connected{false};
+  std::atomic<bool> running{false};
+  std::mutex connectMutex;
+
+  // The stream's write index at the last flush.
+  std::atomic<std::int64_t> flushUsec{0};
+  // Without a server: a stopwatch that runs while running.
+  mutable std::mutex stopwatchMutex;
+  std::chrono::steady_clock::duration ranBefore{};
+  std::chrono::steady_clock::time_point runningSince;
+
+  ~State() { disconnect(); }
+
+  void disconnect() {
+    if (loop == nullptr) return;
+    const auto& pa = pulse();
+    if (loopRunning) pa.pa_threaded_mainloop_lock(loop);
+    if (stream != nullptr) {
+      pa.pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa.pa_stream_disconnect(stream);
+      pa.pa_stream_unref(stream);
+      stream = nullptr;
+    }
+    if (context != nullptr) {
+      pa.pa_context_set_state_callback(context, nullptr, nullptr);
+      pa.pa_context_disconnect(context);
+      pa.pa_context_unref(context);
+      context = nullptr;
+    }
+    if (loopRunning) {
+      pa.pa_threaded_mainloop_unlock(loop);
+      pa.pa_threaded_mainloop_stop(loop);
+      loopRunning = false;
+    }
+    pa.pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+  }
+
+  // The reason the connection failed; empty once the stream is ready.
+  QString connectStream() {
+    const auto& pa = pulse();
+    loop = pa.pa_threaded_mainloop_new();
+    if (loop == nullptr) return QStringLiteral("the sound server loop could not be made");
+    std::unique_ptr<pa_proplist, OutputStreamProplistDeleter> properties(pa.pa_proplist_new());
+    pa.pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "Orvanta");
+    pa.pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "com.kestrelwood.Tessarine");
+    context = pa.pa_context_new_with_proplist(pa.pa_threaded_mainloop_get_api(loop), "Orvanta", properties.get());
+    if (context == nullptr) return QStringLiteral("no context");
+    pa.pa_context_set_state_callback(context, contextChanged, loop);
+    if (pa.pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      return audio::pulseErrorText(pa.pa_context_errno(context));
+    }
+    pa.pa_threaded_mainloop_lock(loop);
+    if (pa.pa_threaded_mainloop_start(loop) < 0) {
+      pa.pa_threaded_mainloop_unlock(loop);
+      return QStringLiteral("the sound server loop could not start");
+    }
+    loopRunning = true;
+    const QString failure = openStream();
+    pa.pa_threaded_mainloop_unlock(loop);
+    return failure;
+  }
+
+  // Under the loop's lock.
+  QString openStream() {
+    const auto& pa = pulse();
+    const auto reason = [&] { return audio::pulseErrorText(pa.pa_context_errno(context)); };
+    for (;;) {
+      const auto state = pa.pa_context_get_state(context);
+      if (state == PA_CONTEXT_READY) break;
+      if (!PA_CONTEXT_IS_GOOD(state)) return reason();
+      pa.pa_threaded_mainloop_wait(loop);
+    }
+    std::unique_ptr<pa_proplist, OutputStreamProplistDeleter> properties(pa.pa_proplist_new());
+    pa.pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, options.role);
+    stream = pa.pa_stream_new_with_proplist(context, options.name, &spec, nullptr, properties.get());
+    if (stream == nullptr) return reason();
+    pa.pa_stream_set_state_callback(stream, streamChanged, loop);
+    pa.pa_stream_set_write_callback(stream, writeRequested, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength =
+        static_cast<uint32_t>(pa.pa_usec_to_bytes(static_cast<pa_usec_t>(options.targetLatency.count()), &spec));
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    if (pa.pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) return reason();
+    for (;;) {
+      const auto state = pa.pa_stream_get_state(stream);
+      if (state == PA_STREAM_READY) break;
+      if (!PA_STREAM_IS_GOOD(state)) return reason();
+      pa.pa_threaded_mainloop_wait(loop);
+    }
+    return {};
+  }
+
+  static void contextChanged(pa_context*, void* loop) { outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop)); }
+  static void streamChanged(pa_stream*, void* loop) { outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop)); }
+  static void operationDone(pa_stream*, int, void* loop) {
+    outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop));
+  }
+  static void writeRequested(pa_stream*, size_t, void* self) { static_cast<State*>(self)->fillStream(); }
+
+  // The stream's thread, or fill() under the loop's lock. No allocation, no
+  // lock, no log: the buffer is the server's own.
+  void fillStream() noexcept {
+    RealtimeAudioScope realtime;
+    const auto& pa = pulse();
+    const std::size_t writableBytes = pa.pa_stream_writable_size(stream);
+    if (writableBytes == static_cast<std::size_t>(-1)) return;
+    std::size_t remaining = writableBytes / frameBytes;
+    while (remaining > 0) {
+      std::size_t asked = std::min(remaining, AudioEngine::streamBlockFrames);
+      void* data = nullptr;
+      std::size_t bytes = asked * frameBytes;
+      if (pa.pa_stream_begin_write(stream, &data, &bytes) < 0 || data == nullptr) return;
+      asked = std::min(asked, bytes / frameBytes);
+      std::size_t made = 0;
+      if (asked > 0) {
+        auto* samples = static_cast<float*>(data);
+        const int channels = options.format.channels;
+        if (planes.empty()) {
+          made = engine.process(
+              AudioBlock::interleaved({samples, asked * static_cast<std::size_t>(channels)}, channels, asked));
+        } else {
+          made = engine.process(AudioBlock::planar(planePointers.data(), channels, asked));
+        }
+        made = std::min(made, asked);
+        if (!planes.empty()) interleave(planePointers.data(), channels, made, samples);
+      }
+      if (made == 0) {
+        pa.pa_stream_cancel_write(stream);
+        return;
+      }
+      pa.pa_stream_write(stream, data, made * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+      remaining -= made;
+      if (made < asked) return;
+    }
+  }
+
+  // Under the loop's lock.
+  void waitFor(pa_operation* operation) {
+    if (operation == nullptr) return;
+    const auto& pa = pulse();
+    while (pa.pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa.pa_threaded_mainloop_wait(loop);
+    pa.pa_operation_unref(operation);
+  }
+
+  void cork(bool corked) {
+    const auto& pa = pulse();
+    if (pa_operation* corking = pa.pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr)) {
+      pa.pa_operation_unref(corking);
+    }
+  }
+};
+
+AudioOutputStream::AudioOutputStream(AudioEngine& engine, Options options)
+    : state_(std::make_unique<State>(engine, options)) {}
+
+AudioOutputStream::~AudioOutputStream() = default;
+
+std::expected<void, QString> AudioOutputStream::connect() {
+  State& s = *state_;
+  if (s.loop != nullptr || s.connected.load()) return {};
+  QString failure;
+  if (audio::loadPulse(&failure) == nullptr) {
+    failure = QStringLiteral("its library did not load: ") + failure;
+  } else {
+    failure = s.connectStream();
+    if (!failure.isEmpty()) s.disconnect();
+  }
+  if (!failure.isEmpty()) return std::unexpected(failure);
+  std::lock_guard lock(s.connectMutex);
+  const auto& pa = pulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  s.connected.store(true);
+  // Started corked: a start that came while connecting uncorks it now.
+  if (s.running.load()) s.cork(false);
+  pa.pa_threaded_mainloop_unlock(s.loop);
+  return {};
+}
+
+bool AudioOutputStream::hasServer() const { return state_->connected.load(); }
+
+const AudioFormat& AudioOutputStream::format() const { return state_->options.format; }
+
+void AudioOutputStream::setRunning(bool running) {
+  State& s = *state_;
+  std::lock_guard connecting(s.connectMutex);
+  if (!s.connected.load()) {
+    std::lock_guard lock(s.stopwatchMutex);
+    if (running == s.running.load()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (running) {
+      s.runningSince = now;
+    } else {
+      s.ranBefore += now - s.runningSince;
+    }
+    s.running.store(running);
+    return;
+  }
+  const auto& pa = pulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  s.running.store(running, std::memory_order_release);
+  s.cork(!running);
+  pa.pa_threaded_mainloop_unlock(s.loop);
+}
+
+void AudioOutputStream::flush() {
+  State& s = *state_;
+  if (!s.connected.load()) {
+    s.engine.reset();
+    std::lock_guard lock(s.stopwatchMutex);
+    s.ranBefore = {};
+    s.runningSince = std::chrono::steady_clock::now();
+    return;
+  }
+  const auto& pa = pulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  // The callback cannot run while the lock is held; while the waits below
+  // let it, the engine has just been reset.
+  s.engine.reset();
+  s.waitFor(pa.pa_stream_flush(s.stream, State::operationDone, s.loop));
+  s.waitFor(pa.pa_stream_update_timing_info(s.stream, State::operationDone, s.loop));
+  // The first frame written from now on is at the stream's write index.
+  std::int64_t writeUsec = 0;
+  if (const pa_timing_info* timing = pa.pa_stream_get_timing_info(s.stream)) {
+    writeUsec = static_cast<std::int64_t>(
+        pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->write_index, 0)), &s.spec));
+  }
+  s.flushUsec.store(writeUsec);
+  pa.pa_threaded_mainloop_unlock(s.loop);
+}
+
+void AudioOutputStream::fill() {
+  State& s = *state_;
+  if (!s.connected.load()) return;
+  const auto& pa = pulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  s.fillStream();
+  pa.pa_threaded_mainloop_unlock(s.loop);
+}
+
+std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
+  State& s = *state_;
+  if (!s.connected.load()) {
+    std::lock_guard lock(s.stopwatchMutex);
+    auto ran = s.ranBefore;
+    if (s.running.load()) ran += std::chrono::steady_clock::now() - s.runningSince;
+    return std::chrono::duration_cast<std::chrono::microseconds>(ran);
+  }
+  const auto& pa = pulse();
+  pa.pa_threaded_mainloop_lock(s.loop);
+  pa_usec_t streamUsec = 0;
+  const bool known = pa.pa_stream_get_time(s.stream, &streamUsec) >= 0;
+  const std::int64_t flushedAt = s.flushUsec.load();
+  pa.pa_threaded_mainloop_unlock(s.loop);
+  if (!known) return std::nullopt;
+  return std::chrono::microseconds(static_cast<std::int64_t>(streamUsec) - flushedAt);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,66 @@
+#pragma once
+// The sound layer's output stream: one float32 playback stream on the sound
+// server's default sink, with its own pa_context and pa_threaded_mainloop,
+// whose write callback runs an engine in blocks of at most
+// AudioEngine::streamBlockFrames. Without a sound server it plays nothing and
+// its played time is the monotonic clock while it runs.
+//
+// Owner: whoever plays; the engine outlives the stream. Thread: connect,
+// setRunning, flush, fill and playedTime from threads of the owner's (the
+// stream's own loop is locked only for them, never from its callback); the
+// engine's process() on the stream's thread, or in fill() on the caller's.
+// Failures: connect() returns the reason the server could not be reached;
+// nothing fails later.
+#include <QString>
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "app/platform/audio/AudioEngine.h"
+
+namespace Orvanta {
+
+class AudioOutputStream {
+ public:
+  struct Options {
+    AudioFormat format;
+    const char* name = "Playback";
+    // PA_PROP_MEDIA_ROLE: "video", "music", "event", ...
+    const char* role = "music";
+    // The stream's own buffer: short, so a seek or a pause is heard at once.
+    std::chrono::microseconds targetLatency{50'000};
+  };
+
+  // Not connected yet, not running.
+  AudioOutputStream(AudioEngine& engine, Options options);
+  ~AudioOutputStream();
+  AudioOutputStream(const AudioOutputStream&) = delete;
+  AudioOutputStream& operator=(const AudioOutputStream&) = delete;
+
+  // Once: connects to the server (the stream corked unless running) and
+  // blocks for its answers.
+  std::expected<void, QString> connect();
+  // True once connect() has made the stream.
+  bool hasServer() const;
+  const AudioFormat& format() const;
+
+  // Corks or uncorks the stream; the played time runs only while running.
+  void setRunning(bool running);
+  // Drops what the stream holds and resets the engine, with the callback
+  // kept out; the played time starts again at zero.
+  void flush();
+  // Writes what the engine makes now, as far as the server takes it: for a
+  // producer that has just given the engine sound after it ran short.
+  void fill();
+  // What the listener has heard since the last flush (silence included);
+  // empty while the server has no timing yet.
+  std::optional<std::chrono::microseconds> playedTime() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace Orvanta

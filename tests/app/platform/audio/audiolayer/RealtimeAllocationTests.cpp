@@ -1,0 +1,178 @@
+// Nothing allocates, frees or takes a mutex while an engine processes, even
+// while commands and new objects arrive from other threads. This executable
+// replaces operator new and delete and pthread_mutex_lock, and counts the
+// calls made on a thread the layer has marked real-time.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "app/platform/audio/AudioOfflineDriver.h"
+#include "tests/app/platform/audio/audiolayer/ToneEngine.h"
+
+namespace {
+
+std::atomic<long> realtimeAllocations{0};
+std::atomic<long> realtimeFrees{0};
+std::atomic<long> realtimeLocks{0};
+
+void* countedAllocation(std::size_t size, std::size_t alignment) {
+  if (Orvanta::isRealtimeAudioThread()) realtimeAllocations.fetch_add(1, std::memory_order_relaxed);
+  void* memory = alignment <= alignof(std::max_align_t)
+                     ? std::malloc(size == 0 ? 1 : size)
+                     : std::aligned_alloc(alignment, (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void countedFree(void* memory) noexcept {
+  if (memory != nullptr && Orvanta::isRealtimeAudioThread()) realtimeFrees.fetch_add(1, std::memory_order_relaxed);
+  std::free(memory);
+}
+
+}  // namespace
+
+// Every form: the sanitizer's runtime defines each one, so any left out
+// would bypass the count.
+void* operator new(std::size_t size) { return countedAllocation(size, 0); }
+void* operator new[](std::size_t size) { return countedAllocation(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return countedAllocation(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return countedAllocation(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return countedAllocation(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
+void operator delete(void* memory) noexcept { countedFree(memory); }
+void operator delete[](void* memory) noexcept { countedFree(memory); }
+void operator delete(void* memory, std::size_t) noexcept { countedFree(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { countedFree(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { countedFree(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { countedFree(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
+
+// The next definition in the lookup order (the sanitizer's, then glibc's),
+// looked up once; glibc's own locks do not come through here.
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+  using Lock = int (*)(pthread_mutex_t*);
+  static const Lock next = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  if (Orvanta::isRealtimeAudioThread()) realtimeLocks.fetch_add(1, std::memory_order_relaxed);
+  return next(mutex);
+}
+
+namespace {
+
+using namespace Orvanta;
+
+struct RealtimeCounts {
+  long allocations = realtimeAllocations.load();
+  long frees = realtimeFrees.load();
+  long locks = realtimeLocks.load();
+};
+
+// An engine that does what no engine may: the counters must see it.
+class CarelessEngine final : public AudioEngine {
+ public:
+  std::size_t process(const AudioBlock& block) noexcept override {
+    std::lock_guard lock(mutex_);
+    auto scratch = std::make_unique<float[]>(block.frames());
+    scratch[0] = 1;
+    return block.frames();
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+TEST(RealtimeThreadChecks, TheCountersSeeAnEngineThatAllocatesAndLocks) {
+  CarelessEngine engine;
+  AudioOfflineDriver driver(engine, {48'000, 2}, 512);
+  const RealtimeCounts before;
+  driver.render(512 * 4);
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 4);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 4);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 4);
+  // Outside process() nothing is counted.
+  auto outside = std::make_unique<int>(1);
+  std::mutex mutex;
+  mutex.lock();
+  mutex.unlock();
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 4);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 4);
+}
+
+TEST(RealtimeThreadChecks, ALongRenderWhileCommandsAndTablesArriveAllocatesAndLocksNothing) {
+  OrvantaTest::ToneEngine engine(440, AudioLayout::planar);
+  AudioOfflineDriver driver(engine, {48'000, 2}, AudioEngine::streamBlockFrames);
+  constexpr int commandCount = 20'000;
+  constexpr int tableCount = 200;
+  // At least a minute of sound, and on until every command and table is in.
+  constexpr std::size_t leastFrames = 60 * 48'000;
+  std::atomic<bool> commandsSent{false};
+  std::atomic<bool> tablesSent{false};
+  std::atomic<bool> rendered{false};
+  const RealtimeCounts before;
+
+  std::size_t framesMade = 0;
+  std::thread audio([&] {
+    driver.render(std::numeric_limits<std::size_t>::max() / 2, [&](const float*, std::size_t frames) {
+      framesMade += frames;
+      return !(commandsSent.load() && tablesSent.load() && framesMade >= leastFrames);
+    });
+    rendered.store(true);
+  });
+  std::thread control([&] {
+    for (int i = 0; i < commandCount;) {
+      if (engine.controlCommands.push({220.0 + i % 500, 0.5F})) {
+        ++i;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    commandsSent.store(true);
+  });
+  // This thread makes the tables, hands them in and frees what comes back.
+  int tablesMade = 0;
+  std::size_t tablesFreed = 0;
+  while (!rendered.load()) {
+    if (tablesMade < tableCount) {
+      auto table = std::make_unique<OrvantaTest::ToneTable>(2'048);
+      if (engine.tables.send(table)) ++tablesMade;
+    } else {
+      tablesSent.store(true);
+    }
+    tablesFreed += engine.tables.collect();
+    if (engine.automationCommands.push({440, 0.25F})) continue;
+    std::this_thread::yield();
+  }
+  audio.join();
+  control.join();
+  tablesFreed += engine.tables.collect();
+
+  EXPECT_GE(engine.commandsApplied, static_cast<std::size_t>(commandCount));
+  EXPECT_GT(tablesFreed, 0U);
+  EXPECT_GE(framesMade, leastFrames);
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+}
+
+}  // namespace

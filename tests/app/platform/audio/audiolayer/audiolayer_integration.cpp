@@ -1,0 +1,149 @@
+// The layer's output stream on a private PulseAudio null sink: a 440 Hz
+// engine is heard by parec on the sink's monitor at 440 Hz, measured by FFT
+// on the recorded samples.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "app/platform/audio/AudioOutputStream.h"
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/TestProcesses.h"
+#include "tests/app/platform/audio/audiolayer/ToneEngine.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr int toneRecordRate = 48'000;
+
+// In-place radix-2 FFT; `values.size()` is a power of two.
+void fourierTransform(std::vector<std::complex<double>>& values) {
+  const std::size_t count = values.size();
+  for (std::size_t i = 1, j = 0; i < count; ++i) {
+    std::size_t bit = count >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(values[i], values[j]);
+  }
+  for (std::size_t length = 2; length <= count; length <<= 1) {
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+    for (std::size_t start = 0; start < count; start += length) {
+      std::complex<double> factor(1);
+      for (std::size_t k = 0; k < length / 2; ++k) {
+        const auto even = values[start + k];
+        const auto odd = values[start + k + length / 2] * factor;
+        values[start + k] = even + odd;
+        values[start + k + length / 2] = even - odd;
+        factor *= turn;
+      }
+    }
+  }
+}
+
+// The strongest frequency of `samples` (Hann window, the peak refined by a
+// parabola through the log magnitudes of its bin and neighbours).
+double dominantFrequency(const std::vector<float>& samples, int rate) {
+  const std::size_t count = samples.size();
+  std::vector<std::complex<double>> values(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / (count - 1));
+    values[i] = samples[i] * window;
+  }
+  fourierTransform(values);
+  std::size_t peak = 1;
+  for (std::size_t bin = 1; bin < count / 2; ++bin) {
+    if (std::abs(values[bin]) > std::abs(values[peak])) peak = bin;
+  }
+  const double left = std::log(std::abs(values[peak - 1]));
+  const double middle = std::log(std::abs(values[peak]));
+  const double right = std::log(std::abs(values[peak + 1]));
+  const double offset = 0.5 * (left - right) / (left - 2 * middle + right);
+  return (static_cast<double>(peak) + offset) * rate / static_cast<double>(count);
+}
+
+class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+    recordTheSinkMonitor(recorder_, recorded_, 1);
+    if (HasFatalFailure()) return;
+  }
+
+  std::vector<float> recording() const {
+    std::vector<float> mono(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
+    std::memcpy(mono.data(), recorded_.constData(), mono.size() * sizeof(float));
+    return mono;
+  }
+
+  // Waits until `count` samples after the first loud one (and a settling
+  // tenth of a second) are recorded, and returns them.
+  std::optional<std::vector<float>> heardSamples(std::size_t count) {
+    std::vector<float> mono;
+    std::optional<std::size_t> start;
+    const bool heard = QTest::qWaitFor(
+        [&] {
+          mono = recording();
+          for (std::size_t i = start.value_or(0); !start && i < mono.size(); ++i) {
+            if (std::fabs(mono[i]) > 0.1F) start = i + toneRecordRate / 10;
+          }
+          return start && mono.size() >= *start + count;
+        },
+        10000);
+    if (!heard) return std::nullopt;
+    return std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(*start),
+                              mono.begin() + static_cast<std::ptrdiff_t>(*start + count));
+  }
+
+  // In this order: the recorder stops before what it writes into goes.
+  QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
+};
+
+TEST_F(AudioOutputStreamOnPrivateSoundServer, AToneEngineIsHeardAtItsFrequency) {
+  // A planar stereo engine: the stream interleaves it into the server's buffer.
+  OrvantaTest::ToneEngine tone(440, AudioLayout::planar);
+  AudioOutputStream stream(tone, {.format = {toneRecordRate, 2}, .name = "Tone"});
+  const auto connected = stream.connect();
+  ASSERT_TRUE(connected) << connected.error().toStdString();
+  ASSERT_TRUE(stream.hasServer());
+  stream.setRunning(true);
+
+  // 32,768 samples: bins of 1.46 Hz, refined well below 1 Hz.
+  const auto samples = heardSamples(32'768);
+  ASSERT_TRUE(samples) << "the tone was not heard";
+  EXPECT_NEAR(dominantFrequency(*samples, toneRecordRate), 440.0, 1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stream.playedTime().value_or(std::chrono::microseconds{}).count() > 0; },
+                              5000));
+
+  // Corked, the stream stops: what the monitor hears goes quiet.
+  stream.setRunning(false);
+  const std::size_t stoppedAt = recording().size();
+  std::vector<float> after;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        after = recording();
+        if (after.size() < stoppedAt + toneRecordRate / 2) return false;
+        for (std::size_t i = after.size() - toneRecordRate / 10; i < after.size(); ++i) {
+          if (std::fabs(after[i]) > 0.01F) return false;
+        }
+        return true;
+      },
+      10000))
+      << "the corked stream was still heard";
+}
+
+}  // namespace
