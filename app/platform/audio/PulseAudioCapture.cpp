@@ -137,9 +137,12 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
     pulse().pa_threaded_mainloop_wait(connection->loop);
   }
 
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(options.sampleRate),
+  const pa_sample_spec spec{options.sampleFormat == SampleFormat::float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE,
+                            static_cast<uint32_t>(options.sampleRate),
                             static_cast<uint8_t>(options.channels)};
-  if (pulse().pa_sample_spec_valid(&spec) == 0) return std::unexpected(QStringLiteral("Unsupported capture format."));
+  if (pulse().pa_sample_spec_valid(&spec) == 0 || options.fragmentFrames <= 0) {
+    return std::unexpected(QStringLiteral("Unsupported capture format."));
+  }
   Proplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
     pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
@@ -151,10 +154,10 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   if (connection->stream == nullptr) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
   pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
-  // About 20 ms a chunk.
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(20'000, &spec));
+  attributes.fragsize = static_cast<uint32_t>(options.fragmentFrames) * spec.channels *
+                        (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
   const QByteArray device = options.device.toUtf8();
   if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
                                PA_STREAM_ADJUST_LATENCY) < 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // One record stream from a PulseAudio source (PipeWire's pulse server
 // serves it alike): the microphone, or the monitor of the default output
-// for what the system plays. Chunks arrive as interleaved signed 16-bit
-// little-endian samples.
+// for what the system plays. Chunks arrive as interleaved samples of the
+// chosen format (signed 16-bit or float32, little-endian).
 //
 // Owner: whoever started it; stopping (or destroying) it waits until no
 // chunk handler runs any more.
@@ -22,7 +22,9 @@ namespace Orvanta {
 
 class PulseAudioCapture {
  public:
-  using ChunkHandler = std::function<void(std::span<const std::byte> pcm16Interleaved)>;
+  using ChunkHandler = std::function<void(std::span<const std::byte> interleaved)>;
+
+  enum class SampleFormat { signed16, float32 };
 
   // The source of what the default output plays.
   static constexpr auto defaultOutputMonitor = "@DEFAULT_MONITOR@";
@@ -33,6 +35,9 @@ class PulseAudioCapture {
     QString device;
     int channels = 1;
     int sampleRate = 48'000;
+    SampleFormat sampleFormat = SampleFormat::signed16;
+    // How many frames the server gathers before a chunk is delivered.
+    int fragmentFrames = 1'024;
     // Asks the server for its echo-cancelled variant of the source, as a
     // voice call does.
     bool wantsEchoCancellation = false;

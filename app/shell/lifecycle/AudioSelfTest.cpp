@@ -57,6 +57,7 @@ AudioSelfTestDevices AudioSelfTestDevices::standard() {
     options.streamName = QStringLiteral("Voice capture");
     options.channels = 1;
     options.wantsEchoCancellation = true;
+    options.fragmentFrames = options.sampleRate / 50;
     auto started = PulseAudioCapture::start(options, std::move(handler));
     if (!started) return std::unexpected(started.error());
     const bool cancelsEcho = (*started)->isEchoCancelling();
@@ -68,6 +69,7 @@ AudioSelfTestDevices AudioSelfTestDevices::standard() {
     options.streamName = QStringLiteral("System audio");
     options.device = QString::fromLatin1(PulseAudioCapture::defaultOutputMonitor);
     options.channels = 2;
+    options.fragmentFrames = options.sampleRate / 50;
     auto started = PulseAudioCapture::start(options, std::move(handler));
     if (!started) return std::unexpected(started.error());
     return std::make_unique<PulseCapture>(std::move(*started));
