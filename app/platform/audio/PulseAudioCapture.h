@@ -12,10 +12,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace Orvanta {
@@ -41,10 +43,26 @@ class PulseAudioCapture {
     // Asks the server for its echo-cancelled variant of the source, as a
     // voice call does.
     bool wantsEchoCancellation = false;
+    // How long the server may take to make the stream ready; empty: as long
+    // as it takes.
+    std::optional<std::chrono::milliseconds> readyWithin;
+  };
+
+  // The step a start stopped at, for callers that name it.
+  enum class Step { loadLibrary, connectServer, openStream };
+  struct StartFailure {
+    Step step = Step::loadLibrary;
+    // The deadline of `readyWithin` passed during `step`.
+    bool timedOut = false;
+    // The sound server's error code (0: none) and the reason as text.
+    int pulseError = 0;
+    QString text;
   };
 
   static std::expected<std::unique_ptr<PulseAudioCapture>, QString> start(const Options& options,
                                                                          ChunkHandler handler);
+  static std::expected<std::unique_ptr<PulseAudioCapture>, StartFailure> startReportingStep(const Options& options,
+                                                                                            ChunkHandler handler);
   ~PulseAudioCapture();
   PulseAudioCapture(const PulseAudioCapture&) = delete;
   PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;
