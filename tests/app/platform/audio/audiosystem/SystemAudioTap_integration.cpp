@@ -96,7 +96,15 @@ TEST_F(SystemAudioTapTest, HearsWhatTheDefaultSinkPlays) {
   EXPECT_TRUE(tap.start()) << "a second start changes nothing";
 
   const QString wave = runtime_.filePath("tone.wav");
-  writeTone(wave, 48'000, 2.0);
+  writeTone(wave, 48'000, 1.0);
+  {
+    // Another sink is not the default output: the tap hears none of it.
+    OrvantaTest::ChildProcess elsewhere;
+    playIntoMic(elsewhere, wave);
+    ASSERT_TRUE(elsewhere.process.waitForFinished(10'000));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(loudest, 0.0);
+  }
   OrvantaTest::ChildProcess player;
   play(player, wave);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
