@@ -235,12 +235,12 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailur
     if (!answered) return timedOut(Step::openStream);
   }
 
+  connection->disarmDeadline();
   std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
   capture->echoCancelling_ = connection->sourceCancelsEcho;
   // The destructor takes the lock itself.
   unlock.loop = nullptr;
   pulse().pa_threaded_mainloop_unlock(connection->loop);
-  connection->disarmDeadline();
   capture->connection_ = std::move(connection);
   return capture;
 }

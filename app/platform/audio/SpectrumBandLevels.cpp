@@ -17,7 +17,7 @@ constexpr int highestUsableBin = 127;
 // the transform.
 constexpr double firstOverrunningBin = fftSize - 1;
 
-double flatLevel(const std::vector<float>& samples) {
+double flatLevel(std::span<const float> samples) {
   double sum = 0;
   for (const float sample : samples) sum += static_cast<double>(sample * sample);
   const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
@@ -82,7 +82,7 @@ std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRa
   return bins;
 }
 
-std::vector<double> spectrumBandLevels(const std::vector<float>& samples, int bandCount, double sampleRate) {
+std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate) {
   if (bandCount < 1) return {};
   if (samples.empty() || !(sampleRate > 0)) return std::vector<double>(static_cast<std::size_t>(bandCount), 0.0);
   const auto bins = spectrumBandBins(bandCount, sampleRate);

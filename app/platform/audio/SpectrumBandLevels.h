@@ -4,6 +4,7 @@
 // 256 samples under a Hann window.
 //
 // Thread: any; pure, holds no state.
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace Orvanta {
 // without samples or without a positive rate. Fewer than 16 samples, or a
 // rate so low (below about 55.2 Hz) that the bands would lie past the
 // transform's bins, give every band the same level from the samples' RMS.
-std::vector<double> spectrumBandLevels(const std::vector<float>& samples, int bandCount, double sampleRate);
+std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate);
 
 // The FFT bins [lo, hi) each band sums; empty where spectrumBandLevels uses
 // the flat form.

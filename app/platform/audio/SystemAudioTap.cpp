@@ -1,6 +1,7 @@
 #include "app/platform/audio/SystemAudioTap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "app/platform/audio/PulseAudioCapture.h"
@@ -56,6 +57,8 @@ struct SystemAudioTap::Analysis {
   RecorderStreamFormat format = monitorFormat();
   std::int64_t lastAnalysisNs = 0;
   bool analysedOnce = false;
+  // Kept here so that the stream's thread does not allocate it per block.
+  std::array<float, analysedFrames> mono{};
 
   void receive(std::span<const std::byte> interleaved) {
     const RecorderAudioBuffer buffer{format.channelsPerFrame, interleaved.data(),
@@ -75,7 +78,6 @@ struct SystemAudioTap::Analysis {
     const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
     const std::size_t taken = std::min(frames, analysedFrames);
     const auto* pcm = chunk->pcm16Interleaved.constData();
-    std::vector<float> mono(taken);
     for (std::size_t frame = 0; frame < taken; ++frame) {
       float sum = 0;
       for (std::size_t channel = 0; channel < channels; ++channel) {
@@ -85,12 +87,12 @@ struct SystemAudioTap::Analysis {
       }
       mono[frame] = sum / static_cast<float>(channels);
     }
-    onLevels(spectrumBandLevels(mono, bandCount, format.sampleRate));
+    onLevels(spectrumBandLevels(std::span(mono.data(), taken), bandCount, format.sampleRate));
   }
 };
 
 SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)
-    : analysis_(std::make_shared<Analysis>()) {
+    : analysis_(std::make_unique<Analysis>()) {
   analysis_->onLevels = std::move(onLevels);
   analysis_->onAudio = std::move(onAudio);
 }

@@ -13,7 +13,6 @@
 // remains, and the tap can be started again.
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -64,7 +63,7 @@ class SystemAudioTap {
  private:
   struct Analysis;
 
-  std::shared_ptr<Analysis> analysis_;
+  std::unique_ptr<Analysis> analysis_;
   std::unique_ptr<PulseAudioCapture> capture_;
 };
 
