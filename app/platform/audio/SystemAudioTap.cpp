@@ -11,8 +11,6 @@ namespace Orvanta {
 
 namespace {
 
-constexpr std::int64_t analysisIntervalNs = 33'333'333;
-constexpr std::size_t analysedFrames = 256;
 // The server's "access denied".
 constexpr int pulseAccessDenied = 1;
 
@@ -26,12 +24,6 @@ QString operationOf(PulseAudioCapture::Step step) {
       return QStringLiteral("record the default output's monitor");
   }
   return {};
-}
-
-RecorderStreamFormat monitorFormat() {
-  return {SystemAudioTap::sampleRate, RecorderStreamFormat::linearPCM,
-          RecorderStreamFormat::isFloat | RecorderStreamFormat::isPacked, 4 * SystemAudioTap::channelCount,
-          SystemAudioTap::channelCount, 32};
 }
 
 }  // namespace
@@ -50,73 +42,72 @@ QString message(const SystemAudioTapError& error) {
   return QStringLiteral("Orvanta could not %1 (sound server error: %2).").arg(error.operation, error.statusText);
 }
 
-// What the stream's thread touches: the handlers and the throttle.
-struct SystemAudioTap::Analysis {
-  LevelsHandler onLevels;
-  AudioHandler onAudio;
-  RecorderStreamFormat format = monitorFormat();
-  std::int64_t lastAnalysisNs = 0;
-  bool analysedOnce = false;
-  // Kept here so that the stream's thread does not allocate it per block.
-  std::array<float, analysedFrames> mono{};
+SystemAudioBlockAnalysis::SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio)
+    : onLevels_(std::move(onLevels)), onAudio_(std::move(onAudio)) {}
 
-  void receive(std::span<const std::byte> interleaved) {
-    const RecorderAudioBuffer buffer{format.channelsPerFrame, interleaved.data(),
-                                     static_cast<std::uint32_t>(interleaved.size())};
-    const auto chunk = RecorderPCMChunk::make({&buffer, 1}, format);
-    if (!chunk) return;
-    if (onAudio) onAudio(*chunk);
+RecorderStreamFormat SystemAudioBlockAnalysis::format() {
+  return {sampleRate, RecorderStreamFormat::linearPCM, RecorderStreamFormat::isFloat | RecorderStreamFormat::isPacked,
+          4 * channelCount, channelCount, 32};
+}
 
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    if (analysedOnce && now - lastAnalysisNs < analysisIntervalNs) return;
-    analysedOnce = true;
-    lastAnalysisNs = now;
-    const std::size_t frames = chunk->frameCount();
-    if (frames == 0 || !onLevels) return;
-    const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
-    const std::size_t taken = std::min(frames, analysedFrames);
-    const auto* pcm = chunk->pcm16Interleaved.constData();
-    for (std::size_t frame = 0; frame < taken; ++frame) {
-      float sum = 0;
-      for (std::size_t channel = 0; channel < channels; ++channel) {
-        std::int16_t value;
-        std::memcpy(&value, pcm + 2 * ((frames - taken + frame) * channels + channel), 2);
-        sum += static_cast<float>(value) * 3.0517578125e-5F;
-      }
-      mono[frame] = sum / static_cast<float>(channels);
+void SystemAudioBlockAnalysis::reset() {
+  lastAnalysisNs_ = 0;
+  analysedOnce_ = false;
+}
+
+void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs) {
+  const RecorderAudioBuffer buffer{channelCount, float32Interleaved.data(),
+                                   static_cast<std::uint32_t>(float32Interleaved.size())};
+  const auto chunk = RecorderPCMChunk::make({&buffer, 1}, format());
+  if (!chunk) return;
+  if (onAudio_) onAudio_(*chunk);
+
+  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
+  analysedOnce_ = true;
+  lastAnalysisNs_ = nowNs;
+  const std::size_t frames = chunk->frameCount();
+  if (frames == 0 || !onLevels_) return;
+  const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
+  const std::size_t taken = std::min(frames, analysedFrames);
+  const auto* pcm = chunk->pcm16Interleaved.constData();
+  for (std::size_t frame = 0; frame < taken; ++frame) {
+    float sum = 0;
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+      std::int16_t value;
+      std::memcpy(&value, pcm + 2 * ((frames - taken + frame) * channels + channel), 2);
+      sum += static_cast<float>(value) * 3.0517578125e-5F;
     }
-    onLevels(spectrumBandLevels(std::span(mono.data(), taken), bandCount, format.sampleRate));
+    mono_[frame] = sum / static_cast<float>(channels);
   }
-};
+  onLevels_(spectrumBandLevels(std::span(mono_.data(), taken), bandCount, sampleRate));
+}
 
 SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)
-    : analysis_(std::make_unique<Analysis>()) {
-  analysis_->onLevels = std::move(onLevels);
-  analysis_->onAudio = std::move(onAudio);
-}
+    : analysis_(std::make_unique<SystemAudioBlockAnalysis>(std::move(onLevels), std::move(onAudio))) {}
 
 SystemAudioTap::~SystemAudioTap() { stop(); }
 
 std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
   if (capture_) return {};
-  if (!RecorderPCMChunk::isSupportedFormat(analysis_->format)) {
+  if (!RecorderPCMChunk::isSupportedFormat(SystemAudioBlockAnalysis::format())) {
     return std::unexpected(SystemAudioTapError{SystemAudioTapError::Kind::unsupportedFormat,
                                                QStringLiteral("read the system-audio format"), 0, {}});
   }
   PulseAudioCapture::Options options;
   options.streamName = QStringLiteral("System audio");
   options.device = QString::fromLatin1(PulseAudioCapture::defaultOutputMonitor);
-  options.channels = channelCount;
-  options.sampleRate = sampleRate;
+  options.channels = SystemAudioBlockAnalysis::channelCount;
+  options.sampleRate = SystemAudioBlockAnalysis::sampleRate;
   options.sampleFormat = PulseAudioCapture::SampleFormat::float32;
   options.readyWithin = readinessTimeout;
-  analysis_->analysedOnce = false;
+  analysis_->reset();
   // The stream's thread holds the analysis only through the capture, which
   // stop() ends before anything here goes.
   auto started = PulseAudioCapture::startReportingStep(
-      options, [analysis = analysis_.get()](std::span<const std::byte> interleaved) { analysis->receive(interleaved); });
+      options, [analysis = analysis_.get()](std::span<const std::byte> interleaved) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        analysis->receive(interleaved, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+      });
   if (!started) {
     const auto& failure = started.error();
     return std::unexpected(SystemAudioTapError{
@@ -131,8 +122,7 @@ void SystemAudioTap::stop() {
   if (!capture_) return;
   capture_->stop();
   capture_.reset();
-  analysis_->lastAnalysisNs = 0;
-  analysis_->analysedOnce = false;
+  analysis_->reset();
 }
 
 }  // namespace Orvanta

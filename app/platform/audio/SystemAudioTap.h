@@ -13,10 +13,13 @@
 // remains, and the tap can be started again.
 #include <QString>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "app/platform/audio/RecorderPCMChunk.h"
@@ -39,15 +42,42 @@ struct SystemAudioTapError {
 
 QString message(const SystemAudioTapError& error);
 
-class SystemAudioTap {
- public:
-  using LevelsHandler = std::function<void(const std::vector<double>& levels)>;
-  using AudioHandler = std::function<void(const RecorderPCMChunk& chunk)>;
+using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
+using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
 
-  static constexpr std::chrono::milliseconds readinessTimeout{3'000};
+// The tap's work on each block the stream delivers (float32, interleaved
+// stereo at 48 kHz): the chunk for `onAudio`, and the band levels of its
+// newest 256 frames once at least 1/30 s has passed since the last ones.
+// Thread: the stream's; the clock comes in, so it runs without a server.
+class SystemAudioBlockAnalysis {
+ public:
   static constexpr int bandCount = 28;
   static constexpr int sampleRate = 48'000;
   static constexpr int channelCount = 2;
+  static constexpr std::int64_t analysisIntervalNs = 33'333'333;
+  static constexpr std::size_t analysedFrames = 256;
+
+  SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio);
+  static RecorderStreamFormat format();
+  void receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs);
+  // The next block is analysed whatever the time.
+  void reset();
+
+ private:
+  SystemAudioLevelsHandler onLevels_;
+  SystemAudioChunkHandler onAudio_;
+  std::int64_t lastAnalysisNs_ = 0;
+  bool analysedOnce_ = false;
+  // Kept here so that the stream's thread does not allocate it per block.
+  std::array<float, analysedFrames> mono_{};
+};
+
+class SystemAudioTap {
+ public:
+  using LevelsHandler = SystemAudioLevelsHandler;
+  using AudioHandler = SystemAudioChunkHandler;
+
+  static constexpr std::chrono::milliseconds readinessTimeout{3'000};
 
   SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio);
   ~SystemAudioTap();
@@ -61,9 +91,7 @@ class SystemAudioTap {
   bool isRunning() const { return capture_ != nullptr; }
 
  private:
-  struct Analysis;
-
-  std::unique_ptr<Analysis> analysis_;
+  std::unique_ptr<SystemAudioBlockAnalysis> analysis_;
   std::unique_ptr<PulseAudioCapture> capture_;
 };
 
