@@ -58,6 +58,7 @@ AIChatDictationEnvironment AIChatDictationEnvironment::standard() {
     options.streamName = QStringLiteral("Dictation");
     options.channels = 1;
     options.sampleRate = SpeechRecognizer::sampleRate;
+    options.fragmentFrames = options.sampleRate / 50;
     auto capture = PulseAudioCapture::start(options, std::move(handler));
     if (!capture) return std::unexpected(capture.error());
     return std::make_unique<SoundServerMicrophone>(std::move(*capture));

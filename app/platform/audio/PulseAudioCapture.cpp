@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <sys/time.h>
 #include <thread>
 
 #include "app/platform/audio/PulseLibrary.h"
@@ -35,9 +36,12 @@ struct PulseAudioCapture::Connection {
   ChunkHandler handler;
   bool loopRunning = false;
   bool sourceCancelsEcho = false;
+  pa_time_event* deadline = nullptr;
+  bool deadlinePassed = false;
 
   ~Connection() {
     if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
+    disarmDeadline();
     if (stream != nullptr) {
       pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
       pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -54,6 +58,38 @@ struct PulseAudioCapture::Connection {
       pulse().pa_threaded_mainloop_stop(loop);
     }
     if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
+  }
+
+  // Wakes the starting thread once `within` has passed; before the loop runs.
+  void armDeadline(std::chrono::milliseconds within) {
+    timeval at{};
+    ::gettimeofday(&at, nullptr);
+    const auto micros = static_cast<long long>(at.tv_usec) + std::chrono::microseconds(within).count();
+    at.tv_sec += static_cast<time_t>(micros / 1'000'000);
+    at.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+    pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop);
+    deadline = api->time_new(api, &at, deadlineReached, this);
+  }
+
+  // Under the loop's lock once it runs.
+  void disarmDeadline() {
+    if (deadline == nullptr) return;
+    pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop);
+    api->time_free(deadline);
+    deadline = nullptr;
+  }
+
+  // Waits for the next event of the loop; false once the deadline passed.
+  bool waitForChange() {
+    if (deadlinePassed) return false;
+    pulse().pa_threaded_mainloop_wait(loop);
+    return true;
+  }
+
+  static void deadlineReached(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->deadlinePassed = true;
+    signalLoop(connection->loop);
   }
 
   static void signalLoop(void* loop) {
@@ -97,29 +133,48 @@ void PulseAudioCapture::stop() { connection_.reset(); }
 
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
+  auto started = startReportingStep(options, std::move(handler));
+  if (!started) return std::unexpected(started.error().text);
+  return std::move(*started);
+}
+
+std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailure> PulseAudioCapture::startReportingStep(
+    const Options& options, ChunkHandler handler) {
+  auto fail = [](Step step, QString text, int pulseError = 0) {
+    return std::unexpected(StartFailure{step, false, pulseError, std::move(text)});
+  };
   QString missing;
   if (!audio::loadPulse(&missing)) {
-    return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
+    return fail(Step::loadLibrary, QStringLiteral("The sound server's library could not be loaded: ") + missing);
   }
   auto connection = std::make_unique<Connection>();
   connection->handler = std::move(handler);
   connection->loop = pulse().pa_threaded_mainloop_new();
-  if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  if (connection->loop == nullptr) return fail(Step::connectServer, QStringLiteral("The sound server loop could not start."));
+  if (options.readyWithin) connection->armDeadline(*options.readyWithin);
+  const auto serverFailure = [&connection, &fail](Step step) {
+    const int error = pulse().pa_context_errno(connection->context);
+    return fail(step, describe(error), error);
+  };
+  const auto timedOut = [](Step step) {
+    return std::unexpected(
+        StartFailure{step, true, 0, QStringLiteral("The sound server did not make the stream ready in time.")});
+  };
   Proplist properties(pulse().pa_proplist_new());
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
   connection->context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop),
                                                              applicationName, properties.get());
-  if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
+  if (connection->context == nullptr) return fail(Step::connectServer, QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    return serverFailure(Step::connectServer);
   }
 
   pulse().pa_threaded_mainloop_lock(connection->loop);
   if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
     pulse().pa_threaded_mainloop_unlock(connection->loop);
-    return std::unexpected(QStringLiteral("The sound server loop could not start."));
+    return fail(Step::connectServer, QStringLiteral("The sound server loop could not start."));
   }
   connection->loopRunning = true;
   // Unlocks when the connection ends, whichever way.
@@ -133,13 +188,16 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   for (;;) {
     const auto state = pulse().pa_context_get_state(connection->context);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
-    pulse().pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_CONTEXT_IS_GOOD(state)) return serverFailure(Step::connectServer);
+    if (!connection->waitForChange()) return timedOut(Step::connectServer);
   }
 
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(options.sampleRate),
+  const pa_sample_spec spec{options.sampleFormat == SampleFormat::float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE,
+                            static_cast<uint32_t>(options.sampleRate),
                             static_cast<uint8_t>(options.channels)};
-  if (pulse().pa_sample_spec_valid(&spec) == 0) return std::unexpected(QStringLiteral("Unsupported capture format."));
+  if (pulse().pa_sample_spec_valid(&spec) == 0 || options.fragmentFrames <= 0) {
+    return fail(Step::openStream, QStringLiteral("Unsupported capture format."));
+  }
   Proplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
     pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
@@ -148,33 +206,36 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   const QByteArray streamName = options.streamName.toUtf8();
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
-  if (connection->stream == nullptr) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+  if (connection->stream == nullptr) return serverFailure(Step::openStream);
   pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
-  // About 20 ms a chunk.
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(20'000, &spec));
+  attributes.fragsize = static_cast<uint32_t>(options.fragmentFrames) * spec.channels *
+                        (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
   const QByteArray device = options.device.toUtf8();
   if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
                                PA_STREAM_ADJUST_LATENCY) < 0) {
-    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    return serverFailure(Step::openStream);
   }
   for (;;) {
     const auto state = pulse().pa_stream_get_state(connection->stream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
-    pulse().pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_STREAM_IS_GOOD(state)) return serverFailure(Step::openStream);
+    if (!connection->waitForChange()) return timedOut(Step::openStream);
   }
 
   if (pa_operation* looking = pulse().pa_context_get_source_info_by_index(
           connection->context, pulse().pa_stream_get_device_index(connection->stream), Connection::sourceInfo,
           connection.get())) {
-    while (pulse().pa_operation_get_state(looking) == PA_OPERATION_RUNNING)
-      pulse().pa_threaded_mainloop_wait(connection->loop);
+    bool answered = true;
+    while (answered && pulse().pa_operation_get_state(looking) == PA_OPERATION_RUNNING)
+      answered = connection->waitForChange();
     pulse().pa_operation_unref(looking);
+    if (!answered) return timedOut(Step::openStream);
   }
 
+  connection->disarmDeadline();
   std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
   capture->echoCancelling_ = connection->sourceCancelsEcho;
   // The destructor takes the lock itself.

@@ -1,8 +1,8 @@
 #pragma once
 // One record stream from a PulseAudio source (PipeWire's pulse server
 // serves it alike): the microphone, or the monitor of the default output
-// for what the system plays. Chunks arrive as interleaved signed 16-bit
-// little-endian samples.
+// for what the system plays. Chunks arrive as interleaved samples of the
+// chosen format (signed 16-bit or float32, little-endian).
 //
 // Owner: whoever started it; stopping (or destroying) it waits until no
 // chunk handler runs any more.
@@ -12,17 +12,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace Orvanta {
 
 class PulseAudioCapture {
  public:
-  using ChunkHandler = std::function<void(std::span<const std::byte> pcm16Interleaved)>;
+  using ChunkHandler = std::function<void(std::span<const std::byte> interleaved)>;
+
+  enum class SampleFormat { signed16, float32 };
 
   // The source of what the default output plays.
   static constexpr auto defaultOutputMonitor = "@DEFAULT_MONITOR@";
@@ -33,13 +37,32 @@ class PulseAudioCapture {
     QString device;
     int channels = 1;
     int sampleRate = 48'000;
+    SampleFormat sampleFormat = SampleFormat::signed16;
+    // How many frames the server gathers before a chunk is delivered.
+    int fragmentFrames = 1'024;
     // Asks the server for its echo-cancelled variant of the source, as a
     // voice call does.
     bool wantsEchoCancellation = false;
+    // How long the server may take to make the stream ready; empty: as long
+    // as it takes.
+    std::optional<std::chrono::milliseconds> readyWithin;
+  };
+
+  // The step a start stopped at, for callers that name it.
+  enum class Step { loadLibrary, connectServer, openStream };
+  struct StartFailure {
+    Step step = Step::loadLibrary;
+    // The deadline of `readyWithin` passed during `step`.
+    bool timedOut = false;
+    // The sound server's error code (0: none) and the reason as text.
+    int pulseError = 0;
+    QString text;
   };
 
   static std::expected<std::unique_ptr<PulseAudioCapture>, QString> start(const Options& options,
                                                                          ChunkHandler handler);
+  static std::expected<std::unique_ptr<PulseAudioCapture>, StartFailure> startReportingStep(const Options& options,
+                                                                                            ChunkHandler handler);
   ~PulseAudioCapture();
   PulseAudioCapture(const PulseAudioCapture&) = delete;
   PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;

@@ -8,6 +8,7 @@
 
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/SpeechSynthesizer.h"
+#include "app/platform/audio/SystemAudioTap.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AudioSelfTestLog.h"
@@ -39,6 +40,21 @@ class PulseCapture final : public AudioSelfTestCapture {
   std::unique_ptr<PulseAudioCapture> capture_;
 };
 
+// What the machine plays, through the same tap as the visualizer's capture.
+class SystemAudioTapCapture final : public AudioSelfTestCapture {
+ public:
+  explicit SystemAudioTapCapture(AudioSelfTestDevices::ChunkHandler handler)
+      : tap_({}, [handler = std::move(handler)](const RecorderPCMChunk& chunk) {
+          handler(std::as_bytes(std::span(chunk.pcm16Interleaved.constData(),
+                                          static_cast<std::size_t>(chunk.pcm16Interleaved.size()))));
+        }) {}
+  std::expected<void, SystemAudioTapError> start() { return tap_.start(); }
+  void stop() override { tap_.stop(); }
+
+ private:
+  SystemAudioTap tap_;
+};
+
 class SpokenPhrase final : public AudioSelfTestSpeech {
  public:
   explicit SpokenPhrase(const QString& phrase) { synthesizer_.speak(phrase); }
@@ -57,6 +73,7 @@ AudioSelfTestDevices AudioSelfTestDevices::standard() {
     options.streamName = QStringLiteral("Voice capture");
     options.channels = 1;
     options.wantsEchoCancellation = true;
+    options.fragmentFrames = options.sampleRate / 50;
     auto started = PulseAudioCapture::start(options, std::move(handler));
     if (!started) return std::unexpected(started.error());
     const bool cancelsEcho = (*started)->isEchoCancelling();
@@ -64,13 +81,9 @@ AudioSelfTestDevices AudioSelfTestDevices::standard() {
   };
   devices.startSystemAudio =
       [](ChunkHandler handler) -> std::expected<std::unique_ptr<AudioSelfTestCapture>, QString> {
-    PulseAudioCapture::Options options;
-    options.streamName = QStringLiteral("System audio");
-    options.device = QString::fromLatin1(PulseAudioCapture::defaultOutputMonitor);
-    options.channels = 2;
-    auto started = PulseAudioCapture::start(options, std::move(handler));
-    if (!started) return std::unexpected(started.error());
-    return std::make_unique<PulseCapture>(std::move(*started));
+    auto capture = std::make_unique<SystemAudioTapCapture>(std::move(handler));
+    if (const auto started = capture->start(); !started) return std::unexpected(message(started.error()));
+    return capture;
   };
   devices.speak = [](const QString& phrase) { return std::make_unique<SpokenPhrase>(phrase); };
   return devices;

@@ -1,7 +1,9 @@
 #pragma once
-// A private PulseAudio server whose only output is a null sink, so that the
-// default source (the sink's monitor) hears what a test plays into it: a
-// phrase spoken by espeak-ng, as a person near the microphone would.
+// A private PulseAudio server. Its default output is the null sink
+// `nullsink`, and the default source (that sink's monitor) hears what a test
+// plays into it: a phrase spoken by espeak-ng, as a person near the
+// microphone would. A second null sink `micsink` feeds the source `mic`, a
+// named microphone that is no monitor, for tests that choose an input.
 // PULSE_SERVER points at it for the fixture's life.
 #include <QFile>
 #include <QProcessEnvironment>
@@ -37,9 +39,23 @@ class PrivateSoundServerTest : public ::testing::Test {
     environment.insert("PULSE_RUNTIME_PATH", runtime_.filePath("pulse"));
     server_.process.setProcessEnvironment(environment);
     server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A second sink and a real source would otherwise be free to become the
+    // defaults, so the script names both.
+    const QString script = runtime_.filePath("server.pa");
+    {
+      QFile file(script);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("load-module module-null-sink sink_name=nullsink\n"
+                                "load-module module-null-sink sink_name=micsink\n"
+                                "load-module module-virtual-source source_name=mic master=micsink.monitor\n"
+                                "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                "set-default-sink nullsink\n"
+                                "set-default-source nullsink.monitor\n")
+                     .arg(socketPath_)
+                     .toUtf8());
+    }
     server_.process.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                                       "--use-pid-file=no", "--load=module-null-sink sink_name=nullsink",
-                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath_});
+                                       "--use-pid-file=no", "--file=" + script});
     bool ready = server_.process.waitForStarted(5000);
     for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
     ready = ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
@@ -67,12 +83,31 @@ class PrivateSoundServerTest : public ::testing::Test {
     play(speaker, wave);
   }
 
-  void play(ChildProcess& speaker, const QString& wave) {
+  void play(ChildProcess& speaker, const QString& wave, const QString& sink = QStringLiteral("nullsink")) {
+    speaker.process.setProcessEnvironment(serverEnvironment());
+    speaker.process.start("paplay", {"-d", sink, wave});
+    ASSERT_TRUE(speaker.process.waitForStarted(5000));
+  }
+
+  // What `mic` hears: played into the sink behind it.
+  void playIntoMic(ChildProcess& speaker, const QString& wave) { play(speaker, wave, QStringLiteral("micsink")); }
+
+  // Runs pactl on the private server; its standard output, or nothing when
+  // it fails.
+  std::optional<QString> pactl(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(serverEnvironment());
+    process.start("pactl", arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  QProcessEnvironment serverEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PULSE_SERVER", "unix:" + socketPath_);
-    speaker.process.setProcessEnvironment(environment);
-    speaker.process.start("paplay", {"-d", "nullsink", wave});
-    ASSERT_TRUE(speaker.process.waitForStarted(5000));
+    return environment;
   }
 
   // Records the null sink's monitor as float32 at 48 kHz into `recorded`

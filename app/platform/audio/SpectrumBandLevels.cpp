@@ -1,0 +1,116 @@
+#include "app/platform/audio/SpectrumBandLevels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int fftSize = 256;
+// 55 Hz times the transform's size.
+constexpr double lowestBinTimesRate = 14'080.0;
+constexpr int highestUsableBin = 127;
+// Where the lowest bin reaches this, the bands' bins would pass the end of
+// the transform.
+constexpr double firstOverrunningBin = fftSize - 1;
+
+double flatLevel(std::span<const float> samples) {
+  double sum = 0;
+  for (const float sample : samples) sum += static_cast<double>(sample * sample);
+  const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
+  return std::min(std::pow(rms * 4.2, 0.58), 1.0);
+}
+
+void transform(std::array<double, fftSize>& real, std::array<double, fftSize>& imag) {
+  for (int i = 1, j = 0; i < fftSize; ++i) {
+    int bit = fftSize >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(real[i], real[j]);
+      std::swap(imag[i], imag[j]);
+    }
+  }
+  for (int length = 2; length <= fftSize; length <<= 1) {
+    const double theta = -2.0 * std::numbers::pi / length;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    for (int block = 0; block < fftSize; block += length) {
+      double wr = 1;
+      double wi = 0;
+      for (int k = 0; k < length / 2; ++k) {
+        const int a = block + k;
+        const int b = a + length / 2;
+        const double tr = wr * real[b] - wi * imag[b];
+        const double ti = wr * imag[b] + wi * real[b];
+        real[b] = real[a] - tr;
+        imag[b] = imag[a] - ti;
+        real[a] += tr;
+        imag[a] += ti;
+        const double next = wr * c - wi * s;
+        wi = wr * s + wi * c;
+        wr = next;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRate) {
+  std::vector<std::pair<int, int>> bins;
+  if (bandCount < 1 || !(sampleRate > 0)) return bins;
+  const double lowest = std::trunc(lowestBinTimesRate / sampleRate);
+  if (lowest >= firstOverrunningBin) return bins;
+  const int minBin = std::max(static_cast<int>(lowest), 1);
+  const double maxFrequency = std::min(sampleRate * 0.46, 12'000.0);
+  const int maxBin =
+      std::max(std::min(static_cast<int>(std::trunc(maxFrequency * fftSize / sampleRate)), highestUsableBin), minBin + 1);
+  const double logMin = std::log(static_cast<double>(minBin));
+  const double span = std::log(static_cast<double>(maxBin + 1)) - logMin;
+  bins.reserve(static_cast<std::size_t>(bandCount));
+  for (int band = 0; band < bandCount; ++band) {
+    const double t = static_cast<double>(band) / bandCount;
+    const int lo = std::max(static_cast<int>(std::floor(std::exp(logMin + span * t))), minBin);
+    const int hi = std::max(
+        std::min(static_cast<int>(std::ceil(std::exp(logMin + span * (band + 1) / bandCount))), maxBin + 1), lo + 1);
+    bins.emplace_back(lo, hi);
+  }
+  return bins;
+}
+
+std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate) {
+  if (bandCount < 1) return {};
+  if (samples.empty() || !(sampleRate > 0)) return std::vector<double>(static_cast<std::size_t>(bandCount), 0.0);
+  const auto bins = spectrumBandBins(bandCount, sampleRate);
+  if (samples.size() < 16 || bins.empty()) {
+    return std::vector<double>(static_cast<std::size_t>(bandCount), flatLevel(samples));
+  }
+
+  std::array<double, fftSize> real{};
+  std::array<double, fftSize> imag{};
+  const std::size_t n = std::min<std::size_t>(samples.size(), fftSize);
+  const std::size_t first = samples.size() - n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+    real[i] = window * static_cast<double>(samples[first + i]);
+  }
+  transform(real, imag);
+
+  std::vector<double> levels;
+  levels.reserve(static_cast<std::size_t>(bandCount));
+  for (int band = 0; band < bandCount; ++band) {
+    const auto [lo, hi] = bins[static_cast<std::size_t>(band)];
+    double energy = 0;
+    for (int k = lo; k < hi; ++k) energy += real[k] * real[k] + imag[k] * imag[k];
+    const double magnitude = std::sqrt(energy / std::max(hi - lo, 1)) * (1.0 / fftSize) * 13.0;
+    const double t = static_cast<double>(band) / bandCount;
+    levels.push_back(std::min(std::pow((1.0 + 1.35 * t) * magnitude, 0.56), 1.0));
+  }
+  return levels;
+}
+
+}  // namespace Orvanta

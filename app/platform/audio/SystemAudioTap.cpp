@@ -1,0 +1,128 @@
+#include "app/platform/audio/SystemAudioTap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "app/platform/audio/PulseAudioCapture.h"
+#include "app/platform/audio/SpectrumBandLevels.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The server's "access denied".
+constexpr int pulseAccessDenied = 1;
+
+QString operationOf(PulseAudioCapture::Step step) {
+  switch (step) {
+    case PulseAudioCapture::Step::loadLibrary:
+      return QStringLiteral("load the sound server's library");
+    case PulseAudioCapture::Step::connectServer:
+      return QStringLiteral("connect to the sound server");
+    case PulseAudioCapture::Step::openStream:
+      return QStringLiteral("record the default output's monitor");
+  }
+  return {};
+}
+
+}  // namespace
+
+QString message(const SystemAudioTapError& error) {
+  switch (error.kind) {
+    case SystemAudioTapError::Kind::unsupportedFormat:
+      return QStringLiteral("The audio capture uses an unsupported PCM format.");
+    case SystemAudioTapError::Kind::timedOut:
+      return QStringLiteral("Orvanta waited 3 seconds to %1, but the sound server was not ready. Try again.")
+          .arg(error.operation);
+    case SystemAudioTapError::Kind::failed:
+      break;
+  }
+  if (error.status == pulseAccessDenied) return QStringLiteral("System audio recording permission was not granted.");
+  return QStringLiteral("Orvanta could not %1 (sound server error: %2).").arg(error.operation, error.statusText);
+}
+
+SystemAudioBlockAnalysis::SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio)
+    : onLevels_(std::move(onLevels)), onAudio_(std::move(onAudio)) {}
+
+RecorderStreamFormat SystemAudioBlockAnalysis::format() {
+  return {sampleRate, RecorderStreamFormat::linearPCM, RecorderStreamFormat::isFloat | RecorderStreamFormat::isPacked,
+          4 * channelCount, channelCount, 32};
+}
+
+void SystemAudioBlockAnalysis::reset() {
+  lastAnalysisNs_ = 0;
+  analysedOnce_ = false;
+}
+
+void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs) {
+  const RecorderAudioBuffer buffer{channelCount, float32Interleaved.data(),
+                                   static_cast<std::uint32_t>(float32Interleaved.size())};
+  const auto chunk = RecorderPCMChunk::make({&buffer, 1}, format());
+  if (!chunk) return;
+  if (onAudio_) onAudio_(*chunk);
+
+  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
+  analysedOnce_ = true;
+  lastAnalysisNs_ = nowNs;
+  const std::size_t frames = chunk->frameCount();
+  if (frames == 0 || !onLevels_) return;
+  const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
+  const std::size_t taken = std::min(frames, analysedFrames);
+  const auto* pcm = chunk->pcm16Interleaved.constData();
+  for (std::size_t frame = 0; frame < taken; ++frame) {
+    float sum = 0;
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+      std::int16_t value;
+      std::memcpy(&value, pcm + 2 * ((frames - taken + frame) * channels + channel), 2);
+      sum += static_cast<float>(value) * 3.0517578125e-5F;
+    }
+    mono_[frame] = sum / static_cast<float>(channels);
+  }
+  onLevels_(spectrumBandLevels(std::span(mono_.data(), taken), bandCount, sampleRate));
+}
+
+SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)
+    : analysis_(std::make_unique<SystemAudioBlockAnalysis>(std::move(onLevels), std::move(onAudio))) {}
+
+SystemAudioTap::~SystemAudioTap() { stop(); }
+
+std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
+  if (capture_) return {};
+  if (!RecorderPCMChunk::isSupportedFormat(SystemAudioBlockAnalysis::format())) {
+    return std::unexpected(SystemAudioTapError{SystemAudioTapError::Kind::unsupportedFormat,
+                                               QStringLiteral("read the system-audio format"), 0, {}});
+  }
+  PulseAudioCapture::Options options;
+  options.streamName = QStringLiteral("System audio");
+  options.device = QString::fromLatin1(PulseAudioCapture::defaultOutputMonitor);
+  options.channels = SystemAudioBlockAnalysis::channelCount;
+  options.sampleRate = SystemAudioBlockAnalysis::sampleRate;
+  options.sampleFormat = PulseAudioCapture::SampleFormat::float32;
+  options.readyWithin = readinessTimeout;
+  analysis_->reset();
+  // The stream's thread holds the analysis only through the capture, which
+  // stop() ends before anything here goes.
+  auto started = PulseAudioCapture::startReportingStep(
+      options, [analysis = analysis_.get()](std::span<const std::byte> interleaved) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        analysis->receive(interleaved, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+      });
+  if (!started) {
+    const auto& failure = started.error();
+    return std::unexpected(SystemAudioTapError{
+        failure.timedOut ? SystemAudioTapError::Kind::timedOut : SystemAudioTapError::Kind::failed,
+        operationOf(failure.step), failure.pulseError, failure.text});
+  }
+  capture_ = std::move(*started);
+  return {};
+}
+
+void SystemAudioTap::stop() {
+  if (!capture_) return;
+  capture_->stop();
+  capture_.reset();
+  analysis_->reset();
+}
+
+}  // namespace Orvanta

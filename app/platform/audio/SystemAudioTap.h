@@ -1,0 +1,98 @@
+#pragma once
+// Everything the machine plays, captured from the default output's monitor
+// (float32, 48 kHz, stereo, on a stream of its own): every block goes to
+// `onAudio` as a 16-bit chunk and, at most about 30 times a second, 28 band
+// levels of its newest 256 frames go to `onLevels`. The system-audio
+// capture service owns one while it captures; the audio self-test makes its
+// own.
+//
+// Owner: one owner calls start() and stop(), never both at once.
+// Thread: start() blocks for up to 3 s, so callers run it off the main
+// thread. Both handlers run on the stream's own thread and must not block.
+// Failures: start() answers which step failed; nothing of a failed start
+// remains, and the tap can be started again.
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/platform/audio/RecorderPCMChunk.h"
+
+namespace Orvanta {
+
+class PulseAudioCapture;
+
+struct SystemAudioTapError {
+  enum class Kind { failed, timedOut, unsupportedFormat };
+  Kind kind = Kind::failed;
+  // What the tap was doing, as a phrase: "connect to the sound server".
+  QString operation;
+  // The sound server's error code and text, where it gave one.
+  int status = 0;
+  QString statusText;
+
+  friend bool operator==(const SystemAudioTapError&, const SystemAudioTapError&) = default;
+};
+
+QString message(const SystemAudioTapError& error);
+
+using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
+using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
+
+// The tap's work on each block the stream delivers (float32, interleaved
+// stereo at 48 kHz): the chunk for `onAudio`, and the band levels of its
+// newest 256 frames once at least 1/30 s has passed since the last ones.
+// Thread: the stream's; the clock comes in, so it runs without a server.
+class SystemAudioBlockAnalysis {
+ public:
+  static constexpr int bandCount = 28;
+  static constexpr int sampleRate = 48'000;
+  static constexpr int channelCount = 2;
+  static constexpr std::int64_t analysisIntervalNs = 33'333'333;
+  static constexpr std::size_t analysedFrames = 256;
+
+  SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio);
+  static RecorderStreamFormat format();
+  void receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs);
+  // The next block is analysed whatever the time.
+  void reset();
+
+ private:
+  SystemAudioLevelsHandler onLevels_;
+  SystemAudioChunkHandler onAudio_;
+  std::int64_t lastAnalysisNs_ = 0;
+  bool analysedOnce_ = false;
+  // Kept here so that the stream's thread does not allocate it per block.
+  std::array<float, analysedFrames> mono_{};
+};
+
+class SystemAudioTap {
+ public:
+  using LevelsHandler = SystemAudioLevelsHandler;
+  using AudioHandler = SystemAudioChunkHandler;
+
+  static constexpr std::chrono::milliseconds readinessTimeout{3'000};
+
+  SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio);
+  ~SystemAudioTap();
+  SystemAudioTap(const SystemAudioTap&) = delete;
+  SystemAudioTap& operator=(const SystemAudioTap&) = delete;
+
+  // Does nothing while running.
+  std::expected<void, SystemAudioTapError> start();
+  // Safe at any time and more than once; waits until no handler runs.
+  void stop();
+  bool isRunning() const { return capture_ != nullptr; }
+
+ private:
+  std::unique_ptr<SystemAudioBlockAnalysis> analysis_;
+  std::unique_ptr<PulseAudioCapture> capture_;
+};
+
+}  // namespace Orvanta
