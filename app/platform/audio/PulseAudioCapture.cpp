@@ -35,6 +35,7 @@ struct PulseAudioCapture::Connection {
   ChunkHandler handler;
   bool loopRunning = false;
   bool sourceCancelsEcho = false;
+  bool sourceFound = false;
 
   ~Connection() {
     if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
@@ -78,6 +79,7 @@ struct PulseAudioCapture::Connection {
   static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
     auto* connection = static_cast<Connection*>(self);
     if (eol == 0 && info != nullptr) {
+      connection->sourceFound = true;
       const std::string_view driver = info->driver != nullptr ? info->driver : "";
       const std::string_view name = info->name != nullptr ? info->name : "";
       // PulseAudio's echo canceller is its own module; PipeWire's names
@@ -97,29 +99,48 @@ void PulseAudioCapture::stop() { connection_.reset(); }
 
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
+  auto opened = open(options, std::move(handler));
+  if (!opened) return std::unexpected(opened.error().text);
+  return std::move(*opened);
+}
+
+std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> PulseAudioCapture::open(
+    const Options& options, ChunkHandler handler) {
+  using Step = Failure::Step;
+  const auto fail = [](Step step, QString text, int serverError = 0) {
+    return std::unexpected(Failure{step, std::move(text), serverError});
+  };
   QString missing;
   if (!audio::loadPulse(&missing)) {
-    return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
+    return fail(Step::library, QStringLiteral("The sound server's library could not be loaded: ") + missing);
   }
+  const QByteArray device = options.device.toUtf8();
+  // A missing chosen source shows as "no such entity" while the stream connects.
+  const auto streamFailure = [&](pa_context* context) {
+    const int error = pulse().pa_context_errno(context);
+    const Step step = !device.isEmpty() && error == PA_ERR_NOENTITY ? Step::device : Step::stream;
+    return fail(step, describe(error), error);
+  };
   auto connection = std::make_unique<Connection>();
   connection->handler = std::move(handler);
   connection->loop = pulse().pa_threaded_mainloop_new();
-  if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  if (connection->loop == nullptr) return fail(Step::server, QStringLiteral("The sound server loop could not start."));
   Proplist properties(pulse().pa_proplist_new());
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
   connection->context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop),
                                                              applicationName, properties.get());
-  if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
+  if (connection->context == nullptr) return fail(Step::server, QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    const int error = pulse().pa_context_errno(connection->context);
+    return fail(Step::server, describe(error), error);
   }
 
   pulse().pa_threaded_mainloop_lock(connection->loop);
   if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
     pulse().pa_threaded_mainloop_unlock(connection->loop);
-    return std::unexpected(QStringLiteral("The sound server loop could not start."));
+    return fail(Step::server, QStringLiteral("The sound server loop could not start."));
   }
   connection->loopRunning = true;
   // Unlocks when the connection ends, whichever way.
@@ -133,7 +154,10 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   for (;;) {
     const auto state = pulse().pa_context_get_state(connection->context);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+      const int error = pulse().pa_context_errno(connection->context);
+      return fail(Step::server, describe(error), error);
+    }
     pulse().pa_threaded_mainloop_wait(connection->loop);
   }
 
@@ -141,7 +165,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
                             static_cast<uint32_t>(options.sampleRate),
                             static_cast<uint8_t>(options.channels)};
   if (pulse().pa_sample_spec_valid(&spec) == 0 || options.fragmentFrames <= 0) {
-    return std::unexpected(QStringLiteral("Unsupported capture format."));
+    return fail(Step::stream, QStringLiteral("Unsupported capture format."));
   }
   Proplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
@@ -151,22 +175,23 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
   const QByteArray streamName = options.streamName.toUtf8();
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
-  if (connection->stream == nullptr) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+  if (connection->stream == nullptr) return streamFailure(connection->context);
   pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.fragsize = static_cast<uint32_t>(options.fragmentFrames) * spec.channels *
                         (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
-  const QByteArray device = options.device.toUtf8();
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                    (options.staysOnDevice ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
   if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
-                               PA_STREAM_ADJUST_LATENCY) < 0) {
-    return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+                                       flags) < 0) {
+    return streamFailure(connection->context);
   }
   for (;;) {
     const auto state = pulse().pa_stream_get_state(connection->stream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(describe(pulse().pa_context_errno(connection->context)));
+    if (!PA_STREAM_IS_GOOD(state)) return streamFailure(connection->context);
     pulse().pa_threaded_mainloop_wait(connection->loop);
   }
 
@@ -178,8 +203,17 @@ std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::st
     pulse().pa_operation_unref(looking);
   }
 
+  // A source unloaded just after the stream was ready is gone by now.
+  if (options.staysOnDevice &&
+      (!connection->sourceFound || pulse().pa_stream_get_state(connection->stream) != PA_STREAM_READY)) {
+    return fail(Step::device, describe(PA_ERR_NOENTITY), PA_ERR_NOENTITY);
+  }
+
   std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
   capture->echoCancelling_ = connection->sourceCancelsEcho;
+  if (const char* name = pulse().pa_stream_get_device_name(connection->stream)) {
+    capture->deviceName_ = QString::fromUtf8(name);
+  }
   // The destructor takes the lock itself.
   unlock.loop = nullptr;
   pulse().pa_threaded_mainloop_unlock(connection->loop);

@@ -19,10 +19,16 @@
   X(pa_context_connect)                     \
   X(pa_context_disconnect)                  \
   X(pa_context_errno)                       \
+  X(pa_context_get_sink_info_by_name)       \
   X(pa_context_get_source_info_by_index)    \
+  X(pa_context_get_source_info_by_name)     \
+  X(pa_context_get_source_info_list)        \
   X(pa_context_get_state)                   \
   X(pa_context_new_with_proplist)           \
+  X(pa_context_set_sink_volume_by_name)     \
   X(pa_context_set_state_callback)          \
+  X(pa_context_set_subscribe_callback)      \
+  X(pa_context_subscribe)                   \
   X(pa_context_unref)                       \
   X(pa_operation_get_state)                 \
   X(pa_operation_unref)                     \
@@ -44,6 +50,7 @@
   X(pa_stream_drop)                         \
   X(pa_stream_flush)                        \
   X(pa_stream_get_device_index)             \
+  X(pa_stream_get_device_name)              \
   X(pa_stream_get_state)                    \
   X(pa_stream_get_time)                     \
   X(pa_stream_get_timing_info)              \

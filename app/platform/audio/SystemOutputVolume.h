@@ -1,0 +1,46 @@
+#pragma once
+// The system's output volume: the default sink's channel volumes over
+// PA_VOLUME_NORM, averaged and clamped to 0…1. The sound layer's control
+// connection keeps the value current through its subscription, so
+// readVolume() never waits on the server; a write scales every channel by
+// one factor, which keeps the balance.
+//
+// Owner: whoever made the client (the visualizer's volume service).
+// Thread: any thread; setVolume() waits for the server's answer.
+// Failures: no server or no default sink reads as nothing and writes as false.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Orvanta {
+
+struct SystemOutputVolumeReading {
+  double volume = 0;
+  bool isSettable = false;
+
+  friend bool operator==(const SystemOutputVolumeReading&, const SystemOutputVolumeReading&) = default;
+};
+
+class SystemOutputVolumeControlling {
+ public:
+  virtual ~SystemOutputVolumeControlling() = default;
+  virtual std::optional<SystemOutputVolumeReading> readVolume() = 0;
+  // True when the new volume was written.
+  virtual bool setVolume(double volume) = 0;
+};
+
+class PulseSystemOutputVolumeClient final : public SystemOutputVolumeControlling {
+ public:
+  std::optional<SystemOutputVolumeReading> readVolume() override;
+  bool setVolume(double volume) override;
+};
+
+// The mean of raw channel volumes as a fraction of PA_VOLUME_NORM (summed
+// in float), clamped to 0…1; nothing for no channels.
+std::optional<double> averagedOutputVolume(std::span<const std::uint32_t> channels);
+// `channels` scaled so that their mean is `volume` (clamped to 0…1, NaN as
+// 0); silent channels all become `volume`.
+std::vector<std::uint32_t> scaledOutputVolume(std::span<const std::uint32_t> channels, double volume);
+
+}  // namespace Orvanta

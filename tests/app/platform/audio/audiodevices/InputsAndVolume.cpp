@@ -1,0 +1,104 @@
+// The pure rules of the input list, the input capture and the output volume.
+#include <gtest/gtest.h>
+
+#include <pulse/volume.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/platform/audio/AudioInputCapture.h"
+#include "app/platform/audio/SystemOutputVolume.h"
+
+namespace {
+
+using Orvanta::AudioInputDevice;
+
+std::vector<QString> ids(const std::vector<AudioInputDevice>& devices) {
+  std::vector<QString> result;
+  for (const auto& device : devices) result.push_back(device.id);
+  return result;
+}
+
+TEST(InputDeviceOrder, NumbersInsideNamesCompareByValueAndEqualNamesKeepTheirOrder) {
+  std::vector<AudioInputDevice> devices{{"ten", 1, "USB Mic 10"},  {"two", 2, "USB Mic 2"},
+                                        {"first", 3, "Headset"},   {"second", 4, "Headset"},
+                                        {"lower", 5, "built-in"},  {"nine", 6, "USB Mic 9"}};
+  Orvanta::sortInputDevices(devices);
+  EXPECT_EQ(ids(devices), (std::vector<QString>{"lower", "first", "second", "two", "nine", "ten"}));
+}
+
+TEST(InputVoiceProcessing, OnlyTheDefaultSourceChosenByDeviceGetsIt) {
+  const AudioInputDevice mic{"mic", 7, "Mic"};
+  struct Case {
+    bool requested;
+    std::optional<AudioInputDevice> device;
+    std::optional<std::uint32_t> defaultIndex;
+    bool expected;
+  };
+  const Case cases[] = {
+      {true, mic, 7U, true},           {false, mic, 7U, false},     {true, mic, 8U, false},
+      {true, mic, std::nullopt, false}, {true, std::nullopt, 7U, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Orvanta::AudioRecorderInputCapture::usesVoiceProcessing(c.requested, c.device, c.defaultIndex),
+              c.expected)
+        << c.requested << " " << c.device.has_value() << " " << c.defaultIndex.value_or(0);
+  }
+}
+
+TEST(InputCaptureErrors, MessagesNameTheDeviceAndTheServersCode) {
+  using Kind = Orvanta::AudioInputCaptureError::Kind;
+  EXPECT_EQ((Orvanta::AudioInputCaptureError{Kind::audioInputUnavailable}.message()),
+            "The selected audio input is unavailable.");
+  EXPECT_EQ((Orvanta::AudioInputCaptureError{Kind::audioInputSelectionFailed, "Desk Mic", 5}.message()),
+            "Orvanta could not use Desk Mic as the audio input (sound server error 5).");
+  EXPECT_EQ((Orvanta::AudioInputCaptureError{Kind::noiseSuppressionUnavailable}.message()),
+            "Natural Voice noise suppression is unavailable for this audio input.");
+  EXPECT_EQ((Orvanta::AudioInputCaptureError{Kind::soundServer, {}, 0, "Connection refused"}.message()),
+            "Connection refused");
+}
+
+constexpr std::uint32_t percent(double value) { return static_cast<std::uint32_t>(value * PA_VOLUME_NORM / 100); }
+
+TEST(OutputVolumeReading, ChannelsAreAveragedAndClamped) {
+  struct Case {
+    std::vector<std::uint32_t> channels;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{PA_VOLUME_NORM}, 1.0},
+      {{percent(20), percent(60)}, 0.4},
+      {{percent(150), percent(130)}, 1.0},
+      {{PA_VOLUME_MUTED, PA_VOLUME_MUTED}, 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto read = Orvanta::averagedOutputVolume(c.channels);
+    ASSERT_EQ(read.has_value(), c.expected.has_value());
+    if (read) EXPECT_NEAR(*read, *c.expected, 1e-4);
+  }
+}
+
+TEST(OutputVolumeWriting, EveryChannelScalesByOneFactorSoTheBalanceStays) {
+  struct Case {
+    std::vector<std::uint32_t> channels;
+    double volume;
+    std::vector<double> expectedPercent;
+  };
+  const Case cases[] = {
+      {{percent(20), percent(60)}, 0.6, {30, 90}},
+      {{percent(50), percent(50)}, 1.3, {100, 100}},
+      {{percent(50), percent(50)}, -0.2, {0, 0}},
+      {{percent(50), percent(50)}, std::numeric_limits<double>::quiet_NaN(), {0, 0}},
+      {{PA_VOLUME_MUTED, PA_VOLUME_MUTED}, 0.25, {25, 25}},
+  };
+  for (const auto& c : cases) {
+    const auto written = Orvanta::scaledOutputVolume(c.channels, c.volume);
+    ASSERT_EQ(written.size(), c.expectedPercent.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      EXPECT_NEAR(written[i] * 100.0 / PA_VOLUME_NORM, c.expectedPercent[i], 0.01) << c.volume << " channel " << i;
+    }
+  }
+}
+
+}  // namespace
