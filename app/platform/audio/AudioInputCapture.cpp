@@ -84,6 +84,8 @@ void AudioRecorderInputCapture::stop() {
   voiceProcessing_ = false;
 }
 
+bool AudioRecorderInputCapture::isRunning() const { return capture_ && capture_->isRunning(); }
+
 bool AudioRecorderInputCapture::usesVoiceProcessing(bool requested, const std::optional<AudioInputDevice>& device,
                                                     std::optional<std::uint32_t> defaultSourceIndex) {
   return requested && device && defaultSourceIndex && *defaultSourceIndex == device->deviceID;

@@ -71,6 +71,8 @@ class AudioRecorderInputCapture {
   void stop();
 
   bool isCapturing() const { return capture_ != nullptr; }
+  // Capturing, and the stream still runs: a lost input reads false.
+  bool isRunning() const;
   // Whether the running capture asked for voice processing and got it.
   bool isVoiceProcessing() const { return voiceProcessing_; }
   // Voice processing works on the default input only: asked for, with a

@@ -36,25 +36,16 @@ struct PulseAudioCapture::Connection {
   bool loopRunning = false;
   bool sourceCancelsEcho = false;
   bool sourceFound = false;
+  std::atomic<bool> ended{false};
 
   ~Connection() {
-    if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
-    if (stream != nullptr) {
+    audio::endPulseConnection(loop, loopRunning, context, [this] {
+      if (stream == nullptr) return;
       pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
       pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
       pulse().pa_stream_disconnect(stream);
       pulse().pa_stream_unref(stream);
-    }
-    if (context != nullptr) {
-      pulse().pa_context_set_state_callback(context, nullptr, nullptr);
-      pulse().pa_context_disconnect(context);
-      pulse().pa_context_unref(context);
-    }
-    if (loop != nullptr && loopRunning) {
-      pulse().pa_threaded_mainloop_unlock(loop);
-      pulse().pa_threaded_mainloop_stop(loop);
-    }
-    if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
+    });
   }
 
   static void signalLoop(void* loop) {
@@ -62,7 +53,12 @@ struct PulseAudioCapture::Connection {
   }
 
   static void contextChanged(pa_context*, void* loop) { signalLoop(loop); }
-  static void streamChanged(pa_stream*, void* loop) { signalLoop(loop); }
+  static void streamChanged(pa_stream* stream, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    // A source that goes away ends a stream that may not move.
+    if (!PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream))) connection->ended.store(true);
+    signalLoop(connection->loop);
+  }
 
   static void readable(pa_stream* stream, size_t, void* self) {
     auto* connection = static_cast<Connection*>(self);
@@ -96,6 +92,8 @@ PulseAudioCapture::PulseAudioCapture() = default;
 PulseAudioCapture::~PulseAudioCapture() { stop(); }
 
 void PulseAudioCapture::stop() { connection_.reset(); }
+
+bool PulseAudioCapture::isRunning() const { return connection_ != nullptr && !connection_->ended.load(); }
 
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
@@ -176,7 +174,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
   if (connection->stream == nullptr) return streamFailure(connection->context);
-  pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
+  pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection.get());
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);

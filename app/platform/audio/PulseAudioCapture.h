@@ -67,6 +67,9 @@ class PulseAudioCapture {
   bool isEchoCancelling() const { return echoCancelling_; }
   // The source the stream records from, read back once it was ready.
   const QString& deviceName() const { return deviceName_; }
+  // False once stopped, or once the server ended the stream (its source
+  // went away, the server quit).
+  bool isRunning() const;
   // Idempotent.
   void stop();
 

@@ -37,20 +37,7 @@ struct PulseControl::Connection {
   mutable std::mutex volumeLock;
   std::optional<PulseOutputVolume> volume;
 
-  ~Connection() {
-    if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
-    if (context != nullptr) {
-      pulse().pa_context_set_subscribe_callback(context, nullptr, nullptr);
-      pulse().pa_context_set_state_callback(context, nullptr, nullptr);
-      pulse().pa_context_disconnect(context);
-      pulse().pa_context_unref(context);
-    }
-    if (loop != nullptr && loopRunning) {
-      pulse().pa_threaded_mainloop_unlock(loop);
-      pulse().pa_threaded_mainloop_stop(loop);
-    }
-    if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
-  }
+  ~Connection() { endPulseConnection(loop, loopRunning, context); }
 
   void signal() const { pulse().pa_threaded_mainloop_signal(loop, 0); }
 

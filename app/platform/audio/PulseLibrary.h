@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "app/platform/RuntimeLibrary.h"
 
 #define ORVANTA_PULSE_FUNCTIONS(X) \
@@ -86,5 +88,11 @@ const PulseFunctions* loadPulse(QString* failure = nullptr);
 // Only where loadPulse() succeeded.
 const PulseFunctions& pulse();
 QString pulseErrorText(int error);
+
+// Ends a threaded loop's connection: under the loop's lock (when it runs)
+// `beforeContext` lets go of the connection's streams, then the context is
+// disconnected; then the loop stops and is freed. Any pointer may be null.
+void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context* context,
+                        const std::function<void()>& beforeContext = {});
 
 }  // namespace Orvanta::audio

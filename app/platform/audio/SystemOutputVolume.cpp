@@ -55,4 +55,44 @@ bool PulseSystemOutputVolumeClient::setVolume(double volume) {
   return (*control)->setOutputVolume(scaledOutputVolume(heard->channels, volume));
 }
 
+SystemOutputVolumeService::SystemOutputVolumeService(std::unique_ptr<SystemOutputVolumeControlling> client)
+    : client_(std::move(client)) {
+  poll_.setInterval(2'000);
+  QObject::connect(&poll_, &QTimer::timeout, [this] { refresh(); });
+}
+
+void SystemOutputVolumeService::publish(std::optional<double> volume, bool canSetVolume) {
+  const bool changed = volume != volume_ || canSetVolume != canSetVolume_;
+  volume_ = volume;
+  canSetVolume_ = canSetVolume;
+  if (changed && didChange_) didChange_();
+}
+
+void SystemOutputVolumeService::refresh() {
+  const auto reading = client_->readVolume();
+  publish(reading ? std::optional(reading->volume) : std::nullopt, reading && reading->isSettable);
+}
+
+void SystemOutputVolumeService::monitor() {
+  refresh();
+  poll_.start();
+}
+
+void SystemOutputVolumeService::stopMonitoring() { poll_.stop(); }
+
+void SystemOutputVolumeService::setVolume(double volume) {
+  volume = std::max(volume, 0.0);
+  // Without a control the slider springs back to the device's value.
+  if (!canSetVolume_) {
+    refresh();
+    return;
+  }
+  volume = std::min(volume, 1.0);
+  if (client_->setVolume(volume)) {
+    publish(volume, canSetVolume_);
+  } else {
+    refresh();
+  }
+}
+
 }  // namespace Orvanta

@@ -186,3 +186,33 @@ TEST_F(AudioDevicesOnTheRig, TheOutputVolumeFollowsAChangeOfTheDefaultSink) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unloading `mic` while its capture starts: each round either starts and
+// then loses the input, or fails with one of the input's texts; none hangs.
+TEST_F(AudioDevicesOnTheRig, AnInputUnloadedWhileItsCaptureStartsEndsStoppedOrLost) {
+  const QStringList loadMic{"load-module", "module-virtual-source", "source_name=mic", "master=micsink.monitor"};
+  for (int round = 0; round < 6; ++round) {
+    const auto mic = findInput("mic");
+    ASSERT_TRUE(mic.has_value()) << "round " << round;
+    const auto module = micModule();
+    ASSERT_TRUE(module.has_value());
+    std::thread unloader([&] { pactl({"unload-module", *module}); });
+    AudioRecorderInputCapture capture;
+    const auto started = capture.start(mic, false, [](const auto&) {});
+    unloader.join();
+    if (started) {
+      EXPECT_TRUE(eventually([&] { return !capture.isRunning(); })) << "round " << round;
+    } else {
+      const auto kind = started.error().kind;
+      EXPECT_TRUE(kind == AudioInputCaptureError::Kind::audioInputSelectionFailed ||
+                  kind == AudioInputCaptureError::Kind::audioInputUnavailable)
+          << started.error().message().toStdString();
+      EXPECT_FALSE(capture.isCapturing());
+    }
+    ASSERT_TRUE(pactl(loadMic).has_value());
+  }
+}
+
+}  // namespace

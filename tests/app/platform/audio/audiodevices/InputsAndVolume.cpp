@@ -102,3 +102,72 @@ TEST(OutputVolumeWriting, EveryChannelScalesByOneFactorSoTheBalanceStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers what the test sets and records the writes.
+struct ScriptedVolumeClient final : Orvanta::SystemOutputVolumeControlling {
+  std::optional<Orvanta::SystemOutputVolumeReading> reading;
+  bool writeSucceeds = true;
+  std::vector<double> writes;
+  int reads = 0;
+  std::optional<Orvanta::SystemOutputVolumeReading> readVolume() override {
+    ++reads;
+    return reading;
+  }
+  bool setVolume(double volume) override {
+    writes.push_back(volume);
+    return writeSucceeds;
+  }
+};
+
+struct VolumeService : ::testing::Test {
+  ScriptedVolumeClient* client = new ScriptedVolumeClient;
+  Orvanta::SystemOutputVolumeService service{std::unique_ptr<Orvanta::SystemOutputVolumeControlling>(client)};
+  int changes = 0;
+  void SetUp() override { service.setDidChange([this] { ++changes; }); }
+};
+
+TEST_F(VolumeService, TheSliderWritesClampedValuesAndPublishesThemWithoutReadingBack) {
+  client->reading = Orvanta::SystemOutputVolumeReading{0.5, true};
+  service.refresh();
+  EXPECT_EQ(service.volume(), 0.5);
+  EXPECT_TRUE(service.canSetVolume());
+  const int readsBefore = client->reads;
+  service.setVolume(1.3);
+  EXPECT_EQ(service.volume(), 1.0);
+  service.setVolume(-0.2);
+  EXPECT_EQ(service.volume(), 0.0);
+  EXPECT_EQ(client->writes, (std::vector<double>{1.0, 0.0}));
+  EXPECT_EQ(client->reads, readsBefore);
+}
+
+TEST_F(VolumeService, WithoutAControlOrAfterAFailedWriteTheDevicesValueReturns) {
+  client->reading = Orvanta::SystemOutputVolumeReading{0.3, false};
+  service.refresh();
+  service.setVolume(0.9);
+  EXPECT_TRUE(client->writes.empty());
+  EXPECT_EQ(service.volume(), 0.3);
+
+  client->reading = Orvanta::SystemOutputVolumeReading{0.3, true};
+  service.refresh();
+  client->writeSucceeds = false;
+  client->reading = Orvanta::SystemOutputVolumeReading{0.4, true};
+  service.setVolume(0.9);
+  EXPECT_EQ(client->writes, (std::vector<double>{0.9}));
+  EXPECT_EQ(service.volume(), 0.4);
+}
+
+TEST_F(VolumeService, EqualValuesAreStoredSilentlyAndNoReadingMeansNoVolume) {
+  client->reading = Orvanta::SystemOutputVolumeReading{0.5, true};
+  service.refresh();
+  service.refresh();
+  EXPECT_EQ(changes, 1);
+  client->reading.reset();
+  service.refresh();
+  EXPECT_EQ(service.volume(), std::nullopt);
+  EXPECT_FALSE(service.canSetVolume());
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
