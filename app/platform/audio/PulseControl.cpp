@@ -98,7 +98,7 @@ class ControlLoopLock {
 };
 
 std::mutex sharedControlLock;
-std::unique_ptr<PulseControl> sharedControl;
+std::shared_ptr<PulseControl> sharedControl;
 
 }  // namespace
 
@@ -112,9 +112,9 @@ bool PulseControl::isUsable() const {
   return pulse().pa_context_get_state(connection_->context) == PA_CONTEXT_READY;
 }
 
-std::expected<PulseControl*, QString> PulseControl::shared() {
+std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   const std::lock_guard lock(sharedControlLock);
-  if (sharedControl && sharedControl->isUsable()) return sharedControl.get();
+  if (sharedControl && sharedControl->isUsable()) return sharedControl;
   sharedControl.reset();
   QString missing;
   if (!loadPulse(&missing)) return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
@@ -150,7 +150,7 @@ std::expected<PulseControl*, QString> PulseControl::shared() {
     connection->finish(connection->askForVolume());
   }
   sharedControl.reset(new PulseControl(std::move(connection)));
-  return sharedControl.get();
+  return sharedControl;
 }
 
 std::vector<PulseSourceRecord> PulseControl::sources() {

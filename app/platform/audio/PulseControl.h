@@ -37,7 +37,9 @@ struct PulseOutputVolume {
 
 class PulseControl {
  public:
-  static std::expected<PulseControl*, QString> shared();
+  // Held by each user for one task: a later call may make a new connection
+  // while the old one ends with its last holder.
+  static std::expected<std::shared_ptr<PulseControl>, QString> shared();
   ~PulseControl();
   PulseControl(const PulseControl&) = delete;
   PulseControl& operator=(const PulseControl&) = delete;

@@ -1,4 +1,7 @@
-// The pure rules of the input list, the input capture and the output volume.
+// The rules of the input list, the input capture and the output volume, and
+// what they answer when no sound server listens.
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <pulse/volume.h>
@@ -168,6 +171,32 @@ TEST_F(VolumeService, EqualValuesAreStoredSilentlyAndNoReadingMeansNoVolume) {
   EXPECT_EQ(service.volume(), std::nullopt);
   EXPECT_FALSE(service.canSetVolume());
   EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoSoundServer, ListsNoInputsReadsNoVolumeAndRefusesACaptureWithTheServersReason) {
+  QTemporaryDir nowhere;
+  ASSERT_TRUE(nowhere.isValid());
+  const QByteArray previous = qgetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", "unix:" + nowhere.filePath("missing").toLocal8Bit());
+  Orvanta::PulseSystemOutputVolumeClient client;
+  EXPECT_TRUE(Orvanta::availableInputDevices().empty());
+  EXPECT_EQ(client.readVolume(), std::nullopt);
+  EXPECT_FALSE(client.setVolume(0.5));
+  Orvanta::AudioRecorderInputCapture capture;
+  const auto started = capture.start(std::nullopt, false, [](const auto&) {});
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().kind, Orvanta::AudioInputCaptureError::Kind::soundServer);
+  EXPECT_FALSE(started.error().message().isEmpty());
+  EXPECT_FALSE(capture.isCapturing());
+  if (previous.isNull()) {
+    qunsetenv("PULSE_SERVER");
+  } else {
+    qputenv("PULSE_SERVER", previous);
+  }
 }
 
 }  // namespace
