@@ -38,7 +38,8 @@ void sortInputDevices(std::vector<AudioInputDevice>& devices) {
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(collationLocale(), status));
   if (U_SUCCESS(status)) collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
   if (U_FAILURE(status)) {
-    std::ranges::stable_sort(devices, [](const auto& a, const auto& b) { return a.name.localeAwareCompare(b.name) < 0; });
+    std::ranges::stable_sort(devices,
+                             [](const auto& a, const auto& b) { return a.name.localeAwareCompare(b.name) < 0; });
     return;
   }
   std::ranges::stable_sort(devices, [&](const AudioInputDevice& a, const AudioInputDevice& b) {
@@ -98,14 +99,16 @@ std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
   const auto control = audio::PulseControl::shared();
   if (!control) return std::unexpected(AudioInputCaptureError{Kind::soundServer, {}, 0, control.error()});
   const auto defaultRecord = (*control)->source(QString::fromLatin1(defaultSourceName));
-  const bool processes = usesVoiceProcessing(
-      voiceProcessing, device, defaultRecord ? std::optional(defaultRecord->index) : std::nullopt);
+  const bool processes =
+      usesVoiceProcessing(voiceProcessing, device, defaultRecord ? std::optional(defaultRecord->index) : std::nullopt);
   // Voice processing works on the default input, so it never selects one.
   const bool selects = device && !processes;
   const auto source = selects ? (*control)->source(device->id) : defaultRecord;
   if (!source) {
-    if (selects) return std::unexpected(AudioInputCaptureError{Kind::audioInputSelectionFailed, device->name,
-                                                               PA_ERR_NOENTITY, {}});
+    if (selects) {
+      return std::unexpected(
+          AudioInputCaptureError{Kind::audioInputSelectionFailed, device->name, PA_ERR_NOENTITY, {}});
+    }
     return std::unexpected(AudioInputCaptureError{Kind::audioInputUnavailable, {}, 0, {}});
   }
 

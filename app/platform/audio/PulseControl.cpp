@@ -18,9 +18,11 @@ std::string controlServerAddress() {
 }
 
 PulseSourceRecord sourceRecord(const pa_source_info& info) {
-  return {QString::fromUtf8(info.name != nullptr ? info.name : ""), info.index,
+  return {QString::fromUtf8(info.name != nullptr ? info.name : ""),
+          info.index,
           QString::fromUtf8(info.description != nullptr ? info.description : ""),
-          static_cast<int>(info.sample_spec.rate), info.sample_spec.channels,
+          static_cast<int>(info.sample_spec.rate),
+          info.sample_spec.channels,
           info.monitor_of_sink != PA_INVALID_INDEX};
 }
 
@@ -66,7 +68,9 @@ struct PulseControl::Connection {
   }
 
   // Under the loop's lock; the answer lands in the cache.
-  pa_operation* askForVolume() { return pulse().pa_context_get_sink_info_by_name(context, defaultSinkName, sinkHeard, this); }
+  pa_operation* askForVolume() {
+    return pulse().pa_context_get_sink_info_by_name(context, defaultSinkName, sinkHeard, this);
+  }
 
   // A change of any sink or of the server's defaults may change the
   // default sink's volume.
@@ -117,7 +121,8 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   if (sharedControl && sharedControl->isUsable()) return sharedControl;
   sharedControl.reset();
   QString missing;
-  if (!loadPulse(&missing)) return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
+  if (!loadPulse(&missing))
+    return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
   auto connection = std::make_unique<Connection>();
   connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
@@ -144,7 +149,8 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
     }
     pulse().pa_context_set_subscribe_callback(connection->context, Connection::serverChanged, connection.get());
     connection->finish(pulse().pa_context_subscribe(
-        connection->context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+        connection->context,
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
         [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, connection.get()));
     // The first value is there before anyone reads it.
     connection->finish(connection->askForVolume());

@@ -107,7 +107,8 @@ TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsWhatIsPlayedIntoItsSinkInFragme
   AudioRecorderInputCapture capture;
   const auto started = capture.start(mic, false, [&](const AudioRecorderInputCapture::Buffer& buffer) {
     rate.store(buffer.sampleRate);
-    largestFragment.store(std::max(largestFragment.load(), static_cast<int>(buffer.interleaved.size()) / buffer.channels));
+    largestFragment.store(
+        std::max(largestFragment.load(), static_cast<int>(buffer.interleaved.size()) / buffer.channels));
     for (const float sample : buffer.interleaved) {
       if (std::abs(sample) > peak.load()) peak.store(std::abs(sample));
     }
