@@ -1,9 +1,10 @@
 #include "app/platform/audio/PulseAudioCapture.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <optional>
-#include <sys/time.h>
 #include <thread>
 
 #include "app/platform/audio/PulseLibrary.h"
@@ -36,28 +37,24 @@ struct PulseAudioCapture::Connection {
   ChunkHandler handler;
   bool loopRunning = false;
   bool sourceCancelsEcho = false;
+  bool sourceFound = false;
+  std::atomic<bool> ended{false};
   pa_time_event* deadline = nullptr;
   bool deadlinePassed = false;
 
   ~Connection() {
-    if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
-    disarmDeadline();
-    if (stream != nullptr) {
+    audio::endPulseConnection(loop, loopRunning, context, [this] {
+      disarmDeadline();
+      if (stream == nullptr) return;
       pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
       pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
       pulse().pa_stream_disconnect(stream);
       pulse().pa_stream_unref(stream);
-    }
-    if (context != nullptr) {
-      pulse().pa_context_set_state_callback(context, nullptr, nullptr);
-      pulse().pa_context_disconnect(context);
-      pulse().pa_context_unref(context);
-    }
-    if (loop != nullptr && loopRunning) {
-      pulse().pa_threaded_mainloop_unlock(loop);
-      pulse().pa_threaded_mainloop_stop(loop);
-    }
-    if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
+    });
+  }
+
+  static void signalLoop(void* loop) {
+    pulse().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
   }
 
   // Wakes the starting thread once `within` has passed; before the loop runs.
@@ -92,12 +89,13 @@ struct PulseAudioCapture::Connection {
     signalLoop(connection->loop);
   }
 
-  static void signalLoop(void* loop) {
-    pulse().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-  }
-
   static void contextChanged(pa_context*, void* loop) { signalLoop(loop); }
-  static void streamChanged(pa_stream*, void* loop) { signalLoop(loop); }
+  static void streamChanged(pa_stream* stream, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    // A source that goes away ends a stream that may not move.
+    if (!PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream))) connection->ended.store(true);
+    signalLoop(connection->loop);
+  }
 
   static void readable(pa_stream* stream, size_t, void* self) {
     auto* connection = static_cast<Connection*>(self);
@@ -114,6 +112,7 @@ struct PulseAudioCapture::Connection {
   static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
     auto* connection = static_cast<Connection*>(self);
     if (eol == 0 && info != nullptr) {
+      connection->sourceFound = true;
       const std::string_view driver = info->driver != nullptr ? info->driver : "";
       const std::string_view name = info->name != nullptr ? info->name : "";
       // PulseAudio's echo canceller is its own module; PipeWire's names
@@ -131,50 +130,58 @@ PulseAudioCapture::~PulseAudioCapture() { stop(); }
 
 void PulseAudioCapture::stop() { connection_.reset(); }
 
+bool PulseAudioCapture::isRunning() const { return connection_ != nullptr && !connection_->ended.load(); }
+
 std::expected<std::unique_ptr<PulseAudioCapture>, QString> PulseAudioCapture::start(const Options& options,
                                                                                    ChunkHandler handler) {
-  auto started = startReportingStep(options, std::move(handler));
-  if (!started) return std::unexpected(started.error().text);
-  return std::move(*started);
+  auto opened = open(options, std::move(handler));
+  if (!opened) return std::unexpected(opened.error().text);
+  return std::move(*opened);
 }
 
-std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailure> PulseAudioCapture::startReportingStep(
+std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> PulseAudioCapture::open(
     const Options& options, ChunkHandler handler) {
-  auto fail = [](Step step, QString text, int pulseError = 0) {
-    return std::unexpected(StartFailure{step, false, pulseError, std::move(text)});
+  using Step = Failure::Step;
+  const auto fail = [](Step step, QString text, int serverError = 0) {
+    return std::unexpected(Failure{step, std::move(text), serverError});
   };
   QString missing;
   if (!audio::loadPulse(&missing)) {
-    return fail(Step::loadLibrary, QStringLiteral("The sound server's library could not be loaded: ") + missing);
+    return fail(Step::library, QStringLiteral("The sound server's library could not be loaded: ") + missing);
   }
+  const QByteArray device = options.device.toUtf8();
+  // A missing chosen source shows as "no such entity" while the stream connects.
+  const auto streamFailure = [&](pa_context* context) {
+    const int error = pulse().pa_context_errno(context);
+    const Step step = !device.isEmpty() && error == PA_ERR_NOENTITY ? Step::device : Step::stream;
+    return fail(step, describe(error), error);
+  };
   auto connection = std::make_unique<Connection>();
   connection->handler = std::move(handler);
   connection->loop = pulse().pa_threaded_mainloop_new();
-  if (connection->loop == nullptr) return fail(Step::connectServer, QStringLiteral("The sound server loop could not start."));
+  if (connection->loop == nullptr) return fail(Step::server, QStringLiteral("The sound server loop could not start."));
   if (options.readyWithin) connection->armDeadline(*options.readyWithin);
-  const auto serverFailure = [&connection, &fail](Step step) {
-    const int error = pulse().pa_context_errno(connection->context);
-    return fail(step, describe(error), error);
-  };
   const auto timedOut = [](Step step) {
-    return std::unexpected(
-        StartFailure{step, true, 0, QStringLiteral("The sound server did not make the stream ready in time.")});
+    Failure failure{step, QStringLiteral("The sound server did not make the stream ready in time."), 0};
+    failure.timedOut = true;
+    return std::unexpected(std::move(failure));
   };
   Proplist properties(pulse().pa_proplist_new());
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
   pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
   connection->context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop),
                                                              applicationName, properties.get());
-  if (connection->context == nullptr) return fail(Step::connectServer, QStringLiteral("No sound server connection."));
+  if (connection->context == nullptr) return fail(Step::server, QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return serverFailure(Step::connectServer);
+    const int error = pulse().pa_context_errno(connection->context);
+    return fail(Step::server, describe(error), error);
   }
 
   pulse().pa_threaded_mainloop_lock(connection->loop);
   if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
     pulse().pa_threaded_mainloop_unlock(connection->loop);
-    return fail(Step::connectServer, QStringLiteral("The sound server loop could not start."));
+    return fail(Step::server, QStringLiteral("The sound server loop could not start."));
   }
   connection->loopRunning = true;
   // Unlocks when the connection ends, whichever way.
@@ -188,15 +195,18 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailur
   for (;;) {
     const auto state = pulse().pa_context_get_state(connection->context);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) return serverFailure(Step::connectServer);
-    if (!connection->waitForChange()) return timedOut(Step::connectServer);
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+      const int error = pulse().pa_context_errno(connection->context);
+      return fail(Step::server, describe(error), error);
+    }
+    if (!connection->waitForChange()) return timedOut(Step::server);
   }
 
   const pa_sample_spec spec{options.sampleFormat == SampleFormat::float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE,
                             static_cast<uint32_t>(options.sampleRate),
                             static_cast<uint8_t>(options.channels)};
   if (pulse().pa_sample_spec_valid(&spec) == 0 || options.fragmentFrames <= 0) {
-    return fail(Step::openStream, QStringLiteral("Unsupported capture format."));
+    return fail(Step::stream, QStringLiteral("Unsupported capture format."));
   }
   Proplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
@@ -206,23 +216,24 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailur
   const QByteArray streamName = options.streamName.toUtf8();
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
-  if (connection->stream == nullptr) return serverFailure(Step::openStream);
-  pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection->loop);
+  if (connection->stream == nullptr) return streamFailure(connection->context);
+  pulse().pa_stream_set_state_callback(connection->stream, Connection::streamChanged, connection.get());
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.fragsize = static_cast<uint32_t>(options.fragmentFrames) * spec.channels *
                         (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
-  const QByteArray device = options.device.toUtf8();
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                    (options.staysOnDevice ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
   if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
-                               PA_STREAM_ADJUST_LATENCY) < 0) {
-    return serverFailure(Step::openStream);
+                                       flags) < 0) {
+    return streamFailure(connection->context);
   }
   for (;;) {
     const auto state = pulse().pa_stream_get_state(connection->stream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return serverFailure(Step::openStream);
-    if (!connection->waitForChange()) return timedOut(Step::openStream);
+    if (!PA_STREAM_IS_GOOD(state)) return streamFailure(connection->context);
+    if (!connection->waitForChange()) return timedOut(Step::stream);
   }
 
   if (pa_operation* looking = pulse().pa_context_get_source_info_by_index(
@@ -232,12 +243,21 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::StartFailur
     while (answered && pulse().pa_operation_get_state(looking) == PA_OPERATION_RUNNING)
       answered = connection->waitForChange();
     pulse().pa_operation_unref(looking);
-    if (!answered) return timedOut(Step::openStream);
+    if (!answered) return timedOut(Step::stream);
+  }
+  connection->disarmDeadline();
+
+  // A source unloaded just after the stream was ready is gone by now.
+  if (options.staysOnDevice &&
+      (!connection->sourceFound || pulse().pa_stream_get_state(connection->stream) != PA_STREAM_READY)) {
+    return fail(Step::device, describe(PA_ERR_NOENTITY), PA_ERR_NOENTITY);
   }
 
-  connection->disarmDeadline();
   std::unique_ptr<PulseAudioCapture> capture(new PulseAudioCapture());
   capture->echoCancelling_ = connection->sourceCancelsEcho;
+  if (const char* name = pulse().pa_stream_get_device_name(connection->stream)) {
+    capture->deviceName_ = QString::fromUtf8(name);
+  }
   // The destructor takes the lock itself.
   unlock.loop = nullptr;
   pulse().pa_threaded_mainloop_unlock(connection->loop);

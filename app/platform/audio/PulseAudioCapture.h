@@ -43,32 +43,40 @@ class PulseAudioCapture {
     // Asks the server for its echo-cancelled variant of the source, as a
     // voice call does.
     bool wantsEchoCancellation = false;
+    // Keeps the stream on `device`: when that source goes away the stream
+    // ends instead of moving to another one.
+    bool staysOnDevice = false;
     // How long the server may take to make the stream ready; empty: as long
     // as it takes.
     std::optional<std::chrono::milliseconds> readyWithin;
   };
 
-  // The step a start stopped at, for callers that name it.
-  enum class Step { loadLibrary, connectServer, openStream };
-  struct StartFailure {
-    Step step = Step::loadLibrary;
+  struct Failure {
+    enum class Step { library, server, stream, device };
+    // `device`: the chosen source is missing or went away during the start.
+    Step step = Step::server;
+    QString text;
+    // The sound server's error code, where it gave one.
+    int serverError = 0;
     // The deadline of `readyWithin` passed during `step`.
     bool timedOut = false;
-    // The sound server's error code (0: none) and the reason as text.
-    int pulseError = 0;
-    QString text;
   };
 
   static std::expected<std::unique_ptr<PulseAudioCapture>, QString> start(const Options& options,
                                                                          ChunkHandler handler);
-  static std::expected<std::unique_ptr<PulseAudioCapture>, StartFailure> startReportingStep(const Options& options,
-                                                                                            ChunkHandler handler);
+  // As start(), with the step that failed.
+  static std::expected<std::unique_ptr<PulseAudioCapture>, Failure> open(const Options& options, ChunkHandler handler);
   ~PulseAudioCapture();
   PulseAudioCapture(const PulseAudioCapture&) = delete;
   PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;
 
   // True when the stream records from a source that cancels echo.
   bool isEchoCancelling() const { return echoCancelling_; }
+  // The source the stream records from, read back once it was ready.
+  const QString& deviceName() const { return deviceName_; }
+  // False once stopped, or once the server ended the stream (its source
+  // went away, the server quit).
+  bool isRunning() const;
   // Idempotent.
   void stop();
 
@@ -78,6 +86,7 @@ class PulseAudioCapture {
 
   std::unique_ptr<Connection> connection_;
   bool echoCancelling_ = false;
+  QString deviceName_;
 };
 
 // Plays interleaved 16-bit PCM on the default output, on a thread of its

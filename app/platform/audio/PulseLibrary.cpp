@@ -13,4 +13,21 @@ const PulseFunctions& pulse() { return *loadPulse(); }
 
 QString pulseErrorText(int error) { return QString::fromUtf8(pulse().pa_strerror(error)); }
 
+void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context* context,
+                        const std::function<void()>& beforeContext) {
+  if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);
+  if (beforeContext) beforeContext();
+  if (context != nullptr) {
+    pulse().pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    pulse().pa_context_set_state_callback(context, nullptr, nullptr);
+    pulse().pa_context_disconnect(context);
+    pulse().pa_context_unref(context);
+  }
+  if (loop != nullptr && loopRunning) {
+    pulse().pa_threaded_mainloop_unlock(loop);
+    pulse().pa_threaded_mainloop_stop(loop);
+  }
+  if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
+}
+
 }  // namespace Orvanta::audio

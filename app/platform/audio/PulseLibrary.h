@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "app/platform/RuntimeLibrary.h"
 
 #define ORVANTA_PULSE_FUNCTIONS(X) \
@@ -19,10 +21,16 @@
   X(pa_context_connect)                     \
   X(pa_context_disconnect)                  \
   X(pa_context_errno)                       \
+  X(pa_context_get_sink_info_by_name)       \
   X(pa_context_get_source_info_by_index)    \
+  X(pa_context_get_source_info_by_name)     \
+  X(pa_context_get_source_info_list)        \
   X(pa_context_get_state)                   \
   X(pa_context_new_with_proplist)           \
+  X(pa_context_set_sink_volume_by_name)     \
   X(pa_context_set_state_callback)          \
+  X(pa_context_set_subscribe_callback)      \
+  X(pa_context_subscribe)                   \
   X(pa_context_unref)                       \
   X(pa_operation_get_state)                 \
   X(pa_operation_unref)                     \
@@ -44,6 +52,7 @@
   X(pa_stream_drop)                         \
   X(pa_stream_flush)                        \
   X(pa_stream_get_device_index)             \
+  X(pa_stream_get_device_name)              \
   X(pa_stream_get_state)                    \
   X(pa_stream_get_time)                     \
   X(pa_stream_get_timing_info)              \
@@ -79,5 +88,11 @@ const PulseFunctions* loadPulse(QString* failure = nullptr);
 // Only where loadPulse() succeeded.
 const PulseFunctions& pulse();
 QString pulseErrorText(int error);
+
+// Ends a threaded loop's connection: under the loop's lock (when it runs)
+// `beforeContext` lets go of the connection's streams, then the context is
+// disconnected; then the loop stops and is freed. Any pointer may be null.
+void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context* context,
+                        const std::function<void()>& beforeContext = {});
 
 }  // namespace Orvanta::audio

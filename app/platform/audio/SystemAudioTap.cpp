@@ -14,13 +14,14 @@ namespace {
 // The server's "access denied".
 constexpr int pulseAccessDenied = 1;
 
-QString operationOf(PulseAudioCapture::Step step) {
+QString operationOf(PulseAudioCapture::Failure::Step step) {
   switch (step) {
-    case PulseAudioCapture::Step::loadLibrary:
+    case PulseAudioCapture::Failure::Step::library:
       return QStringLiteral("load the sound server's library");
-    case PulseAudioCapture::Step::connectServer:
+    case PulseAudioCapture::Failure::Step::server:
       return QStringLiteral("connect to the sound server");
-    case PulseAudioCapture::Step::openStream:
+    case PulseAudioCapture::Failure::Step::stream:
+    case PulseAudioCapture::Failure::Step::device:
       return QStringLiteral("record the default output's monitor");
   }
   return {};
@@ -103,7 +104,7 @@ std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
   analysis_->reset();
   // The stream's thread holds the analysis only through the capture, which
   // stop() ends before anything here goes.
-  auto started = PulseAudioCapture::startReportingStep(
+  auto started = PulseAudioCapture::open(
       options, [analysis = analysis_.get()](std::span<const std::byte> interleaved) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         analysis->receive(interleaved, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -112,7 +113,7 @@ std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
     const auto& failure = started.error();
     return std::unexpected(SystemAudioTapError{
         failure.timedOut ? SystemAudioTapError::Kind::timedOut : SystemAudioTapError::Kind::failed,
-        operationOf(failure.step), failure.pulseError, failure.text});
+        operationOf(failure.step), failure.serverError, failure.text});
   }
   capture_ = std::move(*started);
   return {};

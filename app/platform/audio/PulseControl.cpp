@@ -1,0 +1,216 @@
+#include "app/platform/audio/PulseControl.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "app/platform/audio/PulseLibrary.h"
+
+namespace Orvanta::audio {
+
+namespace {
+
+constexpr auto defaultSinkName = "@DEFAULT_SINK@";
+
+std::string controlServerAddress() {
+  const char* address = std::getenv("PULSE_SERVER");
+  return address != nullptr ? address : "";
+}
+
+PulseSourceRecord sourceRecord(const pa_source_info& info) {
+  return {QString::fromUtf8(info.name != nullptr ? info.name : ""),
+          info.index,
+          QString::fromUtf8(info.description != nullptr ? info.description : ""),
+          static_cast<int>(info.sample_spec.rate),
+          info.sample_spec.channels,
+          info.monitor_of_sink != PA_INVALID_INDEX};
+}
+
+}  // namespace
+
+// Every pa_* call on the loop's objects, except its start and stop, runs
+// under the loop's lock; the cached volume has a lock of its own, so a read
+// never waits for the loop.
+struct PulseControl::Connection {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  bool loopRunning = false;
+  std::string server = controlServerAddress();
+  mutable std::mutex volumeLock;
+  std::optional<PulseOutputVolume> volume;
+
+  ~Connection() { endPulseConnection(loop, loopRunning, context); }
+
+  void signal() const { pulse().pa_threaded_mainloop_signal(loop, 0); }
+
+  // Under the loop's lock: waits until the operation is over.
+  void finish(pa_operation* operation) const {
+    if (operation == nullptr) return;
+    while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pulse().pa_threaded_mainloop_wait(loop);
+    pulse().pa_operation_unref(operation);
+  }
+
+  static void contextChanged(pa_context*, void* self) { static_cast<Connection*>(self)->signal(); }
+
+  static void sinkHeard(pa_context*, const pa_sink_info* info, int eol, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    if (eol < 0) {
+      const std::lock_guard lock(connection->volumeLock);
+      connection->volume.reset();
+    } else if (eol == 0 && info != nullptr) {
+      PulseOutputVolume heard;
+      heard.channels.assign(info->volume.values, info->volume.values + info->volume.channels);
+      heard.sinkName = QString::fromUtf8(info->name != nullptr ? info->name : "");
+      const std::lock_guard lock(connection->volumeLock);
+      connection->volume = std::move(heard);
+    }
+    connection->signal();
+  }
+
+  // Under the loop's lock; the answer lands in the cache.
+  pa_operation* askForVolume() {
+    return pulse().pa_context_get_sink_info_by_name(context, defaultSinkName, sinkHeard, this);
+  }
+
+  // A change of any sink or of the server's defaults may change the
+  // default sink's volume.
+  static void serverChanged(pa_context*, pa_subscription_event_type_t event, uint32_t, void* self) {
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SERVER) return;
+    if (pa_operation* asking = static_cast<Connection*>(self)->askForVolume()) pulse().pa_operation_unref(asking);
+  }
+
+  static void succeeded(pa_context*, int success, void* result) {
+    auto* answer = static_cast<std::pair<Connection*, bool>*>(result);
+    answer->second = success != 0;
+    answer->first->signal();
+  }
+};
+
+namespace {
+
+// Takes the loop's lock for one scope.
+class ControlLoopLock {
+ public:
+  explicit ControlLoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pulse().pa_threaded_mainloop_lock(loop_); }
+  ~ControlLoopLock() { pulse().pa_threaded_mainloop_unlock(loop_); }
+  ControlLoopLock(const ControlLoopLock&) = delete;
+  ControlLoopLock& operator=(const ControlLoopLock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+std::mutex sharedControlLock;
+std::shared_ptr<PulseControl> sharedControl;
+
+}  // namespace
+
+PulseControl::PulseControl(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+PulseControl::~PulseControl() = default;
+
+bool PulseControl::isUsable() const {
+  if (connection_->server != controlServerAddress()) return false;
+  const ControlLoopLock lock(connection_->loop);
+  return pulse().pa_context_get_state(connection_->context) == PA_CONTEXT_READY;
+}
+
+std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
+  const std::lock_guard lock(sharedControlLock);
+  if (sharedControl && sharedControl->isUsable()) return sharedControl;
+  sharedControl.reset();
+  QString missing;
+  if (!loadPulse(&missing))
+    return std::unexpected(QStringLiteral("The sound server's library could not be loaded: ") + missing);
+  auto connection = std::make_unique<Connection>();
+  connection->loop = pulse().pa_threaded_mainloop_new();
+  if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  connection->context =
+      pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop), "Orvanta", nullptr);
+  if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
+  pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection.get());
+  if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+  }
+  if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
+    return std::unexpected(QStringLiteral("The sound server loop could not start."));
+  }
+  connection->loopRunning = true;
+  {
+    const ControlLoopLock locked(connection->loop);
+    for (;;) {
+      const auto state = pulse().pa_context_get_state(connection->context);
+      if (state == PA_CONTEXT_READY) break;
+      if (!PA_CONTEXT_IS_GOOD(state)) {
+        return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+      }
+      pulse().pa_threaded_mainloop_wait(connection->loop);
+    }
+    pulse().pa_context_set_subscribe_callback(connection->context, Connection::serverChanged, connection.get());
+    connection->finish(pulse().pa_context_subscribe(
+        connection->context,
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+        [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, connection.get()));
+    // The first value is there before anyone reads it.
+    connection->finish(connection->askForVolume());
+  }
+  sharedControl.reset(new PulseControl(std::move(connection)));
+  return sharedControl;
+}
+
+std::vector<PulseSourceRecord> PulseControl::sources() {
+  struct Listing {
+    Connection* connection;
+    std::vector<PulseSourceRecord> sources;
+  } listing{connection_.get(), {}};
+  const ControlLoopLock lock(connection_->loop);
+  connection_->finish(pulse().pa_context_get_source_info_list(
+      connection_->context,
+      [](pa_context*, const pa_source_info* info, int eol, void* self) {
+        auto* listing = static_cast<Listing*>(self);
+        if (eol == 0 && info != nullptr) listing->sources.push_back(sourceRecord(*info));
+        listing->connection->signal();
+      },
+      &listing));
+  return std::move(listing.sources);
+}
+
+std::optional<PulseSourceRecord> PulseControl::source(const QString& name) {
+  struct Lookup {
+    Connection* connection;
+    std::optional<PulseSourceRecord> source;
+  } lookup{connection_.get(), {}};
+  const QByteArray wanted = name.toUtf8();
+  const ControlLoopLock lock(connection_->loop);
+  connection_->finish(pulse().pa_context_get_source_info_by_name(
+      connection_->context, wanted.constData(),
+      [](pa_context*, const pa_source_info* info, int eol, void* self) {
+        auto* lookup = static_cast<Lookup*>(self);
+        if (eol == 0 && info != nullptr) lookup->source = sourceRecord(*info);
+        lookup->connection->signal();
+      },
+      &lookup));
+  return lookup.source;
+}
+
+std::optional<PulseOutputVolume> PulseControl::outputVolume() const {
+  const std::lock_guard lock(connection_->volumeLock);
+  return connection_->volume;
+}
+
+bool PulseControl::setOutputVolume(const std::vector<std::uint32_t>& channels) {
+  if (channels.empty() || channels.size() > PA_CHANNELS_MAX) return false;
+  pa_cvolume volume{};
+  volume.channels = static_cast<std::uint8_t>(channels.size());
+  for (std::size_t channel = 0; channel < channels.size(); ++channel) volume.values[channel] = channels[channel];
+  std::pair<Connection*, bool> answer{connection_.get(), false};
+  const ControlLoopLock lock(connection_->loop);
+  connection_->finish(pulse().pa_context_set_sink_volume_by_name(connection_->context, defaultSinkName, &volume,
+                                                                 Connection::succeeded, &answer));
+  // Readers see the written value without waiting for the server's event.
+  if (answer.second) connection_->finish(connection_->askForVolume());
+  return answer.second;
+}
+
+}  // namespace Orvanta::audio

@@ -1,0 +1,64 @@
+#pragma once
+// The process's one control connection to the sound server: device lists,
+// the default output's volume and the server's events, on a threaded main
+// loop and context of its own, so no real-time stream ever waits on it.
+// Made on first use; a connection whose server went away (or that was made
+// for another server address) is replaced by the next use.
+//
+// Owner: the sound layer; lives until the process ends.
+// Thread: any thread; the queries wait on the server, outputVolume() reads
+// the value the subscription keeps and never waits.
+// Failures: shared() gives the server's reason as text; queries answer
+// nothing for what the server could not give.
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Orvanta::audio {
+
+struct PulseSourceRecord {
+  QString name;
+  std::uint32_t index = 0;
+  QString description;
+  int sampleRate = 0;
+  int channels = 0;
+  bool isMonitor = false;
+};
+
+struct PulseOutputVolume {
+  // The default sink's channel volumes, raw (PA_VOLUME_NORM is 100 %).
+  std::vector<std::uint32_t> channels;
+  QString sinkName;
+};
+
+class PulseControl {
+ public:
+  // Held by each user for one task: a later call may make a new connection
+  // while the old one ends with its last holder.
+  static std::expected<std::shared_ptr<PulseControl>, QString> shared();
+  ~PulseControl();
+  PulseControl(const PulseControl&) = delete;
+  PulseControl& operator=(const PulseControl&) = delete;
+
+  // Every source, in the server's order.
+  std::vector<PulseSourceRecord> sources();
+  // One source by name ("@DEFAULT_SOURCE@" for the default).
+  std::optional<PulseSourceRecord> source(const QString& name);
+  // The default sink's volume as last heard; nothing without a default sink.
+  std::optional<PulseOutputVolume> outputVolume() const;
+  // Writes `channels` to the default sink; true when the server took it.
+  bool setOutputVolume(const std::vector<std::uint32_t>& channels);
+
+ private:
+  struct Connection;
+  explicit PulseControl(std::unique_ptr<Connection> connection);
+  bool isUsable() const;
+
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace Orvanta::audio
