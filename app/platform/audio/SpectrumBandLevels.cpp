@@ -13,11 +13,11 @@ constexpr int fftSize = 256;
 // 55 Hz times the transform's size.
 constexpr double lowestBinTimesRate = 14'080.0;
 constexpr int highestUsableBin = 127;
-// Where the lowest bin reaches this, the bands' bins would pass the end of
-// the transform.
+// A lowest bin this high would put the upper bands past the transform's end.
 constexpr double firstOverrunningBin = fftSize - 1;
 
-double flatLevel(std::span<const float> samples) {
+// Every band's level when there is too little to transform.
+double overallLevel(std::span<const float> samples) {
   double sum = 0;
   for (const float sample : samples) sum += static_cast<double>(sample * sample);
   const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
@@ -87,7 +87,7 @@ std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandC
   if (samples.empty() || !(sampleRate > 0)) return std::vector<double>(static_cast<std::size_t>(bandCount), 0.0);
   const auto bins = spectrumBandBins(bandCount, sampleRate);
   if (samples.size() < 16 || bins.empty()) {
-    return std::vector<double>(static_cast<std::size_t>(bandCount), flatLevel(samples));
+    return std::vector<double>(static_cast<std::size_t>(bandCount), overallLevel(samples));
   }
 
   std::array<double, fftSize> real{};

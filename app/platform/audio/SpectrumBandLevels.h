@@ -1,23 +1,23 @@
 #pragma once
-// Band levels (0...1, logarithmically spaced from 55 Hz up) of a short run of
-// mono samples, for meters and visualizers: one 256-point FFT of the newest
-// 256 samples under a Hann window.
+// How loud each of `bandCount` frequency bands of a sound is, for the meters
+// and the visualizer: each 0 to 1, lowest band first, evenly spaced in pitch
+// upwards of 55 Hz, read from the newest 256 samples through one windowed
+// 256-point FFT.
 //
-// Thread: any; pure, holds no state.
+// Thread: any; nothing is kept between calls.
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace Orvanta {
 
-// `bandCount` levels, band 0 the lowest; empty below one band, zeros
-// without samples or without a positive rate. Fewer than 16 samples, or a
-// rate so low (below about 55.2 Hz) that the bands would lie past the
-// transform's bins, give every band the same level from the samples' RMS.
+// No bands: empty. No samples, or a rate that is not positive: all zero.
+// Under 16 samples, or below about 55.2 Hz, where even the lowest band would
+// lie beyond the transform, every band shows the samples' overall RMS.
 std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate);
 
-// The FFT bins [lo, hi) each band sums; empty where spectrumBandLevels uses
-// the flat form.
+// The FFT bins [lo, hi) summed for each band; empty where every band shows
+// the overall RMS.
 std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRate);
 
 }  // namespace Orvanta

@@ -1,5 +1,6 @@
-// Band levels of short mono runs: the fixed forms, the band edges, and the
-// levels against numpy's FFT of the same windowed samples.
+// Meter bands of short mono runs: the answers without a transform, the bins
+// each band sums, and the levels against numpy's FFT of the same windowed
+// samples.
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,7 +33,7 @@ std::vector<float> toneWithNoise(std::size_t count, double rate, unsigned seed) 
   return samples;
 }
 
-TEST(SpectrumBandLevels, FixedFormsAndTheirBoundaries) {
+TEST(SpectrumBandLevels, AnswersWithoutATransform) {
   const std::vector<float> some(300, 0.3F);
   EXPECT_TRUE(spectrumBandLevels(some, 0, 48'000).empty());
   EXPECT_TRUE(spectrumBandLevels(some, -3, 48'000).empty());
@@ -59,7 +60,7 @@ TEST(SpectrumBandLevels, FixedFormsAndTheirBoundaries) {
   for (const double level : spectrumBandLevels(square, 28, 48'000)) EXPECT_LE(level, 1.0);
 }
 
-TEST(SpectrumBandLevels, BandsBelowTheTransformsReachFallBackToTheFlatForm) {
+TEST(SpectrumBandLevels, RatesTooLowForTheBandsShowTheOverallLevel) {
   const auto samples = toneWithNoise(256, 48'000, 3);
   for (const double rate : {55.2, 55.0, 40.0, 1.0, 1e-300}) {
     const auto levels = spectrumBandLevels(samples, 28, rate);
@@ -83,14 +84,14 @@ TEST(SpectrumBandLevels, TheBandEdgesAt48kHz) {
   EXPECT_EQ(spectrumBandBins(28, 48'000), expected);
   EXPECT_EQ(spectrumBandBins(28, 24'000).back(), std::make_pair(99, 118));
 
-  // The four lowest bands read bin 1 alone, so only their lift tells them apart.
+  // Bands 0 to 3 share one bin here: their ratios are the higher bands' boost alone.
   const auto levels = spectrumBandLevels(toneWithNoise(256, 48'000, 4), 28, 48'000);
   for (int band = 1; band < 4; ++band) {
     EXPECT_NEAR(levels[band] / levels[0], std::pow(1 + 1.35 * band / 28.0, 0.56), 1e-12);
   }
 }
 
-// The same algorithm over numpy's FFT; prints each band as "lo hi level".
+// Our computation again, over numpy's FFT; prints each band as "lo hi level".
 constexpr auto numpyReference = R"(
 import sys, math
 import numpy as np
