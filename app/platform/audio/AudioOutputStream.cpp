@@ -65,27 +65,17 @@ struct AudioOutputStream::State {
 
   void disconnect() {
     if (loop == nullptr) return;
-    const auto& pa = pulse();
-    if (loopRunning) pa.pa_threaded_mainloop_lock(loop);
-    if (stream != nullptr) {
+    audio::endPulseConnection(loop, loopRunning, context, [this] {
+      if (stream == nullptr) return;
+      const auto& pa = pulse();
       pa.pa_stream_set_write_callback(stream, nullptr, nullptr);
       pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
       pa.pa_stream_disconnect(stream);
       pa.pa_stream_unref(stream);
-      stream = nullptr;
-    }
-    if (context != nullptr) {
-      pa.pa_context_set_state_callback(context, nullptr, nullptr);
-      pa.pa_context_disconnect(context);
-      pa.pa_context_unref(context);
-      context = nullptr;
-    }
-    if (loopRunning) {
-      pa.pa_threaded_mainloop_unlock(loop);
-      pa.pa_threaded_mainloop_stop(loop);
-      loopRunning = false;
-    }
-    pa.pa_threaded_mainloop_free(loop);
+    });
+    stream = nullptr;
+    context = nullptr;
+    loopRunning = false;
     loop = nullptr;
   }
 
