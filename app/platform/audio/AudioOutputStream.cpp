@@ -13,10 +13,6 @@ namespace {
 
 using audio::pulse;
 
-struct OutputStreamProplistDeleter {
-  void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
-};
-
 void outputStreamSignal(pa_threaded_mainloop* loop) { pulse().pa_threaded_mainloop_signal(loop, 0); }
 
 }  // namespace
@@ -84,10 +80,7 @@ struct AudioOutputStream::State {
     const auto& pa = pulse();
     loop = pa.pa_threaded_mainloop_new();
     if (loop == nullptr) return QStringLiteral("the sound server loop could not be made");
-    std::unique_ptr<pa_proplist, OutputStreamProplistDeleter> properties(pa.pa_proplist_new());
-    pa.pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "Orvanta");
-    pa.pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "com.kestrelwood.Tessarine");
-    context = pa.pa_context_new_with_proplist(pa.pa_threaded_mainloop_get_api(loop), "Orvanta", properties.get());
+    context = audio::newApplicationContext(loop);
     if (context == nullptr) return QStringLiteral("no context");
     pa.pa_context_set_state_callback(context, contextChanged, loop);
     if (pa.pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -114,7 +107,7 @@ struct AudioOutputStream::State {
       if (!PA_CONTEXT_IS_GOOD(state)) return reason();
       pa.pa_threaded_mainloop_wait(loop);
     }
-    std::unique_ptr<pa_proplist, OutputStreamProplistDeleter> properties(pa.pa_proplist_new());
+    audio::PulseProplist properties(pa.pa_proplist_new());
     pa.pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, options.role);
     stream = pa.pa_stream_new_with_proplist(context, options.name, &spec, nullptr, properties.get());
     if (stream == nullptr) return reason();

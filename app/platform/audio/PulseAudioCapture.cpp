@@ -15,16 +15,7 @@ namespace {
 
 using audio::pulse;
 
-
-constexpr auto applicationName = "Orvanta";
-constexpr auto applicationID = "com.kestrelwood.Tessarine";
-
 QString describe(int error) { return audio::pulseErrorText(error); }
-
-struct ProplistDeleter {
-  void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
-};
-using Proplist = std::unique_ptr<pa_proplist, ProplistDeleter>;
 
 }  // namespace
 
@@ -166,11 +157,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     failure.timedOut = true;
     return std::unexpected(std::move(failure));
   };
-  Proplist properties(pulse().pa_proplist_new());
-  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, applicationName);
-  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, applicationID);
-  connection->context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop),
-                                                             applicationName, properties.get());
+  connection->context = audio::newApplicationContext(connection->loop);
   if (connection->context == nullptr) return fail(Step::server, QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection->loop);
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -208,7 +195,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
   if (pulse().pa_sample_spec_valid(&spec) == 0 || options.fragmentFrames <= 0) {
     return fail(Step::stream, QStringLiteral("Unsupported capture format."));
   }
-  Proplist streamProperties(pulse().pa_proplist_new());
+  audio::PulseProplist streamProperties(pulse().pa_proplist_new());
   if (options.wantsEchoCancellation) {
     pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_MEDIA_ROLE, "phone");
     pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_FILTER_WANT, "echo-cancel");
@@ -285,7 +272,7 @@ PulseAudioPlayback::PulseAudioPlayback(QByteArray pcm16Interleaved, int channels
     attributes.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(100'000, &spec));
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
-    pa_simple* output = pulse().pa_simple_new(nullptr, applicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
+    pa_simple* output = pulse().pa_simple_new(nullptr, audio::pulseApplicationName, PA_STREAM_PLAYBACK, nullptr, name.constData(),
                                       &spec, nullptr, &attributes, &error);
     if (output == nullptr) return;
     // Small writes, so that a stop cuts the sound off within one of them.

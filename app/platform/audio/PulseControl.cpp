@@ -127,7 +127,7 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return std::unexpected(QStringLiteral("The sound server loop could not start."));
   connection->context =
-      pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop), "Orvanta", nullptr);
+      pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(connection->loop), pulseApplicationName, nullptr);
   if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection.get());
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {

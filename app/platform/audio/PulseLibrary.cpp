@@ -13,6 +13,14 @@ const PulseFunctions& pulse() { return *loadPulse(); }
 
 QString pulseErrorText(int error) { return QString::fromUtf8(pulse().pa_strerror(error)); }
 
+pa_context* newApplicationContext(pa_threaded_mainloop* loop) {
+  PulseProplist properties(pulse().pa_proplist_new());
+  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, pulseApplicationName);
+  pulse().pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, pulseApplicationID);
+  return pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(loop), pulseApplicationName,
+                                              properties.get());
+}
+
 void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context* context,
                         const std::function<void()>& beforeContext) {
   if (loop != nullptr && loopRunning) pulse().pa_threaded_mainloop_lock(loop);

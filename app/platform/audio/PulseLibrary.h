@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <functional>
 
 #include "app/platform/RuntimeLibrary.h"
@@ -88,6 +90,18 @@ const PulseFunctions* loadPulse(QString* failure = nullptr);
 // Only where loadPulse() succeeded.
 const PulseFunctions& pulse();
 QString pulseErrorText(int error);
+
+struct PulseProplistDeleter {
+  void operator()(pa_proplist* list) const { pulse().pa_proplist_free(list); }
+};
+using PulseProplist = std::unique_ptr<pa_proplist, PulseProplistDeleter>;
+
+// How the sound server lists the application's streams.
+inline constexpr auto pulseApplicationName = "Orvanta";
+inline constexpr auto pulseApplicationID = "com.kestrelwood.Tessarine";
+
+// A context on `loop` that the server lists under the application's name and id.
+pa_context* newApplicationContext(pa_threaded_mainloop* loop);
 
 // Ends a threaded loop's connection: under the loop's lock (when it runs)
 // `beforeContext` lets go of the connection's streams, then the context is
