@@ -141,10 +141,12 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     return fail(Step::library, QStringLiteral("The sound server's library could not be loaded: ") + missing);
   }
   const QByteArray device = options.device.toUtf8();
-  // A missing chosen source shows as "no such entity" while the stream connects.
+  // A chosen source that is missing shows as "no such entity" while the
+  // stream connects, and one taken down meanwhile as "entity killed".
   const auto streamFailure = [&](pa_context* context) {
     const int error = pulse().pa_context_errno(context);
-    const Step step = !device.isEmpty() && error == PA_ERR_NOENTITY ? Step::device : Step::stream;
+    const bool sourceGone = error == PA_ERR_NOENTITY || error == PA_ERR_KILLED;
+    const Step step = !device.isEmpty() && sourceGone ? Step::device : Step::stream;
     return fail(step, describe(error), error);
   };
   auto connection = std::make_unique<Connection>();

@@ -192,14 +192,17 @@ namespace {
 
 // Unloading `mic` while its capture starts: each round either starts and
 // then loses the input, or fails with one of the input's texts; none hangs.
+// The start is put off by a different spread each round, so some land while
+// the server is taking the source down.
 TEST_F(AudioDevicesOnTheRig, AnInputUnloadedWhileItsCaptureStartsEndsStoppedOrLost) {
   const QStringList loadMic{"load-module", "module-virtual-source", "source_name=mic", "master=micsink.monitor"};
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 40; ++round) {
     const auto mic = findInput("mic");
     ASSERT_TRUE(mic.has_value()) << "round " << round;
     const auto module = micModule();
     ASSERT_TRUE(module.has_value());
     std::thread unloader([&] { pactl({"unload-module", *module}); });
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 197 % 8'000));
     AudioRecorderInputCapture capture;
     const auto started = capture.start(mic, false, [](const auto&) {});
     unloader.join();
