@@ -102,7 +102,8 @@ bool isRedirect(const QNetworkReply& reply, int status) {
 std::string_view message(HTTPExchangeError error) {
   switch (error) {
     case HTTPExchangeError::schemeNotAllowed: return "The address is not a secure web address.";
-    case HTTPExchangeError::redirectRefused: return "The server redirected the request to an address it may not follow.";
+    case HTTPExchangeError::redirectRefused:
+      return "The server redirected the request to an address it may not follow.";
     case HTTPExchangeError::cancelled: return "The request was cancelled.";
     case HTTPExchangeError::timedOut: return "The request timed out.";
     case HTTPExchangeError::bodyTooLarge: return "The server's answer is too large.";

@@ -69,7 +69,9 @@ QString serviceHostSettingsKey(ServiceHost host) {
 QUrl publicServiceOrigin(ServiceHost host) { return QUrl(QString::fromLatin1(entryOf(host).publicOrigin)); }
 
 ServiceHosts::ServiceHosts() {
-  for (const ServiceHostEntry& entry : serviceHostTable) origins_[static_cast<std::size_t>(entry.host)] = publicServiceOrigin(entry.host);
+  for (const ServiceHostEntry& entry : serviceHostTable) {
+    origins_[static_cast<std::size_t>(entry.host)] = publicServiceOrigin(entry.host);
+  }
 }
 
 ServiceHosts ServiceHosts::fromSettings(const UserDefaults& defaults) {

@@ -32,7 +32,8 @@ TEST(ServiceHostTable, PublicHostsUnlessASettingNamesAnHTTPSOrigin) {
   for (std::size_t i = 0; i < serviceHostCount; ++i) {
     const auto host = static_cast<ServiceHost>(i);
     EXPECT_EQ(publicServiceOrigin(host).scheme(), "https") << serviceHostName(host);
-    EXPECT_EQ(serviceHostSettingsKey(host), QStringLiteral("serviceHost.") + QString::fromLatin1(serviceHostName(host)));
+    EXPECT_EQ(serviceHostSettingsKey(host),
+              QStringLiteral("serviceHost.") + QString::fromLatin1(serviceHostName(host)));
   }
 
   struct SettingCase {
