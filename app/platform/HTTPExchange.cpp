@@ -227,8 +227,8 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   const QNetworkReply::NetworkError error = reply->error();
   HTTPExchangeFailure failure{HTTPExchangeError::badResponse, status, mimeTypeOfReply(*reply), reply->url(),
                               static_cast<int>(error)};
-  if (aborted->reason || stop.stop_requested()) {
-    failure.error = aborted->reason.value_or(HTTPExchangeError::cancelled);
+  if (aborted->reason) {
+    failure.error = *aborted->reason;
     if (failure.error != HTTPExchangeError::bodyTooLarge) failure.statusCode = std::nullopt;
     co_return fail(std::move(failure));
   }
