@@ -124,6 +124,7 @@ struct AudioRecorderInputCapture::Tap {
     buffer.frameLength = static_cast<std::uint32_t>(byteSize / frameBytes());
     buffer.channelCount = format.channelsPerFrame;
     buffer.isInterleaved = true;
+    // The server's blocks are aligned for any sample type.
     const float* const floats[] = {static_cast<const float*>(data)};
     const std::int16_t* const integers[] = {static_cast<const std::int16_t*>(data)};
     if ((format.formatFlags & RecorderStreamFormat::isFloat) != 0) {

@@ -57,6 +57,8 @@ struct HeardInput {
   std::mutex mutex;
   std::vector<Orvanta::RecorderPCMChunk> chunks;
   std::vector<Orvanta::RecorderLevelSample> blocks;
+  // What the capture said while it ran.
+  bool voiceProcessing = false;
 
   AudioRecorderInputCapture::ChunkHandler chunkHandler() {
     return [this](Orvanta::RecorderPCMChunk chunk) {
@@ -119,6 +121,29 @@ class AudioDevicesOnTheRig : public OrvantaTest::PrivateSoundServerTest {
     return SourceFormat{match.captured(2).toUInt(), match.captured(1).toUInt()};
   }
 
+  enum class Chunks { handed, none };
+
+  // Captures `mic` while the tone plays into it, until the level blocks (and
+  // the chunks, when handed) peak above `audible`.
+  void hearTheTone(bool voiceProcessing, Chunks chunks, double audible, HeardInput& heard) {
+    const auto mic = findInput("mic");
+    ASSERT_TRUE(mic.has_value());
+    AudioRecorderInputCapture capture;
+    const auto started = capture.start(mic, voiceProcessing, chunks == Chunks::handed ? heard.chunkHandler() : nullptr,
+                                       heard.levelHandler());
+    ASSERT_TRUE(started.has_value()) << started.error().message().toStdString();
+    EXPECT_TRUE(capture.isCapturing());
+    heard.voiceProcessing = capture.isVoiceProcessing();
+    OrvantaTest::ChildProcess player;
+    playIntoMic(player, writeTone());
+    EXPECT_TRUE(eventually([&] {
+      return heard.loudestBlock() > audible && (chunks == Chunks::none || heard.loudestChunk() > audible);
+    })) << "block " << heard.loudestBlock() << ", chunk " << heard.loudestChunk();
+    capture.stop();
+    EXPECT_FALSE(capture.isCapturing());
+    EXPECT_FALSE(capture.isVoiceProcessing());
+  }
+
   // The index of the module that made source `mic`.
   std::optional<QString> micModule() {
     const auto modules = pactl({"list", "short", "modules"});
@@ -154,26 +179,14 @@ TEST_F(AudioDevicesOnTheRig, MicIsListedByItsNameIndexAndDescriptionAndNoMonitor
 }
 
 TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsATonePlayedIntoItsSinkInChunksAndTenthSecondLevelBlocks) {
-  const auto mic = findInput("mic");
-  ASSERT_TRUE(mic.has_value());
   const auto format = sourceFormat("mic");
   ASSERT_TRUE(format.has_value());
   HeardInput heard;
-  AudioRecorderInputCapture capture;
-  const auto started = capture.start(mic, false, heard.chunkHandler(), heard.levelHandler());
-  ASSERT_TRUE(started.has_value()) << started.error().message().toStdString();
-  EXPECT_TRUE(capture.isCapturing());
-  EXPECT_FALSE(capture.isVoiceProcessing());
-  OrvantaTest::ChildProcess player;
-  playIntoMic(player, writeTone());
-  EXPECT_TRUE(eventually([&] { return heard.loudestBlock() > 0.5 && heard.loudestChunk() > 0.5; }))
-      << "block " << heard.loudestBlock() << ", chunk " << heard.loudestChunk();
-  capture.stop();
-  EXPECT_FALSE(capture.isCapturing());
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(false, Chunks::handed, 0.5, heard));
+  EXPECT_FALSE(heard.voiceProcessing);
   EXPECT_NEAR(Orvanta::levelDecibels(heard.loudestBlock()), Orvanta::levelDecibels(toneAmplitude), 1.0);
 
   const std::lock_guard lock(heard.mutex);
-  ASSERT_FALSE(heard.chunks.empty());
   for (const auto& chunk : heard.chunks) {
     EXPECT_EQ(chunk.sampleRate, format->sampleRate);
     EXPECT_EQ(chunk.channelCount, format->channels);
@@ -181,7 +194,6 @@ TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsATonePlayedIntoItsSinkInChunksA
     EXPECT_LE(chunk.frameCount(), 1'024U);
   }
   // Blocks of whole fragments reaching 0.1 s: about ten a second.
-  ASSERT_FALSE(heard.blocks.empty());
   for (const auto& block : heard.blocks) {
     EXPECT_GE(block.duration, 0.1);
     EXPECT_LT(block.duration, 0.1 + 1'024.0 / format->sampleRate + 1e-9);
@@ -190,36 +202,21 @@ TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsATonePlayedIntoItsSinkInChunksA
 }
 
 TEST_F(AudioDevicesOnTheRig, WithoutAChunkHandlerTheLevelsStillArrive) {
-  const auto mic = findInput("mic");
-  ASSERT_TRUE(mic.has_value());
   HeardInput heard;
-  AudioRecorderInputCapture capture;
-  ASSERT_TRUE(capture.start(mic, false, {}, heard.levelHandler()).has_value());
-  OrvantaTest::ChildProcess player;
-  playIntoMic(player, writeTone());
-  EXPECT_TRUE(eventually([&] { return heard.loudestBlock() > 0.5; })) << heard.loudestBlock();
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(false, Chunks::none, 0.5, heard));
+  const std::lock_guard lock(heard.mutex);
+  EXPECT_TRUE(heard.chunks.empty());
 }
 
 TEST_F(AudioDevicesOnTheRig, VoiceProcessingOnTheDefaultInputRecordsItAt48kHzAndStillHearsTheTone) {
   ASSERT_TRUE(pactl({"set-default-source", "mic"}).has_value());
-  const auto mic = findInput("mic");
-  ASSERT_TRUE(mic.has_value());
   const auto format = sourceFormat("mic");
   ASSERT_TRUE(format.has_value());
   HeardInput heard;
-  AudioRecorderInputCapture capture;
-  const auto started = capture.start(mic, true, heard.chunkHandler(), heard.levelHandler());
-  ASSERT_TRUE(started.has_value()) << started.error().message().toStdString();
-  EXPECT_TRUE(capture.isVoiceProcessing());
-  OrvantaTest::ChildProcess player;
-  playIntoMic(player, writeTone());
   // Noise suppression lowers a steady tone but keeps it well audible.
-  EXPECT_TRUE(eventually([&] { return heard.loudestBlock() > 0.1 && heard.loudestChunk() > 0.1; }))
-      << "block " << heard.loudestBlock() << ", chunk " << heard.loudestChunk();
-  capture.stop();
-  EXPECT_FALSE(capture.isVoiceProcessing());
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(true, Chunks::handed, 0.1, heard));
+  EXPECT_TRUE(heard.voiceProcessing);
   const std::lock_guard lock(heard.mutex);
-  ASSERT_FALSE(heard.chunks.empty());
   for (const auto& chunk : heard.chunks) {
     EXPECT_EQ(chunk.sampleRate, 48'000U);
     EXPECT_EQ(chunk.channelCount, std::clamp(format->channels, 1U, 2U));
@@ -227,18 +224,11 @@ TEST_F(AudioDevicesOnTheRig, VoiceProcessingOnTheDefaultInputRecordsItAt48kHzAnd
 }
 
 TEST_F(AudioDevicesOnTheRig, VoiceProcessingAskedForOnAnInputThatIsNotTheDefaultCapturesThatInputWithoutIt) {
-  const auto mic = findInput("mic");
-  ASSERT_TRUE(mic.has_value());
   const auto format = sourceFormat("mic");
   ASSERT_TRUE(format.has_value());
   HeardInput heard;
-  AudioRecorderInputCapture capture;
-  ASSERT_TRUE(capture.start(mic, true, heard.chunkHandler(), heard.levelHandler()).has_value());
-  EXPECT_FALSE(capture.isVoiceProcessing());
-  OrvantaTest::ChildProcess player;
-  playIntoMic(player, writeTone());
-  EXPECT_TRUE(eventually([&] { return heard.loudestChunk() > 0.5; })) << heard.loudestChunk();
-  capture.stop();
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(true, Chunks::handed, 0.5, heard));
+  EXPECT_FALSE(heard.voiceProcessing);
   const std::lock_guard lock(heard.mutex);
   ASSERT_FALSE(heard.chunks.empty());
   EXPECT_EQ(heard.chunks.front().sampleRate, format->sampleRate);
