@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <pulse/def.h>
 
@@ -10,16 +11,24 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "app/platform/audio/AudioEngine.h"
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/PulseControl.h"
+#include "app/platform/audio/VoiceProcessor.h"
 
 namespace Orvanta {
+
+Q_LOGGING_CATEGORY(inputCaptureLog, "orvanta.audio")
 
 namespace {
 
 constexpr int inputFragmentFrames = 1'024;
 constexpr auto defaultSourceName = "@DEFAULT_SOURCE@";
+// What the voice processor is run at: a rate it takes, and at most stereo.
+constexpr int voiceProcessingRate = 48'000;
+constexpr int voiceProcessingMaximumChannels = 2;
 
 icu::UnicodeString collationString(const QString& text) {
   return icu::UnicodeString(reinterpret_cast<const UChar*>(text.constData()), static_cast<int32_t>(text.size()));
@@ -76,12 +85,69 @@ QString AudioInputCaptureError::message() const {
   return serverText;
 }
 
+// The stream handler's state: the running meter block, and with voice
+// processing the processor, its frame cutter and the 16-bit scratch the
+// server's fragments are processed in.
+struct AudioRecorderInputCapture::Tap {
+  RecorderStreamFormat format;
+  ChunkHandler onChunk;
+  LevelHandler onLevels;
+  RecorderMeterAccumulator meter;
+  std::unique_ptr<VoiceProcessor> processor;
+  std::unique_ptr<VoiceFrameCutter> cutter;
+  std::vector<std::int16_t> processed;
+
+  std::size_t frameBytes() const { return format.bytesPerFrame; }
+
+  // One fragment as the server delivered it.
+  void receive(std::span<const std::byte> bytes) {
+    if (!cutter) {
+      take(bytes.data(), bytes.size());
+      return;
+    }
+    // The processor works on a copy, in pieces the scratch holds.
+    const std::size_t pieceBytes = processed.size() * sizeof(std::int16_t);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += pieceBytes) {
+      const std::size_t length = std::min(pieceBytes, bytes.size() - offset);
+      const std::size_t samples = length / sizeof(std::int16_t);
+      std::memcpy(processed.data(), bytes.data() + offset, samples * sizeof(std::int16_t));
+      // A frame the processor refuses passes as it was captured.
+      (void)cutter->processNearEnd(std::span(processed.data(), samples));
+      take(processed.data(), samples * sizeof(std::int16_t));
+    }
+  }
+
+  // One buffer: measured for the meters, then converted for the writer.
+  void take(const void* data, std::size_t byteSize) {
+    RecorderCapturedBuffer buffer;
+    buffer.sampleRate = format.sampleRate;
+    buffer.frameLength = static_cast<std::uint32_t>(byteSize / frameBytes());
+    buffer.channelCount = format.channelsPerFrame;
+    buffer.isInterleaved = true;
+    // The server's blocks are aligned for any sample type.
+    const float* const floats[] = {static_cast<const float*>(data)};
+    const std::int16_t* const integers[] = {static_cast<const std::int16_t*>(data)};
+    if ((format.formatFlags & RecorderStreamFormat::isFloat) != 0) {
+      buffer.floatChannels = floats;
+    } else {
+      buffer.int16Channels = integers;
+    }
+    if (const auto block = meter.add(RecorderLevelSample::measure(buffer)); block && onLevels) onLevels(*block);
+    if (!onChunk) return;
+    const RecorderAudioBuffer list{format.channelsPerFrame, data, static_cast<std::uint32_t>(byteSize)};
+    // A buffer that does not convert still counted for the meters.
+    if (auto chunk = RecorderPCMChunk::make({&list, 1}, format)) onChunk(std::move(*chunk));
+  }
+};
+
 AudioRecorderInputCapture::AudioRecorderInputCapture() = default;
 
 AudioRecorderInputCapture::~AudioRecorderInputCapture() { stop(); }
 
 void AudioRecorderInputCapture::stop() {
+  // The stream first: once it is gone no handler runs on the tap.
   capture_.reset();
+  tap_.reset();
   voiceProcessing_ = false;
 }
 
@@ -93,7 +159,8 @@ bool AudioRecorderInputCapture::usesVoiceProcessing(bool requested, const std::o
 }
 
 std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
-    const std::optional<AudioInputDevice>& device, bool voiceProcessing, BufferHandler onBuffer) {
+    const std::optional<AudioInputDevice>& device, bool voiceProcessing, ChunkHandler onChunk,
+    LevelHandler onLevels) {
   using Kind = AudioInputCaptureError::Kind;
   stop();
   const auto control = audio::PulseControl::shared();
@@ -120,16 +187,40 @@ std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
   options.sampleRate = source->sampleRate;
   options.channels = source->channels;
   options.fragmentFrames = inputFragmentFrames;
-  const int channels = source->channels;
-  const int sampleRate = source->sampleRate;
-  auto opened = PulseAudioCapture::open(
-      options, [handler = std::move(onBuffer), channels, sampleRate](std::span<const std::byte> bytes) {
-        if (!handler) return;
-        // The server's blocks are aligned for any sample type.
-        const std::span samples(reinterpret_cast<const float*>(bytes.data()), bytes.size() / sizeof(float));
-        handler(Buffer{samples, channels, sampleRate});
-      });
+  auto tap = std::make_unique<Tap>();
+  if (processes) {
+    // The server converts the source to what the processor takes.
+    options.sampleFormat = PulseAudioCapture::SampleFormat::signed16;
+    options.sampleRate = voiceProcessingRate;
+    options.channels = std::clamp(source->channels, 1, voiceProcessingMaximumChannels);
+    const auto settings = VoiceProcessingSettings::recorder(options.sampleRate, options.channels);
+    auto made = voiceModulePath_.isEmpty() ? VoiceProcessor::make(settings)
+                                           : VoiceProcessor::make(settings, voiceModulePath_);
+    if (!made) {
+      qCWarning(inputCaptureLog) << "No noise suppression for the audio input:" << made.error().text();
+      return std::unexpected(AudioInputCaptureError{Kind::noiseSuppressionUnavailable, {}, 0, {}});
+    }
+    tap->processor = std::move(*made);
+    tap->cutter = std::make_unique<VoiceFrameCutter>(*tap->processor);
+    tap->processed.resize(AudioEngine::maximumBlockFrames * static_cast<std::size_t>(options.channels));
+    tap->format = RecorderStreamFormat::interleavedSigned16(options.sampleRate, options.channels);
+  } else {
+    tap->format = RecorderStreamFormat::interleavedFloat32(options.sampleRate,
+                                                           static_cast<std::uint32_t>(std::max(options.channels, 0)));
+  }
+  if (!RecorderPCMChunk::isSupportedFormat(tap->format)) {
+    return std::unexpected(AudioInputCaptureError{Kind::audioInputUnavailable, {}, 0, {}});
+  }
+  tap->onChunk = std::move(onChunk);
+  tap->onLevels = std::move(onLevels);
+
+  // The stream may deliver before open() returns, so the tap is in place.
+  tap_ = std::move(tap);
+  auto opened = PulseAudioCapture::open(options, [tap = tap_.get()](std::span<const std::byte> bytes) {
+    tap->receive(bytes);
+  });
   if (!opened) {
+    stop();
     const auto& failure = opened.error();
     if (selects && failure.step == PulseAudioCapture::Failure::Step::device) {
       return std::unexpected(
@@ -137,10 +228,11 @@ std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
     }
     return std::unexpected(AudioInputCaptureError{Kind::soundServer, {}, failure.serverError, failure.text});
   }
-  if (selects && (*opened)->deviceName() != device->id) {
+  capture_ = std::move(*opened);
+  if (selects && capture_->deviceName() != device->id) {
+    stop();
     return std::unexpected(AudioInputCaptureError{Kind::audioInputUnavailable, {}, 0, {}});
   }
-  capture_ = std::move(*opened);
   voiceProcessing_ = processes;
   return {};
 }

@@ -6,14 +6,20 @@
 // compared by value.
 //
 // AudioRecorderInputCapture records one input in fragments of 1,024 frames
-// at the source's own rate, as float32. A chosen input is held on to: the
-// stream may not move to another source, and its source is read back once
-// the stream is ready.
+// and hands the recorder what it writes and shows: each buffer measured into
+// a meter block, which goes to `onLevels` once it spans 0.1 s, and converted
+// into a 16-bit chunk for `onChunk`. A chosen input is held on to: the stream
+// may not move to another source, and its source is read back once the
+// stream is ready. Without voice processing the stream runs at the source's
+// own rate and channels, as float32; with it (noise suppression, gain
+// control off) at 48 kHz in 16 bits on one or two channels, and the meters
+// and chunks carry the processed audio, 10 ms late.
 //
 // Owner: whoever started it (the recorder, the level test, the
-// synthesizer's microphone); stop() waits until no buffer handler runs.
-// Thread: start and stop from one thread; the handler runs on the stream's
-// own loop thread and must not block.
+// synthesizer's microphone); stop() waits until no handler runs.
+// Thread: start and stop from one thread; the voice processor is made in
+// start(). Both handlers run on the stream's own loop thread, one buffer
+// after another, possibly before start() returns, and must not block.
 // Failures: start gives an AudioInputCaptureError and leaves the capture
 // stopped; enumeration failures only leave inputs out.
 #include <QString>
@@ -23,10 +29,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "app/audio/AudioRecorderControlling.h"
+#include "app/platform/audio/RecorderLevelSample.h"
+#include "app/platform/audio/RecorderPCMChunk.h"
 
 namespace Orvanta {
 
@@ -50,12 +57,8 @@ struct AudioInputCaptureError {
 
 class AudioRecorderInputCapture {
  public:
-  struct Buffer {
-    std::span<const float> interleaved;
-    int channels = 0;
-    int sampleRate = 0;
-  };
-  using BufferHandler = std::function<void(const Buffer&)>;
+  using ChunkHandler = std::function<void(RecorderPCMChunk)>;
+  using LevelHandler = std::function<void(const RecorderLevelSample&)>;
 
   AudioRecorderInputCapture();
   ~AudioRecorderInputCapture();
@@ -63,12 +66,18 @@ class AudioRecorderInputCapture {
   AudioRecorderInputCapture& operator=(const AudioRecorderInputCapture&) = delete;
 
   // Without a device: the server's default source. `voiceProcessing` takes
-  // effect only where usesVoiceProcessing() says so. Stops an earlier
-  // capture first.
+  // effect only where usesVoiceProcessing() says so, and then records the
+  // default source without selecting it. `onChunk` may be empty (levels
+  // only); `onLevels` gets every finished block. Stops an earlier capture
+  // first.
   std::expected<void, AudioInputCaptureError> start(const std::optional<AudioInputDevice>& device,
-                                                    bool voiceProcessing, BufferHandler onBuffer);
+                                                    bool voiceProcessing, ChunkHandler onChunk, LevelHandler onLevels);
   // Does nothing when stopped.
   void stop();
+
+  // The voice processing module later starts load; empty (the default): the
+  // installed one.
+  void setVoiceProcessingModule(const QString& modulePath) { voiceModulePath_ = modulePath; }
 
   bool isCapturing() const { return capture_ != nullptr; }
   // Capturing, and the stream still runs: a lost input reads false.
@@ -81,8 +90,13 @@ class AudioRecorderInputCapture {
                                   std::optional<std::uint32_t> defaultSourceIndex);
 
  private:
+  struct Tap;
+
+  // What the stream's handler works on; outlives the stream.
+  std::unique_ptr<Tap> tap_;
   std::unique_ptr<PulseAudioCapture> capture_;
   bool voiceProcessing_ = false;
+  QString voiceModulePath_;
 };
 
 }  // namespace Orvanta

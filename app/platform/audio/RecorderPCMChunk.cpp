@@ -26,6 +26,14 @@ Sample readSample(const void* data, std::size_t index) {
 
 }  // namespace
 
+RecorderStreamFormat RecorderStreamFormat::interleavedFloat32(double sampleRate, std::uint32_t channels) {
+  return {sampleRate, linearPCM, isFloat | isPacked, 4 * channels, channels, 32};
+}
+
+RecorderStreamFormat RecorderStreamFormat::interleavedSigned16(double sampleRate, std::uint32_t channels) {
+  return {sampleRate, linearPCM, isSignedInteger | isPacked, 2 * channels, channels, 16};
+}
+
 bool RecorderPCMChunk::isSupportedFormat(const RecorderStreamFormat& format) {
   if (format.formatID != RecorderStreamFormat::linearPCM) return false;
   const double rate = format.sampleRate;

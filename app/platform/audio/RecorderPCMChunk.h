@@ -30,6 +30,10 @@ struct RecorderStreamFormat {
   std::uint32_t bytesPerFrame = 0;
   std::uint32_t channelsPerFrame = 0;
   std::uint32_t bitsPerChannel = 0;
+
+  // Packed interleaved little-endian samples, as the sound server delivers.
+  static RecorderStreamFormat interleavedFloat32(double sampleRate, std::uint32_t channels);
+  static RecorderStreamFormat interleavedSigned16(double sampleRate, std::uint32_t channels);
 };
 
 // One buffer of a buffer list: `channelCount` interleaved channels, or one

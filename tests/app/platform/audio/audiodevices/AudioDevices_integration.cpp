@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/PulseAudioCapture.h"
@@ -24,12 +26,15 @@ using Orvanta::AudioInputCaptureError;
 using Orvanta::AudioInputDevice;
 using Orvanta::AudioRecorderInputCapture;
 
+constexpr double toneAmplitude = 30'000.0 / 32'768.0;
+
 // One second of a loud 440 Hz tone, 16-bit mono at 48 kHz.
 QByteArray toneWave() {
   constexpr int rate = 48'000;
   QByteArray data(rate * 2, Qt::Uninitialized);
   for (int i = 0; i < rate; ++i) {
-    const auto sample = static_cast<std::int16_t>(std::lround(30'000 * std::sin(2 * M_PI * 440 * i / rate)));
+    const auto sample =
+        static_cast<std::int16_t>(std::lround(toneAmplitude * 32'768.0 * std::sin(2 * M_PI * 440 * i / rate)));
     std::memcpy(data.data() + 2 * i, &sample, 2);
   }
   const auto little32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
@@ -47,6 +52,44 @@ bool eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
+// What a capture handed over, gathered from its loop thread.
+struct HeardInput {
+  std::mutex mutex;
+  std::vector<Orvanta::RecorderPCMChunk> chunks;
+  std::vector<Orvanta::RecorderLevelSample> blocks;
+  // What the capture said while it ran.
+  bool voiceProcessing = false;
+
+  AudioRecorderInputCapture::ChunkHandler chunkHandler() {
+    return [this](Orvanta::RecorderPCMChunk chunk) {
+      const std::lock_guard lock(mutex);
+      chunks.push_back(std::move(chunk));
+    };
+  }
+  AudioRecorderInputCapture::LevelHandler levelHandler() {
+    return [this](const Orvanta::RecorderLevelSample& block) {
+      const std::lock_guard lock(mutex);
+      blocks.push_back(block);
+    };
+  }
+  double loudestChunk() {
+    const std::lock_guard lock(mutex);
+    double loudest = 0;
+    for (const auto& chunk : chunks) loudest = std::max(loudest, chunk.peak());
+    return loudest;
+  }
+  double loudestBlock() {
+    const std::lock_guard lock(mutex);
+    double loudest = 0;
+    for (const auto& block : blocks) loudest = std::max(loudest, block.peak);
+    return loudest;
+  }
+  std::size_t blockCount() {
+    const std::lock_guard lock(mutex);
+    return blocks.size();
+  }
+};
+
 std::optional<AudioInputDevice> findInput(const QString& id) {
   const auto devices = Orvanta::availableInputDevices();
   const auto found = std::ranges::find(devices, id, &AudioInputDevice::id);
@@ -62,6 +105,43 @@ class AudioDevicesOnTheRig : public OrvantaTest::PrivateSoundServerTest {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(toneWave());
     return path;
+  }
+
+  struct SourceFormat {
+    std::uint32_t sampleRate;
+    std::uint32_t channels;
+  };
+  // The rate and channel count pactl shows for `source`.
+  std::optional<SourceFormat> sourceFormat(const QString& source) {
+    const auto sources = pactl({"list", "short", "sources"});
+    if (!sources) return std::nullopt;
+    const QString pattern = QStringLiteral("\t%1\t[^\t]*\t\\S+ (\\d+)ch (\\d+)Hz").arg(QRegularExpression::escape(source));
+    const auto match = QRegularExpression(pattern).match(*sources);
+    if (!match.hasMatch()) return std::nullopt;
+    return SourceFormat{match.captured(2).toUInt(), match.captured(1).toUInt()};
+  }
+
+  enum class Chunks { handed, none };
+
+  // Captures `mic` while the tone plays into it, until the level blocks (and
+  // the chunks, when handed) peak above `audible`.
+  void hearTheTone(bool voiceProcessing, Chunks chunks, double audible, HeardInput& heard) {
+    const auto mic = findInput("mic");
+    ASSERT_TRUE(mic.has_value());
+    AudioRecorderInputCapture capture;
+    const auto started = capture.start(mic, voiceProcessing, chunks == Chunks::handed ? heard.chunkHandler() : nullptr,
+                                       heard.levelHandler());
+    ASSERT_TRUE(started.has_value()) << started.error().message().toStdString();
+    EXPECT_TRUE(capture.isCapturing());
+    heard.voiceProcessing = capture.isVoiceProcessing();
+    OrvantaTest::ChildProcess player;
+    playIntoMic(player, writeTone());
+    EXPECT_TRUE(eventually([&] {
+      return heard.loudestBlock() > audible && (chunks == Chunks::none || heard.loudestChunk() > audible);
+    })) << "block " << heard.loudestBlock() << ", chunk " << heard.loudestChunk();
+    capture.stop();
+    EXPECT_FALSE(capture.isCapturing());
+    EXPECT_FALSE(capture.isVoiceProcessing());
   }
 
   // The index of the module that made source `mic`.
@@ -98,34 +178,91 @@ TEST_F(AudioDevicesOnTheRig, MicIsListedByItsNameIndexAndDescriptionAndNoMonitor
   EXPECT_FALSE(mic->name.isEmpty());
 }
 
-TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsWhatIsPlayedIntoItsSinkInFragmentsOfAtMost1024Frames) {
+TEST_F(AudioDevicesOnTheRig, MicOpenedByNameHearsATonePlayedIntoItsSinkInChunksAndTenthSecondLevelBlocks) {
+  const auto format = sourceFormat("mic");
+  ASSERT_TRUE(format.has_value());
+  HeardInput heard;
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(false, Chunks::handed, 0.5, heard));
+  EXPECT_FALSE(heard.voiceProcessing);
+  EXPECT_NEAR(Orvanta::levelDecibels(heard.loudestBlock()), Orvanta::levelDecibels(toneAmplitude), 1.0);
+
+  const std::lock_guard lock(heard.mutex);
+  for (const auto& chunk : heard.chunks) {
+    EXPECT_EQ(chunk.sampleRate, format->sampleRate);
+    EXPECT_EQ(chunk.channelCount, format->channels);
+    EXPECT_TRUE(chunk.isValid());
+    EXPECT_LE(chunk.frameCount(), 1'024U);
+  }
+  // Blocks of whole fragments reaching 0.1 s: about ten a second.
+  for (const auto& block : heard.blocks) {
+    EXPECT_GE(block.duration, 0.1);
+    EXPECT_LT(block.duration, 0.1 + 1'024.0 / format->sampleRate + 1e-9);
+    EXPECT_EQ(block.sampleCount, std::llround(block.duration * format->sampleRate) * format->channels);
+  }
+}
+
+TEST_F(AudioDevicesOnTheRig, WithoutAChunkHandlerTheLevelsStillArrive) {
+  HeardInput heard;
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(false, Chunks::none, 0.5, heard));
+  const std::lock_guard lock(heard.mutex);
+  EXPECT_TRUE(heard.chunks.empty());
+}
+
+TEST_F(AudioDevicesOnTheRig, VoiceProcessingOnTheDefaultInputRecordsItAt48kHzAndStillHearsTheTone) {
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}).has_value());
+  const auto format = sourceFormat("mic");
+  ASSERT_TRUE(format.has_value());
+  HeardInput heard;
+  // Noise suppression lowers a steady tone but keeps it well audible.
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(true, Chunks::handed, 0.1, heard));
+  EXPECT_TRUE(heard.voiceProcessing);
+  const std::lock_guard lock(heard.mutex);
+  for (const auto& chunk : heard.chunks) {
+    EXPECT_EQ(chunk.sampleRate, 48'000U);
+    EXPECT_EQ(chunk.channelCount, std::clamp(format->channels, 1U, 2U));
+  }
+}
+
+TEST_F(AudioDevicesOnTheRig, VoiceProcessingAskedForOnAnInputThatIsNotTheDefaultCapturesThatInputWithoutIt) {
+  const auto format = sourceFormat("mic");
+  ASSERT_TRUE(format.has_value());
+  HeardInput heard;
+  ASSERT_NO_FATAL_FAILURE(hearTheTone(true, Chunks::handed, 0.5, heard));
+  EXPECT_FALSE(heard.voiceProcessing);
+  const std::lock_guard lock(heard.mutex);
+  ASSERT_FALSE(heard.chunks.empty());
+  EXPECT_EQ(heard.chunks.front().sampleRate, format->sampleRate);
+  EXPECT_EQ(heard.chunks.front().channelCount, format->channels);
+}
+
+TEST_F(AudioDevicesOnTheRig, AVoiceProcessorThatCannotBeMadeFailsTheStartAndLeavesTheCaptureStopped) {
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}).has_value());
   const auto mic = findInput("mic");
   ASSERT_TRUE(mic.has_value());
-  std::atomic<float> peak{0};
-  std::atomic<int> largestFragment{0};
-  std::atomic<int> rate{0};
-  AudioRecorderInputCapture capture;
-  const auto started = capture.start(mic, false, [&](const AudioRecorderInputCapture::Buffer& buffer) {
-    rate.store(buffer.sampleRate);
-    largestFragment.store(
-        std::max(largestFragment.load(), static_cast<int>(buffer.interleaved.size()) / buffer.channels));
-    for (const float sample : buffer.interleaved) {
-      if (std::abs(sample) > peak.load()) peak.store(std::abs(sample));
-    }
-  });
-  ASSERT_TRUE(started.has_value()) << started.error().message().toStdString();
-  EXPECT_TRUE(capture.isCapturing());
-  OrvantaTest::ChildProcess player;
-  playIntoMic(player, writeTone());
-  EXPECT_TRUE(eventually([&] { return peak.load() > 0.5F; })) << "peak " << peak.load();
-  EXPECT_LE(largestFragment.load(), 1'024);
-  const auto sources = pactl({"list", "short", "sources"});
-  ASSERT_TRUE(sources.has_value());
-  const auto format = QRegularExpression(QStringLiteral("\tmic\t[^\t]*\t\\S+ \\d+ch (\\d+)Hz")).match(*sources);
-  ASSERT_TRUE(format.hasMatch()) << sources->toStdString();
-  EXPECT_EQ(rate.load(), format.captured(1).toInt());
-  capture.stop();
-  EXPECT_FALSE(capture.isCapturing());
+  const QString notALibrary = runtime_.filePath("not-a-library.so");
+  {
+    QFile file(notALibrary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no machine code here");
+  }
+  for (const QString& module : {runtime_.filePath("missing.so"), notALibrary}) {
+    AudioRecorderInputCapture capture;
+    capture.setVoiceProcessingModule(module);
+    std::atomic<int> blocks{0};
+    const auto started = capture.start(mic, true, {}, [&](const auto&) { ++blocks; });
+    ASSERT_FALSE(started.has_value()) << module.toStdString();
+    EXPECT_EQ(started.error().kind, AudioInputCaptureError::Kind::noiseSuppressionUnavailable);
+    EXPECT_EQ(started.error().message(),
+              QStringLiteral("Natural Voice noise suppression is unavailable for this audio input."));
+    EXPECT_FALSE(capture.isCapturing());
+    EXPECT_FALSE(capture.isVoiceProcessing());
+    EXPECT_EQ(blocks.load(), 0);
+    // Without voice processing the same capture starts.
+    HeardInput heard;
+    ASSERT_TRUE(capture.start(mic, false, {}, heard.levelHandler()).has_value());
+    EXPECT_TRUE(eventually([&] { return heard.blockCount() > 0; }));
+    capture.stop();
+  }
 }
 
 TEST_F(AudioDevicesOnTheRig, AnInputUnloadedAfterItWasChosenFailsToStartWithItsNameAndLeavesTheCaptureStopped) {
@@ -135,7 +272,7 @@ TEST_F(AudioDevicesOnTheRig, AnInputUnloadedAfterItWasChosenFailsToStartWithItsN
   ASSERT_TRUE(module.has_value());
   ASSERT_TRUE(pactl({"unload-module", *module}).has_value());
   AudioRecorderInputCapture capture;
-  const auto started = capture.start(mic, false, [](const auto&) {});
+  const auto started = capture.start(mic, false, {}, [](const auto&) {});
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().kind, AudioInputCaptureError::Kind::audioInputSelectionFailed);
   EXPECT_EQ(started.error().message(),
@@ -204,7 +341,7 @@ TEST_F(AudioDevicesOnTheRig, AnInputUnloadedWhileItsCaptureStartsEndsStoppedOrLo
     std::thread unloader([&] { pactl({"unload-module", *module}); });
     std::this_thread::sleep_for(std::chrono::microseconds(round * 197 % 8'000));
     AudioRecorderInputCapture capture;
-    const auto started = capture.start(mic, false, [](const auto&) {});
+    const auto started = capture.start(mic, false, {}, [](const auto&) {});
     unloader.join();
     if (started) {
       EXPECT_TRUE(eventually([&] { return !capture.isRunning(); })) << "round " << round;

@@ -187,7 +187,7 @@ TEST(NoSoundServer, ListsNoInputsReadsNoVolumeAndRefusesACaptureWithTheServersRe
   EXPECT_EQ(client.readVolume(), std::nullopt);
   EXPECT_FALSE(client.setVolume(0.5));
   Orvanta::AudioRecorderInputCapture capture;
-  const auto started = capture.start(std::nullopt, false, [](const auto&) {});
+  const auto started = capture.start(std::nullopt, false, {}, [](const auto&) {});
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().kind, Orvanta::AudioInputCaptureError::Kind::soundServer);
   EXPECT_FALSE(started.error().message().isEmpty());
