@@ -2,10 +2,15 @@
 // damaged file giving fewer outlines, never a crash.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <random>
+
+#include "app/info/support/BaseMapRenderer.h"
 
 #include "app/info/support/MapGeometry.h"
 #include "app/info/support/WorldDataBankPolygons.h"
+#include "core/AtomicFile.h"
 #include "tests/app/info/support/infosupport/WorldDataBankBytes.h"
 
 namespace {
@@ -97,6 +102,22 @@ TEST(WorldDataBankPolygons, AnOutlineAroundThePoleIsClosedAlongTheMapsEdge) {
   EXPECT_DOUBLE_EQ(cap.bounds.bottom(), mapWorldSize);
   EXPECT_NEAR(cap.bounds.width(), mapWorldSize * (360.0 + 1) / 360, 1e-3);
   EXPECT_DOUBLE_EQ(cap.points.back().x(), cap.points.front().x());
+}
+
+TEST(WorldDataBankPolygons, DebiansFilesReadWhole) {
+  const QDir folder(QString::fromLatin1(BaseMapRenderer::defaultDataFolder));
+  if (!folder.exists(QStringLiteral("PCOAST.PNT"))) {
+    if (qEnvironmentVariable("CI") == u"true") FAIL() << "marble-qt-data is not installed";
+    GTEST_SKIP() << "marble-qt-data is not installed";
+  }
+  for (const char* name : {"PCOAST.PNT", "PISLAND.PNT", "PLAKE.PNT", "PLAKEISLAND.PNT"}) {
+    const auto bytes = KestrelwoodCore::readRegularFile(folder.filePath(QString::fromLatin1(name)).toStdString());
+    ASSERT_TRUE(bytes.has_value()) << name;
+    const WorldDataBankReading reading = readWorldDataBankPolygons(*bytes);
+    EXPECT_FALSE(reading.truncated) << name;
+    EXPECT_EQ(reading.rejectedPolygons, 0) << name;
+    EXPECT_FALSE(reading.polygons.empty()) << name;
+  }
 }
 
 }  // namespace
