@@ -22,7 +22,7 @@ namespace {
 
 using namespace Orvanta;
 
-constexpr int goldenChannelTolerance = 24;
+constexpr int goldenChannelTolerance = 8;
 // Share of pixels allowed past the channel tolerance (edges may shift by one).
 constexpr double goldenPixelShare = 0.01;
 
