@@ -1,10 +1,11 @@
 #pragma once
-// One HTTP exchange of the provider layer over the application's network
-// session, as a coroutine: no retry, no cache, an optional cap on the body
-// enforced while it arrives. A request with a credential header or a body
-// follows redirects within its origin only; any other never from https to
-// http. Main thread only; the session must outlive
-// the exchange (the reply is aborted when it does not).
+// One HTTP exchange of the provider layer, in the provider layer's result
+// types, over the platform's bounded exchange (app/platform/HTTPExchange.h):
+// https only, no retry, no cache, an optional cap on the body. A request with
+// a credential header or a body follows redirects within its origin only.
+// The request's transfer time-out is the exchange's (none when unset).
+// Failures carry fixed texts, never the address. Main thread only; the
+// session must outlive the exchange (the reply is aborted when it does not).
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

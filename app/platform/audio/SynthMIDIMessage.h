@@ -55,7 +55,14 @@ struct SynthMIDIMessage {
     return {ChannelPressure{channel, value}};
   }
 
-  std::variant<NoteOn, NoteOff, ControlChange, PitchBend, ChannelPressure> value;
+  using Value = std::variant<NoteOn, NoteOff, ControlChange, PitchBend, ChannelPressure>;
+
+  // Default-constructible, for the fixed slots of the queues that carry it
+  // to an audio thread.
+  SynthMIDIMessage() : value(NoteOn{}) {}
+  SynthMIDIMessage(Value kind) : value(kind) {}
+
+  Value value;
   friend bool operator==(const SynthMIDIMessage&, const SynthMIDIMessage&) = default;
 };
 

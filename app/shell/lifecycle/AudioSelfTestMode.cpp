@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,6 +32,11 @@ QCoro::Task<void> runAudioSelfTestMode(QString outputPath) {
   status->setTextFormat(Qt::PlainText);
   status->setAlignment(Qt::AlignCenter);
   layout->addWidget(status);
+  // In front of the desktop's own windows, which open after it.
+  window->setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  }
   window->show();
   window->activateWindow();
 

@@ -92,6 +92,16 @@ class PrivateSoundServerTest : public ::testing::Test {
   // What `mic` hears: played into the sink behind it.
   void playIntoMic(ChildProcess& speaker, const QString& wave) { play(speaker, wave, QStringLiteral("micsink")); }
 
+  // Makes `mic` the default source and plays what the default output plays
+  // into it, as a microphone in the room hears the speakers.
+  void letMicHearTheOutput() {
+    // Held in place: a loopback free to move follows the new default source
+    // and then plays `mic` into itself.
+    ASSERT_TRUE(pactl({"load-module", "module-loopback", "source=nullsink.monitor", "sink=micsink", "latency_msec=20",
+                       "source_dont_move=true", "sink_dont_move=true"}));
+    ASSERT_TRUE(pactl({"set-default-source", "mic"}));
+  }
+
   // Runs pactl on the private server; its standard output, or nothing when
   // it fails.
   std::optional<QString> pactl(const QStringList& arguments) {

@@ -38,7 +38,7 @@
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+#include "app/support/RecordedReplyServer.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void onlyClockAndNotepad(UserDefaults& defaults) {
 // The second run: the application's pieces on the dummy server.
 TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
   if (qEnvironmentVariableIsEmpty(childVariable)) GTEST_SKIP() << "started by ModuleControlOnTwoScreens";
-  OrvantaTest::LoopbackHTTPSServer provider;
+  OrvantaTest::RecordedReplyServer provider;
   ASSERT_TRUE(provider.start());
   overrideProviderBaseURLForTesting(provider.baseURL());
   auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());

@@ -17,7 +17,7 @@
 #include "app/ai/hosted/TessarineBillingKeychainStore.h"
 #include "app/ai/hosted/TessarineHostedTransport.h"
 #include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+#include "app/support/RecordedReplyServer.h"
 
 namespace OrvantaTest {
 
@@ -116,7 +116,7 @@ class HostedFixture : public ::testing::Test {
 
   QTemporaryDir folder;
   std::shared_ptr<SharedFakeKeychain> keychain = std::make_shared<SharedFakeKeychain>();
-  LoopbackHTTPSServer server;
+  RecordedReplyServer server;
   QNetworkAccessManager session;
 };
 

@@ -20,7 +20,7 @@
 #include "app/ai/providers/AIImageGenerationClient.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+#include "app/support/RecordedReplyServer.h"
 #include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
 
 namespace {
@@ -54,7 +54,7 @@ class ChatClientExchange : public ::testing::Test {
     return QCoro::waitFor(client.send(t, stop));
   }
 
-  OrvantaTest::LoopbackHTTPSServer server;
+  OrvantaTest::RecordedReplyServer server;
   QNetworkAccessManager session;
 };
 
@@ -112,7 +112,7 @@ TEST_F(ChatClientExchange, FailedStatusesCarryTheProvidersTextButNeverTheKey) {
 // A key never follows a redirect to another origin; a download without one
 // still may.
 TEST_F(ChatClientExchange, RedirectsLeaveTheOriginOnlyWithoutACredential) {
-  OrvantaTest::LoopbackHTTPSServer elsewhere;
+  OrvantaTest::RecordedReplyServer elsewhere;
   ASSERT_TRUE(elsewhere.start());
   const QByteArray target = elsewhere.baseURL().toString().toUtf8() + "/v1/chat/completions";
   server.responses = {{307, "text/plain", "moved", false, target}, {307, "text/plain", "moved", false, target}};

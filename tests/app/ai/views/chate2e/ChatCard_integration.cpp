@@ -43,7 +43,7 @@
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/PrivateKeyring.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+#include "app/support/RecordedReplyServer.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void onlyTheChat(UserDefaults& defaults) {
 // The second run: the application's pieces on the dummy server.
 TEST(ChatCardDesktop, AnswersTheTypedMessage) {
   if (qEnvironmentVariableIsEmpty(childVariable)) GTEST_SKIP() << "started by ChatCardOnTwoScreens";
-  OrvantaTest::LoopbackHTTPSServer provider;
+  OrvantaTest::RecordedReplyServer provider;
   ASSERT_TRUE(provider.start());
   overrideProviderBaseURLForTesting(provider.baseURL());
   provider.responses = {{200, "application/json",

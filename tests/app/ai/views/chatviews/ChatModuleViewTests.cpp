@@ -1013,7 +1013,7 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
 // Without an own key the hosted service hands out a voice session; one
 // already expired is refused as such.
 TEST_F(ChatModuleViewTest, WithoutAnOwnKeyTheHostedServiceGivesTheVoiceSession) {
-  OrvantaTest::LoopbackHTTPSServer hosted;
+  OrvantaTest::RecordedReplyServer hosted;
   if (!hosted.start()) GTEST_SKIP() << "openssl could not make a test certificate";
   QTemporaryDir folder;
   auto keyring = std::make_shared<OrvantaTest::SharedFakeKeychain>();

@@ -12,7 +12,7 @@
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
 #include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
+#include "app/support/RecordedReplyServer.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ class PersonalKeyRequest : public ::testing::Test {
   }
   Json sent(int index = 0) { return Json::parse(server.requests[index].body.toStdString()); }
 
-  OrvantaTest::LoopbackHTTPSServer server;
+  OrvantaTest::RecordedReplyServer server;
   QNetworkAccessManager session;
 };
 

@@ -15,8 +15,12 @@
 #include <new>
 #include <thread>
 
+#include "app/platform/audio/AudioCommandQueue.h"
 #include "app/platform/audio/AudioOfflineDriver.h"
+#include "app/platform/audio/AudioRingEngine.h"
+#include "app/platform/audio/ModuleMIDIInput.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
+#include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 
 namespace {
 
@@ -170,6 +174,107 @@ TEST(RealtimeThreadChecks, ALongRenderWhileCommandsAndTablesArriveAllocatesAndLo
   EXPECT_GE(engine.commandsApplied, static_cast<std::size_t>(commandCount));
   EXPECT_GT(tablesFreed, 0U);
   EXPECT_GE(framesMade, leastFrames);
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+}
+
+// A microphone monitor with a keyboard: what a capture hands in is played
+// from a ring, and every note held adds a tone.
+class MonitorWithKeyboard final : public AudioEngine {
+ public:
+  MonitorWithKeyboard() : captured(8'192, 2) {}
+
+  AudioRingEngine captured;
+  AudioCommandQueue<SynthMIDIMessage> notes{256};
+
+  void prepare(const AudioFormat& format) override { captured.prepare(format); }
+  void reset() override { captured.reset(); }
+
+  std::size_t process(const AudioBlock& block) noexcept override {
+    captured.process(block);
+    while (auto message = notes.pop()) {
+      if (const auto* on = std::get_if<SynthMIDIMessage::NoteOn>(&message->value)) {
+        held_ += 1;
+        lastNote_ = on->note;
+      } else if (std::holds_alternative<SynthMIDIMessage::NoteOff>(message->value)) {
+        held_ = std::max(0, held_ - 1);
+      }
+      ++messagesApplied;
+    }
+    for (std::size_t frame = 0; frame < block.frames(); ++frame) {
+      const float value = held_ > 0 ? 0.1F * static_cast<float>(std::sin(phase_)) : 0.0F;
+      for (int channel = 0; channel < block.channels(); ++channel) block.at(channel, frame) += value;
+      phase_ += 2 * std::numbers::pi * (220.0 + lastNote_) / 48'000;
+      if (phase_ > 2 * std::numbers::pi) phase_ -= 2 * std::numbers::pi;
+    }
+    return block.frames();
+  }
+
+  // Read after the render, on the thread that joined it.
+  std::size_t messagesApplied = 0;
+
+ private:
+  int held_ = 0;
+  int lastNote_ = 60;
+  double phase_ = 0;
+};
+
+TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLocksNothing) {
+  MonitorWithKeyboard engine;
+  engine.captured.setPlaying(true);
+  auto sequencer = std::make_shared<OrvantaTest::FakeMIDISequencerState>();
+  sequencer->addSource(1, QStringLiteral("Keyboard"));
+  std::atomic<long> notesDropped{0};
+  ModuleMIDIInput keyboard(
+      QStringLiteral("Synth"), MIDISourceLimit::everyAcceptedSource, [](const QString&) { return true; },
+      [&](const SynthMIDIMessage& message) {
+        if (!engine.notes.push(message)) notesDropped.fetch_add(1);
+      },
+      [](const QStringList&) {}, std::make_unique<OrvantaTest::FakeMIDISequencer>(sequencer));
+  ASSERT_TRUE(keyboard.isLive());
+
+  AudioOfflineDriver driver(engine, {48'000, 2}, AudioEngine::streamBlockFrames);
+  constexpr int noteCount = 10'000;
+  constexpr std::size_t leastFrames = 60 * 48'000;
+  std::atomic<bool> notesSent{false};
+  std::atomic<bool> rendered{false};
+  const RealtimeCounts before;
+
+  std::size_t framesMade = 0;
+  std::thread audio([&] {
+    driver.render(std::numeric_limits<std::size_t>::max() / 2, [&](const float*, std::size_t frames) {
+      framesMade += frames;
+      return !(notesSent.load() && framesMade >= leastFrames);
+    });
+    rendered.store(true);
+  });
+  // The sequencer's reader thread, as the real one delivers.
+  std::thread reader([&] {
+    for (int i = 0; i < noteCount; ++i) {
+      const auto note = static_cast<std::uint8_t>(36 + i % 48);
+      sequencer->deliver({0x90, note, 100});
+      sequencer->deliver({0x80, note, 0});
+      std::this_thread::yield();
+    }
+    notesSent.store(true);
+  });
+  // The capture's thread, handing in 1,024-frame blocks as they come.
+  std::vector<float> block(2 * 1'024, 0.25F);
+  std::size_t framesCaptured = 0;
+  while (!rendered.load()) {
+    if (engine.captured.writableFrames() >= 1'024) {
+      framesCaptured += engine.captured.write(block);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  audio.join();
+  reader.join();
+
+  EXPECT_EQ(engine.messagesApplied + static_cast<std::size_t>(notesDropped.load()), 2U * noteCount);
+  EXPECT_GT(engine.messagesApplied, 0U);
+  EXPECT_GE(framesCaptured, leastFrames / 2);
   EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
   EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
   EXPECT_EQ(realtimeLocks.load() - before.locks, 0);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -23,6 +24,7 @@
 
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/shell/lifecycle/AudioSelfTest.h"
+#include "app/support/DummyTwoScreenServer.h"
 #include "app/support/PrivateSoundServer.h"
 
 namespace {
@@ -130,6 +132,52 @@ TEST_F(SoundServerTest, TheApplicationRunsTheTestAndQuits) {
   EXPECT_FALSE(result.contains("microphonePermission"));
   const auto printed = app.process.readAllStandardOutput().toStdString();
   EXPECT_NE(printed.find("\"systemAudioPeak\" : "), std::string::npos) << printed;
+}
+
+// The application on the two dummy screens, as a person starts its test:
+// the phrase it speaks reaches the default output, whose monitor is system
+// audio, and the room's microphone `mic`, the default source.
+class SelfTestOnTheTwoScreens : public SoundServerTest {
+ protected:
+  void SetUp() override {
+    SoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo"});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(screens_.start(181));
+  }
+
+  OrvantaTest::DummyTwoScreenServer screens_;
+};
+
+TEST_F(SelfTestOnTheTwoScreens, ShowsItsWindowAndHearsThePhraseThroughTheMicrophoneAndSystemAudio) {
+  letMicHearTheOutput();
+  auto environment = screens_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  environment->insert("PULSE_SERVER", "unix:" + socketPath_);
+  environment->insert("TESSARINE_AUDIO_SELF_TEST_OUTPUT", QString::fromStdString(resultPath().string()));
+  OrvantaTest::ChildProcess app;
+  app.process.setProcessEnvironment(*environment);
+  app.process.start(ORVANTA_APP_PATH, {});
+  ASSERT_TRUE(app.process.waitForStarted(10000));
+  const bool shown = OrvantaTest::waitFor(
+      [&] {
+        const auto windows = screens_.windows("Orvanta Audio Test");
+        return std::ranges::any_of(windows, [](const auto& window) { return window.viewable; });
+      },
+      30s);
+  EXPECT_TRUE(shown) << "no window titled \"Orvanta Audio Test\" was shown";
+  ASSERT_TRUE(app.process.waitForFinished(90000)) << "the application did not quit after its self-test";
+  EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+  const auto result = readResult(resultPath());
+  EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
+  EXPECT_GT(result["microphonePeak"].get<int>(), 1000) << result.dump();
+  EXPECT_GT(result["systemAudioPeak"].get<int>(), 1000) << result.dump();
+  EXPECT_FALSE(result.contains("microphoneError")) << result.dump();
+  EXPECT_FALSE(result.contains("systemAudioError")) << result.dump();
 }
 
 }  // namespace

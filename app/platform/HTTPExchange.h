@@ -1,0 +1,98 @@
+#pragma once
+// One bounded web exchange over the application's network session, as a
+// coroutine: no retry, no cache. Every exchange has a byte cap (checked on
+// Content-Length before any body byte and again while the body arrives), a
+// transfer time-out (no byte either way for that long), cancellation by a
+// stop token, https only unless the caller allows http, no redirect to any
+// other scheme, and no credential (a credential header or a request body)
+// carried to another origin by a redirect: such a redirect is refused.
+//
+// Safe form: failures are fixed texts per kind. The network layer's own
+// error text holds the whole address with its query (where keys travel)
+// and never leaves this file; log lines name the host and path only.
+//
+// Thread: the session's thread (the main thread); the stop token may be
+// triggered from any thread. The session must outlive the exchange (the
+// reply is aborted when it does not). Never throws.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+namespace Orvanta {
+
+enum class HTTPExchangeError {
+  schemeNotAllowed,  // refused before any request
+  redirectRefused,
+  cancelled,
+  timedOut,
+  bodyTooLarge,
+  hostNotFound,
+  connectionFailed,
+  secureConnectionFailed,
+  connectionLost,  // the answer stopped before its end
+  badResponse,     // no readable HTTP answer
+};
+
+// Fixed English text of each failure; never holds the address.
+std::string_view message(HTTPExchangeError error);
+
+enum class HTTPSchemes { httpsOnly, httpOrHTTPS };
+
+// The platform's default transfer time-out.
+inline constexpr std::chrono::milliseconds platformDefaultTransferTimeout{60'000};
+inline constexpr qint64 defaultMaximumBodyBytes = 8 * 1024 * 1024;
+
+struct HTTPExchange {
+  QNetworkRequest request;
+  std::optional<QByteArray> body;  // POST when given, else GET
+  qint64 maximumBodyBytes = defaultMaximumBodyBytes;
+  // Restarted by every byte sent or received; none: no limit.
+  std::optional<std::chrono::milliseconds> transferTimeout = platformDefaultTransferTimeout;
+  HTTPSchemes schemes = HTTPSchemes::httpsOnly;
+};
+
+struct HTTPResponse {
+  int statusCode = 0;  // any HTTP status: the caller judges it
+  QByteArray body;
+  QString mimeType;  // of the Content-Type header, lower case, without parameters
+  QUrl url;          // where the answer came from, after redirects
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  // The first header of that name (any letter case); empty when absent.
+  QByteArray header(QByteArrayView name) const;
+};
+
+struct HTTPExchangeFailure {
+  HTTPExchangeError error;
+  // What the server had said before the failure (a body over the cap, a
+  // refused redirect).
+  std::optional<int> statusCode;
+  QString mimeType;
+  QUrl url;
+  int networkCode = 0;  // QNetworkReply::NetworkError, 0 where none was reached
+
+  friend bool operator==(const HTTPExchangeFailure&, const HTTPExchangeFailure&) = default;
+};
+
+using HTTPExchangeResult = std::expected<HTTPResponse, HTTPExchangeFailure>;
+
+QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, HTTPExchange exchange,
+                                                std::stop_token stop = {});
+
+// The host and path of an address, for log lines: never the query, the
+// fragment or a user name.
+QString loggableAddress(const QUrl& url);
+
+}  // namespace Orvanta
