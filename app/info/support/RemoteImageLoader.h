@@ -7,8 +7,9 @@
 // decoded-size budget before a pixel is decoded; the images are kept in a
 // least-recently-used cache bounded by count and by bytes.
 //
-// The transfer is the fetch function the owner gives: it downloads at most
-// the given number of bytes (more is tooLarge) and honours the stop token.
+// The transfer is the fetch function the owner gives (remoteImageWebFetch
+// in the program, a script in tests): it downloads at most the given number
+// of bytes (more is tooLarge) and honours the stop token.
 // Owner: the module that shows the images. Thread: main thread only; a load
 // holds what it needs, so the loader may go while one runs.
 // Failures: a RemoteImageError, whose message() is a fixed text that never
