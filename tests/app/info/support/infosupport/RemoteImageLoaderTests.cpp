@@ -3,7 +3,6 @@
 // its bounds.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -18,20 +17,12 @@
 
 #include "app/info/support/RemoteImageCache.h"
 #include "app/info/support/RemoteImageLoader.h"
+#include "tests/app/info/support/infosupport/SolidPNG.h"
 
 namespace {
 
 using namespace Orvanta;
-
-QByteArray pngBytes(QSize size, QColor color = Qt::darkCyan) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using OrvantaTest::solidPNG;
 
 quint32 pngChunkChecksum(const QByteArray& typeAndData) {
   static const std::array<quint32, 256> table = [] {
@@ -105,7 +96,7 @@ TEST_F(RemoteImageLoaderTest, AddressesOtherThanTheWebAreRefusedBeforeAnyRequest
   auto loader = makeLoader();
   for (const char* address : {"file:///tmp/fifo.png", "qrc:/images/mark.png", "data:image/png;base64,iVBORw0KGgo=",
                               "ftp://example.com/a.png", "/tmp/a.png", "https:///nohost.png", "", "javascript:alert(1)"}) {
-    web_->bodies.insert(QString::fromUtf8(address), pngBytes({4, 4}));
+    web_->bodies.insert(QString::fromUtf8(address), solidPNG({4, 4}));
     const auto result = load(loader, address);
     ASSERT_FALSE(result.has_value()) << address;
     EXPECT_EQ(result.error(), RemoteImageError::unsupportedAddress) << address;
@@ -114,7 +105,7 @@ TEST_F(RemoteImageLoaderTest, AddressesOtherThanTheWebAreRefusedBeforeAnyRequest
 }
 
 TEST_F(RemoteImageLoaderTest, LoadsAWebImageAndServesItAgainFromTheCache) {
-  web_->bodies.insert("https://images.example/show.png", pngBytes({12, 8}));
+  web_->bodies.insert("https://images.example/show.png", solidPNG({12, 8}));
   auto loader = makeLoader();
   const auto first = load(loader, "https://images.example/show.png");
   ASSERT_TRUE(first.has_value()) << message(first.error());
@@ -129,7 +120,7 @@ TEST_F(RemoteImageLoaderTest, LoadsAWebImageAndServesItAgainFromTheCache) {
 }
 
 TEST_F(RemoteImageLoaderTest, BodiesThatAreNoImageWithinTheBudgetsAreRefused) {
-  QByteArray threeMegabytes = pngBytes({8, 8});
+  QByteArray threeMegabytes = solidPNG({8, 8});
   threeMegabytes.append(QByteArray(3 * 1024 * 1024, '\0'));
   web_->bodies.insert("https://images.example/big.png", threeMegabytes);
   web_->bodies.insert("https://images.example/claims.png", pngClaiming(30000, 30000));
@@ -163,7 +154,7 @@ TEST_F(RemoteImageLoaderTest, AHeaderClaimingAHugeImageIsRefusedBeforeDecoding) 
 }
 
 TEST_F(RemoteImageLoaderTest, AStoppedLoadAsksNothing) {
-  web_->bodies.insert("https://images.example/show.png", pngBytes({4, 4}));
+  web_->bodies.insert("https://images.example/show.png", solidPNG({4, 4}));
   auto loader = makeLoader();
   std::stop_source stop;
   stop.request_stop();

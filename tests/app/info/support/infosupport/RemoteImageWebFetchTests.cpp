@@ -3,7 +3,6 @@
 // framed; a redirect to a local file, a failure status and a stop fail.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -16,22 +15,14 @@
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"
+#include "tests/app/info/support/infosupport/SolidPNG.h"
 
 namespace {
 
 using namespace Orvanta;
 using OrvantaTest::BodyFraming;
 using OrvantaTest::CannedResponse;
-
-QByteArray webPNG(QSize size) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(Qt::darkMagenta);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using OrvantaTest::solidPNG;
 
 class RemoteImageWebFetchTest : public ::testing::Test {
  protected:
@@ -53,7 +44,7 @@ class RemoteImageWebFetchTest : public ::testing::Test {
 };
 
 TEST_F(RemoteImageWebFetchTest, APictureArrivesOverTheWeb) {
-  server_.route("GET", "/avatar.png", CannedResponse{200, "image/png", webPNG({24, 24})});
+  server_.route("GET", "/avatar.png", CannedResponse{200, "image/png", solidPNG({24, 24})});
   const auto image = load("/avatar.png");
   ASSERT_TRUE(image.has_value()) << message(image.error());
   EXPECT_EQ(image->size(), QSize(24, 24));
@@ -62,7 +53,7 @@ TEST_F(RemoteImageWebFetchTest, APictureArrivesOverTheWeb) {
 }
 
 TEST_F(RemoteImageWebFetchTest, WhatTheExchangeRefusesIsNoPicture) {
-  QByteArray threeMegabytes = webPNG({8, 8});
+  QByteArray threeMegabytes = solidPNG({8, 8});
   threeMegabytes.append(QByteArray(3 * 1024 * 1024, '\0'));
   CannedResponse withLength{200, "image/png", threeMegabytes};
   CannedResponse chunked = withLength;
