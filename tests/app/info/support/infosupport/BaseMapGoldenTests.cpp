@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/info/support/BaseMapRenderer.h"
+#include "app/support/TestProcesses.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class BaseMapGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(BaseMapGolden, MatchesItsPicture) {
   const GoldenCase& c = GetParam();
   if (c.withData && !worldDataInstalled()) {
-    if (qEnvironmentVariable("CI") == u"true") FAIL() << "marble-qt-data is not installed";
+    if (OrvantaTest::runsInCI()) FAIL() << "marble-qt-data is not installed";
     GTEST_SKIP() << "marble-qt-data is not installed";
   }
   QTemporaryDir emptyFolder;

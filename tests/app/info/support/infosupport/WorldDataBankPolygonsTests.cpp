@@ -7,9 +7,9 @@
 #include <random>
 
 #include "app/info/support/BaseMapRenderer.h"
-
 #include "app/info/support/MapGeometry.h"
 #include "app/info/support/WorldDataBankPolygons.h"
+#include "app/support/TestProcesses.h"
 #include "core/AtomicFile.h"
 #include "tests/app/info/support/infosupport/WorldDataBankBytes.h"
 
@@ -107,7 +107,7 @@ TEST(WorldDataBankPolygons, AnOutlineAroundThePoleIsClosedAlongTheMapsEdge) {
 TEST(WorldDataBankPolygons, DebiansFilesReadWhole) {
   const QDir folder(QString::fromLatin1(BaseMapRenderer::defaultDataFolder));
   if (!folder.exists(QStringLiteral("PCOAST.PNT"))) {
-    if (qEnvironmentVariable("CI") == u"true") FAIL() << "marble-qt-data is not installed";
+    if (OrvantaTest::runsInCI()) FAIL() << "marble-qt-data is not installed";
     GTEST_SKIP() << "marble-qt-data is not installed";
   }
   for (const char* name : {"PCOAST.PNT", "PISLAND.PNT", "PLAKE.PNT", "PLAKEISLAND.PNT"}) {
