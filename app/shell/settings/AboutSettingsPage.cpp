@@ -149,6 +149,10 @@ QList<APIUsageRow> apiUsageRows() {
                     "saves, or transmits it. When available, Orvanta reads the current title, artist, artwork and "
                     "playback state through the players’ MPRIS interface on the session bus. No metadata leaves this "
                     "computer.")},
+      {"map", "Map and Place Data", "World Data Bank II · GeoNames",
+       settingsText("The grey maps are drawn on this computer from the World Data Bank II coastlines and lakes "
+                    "(public domain); place names come from the GeoNames cities table (CC BY 4.0) on this "
+                    "computer. Neither is fetched over the network.")},
       {"internaldrive", "Local-only Features", "No external API",
        settingsText("Battery temperature and history, hwmon readings, CPU, memory, disk, clock, calendar, notes, "
                     "moon calculations, session settings, and the bundled JMA forecast-area map remain on this "

@@ -1,0 +1,45 @@
+#include "app/info/support/RemoteImageWebFetch.h"
+
+#include <QPointer>
+
+#include "app/platform/HTTPExchange.h"
+
+namespace Orvanta {
+
+namespace {
+
+RemoteImageError remoteImageErrorOf(HTTPExchangeError error) {
+  switch (error) {
+    case HTTPExchangeError::bodyTooLarge:
+      return RemoteImageError::tooLarge;
+    case HTTPExchangeError::cancelled:
+      return RemoteImageError::cancelled;
+    default:
+      return RemoteImageError::downloadFailed;
+  }
+}
+
+QCoro::Task<std::expected<RemoteImageBody, RemoteImageError>> fetchImageOverWeb(
+    QPointer<QNetworkAccessManager> session, QUrl url, qint64 maximumBytes, std::stop_token stop) {
+  if (!session) co_return std::unexpected(RemoteImageError::downloadFailed);
+  HTTPExchange exchange;
+  exchange.request = QNetworkRequest(url);
+  exchange.request.setRawHeader("Accept", "image/*");
+  exchange.maximumBodyBytes = maximumBytes;
+  exchange.schemes = HTTPSchemes::httpOrHTTPS;
+  auto performing = performExchange(session, std::move(exchange), stop);
+  HTTPExchangeResult result = co_await std::move(performing);
+  if (!result) co_return std::unexpected(remoteImageErrorOf(result.error().error));
+  if (result->statusCode < 200 || result->statusCode > 299) co_return std::unexpected(RemoteImageError::downloadFailed);
+  co_return RemoteImageBody{std::move(result->body)};
+}
+
+}  // namespace
+
+RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session) {
+  return [session = QPointer<QNetworkAccessManager>(session)](QUrl url, qint64 maximumBytes, std::stop_token stop) {
+    return fetchImageOverWeb(session, std::move(url), maximumBytes, std::move(stop));
+  };
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,16 @@
+#pragma once
+// The remote image loader's transfer over the platform's bounded web
+// exchange: a GET over http or https (the exchange refuses a redirect to any
+// other scheme), the loader's byte cap as the exchange's, the platform's
+// default time-out. A status outside 200–299 and every failure of the
+// exchange but two are downloadFailed; its cap is tooLarge, a stop cancelled.
+// Thread: main thread; a load once the session has gone fails.
+#include <QNetworkAccessManager>
+
+#include "app/info/support/RemoteImageLoader.h"
+
+namespace Orvanta {
+
+RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session);
+
+}  // namespace Orvanta
