@@ -41,18 +41,18 @@ namespace {
 
 Q_LOGGING_CATEGORY(gazetteerLog, "orvanta.gazetteer")
 
-#define ORVANTA_GEONAMES_FUNCTIONS(X)  \
-  X(geonames_get_n_cities)             \
-  X(geonames_get_city)                 \
-  X(geonames_city_free)                \
-  X(geonames_city_get_name)            \
-  X(geonames_city_get_state)           \
-  X(geonames_city_get_country)         \
-  X(geonames_city_get_country_code)    \
-  X(geonames_city_get_timezone)        \
-  X(geonames_city_get_latitude)        \
-  X(geonames_city_get_longitude)       \
-  X(geonames_city_get_population)      \
+#define ORVANTA_GEONAMES_FUNCTIONS(X) \
+  X(geonames_get_n_cities)            \
+  X(geonames_get_city)                \
+  X(geonames_city_free)               \
+  X(geonames_city_get_name)           \
+  X(geonames_city_get_state)          \
+  X(geonames_city_get_country)        \
+  X(geonames_city_get_country_code)   \
+  X(geonames_city_get_timezone)       \
+  X(geonames_city_get_latitude)       \
+  X(geonames_city_get_longitude)      \
+  X(geonames_city_get_population)     \
   X(geonames_query_cities_sync)
 
 ORVANTA_RUNTIME_FUNCTIONS(GeonamesFunctions, loadedGeonames, "libgeonames.so.0", ORVANTA_GEONAMES_FUNCTIONS)
@@ -143,8 +143,8 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double distanceMetres(Coordinates from, Coordinates to) {
   const double latitudeStep = std::sin(radians(to.latitude - from.latitude) / 2);
   const double longitudeStep = std::sin(radians(to.longitude - from.longitude) / 2);
-  const double half = latitudeStep * latitudeStep + std::cos(radians(from.latitude)) * std::cos(radians(to.latitude)) *
-                                                        longitudeStep * longitudeStep;
+  const double half = latitudeStep * latitudeStep +
+                      std::cos(radians(from.latitude)) * std::cos(radians(to.latitude)) * longitudeStep * longitudeStep;
   return 2 * meanEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(half)));
 }
 
@@ -221,8 +221,7 @@ QCoro::Task<GazetteerLookup<std::vector<GazetteerPlace>>> Gazetteer::places(QStr
   co_return co_await work;
 }
 
-QCoro::Task<GazetteerLookup<std::optional<GazetteerPlace>>> Gazetteer::nearestPlace(double latitude,
-                                                                                    double longitude) {
+QCoro::Task<GazetteerLookup<std::optional<GazetteerPlace>>> Gazetteer::nearestPlace(double latitude, double longitude) {
   ThreadPoolWork<GazetteerLookup<std::optional<GazetteerPlace>>> work{
       [latitude, longitude] { return nearestPlaceNow(latitude, longitude); }};
   co_return co_await work;

@@ -32,7 +32,8 @@ timespec clockWait(double delaySeconds) {
 // thread's event loop.
 class BootClockTimer final : public ClockTimer {
  public:
-  BootClockTimer(int descriptor, std::function<void()> fire) : descriptor_(descriptor), notifier_(descriptor, QSocketNotifier::Read) {
+  BootClockTimer(int descriptor, std::function<void()> fire)
+      : descriptor_(descriptor), notifier_(descriptor, QSocketNotifier::Read) {
     // `fire` lives in the connection: it may destroy this timer while it runs.
     QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_,
                      [descriptor, notifier = &notifier_, fire = std::move(fire)] {

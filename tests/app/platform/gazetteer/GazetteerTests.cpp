@@ -90,7 +90,8 @@ TEST_F(GazetteerTest, ThePlaceNearestAPositionWithinThirtyKilometres) {
 
   // 25 km east of Kyoto's centre is still Kyoto's region; 40 km out into the
   // sea off Norway, and the middle of the Atlantic, name no place.
-  const auto nearKyoto = Gazetteer::nearestPlaceNow(35.0116, 135.7681 + 25.0 / (111.32 * std::cos(35.0116 * M_PI / 180)));
+  const auto nearKyoto =
+      Gazetteer::nearestPlaceNow(35.0116, 135.7681 + 25.0 / (111.32 * std::cos(35.0116 * M_PI / 180)));
   ASSERT_TRUE(nearKyoto.has_value());
   ASSERT_TRUE(nearKyoto->has_value());
   EXPECT_EQ((*nearKyoto)->isoCountryCode, "JP");

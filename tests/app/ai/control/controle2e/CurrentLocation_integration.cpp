@@ -18,9 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/control/AIAppToolRoute.h"
-#include "app/ai/control/AIModuleGuides.h"
+#include "AssistantDrivenModel.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/platform/Gazetteer.h"
 #include "app/platform/UserDefaults.h"
@@ -36,15 +34,6 @@
 namespace {
 
 using namespace Orvanta;
-
-QByteArray useCurrentLocationCall() {
-  AIJSONValue arguments{{"module", "weather"}, {"command", "use_current_location"}, {"arguments", AIJSONValue::object()}};
-  AIJSONValue call{{"id", "call_1"},
-                   {"type", "function"},
-                   {"function", {{"name", "control_tessarine_module"}, {"arguments", arguments.dump()}}}};
-  AIJSONValue reply{{"choices", {{{"message", {{"content", ""}, {"tool_calls", {call}}}}, {"finish_reason", "tool_calls"}}}}};
-  return QByteArray::fromStdString(reply.dump());
-}
 
 // Points the process's system bus at the private one while it lives. Qt
 // connects to the system bus once per process, so this comes first.
@@ -95,28 +84,22 @@ TEST(CurrentLocationFromTheAssistant, NamesOsloFromTheGazetteerAndSavesItsZone) 
   OrvantaTest::LoopbackHTTPSServer provider;
   ASSERT_TRUE(provider.start());
   overrideProviderBaseURLForTesting(provider.baseURL());
-  provider.responses = {{200, "application/json", useCurrentLocationCall()},
-                        {200, "application/json", R"({"choices":[{"message":{"content":"Done."},"finish_reason":"stop"}]})"}};
+  provider.responses = {
+      {200, "application/json", OrvantaTest::moduleControlCallReply("weather", "use_current_location", "{}")},
+      {200, "application/json", OrvantaTest::doneReply}};
 
   // As the application wires them: the lifecycle's placemark lookup, the
-  // provider over Qt Positioning, the session with module control's guides,
-  // the model and the dispatcher as the session's performer.
+  // provider over Qt Positioning, the model with its chat session.
   OneShotLocationProvider::installPlacemarkLookup(gazetteerPlacemarkLookup());
   {
     auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, configHome.path());
     ASSERT_TRUE(defaults.has_value());
     QTemporaryDir workspace;
-    AIChatSessionDependencies dependencies;
-    dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
-    auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), false, std::move(dependencies));
-    AIChatSessionModel* chat = session.get();
-    AppModelServices services;
-    services.aiChatSession = std::move(session);
-    AppModel model(**defaults, std::move(services));
+    OrvantaTest::AssistantDrivenModel application(**defaults, workspace.path().toStdString());
+    AppModel& model = *application.model;
+    AIChatSessionModel* chat = application.chat;
     OneShotLocationProvider location;
     model.locationProvider = &location;
-    chat->setAppActionPerformer(makeAppActionPerformer(model));
-    QCoro::waitFor(chat->waitForHistoryLoad());
 
     chat->setDraft(QStringLiteral("use my current location for the weather"));
     ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}));
