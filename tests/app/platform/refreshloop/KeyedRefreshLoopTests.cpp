@@ -129,7 +129,8 @@ TEST_F(KeyedRefreshLoopTest, TheIntervalCountsThroughASuspendAndFiresOnceAtTheWa
   clock->advance(intervalSeconds - 1);
   EXPECT_EQ(started.size(), 2u);
   clock->advance(1);
-  EXPECT_EQ(started.size(), 3u);
+  ASSERT_EQ(started.size(), 3u);
+  finish(2);
 }
 
 TEST_F(KeyedRefreshLoopTest, AStoppedOrDestroyedLoopAppliesNothing) {
