@@ -4,15 +4,13 @@
 //
 // wallNow(): the calendar time. uptime(): a monotonic clock that keeps
 // counting while the machine sleeps, in seconds from an arbitrary origin.
-// startTimer(): calls `fire` once, on the thread that owns the returned
-// handle, after `delay` on the monotonic clock; destroying the handle first
-// cancels it. A zero or negative delay fires on the next turn of the loop.
+// startTimer(): calls `fire` once, on the thread that started it, after
+// `delay` on the continuous clock (uptime's, which counts through sleep);
+// destroying the handle first cancels it. A zero, negative or not-a-number
+// delay fires on the next turn of the loop.
 //
 // Owner: the model holds its clock through a shared pointer.
 // Thread: main thread only. Nothing fails.
-#include <QObject>
-#include <QTimer>
-
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -34,7 +32,9 @@ class Clock {
   virtual std::unique_ptr<ClockTimer> startTimer(double delaySeconds, std::function<void()> fire) = 0;
 };
 
-// The system's clocks (CLOCK_BOOTTIME for uptime) and precise Qt timers.
+// The system's clocks: CLOCK_BOOTTIME for uptime and for the timers, which
+// wait on a timerfd of that clock, so a wait of hours counts the time the
+// machine slept and fires at the wake when it fell due in its sleep.
 class SystemClock final : public Clock {
  public:
   KestrelwoodCore::Date wallNow() const override { return KestrelwoodCore::dateNow(); }
@@ -45,25 +45,8 @@ class SystemClock final : public Clock {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   }
 
-  std::unique_ptr<ClockTimer> startTimer(double delaySeconds, std::function<void()> fire) override {
-    return std::make_unique<QtClockTimer>(delaySeconds, std::move(fire));
-  }
-
- private:
-  class QtClockTimer final : public ClockTimer {
-   public:
-    QtClockTimer(double delaySeconds, std::function<void()> fire) {
-      timer_.setSingleShot(true);
-      timer_.setTimerType(Qt::PreciseTimer);
-      const double milliseconds = delaySeconds > 0 ? delaySeconds * 1000.0 : 0.0;
-      timer_.setInterval(milliseconds > 2e9 ? 2000000000 : static_cast<int>(milliseconds));
-      QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(fire));
-      timer_.start();
-    }
-
-   private:
-    QTimer timer_;
-  };
+  // Fires through the event loop of the calling thread, which must have one.
+  std::unique_ptr<ClockTimer> startTimer(double delaySeconds, std::function<void()> fire) override;
 };
 
 }  // namespace Orvanta

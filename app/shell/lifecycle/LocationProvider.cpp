@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include "app/platform/Gazetteer.h"
 #include "app/platform/QtLocationRequestManager.h"
 
 namespace Orvanta {
@@ -51,6 +52,17 @@ WeatherLocation weatherLocation(const LocationFix& fix, const std::optional<Loca
     location.countryCode = placemark->isoCountryCode;
   }
   return location;
+}
+
+PlacemarkLookup gazetteerPlacemarkLookup() {
+  return [](LocationFix fix) -> QCoro::Task<std::optional<LocationPlacemark>> {
+    auto finding = Gazetteer::nearestPlace(fix.latitude, fix.longitude);
+    const auto found = co_await finding;
+    if (!found || !*found) co_return std::nullopt;
+    const GazetteerPlace& place = **found;
+    co_return LocationPlacemark{place.name, place.region, place.country, place.isoCountryCode,
+                                place.timeZoneIdentifier};
+  };
 }
 
 namespace {

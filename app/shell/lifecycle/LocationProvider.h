@@ -56,6 +56,11 @@ struct LocationPlacemark {
 // Finds the placemark of a fix; no placemark when the lookup fails.
 using PlacemarkLookup = std::function<QCoro::Task<std::optional<LocationPlacemark>>(LocationFix)>;
 
+// The system's placemark lookup: the gazetteer's nearest place within 30 km
+// (locality, region, country, code and zone); none farther out, or without
+// the gazetteer's data. Reads off the main thread.
+PlacemarkLookup gazetteerPlacemarkLookup();
+
 // The weather location for a fix: named "Locality, Area, Country" (absent,
 // empty and repeated parts dropped) or "Current Location"; the coordinates
 // are the fix's; the zone is the placemark's or the system's.

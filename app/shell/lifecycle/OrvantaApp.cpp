@@ -202,6 +202,9 @@ int OrvantaApp::run() {
     mcpControl = control.get();
     services.workServices.mcpControl = std::move(control);
   }
+  // "Use Current Location" names the nearest town; the gazetteer opens its
+  // data on the first request.
+  OneShotLocationProvider::installPlacemarkLookup(gazetteerPlacemarkLookup());
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();

@@ -10,7 +10,8 @@
 namespace OrvantaTest {
 
 // Timers fire in due order while the test advances time; a timer started
-// while another fires is run in the same advance when it falls due.
+// while another fires is run in the same advance when it falls due. The
+// timers wait on uptime, the continuous clock.
 class ManualClock final : public Orvanta::Clock {
  public:
   KestrelwoodCore::Date wall = KestrelwoodCore::dateFromUnixSeconds(1'800'000'000);
@@ -40,6 +41,14 @@ class ManualClock final : public Orvanta::Clock {
       fire();
     }
     move(target);
+  }
+
+  // The machine sleeps for `seconds`: both clocks jump ahead, as uptime counts
+  // through sleep, and every timer that fell due in the sleep fires at the
+  // wake, in due order, seeing the wake's time.
+  void suspend(double seconds) {
+    move(up + seconds);
+    advance(0);
   }
 
  private:

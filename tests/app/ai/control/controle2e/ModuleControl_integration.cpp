@@ -26,9 +26,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/control/AIAppToolRoute.h"
-#include "app/ai/control/AIModuleGuides.h"
+#include "AssistantDrivenModel.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/common/DesktopModule.h"
 #include "app/platform/UserDefaults.h"
@@ -70,16 +68,6 @@ const ScriptedTurn script[] = {
      "Invalid app action: tint_opacity must be 0.05...0.8"},
 };
 
-QByteArray toolCallReply(const ScriptedTurn& turn) {
-  AIJSONValue arguments{{"module", turn.module}, {"command", turn.command},
-                        {"arguments", AIJSONValue::parse(turn.arguments)}};
-  AIJSONValue call{{"id", "call_1"},
-                   {"type", "function"},
-                   {"function", {{"name", "control_tessarine_module"}, {"arguments", arguments.dump()}}}};
-  AIJSONValue reply{{"choices", {{{"message", {{"content", ""}, {"tool_calls", {call}}}}, {"finish_reason", "tool_calls"}}}}};
-  return QByteArray::fromStdString(reply.dump());
-}
-
 // Every built-in module hidden but the clock (left) and the notepad (right).
 void onlyClockAndNotepad(UserDefaults& defaults) {
   for (const auto& keys : Settings::moduleSettingKeys()) {
@@ -103,25 +91,18 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
   ASSERT_TRUE(defaults.has_value());
   QTemporaryDir workspace;
 
-  // As the application makes them: the session with module control's guides,
-  // the model, the dispatcher as the session's performer, the desktop.
-  AIChatSessionDependencies dependencies;
-  dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
-  auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), false, std::move(dependencies));
-  AIChatSessionModel* chat = session.get();
-  AppModelServices services;
-  services.aiChatSession = std::move(session);
-  AppModel model(**defaults, std::move(services));
-  chat->setAppActionPerformer(makeAppActionPerformer(model));
+  // As the application makes them, with the desktop.
+  OrvantaTest::AssistantDrivenModel application(**defaults, workspace.path().toStdString());
+  AIChatSessionModel* chat = application.chat;
   QtScreenProvider screens;
   AppDelegate delegate(**defaults, screens);
-  delegate.connect(model);
-  QCoro::waitFor(chat->waitForHistoryLoad());
+  delegate.connect(*application.model);
 
   for (const auto& turn : script) {
     provider.requests.clear();
-    provider.responses = {{200, "application/json", toolCallReply(turn)},
-                          {200, "application/json", R"({"choices":[{"message":{"content":"Done."},"finish_reason":"stop"}]})"}};
+    provider.responses = {
+        {200, "application/json", OrvantaTest::moduleControlCallReply(turn.module, turn.command, turn.arguments)},
+        {200, "application/json", OrvantaTest::doneReply}};
     chat->setDraft(QString::fromUtf8(turn.text));
     ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}))
         << turn.step;

@@ -18,6 +18,7 @@
 #include "app/shell/settings-store/settings/SettingsFixture.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/support/Gate.h"
+#include "app/support/TestProcesses.h"
 
 namespace {
 
@@ -304,6 +305,17 @@ TEST(WeatherLocationForFixTest, TheDefaultGeocoderWithoutALookupStillGivesALocat
     co_return LocationPlacemark{"Kyoto", "Kyoto", "Japan", "JP", "Asia/Tokyo"};
   };
   EXPECT_EQ(QCoro::waitFor(OneShotLocationProvider::weatherLocation(kyotoFix, lookup)).name, "Kyoto, Japan");
+}
+
+// The lookup the application installs: the nearest town within 30 km, its
+// region and country, code and zone; at sea, no placemark.
+TEST(WeatherLocationForFixTest, TheGazetteersLookupNamesTheNearestTown) {
+  const auto oslo = QCoro::waitFor(OneShotLocationProvider::weatherLocation(osloFix, gazetteerPlacemarkLookup()));
+  if (oslo.name == "Current Location" && !OrvantaTest::runsInCI()) GTEST_SKIP() << "libgeonames0 is not installed";
+  EXPECT_EQ(oslo, (WeatherLocation{"Oslo, Norway", osloFix.latitude, osloFix.longitude, "Europe/Oslo", "NO"}));
+  const LocationFix atSea{0, -30, 500};
+  const auto sea = QCoro::waitFor(OneShotLocationProvider::weatherLocation(atSea, gazetteerPlacemarkLookup()));
+  EXPECT_EQ(sea, weatherLocation(atSea, std::nullopt));
 }
 
 // "Use Current Location" through the model: the place is adopted, and a
