@@ -27,9 +27,9 @@
 #include "app/support/MockGeoClue.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/QtPrinters.h"
+#include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiclient/LoopbackHTTPSServer.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(CurrentLocationFromTheAssistant, NamesOsloFromTheGazetteerAndSavesItsZone) 
       10000))
       << "the mock GeoClue did not take its name";
 
-  OrvantaTest::LoopbackHTTPSServer provider;
+  OrvantaTest::RecordedReplyServer provider;
   ASSERT_TRUE(provider.start());
   overrideProviderBaseURLForTesting(provider.baseURL());
   provider.responses = {
