@@ -15,9 +15,9 @@ SceneView::SceneView(QWidget* parent) : QOpenGLWidget(parent), renderer_(std::ma
 
 SceneView::~SceneView() {
   if (context() != nullptr) {
-    makeCurrent();
-    renderer_->releaseResources();
-    doneCurrent();
+    // The base class destroys the context after this object is gone.
+    disconnect(context(), nullptr, this, nullptr);
+    releaseRenderer();
   }
 }
 

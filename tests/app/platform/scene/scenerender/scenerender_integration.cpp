@@ -1,0 +1,255 @@
+// The renderer on a real OpenGL driver. The offscreen platform has none, so
+// a second run of this executable goes on the two-screen dummy X server
+// (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
+// light turned down by a quarter turn lighting only what faces up, the
+// blended pass over the opaque one, and a view that draws only when asked.
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "TestPaths.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/platform/scene/SceneShapes.h"
+#include "app/platform/scene/SceneView.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/TestProcesses.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr const char* sceneScreenVariable = "ORVANTA_SCENE_ON_SCREEN";
+const QSize scenePicture(320, 200);
+
+QString sceneGolden(const char* name) {
+  return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/platform/scene/scenerender/goldens/") + name;
+}
+
+std::shared_ptr<SceneNode> addCamera(Scene& scene, const QVector3D& at, double orthographicScale) {
+  auto eye = SceneNode::make();
+  eye->camera = std::make_shared<SceneCamera>();
+  eye->camera->usesOrthographicProjection = true;
+  eye->camera->orthographicScale = orthographicScale;
+  eye->camera->zNear = 0.01;
+  eye->camera->zFar = 100;
+  eye->position = at;
+  scene.rootNode->addChild(eye);
+  eye->look({0, 0, 0});
+  return eye;
+}
+
+std::shared_ptr<SceneNode> addLight(Scene& scene, SceneLightType type, double intensity, const QVector3D& euler = {}) {
+  auto node = SceneNode::make();
+  node->light = std::make_shared<SceneLight>();
+  node->light->type = type;
+  node->light->intensity = intensity;
+  node->setEulerAngles(euler);
+  scene.rootNode->addChild(node);
+  return node;
+}
+
+// The model viewer's example: a chamfered box in the neutral material, its
+// key and ambient lights, the orthographic camera at yaw 0.5, pitch 0.25.
+struct ViewerBox {
+  Scene scene;
+  std::shared_ptr<SceneMaterial> material = std::make_shared<SceneMaterial>();
+  std::shared_ptr<SceneNode> eye;
+
+  explicit ViewerBox(QSize pixels) {
+    material->diffuse = QColor::fromRgbF(0.78F, 0.78F, 0.78F);
+    material->specular = QColor::fromRgbF(0.18F, 0.18F, 0.18F);
+    material->doubleSided = true;
+    auto box = SceneShapes::box(1.5, 1.5, 1.5, 0.06);
+    box->setFirstMaterial(material);
+    scene.rootNode->addChild(SceneNode::make(box));
+    const double yaw = 0.5;
+    const double pitch = 0.25;
+    const QVector3D at(static_cast<float>(8 * std::cos(pitch) * std::sin(yaw)), static_cast<float>(8 * std::sin(pitch)),
+                       static_cast<float>(8 * std::cos(pitch) * std::cos(yaw)));
+    const double aspect = static_cast<double>(pixels.width()) / pixels.height();
+    eye = addCamera(scene, at, 2.1 / std::min(aspect, 1.0));
+    addLight(scene, SceneLightType::directional, 850, {-0.6F, -0.6F, 0});
+    addLight(scene, SceneLightType::ambient, 350);
+  }
+};
+
+// The second run's renderer; fails under CI where none can be made.
+std::unique_ptr<SceneOffscreenRenderer> offscreenOrSkip() {
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) ADD_FAILURE() << made.error().toStdString();
+    return nullptr;
+  }
+  std::printf("RENDERER %s\n", qPrintable((*made)->rendererName()));
+  return std::move(*made);
+}
+
+#define ORVANTA_SCENE_CHILD_ONLY()                                                                   \
+  if (qEnvironmentVariableIsEmpty(sceneScreenVariable)) GTEST_SKIP() << "started by SceneOnDummyScreens"
+
+#define ORVANTA_SCENE_RENDERER(name)                                    \
+  auto name = offscreenOrSkip();                                        \
+  if (HasFailure()) return;                                             \
+  if (!name) GTEST_SKIP() << "no OpenGL 3.3 core context on this display"
+
+QColor pixelAt(const QImage& image, double x, double y) {
+  return image.pixelColor(static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
+}
+
+TEST(SceneOnScreenChild, TheViewersBoxShadedAndAsLinesMatchTheirGoldens) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  ViewerBox viewer(scenePicture);
+  auto shaded = offscreen->render(viewer.scene, *viewer.eye, scenePicture);
+  ASSERT_TRUE(shaded) << shaded.error().toStdString();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(*shaded, sceneGolden("lit-box.png")));
+  // Whatever the golden: the box is opaque at the centre, the corners clear.
+  EXPECT_EQ(pixelAt(*shaded, 0.5, 0.5).alpha(), 255);
+  EXPECT_EQ(pixelAt(*shaded, 0.02, 0.02).alpha(), 0);
+
+  viewer.material->fillMode = SceneFillMode::lines;
+  auto lines = offscreen->render(viewer.scene, *viewer.eye, scenePicture);
+  ASSERT_TRUE(lines) << lines.error().toStdString();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(*lines, sceneGolden("box-lines.png")));
+  // Lines cover a fraction of what the faces did.
+  const auto covered = [](const QImage& image) {
+    long count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_LT(covered(*lines) * 2, covered(*shaded));
+}
+
+TEST(SceneOnScreenChild, ALightTurnedByMinusAQuarterTurnAboutXLightsWhatFacesUp) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  auto box = SceneShapes::box(2, 2, 2);
+  scene.rootNode->addChild(SceneNode::make(box));
+  // From the front and above: the top face in the upper part of the picture.
+  auto eye = addCamera(scene, {0, 6, 8}, 2.5);
+  addLight(scene, SceneLightType::directional, 1000, {static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  auto picture = offscreen->render(scene, *eye, {200, 200});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  const QColor top = pixelAt(*picture, 0.5, 0.3);
+  const QColor front = pixelAt(*picture, 0.5, 0.7);
+  EXPECT_GT(top.red(), 240) << "the top faces the light";
+  EXPECT_LT(front.red(), 10) << "the front is parallel to it";
+  EXPECT_EQ(front.alpha(), 255);
+}
+
+TEST(SceneOnScreenChild, ASeeThroughPlaneDrawsOverTheOpaqueOneBehindItWhateverTheTreeOrder) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  const auto flat = [&](Qt::GlobalColor color, float z, double opacity) {
+    auto material = std::make_shared<SceneMaterial>();
+    material->lightingModel = SceneLightingModel::constant;
+    material->diffuse = color;
+    auto plane = SceneShapes::plane(3, 3);
+    plane->setFirstMaterial(material);
+    auto node = SceneNode::make(plane);
+    node->position = {0, 0, z};
+    node->opacity = opacity;
+    scene.rootNode->addChild(node);
+  };
+  flat(Qt::blue, 1, 0.5);
+  flat(Qt::red, 0, 1.0);
+  auto eye = addCamera(scene, {0, 0, 5}, 1);
+  auto picture = offscreen->render(scene, *eye, {64, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  const QColor centre = pixelAt(*picture, 0.5, 0.5);
+  EXPECT_NEAR(centre.red(), 128, 3) << "the red plane shows through";
+  EXPECT_NEAR(centre.blue(), 128, 3);
+  EXPECT_EQ(centre.alpha(), 255);
+}
+
+TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ViewerBox viewer(scenePicture);
+  SceneView view;
+  view.setWindowTitle("Orvanta scene test");
+  view.setScene(std::shared_ptr<Scene>(&viewer.scene, [](Scene*) {}));
+  view.setPointOfView(viewer.eye);
+  view.resize(scenePicture);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.frameCount() >= 1 || !view.renderError().isEmpty(); }, 10000));
+  if (!view.renderError().isEmpty()) {
+    if (OrvantaTest::runsInCI()) FAIL() << view.renderError().toStdString();
+    GTEST_SKIP() << view.renderError().toStdString();
+  }
+  const QImage shown = view.grabFramebuffer();
+  EXPECT_EQ(pixelAt(shown, 0.5, 0.5).alpha(), 255) << "the box is on the view";
+
+  // Settled after showing (an expose may add a frame), then idle.
+  QTest::qWait(300);
+  const auto settled = view.frameCount();
+  QTest::qWait(500);
+  EXPECT_EQ(view.frameCount(), settled) << "an idle view drew";
+
+  // Requests before the next frame make one frame.
+  viewer.material->fillMode = SceneFillMode::lines;
+  view.requestFrame();
+  view.requestFrame();
+  view.requestFrame();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.frameCount() > settled; }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(view.frameCount(), settled + 1);
+}
+
+class SceneOnDummyScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsEmpty(sceneScreenVariable)) GTEST_SKIP() << "the second run";
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(181));
+  }
+
+  OrvantaTest::DummyTwoScreenServer server_;
+};
+
+TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
+  auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  environment->insert(sceneScreenVariable, "1");
+  // Mesa's software driver is unloaded at exit with allocations of its own
+  // that no frame can be named for; the unit suite checks the layer's leaks.
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(*environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SceneOnScreenChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool finished = child.waitForFinished(90000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests")) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  const auto renderer = output.indexOf("RENDERER ");
+  if (renderer >= 0) RecordProperty("renderer", output.mid(renderer + 9, output.indexOf('\n', renderer) - renderer - 9).toStdString());
+}
+
+}  // namespace
