@@ -25,6 +25,11 @@ namespace {
 using namespace Orvanta;
 
 constexpr const char* sceneScreenVariable = "ORVANTA_SCENE_ON_SCREEN";
+// As the application sets it, before the suite's application object.
+[[maybe_unused]] const bool sceneSharesContexts = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
 const QSize scenePicture(320, 200);
 
 QString sceneGolden(const char* name) {
