@@ -63,11 +63,6 @@ void warmUpSharedCaches() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // The 3D views' OpenGL contexts share their objects across windows, so a
-  // view moved between the card, the expanded panel and the full desktop
-  // can keep what it uploaded. Qt takes this only before the first
-  // application object.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // --version and --help need no display: answer them before the GUI starts.
   // Qt's own options (-platform, -display) are not known yet, so this pass
   // reports no errors; the second one, with the GUI's options taken out, does.

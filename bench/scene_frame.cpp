@@ -8,51 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/platform/scene/SceneShapes.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ViewerBoxScene.h"
 
 namespace {
 
 using namespace Orvanta;
 
 const QSize sceneFrameSize(1280, 800);
-
-struct LitBox {
-  Scene scene;
-  std::shared_ptr<SceneNode> eye = SceneNode::make();
-
-  LitBox() {
-    auto material = std::make_shared<SceneMaterial>();
-    material->diffuse = QColor::fromRgbF(0.78F, 0.78F, 0.78F);
-    material->specular = QColor::fromRgbF(0.18F, 0.18F, 0.18F);
-    material->doubleSided = true;
-    auto box = SceneShapes::box(1.5, 1.5, 1.5, 0.06);
-    box->setFirstMaterial(material);
-    scene.rootNode->addChild(SceneNode::make(box));
-    auto key = SceneNode::make();
-    key->light = std::make_shared<SceneLight>();
-    key->light->intensity = 850;
-    key->setEulerAngles({-0.6F, -0.6F, 0});
-    scene.rootNode->addChild(key);
-    auto ambient = SceneNode::make();
-    ambient->light = std::make_shared<SceneLight>();
-    ambient->light->type = SceneLightType::ambient;
-    ambient->light->intensity = 350;
-    scene.rootNode->addChild(ambient);
-    eye->camera = std::make_shared<SceneCamera>();
-    eye->camera->usesOrthographicProjection = true;
-    eye->camera->orthographicScale = 2.1;
-    eye->camera->zNear = 0.01;
-    eye->position = {static_cast<float>(8 * std::cos(0.25) * std::sin(0.5)), static_cast<float>(8 * std::sin(0.25)),
-                     static_cast<float>(8 * std::cos(0.25) * std::cos(0.5))};
-    scene.rootNode->addChild(eye);
-    eye->look({0, 0, 0});
-  }
-};
 
 // The server, the application on it and the renderer, made once for both
 // benchmarks; the reason when one of them could not be had.
@@ -102,7 +68,7 @@ void SceneFrame(benchmark::State& state) {
     state.SkipWithError(bench.failure.toUtf8().constData());
     return;
   }
-  LitBox box;
+  OrvantaTest::ViewerBoxScene box(sceneFrameSize);
   for (auto _ : state) {
     if (auto drawn = bench.renderer->draw(box.scene, *box.eye, sceneFrameSize); !drawn) {
       state.SkipWithError(drawn.error().toUtf8().constData());
@@ -119,7 +85,7 @@ void SceneFrameReadBack(benchmark::State& state) {
     state.SkipWithError(bench.failure.toUtf8().constData());
     return;
   }
-  LitBox box;
+  OrvantaTest::ViewerBoxScene box(sceneFrameSize);
   if (!bench.renderer->draw(box.scene, *box.eye, sceneFrameSize)) {
     state.SkipWithError("the frame was not drawn");
     return;

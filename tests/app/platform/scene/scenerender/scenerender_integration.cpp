@@ -19,13 +19,15 @@
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TestProcesses.h"
+#include "app/support/ViewerBoxScene.h"
 
 namespace {
 
 using namespace Orvanta;
 
 constexpr const char* sceneScreenVariable = "ORVANTA_SCENE_ON_SCREEN";
-// As the application sets it, before the suite's application object.
+// Views must work where contexts share objects too, which is the harder
+// case (each view's context is made as a share of Qt's global one).
 [[maybe_unused]] const bool sceneSharesContexts = [] {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   return true;
@@ -59,31 +61,6 @@ std::shared_ptr<SceneNode> addLight(Scene& scene, SceneLightType type, double in
   return node;
 }
 
-// The model viewer's example: a chamfered box in the neutral material, its
-// key and ambient lights, the orthographic camera at yaw 0.5, pitch 0.25.
-struct ViewerBox {
-  Scene scene;
-  std::shared_ptr<SceneMaterial> material = std::make_shared<SceneMaterial>();
-  std::shared_ptr<SceneNode> eye;
-
-  explicit ViewerBox(QSize pixels) {
-    material->diffuse = QColor::fromRgbF(0.78F, 0.78F, 0.78F);
-    material->specular = QColor::fromRgbF(0.18F, 0.18F, 0.18F);
-    material->doubleSided = true;
-    auto box = SceneShapes::box(1.5, 1.5, 1.5, 0.06);
-    box->setFirstMaterial(material);
-    scene.rootNode->addChild(SceneNode::make(box));
-    const double yaw = 0.5;
-    const double pitch = 0.25;
-    const QVector3D at(static_cast<float>(8 * std::cos(pitch) * std::sin(yaw)), static_cast<float>(8 * std::sin(pitch)),
-                       static_cast<float>(8 * std::cos(pitch) * std::cos(yaw)));
-    const double aspect = static_cast<double>(pixels.width()) / pixels.height();
-    eye = addCamera(scene, at, 2.1 / std::min(aspect, 1.0));
-    addLight(scene, SceneLightType::directional, 850, {-0.6F, -0.6F, 0});
-    addLight(scene, SceneLightType::ambient, 350);
-  }
-};
-
 // The second run's renderer; fails under CI where none can be made.
 std::unique_ptr<SceneOffscreenRenderer> offscreenOrSkip() {
   auto made = SceneOffscreenRenderer::make();
@@ -110,7 +87,7 @@ QColor pixelAt(const QImage& image, double x, double y) {
 TEST(SceneOnScreenChild, TheViewersBoxShadedAndAsLinesMatchTheirGoldens) {
   ORVANTA_SCENE_CHILD_ONLY();
   ORVANTA_SCENE_RENDERER(offscreen);
-  ViewerBox viewer(scenePicture);
+  OrvantaTest::ViewerBoxScene viewer(scenePicture);
   auto shaded = offscreen->render(viewer.scene, *viewer.eye, scenePicture);
   ASSERT_TRUE(shaded) << shaded.error().toStdString();
   EXPECT_TRUE(OrvantaTest::matchesGolden(*shaded, sceneGolden("lit-box.png")));
@@ -179,7 +156,7 @@ TEST(SceneOnScreenChild, ASeeThroughPlaneDrawsOverTheOpaqueOneBehindItWhateverTh
 
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
-  ViewerBox viewer(scenePicture);
+  OrvantaTest::ViewerBoxScene viewer(scenePicture);
   SceneView view;
   view.setWindowTitle("Orvanta scene test");
   view.setScene(std::shared_ptr<Scene>(&viewer.scene, [](Scene*) {}));
