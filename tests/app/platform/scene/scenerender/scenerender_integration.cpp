@@ -2,7 +2,8 @@
 // a second run of this executable goes on the two-screen dummy X server
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
-// blended pass over the opaque one, and a view that draws only when asked.
+// blended pass over the opaque one, fog, and a view that draws only when
+// asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -154,6 +155,30 @@ TEST(SceneOnScreenChild, ASeeThroughPlaneDrawsOverTheOpaqueOneBehindItWhateverTh
   EXPECT_EQ(centre.alpha(), 255);
 }
 
+TEST(SceneOnScreenChild, FogTurnsWhatLiesPastItsEndToItsColourAndLeavesWhatIsBeforeItsStart) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.fog.color = Qt::red;
+  scene.fog.startDistance = 10;
+  scene.fog.endDistance = 20;
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  for (const QVector3D at : {QVector3D(-1, 0, -5), QVector3D(1, 0, -50)}) {
+    auto plane = SceneShapes::plane(1.8, 1.8);
+    plane->setFirstMaterial(white);
+    auto node = SceneNode::make(plane);
+    node->position = at;
+    scene.rootNode->addChild(node);
+  }
+  auto eye = addCamera(scene, {0, 0, 0.001F}, 1);
+  eye->look({0, 0, -1});
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_EQ(pixelAt(*picture, 0.25, 0.5), QColor(Qt::white));
+  EXPECT_EQ(pixelAt(*picture, 0.75, 0.5), QColor(Qt::red));
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -227,7 +252,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
