@@ -2,8 +2,8 @@
 // a second run of this executable goes on the two-screen dummy X server
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
-// blended pass over the opaque one, fog, and a view that draws only when
-// asked.
+// blended pass over the opaque one, a spot light's cone and falloff, fog,
+// and a view that draws only when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -155,6 +155,34 @@ TEST(SceneOnScreenChild, ASeeThroughPlaneDrawsOverTheOpaqueOneBehindItWhateverTh
   EXPECT_EQ(centre.alpha(), 255);
 }
 
+TEST(SceneOnScreenChild, ASpotLightLightsInsideItsConeAndWithinItsAttenuation) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  auto floor = SceneNode::make(SceneShapes::plane(10, 10));
+  floor->setEulerAngles({static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  scene.rootNode->addChild(floor);
+  // Straight down from 4 above the floor: the outer cone's edge meets the
+  // floor about 2.5 from the centre.
+  auto beam = addLight(scene, SceneLightType::spot, 1000, {static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  beam->position = {0, 4, 0};
+  beam->light->spotInnerAngle = 35;
+  beam->light->spotOuterAngle = 65;
+  auto eye = addCamera(scene, {0, 10, 0.001F}, 5);
+  auto lit = offscreen->render(scene, *eye, {100, 100});
+  ASSERT_TRUE(lit) << lit.error().toStdString();
+  EXPECT_GT(pixelAt(*lit, 0.5, 0.5).red(), 240) << "under the light";
+  EXPECT_LT(pixelAt(*lit, 0.9, 0.5).red(), 5) << "outside the cone";
+  EXPECT_EQ(pixelAt(*lit, 0.9, 0.5).alpha(), 255);
+
+  // Fading out before it reaches the floor.
+  beam->light->attenuationStartDistance = 1;
+  beam->light->attenuationEndDistance = 3;
+  auto faded = offscreen->render(scene, *eye, {100, 100});
+  ASSERT_TRUE(faded) << faded.error().toStdString();
+  EXPECT_LT(pixelAt(*faded, 0.5, 0.5).red(), 5);
+}
+
 TEST(SceneOnScreenChild, FogTurnsWhatLiesPastItsEndToItsColourAndLeavesWhatIsBeforeItsStart) {
   ORVANTA_SCENE_CHILD_ONLY();
   ORVANTA_SCENE_RENDERER(offscreen);
@@ -252,7 +280,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
