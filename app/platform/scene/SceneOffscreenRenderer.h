@@ -1,0 +1,52 @@
+#pragma once
+// The scene renderer drawing into a multisampled framebuffer of its own
+// OpenGL 3.3 core context on an offscreen surface, read back as a QImage
+// (premultiplied ARGB). Made and used on the GUI thread; the platform must
+// offer OpenGL (the xcb platform does, the offscreen one does not).
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+#include "app/platform/scene/Scene.h"
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+
+namespace Orvanta {
+
+class SceneRenderer;
+
+class SceneOffscreenRenderer {
+ public:
+  // Fails with the reason where no 3.3 core context can be made.
+  static std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> make(int samples = 2);
+  SceneOffscreenRenderer(const SceneOffscreenRenderer&) = delete;
+  SceneOffscreenRenderer& operator=(const SceneOffscreenRenderer&) = delete;
+  ~SceneOffscreenRenderer();
+
+  // Draws one frame of `size` pixels and waits for the GPU to finish it.
+  std::expected<void, QString> draw(const Scene& scene, const SceneNode& pointOfView, QSize size);
+  // The last frame drawn; null before the first.
+  QImage image();
+  std::expected<QImage, QString> render(const Scene& scene, const SceneNode& pointOfView, QSize size);
+
+  // The driver's own name for itself (GL_RENDERER).
+  QString rendererName() const { return rendererName_; }
+
+ private:
+  SceneOffscreenRenderer();
+  bool makeCurrent();
+
+  std::unique_ptr<QOffscreenSurface> surface_;
+  std::unique_ptr<QOpenGLContext> context_;
+  std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  int samples_ = 2;
+  QString rendererName_;
+};
+
+}  // namespace Orvanta

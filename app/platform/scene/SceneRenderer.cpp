@@ -1,0 +1,472 @@
+#include "app/platform/scene/SceneRenderer.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVersionFunctionsFactory>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <vector>
+
+#include "app/platform/scene/SceneDrawList.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int maximumSceneLights = 8;
+
+const char* const sceneVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModelView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vViewPosition;
+out vec3 vNormal;
+out vec2 vTexCoord;
+out vec4 vColor;
+void main() {
+  vec4 p = uModelView * vec4(aPosition, 1.0);
+  vViewPosition = p.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vTexCoord = aTexCoord;
+  vColor = aColor;
+  gl_Position = uProjection * p;
+}
+)";
+
+const char* const sceneFragmentShader = R"(#version 330 core
+in vec3 vViewPosition;
+in vec3 vNormal;
+in vec2 vTexCoord;
+in vec4 vColor;
+out vec4 fragColor;
+uniform bool uLit;
+uniform vec4 uDiffuse;
+uniform bool uHasTexture;
+uniform sampler2D uTexture;
+uniform vec3 uSpecular;
+uniform float uShininess;
+uniform vec3 uEmission;
+uniform vec3 uMultiply;
+uniform float uOpacity;
+uniform vec3 uAmbient;
+uniform int uLightCount;
+uniform int uLightSpot[8];
+uniform vec3 uLightRadiance[8];
+uniform vec3 uLightDirection[8];
+uniform vec3 uLightPosition[8];
+uniform vec2 uSpotCosines[8];
+uniform vec3 uAttenuation[8];
+uniform bool uFog;
+uniform vec3 uFogColor;
+uniform vec3 uFogRange;
+uniform bool uFogFades;
+void main() {
+  vec4 base = uDiffuse * vColor;
+  if (uHasTexture) base *= texture(uTexture, vTexCoord);
+  vec3 color = base.rgb;
+  if (uLit) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 toEye = normalize(-vViewPosition);
+    vec3 diffuse = uAmbient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 l = -uLightDirection[i];
+      float strength = 1.0;
+      if (uLightSpot[i] == 1) {
+        vec3 toLight = uLightPosition[i] - vViewPosition;
+        float distance = length(toLight);
+        l = toLight / max(distance, 1e-6);
+        float c = dot(-l, uLightDirection[i]);
+        float inner = uSpotCosines[i].x;
+        float outer = uSpotCosines[i].y;
+        strength = inner > outer ? clamp((c - outer) / (inner - outer), 0.0, 1.0) : (c >= outer ? 1.0 : 0.0);
+        if (uAttenuation[i].y > uAttenuation[i].x) {
+          float t = clamp((uAttenuation[i].y - distance) / (uAttenuation[i].y - uAttenuation[i].x), 0.0, 1.0);
+          strength *= pow(t, uAttenuation[i].z);
+        }
+      }
+      float facing = max(dot(n, l), 0.0);
+      diffuse += uLightRadiance[i] * facing * strength;
+      if (facing > 0.0) {
+        vec3 h = normalize(l + toEye);
+        specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+      }
+    }
+    color = base.rgb * diffuse + uSpecular * specular;
+  }
+  color = (color + uEmission) * uMultiply;
+  if (uFog) {
+    float t = clamp((length(vViewPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    float f = pow(t, uFogRange.z);
+    color = uFogFades ? color * (1.0 - f) : mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, base.a * uOpacity);
+}
+)";
+
+QVector3D sceneRGB(const QColor& color) {
+  return {static_cast<float>(color.redF()), static_cast<float>(color.greenF()), static_cast<float>(color.blueF())};
+}
+
+// Interleaved: position 3, normal 3, texture coordinates 2, colour 4.
+constexpr int sceneVertexFloats = 12;
+
+struct UploadedElement {
+  GLuint buffer = 0;
+  GLenum indexType = GL_UNSIGNED_SHORT;
+  GLsizei count = 0;
+  GLenum mode = GL_TRIANGLES;
+};
+
+struct UploadedGeometry {
+  std::weak_ptr<SceneGeometry> source;
+  GLuint vertexArray = 0;
+  GLuint vertexBuffer = 0;
+  std::vector<UploadedElement> elements;
+  bool usedThisFrame = false;
+};
+
+struct UploadedImage {
+  GLuint texture = 0;
+  bool repeats = false;
+  bool usedThisFrame = false;
+};
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+  QOpenGLFunctions_3_3_Core* gl = nullptr;
+  std::unique_ptr<QOpenGLShaderProgram> program;
+  std::unordered_map<const SceneGeometry*, UploadedGeometry> geometries;
+  std::unordered_map<qint64, UploadedImage> images;
+  std::size_t drawCount = 0;
+
+  struct Locations {
+    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, specular, shininess, emission,
+        multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
+        attenuation, fog, fogColor, fogRange, fogFades;
+  } at{};
+
+  void freeGeometry(UploadedGeometry& uploaded) {
+    for (const auto& element : uploaded.elements) gl->glDeleteBuffers(1, &element.buffer);
+    gl->glDeleteBuffers(1, &uploaded.vertexBuffer);
+    gl->glDeleteVertexArrays(1, &uploaded.vertexArray);
+  }
+
+  UploadedGeometry& upload(const std::shared_ptr<SceneGeometry>& geometry) {
+    auto found = geometries.find(geometry.get());
+    // An address can come back for a new geometry once the old one is gone.
+    if (found != geometries.end() && found->second.source.lock() == geometry) {
+      found->second.usedThisFrame = true;
+      return found->second;
+    }
+    if (found != geometries.end()) {
+      freeGeometry(found->second);
+      geometries.erase(found);
+    }
+    UploadedGeometry uploaded;
+    uploaded.source = geometry;
+    uploaded.usedThisFrame = true;
+    const SceneGeometry& g = *geometry;
+    std::vector<float> vertices(g.positions.size() * sceneVertexFloats);
+    for (std::size_t i = 0; i < g.positions.size(); ++i) {
+      float* v = &vertices[i * sceneVertexFloats];
+      const QVector3D n = i < g.normals.size() ? g.normals[i] : QVector3D(0, 0, 1);
+      const QVector2D t = i < g.textureCoordinates.size() ? g.textureCoordinates[i] : QVector2D();
+      const QVector4D c = i < g.colors.size() ? g.colors[i] : QVector4D(1, 1, 1, 1);
+      const std::array<float, sceneVertexFloats> values = {g.positions[i].x(), g.positions[i].y(), g.positions[i].z(),
+                                                           n.x(), n.y(), n.z(), t.x(), t.y(), c.x(), c.y(), c.z(),
+                                                           c.w()};
+      std::copy(values.begin(), values.end(), v);
+    }
+    gl->glGenVertexArrays(1, &uploaded.vertexArray);
+    gl->glBindVertexArray(uploaded.vertexArray);
+    gl->glGenBuffers(1, &uploaded.vertexBuffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, uploaded.vertexBuffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                     GL_STATIC_DRAW);
+    constexpr GLsizei stride = sceneVertexFloats * sizeof(float);
+    const std::array<std::pair<GLint, int>, 4> attributes = {{{3, 0}, {3, 3}, {2, 6}, {4, 8}}};
+    for (GLuint a = 0; a < attributes.size(); ++a) {
+      gl->glEnableVertexAttribArray(a);
+      gl->glVertexAttribPointer(a, attributes[a].first, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attributes[a].second *
+                                                                                          sizeof(float))));
+    }
+    gl->glBindVertexArray(0);
+    for (const SceneGeometryElement& element : g.elements) {
+      UploadedElement drawn;
+      drawn.mode = element.primitiveType == ScenePrimitiveType::lines ? GL_LINES : GL_TRIANGLES;
+      drawn.count = static_cast<GLsizei>(element.indexCount());
+      drawn.indexType = element.bytesPerIndex() == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+      gl->glGenBuffers(1, &drawn.buffer);
+      gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, drawn.buffer);
+      std::visit(
+          [&](const auto& indices) {
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(indices.size() * sizeof(indices.front())), indices.data(),
+                             GL_STATIC_DRAW);
+          },
+          element.indices);
+      uploaded.elements.push_back(drawn);
+    }
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return geometries.emplace(geometry.get(), std::move(uploaded)).first->second;
+  }
+
+  GLuint texture(const QImage& image, bool repeats) {
+    auto& uploaded = images[image.cacheKey()];
+    uploaded.usedThisFrame = true;
+    if (uploaded.texture == 0) {
+      // Row 0 of the image at texture coordinate 0: v grows downward.
+      const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+      gl->glGenTextures(1, &uploaded.texture);
+      gl->glBindTexture(GL_TEXTURE_2D, uploaded.texture);
+      gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       rgba.constBits());
+      gl->glGenerateMipmap(GL_TEXTURE_2D);
+      gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      uploaded.repeats = !repeats;
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, uploaded.texture);
+    if (uploaded.repeats != repeats) {
+      gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeats ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+      uploaded.repeats = repeats;
+    }
+    return uploaded.texture;
+  }
+
+  void dropUnused() {
+    for (auto it = geometries.begin(); it != geometries.end();) {
+      if (!it->second.usedThisFrame && it->second.source.expired()) {
+        freeGeometry(it->second);
+        it = geometries.erase(it);
+      } else {
+        it->second.usedThisFrame = false;
+        ++it;
+      }
+    }
+    for (auto it = images.begin(); it != images.end();) {
+      if (!it->second.usedThisFrame) {
+        gl->glDeleteTextures(1, &it->second.texture);
+        it = images.erase(it);
+      } else {
+        it->second.usedThisFrame = false;
+        ++it;
+      }
+    }
+  }
+
+  void setBlending(const SceneDrawItem& item) {
+    const SceneBlendMode mode = item.material->blendMode;
+    if (!item.blended || mode == SceneBlendMode::replace) {
+      gl->glDisable(GL_BLEND);
+      return;
+    }
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(mode == SceneBlendMode::subtract ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
+    switch (mode) {
+      case SceneBlendMode::add:
+      case SceneBlendMode::subtract:
+        // Light is added; what shows through keeps its coverage.
+        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+      case SceneBlendMode::multiply:
+        gl->glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        break;
+      case SceneBlendMode::screen:
+        gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ZERO, GL_ONE);
+        break;
+      default:
+        // The framebuffer holds premultiplied colour: over a clear
+        // background the result is what compositing expects.
+        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    }
+  }
+
+  void setLights(const SceneDrawList& list) {
+    const int count = std::min<int>(static_cast<int>(list.lights.size()), maximumSceneLights);
+    std::array<GLint, maximumSceneLights> spot{};
+    std::array<QVector3D, maximumSceneLights> radiance{}, direction{}, position{}, attenuation{};
+    std::array<QVector2D, maximumSceneLights> cosines{};
+    for (int i = 0; i < count; ++i) {
+      const SceneDrawLight& light = list.lights[static_cast<std::size_t>(i)];
+      spot[i] = light.type == SceneLightType::spot ? 1 : 0;
+      radiance[i] = light.radiance;
+      direction[i] = list.view.mapVector(light.direction).normalized();
+      position[i] = list.view.map(light.position);
+      const auto halfCosine = [](double degrees) {
+        return static_cast<float>(std::cos(degrees * std::numbers::pi / 360.0));
+      };
+      cosines[i] = {halfCosine(light.light->spotInnerAngle), halfCosine(light.light->spotOuterAngle)};
+      attenuation[i] = {static_cast<float>(light.light->attenuationStartDistance),
+                        static_cast<float>(light.light->attenuationEndDistance),
+                        static_cast<float>(light.light->attenuationFalloffExponent)};
+    }
+    program->setUniformValue(at.ambient, list.ambient);
+    program->setUniformValue(at.lightCount, count);
+    gl->glUniform1iv(at.lightSpot, maximumSceneLights, spot.data());
+    program->setUniformValueArray(at.lightRadiance, radiance.data(), maximumSceneLights);
+    program->setUniformValueArray(at.lightDirection, direction.data(), maximumSceneLights);
+    program->setUniformValueArray(at.lightPosition, position.data(), maximumSceneLights);
+    program->setUniformValueArray(at.spotCosines, cosines.data(), maximumSceneLights);
+    program->setUniformValueArray(at.attenuation, attenuation.data(), maximumSceneLights);
+  }
+
+  void draw(const SceneDrawItem& item, const SceneDrawList& list, const SceneFog& fog) {
+    const SceneMaterial& material = *item.material;
+    UploadedGeometry& uploaded = upload(item.geometry);
+    const UploadedElement& element = uploaded.elements[item.element];
+    const QMatrix4x4 modelView = list.view * item.world;
+    program->setUniformValue(at.modelView, modelView);
+    program->setUniformValue(at.normalMatrix, modelView.normalMatrix());
+    program->setUniformValue(at.lit, material.lightingModel == SceneLightingModel::blinn);
+    const QColor& d = material.diffuse;
+    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d), static_cast<float>(d.alphaF())));
+    const bool textured = !material.diffuseImage.isNull();
+    program->setUniformValue(at.hasTexture, textured);
+    if (textured) {
+      gl->glActiveTexture(GL_TEXTURE0);
+      texture(material.diffuseImage, material.repeatsDiffuseHorizontally);
+      program->setUniformValue(at.texture, 0);
+    }
+    program->setUniformValue(at.specular, sceneRGB(material.specular));
+    program->setUniformValue(at.shininess, static_cast<float>(std::max(material.shininess * 128.0, 1.0)));
+    program->setUniformValue(at.emission,
+                             sceneRGB(material.emission) * static_cast<float>(material.emissionIntensity));
+    program->setUniformValue(at.multiply, sceneRGB(material.multiply));
+    program->setUniformValue(at.opacity, static_cast<float>(item.opacity * material.transparency));
+    program->setUniformValue(at.fog, fog.isOn());
+    program->setUniformValue(at.fogFades, material.blendMode == SceneBlendMode::add ||
+                                              material.blendMode == SceneBlendMode::screen);
+
+    setBlending(item);
+    if (material.readsFromDepthBuffer) {
+      gl->glEnable(GL_DEPTH_TEST);
+    } else {
+      gl->glDisable(GL_DEPTH_TEST);
+    }
+    gl->glDepthMask(material.writesToDepthBuffer ? GL_TRUE : GL_FALSE);
+    // A mirroring transform turns the winding over.
+    gl->glFrontFace(item.world.determinant() < 0 ? GL_CW : GL_CCW);
+    if (material.doubleSided) {
+      gl->glDisable(GL_CULL_FACE);
+    } else {
+      gl->glEnable(GL_CULL_FACE);
+    }
+    gl->glPolygonMode(GL_FRONT_AND_BACK, material.fillMode == SceneFillMode::lines ? GL_LINE : GL_FILL);
+    gl->glBindVertexArray(uploaded.vertexArray);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, element.buffer);
+    gl->glDrawElements(element.mode, element.count, element.indexType, nullptr);
+    ++drawCount;
+  }
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::isInitialized() const { return impl_->program != nullptr; }
+
+std::expected<void, QString> SceneRenderer::initialize() {
+  if (isInitialized()) return {};
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (context == nullptr) return std::unexpected(QStringLiteral("no OpenGL context is current"));
+  const QSurfaceFormat format = context->format();
+  if (context->isOpenGLES() || format.version() < qMakePair(3, 3)) {
+    return std::unexpected(QStringLiteral("OpenGL 3.3 core is needed; the context has %1.%2")
+                               .arg(format.majorVersion())
+                               .arg(format.minorVersion()));
+  }
+  impl_->gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
+  if (impl_->gl == nullptr || !impl_->gl->initializeOpenGLFunctions()) {
+    return std::unexpected(QStringLiteral("the OpenGL 3.3 core functions are not available"));
+  }
+  auto program = std::make_unique<QOpenGLShaderProgram>();
+  if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, sceneVertexShader) ||
+      !program->addShaderFromSourceCode(QOpenGLShader::Fragment, sceneFragmentShader) || !program->link()) {
+    return std::unexpected(QStringLiteral("the scene shaders did not build: ") + program->log());
+  }
+  auto& at = impl_->at;
+  const auto location = [&](const char* name) { return program->uniformLocation(name); };
+  at = {location("uModelView"),     location("uProjection"),    location("uNormalMatrix"), location("uLit"),
+        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uSpecular"),
+        location("uShininess"),     location("uEmission"),      location("uMultiply"),     location("uOpacity"),
+        location("uAmbient"),       location("uLightCount"),    location("uLightSpot"),    location("uLightRadiance"),
+        location("uLightDirection"), location("uLightPosition"), location("uSpotCosines"),  location("uAttenuation"),
+        location("uFog"),           location("uFogColor"),      location("uFogRange"),     location("uFogFades")};
+  impl_->program = std::move(program);
+  return {};
+}
+
+void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSize pixels) {
+  auto& impl = *impl_;
+  if (!isInitialized() || pixels.isEmpty()) return;
+  auto* gl = impl.gl;
+  impl.drawCount = 0;
+  const double aspect = static_cast<double>(pixels.width()) / pixels.height();
+  const SceneDrawList list = makeSceneDrawList(scene, pointOfView, aspect);
+
+  gl->glViewport(0, 0, pixels.width(), pixels.height());
+  const QColor& background = scene.background;
+  // Premultiplied, as everything drawn over it.
+  const auto alpha = static_cast<float>(background.alphaF());
+  gl->glClearColor(static_cast<float>(background.redF()) * alpha, static_cast<float>(background.greenF()) * alpha,
+                   static_cast<float>(background.blueF()) * alpha, alpha);
+  gl->glDepthMask(GL_TRUE);
+  gl->glClearDepth(1.0);
+  gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl->glDepthFunc(GL_LEQUAL);
+  gl->glCullFace(GL_BACK);
+  gl->glEnable(GL_MULTISAMPLE);
+
+  impl.program->bind();
+  impl.program->setUniformValue(impl.at.projection, list.projection);
+  impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
+  impl.program->setUniformValue(impl.at.fogRange,
+                                QVector3D(static_cast<float>(scene.fog.startDistance),
+                                          static_cast<float>(scene.fog.endDistance),
+                                          static_cast<float>(scene.fog.densityExponent)));
+  impl.setLights(list);
+  for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
+
+  gl->glBindVertexArray(0);
+  gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  gl->glDisable(GL_BLEND);
+  gl->glDisable(GL_CULL_FACE);
+  gl->glDepthMask(GL_TRUE);
+  gl->glFrontFace(GL_CCW);
+  impl.program->release();
+  impl.dropUnused();
+}
+
+std::size_t SceneRenderer::lastDrawCount() const { return impl_->drawCount; }
+
+void SceneRenderer::releaseResources() {
+  auto& impl = *impl_;
+  if (impl.gl != nullptr) {
+    for (auto& [key, uploaded] : impl.geometries) impl.freeGeometry(uploaded);
+    for (auto& [key, uploaded] : impl.images) impl.gl->glDeleteTextures(1, &uploaded.texture);
+  }
+  impl.geometries.clear();
+  impl.images.clear();
+  impl.program.reset();
+  impl.gl = nullptr;
+}
+
+}  // namespace Orvanta

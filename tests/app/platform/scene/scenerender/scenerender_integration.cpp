@@ -1,0 +1,290 @@
+// The renderer on a real OpenGL driver. The offscreen platform has none, so
+// a second run of this executable goes on the two-screen dummy X server
+// (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
+// light turned down by a quarter turn lighting only what faces up, the
+// blended pass over the opaque one, a spot light's cone and falloff, fog,
+// and a view that draws only when asked.
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "TestPaths.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/platform/scene/SceneShapes.h"
+#include "app/platform/scene/SceneView.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/TestProcesses.h"
+#include "app/support/ViewerBoxScene.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr const char* sceneScreenVariable = "ORVANTA_SCENE_ON_SCREEN";
+// Views must work where contexts share objects too, which is the harder
+// case (each view's context is made as a share of Qt's global one).
+[[maybe_unused]] const bool sceneSharesContexts = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+const QSize scenePicture(320, 200);
+
+QString sceneGolden(const char* name) {
+  return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/platform/scene/scenerender/goldens/") + name;
+}
+
+std::shared_ptr<SceneNode> addCamera(Scene& scene, const QVector3D& at, double orthographicScale) {
+  auto eye = SceneNode::make();
+  eye->camera = std::make_shared<SceneCamera>();
+  eye->camera->usesOrthographicProjection = true;
+  eye->camera->orthographicScale = orthographicScale;
+  eye->camera->zNear = 0.01;
+  eye->camera->zFar = 100;
+  eye->position = at;
+  scene.rootNode->addChild(eye);
+  eye->look({0, 0, 0});
+  return eye;
+}
+
+std::shared_ptr<SceneNode> addLight(Scene& scene, SceneLightType type, double intensity, const QVector3D& euler = {}) {
+  auto node = SceneNode::make();
+  node->light = std::make_shared<SceneLight>();
+  node->light->type = type;
+  node->light->intensity = intensity;
+  node->setEulerAngles(euler);
+  scene.rootNode->addChild(node);
+  return node;
+}
+
+// The second run's renderer; fails under CI where none can be made.
+std::unique_ptr<SceneOffscreenRenderer> offscreenOrSkip() {
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) ADD_FAILURE() << made.error().toStdString();
+    return nullptr;
+  }
+  std::printf("RENDERER %s\n", qPrintable((*made)->rendererName()));
+  return std::move(*made);
+}
+
+#define ORVANTA_SCENE_CHILD_ONLY()                                                                   \
+  if (qEnvironmentVariableIsEmpty(sceneScreenVariable)) GTEST_SKIP() << "started by SceneOnDummyScreens"
+
+#define ORVANTA_SCENE_RENDERER(name)                                    \
+  auto name = offscreenOrSkip();                                        \
+  if (HasFailure()) return;                                             \
+  if (!name) GTEST_SKIP() << "no OpenGL 3.3 core context on this display"
+
+QColor pixelAt(const QImage& image, double x, double y) {
+  return image.pixelColor(static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
+}
+
+TEST(SceneOnScreenChild, TheViewersBoxShadedAndAsLinesMatchTheirGoldens) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  OrvantaTest::ViewerBoxScene viewer(scenePicture);
+  auto shaded = offscreen->render(viewer.scene, *viewer.eye, scenePicture);
+  ASSERT_TRUE(shaded) << shaded.error().toStdString();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(*shaded, sceneGolden("lit-box.png")));
+  // Whatever the golden: the box is opaque at the centre, the corners clear.
+  EXPECT_EQ(pixelAt(*shaded, 0.5, 0.5).alpha(), 255);
+  EXPECT_EQ(pixelAt(*shaded, 0.02, 0.02).alpha(), 0);
+
+  viewer.material->fillMode = SceneFillMode::lines;
+  auto lines = offscreen->render(viewer.scene, *viewer.eye, scenePicture);
+  ASSERT_TRUE(lines) << lines.error().toStdString();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(*lines, sceneGolden("box-lines.png")));
+  // Lines cover a fraction of what the faces did.
+  const auto covered = [](const QImage& image) {
+    long count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_LT(covered(*lines) * 2, covered(*shaded));
+}
+
+TEST(SceneOnScreenChild, ALightTurnedByMinusAQuarterTurnAboutXLightsWhatFacesUp) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  auto box = SceneShapes::box(2, 2, 2);
+  scene.rootNode->addChild(SceneNode::make(box));
+  // From the front and above: the top face in the upper part of the picture.
+  auto eye = addCamera(scene, {0, 6, 8}, 2.5);
+  addLight(scene, SceneLightType::directional, 1000, {static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  auto picture = offscreen->render(scene, *eye, {200, 200});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  const QColor top = pixelAt(*picture, 0.5, 0.3);
+  const QColor front = pixelAt(*picture, 0.5, 0.7);
+  EXPECT_GT(top.red(), 240) << "the top faces the light";
+  EXPECT_LT(front.red(), 10) << "the front is parallel to it";
+  EXPECT_EQ(front.alpha(), 255);
+}
+
+TEST(SceneOnScreenChild, ASeeThroughPlaneDrawsOverTheOpaqueOneBehindItWhateverTheTreeOrder) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  const auto flat = [&](Qt::GlobalColor color, float z, double opacity) {
+    auto material = std::make_shared<SceneMaterial>();
+    material->lightingModel = SceneLightingModel::constant;
+    material->diffuse = color;
+    auto plane = SceneShapes::plane(3, 3);
+    plane->setFirstMaterial(material);
+    auto node = SceneNode::make(plane);
+    node->position = {0, 0, z};
+    node->opacity = opacity;
+    scene.rootNode->addChild(node);
+  };
+  flat(Qt::blue, 1, 0.5);
+  flat(Qt::red, 0, 1.0);
+  auto eye = addCamera(scene, {0, 0, 5}, 1);
+  auto picture = offscreen->render(scene, *eye, {64, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  const QColor centre = pixelAt(*picture, 0.5, 0.5);
+  EXPECT_NEAR(centre.red(), 128, 3) << "the red plane shows through";
+  EXPECT_NEAR(centre.blue(), 128, 3);
+  EXPECT_EQ(centre.alpha(), 255);
+}
+
+TEST(SceneOnScreenChild, ASpotLightLightsInsideItsConeAndWithinItsAttenuation) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  auto floor = SceneNode::make(SceneShapes::plane(10, 10));
+  floor->setEulerAngles({static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  scene.rootNode->addChild(floor);
+  // Straight down from 4 above the floor: the outer cone's edge meets the
+  // floor about 2.5 from the centre.
+  auto beam = addLight(scene, SceneLightType::spot, 1000, {static_cast<float>(-std::numbers::pi / 2), 0, 0});
+  beam->position = {0, 4, 0};
+  beam->light->spotInnerAngle = 35;
+  beam->light->spotOuterAngle = 65;
+  auto eye = addCamera(scene, {0, 10, 0.001F}, 5);
+  auto lit = offscreen->render(scene, *eye, {100, 100});
+  ASSERT_TRUE(lit) << lit.error().toStdString();
+  EXPECT_GT(pixelAt(*lit, 0.5, 0.5).red(), 240) << "under the light";
+  EXPECT_LT(pixelAt(*lit, 0.9, 0.5).red(), 5) << "outside the cone";
+  EXPECT_EQ(pixelAt(*lit, 0.9, 0.5).alpha(), 255);
+
+  // Fading out before it reaches the floor.
+  beam->light->attenuationStartDistance = 1;
+  beam->light->attenuationEndDistance = 3;
+  auto faded = offscreen->render(scene, *eye, {100, 100});
+  ASSERT_TRUE(faded) << faded.error().toStdString();
+  EXPECT_LT(pixelAt(*faded, 0.5, 0.5).red(), 5);
+}
+
+TEST(SceneOnScreenChild, FogTurnsWhatLiesPastItsEndToItsColourAndLeavesWhatIsBeforeItsStart) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.fog.color = Qt::red;
+  scene.fog.startDistance = 10;
+  scene.fog.endDistance = 20;
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  for (const QVector3D at : {QVector3D(-1, 0, -5), QVector3D(1, 0, -50)}) {
+    auto plane = SceneShapes::plane(1.8, 1.8);
+    plane->setFirstMaterial(white);
+    auto node = SceneNode::make(plane);
+    node->position = at;
+    scene.rootNode->addChild(node);
+  }
+  auto eye = addCamera(scene, {0, 0, 0.001F}, 1);
+  eye->look({0, 0, -1});
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_EQ(pixelAt(*picture, 0.25, 0.5), QColor(Qt::white));
+  EXPECT_EQ(pixelAt(*picture, 0.75, 0.5), QColor(Qt::red));
+}
+
+TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  OrvantaTest::ViewerBoxScene viewer(scenePicture);
+  SceneView view;
+  view.setWindowTitle("Orvanta scene test");
+  view.setScene(std::shared_ptr<Scene>(&viewer.scene, [](Scene*) {}));
+  view.setPointOfView(viewer.eye);
+  view.resize(scenePicture);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.frameCount() >= 1 || !view.renderError().isEmpty(); }, 10000));
+  if (!view.renderError().isEmpty()) {
+    if (OrvantaTest::runsInCI()) FAIL() << view.renderError().toStdString();
+    GTEST_SKIP() << view.renderError().toStdString();
+  }
+  const QImage shown = view.grabFramebuffer();
+  EXPECT_EQ(pixelAt(shown, 0.5, 0.5).alpha(), 255) << "the box is on the view";
+
+  // Settled after showing (an expose may add a frame), then idle.
+  QTest::qWait(300);
+  const auto settled = view.frameCount();
+  QTest::qWait(500);
+  EXPECT_EQ(view.frameCount(), settled) << "an idle view drew";
+
+  // Requests before the next frame make one frame.
+  viewer.material->fillMode = SceneFillMode::lines;
+  view.requestFrame();
+  view.requestFrame();
+  view.requestFrame();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.frameCount() > settled; }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(view.frameCount(), settled + 1);
+}
+
+class SceneOnDummyScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsEmpty(sceneScreenVariable)) GTEST_SKIP() << "the second run";
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(181));
+  }
+
+  OrvantaTest::DummyTwoScreenServer server_;
+};
+
+TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
+  auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  environment->insert(sceneScreenVariable, "1");
+  // Mesa's software driver is unloaded at exit with allocations of its own
+  // that no frame can be named for; the unit suite checks the layer's leaks.
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(*environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SceneOnScreenChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool finished = child.waitForFinished(90000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests")) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  const auto renderer = output.indexOf("RENDERER ");
+  if (renderer >= 0) RecordProperty("renderer", output.mid(renderer + 9, output.indexOf('\n', renderer) - renderer - 9).toStdString());
+}
+
+}  // namespace
