@@ -1,5 +1,6 @@
 #include "app/support/DummyTwoScreenServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -163,6 +164,37 @@ std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment(
   environment.insert("XDG_DATA_HOME", data);
   environment.insert("XDG_RUNTIME_DIR", runtime);
   return environment;
+}
+
+std::optional<QString> DummyTwoScreenServer::runChildTests(const QString& childVariable, const QString& filter,
+                                                           const QProcessEnvironment& extra) const {
+  auto environment = applicationEnvironment();
+  if (!environment) return std::nullopt;
+  environment->insert(childVariable, "1");
+  for (const auto& key : extra.keys()) environment->insert(key, extra.value(key));
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(*environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+  if (!child.waitForStarted(10000)) {
+    ADD_FAILURE() << "the child run did not start";
+    return std::nullopt;
+  }
+  const bool finished = child.waitForFinished(90000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5000);
+    ADD_FAILURE() << "the child run did not finish:\n" << output.toStdString();
+    return std::nullopt;
+  }
+  if (child.exitCode() != 0) {
+    ADD_FAILURE() << "the child run failed:\n" << output.toStdString();
+    return std::nullopt;
+  }
+  return output;
 }
 
 }  // namespace OrvantaTest

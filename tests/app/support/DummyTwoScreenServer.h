@@ -61,6 +61,14 @@ class DummyTwoScreenServer {
   // An environment for the application on this display, with config, data
   // and runtime folders of its own that live as long as the server.
   std::optional<QProcessEnvironment> applicationEnvironment() const;
+  // Runs this test executable again on this display with `filter`, with
+  // `childVariable` set so that the on-screen half runs there, plus `extra`.
+  // The child runs without leak checks: Mesa's software driver is unloaded
+  // at exit with allocations no frame can be named for. Its merged output
+  // once it exited 0; nothing (after a reported failure) otherwise.
+  std::optional<QString> runChildTests(const QString& childVariable, const QString& filter,
+                                       const QProcessEnvironment& extra = {}) const;
+
   // The application's XDG_CONFIG_HOME in that environment.
   QString configHome() const { return folder_.filePath("config"); }
 

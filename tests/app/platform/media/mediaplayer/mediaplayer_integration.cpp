@@ -264,28 +264,11 @@ class PlayerOnDummyScreens : public OrvantaTest::PrivateSoundServerTest {
 };
 
 TEST_F(PlayerOnDummyScreens, AWindowShowsTheFramesAPlayerPresents) {
-  auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
-  environment->insert(playerScreenVariable, "1");
-  environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-  // Mesa's software driver is unloaded at exit with allocations of its own
-  // that no frame can be named for; the unit suite checks the player's and
-  // the surface's leaks.
-  const QString asan = environment->value("ASAN_OPTIONS");
-  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(*environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlayerOnScreenChild.*"});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  const bool finished = child.waitForFinished(90000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5000);
-  }
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  QProcessEnvironment sound;
+  sound.insert("PULSE_SERVER", "unix:" + socketPath_);
+  const auto run = server_.runChildTests(playerScreenVariable, "PlayerOnScreenChild.*", sound);
+  ASSERT_TRUE(run);
+  const QString& output = *run;
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();

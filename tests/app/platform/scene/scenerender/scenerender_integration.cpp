@@ -257,26 +257,9 @@ class SceneOnDummyScreens : public ::testing::Test {
 };
 
 TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
-  auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
-  environment->insert(sceneScreenVariable, "1");
-  // Mesa's software driver is unloaded at exit with allocations of its own
-  // that no frame can be named for; the unit suite checks the layer's leaks.
-  const QString asan = environment->value("ASAN_OPTIONS");
-  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(*environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SceneOnScreenChild.*"});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  const bool finished = child.waitForFinished(90000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5000);
-  }
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  const auto run = server_.runChildTests(sceneScreenVariable, "SceneOnScreenChild.*");
+  ASSERT_TRUE(run);
+  const QString& output = *run;
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
