@@ -89,5 +89,5 @@ TEST(FractalTerrainHeightMap, OnlyMarsGetsAValleyThatNeverDropsBelowMinusOne) {
   }
   EXPECT_GT(farPoints, 0);
   // The trench itself: its deepest point lies below three quarters of the old ground.
-  EXPECT_LT(mars.at(0, 18), map.at(0, 18) * 0.75 - 0.3);
+  EXPECT_LT(mars.at(16, 16), map.at(16, 16) * 0.75 - 0.3);
 }
