@@ -18,6 +18,7 @@ std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus st
     case AIAppDataStatus::starMap: return starMapStatusText(*model_);
     case AIAppDataStatus::documents: return documentsStatusText(*model_);
     case AIAppDataStatus::modelViewer: return modelViewerStatusText(*model_);
+    case AIAppDataStatus::generatedWallpaper: return animatedWallpaperStatusText(*model_);
     default: return std::nullopt;
   }
 }

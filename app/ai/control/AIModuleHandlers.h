@@ -15,6 +15,7 @@
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleControl.h"
 #include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/common/DesktopModule.h"
 #include "app/info/AstronomyRestartState.h"
 #include "app/info/PodcastCatcher.h"
@@ -127,6 +128,19 @@ AIAppControlResult<QString> controlModelViewer(AppModel& model, const QString& c
                                                const AIControlArguments& arguments);
 // Also the model_viewer scope; none without the viewer.
 std::optional<QString> modelViewerStatusText(AppModel& model);
+
+// The animated wallpaper's generate, configure, show and hide (compared
+// exactly) over a copy of `configuration`; every check runs before the copy
+// is given back, so a failure leaves nothing half-applied.
+AIAppControlResult<DesktopAnimatedWallpaperConfiguration> applyWallpaperCommand(
+    const QString& command, const AIControlArguments& arguments,
+    const DesktopAnimatedWallpaperConfiguration& configuration);
+// Applies the command to the model's setting and stores the result only when
+// it passed: "Wallpaper saved locally. " and the status text.
+AIAppControlResult<QString> performWallpaperCommand(AppModel& model, const QString& command,
+                                                    const AIControlArguments& arguments);
+// Also the text of the wallpaper scope.
+QString animatedWallpaperStatusText(const AppModel& model);
 // The catcher's commands; play_requested reports its steps to `progress`.
 QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QString command,
                                                          AIControlArguments arguments, AIControlProgress progress);

@@ -1,5 +1,8 @@
 #include "app/shell/desktop/X11Atoms.h"
 
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,19 @@ xcb_atom_t internX11Atom(xcb_connection_t* connection, const char* name) {
   const xcb_atom_t atom = reply->atom;
   std::free(reply);
   return atom;
+}
+
+bool desktopIsComposited() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return true;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t manager = internX11Atom(connection, "_NET_WM_CM_S0");
+  if (manager == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, manager), nullptr);
+  const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return composited;
 }
 
 }  // namespace Orvanta

@@ -1,10 +1,16 @@
 #pragma once
 // The X11 atom of a name, asked of the server (and created there when it
 // has none yet). XCB_ATOM_NONE when the server did not answer. Main thread.
+// Also the question the desktop's see-through windows ask of the server.
 #include <xcb/xcb.h>
 
 namespace Orvanta {
 
 xcb_atom_t internX11Atom(xcb_connection_t* connection, const char* name);
+
+// Whether a compositing manager owns the screen's _NET_WM_CM selection, so
+// that a transparent window shows what lies behind it. Platforms other than
+// X11 (offscreen) count as composited.
+bool desktopIsComposited();
 
 }  // namespace Orvanta

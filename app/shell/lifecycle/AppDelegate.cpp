@@ -5,6 +5,7 @@
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
+#include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
@@ -33,7 +34,16 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
-      firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()) {
+      firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
+      desktopBackdrop_(std::make_unique<DesktopBackdrop>(nullptr,
+                                                         [this] {
+                                                           const bool dark = !connectedModel_ ||
+                                                                             connectedModel_->usesDarkDesktopAppearance();
+                                                           return DesktopWallpaperService::builtInGray(
+                                                               dark ? DesktopWallpaperAppearance::dark
+                                                                    : DesktopWallpaperAppearance::light);
+                                                         })),
+      wallpaperTint_(std::make_unique<DesktopWallpaperTintController>(*desktopBackdrop_)) {
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
   QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
                    [this] {
@@ -160,6 +170,13 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopMonitorVisibilityHandler = [delegate, weakModel](bool visible) {
     if (delegate && weakModel) delegate->applyDashboardVisibility(visible);
   };
+  model.desktopWallpaperTintHandler = [delegate](DesktopWallpaperTintStyle style, double opacity,
+                                                 DesktopWallpaperTintScope scope) {
+    if (delegate) delegate->wallpaperTint_->update(style, scope, opacity);
+  };
+  // The stored tint, before the dashboard shows it.
+  wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),
+                         model.desktopWallpaperTintOpacity());
   model.automaticWallpaperAppearanceHandler = [delegate, weakModel](bool enabled) {
     if (delegate && weakModel) delegate->automaticWallpaper_->automaticMatchingDidChange(*weakModel, enabled);
   };
@@ -206,6 +223,12 @@ void AppDelegate::applyDashboardVisibility(bool visible) {
   const bool stacksVisible = visible && connectedModel_ && !connectedModel_->fullDesktopModule();
   desktopTemperaturePanel_->setVisible(stacksVisible);
   updateModulePanels(visible);
+  if (wallpaperTint_->isDashboardVisible != visible) {
+    wallpaperTint_->isDashboardVisible = visible;
+    wallpaperTint_->refresh();
+  }
+  // Columns that were just shown sit above the backdrop again.
+  desktopBackdrop_->restack();
 }
 
 void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
@@ -223,6 +246,7 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
 
 void AppDelegate::applicationDidChangeScreenParameters() {
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
+  wallpaperTint_->refresh();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
 }
@@ -232,6 +256,7 @@ void AppDelegate::applicationWillTerminate() {
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();
   desktopTemperaturePanel_->stop();
+  wallpaperTint_->removePanels();
   desktopFullDesktopPanel_->releaseKeyboardNotes();
   desktopFullDesktopPanel_->restoreMenu();
   desktopFullDesktopPanel_->orderOut();

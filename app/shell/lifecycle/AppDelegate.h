@@ -22,6 +22,7 @@
 #include "app/shell/panels/DetachedChatPanelController.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "core/PowerController.h"
 
 namespace Orvanta {
@@ -83,6 +84,12 @@ class AppDelegate : public QObject {
   // The automatic style for the system's current appearance.
   void applyAutomaticWallpaperStyle(AppModel& model) { automaticWallpaper_->applyAutomaticWallpaperStyle(model); }
   AutomaticWallpaperAppearance& automaticWallpaper() { return *automaticWallpaper_; }
+  // The desktop's picture the backdrop paints where no compositor shows it.
+  void installDesktopPictures(std::shared_ptr<DesktopPictureSettings> pictures) {
+    desktopBackdrop_->setPictures(std::move(pictures));
+  }
+  DesktopBackdrop& desktopBackdrop() { return *desktopBackdrop_; }
+  DesktopWallpaperTintController& wallpaperTint() { return *wallpaperTint_; }
 
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
@@ -111,6 +118,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
+  std::unique_ptr<DesktopBackdrop> desktopBackdrop_;
+  std::unique_ptr<DesktopWallpaperTintController> wallpaperTint_;
   // What the Rado Redozuz panel was last updated for: it follows only a
   // change of the columns' visibility or of the full-desktop module.
   std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;

@@ -23,12 +23,12 @@ DesktopWallpaperError failure(QString message) {
   return {DesktopWallpaperError::Kind::failed, std::move(message)};
 }
 
-QColor grayOf(DesktopWallpaperAppearance appearance) {
+}  // namespace
+
+QColor DesktopWallpaperService::builtInGray(DesktopWallpaperAppearance appearance) {
   return appearance == DesktopWallpaperAppearance::dark ? QColor::fromRgbF(0.15f, 0.16f, 0.18f)
                                                         : QColor::fromRgbF(0.92f, 0.92f, 0.91f);
 }
-
-}  // namespace
 
 DesktopWallpaperService::DesktopWallpaperService(std::shared_ptr<DesktopPictureSettings> desktop,
                                                  std::function<int()> screenCount, std::filesystem::path folder)
@@ -45,7 +45,7 @@ std::expected<QByteArray, DesktopWallpaperError> DesktopWallpaperService::pngDat
     DesktopWallpaperAppearance appearance) {
   QImage image(pictureSize, pictureSize, QImage::Format_ARGB32);
   if (image.isNull()) return std::unexpected(failure(imageCreationFailedMessage()));
-  image.fill(grayOf(appearance));
+  image.fill(builtInGray(appearance));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {

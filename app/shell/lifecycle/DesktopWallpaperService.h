@@ -8,6 +8,7 @@
 // Thread: main thread only. Failures come back as DesktopWallpaperError
 // with the reason for the user; nothing throws.
 #include <QByteArray>
+#include <QColor>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ class DesktopWallpaperService final : public DesktopWallpaperServicing {
                           std::filesystem::path folder = {});
 
   static QString fileName(DesktopWallpaperAppearance appearance);
+  // The appearance's gray, as its picture holds it.
+  static QColor builtInGray(DesktopWallpaperAppearance appearance);
   // A 32 x 32 opaque PNG of the appearance's gray.
   static std::expected<QByteArray, DesktopWallpaperError> pngData(DesktopWallpaperAppearance appearance);
   // Creates the folder and (re)writes the picture in one atomic step.

@@ -250,6 +250,7 @@ int OrvantaApp::run() {
   auto wallpapers = std::make_shared<DesktopWallpaperService>(
       desktopPictures, [] { return static_cast<int>(QGuiApplication::screens().size()); });
   model_->wallpaperService = wallpapers;
+  delegate_->installDesktopPictures(desktopPictures);
   delegate_->installAutomaticWallpaperServices(
       {makeSystemAppearance(), std::make_unique<SystemDesktopWorkspaceEvents>(desktopPictures),
        [wallpapers] { return wallpapers->screenPictures(); }, {}});

@@ -8,12 +8,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 #include "app/shell/model/AppModel.h"
@@ -28,19 +24,6 @@
 #include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {
-
-bool desktopIsComposited() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return true;
-  xcb_connection_t* connection = x11->connection();
-  const xcb_atom_t manager = internX11Atom(connection, "_NET_WM_CM_S0");
-  if (manager == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, manager), nullptr);
-  const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return composited;
-}
 
 namespace {
 

@@ -29,10 +29,6 @@ class AppModel;
 // the root's padding (26 each side) off, never below 358.
 double expandedPresentationWidth(double availableWidth);
 
-// Whether a compositing manager owns the screen's _NET_WM_CM selection, so
-// that a transparent window shows what lies behind it. Platforms other than
-// X11 (offscreen) count as composited.
-bool desktopIsComposited();
 // The columns' card fill and outline over `widget`, so a module reads over any
 // desktop picture; without a compositor nothing shows through, so there it is
 // opaque. Skipped when the window is a panel with a sheet of its own.

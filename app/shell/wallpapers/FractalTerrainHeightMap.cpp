@@ -96,4 +96,20 @@ FractalTerrainHeightMap FractalTerrainHeightMap::flattenPad(double x, double y) 
   return copy;
 }
 
+FractalTerrainHeightMap FractalTerrainHeightMap::carveValley(int environment) const {
+  constexpr int mars = 2;
+  FractalTerrainHeightMap copy = *this;
+  if (environment != mars) return copy;
+  for (int row = 0; row <= last; ++row) {
+    const double wander = std::sin(static_cast<double>(row) / last * 7) * 0.12;
+    for (int column = 0; column <= last; ++column) {
+      const double d = ((static_cast<double>(column) / last + (-0.55)) - wander) / 0.065;
+      const double g = std::exp(-(d * d));
+      double& value = copy.values[static_cast<std::size_t>(row * side + column)];
+      value = std::max(value * 0.75 + g * (-0.35), -1.0);
+    }
+  }
+  return copy;
+}
+
 }  // namespace Orvanta

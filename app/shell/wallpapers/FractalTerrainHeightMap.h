@@ -24,6 +24,10 @@ struct FractalTerrainHeightMap {
   double sample(double x, double y) const;
   // A copy with a round level pad centred at normalised x, y.
   FractalTerrainHeightMap flattenPad(double x, double y) const;
+  // The lander's environment by its index (0 moon, 1 earth, 2 mars): mars
+  // gets a copy scaled to three quarters with a winding trench near x 0.55,
+  // never below -1; every other index an unchanged copy.
+  FractalTerrainHeightMap carveValley(int environment) const;
 
   friend bool operator==(const FractalTerrainHeightMap&, const FractalTerrainHeightMap&) = default;
 };

@@ -1,8 +1,10 @@
 // The assistant operates the desktop on an X server with two monitors: a
 // scripted loopback provider answers three chat turns with control calls
-// that hide the notepad, expand the clock and hide the desktop's modules,
-// and a fourth with a refused setting; after each turn the windows show the
-// change (or, after the refusal, that nothing changed), and the provider
+// that hide the notepad, expand the clock and hide the desktop's modules, a
+// fourth with a refused setting and a fifth that generates a wallpaper scene
+// (which Settings then offers and the wallpaper scope reads back); after
+// each turn the windows show the change (or, after the refusal, that nothing
+// changed), and the provider
 // receives the reply or the refusal's text as the tool result. A screenshot
 // of the expanded clock is kept under test-artifacts/.
 //
@@ -12,7 +14,9 @@
 // on the xcb platform), wired as the application wires them, and reports
 // each step to the first run, which reads the windows from the X server.
 #include "TestPaths.h"
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +31,12 @@
 #include <optional>
 
 #include "AssistantDrivenModel.h"
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/control/AIAppToolRoute.h"
+#include "app/ai/control/AIModuleControlTextSources.h"
+#include "app/ai/control/AIModuleGuides.h"
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/common/DesktopModule.h"
 #include "app/platform/UserDefaults.h"
@@ -34,6 +44,7 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings-store/SettingsStore.h"
+#include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/RecordedReplyServer.h"
@@ -66,6 +77,11 @@ const ScriptedTurn script[] = {
      "desktop_visible=false, dark_appearance=true"},
     {"refused", "show them again, fully tinted", "app", "configure", R"({"desktop_visible":true,"tint_opacity":2})",
      "Invalid app action: tint_opacity must be 0.05...0.8"},
+    {"wallpaper", "make me a calm starfield wallpaper", "wallpaper", "generate",
+     R"({"name":"Calm starfield","background":"#050a1e","layers":[)"
+     R"({"shape":"star","color":"#ffffff","count":40,"size":0.01,"motion":"still"},)"
+     R"({"shape":"circle","color":"#3355aa","count":3,"size":0.2,"motion":"pulse"}]})",
+     "Wallpaper saved locally. Animated wallpaper enabled: true; animation: aiGenerated; speed: 0.45; opacity: 0.65."},
 };
 
 // Every built-in module hidden but the clock (left) and the notepad (right).
@@ -110,6 +126,24 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
     ASSERT_EQ(provider.requests.size(), 2) << turn.step;
     EXPECT_TRUE(provider.requests[1].body.contains(turn.toolResult))
         << turn.step << ": " << provider.requests[1].body.toStdString();
+    if (QByteArray(turn.step) == "wallpaper") {
+      // The settings' section offers the new scene by its name, and the
+      // wallpaper scope reads the status back.
+      AppModel& model = *application.model;
+      std::unique_ptr<QWidget> section(animatedWallpaperSection(model, nullptr));
+      const auto* picker = section->findChild<QComboBox*>("animationPicker");
+      ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(picker->currentText(), QStringLiteral("AI Generated"));
+      const auto* name = section->findChild<QLabel*>("generatedSceneName");
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text(), QStringLiteral("Calm starfield"));
+      const AIModuleControlTextSources texts(&model);
+      const auto snapshot = captureAIAppDataSnapshot(model, QDateTime::currentDateTime(),
+                                                     AIAppDataScopeSet{AIAppDataScope::wallpaper},
+                                                     QTimeZone::systemTimeZone(), &texts);
+      ASSERT_TRUE(snapshot.sections.contains(AIAppDataScope::wallpaper));
+      EXPECT_TRUE(snapshot.sections.at(AIAppDataScope::wallpaper).startsWith(animatedWallpaperStatusText(model)));
+    }
     // Let the desktop lay itself out, then hand over to the first run.
     QTest::qWait(1500);
     std::printf("STEP %s\n", turn.step);
@@ -203,6 +237,9 @@ TEST_F(ModuleControlOnTwoScreens, TheAssistantHidesExpandsAndConfiguresAndARefus
   ASSERT_TRUE(reached("refused"));
   QThread::msleep(500);
   EXPECT_TRUE(viewable(server_, columnTitle).empty()) << "a refused configure showed the columns";
+  next();
+
+  ASSERT_TRUE(reached("wallpaper"));
   next();
 
   ASSERT_TRUE(desktop_.waitForFinished(30000));

@@ -229,6 +229,31 @@ TEST_F(Quit, TerminationEndsTheOnboardingFirstAndRestoresTheClosedLidLast) {
   }
 }
 
+// The delegate forwards the stored tint, its changes and the dashboard's
+// visibility to its tint controller, and termination takes the layers down.
+TEST_F(Quit, TheTintFollowsTheSettingsAndTheDashboardUntilTermination) {
+  model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
+  model().setDesktopWallpaperTintOpacity(0.4);
+  AppDelegate delegate(store(), screens);
+  delegate.makeTerminationPowerController = [this] { return std::make_unique<FakePower>(log, false); };
+  delegate.connect(model());
+  auto& tint = delegate.wallpaperTint();
+  EXPECT_EQ(tint.style(), DesktopWallpaperTintStyle::dark);
+  EXPECT_EQ(tint.opacity(), 0.4);
+  delegate.applyDashboardVisibility(true);
+  const auto screenCount = static_cast<std::size_t>(QGuiApplication::screens().size());
+  EXPECT_EQ(tint.panels().size(), screenCount);
+  model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::white);
+  EXPECT_EQ(tint.style(), DesktopWallpaperTintStyle::white);
+  EXPECT_EQ(tint.panels().size(), screenCount);
+  delegate.applyDashboardVisibility(false);
+  EXPECT_TRUE(tint.panels().empty());
+  delegate.applyDashboardVisibility(true);
+  ASSERT_FALSE(tint.panels().empty());
+  delegate.applicationWillTerminate();
+  EXPECT_TRUE(tint.panels().empty());
+}
+
 TEST_F(Quit, TerminationBeforeAnyModelStillRestoresTheClosedLid) {
   AppDelegate delegate(store(), screens);
   delegate.makeTerminationPowerController = [this] { return std::make_unique<FakePower>(log, false); };

@@ -70,3 +70,24 @@ TEST(FractalTerrainHeightMap, PadLevelsItsCentreAndKeepsTheFarGround) {
   EXPECT_EQ(pad.at(16, 21), map.at(16, 21));  // 5/32: beyond 0.1375
   EXPECT_EQ(pad.at(0, 0), map.at(0, 0));
 }
+
+TEST(FractalTerrainHeightMap, OnlyMarsGetsAValleyThatNeverDropsBelowMinusOne) {
+  const FractalTerrainHeightMap map(1, 0.5);
+  EXPECT_EQ(map.carveValley(0), map);  // moon
+  EXPECT_EQ(map.carveValley(1), map);  // earth
+  const auto mars = map.carveValley(2);
+  EXPECT_NE(mars, map);
+  int farPoints = 0;
+  for (int row = 0; row <= FractalTerrainHeightMap::last; ++row) {
+    const double centreLine = 0.55 + std::sin(static_cast<double>(row) / 32 * 7) * 0.12;
+    for (int column = 0; column <= FractalTerrainHeightMap::last; ++column) {
+      EXPECT_GE(mars.at(row, column), -1.0);
+      if (std::abs(static_cast<double>(column) / 32 - centreLine) < 0.3) continue;
+      ++farPoints;
+      EXPECT_NEAR(mars.at(row, column), map.at(row, column) * 0.75, 1e-9) << row << "," << column;
+    }
+  }
+  EXPECT_GT(farPoints, 0);
+  // The trench itself: its deepest point lies below three quarters of the old ground.
+  EXPECT_LT(mars.at(16, 16), map.at(16, 16) * 0.75 - 0.3);
+}
