@@ -1,0 +1,132 @@
+// The store page offscreen against the loopback store and a real library:
+// the market's states and plain texts, signing in through the account
+// sheet, adding a listing, and removal that asks first.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/TemporaryConfigHome.h"
+#include "tests/app/created-modules/store/modulestore/StoreFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+class StoreView : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+    ASSERT_TRUE(suite);
+    defaults = std::move(*suite);
+    app = std::make_unique<AppModel>(*defaults);
+    library = loadedModel();
+    view = std::make_unique<ModuleStoreView>(*app, library.get(), storeModel());
+    view->confirm = [this](const QString& title, const QString&, const QString&) {
+      asked << title;
+      return answer;
+    };
+  }
+  void TearDown() override {
+    view.reset();
+    library.reset();
+    app.reset();
+    StoreFixture::TearDown();
+  }
+
+  QStringList texts() const {
+    QStringList found;
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(view.get()) || !label->parentWidget()->isVisibleTo(view.get())) found << label->text();
+    }
+    return found;
+  }
+  template <typename T>
+  T* named(QWidget* root, const char* name) const {
+    return root->findChild<T*>(QString::fromLatin1(name));
+  }
+  // Waits until the store and the library are idle again.
+  bool settle() {
+    return QTest::qWaitFor([&] { return !view->store().busy() && !library->isBusy(); }, 5000);
+  }
+
+  TemporaryConfigHome home;
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<AppModel> app;
+  std::unique_ptr<ModuleCreatorModel> library;
+  std::unique_ptr<ModuleStoreView> view;
+  QStringList asked;
+  bool answer = false;
+};
+
+TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
+  EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  Json listing = listingJSON();
+  listing["name"] = "<b>Bold</b> name";
+  reply(200, catalogBody(Json::array({listing})));
+  view->show();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(view->store().catalog()) << text(view->store().error());
+  auto* name = named<QLabel>(view.get(), "listingName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(name->text(), QStringLiteral("<b>Bold</b> name"));
+  EXPECT_EQ(named<QLabel>(view.get(), "listingByline")->text(), QStringLiteral("Ada · v3"));
+  EXPECT_EQ(named<QPushButton>(view.get(), "listingAction")->text(), QStringLiteral("Add"));
+
+  reply(200, catalogBody(Json::array()));
+  finish(view->store().refresh());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(texts().contains(QStringLiteral("New modules will appear here.")));
+}
+
+TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(view->accountSheet() && view->accountSheet()->isVisible()) << "adding asks to sign in first";
+  EXPECT_TRUE(server.requests.size() == 1);
+
+  auto* sheet = view->accountSheet();
+  QTest::keyClicks(named<QLineEdit>(sheet, "storeEmail"), QStringLiteral(" Ada@Example.org "));
+  // Typed as text: the key table knows only ASCII.
+  for (const QChar digit : QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(digit));
+    QCoreApplication::sendEvent(named<QLineEdit>(sheet, "storeCode"), &press);
+  }
+  auto* signIn = named<QPushButton>(sheet, "signIn");
+  ASSERT_TRUE(signIn->isEnabled());
+  reply(200, "{}");
+  reply(200, catalogBody(Json::array({listingJSON()}), true));
+  signIn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->store().isSignedIn() && !view->store().busy(); }, 5000));
+  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", "345678"}}));
+  EXPECT_TRUE(view->code().isEmpty()) << "a sign-in that worked empties the code";
+  EXPECT_TRUE(named<QPushButton>(sheet, "signOut"));
+
+  reply(200, downloadBody(sampleRecipe(0), 3));
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(library->document().installed.size(), 1) << text(view->store().error());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(named<QLabel>(view.get(), "listingState")->text(), QStringLiteral("Installed"));
+
+  view->select(QStringLiteral("installed"));
+  const CreatedModule module = library->document().installed[0];
+  view->askToRemove(module);
+  ASSERT_EQ(asked, QStringList{QStringLiteral("Remove this module and its local state?")});
+  EXPECT_EQ(library->document().installed.size(), 1) << "declined: nothing removed";
+  answer = true;
+  view->askToRemove(module);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->document().installed.isEmpty(); }, 5000));
+}
+
+}  // namespace
+}  // namespace OrvantaTest
