@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -16,6 +17,7 @@
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
+#include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -96,6 +98,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   options_->setMenu(menu);
   QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
+    menu->addAction(tr("Creator tools"), this, [this] { setShowsTools(true); });
     menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
   });
   header->addWidget(options_);
@@ -142,16 +145,19 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   column->addWidget(error_);
   column->addWidget(notice_);
 
-  const auto lists = [this] { rebuildLists(); };
+  const auto lists = [this] {
+    rebuildLists();
+    rebuildSheets();
+  };
   const auto status = [this] {
     rebuildStatus();
-    rebuildAccount();
+    rebuildSheets();
   };
   QObject::connect(store_.get(), &ModuleStoreModel::catalogChanged, this, lists);
   QObject::connect(store_.get(), &ModuleStoreModel::busyChanged, this, [this] {
     rebuildLists();
     rebuildStatus();
-    rebuildAccount();
+    rebuildSheets();
   });
   QObject::connect(store_.get(), &ModuleStoreModel::errorChanged, this, status);
   QObject::connect(store_.get(), &ModuleStoreModel::noticeChanged, this, status);
@@ -160,7 +166,10 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     QObject::connect(library_, &ModuleCreatorModel::isBusyChanged, this, [this] {
       rebuildLists();
       rebuildStatus();
+      rebuildSheets();
     });
+    QObject::connect(library_, &ModuleCreatorModel::isTestingChanged, this, [this] { rebuildSheets(); });
+    QObject::connect(library_, &ModuleCreatorModel::localTestChanged, this, [this] { rebuildSheets(); });
     QObject::connect(library_, &ModuleCreatorModel::isSafeModeChanged, this, lists);
     QObject::connect(library_, &ModuleCreatorModel::loadedChanged, this, lists);
     QObject::connect(library_, &ModuleCreatorModel::errorChanged, this, lists);
@@ -215,15 +224,15 @@ void ModuleStoreView::rebuildLists() {
     column->addWidget(new QLabel(tr("New modules will appear here."), list_));
   } else {
     for (const auto& listing : store_->catalog()->listings) {
-      column->addWidget(listingRow(listing));
+      column->addWidget(listingRow(listing, list_));
       column->addWidget(storeDivider(list_));
     }
   }
   column->addStretch();
 }
 
-QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing) {
-  auto* row = new QWidget(list_);
+QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget* parent) {
+  auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("listing-") + listing.id.toString(QUuid::WithoutBraces));
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
@@ -239,6 +248,22 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing) {
   details->addWidget(plainLabel(listing.creator + seal + QStringLiteral(" · v") + QString::number(listing.revision), row,
                                 "listingByline"));
   details->addWidget(plainLabel(listing.summary, row, "listingSummary"));
+  if (listing.canPublish && showsTools_) {
+    auto* actions = new QHBoxLayout;
+    auto* edit = new QPushButton(tr("Edit in AI Chat"), row);
+    edit->setObjectName(QStringLiteral("editInAIChat"));
+    edit->setFlat(true);
+    QObject::connect(edit, &QPushButton::clicked, this, [this, listing] { editInAIChat(listing); });
+    auto* publish = new QPushButton(tr("Publish update…"), row);
+    publish->setObjectName(QStringLiteral("publishUpdate"));
+    publish->setFlat(true);
+    publish->setEnabled(library_ && library_->document().draft.has_value());
+    QObject::connect(publish, &QPushButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
+    actions->addWidget(edit);
+    actions->addWidget(publish);
+    actions->addStretch();
+    details->addLayout(actions);
+  }
   line->addLayout(details, 1);
   line->addSpacing(8);
 
@@ -388,28 +413,18 @@ void ModuleStoreView::submitSignInCode() {
     co_await std::move(signingIn);
     if (!view || view->store_->error()) co_return;
     view->code_.clear();
-    view->rebuildAccount();
+    view->rebuildSheets();
   }(self, *email, *code);
 }
 
 void ModuleStoreView::signOutOfStore() { [[maybe_unused]] auto signingOut = store_->signOut(); }
 
-void ModuleStoreView::rebuildAccount() {
-  if (!account_) return;
-  auto* column = static_cast<QVBoxLayout*>(account_->layout());
-  clearLayout(column);
-  auto* header = new QHBoxLayout;
-  header->addWidget(new QLabel(tr("Module store account"), account_));
-  header->addStretch();
-  auto* done = new QPushButton(tr("Done"), account_);
-  QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
-  header->addWidget(done);
-  column->addLayout(header);
+void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
   const bool busy = store_->busy();
   if (!store_->isSignedIn()) {
-    column->addWidget(new QLabel(tr("Sign in to add modules from the store."), account_));
+    column->addWidget(new QLabel(tr("Sign in to add modules from the store."), sheet));
     // A field with its button, enabled while the field's text may be sent.
-    const auto fieldRow = [this, account = account_.data(), busy, column](
+    const auto fieldRow = [this, account = sheet, busy, column](
                               const QString& placeholder, const char* fieldName, const char* buttonName,
                               const QString& title, QString* typed, bool (*sendable)(const QString&),
                               void (ModuleStoreView::*action)()) {
@@ -435,19 +450,202 @@ void ModuleStoreView::rebuildAccount() {
              [](const QString& text) { return normalizedSignInCode(text).has_value(); },
              &ModuleStoreView::submitSignInCode);
   } else {
-    auto* signOut = new QPushButton(tr("Sign out of store"), account_);
+    auto* signOut = new QPushButton(tr("Sign out of store"), sheet);
     signOut->setObjectName(QStringLiteral("signOut"));
     signOut->setFlat(true);
     signOut->setEnabled(!busy);
     QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
     column->addWidget(signOut);
   }
+}
+
+void ModuleStoreView::rebuildAccount() {
+  if (!account_) return;
+  auto* column = static_cast<QVBoxLayout*>(account_->layout());
+  clearLayout(column);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new QLabel(tr("Module store account"), account_));
+  header->addStretch();
+  auto* done = new QPushButton(tr("Done"), account_);
+  QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
+  header->addWidget(done);
+  column->addLayout(header);
+  addSignInControls(account_, column);
   if (store_->error()) {
     auto* error = plainLabel(*store_->error(), account_, "accountError");
     error->setStyleSheet(QStringLiteral("color: red;"));
     column->addWidget(error);
   }
   if (store_->notice()) column->addWidget(plainLabel(*store_->notice(), account_, "accountNotice"));
+}
+
+void ModuleStoreView::rebuildSheets() {
+  rebuildAccount();
+  rebuildTools();
+  rebuildPublishing();
+}
+
+// A sheet over `parent` whose closing, by Done or by the window, runs `closed`.
+static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std::function<void()> closed) {
+  auto* sheet = new QDialog(parent);
+  sheet->setWindowTitle(title);
+  if (width > 0) sheet->setFixedWidth(width);
+  new QVBoxLayout(sheet);
+  QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
+  return sheet;
+}
+
+void ModuleStoreView::setShowsTools(bool shows) {
+  if (showsTools_ == shows) return;
+  showsTools_ = shows;
+  if (shows && !tools_) {
+    tools_ = storeSheet(this, tr("Creator tools"), 0, [this] { setShowsTools(false); });
+    tools_->setMinimumSize(560, 560);
+    tools_->resize(640, 640);
+  }
+  rebuildLists();
+  rebuildTools();
+  if (!tools_) return;
+  if (shows) {
+    tools_->show();
+  } else {
+    tools_->hide();
+  }
+}
+
+void ModuleStoreView::rebuildTools() {
+  if (!tools_ || !showsTools_) return;
+  auto* column = static_cast<QVBoxLayout*>(tools_->layout());
+  clearLayout(column);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new QLabel(tr("Creator tools"), tools_));
+  header->addStretch();
+  auto* done = new QPushButton(tr("Done"), tools_);
+  QObject::connect(done, &QPushButton::clicked, this, [this] { setShowsTools(false); });
+  header->addWidget(done);
+  column->addLayout(header);
+
+  column->addWidget(new QLabel(tr("Your creator profile"), tools_));
+  column->addWidget(new QLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
+                               tools_));
+  auto* nameRow = new QHBoxLayout;
+  auto* name = new QLineEdit(store_->publicName(), tools_);
+  name->setObjectName(QStringLiteral("publicName"));
+  name->setPlaceholderText(tr("Public name"));
+  name->setMaximumWidth(260);
+  auto* save = new QPushButton(tr("Save"), tools_);
+  save->setObjectName(QStringLiteral("savePublicName"));
+  const auto saveable = [this] {
+    const qsizetype length = graphemeCount(store_->publicName());
+    return !store_->busy() && store_->isSignedIn() && length >= 2 && length <= 40;
+  };
+  save->setEnabled(saveable());
+  QObject::connect(name, &QLineEdit::textEdited, this, [this, save, saveable](const QString& text) {
+    store_->setPublicName(text);
+    save->setEnabled(saveable());
+  });
+  QObject::connect(save, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = store_->savePublicName(); });
+  nameRow->addWidget(name);
+  nameRow->addWidget(save);
+  nameRow->addStretch();
+  column->addLayout(nameRow);
+  addSignInControls(tools_, column);
+  column->addWidget(storeDivider(tools_));
+  if (store_->catalog()) {
+    for (const auto& listing : store_->catalog()->listings) {
+      if (listing.canPublish) column->addWidget(listingRow(listing, tools_));
+    }
+  }
+  column->addStretch();
+}
+
+void ModuleStoreView::beginPublishingUpdate(const ModuleStoreListing& listing) {
+  releaseNotes_.clear();
+  publishing_ = listing;
+  if (!publishingSheet_) {
+    publishingSheet_ = storeSheet(tools_ ? static_cast<QWidget*>(tools_.data()) : this, tr("Publish an update"), 430,
+                                  [this] { cancelPublishing(); });
+  }
+  rebuildPublishing();
+  publishingSheet_->show();
+}
+
+void ModuleStoreView::cancelPublishing() {
+  publishing_.reset();
+  if (publishingSheet_) publishingSheet_->hide();
+}
+
+void ModuleStoreView::rebuildPublishing() {
+  if (!publishingSheet_ || !publishing_) return;
+  auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
+  clearLayout(column);
+  QWidget* sheet = publishingSheet_;
+  column->addWidget(new QLabel(tr("Publish an update"), sheet));
+  column->addWidget(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1), sheet,
+                               "publishingListing"));
+  if (!library_ || !library_->document().draft) return;
+  const ModuleRecipe draft = *library_->document().draft;
+  column->addWidget(plainLabel(draft.name, sheet, "draftName"));
+  column->addWidget(plainLabel(draft.summary, sheet, "draftSummary"));
+  column->addWidget(new QLabel(tr("Orvanta checks the draft locally and validates it on the server, then publishes it "
+                                  "automatically if it passes."),
+                               sheet));
+  const bool available = library_->isAvailable() && !store_->busy();
+  auto* check = new QPushButton(library_->isTesting() ? tr("Checking locally…") : tr("Test locally"), sheet);
+  check->setObjectName(QStringLiteral("testLocally"));
+  check->setEnabled(available);
+  QObject::connect(check, &QPushButton::clicked, this,
+                   [this] { [[maybe_unused]] auto checking = library_->checkDraftLocally(); });
+  column->addWidget(check);
+  column->addWidget(new QLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
+                                                                   : tr("This draft needs a local check"),
+                               sheet));
+  if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "creatorError"));
+  auto* notes = new QPlainTextEdit(releaseNotes_, sheet);
+  notes->setObjectName(QStringLiteral("releaseNotes"));
+  notes->setPlaceholderText(tr("What changed?"));
+  notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 12);
+  column->addWidget(notes);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(tr("Cancel"), sheet);
+  QObject::connect(cancel, &QPushButton::clicked, this, [this] { cancelPublishing(); });
+  auto* publish = new QPushButton(store_->busy() ? tr("Checking and publishing…") : tr("Publish update"), sheet);
+  publish->setObjectName(QStringLiteral("publish"));
+  const auto publishable = [this, available] { return available && releaseNotes_.toUtf8().size() <= 1000; };
+  publish->setEnabled(publishable());
+  QObject::connect(notes, &QPlainTextEdit::textChanged, this, [this, notes, publish, publishable] {
+    releaseNotes_ = notes->toPlainText();
+    publish->setEnabled(publishable());
+  });
+  const ModuleStoreListing listing = *publishing_;
+  QObject::connect(publish, &QPushButton::clicked, this, [this, listing, draft] {
+    QPointer<ModuleStoreView> self(this);
+    [[maybe_unused]] auto publishing = [](QPointer<ModuleStoreView> view, ModuleStoreListing target,
+                                          ModuleRecipe recipe) -> QCoro::Task<void> {
+      if (!view->library_) co_return;
+      auto running = view->store_->publishUpdate(target, recipe, view->releaseNotes_, *view->library_);
+      co_await std::move(running);
+      if (view && !view->store_->error()) view->cancelPublishing();
+    }(self, listing, draft);
+  });
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  buttons->addWidget(publish);
+  column->addLayout(buttons);
+  if (store_->error()) column->addWidget(plainLabel(*store_->error(), sheet, "publishingError"));
+}
+
+void ModuleStoreView::editInAIChat(const ModuleStoreListing& listing) {
+  if (!library_) return;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto editing = [](QPointer<ModuleStoreView> view, ModuleStoreListing target) -> QCoro::Task<void> {
+    auto opening = view->store_->edit(target, *view->library_);
+    co_await std::move(opening);
+    if (!view || view->store_->error()) co_return;
+    view->setShowsTools(false);
+    view->app_.setShowsAIChatModule(true);
+    view->app_.expandModule(DesktopModule::aiChat, false);
+  }(self, listing);
 }
 
 }  // namespace Orvanta

@@ -44,6 +44,10 @@ class ModuleStoreView : public QWidget {
   const QString& selection() const { return selection_; }
   void select(const QString& selection);
   QDialog* accountSheet() const { return account_.data(); }
+  // The creator tools and, over them, the publishing sheet of one listing.
+  QDialog* toolsSheet() const { return tools_.data(); }
+  QDialog* publishingSheet() const { return publishingSheet_.data(); }
+  const std::optional<ModuleStoreListing>& publishing() const { return publishing_; }
   // The email and code fields' texts, shared by every place that shows them.
   const QString& email() const { return email_; }
   const QString& code() const { return code_; }
@@ -51,6 +55,10 @@ class ModuleStoreView : public QWidget {
   // The button actions, as the view's controls call them.
   void createModule();
   void openAccount();
+  void setShowsTools(bool shows);
+  void beginPublishingUpdate(const ModuleStoreListing& listing);
+  void cancelPublishing();
+  void editInAIChat(const ModuleStoreListing& listing);
   void addOrUpdate(const ModuleStoreListing& listing);
   void askToRemove(const CreatedModule& module);
   void sendSignInCode();
@@ -67,7 +75,11 @@ class ModuleStoreView : public QWidget {
   void rebuildLists();
   void rebuildStatus();
   void rebuildAccount();
-  QWidget* listingRow(const ModuleStoreListing& listing);
+  void rebuildTools();
+  void rebuildPublishing();
+  void rebuildSheets();
+  void addSignInControls(QWidget* sheet, QVBoxLayout* column);
+  QWidget* listingRow(const ModuleStoreListing& listing, QWidget* parent);
   QWidget* installedRow(const CreatedModule& module);
   void fillInstalled(QVBoxLayout* column);
 
@@ -88,6 +100,11 @@ class ModuleStoreView : public QWidget {
   QLabel* error_ = nullptr;
   QLabel* notice_ = nullptr;
   QPointer<QDialog> account_;
+  bool showsTools_ = false;
+  QPointer<QDialog> tools_;
+  std::optional<ModuleStoreListing> publishing_;
+  QString releaseNotes_;
+  QPointer<QDialog> publishingSheet_;
 };
 
 }  // namespace Orvanta

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,7 +27,13 @@ class StoreView : public StoreFixture {
     ASSERT_TRUE(suite);
     defaults = std::move(*suite);
     app = std::make_unique<AppModel>(*defaults);
-    library = loadedModel();
+    storeLibrary(stored);
+    library = loadedModel([](ModuleCreatorModel::Dependencies& d) {
+      d.requests.runLocalCheck = [](ModuleCreatorModel&, ModuleRecipe, ModuleLocalTestReport&,
+                                    std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
+        co_return std::expected<void, ModuleCreatorError>{};
+      };
+    });
     view = std::make_unique<ModuleStoreView>(*app, library.get(), storeModel());
     view->confirm = [this](const QString& title, const QString&, const QString&) {
       asked << title;
@@ -56,6 +63,7 @@ class StoreView : public StoreFixture {
     return QTest::qWaitFor([&] { return !view->store().busy() && !library->isBusy(); }, 5000);
   }
 
+  ModuleCreatorDocument stored;
   TemporaryConfigHome home;
   std::unique_ptr<UserDefaults> defaults;
   std::unique_ptr<AppModel> app;
@@ -126,6 +134,52 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
   answer = true;
   view->askToRemove(module);
   ASSERT_TRUE(QTest::qWaitFor([&] { return library->document().installed.isEmpty(); }, 5000));
+}
+
+class StoreViewWithDraft : public StoreView {
+ protected:
+  void SetUp() override {
+    stored.draft = sampleRecipe(0);
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
+  Json mine = listingJSON();
+  Json theirs = listingJSON(QUuid::createUuid(), 1);
+  theirs["canPublish"] = false;
+  reply(200, catalogBody(Json::array({mine, theirs}), true, "Ada"));
+  view->show();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(named<QPushButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  ASSERT_TRUE(tools && tools->isVisible());
+  EXPECT_EQ(tools->findChildren<QPushButton*>(QStringLiteral("publishUpdate")).size(), 1)
+      << "only listings the user may publish";
+  EXPECT_EQ(named<QLineEdit>(tools, "publicName")->text(), QStringLiteral("Ada"));
+
+  named<QPushButton>(tools, "publishUpdate")->click();
+  QDialog* sheet = view->publishingSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  EXPECT_EQ(named<QLabel>(sheet, "publishingListing")->text(), QStringLiteral("Daily habits · Revision 4"));
+  auto* notes = named<QPlainTextEdit>(sheet, "releaseNotes");
+  auto* publish = named<QPushButton>(sheet, "publish");
+  notes->setPlainText(QString(334, QChar(0x20AC)));
+  EXPECT_FALSE(publish->isEnabled()) << "1,002 bytes";
+  notes->setPlainText(QString(1000, u'n'));
+  EXPECT_TRUE(publish->isEnabled());
+  notes->setPlainText(QStringLiteral("Faster."));
+
+  reply(200, "{}");
+  reply(200, catalogBody(Json::array({listingJSON(storeListingID, 4)}), true, "Ada"));
+  publish->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->publishing() && !view->store().busy(); }, 5000))
+      << text(view->store().error());
+  ASSERT_EQ(server.requests.size(), 3);
+  EXPECT_EQ(input(1)["action"], "publish");
+  EXPECT_EQ(input(1)["notes"], "Faster.");
+  EXPECT_EQ(view->store().notice(), QStringLiteral("Update published. Existing owners can choose when to install it."));
 }
 
 }  // namespace
