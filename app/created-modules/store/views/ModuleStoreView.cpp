@@ -556,7 +556,104 @@ void ModuleStoreView::rebuildTools() {
       if (listing.canPublish) column->addWidget(listingRow(listing, tools_));
     }
   }
+  auto* troubleshooting = new QToolButton(tools_);
+  troubleshooting->setObjectName(QStringLiteral("advancedTroubleshooting"));
+  troubleshooting->setText(tr("Advanced troubleshooting"));
+  troubleshooting->setCheckable(true);
+  troubleshooting->setChecked(troubleshootingOpen_);
+  troubleshooting->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  troubleshooting->setArrowType(troubleshootingOpen_ ? Qt::DownArrow : Qt::RightArrow);
+  QObject::connect(troubleshooting, &QToolButton::toggled, this, [this](bool open) {
+    troubleshootingOpen_ = open;
+    rebuildTools();
+  });
+  column->addWidget(troubleshooting);
+  if (troubleshootingOpen_) addDiagnostics(tools_, column);
   column->addStretch();
+}
+
+void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
+  if (!library_) return;
+  const bool busy = library_->isBusy();
+  if (library_->isSafeMode()) {
+    column->addWidget(new QLabel(tr("Optional modules are paused for recovery"), sheet));
+    column->addWidget(new QLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
+                                    "empty module library."),
+                                 sheet));
+    const ModuleCreatorDocument& document = library_->document();
+    if (document.draft || !document.installed.isEmpty()) {
+      auto* review = new QToolButton(sheet);
+      review->setObjectName(QStringLiteral("keepForReview"));
+      review->setText(tr("Keep a recipe for AI review"));
+      review->setPopupMode(QToolButton::InstantPopup);
+      review->setEnabled(!busy);
+      auto* menu = new QMenu(review);
+      const auto keep = [this](ModuleRecipe recipe) {
+        [[maybe_unused]] auto keeping = library_->preserveRecipeForReview(std::move(recipe));
+      };
+      if (document.draft) menu->addAction(tr("Current draft"), this, [keep, draft = *document.draft] { keep(draft); });
+      for (const auto& module : document.installed) {
+        // Recipe names are outside text: never read as a mnemonic.
+        QString name = module.recipe.name;
+        menu->addAction(name.replace(u'&', QStringLiteral("&&")), this, [keep, recipe = module.recipe] { keep(recipe); });
+      }
+      review->setMenu(menu);
+      column->addWidget(review);
+    }
+    auto* buttons = new QHBoxLayout;
+    for (auto [title, empty] : {std::pair{tr("Restore working modules"), false}, std::pair{tr("Start without modules"), true}}) {
+      auto* button = new QPushButton(title, sheet);
+      button->setEnabled(!busy);
+      QObject::connect(button, &QPushButton::clicked, this,
+                       [this, empty] { [[maybe_unused]] auto restoring = library_->restoreLibrary(empty); });
+      buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    column->addLayout(buttons);
+    if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "recoveryError"));
+  }
+  const auto& report = library_->localTest();
+  using Status = ModuleLocalTestReport::Status;
+  if (!report || (report->status != Status::failed && report->status != Status::interrupted)) return;
+  auto* diagnostic = new QToolButton(sheet);
+  diagnostic->setObjectName(QStringLiteral("moduleDiagnostic"));
+  diagnostic->setText(tr("Module diagnostic"));
+  diagnostic->setCheckable(true);
+  diagnostic->setChecked(diagnosticOpen_);
+  diagnostic->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  diagnostic->setArrowType(diagnosticOpen_ ? Qt::DownArrow : Qt::RightArrow);
+  QObject::connect(diagnostic, &QToolButton::toggled, this, [this](bool open) {
+    diagnosticOpen_ = open;
+    rebuildTools();
+  });
+  column->addWidget(diagnostic);
+  if (!diagnosticOpen_) return;
+  auto* summary = plainLabel(report->summary(), sheet, "diagnosticSummary");
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(summary);
+  column->addWidget(new QLabel(library_->isSafeMode()
+                                   ? tr("Restore working modules or start without modules before preparing a repair.")
+                                   : tr("The recipe and this diagnostic are prepared in AI Chat, where you review them "
+                                        "and send them."),
+                               sheet));
+  auto* repair = new QPushButton(tr("Prepare repair in AI Chat"), sheet);
+  repair->setObjectName(QStringLiteral("prepareRepair"));
+  repair->setEnabled(library_->isAvailable());
+  QObject::connect(repair, &QPushButton::clicked, this, [this] { prepareRepair(); });
+  column->addWidget(repair);
+}
+
+void ModuleStoreView::prepareRepair() {
+  if (!library_) return;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto preparing = [](QPointer<ModuleStoreView> view) -> QCoro::Task<void> {
+    auto running = view->library_->prepareRepair();
+    co_await std::move(running);
+    if (!view || !view->library_ || (view->library_->error() && !view->library_->error()->isEmpty())) co_return;
+    view->setShowsTools(false);
+    view->app_.setShowsAIChatModule(true);
+    view->app_.expandModule(DesktopModule::aiChat, false);
+  }(self);
 }
 
 void ModuleStoreView::beginPublishingUpdate(const ModuleStoreListing& listing) {

@@ -59,6 +59,7 @@ class ModuleStoreView : public QWidget {
   void beginPublishingUpdate(const ModuleStoreListing& listing);
   void cancelPublishing();
   void editInAIChat(const ModuleStoreListing& listing);
+  void prepareRepair();
   void addOrUpdate(const ModuleStoreListing& listing);
   void askToRemove(const CreatedModule& module);
   void sendSignInCode();
@@ -79,6 +80,8 @@ class ModuleStoreView : public QWidget {
   void rebuildPublishing();
   void rebuildSheets();
   void addSignInControls(QWidget* sheet, QVBoxLayout* column);
+  // The creator's recovery notice and the last failed check's diagnostic.
+  void addDiagnostics(QWidget* sheet, QVBoxLayout* column);
   QWidget* listingRow(const ModuleStoreListing& listing, QWidget* parent);
   QWidget* installedRow(const CreatedModule& module);
   void fillInstalled(QVBoxLayout* column);
@@ -102,6 +105,8 @@ class ModuleStoreView : public QWidget {
   QPointer<QDialog> account_;
   bool showsTools_ = false;
   QPointer<QDialog> tools_;
+  bool troubleshootingOpen_ = false;
+  bool diagnosticOpen_ = false;
   std::optional<ModuleStoreListing> publishing_;
   QString releaseNotes_;
   QPointer<QDialog> publishingSheet_;

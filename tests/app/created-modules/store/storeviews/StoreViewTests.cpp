@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/shell/model/AppModel.h"
@@ -23,6 +25,7 @@ class StoreView : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    if (unclean) write("session.active", "active");
     auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
     ASSERT_TRUE(suite);
     defaults = std::move(*suite);
@@ -64,6 +67,7 @@ class StoreView : public StoreFixture {
   }
 
   ModuleCreatorDocument stored;
+  bool unclean = false;  // the last run ended without its quit
   TemporaryConfigHome home;
   std::unique_ptr<UserDefaults> defaults;
   std::unique_ptr<AppModel> app;
@@ -180,6 +184,69 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   EXPECT_EQ(input(1)["action"], "publish");
   EXPECT_EQ(input(1)["notes"], "Faster.");
   EXPECT_EQ(view->store().notice(), QStringLiteral("Update published. Existing owners can choose when to install it."));
+}
+
+class StoreViewAfterACrash : public StoreView {
+ protected:
+  void SetUp() override {
+    stored = sampleLibrary(2);
+    unclean = true;
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
+  ASSERT_TRUE(library->isSafeMode());
+  Json listing = listingJSON();
+  reply(200, catalogBody(Json::array({listing}), true));
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* resume = named<QPushButton>(view.get(), "listingAction");
+  EXPECT_FALSE(resume) << "safe mode offers Resume modules instead of Add";
+  bool resumed = false;
+  for (auto* button : view->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Resume modules")) {
+      button->click();
+      resumed = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(view->selection(), QStringLiteral("installed"));
+
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  named<QToolButton>(tools, "advancedTroubleshooting")->click();
+  auto* review = named<QToolButton>(tools, "keepForReview");
+  ASSERT_TRUE(review);
+  QStringList items;
+  for (auto* action : review->menu()->actions()) items << action->text();
+  EXPECT_EQ(items, (QStringList{QStringLiteral("Current draft"), stored.installed[0].recipe.name,
+                                stored.installed[1].recipe.name}));
+  review->menu()->actions().at(1)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->localTest().has_value() && !library->isBusy(); }, 5000));
+  named<QToolButton>(tools, "moduleDiagnostic")->click();
+  auto* repair = named<QPushButton>(tools, "prepareRepair");
+  ASSERT_TRUE(repair);
+  EXPECT_FALSE(repair->isEnabled()) << "restore first";
+
+  bool started = false;
+  for (auto* button : tools->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Start without modules")) {
+      button->click();
+      started = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
+  QCoreApplication::processEvents();
+  repair = named<QPushButton>(tools, "prepareRepair");
+  ASSERT_TRUE(repair && repair->isEnabled());
+  repair->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->toolsSheet()->isVisible(); }, 5000));
+  EXPECT_TRUE(app->showsAIChatModule());
+  EXPECT_EQ(library->document().draft, stored.installed[0].recipe) << "the kept recipe is the draft to repair";
 }
 
 }  // namespace
