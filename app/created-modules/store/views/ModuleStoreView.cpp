@@ -556,20 +556,24 @@ void ModuleStoreView::rebuildTools() {
       if (listing.canPublish) column->addWidget(listingRow(listing, tools_));
     }
   }
-  auto* troubleshooting = new QToolButton(tools_);
-  troubleshooting->setObjectName(QStringLiteral("advancedTroubleshooting"));
-  troubleshooting->setText(tr("Advanced troubleshooting"));
-  troubleshooting->setCheckable(true);
-  troubleshooting->setChecked(troubleshootingOpen_);
-  troubleshooting->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  troubleshooting->setArrowType(troubleshootingOpen_ ? Qt::DownArrow : Qt::RightArrow);
-  QObject::connect(troubleshooting, &QToolButton::toggled, this, [this](bool open) {
-    troubleshootingOpen_ = open;
-    rebuildTools();
-  });
-  column->addWidget(troubleshooting);
+  column->addWidget(disclosure(tools_, "advancedTroubleshooting", tr("Advanced troubleshooting"), &troubleshootingOpen_));
   if (troubleshootingOpen_) addDiagnostics(tools_, column);
   column->addStretch();
+}
+
+QToolButton* ModuleStoreView::disclosure(QWidget* sheet, const char* name, const QString& title, bool* open) {
+  auto* toggle = new QToolButton(sheet);
+  toggle->setObjectName(QString::fromLatin1(name));
+  toggle->setText(title);
+  toggle->setCheckable(true);
+  toggle->setChecked(*open);
+  toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toggle->setArrowType(*open ? Qt::DownArrow : Qt::RightArrow);
+  QObject::connect(toggle, &QToolButton::toggled, this, [this, open](bool opened) {
+    *open = opened;
+    rebuildTools();
+  });
+  return toggle;
 }
 
 void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
@@ -615,18 +619,7 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   const auto& report = library_->localTest();
   using Status = ModuleLocalTestReport::Status;
   if (!report || (report->status != Status::failed && report->status != Status::interrupted)) return;
-  auto* diagnostic = new QToolButton(sheet);
-  diagnostic->setObjectName(QStringLiteral("moduleDiagnostic"));
-  diagnostic->setText(tr("Module diagnostic"));
-  diagnostic->setCheckable(true);
-  diagnostic->setChecked(diagnosticOpen_);
-  diagnostic->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  diagnostic->setArrowType(diagnosticOpen_ ? Qt::DownArrow : Qt::RightArrow);
-  QObject::connect(diagnostic, &QToolButton::toggled, this, [this](bool open) {
-    diagnosticOpen_ = open;
-    rebuildTools();
-  });
-  column->addWidget(diagnostic);
+  column->addWidget(disclosure(sheet, "moduleDiagnostic", tr("Module diagnostic"), &diagnosticOpen_));
   if (!diagnosticOpen_) return;
   auto* summary = plainLabel(report->summary(), sheet, "diagnosticSummary");
   summary->setTextInteractionFlags(Qt::TextSelectableByMouse);

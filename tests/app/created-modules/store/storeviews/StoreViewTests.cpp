@@ -61,6 +61,16 @@ class StoreView : public StoreFixture {
   T* named(QWidget* root, const char* name) const {
     return root->findChild<T*>(QString::fromLatin1(name));
   }
+  // Clicks the first button under `root` that reads `title`.
+  static bool click(QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QPushButton*>()) {
+      if (button->text() == title) {
+        button->click();
+        return true;
+      }
+    }
+    return false;
+  }
   // Waits until the store and the library are idle again.
   bool settle() {
     return QTest::qWaitFor([&] { return !view->store().busy() && !library->isBusy(); }, 5000);
@@ -201,17 +211,8 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   reply(200, catalogBody(Json::array({listing}), true));
   view->show();
   ASSERT_TRUE(settle());
-  auto* resume = named<QPushButton>(view.get(), "listingAction");
-  EXPECT_FALSE(resume) << "safe mode offers Resume modules instead of Add";
-  bool resumed = false;
-  for (auto* button : view->findChildren<QPushButton*>()) {
-    if (button->text() == QStringLiteral("Resume modules")) {
-      button->click();
-      resumed = true;
-      break;
-    }
-  }
-  ASSERT_TRUE(resumed);
+  EXPECT_FALSE(named<QPushButton>(view.get(), "listingAction")) << "safe mode offers Resume modules instead of Add";
+  ASSERT_TRUE(click(view.get(), QStringLiteral("Resume modules")));
   EXPECT_EQ(view->selection(), QStringLiteral("installed"));
 
   view->setShowsTools(true);
@@ -230,15 +231,7 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   ASSERT_TRUE(repair);
   EXPECT_FALSE(repair->isEnabled()) << "restore first";
 
-  bool started = false;
-  for (auto* button : tools->findChildren<QPushButton*>()) {
-    if (button->text() == QStringLiteral("Start without modules")) {
-      button->click();
-      started = true;
-      break;
-    }
-  }
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(click(tools, QStringLiteral("Start without modules")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
   QCoreApplication::processEvents();
   repair = named<QPushButton>(tools, "prepareRepair");
