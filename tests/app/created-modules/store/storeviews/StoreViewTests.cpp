@@ -196,6 +196,35 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   EXPECT_EQ(view->store().notice(), QStringLiteral("Update published. Existing owners can choose when to install it."));
 }
 
+class StoreViewWithAnEditedCopy : public StoreView {
+ protected:
+  void SetUp() override {
+    CreatedModule edited = installedSample(0);
+    edited.storeOrigin = ModuleStoreOrigin{storeListingID, 2, true};
+    stored.installed = {edited};
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewWithAnEditedCopy, UpdatingLocalEditsAsksFirst) {
+  reply(200, catalogBody(Json::array({listingJSON()}), true));
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* update = named<QPushButton>(view.get(), "listingAction");
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->text(), QStringLiteral("Update"));
+  update->click();
+  EXPECT_EQ(asked, QStringList{QStringLiteral("Replace local edits with the creator’s update?")});
+  EXPECT_EQ(server.requests.size(), 1) << "declined: nothing downloaded";
+  answer = true;
+  reply(200, downloadBody(sampleRecipe(1), 3));
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(settle());
+  const CreatedModule& updated = library->document().installed[0];
+  EXPECT_EQ(updated.storeOrigin, (ModuleStoreOrigin{storeListingID, 3, false}));
+  EXPECT_EQ(updated.previous->name, sampleRecipe(0).name) << "the edit stays as the previous version";
+}
+
 class StoreViewAfterACrash : public StoreView {
  protected:
   void SetUp() override {
