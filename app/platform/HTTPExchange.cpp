@@ -141,7 +141,12 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
 
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  // A caller that follows no redirect asked for the manual policy: its 3xx
+  // answer then ends the exchange as a refused redirect.
+  const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+  if (!policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  }
   // The exchange keeps its own time-out, which knows it was the one that fired.
   request.setTransferTimeout(0);
   const bool credential = carriesCredential(request, exchange.body.has_value());

@@ -5,7 +5,8 @@
 // transfer time-out (no byte either way for that long), cancellation by a
 // stop token, https only unless the caller allows http, no redirect to any
 // other scheme, and no credential (a credential header or a request body)
-// carried to another origin by a redirect: such a redirect is refused.
+// carried to another origin by a redirect: such a redirect is refused. A
+// request set to the manual redirect policy follows no redirect at all.
 //
 // Safe form: failures are fixed texts per kind. The network layer's own
 // error text holds the whole address with its query (where keys travel)

@@ -79,8 +79,21 @@ std::optional<QNetworkRequest> hostedRequest(const TessarineBillingConfiguration
 QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBillingClient client, AIJSONValue body, QString path,
                                                          double timeoutSeconds, std::stop_token stop,
                                                          std::optional<qint64> maximumReplyBytes) {
+  HostedPostRules rules;
+  rules.maximumReplyBytes = maximumReplyBytes;
+  auto posting = postJSON(std::move(client), std::move(body), std::move(path), timeoutSeconds, stop, std::move(rules));
+  co_return co_await std::move(posting);
+}
+
+QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBillingClient client, AIJSONValue body, QString path,
+                                                         double timeoutSeconds, std::stop_token stop,
+                                                         HostedPostRules rules) {
+  const std::optional<qint64> maximumReplyBytes = rules.maximumReplyBytes;
   auto request = hostedRequest(client.configuration, path, timeoutSeconds, true);
   if (!request) co_return std::unexpected(TessarineBillingClientError::of(TessarineBillingClientError::Kind::notConfigured));
+  if (!rules.followsRedirects) {
+    request->setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  }
   auto bytes = encodeWireJSON(body);
   if (!bytes) co_return std::unexpected(AIClientError(bytes.error()));
   QPointer<QNetworkAccessManager> session = client.session;
@@ -96,7 +109,7 @@ QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBilli
   const int status = *response->statusCode;
   if (status < 200 || status > 299) {
     co_return std::unexpected(TessarineBillingClientError::server(
-        tessarineServerErrorText(response->body).value_or(tessarineBillingUnavailableText)));
+        tessarineServerErrorText(response->body).value_or(rules.unavailableText)));
   }
   auto json = decodeAIJSONValue(std::string_view(response->body.constData(), static_cast<std::size_t>(response->body.size())));
   if (!json) co_return std::unexpected(AIClientError(json.error()));

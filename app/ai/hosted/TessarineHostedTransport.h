@@ -66,6 +66,19 @@ QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBilli
                                                          double timeoutSeconds, std::stop_token stop,
                                                          std::optional<qint64> maximumReplyBytes = std::nullopt);
 
+// What a caller may tighten on the JSON POST.
+struct HostedPostRules {
+  std::optional<qint64> maximumReplyBytes;
+  // Off: a redirect of any kind ends the request unfollowed.
+  bool followsRedirects = true;
+  // The text of a failing status whose body holds no service error.
+  QString unavailableText = tessarineBillingUnavailableText;
+};
+
+QCoro::Task<TessarineHostedResult<TessarineHostedReply>> postJSON(TessarineBillingClient client, AIJSONValue body, QString path,
+                                                         double timeoutSeconds, std::stop_token stop,
+                                                         HostedPostRules rules);
+
 inline TessarineHostedError cancelledHostedRequest() {
   return AIClientError(AITransportError{AITransportError::Reason::cancelled, 5, {}});
 }

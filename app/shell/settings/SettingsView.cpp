@@ -11,6 +11,9 @@
 #include <QTabWidget>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
@@ -28,6 +31,27 @@
 namespace Orvanta {
 
 namespace {
+
+// A page whose content is made on its first showing.
+class LazySettingsPage : public QWidget {
+ public:
+  LazySettingsPage(std::function<QWidget*(QWidget*)> make, QWidget* parent) : QWidget(parent), make_(std::move(make)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!make_) return;
+    auto make = std::move(make_);
+    make_ = nullptr;
+    layout()->addWidget(make(this));
+  }
+
+ private:
+  std::function<QWidget*(QWidget*)> make_;
+};
 
 const QStringList tabTags{QStringLiteral("general"), QStringLiteral("modules"), QStringLiteral("about")};
 
@@ -175,12 +199,20 @@ QWidget* SettingsView::generalTab() {
 
 QWidget* SettingsView::modulesTab() {
   modules_ = new ModulesSettingsPage(*state_, this);
-  // The Module Store page comes with the store; until then the built-in page is the tab.
-  auto* tab = new QWidget(this);
-  auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(modules_);
-  return tab;
+  // The store page, with its own store model on a new hosted client, is
+  // made when it is first shown.
+  auto* store = new LazySettingsPage([this](QWidget* holder) {
+    auto* library = dynamic_cast<ModuleCreatorModel*>(model_.moduleCreatorControl());
+    auto storeModel = std::make_unique<ModuleStoreModel>(currentTessarineBillingClient(model_.defaults()));
+    auto* page = new ModuleStoreView(model_, library, std::move(storeModel), holder);
+    page->setObjectName(QStringLiteral("moduleStoreView"));
+    return page;
+  }, this);
+  return pagedTab(this, *state_, QStringLiteral("Modules"),
+                  {{QStringLiteral("builtIn"), settingsText("Built-in")},
+                   {QStringLiteral("store"), settingsText("Module Store")}},
+                  {modules_, store}, &SettingsViewState::modulesPage, &SettingsViewState::setModulesPage,
+                  &SettingsViewState::modulesPageChanged);
 }
 
 QWidget* SettingsView::aboutTab() {

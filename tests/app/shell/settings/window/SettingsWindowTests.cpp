@@ -516,3 +516,21 @@ TEST_F(SettingsFixture, AnimatedWallpaperSlidersShowWholePercentagesAndTerrainCh
 
 }  // namespace
 }  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+TEST_F(SettingsFixture, TheModuleStorePageIsMadeWhenFirstShown) {
+  view().show();
+  state().setSelectedTab(QStringLiteral("modules"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view().findChild<QWidget*>(QStringLiteral("moduleStoreView")));
+  state().setModulesPage(QStringLiteral("store"));
+  QCoreApplication::processEvents();
+  auto* store = view().findChild<QWidget*>(QStringLiteral("moduleStoreView"));
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->isVisible());
+}
+
+}  // namespace
+}  // namespace OrvantaTest

@@ -1,0 +1,741 @@
+#include "app/created-modules/store/views/ModuleStoreView.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/store/ModuleStoreSignIn.h"
+#include "app/platform/GraphemeText.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Outside text never goes through Qt's rich-text guess.
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = nullptr) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  if (role) label->setObjectName(QString::fromLatin1(role));
+  return label;
+}
+
+QFrame* storeDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 115);"));
+  return line;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+bool askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action) {
+  QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* confirmButton = box.addButton(action, QMessageBox::AcceptRole);
+  box.exec();
+  return box.clickedButton() == confirmButton;
+}
+
+const CreatedModule* installedCopy(const ModuleCreatorModel* library, const ModuleStoreListing& listing) {
+  if (!library) return nullptr;
+  for (const auto& module : library->document().installed) {
+    if (module.storeOrigin && module.storeOrigin->listingID == listing.id) return &module;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std::unique_ptr<ModuleStoreModel> store,
+                                 QWidget* parent)
+    : QWidget(parent), app_(app), library_(library), store_(std::move(store)) {
+  confirm = [this](const QString& title, const QString& message, const QString& action) {
+    return askByMessageBox(this, title, message, action);
+  };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(26, 26, 26, 26);
+  column->setSpacing(22);
+
+  auto* header = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(5);
+  auto* title = new QLabel(tr("Modules"), this);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+  titleFont.setWeight(QFont::Medium);
+  title->setFont(titleFont);
+  titles->addWidget(title);
+  titles->addWidget(new QLabel(tr("Find something new for your desktop."), this));
+  header->addLayout(titles);
+  header->addStretch();
+  options_ = new QToolButton(this);
+  options_->setText(QStringLiteral("…"));
+  options_->setToolTip(tr("More options"));
+  options_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(options_);
+  options_->setMenu(menu);
+  QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    menu->addAction(tr("Creator tools"), this, [this] { setShowsTools(true); });
+    menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
+  });
+  header->addWidget(options_);
+  refresh_ = new QPushButton(tr("Refresh"), this);
+  refresh_->setToolTip(tr("Refresh the store's modules"));
+  QObject::connect(refresh_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
+  header->addWidget(refresh_);
+  column->addLayout(header);
+
+  auto* creation = new QHBoxLayout;
+  create_ = new QPushButton(tr("+ Create a Module"), this);
+  QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
+  creation->addWidget(create_);
+  creation->addWidget(new QLabel(tr("Describe your idea in AI Chat."), this));
+  creation->addStretch();
+  column->addLayout(creation);
+
+  auto* picker = new QHBoxLayout;
+  picker->setSpacing(0);
+  market_ = new QPushButton(tr("Market"), this);
+  installed_ = new QPushButton(tr("Installed"), this);
+  for (auto [button, value] : {std::pair{market_, "discover"}, std::pair{installed_, "installed"}}) {
+    button->setCheckable(true);
+    button->setMaximumWidth(180);
+    QObject::connect(button, &QPushButton::clicked, this, [this, value] { select(QString::fromLatin1(value)); });
+    picker->addWidget(button);
+  }
+  picker->addStretch();
+  column->addLayout(picker);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  list_ = new QWidget(scroll);
+  auto* listColumn = new QVBoxLayout(list_);
+  listColumn->setSpacing(18);
+  scroll->setWidget(list_);
+  column->addWidget(scroll, 1);
+
+  error_ = plainLabel(QString(), this, "storeError");
+  error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  error_->setStyleSheet(QStringLiteral("color: red;"));
+  notice_ = plainLabel(QString(), this, "storeNotice");
+  column->addWidget(error_);
+  column->addWidget(notice_);
+
+  const auto lists = [this] {
+    rebuildLists();
+    rebuildSheets();
+  };
+  const auto status = [this] {
+    rebuildStatus();
+    rebuildSheets();
+  };
+  QObject::connect(store_.get(), &ModuleStoreModel::catalogChanged, this, lists);
+  QObject::connect(store_.get(), &ModuleStoreModel::busyChanged, this, [this] {
+    rebuildLists();
+    rebuildStatus();
+    rebuildSheets();
+  });
+  QObject::connect(store_.get(), &ModuleStoreModel::errorChanged, this, status);
+  QObject::connect(store_.get(), &ModuleStoreModel::noticeChanged, this, status);
+  if (library_) {
+    QObject::connect(library_, &ModuleCreatorModel::documentChanged, this, lists);
+    QObject::connect(library_, &ModuleCreatorModel::isBusyChanged, this, [this] {
+      rebuildLists();
+      rebuildStatus();
+      rebuildSheets();
+    });
+    QObject::connect(library_, &ModuleCreatorModel::isTestingChanged, this, [this] { rebuildSheets(); });
+    QObject::connect(library_, &ModuleCreatorModel::localTestChanged, this, [this] { rebuildSheets(); });
+    QObject::connect(library_, &ModuleCreatorModel::isSafeModeChanged, this, lists);
+    QObject::connect(library_, &ModuleCreatorModel::loadedChanged, this, lists);
+    QObject::connect(library_, &ModuleCreatorModel::errorChanged, this, lists);
+  }
+  rebuildLists();
+  rebuildStatus();
+}
+
+ModuleStoreView::~ModuleStoreView() = default;
+
+void ModuleStoreView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (appeared_) return;
+  appeared_ = true;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto appearing = [](QPointer<ModuleStoreView> view) -> QCoro::Task<void> {
+    if (view->library_) {
+      auto loading = view->library_->loadLibraryIfNeeded(true);
+      co_await std::move(loading);
+    }
+    if (!view) co_return;
+    auto refreshing = view->store_->refresh();
+    co_await std::move(refreshing);
+  }(self);
+}
+
+void ModuleStoreView::select(const QString& selection) {
+  if (selection_ == selection) return;
+  selection_ = selection;
+  rebuildLists();
+}
+
+void ModuleStoreView::rebuildStatus() {
+  error_->setVisible(store_->error().has_value());
+  error_->setText(store_->error().value_or(QString()));
+  notice_->setVisible(store_->notice().has_value());
+  notice_->setText(store_->notice().value_or(QString()));
+  refresh_->setEnabled(!store_->busy());
+  create_->setEnabled(library_ && !library_->isBusy());
+}
+
+void ModuleStoreView::rebuildLists() {
+  market_->setChecked(selection_ != QStringLiteral("installed"));
+  installed_->setChecked(selection_ == QStringLiteral("installed"));
+  auto* column = static_cast<QVBoxLayout*>(list_->layout());
+  clearLayout(column);
+  if (selection_ == QStringLiteral("installed")) {
+    fillInstalled(column);
+  } else if (!store_->catalog()) {
+    column->addWidget(new QLabel(store_->busy() ? tr("Loading…") : tr("Refresh to browse the module store."), list_));
+  } else if (store_->catalog()->listings.isEmpty()) {
+    column->addWidget(new QLabel(tr("New modules will appear here."), list_));
+  } else {
+    for (const auto& listing : store_->catalog()->listings) {
+      column->addWidget(listingRow(listing, list_));
+      column->addWidget(storeDivider(list_));
+    }
+  }
+  column->addStretch();
+}
+
+QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("listing-") + listing.id.toString(QUuid::WithoutBraces));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(14);
+  auto* details = new QVBoxLayout;
+  details->setSpacing(7);
+  auto* name = plainLabel(listing.name, row, "listingName");
+  QFont nameFont = name->font();
+  nameFont.setWeight(QFont::Medium);
+  name->setFont(nameFont);
+  details->addWidget(name);
+  const QString seal = listing.official ? QStringLiteral(" ✓") : QString();
+  details->addWidget(plainLabel(listing.creator + seal + QStringLiteral(" · v") + QString::number(listing.revision), row,
+                                "listingByline"));
+  details->addWidget(plainLabel(listing.summary, row, "listingSummary"));
+  if (listing.canPublish && showsTools_) {
+    auto* actions = new QHBoxLayout;
+    auto* edit = new QPushButton(tr("Edit in AI Chat"), row);
+    edit->setObjectName(QStringLiteral("editInAIChat"));
+    edit->setFlat(true);
+    QObject::connect(edit, &QPushButton::clicked, this, [this, listing] { editInAIChat(listing); });
+    auto* publish = new QPushButton(tr("Publish update…"), row);
+    publish->setObjectName(QStringLiteral("publishUpdate"));
+    publish->setFlat(true);
+    publish->setEnabled(library_ && library_->document().draft.has_value());
+    QObject::connect(publish, &QPushButton::clicked, this, [this, listing] { beginPublishingUpdate(listing); });
+    actions->addWidget(edit);
+    actions->addWidget(publish);
+    actions->addStretch();
+    details->addLayout(actions);
+  }
+  line->addLayout(details, 1);
+  line->addSpacing(8);
+
+  const CreatedModule* installed = installedCopy(library_, listing);
+  const bool updateAvailable = installed && listing.revision > installed->storeOrigin->revision;
+  if (listing.isWithdrawn()) {
+    line->addWidget(plainLabel(tr("Withdrawn"), row, "listingState"));
+  } else if (installed && !updateAvailable) {
+    line->addWidget(plainLabel(tr("Installed"), row, "listingState"));
+  } else if (library_ && library_->isSafeMode()) {
+    auto* resume = new QPushButton(tr("Resume modules"), row);
+    QObject::connect(resume, &QPushButton::clicked, this, [this] { select(QStringLiteral("installed")); });
+    line->addWidget(resume);
+  } else {
+    auto* add = new QPushButton(updateAvailable ? tr("Update") : tr("Add"), row);
+    add->setObjectName(QStringLiteral("listingAction"));
+    add->setEnabled(!store_->busy() && library_ && library_->isAvailable());
+    QObject::connect(add, &QPushButton::clicked, this, [this, listing] { addOrUpdate(listing); });
+    line->addWidget(add);
+  }
+  return row;
+}
+
+void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
+  if (!library_) return;
+  if (library_->isSafeMode()) {
+    column->addWidget(new QLabel(tr("Let’s get your modules ready."), list_));
+    column->addWidget(new QLabel(tr("A module may have had trouble opening. Continue with your saved modules turned off, "
+                                    "then turn them on individually or add something new."),
+                                 list_));
+    auto* resume = new QPushButton(tr("Continue with modules off"), list_);
+    resume->setEnabled(!library_->isBusy());
+    QObject::connect(resume, &QPushButton::clicked, this,
+                     [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
+    column->addWidget(resume);
+  } else if (library_->document().installed.isEmpty()) {
+    column->addWidget(new QLabel(tr("Make your desktop yours."), list_));
+    column->addWidget(new QLabel(tr("Browse the market and add your first module."), list_));
+    auto* explore = new QPushButton(tr("Explore the market"), list_);
+    QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
+    column->addWidget(explore);
+  }
+  for (const auto& module : library_->document().installed) {
+    column->addWidget(installedRow(module));
+    column->addWidget(storeDivider(list_));
+  }
+  if (library_->error()) column->addWidget(plainLabel(*library_->error(), list_, "libraryError"));
+}
+
+QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
+  auto* row = new QWidget(list_);
+  row->setObjectName(QStringLiteral("installed-") + module.id.toString(QUuid::WithoutBraces));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(5);
+  texts->addWidget(plainLabel(module.recipe.name, row, "installedName"));
+  const bool safe = library_->isSafeMode();
+  texts->addWidget(new QLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row));
+  line->addLayout(texts, 1);
+  if (!safe) {
+    auto* shown = new QCheckBox(tr("Show on desktop"), row);
+    shown->setChecked(module.visible);
+    const QUuid id = module.id;
+    QObject::connect(shown, &QCheckBox::clicked, this, [this, id](bool visible) {
+      [[maybe_unused]] auto changing = library_->setModuleVisible(visible, id);
+    });
+    line->addWidget(shown);
+    auto* options = new QToolButton(row);
+    options->setObjectName(QStringLiteral("moduleOptions"));
+    options->setText(QStringLiteral("…"));
+    options->setToolTip(tr("Module options"));
+    options->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(options);
+    if (module.previous) {
+      menu->addAction(tr("Use previous version"), this,
+                      [this, id] { [[maybe_unused]] auto restoring = library_->restorePrevious(id); });
+    }
+    menu->addAction(tr("Remove module"), this, [this, module] { askToRemove(module); });
+    options->setMenu(menu);
+    line->addWidget(options);
+  }
+  row->setEnabled(library_->isAvailable());
+  return row;
+}
+
+void ModuleStoreView::createModule() {
+  if (!library_) return;
+  library_->requestCreatorMode();
+  app_.setShowsAIChatModule(true);
+  app_.exitFullDesktop();
+  app_.collapseModule(std::nullopt);
+  app_.setMenuLaunchedModule(DesktopModule::aiChat);
+  app_.expandModule(DesktopModule::aiChat, true);
+}
+
+void ModuleStoreView::openAccount() {
+  if (!account_) {
+    account_ = new QDialog(this);
+    account_->setWindowTitle(tr("Module store account"));
+    account_->setFixedWidth(420);
+    new QVBoxLayout(account_);
+  }
+  rebuildAccount();
+  account_->show();
+}
+
+void ModuleStoreView::addOrUpdate(const ModuleStoreListing& listing) {
+  if (!library_) return;
+  if (!store_->isSignedIn()) {
+    openAccount();
+    return;
+  }
+  const CreatedModule* installed = installedCopy(library_, listing);
+  if (installed && installed->storeOrigin->modified &&
+      !confirm(tr("Replace local edits with the creator’s update?"),
+               tr("Your current version remains available through Roll back. Matching checklist and counter values are "
+                  "preserved."),
+               tr("Install update"))) {
+    return;
+  }
+  [[maybe_unused]] auto installing = store_->install(listing, *library_);
+}
+
+void ModuleStoreView::askToRemove(const CreatedModule& module) {
+  if (!library_) return;
+  if (!confirm(tr("Remove this module and its local state?"),
+               tr("Its local counter and checklist values will be removed."), tr("Remove"))) {
+    return;
+  }
+  [[maybe_unused]] auto removing = library_->removeModule(module.id);
+}
+
+void ModuleStoreView::sendSignInCode() {
+  const auto email = normalizedEmail(email_);
+  if (!email) return;
+  [[maybe_unused]] auto sending = store_->signIn(*email, std::nullopt);
+}
+
+void ModuleStoreView::submitSignInCode() {
+  const auto email = normalizedEmail(email_);
+  const auto code = normalizedSignInCode(code_);
+  if (!email || !code) return;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto signing = [](QPointer<ModuleStoreView> view, QString address, QString digits) -> QCoro::Task<void> {
+    auto signingIn = view->store_->signIn(address, digits);
+    co_await std::move(signingIn);
+    if (!view || view->store_->error()) co_return;
+    view->code_.clear();
+    view->rebuildSheets();
+  }(self, *email, *code);
+}
+
+void ModuleStoreView::signOutOfStore() { [[maybe_unused]] auto signingOut = store_->signOut(); }
+
+void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
+  const bool busy = store_->busy();
+  if (!store_->isSignedIn()) {
+    column->addWidget(new QLabel(tr("Sign in to add modules from the store."), sheet));
+    // A field with its button, enabled while the field's text may be sent.
+    const auto fieldRow = [this, account = sheet, busy, column](
+                              const QString& placeholder, const char* fieldName, const char* buttonName,
+                              const QString& title, QString* typed, bool (*sendable)(const QString&),
+                              void (ModuleStoreView::*action)()) {
+      auto* row = new QHBoxLayout;
+      auto* field = new QLineEdit(*typed, account);
+      field->setObjectName(QString::fromLatin1(fieldName));
+      field->setPlaceholderText(placeholder);
+      auto* button = new QPushButton(title, account);
+      button->setObjectName(QString::fromLatin1(buttonName));
+      button->setEnabled(!busy && sendable(*typed));
+      QObject::connect(field, &QLineEdit::textEdited, this, [this, button, typed, sendable](const QString& text) {
+        *typed = text;
+        button->setEnabled(!store_->busy() && sendable(text));
+      });
+      QObject::connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+      row->addWidget(field);
+      row->addWidget(button);
+      column->addLayout(row);
+    };
+    fieldRow(tr("Email"), "storeEmail", "sendCode", tr("Send code"), &email_,
+             [](const QString& text) { return normalizedEmail(text).has_value(); }, &ModuleStoreView::sendSignInCode);
+    fieldRow(tr("Email code"), "storeCode", "signIn", tr("Sign in"), &code_,
+             [](const QString& text) { return normalizedSignInCode(text).has_value(); },
+             &ModuleStoreView::submitSignInCode);
+  } else {
+    auto* signOut = new QPushButton(tr("Sign out of store"), sheet);
+    signOut->setObjectName(QStringLiteral("signOut"));
+    signOut->setFlat(true);
+    signOut->setEnabled(!busy);
+    QObject::connect(signOut, &QPushButton::clicked, this, [this] { signOutOfStore(); });
+    column->addWidget(signOut);
+  }
+}
+
+void ModuleStoreView::rebuildAccount() {
+  if (!account_) return;
+  auto* column = static_cast<QVBoxLayout*>(account_->layout());
+  clearLayout(column);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new QLabel(tr("Module store account"), account_));
+  header->addStretch();
+  auto* done = new QPushButton(tr("Done"), account_);
+  QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
+  header->addWidget(done);
+  column->addLayout(header);
+  addSignInControls(account_, column);
+  if (store_->error()) {
+    auto* error = plainLabel(*store_->error(), account_, "accountError");
+    error->setStyleSheet(QStringLiteral("color: red;"));
+    column->addWidget(error);
+  }
+  if (store_->notice()) column->addWidget(plainLabel(*store_->notice(), account_, "accountNotice"));
+}
+
+void ModuleStoreView::rebuildSheets() {
+  rebuildAccount();
+  rebuildTools();
+  rebuildPublishing();
+}
+
+// A sheet over `parent` whose closing, by Done or by the window, runs `closed`.
+static QDialog* storeSheet(QWidget* parent, const QString& title, int width, std::function<void()> closed) {
+  auto* sheet = new QDialog(parent);
+  sheet->setWindowTitle(title);
+  if (width > 0) sheet->setFixedWidth(width);
+  new QVBoxLayout(sheet);
+  QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
+  return sheet;
+}
+
+void ModuleStoreView::setShowsTools(bool shows) {
+  if (showsTools_ == shows) return;
+  showsTools_ = shows;
+  if (shows && !tools_) {
+    tools_ = storeSheet(this, tr("Creator tools"), 0, [this] { setShowsTools(false); });
+    tools_->setMinimumSize(560, 560);
+    tools_->resize(640, 640);
+  }
+  rebuildLists();
+  rebuildTools();
+  if (!tools_) return;
+  if (shows) {
+    tools_->show();
+  } else {
+    tools_->hide();
+  }
+}
+
+void ModuleStoreView::rebuildTools() {
+  if (!tools_ || !showsTools_) return;
+  auto* column = static_cast<QVBoxLayout*>(tools_->layout());
+  clearLayout(column);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new QLabel(tr("Creator tools"), tools_));
+  header->addStretch();
+  auto* done = new QPushButton(tr("Done"), tools_);
+  QObject::connect(done, &QPushButton::clicked, this, [this] { setShowsTools(false); });
+  header->addWidget(done);
+  column->addLayout(header);
+
+  column->addWidget(new QLabel(tr("Your creator profile"), tools_));
+  column->addWidget(new QLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
+                               tools_));
+  auto* nameRow = new QHBoxLayout;
+  auto* name = new QLineEdit(store_->publicName(), tools_);
+  name->setObjectName(QStringLiteral("publicName"));
+  name->setPlaceholderText(tr("Public name"));
+  name->setMaximumWidth(260);
+  auto* save = new QPushButton(tr("Save"), tools_);
+  save->setObjectName(QStringLiteral("savePublicName"));
+  const auto saveable = [this] {
+    const qsizetype length = graphemeCount(store_->publicName());
+    return !store_->busy() && store_->isSignedIn() && length >= 2 && length <= 40;
+  };
+  save->setEnabled(saveable());
+  QObject::connect(name, &QLineEdit::textEdited, this, [this, save, saveable](const QString& text) {
+    store_->setPublicName(text);
+    save->setEnabled(saveable());
+  });
+  QObject::connect(save, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = store_->savePublicName(); });
+  nameRow->addWidget(name);
+  nameRow->addWidget(save);
+  nameRow->addStretch();
+  column->addLayout(nameRow);
+  addSignInControls(tools_, column);
+  column->addWidget(storeDivider(tools_));
+  if (store_->catalog()) {
+    for (const auto& listing : store_->catalog()->listings) {
+      if (listing.canPublish) column->addWidget(listingRow(listing, tools_));
+    }
+  }
+  column->addWidget(disclosure(tools_, "advancedTroubleshooting", tr("Advanced troubleshooting"), &troubleshootingOpen_));
+  if (troubleshootingOpen_) addDiagnostics(tools_, column);
+  column->addStretch();
+}
+
+QToolButton* ModuleStoreView::disclosure(QWidget* sheet, const char* name, const QString& title, bool* open) {
+  auto* toggle = new QToolButton(sheet);
+  toggle->setObjectName(QString::fromLatin1(name));
+  toggle->setText(title);
+  toggle->setCheckable(true);
+  toggle->setChecked(*open);
+  toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toggle->setArrowType(*open ? Qt::DownArrow : Qt::RightArrow);
+  QObject::connect(toggle, &QToolButton::toggled, this, [this, open](bool opened) {
+    *open = opened;
+    rebuildTools();
+  });
+  return toggle;
+}
+
+void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
+  if (!library_) return;
+  const bool busy = library_->isBusy();
+  if (library_->isSafeMode()) {
+    column->addWidget(new QLabel(tr("Optional modules are paused for recovery"), sheet));
+    column->addWidget(new QLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
+                                    "empty module library."),
+                                 sheet));
+    const ModuleCreatorDocument& document = library_->document();
+    if (document.draft || !document.installed.isEmpty()) {
+      auto* review = new QToolButton(sheet);
+      review->setObjectName(QStringLiteral("keepForReview"));
+      review->setText(tr("Keep a recipe for AI review"));
+      review->setPopupMode(QToolButton::InstantPopup);
+      review->setEnabled(!busy);
+      auto* menu = new QMenu(review);
+      const auto keep = [this](ModuleRecipe recipe) {
+        [[maybe_unused]] auto keeping = library_->preserveRecipeForReview(std::move(recipe));
+      };
+      if (document.draft) menu->addAction(tr("Current draft"), this, [keep, draft = *document.draft] { keep(draft); });
+      for (const auto& module : document.installed) {
+        // Recipe names are outside text: never read as a mnemonic.
+        QString name = module.recipe.name;
+        menu->addAction(name.replace(u'&', QStringLiteral("&&")), this, [keep, recipe = module.recipe] { keep(recipe); });
+      }
+      review->setMenu(menu);
+      column->addWidget(review);
+    }
+    auto* buttons = new QHBoxLayout;
+    for (auto [title, empty] : {std::pair{tr("Restore working modules"), false}, std::pair{tr("Start without modules"), true}}) {
+      auto* button = new QPushButton(title, sheet);
+      button->setEnabled(!busy);
+      QObject::connect(button, &QPushButton::clicked, this,
+                       [this, empty] { [[maybe_unused]] auto restoring = library_->restoreLibrary(empty); });
+      buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    column->addLayout(buttons);
+    if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "recoveryError"));
+  }
+  const auto& report = library_->localTest();
+  using Status = ModuleLocalTestReport::Status;
+  if (!report || (report->status != Status::failed && report->status != Status::interrupted)) return;
+  column->addWidget(disclosure(sheet, "moduleDiagnostic", tr("Module diagnostic"), &diagnosticOpen_));
+  if (!diagnosticOpen_) return;
+  auto* summary = plainLabel(report->summary(), sheet, "diagnosticSummary");
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(summary);
+  column->addWidget(new QLabel(library_->isSafeMode()
+                                   ? tr("Restore working modules or start without modules before preparing a repair.")
+                                   : tr("The recipe and this diagnostic are prepared in AI Chat, where you review them "
+                                        "and send them."),
+                               sheet));
+  auto* repair = new QPushButton(tr("Prepare repair in AI Chat"), sheet);
+  repair->setObjectName(QStringLiteral("prepareRepair"));
+  repair->setEnabled(library_->isAvailable());
+  QObject::connect(repair, &QPushButton::clicked, this, [this] { prepareRepair(); });
+  column->addWidget(repair);
+}
+
+void ModuleStoreView::prepareRepair() {
+  if (!library_) return;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto preparing = [](QPointer<ModuleStoreView> view) -> QCoro::Task<void> {
+    auto running = view->library_->prepareRepair();
+    co_await std::move(running);
+    if (!view || !view->library_ || (view->library_->error() && !view->library_->error()->isEmpty())) co_return;
+    view->setShowsTools(false);
+    view->app_.setShowsAIChatModule(true);
+    view->app_.expandModule(DesktopModule::aiChat, false);
+  }(self);
+}
+
+void ModuleStoreView::beginPublishingUpdate(const ModuleStoreListing& listing) {
+  releaseNotes_.clear();
+  publishing_ = listing;
+  if (!publishingSheet_) {
+    publishingSheet_ = storeSheet(tools_ ? static_cast<QWidget*>(tools_.data()) : this, tr("Publish an update"), 430,
+                                  [this] { cancelPublishing(); });
+  }
+  rebuildPublishing();
+  publishingSheet_->show();
+}
+
+void ModuleStoreView::cancelPublishing() {
+  publishing_.reset();
+  if (publishingSheet_) publishingSheet_->hide();
+}
+
+void ModuleStoreView::rebuildPublishing() {
+  if (!publishingSheet_ || !publishing_) return;
+  auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
+  clearLayout(column);
+  QWidget* sheet = publishingSheet_;
+  column->addWidget(new QLabel(tr("Publish an update"), sheet));
+  column->addWidget(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1), sheet,
+                               "publishingListing"));
+  if (!library_ || !library_->document().draft) return;
+  const ModuleRecipe draft = *library_->document().draft;
+  column->addWidget(plainLabel(draft.name, sheet, "draftName"));
+  column->addWidget(plainLabel(draft.summary, sheet, "draftSummary"));
+  column->addWidget(new QLabel(tr("Orvanta checks the draft locally and validates it on the server, then publishes it "
+                                  "automatically if it passes."),
+                               sheet));
+  const bool available = library_->isAvailable() && !store_->busy();
+  auto* check = new QPushButton(library_->isTesting() ? tr("Checking locally…") : tr("Test locally"), sheet);
+  check->setObjectName(QStringLiteral("testLocally"));
+  check->setEnabled(available);
+  QObject::connect(check, &QPushButton::clicked, this,
+                   [this] { [[maybe_unused]] auto checking = library_->checkDraftLocally(); });
+  column->addWidget(check);
+  column->addWidget(new QLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
+                                                                   : tr("This draft needs a local check"),
+                               sheet));
+  if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "creatorError"));
+  auto* notes = new QPlainTextEdit(releaseNotes_, sheet);
+  notes->setObjectName(QStringLiteral("releaseNotes"));
+  notes->setPlaceholderText(tr("What changed?"));
+  notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 12);
+  column->addWidget(notes);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(tr("Cancel"), sheet);
+  QObject::connect(cancel, &QPushButton::clicked, this, [this] { cancelPublishing(); });
+  auto* publish = new QPushButton(store_->busy() ? tr("Checking and publishing…") : tr("Publish update"), sheet);
+  publish->setObjectName(QStringLiteral("publish"));
+  const auto publishable = [this, available] { return available && releaseNotes_.toUtf8().size() <= 1000; };
+  publish->setEnabled(publishable());
+  QObject::connect(notes, &QPlainTextEdit::textChanged, this, [this, notes, publish, publishable] {
+    releaseNotes_ = notes->toPlainText();
+    publish->setEnabled(publishable());
+  });
+  const ModuleStoreListing listing = *publishing_;
+  QObject::connect(publish, &QPushButton::clicked, this, [this, listing, draft] {
+    QPointer<ModuleStoreView> self(this);
+    [[maybe_unused]] auto publishing = [](QPointer<ModuleStoreView> view, ModuleStoreListing target,
+                                          ModuleRecipe recipe) -> QCoro::Task<void> {
+      if (!view->library_) co_return;
+      auto running = view->store_->publishUpdate(target, recipe, view->releaseNotes_, *view->library_);
+      co_await std::move(running);
+      if (view && !view->store_->error()) view->cancelPublishing();
+    }(self, listing, draft);
+  });
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  buttons->addWidget(publish);
+  column->addLayout(buttons);
+  if (store_->error()) column->addWidget(plainLabel(*store_->error(), sheet, "publishingError"));
+}
+
+void ModuleStoreView::editInAIChat(const ModuleStoreListing& listing) {
+  if (!library_) return;
+  QPointer<ModuleStoreView> self(this);
+  [[maybe_unused]] auto editing = [](QPointer<ModuleStoreView> view, ModuleStoreListing target) -> QCoro::Task<void> {
+    auto opening = view->store_->edit(target, *view->library_);
+    co_await std::move(opening);
+    if (!view || view->store_->error()) co_return;
+    view->setShowsTools(false);
+    view->app_.setShowsAIChatModule(true);
+    view->app_.expandModule(DesktopModule::aiChat, false);
+  }(self, listing);
+}
+
+}  // namespace Orvanta

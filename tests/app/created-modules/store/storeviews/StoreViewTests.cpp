@@ -1,0 +1,275 @@
+// The store page offscreen against the loopback store and a real library:
+// the market's states and plain texts, signing in through the account
+// sheet, adding a listing, and removal that asks first.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/TemporaryConfigHome.h"
+#include "tests/app/created-modules/store/modulestore/StoreFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+class StoreView : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (unclean) write("session.active", "active");
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+    ASSERT_TRUE(suite);
+    defaults = std::move(*suite);
+    app = std::make_unique<AppModel>(*defaults);
+    storeLibrary(stored);
+    library = loadedModel([](ModuleCreatorModel::Dependencies& d) {
+      d.requests.runLocalCheck = [](ModuleCreatorModel&, ModuleRecipe, ModuleLocalTestReport&,
+                                    std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
+        co_return std::expected<void, ModuleCreatorError>{};
+      };
+    });
+    view = std::make_unique<ModuleStoreView>(*app, library.get(), storeModel());
+    view->confirm = [this](const QString& title, const QString&, const QString&) {
+      asked << title;
+      return answer;
+    };
+  }
+  void TearDown() override {
+    view.reset();
+    library.reset();
+    app.reset();
+    StoreFixture::TearDown();
+  }
+
+  QStringList texts() const {
+    QStringList found;
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(view.get()) || !label->parentWidget()->isVisibleTo(view.get())) found << label->text();
+    }
+    return found;
+  }
+  template <typename T>
+  T* named(QWidget* root, const char* name) const {
+    return root->findChild<T*>(QString::fromLatin1(name));
+  }
+  // Clicks the first button under `root` that reads `title`.
+  static bool click(QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QPushButton*>()) {
+      if (button->text() == title) {
+        button->click();
+        return true;
+      }
+    }
+    return false;
+  }
+  // Waits until the store and the library are idle again.
+  bool settle() {
+    return QTest::qWaitFor([&] { return !view->store().busy() && !library->isBusy(); }, 5000);
+  }
+
+  ModuleCreatorDocument stored;
+  bool unclean = false;  // the last run ended without its quit
+  TemporaryConfigHome home;
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<AppModel> app;
+  std::unique_ptr<ModuleCreatorModel> library;
+  std::unique_ptr<ModuleStoreView> view;
+  QStringList asked;
+  bool answer = false;
+};
+
+TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
+  EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  Json listing = listingJSON();
+  listing["name"] = "<b>Bold</b> name";
+  reply(200, catalogBody(Json::array({listing})));
+  view->show();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(view->store().catalog()) << text(view->store().error());
+  auto* name = named<QLabel>(view.get(), "listingName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(name->text(), QStringLiteral("<b>Bold</b> name"));
+  EXPECT_EQ(named<QLabel>(view.get(), "listingByline")->text(), QStringLiteral("Ada · v3"));
+  EXPECT_EQ(named<QPushButton>(view.get(), "listingAction")->text(), QStringLiteral("Add"));
+
+  reply(200, catalogBody(Json::array()));
+  finish(view->store().refresh());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(texts().contains(QStringLiteral("New modules will appear here.")));
+}
+
+TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(view->accountSheet() && view->accountSheet()->isVisible()) << "adding asks to sign in first";
+  EXPECT_TRUE(server.requests.size() == 1);
+
+  auto* sheet = view->accountSheet();
+  QTest::keyClicks(named<QLineEdit>(sheet, "storeEmail"), QStringLiteral(" Ada@Example.org "));
+  // Typed as text: the key table knows only ASCII.
+  for (const QChar digit : QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(digit));
+    QCoreApplication::sendEvent(named<QLineEdit>(sheet, "storeCode"), &press);
+  }
+  auto* signIn = named<QPushButton>(sheet, "signIn");
+  ASSERT_TRUE(signIn->isEnabled());
+  reply(200, "{}");
+  reply(200, catalogBody(Json::array({listingJSON()}), true));
+  signIn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->store().isSignedIn() && !view->store().busy(); }, 5000));
+  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", "345678"}}));
+  EXPECT_TRUE(view->code().isEmpty()) << "a sign-in that worked empties the code";
+  EXPECT_TRUE(named<QPushButton>(sheet, "signOut"));
+
+  reply(200, downloadBody(sampleRecipe(0), 3));
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(library->document().installed.size(), 1) << text(view->store().error());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(named<QLabel>(view.get(), "listingState")->text(), QStringLiteral("Installed"));
+
+  view->select(QStringLiteral("installed"));
+  const CreatedModule module = library->document().installed[0];
+  view->askToRemove(module);
+  ASSERT_EQ(asked, QStringList{QStringLiteral("Remove this module and its local state?")});
+  EXPECT_EQ(library->document().installed.size(), 1) << "declined: nothing removed";
+  answer = true;
+  view->askToRemove(module);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->document().installed.isEmpty(); }, 5000));
+}
+
+class StoreViewWithDraft : public StoreView {
+ protected:
+  void SetUp() override {
+    stored.draft = sampleRecipe(0);
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
+  Json mine = listingJSON();
+  Json theirs = listingJSON(QUuid::createUuid(), 1);
+  theirs["canPublish"] = false;
+  reply(200, catalogBody(Json::array({mine, theirs}), true, "Ada"));
+  view->show();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(named<QPushButton>(view.get(), "publishUpdate")) << "creator actions wait for the creator tools";
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  ASSERT_TRUE(tools && tools->isVisible());
+  EXPECT_EQ(tools->findChildren<QPushButton*>(QStringLiteral("publishUpdate")).size(), 1)
+      << "only listings the user may publish";
+  EXPECT_EQ(named<QLineEdit>(tools, "publicName")->text(), QStringLiteral("Ada"));
+
+  named<QPushButton>(tools, "publishUpdate")->click();
+  QDialog* sheet = view->publishingSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  EXPECT_EQ(named<QLabel>(sheet, "publishingListing")->text(), QStringLiteral("Daily habits · Revision 4"));
+  auto* notes = named<QPlainTextEdit>(sheet, "releaseNotes");
+  auto* publish = named<QPushButton>(sheet, "publish");
+  notes->setPlainText(QString(334, QChar(0x20AC)));
+  EXPECT_FALSE(publish->isEnabled()) << "1,002 bytes";
+  notes->setPlainText(QString(1000, u'n'));
+  EXPECT_TRUE(publish->isEnabled());
+  notes->setPlainText(QStringLiteral("Faster."));
+
+  reply(200, "{}");
+  reply(200, catalogBody(Json::array({listingJSON(storeListingID, 4)}), true, "Ada"));
+  publish->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->publishing() && !view->store().busy(); }, 5000))
+      << text(view->store().error());
+  ASSERT_EQ(server.requests.size(), 3);
+  EXPECT_EQ(input(1)["action"], "publish");
+  EXPECT_EQ(input(1)["notes"], "Faster.");
+  EXPECT_EQ(view->store().notice(), QStringLiteral("Update published. Existing owners can choose when to install it."));
+}
+
+class StoreViewWithAnEditedCopy : public StoreView {
+ protected:
+  void SetUp() override {
+    CreatedModule edited = installedSample(0);
+    edited.storeOrigin = ModuleStoreOrigin{storeListingID, 2, true};
+    stored.installed = {edited};
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewWithAnEditedCopy, UpdatingLocalEditsAsksFirst) {
+  reply(200, catalogBody(Json::array({listingJSON()}), true));
+  view->show();
+  ASSERT_TRUE(settle());
+  auto* update = named<QPushButton>(view.get(), "listingAction");
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->text(), QStringLiteral("Update"));
+  update->click();
+  EXPECT_EQ(asked, QStringList{QStringLiteral("Replace local edits with the creator’s update?")});
+  EXPECT_EQ(server.requests.size(), 1) << "declined: nothing downloaded";
+  answer = true;
+  reply(200, downloadBody(sampleRecipe(1), 3));
+  named<QPushButton>(view.get(), "listingAction")->click();
+  ASSERT_TRUE(settle());
+  const CreatedModule& updated = library->document().installed[0];
+  EXPECT_EQ(updated.storeOrigin, (ModuleStoreOrigin{storeListingID, 3, false}));
+  EXPECT_EQ(updated.previous->name, sampleRecipe(0).name) << "the edit stays as the previous version";
+}
+
+class StoreViewAfterACrash : public StoreView {
+ protected:
+  void SetUp() override {
+    stored = sampleLibrary(2);
+    unclean = true;
+    StoreView::SetUp();
+  }
+};
+
+TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
+  ASSERT_TRUE(library->isSafeMode());
+  Json listing = listingJSON();
+  reply(200, catalogBody(Json::array({listing}), true));
+  view->show();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(named<QPushButton>(view.get(), "listingAction")) << "safe mode offers Resume modules instead of Add";
+  ASSERT_TRUE(click(view.get(), QStringLiteral("Resume modules")));
+  EXPECT_EQ(view->selection(), QStringLiteral("installed"));
+
+  view->setShowsTools(true);
+  QDialog* tools = view->toolsSheet();
+  named<QToolButton>(tools, "advancedTroubleshooting")->click();
+  auto* review = named<QToolButton>(tools, "keepForReview");
+  ASSERT_TRUE(review);
+  QStringList items;
+  for (auto* action : review->menu()->actions()) items << action->text();
+  EXPECT_EQ(items, (QStringList{QStringLiteral("Current draft"), stored.installed[0].recipe.name,
+                                stored.installed[1].recipe.name}));
+  review->menu()->actions().at(1)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->localTest().has_value() && !library->isBusy(); }, 5000));
+  named<QToolButton>(tools, "moduleDiagnostic")->click();
+  auto* repair = named<QPushButton>(tools, "prepareRepair");
+  ASSERT_TRUE(repair);
+  EXPECT_FALSE(repair->isEnabled()) << "restore first";
+
+  ASSERT_TRUE(click(tools, QStringLiteral("Start without modules")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
+  QCoreApplication::processEvents();
+  repair = named<QPushButton>(tools, "prepareRepair");
+  ASSERT_TRUE(repair && repair->isEnabled());
+  repair->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->toolsSheet()->isVisible(); }, 5000));
+  EXPECT_TRUE(app->showsAIChatModule());
+  EXPECT_EQ(library->document().draft, stored.installed[0].recipe) << "the kept recipe is the draft to repair";
+}
+
+}  // namespace
+}  // namespace OrvantaTest
