@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -89,8 +90,7 @@ class ModelViewerModel final : public QObject, public ModelViewerControlling, pu
   void wireframeChanged();
 
  private:
-  void importModel(QUrl url);
-  void finishImport(int token, std::shared_ptr<ModelViewerLoadedModel> model);
+  QCoro::Task<> importModel(QUrl url, std::stop_token stop);
   void applyFillMode();
   void setLoading(bool loading);
   void setError(const QString& error);
