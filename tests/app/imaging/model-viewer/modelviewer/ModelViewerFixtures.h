@@ -22,6 +22,13 @@
 
 namespace OrvantaTest {
 
+namespace Failures {
+inline constexpr auto unsupported = Orvanta::ModelViewerFailure::unsupported;
+inline constexpr auto tooLarge = Orvanta::ModelViewerFailure::tooLarge;
+inline constexpr auto empty = Orvanta::ModelViewerFailure::empty;
+inline constexpr auto invalid = Orvanta::ModelViewerFailure::invalid;
+}  // namespace Failures
+
 struct Facet {
   std::array<float, 3> a, b, c;
 };

@@ -11,11 +11,9 @@
 namespace {
 
 using namespace Orvanta;
+using namespace OrvantaTest::Failures;
 using OrvantaTest::LoadOutcome;
 
-constexpr auto invalid = ModelViewerFailure::invalid;
-constexpr auto empty = ModelViewerFailure::empty;
-constexpr auto tooLarge = ModelViewerFailure::tooLarge;
 
 const std::string oneFacet = OrvantaTest::asciiFacet({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
 
