@@ -136,6 +136,18 @@ TEST_F(ModelViewerModelTest, ClearDuringAnImportDropsItsResult) {
   EXPECT_EQ(viewer.content()->triangles, 1);
 }
 
+// The application model may go while a file is parsed: the worker is
+// waited for, and the import's return finds no model to touch.
+TEST(ModelViewerModelLifetime, DestroyedDuringAnImport) {
+  OrvantaTest::ModelFiles files;
+  auto viewer = std::make_unique<ModelViewerModel>();
+  viewer->load(files.write(QStringLiteral("large.stl"), OrvantaTest::asciiSTL(20'000)));
+  ASSERT_TRUE(viewer->isLoading());
+  viewer.reset();
+  QCoreApplication::processEvents();
+  SUCCEED();
+}
+
 TEST_F(ModelViewerModelTest, OpenPanelRunsTheInstalledChooserUnlessLoading) {
   int shown = 0;
   QUrl chosen = files.write(QStringLiteral("panel.stl"), OrvantaTest::asciiSTL(2));
