@@ -239,13 +239,16 @@ TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLock
   constexpr std::size_t leastFrames = 60 * 48'000;
   std::atomic<bool> notesSent{false};
   std::atomic<bool> rendered{false};
+  // Frames the capture has handed in; the render goes on until half a
+  // minute of them has come, however the threads are scheduled.
+  std::atomic<std::size_t> framesCaptured{0};
   const RealtimeCounts before;
 
   std::size_t framesMade = 0;
   std::thread audio([&] {
     driver.render(std::numeric_limits<std::size_t>::max() / 2, [&](const float*, std::size_t frames) {
       framesMade += frames;
-      return !(notesSent.load() && framesMade >= leastFrames);
+      return !(notesSent.load() && framesMade >= leastFrames && framesCaptured.load() >= leastFrames / 2);
     });
     rendered.store(true);
   });
@@ -261,10 +264,9 @@ TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLock
   });
   // The capture's thread, handing in 1,024-frame blocks as they come.
   std::vector<float> block(2 * 1'024, 0.25F);
-  std::size_t framesCaptured = 0;
   while (!rendered.load()) {
     if (engine.captured.writableFrames() >= 1'024) {
-      framesCaptured += engine.captured.write(block);
+      framesCaptured.fetch_add(engine.captured.write(block));
     } else {
       std::this_thread::yield();
     }
@@ -274,7 +276,7 @@ TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLock
 
   EXPECT_EQ(engine.messagesApplied + static_cast<std::size_t>(notesDropped.load()), 2U * noteCount);
   EXPECT_GT(engine.messagesApplied, 0U);
-  EXPECT_GE(framesCaptured, leastFrames / 2);
+  EXPECT_GE(framesCaptured.load(), leastFrames / 2);
   EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
   EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
   EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
