@@ -10,6 +10,7 @@
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
+#include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/ModuleMenu.h"
@@ -122,6 +123,47 @@ TEST_F(CreatedModuleWindowTest, SafeModePausesTheWindow) {
   auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
   EXPECT_FALSE(workspace->showsModule());
   EXPECT_EQ(workspace->noticeText(), CreatedModuleWorkspace::pausedNotice());
+}
+
+TEST_F(CreatedModuleWindowTest, OnlyTheMenuOpeningLeavesFullScreen) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  auto& windows = ModuleCreatorWindows::shared();
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  windows.window()->showFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windows.window()->workspace()->isFullDesktop(); }, 2000));
+  // Full screen has no drag area; the card's opening keeps full screen.
+  EXPECT_EQ(windows.window()->findChild<QWidget*>(QStringLiteral("workspaceHeader"))->metaObject(),
+            &QWidget::staticMetaObject);
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  EXPECT_TRUE(windows.window()->isFullScreen());
+  // The model's opener is the menu bar's and the assistant's.
+  model().openCreatedModuleWindow(document.installed[0].id);
+  EXPECT_FALSE(windows.window()->isFullScreen());
+}
+
+TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  int settingsOpened = 0;
+  installOpenSettingsAction([&] { ++settingsOpened; });
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
+  ASSERT_TRUE(workspace->showingHelp());
+  auto* help = workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted"));
+  ASSERT_NE(help, nullptr);
+  QStringList texts;
+  for (auto* label : help->findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_EQ(texts, (QStringList{document.installed[0].recipe.name, document.installed[0].recipe.summary}));
+  visibleButton(help, QStringLiteral("openModuleSettings"))->click();
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);
+  EXPECT_TRUE(workspace->showingHelp());
+  installOpenSettingsAction({});
 }
 
 }  // namespace
