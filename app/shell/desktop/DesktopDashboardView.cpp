@@ -255,7 +255,8 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     if (!entryModule(entry)) {
       const auto module = std::find_if(created.cbegin(), created.cend(),
                                        [&](const auto& m) { return createdModuleIdentifier(m.id) == entry; });
-      auto* card = new CreatedModuleDesktopCard(model_, *module, stack_);
+      QWidget* card = createdModuleCardView(model_, *module, stack_);
+      if (!card) card = new CreatedModuleDesktopCard(model_, *module, stack_);
       card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
       stackLayout_->addWidget(card);
       continue;

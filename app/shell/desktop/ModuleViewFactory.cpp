@@ -44,6 +44,20 @@ QWidget* pinnedChatControls(AppModel& model, QWidget* parent) {
 }
 
 namespace {
+CreatedModuleCardViewMaker& installedCreatedModuleCard() {
+  static CreatedModuleCardViewMaker maker;
+  return maker;
+}
+}  // namespace
+
+void registerCreatedModuleCardView(CreatedModuleCardViewMaker maker) { installedCreatedModuleCard() = std::move(maker); }
+
+QWidget* createdModuleCardView(AppModel& model, const CreatedModule& module, QWidget* parent) {
+  const auto& maker = installedCreatedModuleCard();
+  return maker ? maker(model, module, parent) : nullptr;
+}
+
+namespace {
 QWidget* builtModuleView(DesktopModule module, AppModel& model, QWidget* parent);
 }
 

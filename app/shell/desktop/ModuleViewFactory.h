@@ -13,6 +13,7 @@
 namespace Orvanta {
 
 class AppModel;
+struct CreatedModule;
 
 // The estimated height of a module's view at the current text size.
 double moduleViewHeight(const AppModel& model, DesktopModule module);
@@ -30,5 +31,12 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // install their maker.
 void registerPinnedChatControls(ModuleViewMaker maker);
 QWidget* pinnedChatControls(AppModel& model, QWidget* parent);
+
+// The card of an installed created module, installed by the creator views;
+// null until they do (the dashboard then shows its plain card).
+using CreatedModuleCardViewMaker =
+    std::function<QWidget*(AppModel& model, const CreatedModule& module, QWidget* parent)>;
+void registerCreatedModuleCardView(CreatedModuleCardViewMaker maker);
+QWidget* createdModuleCardView(AppModel& model, const CreatedModule& module, QWidget* parent);
 
 }  // namespace Orvanta

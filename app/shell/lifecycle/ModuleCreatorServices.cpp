@@ -1,47 +1,15 @@
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 
-#include <QImage>
-#include <QLayout>
-#include <QPainter>
-
 #include "app/ai/hosted/TessarineHostedRequests.h"
 #include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
 #include "app/created-modules/creator/ModuleCreatorRequests.h"
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
+#include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
-
-namespace {
-
-// The module's card as the desktop shows it, laid out and drawn into an
-// image of the render's size.
-bool renderCreatedModulePreview(QPointer<AppModel> application, const ModuleRecipe& recipe,
-                                const ModuleLocalTestRender& render) {
-  if (!application) return false;
-  QImage image(render.width, render.height, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return false;
-  image.fill(render.dark ? Qt::black : Qt::white);
-  CreatedModule module;
-  module.id = QUuid::createUuid();
-  module.recipe = recipe;
-  CreatedModuleDesktopCard card(*application, std::move(module));
-  QFont font = card.font();
-  font.setPointSizeF(font.pointSizeF() * render.fontScale);
-  card.setFont(font);
-  card.resize(render.width, render.height);
-  card.ensurePolished();
-  if (auto* layout = card.layout()) layout->activate();
-  QPainter painter(&image);
-  if (!painter.isActive()) return false;
-  card.render(&painter);
-  return true;
-}
-
-}  // namespace
 
 QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModuleDraft(QPointer<AppModel> application,
                                                                                        QString description,
@@ -78,7 +46,7 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
   ModuleLocalTestEnvironment environment;
   environment.checks = dependencies.checks;
   environment.renderPreview = [application](const ModuleRecipe& recipe, const ModuleLocalTestRender& render) {
-    return renderCreatedModulePreview(*application, recipe, render);
+    return *application && renderModuleRecipePreview(recipe, render);
   };
   environment.checkWorld = checkModuleWorld;
   dependencies.checkRecipe = moduleLocalTest(std::move(environment));

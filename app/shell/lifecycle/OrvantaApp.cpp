@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
@@ -23,6 +24,7 @@
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
@@ -217,6 +219,8 @@ int OrvantaApp::run() {
   if (moduleCreator) {
     *creatorApplication = model_.get();
     model_->moduleCreator = moduleCreator;
+    installModuleCreatorViews(*model_);
+    registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;
       if (model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();

@@ -1,0 +1,54 @@
+#pragma once
+// An installed created module in a desktop stack: its title row (name,
+// icon, expand button) over a scrolling compact preview of its recipe. The
+// dashboard builds it through the view factory's created-module slot and
+// builds it anew when the library changes; the preview only follows whether
+// the creator is available. Expand opens the one workspace window.
+// Owner: the dashboard. Thread: main thread only.
+#include <QFrame>
+
+#include "app/created-modules/CreatedModule.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopIconButton;
+class DesktopModuleTitle;
+class ModuleCreatorModel;
+
+// The creator model behind the application model's library, when it is one.
+ModuleCreatorModel* createdModuleCreator(const AppModel& model);
+
+// A counter step or checklist click in a preview of an installed module,
+// saved through the creator in a task of its own; dropped by the creator
+// when it is not available or the module is gone.
+void applyCreatedModulePreviewAction(AppModel& model, const QUuid& moduleID, const QString& componentID,
+                                     const std::optional<QString>& itemID, double value);
+
+class CreatedModuleCard : public QFrame {
+  Q_OBJECT
+ public:
+  static constexpr double cardHeight = 210;
+
+  CreatedModuleCard(AppModel& model, CreatedModule module, QWidget* parent = nullptr);
+  const CreatedModule& module() const { return module_; }
+  ModuleRecipeView* preview() const { return preview_; }
+  DesktopIconButton* expandButton() const { return expand_; }
+  void expand();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void applyAppearance();
+  void followAvailability();
+
+  AppModel& model_;
+  CreatedModule module_;
+  DesktopModuleTitle* title_;
+  DesktopIconButton* expand_;
+  ModuleRecipeView* preview_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,92 @@
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+QScrollArea* clearScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(vertical);
+  // A thin indicator over the desktop instead of the style's full scroll bar.
+  scroll->setStyleSheet(QStringLiteral(
+      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 140); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+  return scroll;
+}
+
+void emptyLayout(QLayout* layout) {
+  while (auto* item = layout->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+QColor appThemeColor(const AppModel& app) {
+  const auto& theme = app.tessarineThemeColor();
+  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                          static_cast<float>(theme.blue));
+}
+
+QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                       bool selectable) {
+  auto* label = new QLabel(parent);
+  // Recipe, model and server texts come from outside: never rich text.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+ModuleCreatorDisclosure::ModuleCreatorDisclosure(const QString& title, const QFont& font, const QColor& ink,
+                                                 QWidget* parent)
+    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  header_->setObjectName(QStringLiteral("disclosureHeader"));
+  header_->setText(title);
+  header_->setFont(font);
+  header_->setAutoRaise(true);
+  header_->setCheckable(true);
+  header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  header_->setArrowType(Qt::RightArrow);
+  header_->setAccessibleName(title);
+  QPalette colours = header_->palette();
+  colours.setColor(QPalette::ButtonText, ink);
+  header_->setPalette(colours);
+  layout->addWidget(header_, 0, Qt::AlignLeft);
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(14, 0, 0, 0);
+  content_->setVisible(false);
+  layout->addWidget(content_);
+  connect(header_, &QToolButton::toggled, this, &ModuleCreatorDisclosure::setExpanded);
+}
+
+bool ModuleCreatorDisclosure::isExpanded() const { return header_->isChecked(); }
+
+void ModuleCreatorDisclosure::setExpanded(bool expanded) {
+  header_->setChecked(expanded);
+  header_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+  content_->setVisible(expanded);
+}
+
+}  // namespace Orvanta

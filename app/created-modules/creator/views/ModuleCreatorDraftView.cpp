@@ -1,0 +1,349 @@
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ai/providers/AIProvider.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double draftInkOpacity = 0.76;
+constexpr double draftSecondaryOpacity = 0.5;
+constexpr AIReasoningLevel offeredEfforts[] = {AIReasoningLevel::low, AIReasoningLevel::medium,
+                                               AIReasoningLevel::high, AIReasoningLevel::xhigh};
+
+QFrame* draftDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  return line;
+}
+
+QWidget* draftColumn(QWidget* parent, int spacing, QVBoxLayout** layout) {
+  auto* column = new QWidget(parent);
+  *layout = new QVBoxLayout(column);
+  (*layout)->setContentsMargins(0, 0, 0, 0);
+  (*layout)->setSpacing(spacing);
+  return column;
+}
+
+}  // namespace
+
+QString ModuleCreatorDraftView::installedNotice() {
+  return tr("Saved locally. The module appears at the bottom of the right desktop stack.");
+}
+
+ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel& creator, QWidget* parent)
+    : QWidget(parent), app_(app), creator_(creator), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("moduleCreatorDraft"));
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(12);
+  layout_->setAlignment(Qt::AlignTop);
+
+  QVBoxLayout* column = nullptr;
+  introduction_ = draftColumn(this, 12, &column);
+  column->addWidget(plainTextLabel(
+      tr("Describe what your module should do, or start with a local example. Creator combines Orvanta’s supported "
+         "controls, data connections and procedural graphics. See what can be created below."),
+      scaledFont(11), ink(), introduction_));
+  column->addWidget(plainTextLabel(
+      tr("Your description and the current draft are sent to the selected AI provider. Never enter API keys or "
+         "other sensitive data. A failed request is not retried automatically."),
+      scaledFont(10), secondaryInk(), introduction_));
+  layout_->addWidget(introduction_);
+
+  banner_ = draftColumn(this, 8, &column);
+  column->addWidget(plainTextLabel(tr("A module may have had trouble opening. Continue with your saved modules "
+                                      "turned off, then turn them on individually or add something new."),
+                                   scaledFont(11), ink(), banner_));
+  continue_ = new QPushButton(tr("Continue with modules off"), banner_);
+  continue_->setObjectName(QStringLiteral("continueWithModulesOff"));
+  connect(continue_, &QPushButton::clicked, this,
+          [this] { startCreatorOperation(creator_.continueWithModulesOff()); });
+  column->addWidget(continue_, 0, Qt::AlignLeft);
+  layout_->addWidget(banner_);
+
+  capabilities_ = new ModuleCreatorCapabilitiesView(scale(app_.appFontSize()), ink(), this);
+  layout_->addWidget(capabilities_);
+
+  auto* controls = new QHBoxLayout;
+  controls->addStretch(1);
+  clear_ = new QToolButton(this);
+  clear_->setObjectName(QStringLiteral("clearProject"));
+  clear_->setAutoRaise(true);
+  clear_->setFixedSize(28, 28);
+  clear_->setIcon(symbolIcon(QStringLiteral("trash"), ink()));
+  clear_->setToolTip(tr("Clear current module project"));
+  clear_->setAccessibleName(tr("Clear current module project"));
+  connect(clear_, &QToolButton::clicked, this, &ModuleCreatorDraftView::requestClearProject);
+  controls->addWidget(clear_);
+  effort_ = new QComboBox(this);
+  effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
+  effort_->setAccessibleName(tr("Module Creator effort"));
+  effort_->setToolTip(tr("Module Creator effort"));
+  effort_->setFont(scaledFont(10));
+  for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
+  const auto showEffort = [this] {
+    effort_->setCurrentIndex(effort_->findData(static_cast<int>(app_.moduleCreatorReasoningLevel())));
+  };
+  showEffort();
+  connect(effort_, &QComboBox::activated, this, [this](int index) {
+    app_.setModuleCreatorReasoningLevel(static_cast<AIReasoningLevel>(effort_->itemData(index).toInt()));
+  });
+  connect(&app_, &AppModel::moduleCreatorReasoningLevelChanged, this, showEffort);
+  controls->addWidget(effort_);
+  layout_->addLayout(controls);
+
+  error_ = plainTextLabel(QString(), scaledFont(11), Qt::red, this, true);
+  error_->setObjectName(QStringLiteral("creatorError"));
+  layout_->addWidget(error_);
+  notice_ = plainTextLabel(QString(), scaledFont(11), ink(), this, true);
+  notice_->setObjectName(QStringLiteral("creatorNotice"));
+  layout_->addWidget(notice_);
+
+  draftSection_ = draftColumn(this, 12, &column);
+  column->addWidget(draftDivider(draftSection_));
+  draftTitleSlot_ = new QVBoxLayout;
+  column->addLayout(draftTitleSlot_);
+  column->addWidget(plainTextLabel(tr("Preview · local data · no network access"), scaledFont(10), secondaryInk(),
+                                   draftSection_));
+  previewSlot_ = new QVBoxLayout;
+  column->addLayout(previewSlot_);
+  auto* checkRow = new QHBoxLayout;
+  test_ = new QPushButton(draftSection_);
+  test_->setObjectName(QStringLiteral("testLocally"));
+  connect(test_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.checkDraftLocally()); });
+  checkRow->addWidget(test_);
+  passed_ = plainTextLabel(tr("Checks passed"), scaledFont(10), ink(), draftSection_);
+  passed_->setObjectName(QStringLiteral("checksPassed"));
+  passed_->setWordWrap(false);
+  checkRow->addWidget(passed_);
+  checkRow->addStretch(1);
+  column->addLayout(checkRow);
+  diagnostic_ = new ModuleCreatorDisclosure(tr("Local diagnostic"), scaledFont(11), ink(), draftSection_);
+  diagnostic_->setObjectName(QStringLiteral("localDiagnostic"));
+  diagnosticSummary_ = plainTextLabel(QString(), scaledFont(10), ink(), diagnostic_->content(), true);
+  diagnostic_->contentLayout()->addWidget(diagnosticSummary_);
+  repair_ = new QPushButton(tr("Prepare repair in AI Chat"), diagnostic_->content());
+  repair_->setObjectName(QStringLiteral("prepareRepair"));
+  connect(repair_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.prepareRepair()); });
+  diagnostic_->contentLayout()->addWidget(repair_, 0, Qt::AlignLeft);
+  diagnostic_->contentLayout()->addWidget(
+      plainTextLabel(tr("Only this diagnostic and the recipe are prepared in the chat; you review them before "
+                        "sending."),
+                     scaledFont(10), ink(), diagnostic_->content()));
+  column->addWidget(diagnostic_);
+  install_ = new QPushButton(draftSection_);
+  install_->setObjectName(QStringLiteral("installDraft"));
+  connect(install_, &QPushButton::clicked, this, &ModuleCreatorDraftView::installDraft);
+  column->addWidget(install_, 0, Qt::AlignLeft);
+  layout_->addWidget(draftSection_);
+
+  installedSection_ = draftColumn(this, 12, &column);
+  column->addWidget(draftDivider(installedSection_));
+  column->addWidget(plainTextLabel(tr("Installed modules"), scaledFont(12, QFont::DemiBold), ink(), installedSection_));
+  installedRows_ = new QVBoxLayout;
+  installedRows_->setSpacing(12);
+  column->addLayout(installedRows_);
+  layout_->addWidget(installedSection_);
+
+  connect(&creator_, &ModuleCreatorModel::documentChanged, this, [this] {
+    rebuildDraft();
+    rebuildInstalled();
+    refresh();
+  });
+  for (auto signal : {&ModuleCreatorModel::messagesChanged, &ModuleCreatorModel::isSafeModeChanged,
+                      &ModuleCreatorModel::loadedChanged, &ModuleCreatorModel::loadFailedChanged,
+                      &ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::isGeneratingChanged,
+                      &ModuleCreatorModel::isTestingChanged, &ModuleCreatorModel::errorChanged,
+                      &ModuleCreatorModel::noticeChanged, &ModuleCreatorModel::localTestChanged})
+    connect(&creator_, signal, this, &ModuleCreatorDraftView::refresh);
+  rebuildDraft();
+  rebuildInstalled();
+  refresh();
+  // Shown means the library is wanted: load it once, with the session tracked.
+  startCreatorOperation(creator_.loadLibraryIfNeeded(true));
+}
+
+QFont ModuleCreatorDraftView::scaledFont(double points, QFont::Weight weight) const {
+  QFont font = this->font();
+  font.setPointSizeF(points * scale(app_.appFontSize()));
+  font.setWeight(weight);
+  return font;
+}
+
+QColor ModuleCreatorDraftView::ink() const {
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()).ink, draftInkOpacity);
+}
+
+QColor ModuleCreatorDraftView::secondaryInk() const {
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()).ink,
+                   draftSecondaryOpacity);
+}
+
+void ModuleCreatorDraftView::refresh() {
+  const bool available = creator_.isAvailable();
+  const auto& document = creator_.document();
+  const auto& messages = creator_.messages();
+  introduction_->setVisible(messages.isEmpty());
+  banner_->setVisible(creator_.isSafeMode());
+  continue_->setEnabled(creator_.loaded() && !creator_.isBusy());
+  clear_->setEnabled(available);
+  effort_->setEnabled(!creator_.isGenerating());
+  error_->setVisible(creator_.error().has_value());
+  error_->setText(creator_.error().value_or(QString()));
+  const QString& notice = creator_.notice();
+  // A notice the conversation already shows as its last message is not repeated.
+  const bool repeatsLastMessage = !messages.isEmpty() && messages.back().text == notice;
+  notice_->setVisible(!notice.isEmpty() && !repeatsLastMessage && !creator_.isGenerating());
+  notice_->setText(notice);
+  draftSection_->setVisible(document.draft.has_value() && !creator_.isSafeMode());
+  if (preview_) preview_->setInteractive(available);
+  test_->setText(creator_.isTesting() ? tr("Checking locally…") : tr("Test locally"));
+  test_->setEnabled(available);
+  passed_->setVisible(creator_.draftPassedLocalChecks());
+  diagnostic_->setVisible(creator_.localTest().has_value());
+  diagnosticSummary_->setText(creator_.localTest() ? creator_.localTest()->summary() : QString());
+  repair_->setEnabled(available);
+  install_->setText(document.editingID ? tr("Install revision") : tr("Add to desktop"));
+  install_->setEnabled(available);
+  installedSection_->setVisible(!document.installed.isEmpty());
+  for (auto* manage : manageButtons_) manage->setEnabled(available);
+}
+
+void ModuleCreatorDraftView::rebuildDraft() {
+  const auto& draft = creator_.document().draft;
+  delete draftTitle_;
+  draftTitle_ = nullptr;
+  if (!draft) {
+    if (preview_) preview_->deleteLater();
+    preview_ = nullptr;
+    return;
+  }
+  draftTitle_ = new DesktopModuleTitle(draft->name, QStringLiteral("square.stack.3d.up"), std::nullopt, draftSection_);
+  draftTitle_->setAppearance(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()),
+                             app_.appFontSize());
+  draftTitleSlot_->addWidget(draftTitle_);
+  if (preview_) {
+    preview_->setRecipe(*draft);
+    return;
+  }
+  ModuleRecipeViewOptions options;
+  options.compact = false;
+  options.interactive = creator_.isAvailable();
+  options.accent = appThemeColor(app_);
+  options.action = [creator = QPointer<ModuleCreatorModel>(&creator_)](
+                       const QString& componentID, const std::optional<QString>& itemID, double value) {
+    if (creator) startCreatorOperation(creator->recordInteraction(componentID, itemID, std::nullopt, value));
+  };
+  options.fontScale = scale(app_.appFontSize());
+  options.ink = ink();
+  preview_ = new ModuleRecipeView(*draft, std::move(options), draftSection_);
+  previewSlot_->addWidget(preview_);
+}
+
+void ModuleCreatorDraftView::rebuildInstalled() {
+  emptyLayout(installedRows_);
+  manageButtons_.clear();
+  for (const auto& module : creator_.document().installed) {
+    QVBoxLayout* column = nullptr;
+    auto* row = draftColumn(installedSection_, 5, &column);
+    row->setObjectName(QStringLiteral("installed.") + module.id.toString(QUuid::WithoutBraces).toUpper());
+    column->addWidget(plainTextLabel(module.recipe.name, scaledFont(12), ink(), row));
+    auto* manage = new QToolButton(row);
+    manage->setObjectName(QStringLiteral("manageModule"));
+    manage->setText(tr("Manage"));
+    manage->setPopupMode(QToolButton::InstantPopup);
+    manage->setFont(scaledFont(10));
+    auto* menu = new QMenu(manage);
+    const QUuid id = module.id;
+    connect(menu->addAction(tr("Edit")), &QAction::triggered, this,
+            [this, id] { startCreatorOperation(creator_.editModule(id)); });
+    const bool visible = module.visible;
+    connect(menu->addAction(visible ? tr("Hide") : tr("Show")), &QAction::triggered, this,
+            [this, id, visible] { startCreatorOperation(creator_.setModuleVisible(!visible, id)); });
+    if (module.previous) {
+      connect(menu->addAction(tr("Restore previous")), &QAction::triggered, this,
+              [this, id] { startCreatorOperation(creator_.restorePrevious(id)); });
+    }
+    connect(menu->addAction(tr("Remove")), &QAction::triggered, this, [this, id] { requestRemove(id); });
+    manage->setMenu(menu);
+    column->addWidget(manage, 0, Qt::AlignLeft);
+    manageButtons_.append(manage);
+    installedRows_->addWidget(row);
+  }
+}
+
+QMenu* ModuleCreatorDraftView::manageMenu(const QUuid& id) const {
+  const auto& installed = creator_.document().installed;
+  for (qsizetype i = 0; i < installed.size() && i < manageButtons_.size(); ++i) {
+    if (installed[i].id == id) return static_cast<QToolButton*>(manageButtons_[i])->menu();
+  }
+  return nullptr;
+}
+
+void ModuleCreatorDraftView::requestClearProject() {
+  if (clearConfirmation_) return;
+  clearConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Clear current module project?"),
+                                       tr("This clears the current Module Creator chat, prompt, draft, and local "
+                                          "checks. Installed modules and other AI chats are kept. This cannot be "
+                                          "undone."),
+                                       QMessageBox::NoButton, this);
+  clearConfirmation_->setObjectName(QStringLiteral("clearProjectConfirmation"));
+  clearConfirmation_->setTextFormat(Qt::PlainText);
+  auto* clear = clearConfirmation_->addButton(tr("Clear project"), QMessageBox::DestructiveRole);
+  clearConfirmation_->addButton(QMessageBox::Cancel);
+  connect(clearConfirmation_, &QMessageBox::finished, this, [this, clear] {
+    const bool confirmed = clearConfirmation_->clickedButton() == clear;
+    clearConfirmation_->deleteLater();
+    clearConfirmation_ = nullptr;
+    if (confirmed) startCreatorOperation(creator_.clearProject());
+  });
+  clearConfirmation_->open();
+}
+
+void ModuleCreatorDraftView::requestRemove(const QUuid& id) {
+  removeID_ = id;
+  if (removeConfirmation_) return;
+  removeConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Remove this module and its local data?"),
+                                        tr("Remove this module and its local data?"), QMessageBox::NoButton, this);
+  removeConfirmation_->setObjectName(QStringLiteral("removeModuleConfirmation"));
+  removeConfirmation_->setTextFormat(Qt::PlainText);
+  auto* remove = removeConfirmation_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
+  removeConfirmation_->addButton(QMessageBox::Cancel);
+  connect(removeConfirmation_, &QMessageBox::finished, this, [this, remove] {
+    // Exactly the module chosen when "Remove" was picked, whatever the list holds now.
+    const auto target = std::exchange(removeID_, std::nullopt);
+    const bool confirmed = removeConfirmation_->clickedButton() == remove;
+    removeConfirmation_->deleteLater();
+    removeConfirmation_ = nullptr;
+    if (confirmed && target) startCreatorOperation(creator_.removeModule(*target));
+  });
+  removeConfirmation_->open();
+}
+
+void ModuleCreatorDraftView::installDraft() {
+  startCreatorOperation(creator_.installDraft(), this, [this] {
+    if (!creator_.error()) creator_.setNotice(installedNotice());
+  });
+}
+
+}  // namespace Orvanta

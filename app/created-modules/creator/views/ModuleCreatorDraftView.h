@@ -1,0 +1,107 @@
+#pragma once
+// The module creator's panel inside AI Chat's Module Creator mode: the
+// introduction, the recovery banner, "What can I create?", the clear-project
+// button and the effort picker, the creator's error and notice, the draft's
+// preview with its local check, diagnostic, repair and install, and the
+// installed modules with their management. The panel holds no module data:
+// each control starts one creator operation in a task of its own and the
+// rows follow the creator's observable state.
+// Owner: the chat's module view. Thread: main thread only.
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopModuleTitle;
+class ModuleCreatorCapabilitiesView;
+class ModuleCreatorDisclosure;
+class ModuleCreatorModel;
+class ModuleRecipeView;
+
+class ModuleCreatorDraftView : public QWidget {
+  Q_OBJECT
+ public:
+  static QString installedNotice();
+
+  ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel& creator, QWidget* parent = nullptr);
+
+  // The rows and controls, for the chat's layout and for tests.
+  QWidget* introduction() const { return introduction_; }
+  QWidget* recoveryBanner() const { return banner_; }
+  QPushButton* continueButton() const { return continue_; }
+  ModuleCreatorCapabilitiesView* capabilities() const { return capabilities_; }
+  QToolButton* clearButton() const { return clear_; }
+  QComboBox* effortPicker() const { return effort_; }
+  QLabel* errorLabel() const { return error_; }
+  QLabel* noticeLabel() const { return notice_; }
+  QWidget* draftSection() const { return draftSection_; }
+  ModuleRecipeView* draftPreview() const { return preview_; }
+  QPushButton* testButton() const { return test_; }
+  QLabel* checksPassed() const { return passed_; }
+  ModuleCreatorDisclosure* diagnostic() const { return diagnostic_; }
+  QPushButton* repairButton() const { return repair_; }
+  QPushButton* installButton() const { return install_; }
+  QWidget* installedSection() const { return installedSection_; }
+  // The "Manage" menu of an installed module, as it is built now.
+  QMenu* manageMenu(const QUuid& id) const;
+
+  // Clear project: asks first.
+  void requestClearProject();
+  QMessageBox* clearConfirmation() const { return clearConfirmation_; }
+  // Remove: the module waits in `removeID` until the question is answered.
+  void requestRemove(const QUuid& id);
+  const std::optional<QUuid>& removeID() const { return removeID_; }
+  QMessageBox* removeConfirmation() const { return removeConfirmation_; }
+
+  void installDraft();
+
+ private:
+  void refresh();
+  void rebuildDraft();
+  void rebuildInstalled();
+  QFont scaledFont(double points, QFont::Weight weight = QFont::Normal) const;
+  QColor ink() const;
+  QColor secondaryInk() const;
+
+  AppModel& app_;
+  ModuleCreatorModel& creator_;
+  QVBoxLayout* layout_;
+  QWidget* introduction_;
+  QWidget* banner_;
+  QPushButton* continue_;
+  ModuleCreatorCapabilitiesView* capabilities_;
+  QToolButton* clear_;
+  QComboBox* effort_;
+  QLabel* error_;
+  QLabel* notice_;
+  QWidget* draftSection_;
+  DesktopModuleTitle* draftTitle_ = nullptr;
+  QVBoxLayout* draftTitleSlot_;
+  ModuleRecipeView* preview_ = nullptr;
+  QVBoxLayout* previewSlot_;
+  QPushButton* test_;
+  QLabel* passed_;
+  ModuleCreatorDisclosure* diagnostic_;
+  QLabel* diagnosticSummary_;
+  QPushButton* repair_;
+  QPushButton* install_;
+  QWidget* installedSection_;
+  QVBoxLayout* installedRows_;
+  QList<QWidget*> manageButtons_;
+  QMessageBox* clearConfirmation_ = nullptr;
+  QMessageBox* removeConfirmation_ = nullptr;
+  std::optional<QUuid> removeID_;
+};
+
+}  // namespace Orvanta

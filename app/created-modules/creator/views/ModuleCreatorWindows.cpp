@@ -1,0 +1,312 @@
+#include "app/created-modules/creator/views/ModuleCreatorWindows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/views/CreatedModuleCard.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/ModuleMenu.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double translucentSurface = 0.86;
+constexpr double workspaceInkOpacity = 0.76;
+constexpr int helpWidth = 310;
+
+// The header's empty space moves the window through the window manager.
+class WorkspaceDragArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    event->accept();
+  }
+};
+
+const DesktopDashboardPalette& workspacePalette(const AppModel& app) {
+  return DesktopDashboardPalette::forDarkAppearance(app.usesDarkDesktopAppearance());
+}
+
+}  // namespace
+
+CreatedModuleWindow::CreatedModuleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("createdModuleWindow"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  // Only a compositor shows what lies behind a clear window.
+  if (desktopIsComposited()) setAttribute(Qt::WA_TranslucentBackground);
+  resize(defaultSize);
+  setMinimumSize(minimumWindowSize);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CreatedModuleWindow::setWorkspace(CreatedModuleWorkspace* workspace) {
+  if (workspace_) {
+    workspace_->hide();
+    workspace_->deleteLater();
+  }
+  workspace_ = workspace;
+  if (workspace_) layout()->addWidget(workspace_);
+}
+
+void CreatedModuleWindow::toggleFullScreen() {
+  if (isFullScreen())
+    showNormal();
+  else
+    showFullScreen();
+}
+
+void CreatedModuleWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) ModuleCreatorWindows::shared().windowWillClose();
+}
+
+void CreatedModuleWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && workspace_) workspace_->setFullDesktop(isFullScreen());
+}
+
+ModuleCreatorWindows& ModuleCreatorWindows::shared() {
+  // Made on first use and kept as long as the application.
+  static QPointer<ModuleCreatorWindows> holder;
+  if (!holder) holder = new ModuleCreatorWindows(qApp);
+  return *holder;
+}
+
+void ModuleCreatorWindows::openCreatedModuleWindow(AppModel& app, const QUuid& id, bool leavingFullScreen) {
+  if (app.moduleCreator) {
+    const auto& installed = app.moduleCreator->document().installed;
+    if (std::any_of(installed.cbegin(), installed.cend(), [&](const auto& module) { return module.id == id; }))
+      app.recordRecentModule(createdModuleIdentifier(id));
+  }
+  if (!window_) {
+    window_ = new CreatedModuleWindow;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame(QPoint(), CreatedModuleWindow::defaultSize);
+      frame.moveCenter(screen->availableGeometry().center());
+      window_->move(frame.topLeft());
+    }
+  }
+  if (leavingFullScreen && window_->isFullScreen()) window_->toggleFullScreen();
+  window_->setWindowTitle(QStringLiteral("Orvanta Created Module"));
+  window_->setWindowOpacity(1);
+  window_->setWorkspace(new CreatedModuleWorkspace(app, id, window_));
+  if (!window_->isVisible()) window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void ModuleCreatorWindows::windowWillClose() {
+  if (!window_) return;
+  window_->setWorkspace(nullptr);
+  window_->deleteLater();
+  window_ = nullptr;
+}
+
+QString CreatedModuleWorkspace::removedNotice() { return tr("Module removed"); }
+
+QString CreatedModuleWorkspace::pausedNotice() {
+  return tr("Optional modules are paused. Open Settings → Modules to recover.");
+}
+
+CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedModuleWindow* window)
+    : QFrame(window), app_(app), id_(id), window_(window), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("createdModuleWorkspace"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  if (auto* creator = createdModuleCreator(app_)) {
+    connect(creator, &ModuleCreatorModel::documentChanged, this, &CreatedModuleWorkspace::rebuild);
+    connect(creator, &ModuleCreatorModel::isSafeModeChanged, this, &CreatedModuleWorkspace::rebuild);
+    for (auto signal : {&ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::loadedChanged,
+                        &ModuleCreatorModel::loadFailedChanged})
+      connect(creator, signal, this, &CreatedModuleWorkspace::followAvailability);
+  }
+  connect(&app_, &AppModel::createdModuleLibraryChanged, this, &CreatedModuleWorkspace::rebuild);
+  connect(&app_, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleWorkspace::rebuild);
+  connect(&app_, &AppModel::appFontSizeChanged, this, &CreatedModuleWorkspace::rebuild);
+  connect(&app_, &AppModel::tessarineThemeColorChanged, this, &CreatedModuleWorkspace::rebuild);
+  rebuild();
+}
+
+QString CreatedModuleWorkspace::noticeText() const { return notice_ ? notice_->text() : QString(); }
+
+double CreatedModuleWorkspace::surfaceOpacity() const {
+  return window_ && window_->testAttribute(Qt::WA_TranslucentBackground) ? translucentSurface : 1.0;
+}
+
+void CreatedModuleWorkspace::rebuild() {
+  const bool keepHelp = showingHelp();
+  emptyLayout(layout_);
+  header_ = dragArea_ = nullptr;
+  presentation_ = nullptr;
+  preview_ = nullptr;
+  notice_ = nullptr;
+  const auto& palette = workspacePalette(app_);
+  const QColor ink = withAlpha(palette.ink, workspaceInkOpacity);
+  const double fontScale = scale(app_.appFontSize());
+  const auto* creator = app_.moduleCreator;
+  const CreatedModule* module = nullptr;
+  const bool safeMode = createdModuleCreator(app_) && createdModuleCreator(app_)->isSafeMode();
+  if (creator && !safeMode) {
+    const auto& installed = creator->document().installed;
+    const auto found = std::find_if(installed.cbegin(), installed.cend(), [&](const auto& m) { return m.id == id_; });
+    if (found != installed.cend()) module = &*found;
+  }
+  if (!module) {
+    if (help_) help_->hide();
+    QFont font = this->font();
+    font.setPointSizeF(13 * fontScale);
+    notice_ = plainTextLabel(safeMode ? pausedNotice() : removedNotice(), font, ink, this);
+    notice_->setObjectName(QStringLiteral("workspaceNotice"));
+    notice_->setAlignment(Qt::AlignCenter);
+    layout_->addWidget(notice_, 1);
+    update();
+    return;
+  }
+  layout_->addWidget(header(module->recipe.name));
+  auto* scroll = clearScrollArea(this, Qt::ScrollBarAlwaysOn);
+  auto* padded = new QWidget(scroll);
+  auto* paddedLayout = new QVBoxLayout(padded);
+  paddedLayout->setContentsMargins(16, 16, 16, 16);
+  ModuleRecipeViewOptions options;
+  options.compact = false;
+  options.interactive = creator->isAvailable();
+  options.accent = appThemeColor(app_);
+  options.crawlerApp = &app_;
+  options.installedModuleID = id_;
+  options.action = [app = &app_, id = id_](const QString& componentID, const std::optional<QString>& itemID,
+                                           double value) {
+    applyCreatedModulePreviewAction(*app, id, componentID, itemID, value);
+  };
+  options.fontScale = fontScale;
+  options.ink = ink;
+  preview_ = new ModuleRecipeView(module->recipe, std::move(options), padded);
+  paddedLayout->addWidget(preview_);
+  paddedLayout->addStretch(1);
+  scroll->setWidget(padded);
+  layout_->addWidget(scroll, 1);
+  if (keepHelp) setShowingHelp(true);
+  update();
+}
+
+QWidget* CreatedModuleWorkspace::header(const QString& name) {
+  const auto& palette = workspacePalette(app_);
+  const bool dark = app_.usesDarkDesktopAppearance();
+  const QColor tint = appThemeColor(app_);
+  // Windowed, the row's empty space drags the window; in full screen it does not.
+  QWidget* row = isFullDesktop_ ? new QWidget(this) : new WorkspaceDragArea(this);
+  row->setObjectName(QStringLiteral("workspaceHeader"));
+  row->setMinimumHeight(28);
+  if (!isFullDesktop_) dragArea_ = row;
+  header_ = row;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(12, 10, 12, 6);
+  auto* close = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), tint, dark, [this] {
+    if (window_) window_->close();
+  }, row);
+  close->setObjectName(QStringLiteral("workspaceClose"));
+  presentation_ = new DesktopIconButton(
+      isFullDesktop_ ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                     : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+      isFullDesktop_ ? tr("Exit full screen") : tr("Full screen"), tint, dark, [this] {
+        if (window_) window_->toggleFullScreen();
+      }, row);
+  presentation_->setObjectName(QStringLiteral("workspacePresentation"));
+  auto* settings = new DesktopIconButton(QStringLiteral("gearshape"), tr("Module settings"), tint, dark,
+                                         [this] { openModuleSettings(); }, row);
+  settings->setObjectName(QStringLiteral("workspaceSettings"));
+  auto* help = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark,
+                                     [this] { setShowingHelp(!showingHelp()); }, row);
+  help->setObjectName(QStringLiteral("workspaceHelp"));
+  auto* title = new DesktopModuleTitle(name, QStringLiteral("square.stack.3d.up"), std::nullopt, row);
+  title->setAppearance(palette, app_.appFontSize());
+  title->setElidesTitle(true);
+  // Clicks on the title fall through to the drag area behind it.
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QWidget* widget : std::initializer_list<QWidget*>{close, presentation_, settings, help}) layout->addWidget(widget);
+  layout->addWidget(title, 1);
+  return row;
+}
+
+void CreatedModuleWorkspace::followAvailability() {
+  if (preview_ && app_.moduleCreator) preview_->setInteractive(app_.moduleCreator->isAvailable());
+}
+
+void CreatedModuleWorkspace::setFullDesktop(bool fullDesktop) {
+  if (isFullDesktop_ == fullDesktop) return;
+  isFullDesktop_ = fullDesktop;
+  rebuild();
+}
+
+bool CreatedModuleWorkspace::showingHelp() const { return help_ && help_->isVisible(); }
+
+void CreatedModuleWorkspace::setShowingHelp(bool showing) {
+  if (showing == showingHelp()) return;
+  if (!showing) {
+    help_->hide();
+    return;
+  }
+  const auto* creator = app_.moduleCreator;
+  if (!creator || !preview_) return;
+  const auto& recipe = preview_->recipe();
+  delete help_;
+  // A popup closes when the user clicks elsewhere, which ends `showingHelp`.
+  help_ = new QFrame(this, Qt::Popup);
+  help_->setObjectName(QStringLiteral("workspaceGettingStarted"));
+  help_->setAttribute(Qt::WA_NoMouseReplay);
+  help_->setFixedWidth(helpWidth);
+  auto* layout = new QVBoxLayout(help_);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(12);
+  const QColor ink = help_->palette().color(QPalette::WindowText);
+  QFont headline = font();
+  headline.setBold(true);
+  layout->addWidget(plainTextLabel(recipe.name, headline, ink, help_));
+  layout->addWidget(plainTextLabel(recipe.summary, font(), ink, help_));
+  auto* open = new QPushButton(tr("Open module settings"), help_);
+  open->setObjectName(QStringLiteral("openModuleSettings"));
+  connect(open, &QPushButton::clicked, this, &CreatedModuleWorkspace::openModuleSettings);
+  layout->addWidget(open, 0, Qt::AlignLeft);
+  help_->adjustSize();
+  const QPoint origin = header_ ? header_->mapToGlobal(QPoint(12, header_->height())) : mapToGlobal(QPoint());
+  help_->move(origin);
+  help_->show();
+}
+
+void CreatedModuleWorkspace::openModuleSettings() {
+  app_.setSettingsDestinationRequest(SettingsSearchDestination::store);
+  openSettingsWindow();
+}
+
+void CreatedModuleWorkspace::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  if (window_) setFullDesktop(window_->isFullScreen());
+}
+
+void CreatedModuleWorkspace::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), withAlpha(workspacePalette(app_).surface, surfaceOpacity()));
+}
+
+}  // namespace Orvanta

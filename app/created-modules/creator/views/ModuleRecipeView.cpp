@@ -1,0 +1,247 @@
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "app/created-modules/creator/ModuleRecipeRules.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleLineChart.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double secondaryOpacity = 0.6;
+
+// A checklist box shows the stored mark only: a click is reported and the
+// host's changed recipe sets the box again.
+class RecipeChecklistBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {}
+};
+
+// An ampersand in a recipe label is a letter, not a shortcut.
+QString literalButtonText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+HoverButton* recipeSymbolButton(const QString& symbol, const QString& label, const QColor& ink, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(16);
+  button->setLightInk(ink.lightnessF() > 0.5);
+  button->setAccessibleName(label);
+  button->setToolTip(label);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+}  // namespace
+
+std::optional<QString> countdownText(const QString& date, const QDate& today) {
+  const auto day = countdownDate(date, QTimeZone::systemTimeZone());
+  if (!day) return std::nullopt;
+  const qint64 days = today.daysTo(day->date());
+  return QString::asprintf("%lld", static_cast<long long>(days)) + ModuleRecipeView::tr(" days · ") + date;
+}
+
+ModuleRecipeView::ModuleRecipeView(ModuleRecipe recipe, ModuleRecipeViewOptions options, QWidget* parent)
+    : QWidget(parent),
+      recipe_(std::move(recipe)),
+      options_(std::move(options)),
+      today_(QDate::currentDate()),
+      layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("moduleRecipeView"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(12);
+  layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  rebuild();
+}
+
+void ModuleRecipeView::setRecipe(ModuleRecipe recipe) {
+  recipe_ = std::move(recipe);
+  rebuild();
+}
+
+void ModuleRecipeView::setInteractive(bool interactive) {
+  if (options_.interactive == interactive) return;
+  options_.interactive = interactive;
+  rebuild();
+}
+
+void ModuleRecipeView::setInk(const QColor& ink) {
+  if (options_.ink == ink) return;
+  options_.ink = ink;
+  rebuild();
+}
+
+void ModuleRecipeView::setToday(QDate today) {
+  if (today_ == today) return;
+  today_ = today;
+  rebuild();
+}
+
+void ModuleRecipeView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setToday(QDate::currentDate());
+}
+
+QFont ModuleRecipeView::font(double points, QFont::Weight weight) const {
+  QFont scaled = QWidget::font();
+  scaled.setPointSizeF(points * options_.fontScale);
+  scaled.setWeight(weight);
+  return scaled;
+}
+
+void ModuleRecipeView::send(const QString& componentID, const std::optional<QString>& itemID, double value) const {
+  if (options_.action) options_.action(componentID, itemID, value);
+}
+
+void ModuleRecipeView::rebuild() {
+  emptyLayout(layout_);
+  const QColor secondary = withAlpha(options_.ink, secondaryOpacity);
+  auto* summary = plainTextLabel(recipe_.summary, font(11), secondary, this);
+  summary->setObjectName(QStringLiteral("recipeSummary"));
+  layout_->addWidget(summary);
+  const qsizetype shown = options_.compact ? std::min(recipe_.components.size(), compactComponentLimit)
+                                           : recipe_.components.size();
+  for (qsizetype i = 0; i < shown; ++i) layout_->addWidget(section(recipe_.components[i]));
+  if (options_.compact && recipe_.components.size() > compactComponentLimit) {
+    auto* note = plainTextLabel(tr("Expand to see all components"), font(10), secondary, this);
+    note->setObjectName(QStringLiteral("expandNote"));
+    layout_->addWidget(note);
+  }
+}
+
+QWidget* ModuleRecipeView::section(const ModuleRecipe::Component& component) {
+  auto* section = new QWidget(this);
+  section->setObjectName(QStringLiteral("component.") + component.id);
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  column->addWidget(plainTextLabel(component.title, font(11, QFont::DemiBold), options_.ink, section));
+  QWidget* preview = nullptr;
+  switch (component.kind) {
+    case ModuleComponentKind::text:
+      preview = plainTextLabel(component.text, font(12), options_.ink, section);
+      break;
+    case ModuleComponentKind::metric: {
+      preview = new QWidget(section);
+      auto* row = new QHBoxLayout(preview);
+      row->setContentsMargins(0, 0, 0, 0);
+      auto* value = plainTextLabel(localizedRecipeNumber(component.value), font(22, QFont::Medium), options_.ink, preview);
+      value->setObjectName(QStringLiteral("metricValue"));
+      value->setWordWrap(false);
+      row->addWidget(value, 0, Qt::AlignBaseline);
+      row->addWidget(plainTextLabel(component.text, font(11), options_.ink, preview), 1, Qt::AlignBaseline);
+      break;
+    }
+    case ModuleComponentKind::counter: preview = counter(component); break;
+    case ModuleComponentKind::checklist: preview = checklist(component); break;
+    case ModuleComponentKind::chart: preview = chart(component); break;
+    case ModuleComponentKind::countdown: preview = countdown(component); break;
+    default: break;
+  }
+  if (preview) column->addWidget(preview);
+  return section;
+}
+
+QWidget* ModuleRecipeView::counter(const ModuleRecipe::Component& component) {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* minus = recipeSymbolButton(QStringLiteral("minus.circle"), tr("Decrease ") + component.title, options_.ink, row);
+  minus->setObjectName(QStringLiteral("counterDecrease"));
+  minus->setEnabled(options_.interactive && component.value > 0);
+  auto* plus = recipeSymbolButton(QStringLiteral("plus.circle"), tr("Increase ") + component.title, options_.ink, row);
+  plus->setObjectName(QStringLiteral("counterIncrease"));
+  plus->setEnabled(options_.interactive && component.maximum > component.value);
+  const auto whole = [](double value) { return QString::asprintf("%lld", static_cast<long long>(value)); };
+  auto* reading = plainTextLabel(whole(component.value) + QStringLiteral(" / ") + whole(component.maximum),
+                                 QWidget::font(), options_.ink, row);
+  reading->setObjectName(QStringLiteral("counterReading"));
+  reading->setWordWrap(false);
+  const QString id = component.id;
+  connect(minus, &QAbstractButton::clicked, this, [this, id] { send(id, std::nullopt, -1); });
+  connect(plus, &QAbstractButton::clicked, this, [this, id] { send(id, std::nullopt, 1); });
+  layout->addWidget(minus);
+  layout->addWidget(reading);
+  layout->addWidget(plus);
+  layout->addStretch(1);
+  return row;
+}
+
+QWidget* ModuleRecipeView::checklist(const ModuleRecipe::Component& component) {
+  auto* column = new QWidget(this);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (const auto& item : component.items) {
+    auto* box = new RecipeChecklistBox(literalButtonText(item.label), column);
+    box->setObjectName(QStringLiteral("item.") + item.id);
+    box->setAccessibleName(item.label);
+    box->setFont(font(12));
+    box->setChecked(item.completed);
+    box->setEnabled(options_.interactive);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::WindowText, options_.ink);
+    box->setPalette(colours);
+    connect(box, &QAbstractButton::clicked, this,
+            [this, componentID = component.id, itemID = item.id] { send(componentID, itemID, 0); });
+    layout->addWidget(box);
+  }
+  return column;
+}
+
+QWidget* ModuleRecipeView::chart(const ModuleRecipe::Component& component) {
+  auto* column = new QWidget(this);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* lineChart = new ModuleLineChart(component.points, column);
+  lineChart->setFixedHeight(options_.compact ? 64 : 120);
+  QPalette colours = lineChart->palette();
+  colours.setColor(QPalette::WindowText, options_.ink);
+  lineChart->setPalette(colours);
+  layout->addWidget(lineChart);
+  if (!options_.compact) {
+    auto* values = new ModuleCreatorDisclosure(tr("Chart values"), font(11), options_.ink, column);
+    values->setObjectName(QStringLiteral("chartValues"));
+    for (const auto& point : component.points) {
+      auto* row = new QWidget(values->content());
+      auto* rowLayout = new QHBoxLayout(row);
+      rowLayout->setContentsMargins(0, 0, 0, 0);
+      rowLayout->addWidget(plainTextLabel(point.label, font(11), options_.ink, row), 1);
+      auto* value = plainTextLabel(localizedRecipeNumber(point.value), font(11), options_.ink, row);
+      value->setWordWrap(false);
+      rowLayout->addWidget(value);
+      values->contentLayout()->addWidget(row);
+    }
+    layout->addWidget(values);
+  }
+  return column;
+}
+
+QWidget* ModuleRecipeView::countdown(const ModuleRecipe::Component& component) {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (const auto text = countdownText(component.date, today_)) {
+    auto* days = plainTextLabel(*text, font(14), options_.ink, row);
+    days->setObjectName(QStringLiteral("countdownDays"));
+    days->setWordWrap(false);
+    layout->addWidget(days);
+  }
+  auto* refresh = recipeSymbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh date"), options_.ink, row);
+  refresh->setObjectName(QStringLiteral("countdownRefresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] { setToday(QDate::currentDate()); });
+  layout->addWidget(refresh);
+  layout->addStretch(1);
+  return row;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,169 @@
+// The desktop card and the one workspace window over a real library: a
+// counter step lands in library.json, every module opens in the same
+// window, and a module that goes away leaves its notice.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "app/created-modules/creator/views/CreatedModuleCard.h"
+#include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/creator/views/ModuleCreatorWindows.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/ModuleMenu.h"
+#include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class CreatedModuleWindowTest : public OrvantaTest::CreatorViewsFixture {
+ protected:
+  void TearDown() override {
+    if (auto* window = ModuleCreatorWindows::shared().window()) window->close();
+    CreatorViewsFixture::TearDown();
+  }
+
+  static double storedWater(const std::filesystem::path& folder) {
+    const auto stored = ModuleCreatorStorage(folder).loadLibrary();
+    if (!stored || stored->installed.isEmpty()) return -1;
+    for (const auto& component : stored->installed.front().recipe.components)
+      if (component.id == QLatin1String("water")) return component.value;
+    return -1;
+  }
+
+  static QAbstractButton* visibleButton(QWidget* root, const QString& name) {
+    for (auto* button : root->findChildren<QAbstractButton*>(name))
+      if (!button->isHidden()) return button;
+    return nullptr;
+  }
+};
+
+TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  auto& creator = creatorWith(document);
+  installModuleCreatorViews(model());
+  std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+  auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight));
+  auto* plus = visibleButton(created->preview(), QStringLiteral("counterIncrease"));
+  ASSERT_TRUE(plus && plus->isEnabled());
+  plus->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedWater(folder()) == 1; }, 5000)) << libraryText();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+}
+
+TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0), installed(1)};
+  creatorWith(document);
+  auto& windows = ModuleCreatorWindows::shared();
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  QPointer<CreatedModuleWindow> first = windows.window();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), CreatedModuleWindow::defaultSize);
+  EXPECT_EQ(first->minimumSize(), CreatedModuleWindow::minimumWindowSize);
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("Orvanta Created Module"));
+  ASSERT_TRUE(first->workspace()->showsModule());
+  first->resize(500, 450);
+
+  windows.openCreatedModuleWindow(model(), document.installed[1].id, false);
+  settle();
+  EXPECT_EQ(windows.window(), first.data());
+  EXPECT_EQ(first->size(), QSize(500, 450));
+  EXPECT_EQ(first->workspace()->moduleID(), document.installed[1].id);
+  EXPECT_EQ(first->workspace()->preview()->recipe().name, document.installed[1].recipe.name);
+  EXPECT_EQ(first->findChildren<CreatedModuleWorkspace*>().size(), 1);
+  const auto recent = model().moduleDiscovery().recent;
+  ASSERT_GE(recent.size(), 2);
+  EXPECT_EQ(recent[0], createdModuleIdentifier(document.installed[1].id));
+  EXPECT_EQ(recent[1], createdModuleIdentifier(document.installed[0].id));
+
+  // A closed window goes; the next opening makes a new one at the default size.
+  first->close();
+  settle();
+  EXPECT_FALSE(first);
+  EXPECT_EQ(windows.window(), nullptr);
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  ASSERT_NE(windows.window(), nullptr);
+  EXPECT_EQ(windows.window()->size(), CreatedModuleWindow::defaultSize);
+}
+
+TEST_F(CreatedModuleWindowTest, ARemovedModuleLeavesItsNotice) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0), installed(1)};
+  auto& creator = creatorWith(document);
+  auto& windows = ModuleCreatorWindows::shared();
+
+  // An id that is not installed opens the window on the notice and records nothing.
+  windows.openCreatedModuleWindow(model(), QUuid::createUuid(), false);
+  EXPECT_FALSE(windows.window()->workspace()->showsModule());
+  EXPECT_EQ(windows.window()->workspace()->noticeText(), QStringLiteral("Module removed"));
+  EXPECT_TRUE(model().moduleDiscovery().recent.isEmpty());
+
+  windows.openCreatedModuleWindow(model(), document.installed[1].id, false);
+  ASSERT_TRUE(windows.window()->workspace()->showsModule());
+  QCoro::waitFor(creator.removeModule(document.installed[1].id));
+  settle();
+  EXPECT_FALSE(windows.window()->workspace()->showsModule());
+  EXPECT_EQ(windows.window()->workspace()->noticeText(), QStringLiteral("Module removed"));
+  EXPECT_EQ(ModuleCreatorStorage(folder()).loadLibrary()->installed.size(), 1);
+}
+
+TEST_F(CreatedModuleWindowTest, SafeModePausesTheWindow) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document, true);
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  EXPECT_FALSE(workspace->showsModule());
+  EXPECT_EQ(workspace->noticeText(), CreatedModuleWorkspace::pausedNotice());
+}
+
+TEST_F(CreatedModuleWindowTest, OnlyTheMenuOpeningLeavesFullScreen) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  auto& windows = ModuleCreatorWindows::shared();
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  windows.window()->showFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windows.window()->workspace()->isFullDesktop(); }, 2000));
+  // Full screen has no drag area; the card's opening keeps full screen.
+  EXPECT_EQ(windows.window()->findChild<QWidget*>(QStringLiteral("workspaceHeader"))->metaObject(),
+            &QWidget::staticMetaObject);
+  windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
+  EXPECT_TRUE(windows.window()->isFullScreen());
+  // The model's opener is the menu bar's and the assistant's.
+  model().openCreatedModuleWindow(document.installed[0].id);
+  EXPECT_FALSE(windows.window()->isFullScreen());
+}
+
+TEST_F(CreatedModuleWindowTest, HelpOffersTheModuleSettingsAtTheStorePage) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  int settingsOpened = 0;
+  installOpenSettingsAction([&] { ++settingsOpened; });
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  visibleButton(workspace, QStringLiteral("workspaceHelp"))->click();
+  ASSERT_TRUE(workspace->showingHelp());
+  auto* help = workspace->findChild<QWidget*>(QStringLiteral("workspaceGettingStarted"));
+  ASSERT_NE(help, nullptr);
+  QStringList texts;
+  for (auto* label : help->findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_EQ(texts, (QStringList{document.installed[0].recipe.name, document.installed[0].recipe.summary}));
+  visibleButton(help, QStringLiteral("openModuleSettings"))->click();
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_EQ(model().settingsDestinationRequest(), SettingsSearchDestination::store);
+  EXPECT_TRUE(workspace->showingHelp());
+  installOpenSettingsAction({});
+}
+
+}  // namespace

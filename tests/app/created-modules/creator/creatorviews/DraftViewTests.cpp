@@ -1,0 +1,188 @@
+// The creator's draft panel over a real library: its controls follow the
+// creator's availability, removing and clearing ask first, the effort picker
+// offers four levels, and the install notice follows a clean install.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
+#include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class DraftPanel : public OrvantaTest::CreatorViewsFixture {
+ protected:
+  void TearDown() override {
+    panel.reset();
+    CreatorViewsFixture::TearDown();
+  }
+  ModuleCreatorDraftView& panelFor(const ModuleCreatorDocument& document, bool crashedBefore = false) {
+    auto& creator = creatorWith(document, crashedBefore);
+    panel = std::make_unique<ModuleCreatorDraftView>(model(), creator);
+    settle();
+    return *panel;
+  }
+  static QPushButton* messageButton(QMessageBox* box, const QString& text) {
+    for (auto* button : box->buttons())
+      if (button->text() == text) return qobject_cast<QPushButton*>(button);
+    return nullptr;
+  }
+  static QAction* menuAction(QMenu* menu, const QString& text) {
+    for (auto* action : menu->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  static QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (auto* action : menu->actions()) texts.append(action->text());
+    return texts;
+  }
+
+  std::unique_ptr<ModuleCreatorDraftView> panel;
+};
+
+TEST_F(DraftPanel, ControlsFollowWhetherTheCreatorIsAvailable) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  ASSERT_TRUE(creator_->isAvailable());
+  EXPECT_FALSE(shown.introduction()->isHidden());
+  EXPECT_TRUE(shown.recoveryBanner()->isHidden());
+  EXPECT_FALSE(shown.draftSection()->isHidden());
+  EXPECT_FALSE(shown.installedSection()->isHidden());
+  EXPECT_FALSE(shown.capabilities()->isExpanded());
+  EXPECT_EQ(shown.installButton()->text(), QStringLiteral("Add to desktop"));
+  for (QWidget* control : std::initializer_list<QWidget*>{shown.clearButton(), shown.testButton(),
+                                                          shown.installButton(), shown.repairButton()})
+    EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_TRUE(shown.draftPreview()->isInteractive());
+
+  // Busy: every control guarded by availability is off, the effort picker stays.
+  creator_->setBusy(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{shown.clearButton(), shown.testButton(),
+                                                          shown.installButton(), shown.repairButton()})
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_FALSE(shown.draftPreview()->isInteractive());
+  EXPECT_TRUE(shown.effortPicker()->isEnabled());
+  creator_->setGenerating(true);
+  EXPECT_FALSE(shown.effortPicker()->isEnabled());
+  creator_->setGenerating(false);
+  creator_->setBusy(false);
+  EXPECT_TRUE(shown.installButton()->isEnabled());
+}
+
+TEST_F(DraftPanel, SafeModeShowsTheBannerAndHidesTheDraft) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document, true);
+  ASSERT_TRUE(creator_->isSafeMode());
+  EXPECT_FALSE(shown.recoveryBanner()->isHidden());
+  EXPECT_TRUE(shown.continueButton()->isEnabled());
+  EXPECT_TRUE(shown.draftSection()->isHidden());
+  EXPECT_FALSE(shown.clearButton()->isEnabled());
+}
+
+TEST_F(DraftPanel, RemoveAsksFirstAndRemovesTheChosenModule) {
+  ModuleCreatorDocument document;
+  auto kept = installed(0);
+  auto removed = installed(1);
+  removed.visible = false;
+  removed.previous = sampleRecipe(0);
+  document.installed = {kept, removed};
+  auto& shown = panelFor(document);
+  EXPECT_EQ(menuTexts(shown.manageMenu(kept.id)), (QStringList{"Edit", "Hide", "Remove"}));
+  EXPECT_EQ(menuTexts(shown.manageMenu(removed.id)), (QStringList{"Edit", "Show", "Restore previous", "Remove"}));
+
+  // Dismissed: nothing goes and the waiting id is cleared.
+  menuAction(shown.manageMenu(removed.id), QStringLiteral("Remove"))->trigger();
+  EXPECT_EQ(shown.removeID(), removed.id);
+  ASSERT_NE(shown.removeConfirmation(), nullptr);
+  EXPECT_EQ(shown.removeConfirmation()->text(), QStringLiteral("Remove this module and its local data?"));
+  shown.removeConfirmation()->reject();
+  settle();
+  EXPECT_FALSE(shown.removeID());
+  EXPECT_EQ(creator_->document().installed.size(), 2);
+
+  menuAction(shown.manageMenu(removed.id), QStringLiteral("Remove"))->trigger();
+  messageButton(shown.removeConfirmation(), QStringLiteral("Remove"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator_->document().installed.size() == 1; }, 5000));
+  settle();
+  EXPECT_EQ(creator_->document().installed.front().id, kept.id);
+  EXPECT_EQ(ModuleCreatorStorage(folder()).loadLibrary()->installed.size(), 1);
+  EXPECT_FALSE(shown.removeID());
+}
+
+TEST_F(DraftPanel, ClearingTheProjectAsksFirst) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  shown.clearButton()->click();
+  ASSERT_NE(shown.clearConfirmation(), nullptr);
+  EXPECT_EQ(shown.clearConfirmation()->windowTitle(), QStringLiteral("Clear current module project?"));
+  shown.clearConfirmation()->reject();
+  settle();
+  EXPECT_TRUE(creator_->document().draft.has_value());
+
+  shown.clearButton()->click();
+  messageButton(shown.clearConfirmation(), QStringLiteral("Clear project"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !creator_->document().draft.has_value(); }, 5000));
+  settle();
+  EXPECT_TRUE(shown.draftSection()->isHidden());
+  EXPECT_EQ(creator_->document().installed.size(), 1);
+}
+
+TEST_F(DraftPanel, WhatCanICreateOpensOnItsSectionsInOrder) {
+  auto& shown = panelFor({});
+  auto* overview = shown.capabilities();
+  EXPECT_FALSE(overview->isExpanded());
+  overview->header()->click();
+  EXPECT_TRUE(overview->isExpanded());
+  QStringList texts;
+  for (auto* label : overview->content()->findChildren<QLabel*>()) texts.append(label->text());
+  QStringList expected;
+  for (const auto& capability : moduleCreatorCapabilities()) expected << capability.title << capability.body;
+  expected << moduleCreatorDescriptionHint();
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(texts.front(), QStringLiteral("Local tools and games"));
+  for (auto* label : overview->content()->findChildren<QLabel*>()) EXPECT_TRUE(label->wordWrap());
+}
+
+TEST_F(DraftPanel, TheEffortPickerOffersFourLevels) {
+  auto& shown = panelFor({});
+  auto* picker = shown.effortPicker();
+  QStringList titles;
+  for (int i = 0; i < picker->count(); ++i) titles.append(picker->itemText(i));
+  EXPECT_EQ(titles, (QStringList{"Low", "Medium", "High", "Extra High"}));
+  picker->setCurrentIndex(3);
+  Q_EMIT picker->activated(3);
+  EXPECT_EQ(model().moduleCreatorReasoningLevel(), AIReasoningLevel::xhigh);
+  model().setModuleCreatorReasoningLevel(AIReasoningLevel::medium);
+  EXPECT_EQ(picker->currentText(), QStringLiteral("Medium"));
+  EXPECT_TRUE(shown.installedSection()->isHidden());
+}
+
+TEST_F(DraftPanel, InstallingShowsTheSavedNotice) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(0);
+  auto& shown = panelFor(document);
+  shown.installButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator_->document().installed.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator_->notice() == ModuleCreatorDraftView::installedNotice(); }, 5000));
+  EXPECT_FALSE(shown.noticeLabel()->isHidden());
+  EXPECT_EQ(shown.noticeLabel()->text(), ModuleCreatorDraftView::installedNotice());
+}
+
+}  // namespace
