@@ -20,9 +20,9 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/ModuleMenu.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {
 
