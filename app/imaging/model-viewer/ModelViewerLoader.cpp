@@ -1,0 +1,370 @@
+#include "app/imaging/model-viewer/ModelViewerLoader.h"
+
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QMatrix4x4>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Orvanta {
+
+std::expected<void, ModelViewerFailure> ModelViewerImportBudget::visitObject(int depth, std::size_t childCount) {
+  ++objects;
+  if (objects > ModelViewerLimits::objects || depth > ModelViewerLimits::depth ||
+      childCount > static_cast<std::size_t>(ModelViewerLimits::children)) {
+    return std::unexpected(ModelViewerFailure::tooLarge);
+  }
+  return {};
+}
+
+std::expected<void, ModelViewerFailure> ModelViewerImportBudget::addVertices(std::int64_t count) {
+  if (count > ModelViewerLimits::vertices - vertices) return std::unexpected(ModelViewerFailure::tooLarge);
+  vertices += count;
+  bufferBytes += count * ModelViewerLimits::bytesPerVertex;
+  return {};
+}
+
+std::expected<void, ModelViewerFailure> ModelViewerImportBudget::addSubmesh(std::int64_t indexCount) {
+  if (++submeshes > ModelViewerLimits::submeshes) return std::unexpected(ModelViewerFailure::tooLarge);
+  indices += indexCount;
+  bufferBytes += indexCount * ModelViewerLimits::bytesPerIndex;
+  return {};
+}
+
+std::expected<void, ModelViewerFailure> ModelViewerImportBudget::checkMeshTotals() const {
+  if (indices > ModelViewerLimits::indices || bufferBytes > ModelViewerLimits::bufferBytes) {
+    return std::unexpected(ModelViewerFailure::tooLarge);
+  }
+  return {};
+}
+
+namespace {
+
+using LoadResult = ModelViewerResult<std::shared_ptr<ModelViewerLoadedModel>>;
+
+std::unexpected<ModelViewerLoadError> loadFailure(ModelViewerFailure failure) {
+  return std::unexpected(ModelViewerLoadError::of(failure));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+// Reads the open file from `offset` on, each stream with a position of its own.
+class OpenFileStream final : public Assimp::IOStream {
+ public:
+  OpenFileStream(int descriptor, std::size_t size) : descriptor_(descriptor), size_(size) {}
+  std::size_t Read(void* buffer, std::size_t size, std::size_t count) override {
+    if (size == 0 || count == 0) return 0;
+    const std::size_t wanted = size * count;
+    std::size_t done = 0;
+    while (done < wanted) {
+      const ssize_t read = ::pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
+                                   static_cast<off_t>(position_ + done));
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) break;
+      done += static_cast<std::size_t>(read);
+    }
+    position_ += done;
+    return done / size;
+  }
+  std::size_t Write(const void*, std::size_t, std::size_t) override { return 0; }
+  aiReturn Seek(std::size_t offset, aiOrigin origin) override {
+    std::size_t target = offset;
+    if (origin == aiOrigin_CUR) target = position_ + offset;
+    if (origin == aiOrigin_END) {
+      if (offset > size_) return aiReturn_FAILURE;
+      target = size_ - offset;
+    }
+    if (target > size_) return aiReturn_FAILURE;
+    position_ = target;
+    return aiReturn_SUCCESS;
+  }
+  std::size_t Tell() const override { return position_; }
+  std::size_t FileSize() const override { return size_; }
+  void Flush() override {}
+
+ private:
+  int descriptor_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+// Opens the one chosen file and nothing else: a material library, a
+// texture or any other path an importer asks for does not exist for it.
+class OneFileSystem final : public Assimp::IOSystem {
+ public:
+  OneFileSystem(std::string path, int descriptor, std::size_t size)
+      : path_(std::move(path)), descriptor_(descriptor), size_(size) {}
+  bool Exists(const char* file) const override { return file != nullptr && path_ == file; }
+  char getOsSeparator() const override { return '/'; }
+  Assimp::IOStream* Open(const char* file, const char* mode) override {
+    if (!Exists(file) || mode == nullptr || std::string_view(mode).find_first_of("wa+") != std::string_view::npos) {
+      return nullptr;
+    }
+    return new OpenFileStream(descriptor_, size_);
+  }
+  void Close(Assimp::IOStream* stream) override { delete stream; }
+
+ private:
+  std::string path_;
+  int descriptor_;
+  std::size_t size_;
+};
+
+QMatrix4x4 matrixOf(const aiMatrix4x4& m) {
+  return QMatrix4x4(m.a1, m.a2, m.a3, m.a4, m.b1, m.b2, m.b3, m.b4, m.c1, m.c2, m.c3, m.c4, m.d1, m.d2, m.d3, m.d4);
+}
+
+// The asset's top-level objects: the root itself when it holds meshes, else its children.
+std::vector<const aiNode*> topLevelObjects(const aiScene& scene) {
+  const aiNode* root = scene.mRootNode;
+  if (root == nullptr) return {};
+  if (root->mNumMeshes > 0) return {root};
+  return {root->mChildren, root->mChildren + root->mNumChildren};
+}
+
+struct Bounds {
+  QVector3D minimum{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::infinity()};
+  QVector3D maximum = -minimum;
+  void include(const QVector3D& point) {
+    for (int axis = 0; axis < 3; ++axis) {
+      minimum[axis] = std::min(minimum[axis], point[axis]);
+      maximum[axis] = std::max(maximum[axis], point[axis]);
+    }
+  }
+};
+
+bool isTriangleMesh(const aiMesh& mesh) {
+  if (mesh.mPrimitiveTypes != aiPrimitiveType_TRIANGLE) return false;
+  for (unsigned face = 0; face < mesh.mNumFaces; ++face) {
+    if (mesh.mFaces[face].mNumIndices != 3) return false;
+    for (unsigned corner = 0; corner < 3; ++corner) {
+      if (mesh.mFaces[face].mIndices[corner] >= mesh.mNumVertices) return false;
+    }
+  }
+  return true;
+}
+
+// Walks the hierarchy depth-first, checking every budget as it grows and
+// gathering the bounds of every position in the asset's space.
+std::expected<Bounds, ModelViewerLoadError> checkHierarchy(const aiScene& scene,
+                                                           const std::vector<const aiNode*>& objects,
+                                                           std::stop_token stop) {
+  struct Visit {
+    const aiNode* node;
+    int depth;
+    QMatrix4x4 transform;
+  };
+  std::vector<Visit> stack;
+  for (const aiNode* object : objects) stack.push_back({object, 0, matrixOf(object->mTransformation)});
+  ModelViewerImportBudget budget;
+  Bounds bounds;
+  while (!stack.empty()) {
+    if (stop.stop_requested()) return std::unexpected(ModelViewerLoadError::cancelled());
+    const Visit visit = std::move(stack.back());
+    stack.pop_back();
+    const aiNode& node = *visit.node;
+    if (auto visited = budget.visitObject(visit.depth, node.mNumChildren); !visited) {
+      return loadFailure(visited.error());
+    }
+    for (unsigned child = 0; child < node.mNumChildren; ++child) {
+      const aiNode* next = node.mChildren[child];
+      stack.push_back({next, visit.depth + 1, visit.transform * matrixOf(next->mTransformation)});
+    }
+    if (node.mNumMeshes == 0) continue;
+    std::int64_t vertexCount = 0;
+    for (unsigned at = 0; at < node.mNumMeshes; ++at) {
+      if (node.mMeshes[at] >= scene.mNumMeshes) return loadFailure(ModelViewerFailure::invalid);
+      vertexCount += scene.mMeshes[node.mMeshes[at]]->mNumVertices;
+    }
+    if (auto added = budget.addVertices(vertexCount); !added) return loadFailure(added.error());
+    for (unsigned at = 0; at < node.mNumMeshes; ++at) {
+      const aiMesh& mesh = *scene.mMeshes[node.mMeshes[at]];
+      if (mesh.mNumVertices > 0 && mesh.mVertices == nullptr) return loadFailure(ModelViewerFailure::invalid);
+      for (unsigned vertex = 0; vertex < mesh.mNumVertices; ++vertex) {
+        const aiVector3D& p = mesh.mVertices[vertex];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+          return loadFailure(ModelViewerFailure::invalid);
+        }
+        bounds.include(visit.transform.map(QVector3D(p.x, p.y, p.z)));
+      }
+    }
+    for (unsigned at = 0; at < node.mNumMeshes; ++at) {
+      const aiMesh& mesh = *scene.mMeshes[node.mMeshes[at]];
+      if (!isTriangleMesh(mesh)) return loadFailure(ModelViewerFailure::invalid);
+      if (auto added = budget.addSubmesh(std::int64_t{mesh.mNumFaces} * 3); !added) return loadFailure(added.error());
+    }
+    if (auto totals = budget.checkMeshTotals(); !totals) return loadFailure(totals.error());
+  }
+  if (budget.vertices < 1 || budget.indices < 3) return loadFailure(ModelViewerFailure::empty);
+  return bounds;
+}
+
+// One node per object; its meshes become one geometry, one element each.
+std::expected<std::shared_ptr<SceneNode>, ModelViewerLoadError> makeNode(
+    const aiScene& scene, const aiNode& object, const std::shared_ptr<SceneMaterial>& material, std::stop_token stop) {
+  if (stop.stop_requested()) return std::unexpected(ModelViewerLoadError::cancelled());
+  auto node = SceneNode::make();
+  if (!object.mTransformation.IsIdentity()) node->setTransform(matrixOf(object.mTransformation));
+  if (object.mNumMeshes > 0) {
+    auto geometry = SceneGeometry::make();
+    for (unsigned at = 0; at < object.mNumMeshes; ++at) {
+      const aiMesh& mesh = *scene.mMeshes[object.mMeshes[at]];
+      const auto base = static_cast<std::uint32_t>(geometry->positions.size());
+      for (unsigned vertex = 0; vertex < mesh.mNumVertices; ++vertex) {
+        const aiVector3D& p = mesh.mVertices[vertex];
+        geometry->positions.emplace_back(p.x, p.y, p.z);
+        const aiVector3D n = mesh.mNormals != nullptr ? mesh.mNormals[vertex] : aiVector3D();
+        geometry->normals.emplace_back(n.x, n.y, n.z);
+      }
+      std::vector<std::uint32_t> indices;
+      indices.reserve(std::size_t{mesh.mNumFaces} * 3);
+      for (unsigned face = 0; face < mesh.mNumFaces; ++face) {
+        for (unsigned corner = 0; corner < 3; ++corner) indices.push_back(base + mesh.mFaces[face].mIndices[corner]);
+      }
+      geometry->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, indices));
+    }
+    geometry->materials = {material};
+    node->geometry = std::move(geometry);
+  }
+  for (unsigned child = 0; child < object.mNumChildren; ++child) {
+    auto made = makeNode(scene, *object.mChildren[child], material, stop);
+    if (!made) return made;
+    node->addChild(*made);
+  }
+  return node;
+}
+
+LoadResult importWithAssimp(const std::string& path, int descriptor, std::size_t size, const QString& name,
+                            std::stop_token stop) {
+  Assimp::Importer importer;
+  importer.SetIOHandler(new OneFileSystem(path, descriptor, size));
+  // Normals are made only where a mesh has none, smooth across edges whose
+  // face normals' dot product is at least 0.5 (60 degrees).
+  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0F);
+  const aiScene* scene = importer.ReadFile(path, 0);
+  if (scene == nullptr) return loadFailure(ModelViewerFailure::invalid);
+  const auto objects = topLevelObjects(*scene);
+  if (objects.size() > static_cast<std::size_t>(ModelViewerLimits::objects)) {
+    return loadFailure(ModelViewerFailure::tooLarge);
+  }
+  if (objects.empty()) return loadFailure(ModelViewerFailure::empty);
+  const auto bounds = checkHierarchy(*scene, objects, stop);
+  if (!bounds) return std::unexpected(bounds.error());
+  if (!hasViewableExtent(bounds->minimum, bounds->maximum)) return loadFailure(ModelViewerFailure::invalid);
+  scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
+  if (scene == nullptr) return loadFailure(ModelViewerFailure::invalid);
+
+  auto material = makeNeutralMaterial();
+  auto container = SceneNode::make();
+  for (const aiNode* object : topLevelObjects(*scene)) {
+    auto node = makeNode(*scene, *object, material, stop);
+    if (!node) return std::unexpected(node.error());
+    container->addChild(*node);
+  }
+  auto model = std::make_shared<ModelViewerLoadedModel>();
+  model->node = makeFittedRoot(container, bounds->minimum, bounds->maximum);
+  model->material = std::move(material);
+  model->name = name;
+  std::int64_t vertices = 0;
+  std::int64_t indices = 0;
+  std::vector<const SceneNode*> pending{container.get()};
+  while (!pending.empty()) {
+    const SceneNode* node = pending.back();
+    pending.pop_back();
+    if (node->geometry) {
+      vertices += static_cast<std::int64_t>(node->geometry->positions.size());
+      for (const auto& element : node->geometry->elements) indices += static_cast<std::int64_t>(element.indexCount());
+    }
+    for (const auto& child : node->children()) pending.push_back(child.get());
+  }
+  model->vertices = static_cast<int>(vertices);
+  model->triangles = static_cast<int>(indices / 3);
+  return model;
+}
+
+bool isSupportedExtension(const QString& extension) {
+  return extension == QLatin1String("obj") || extension == QLatin1String("stl") || extension == QLatin1String("ply");
+}
+
+LoadResult readSTL(int descriptor, std::uint64_t size, const QString& name, std::stop_token stop) {
+  std::array<char, ModelViewerSTLLimits::headerBytes> head{};
+  const ssize_t headRead = ::pread(descriptor, head.data(), head.size(), 0);
+  if (headRead < 0) return std::unexpected(ModelViewerLoadError::fileSystem(errno));
+  const ModelViewerChunkSource source = [descriptor](char* buffer, std::size_t capacity)
+      -> std::expected<std::size_t, int> {
+    while (true) {
+      const ssize_t read = ::read(descriptor, buffer, capacity);
+      if (read >= 0) return static_cast<std::size_t>(read);
+      if (errno != EINTR) return std::unexpected(errno);
+    }
+  };
+  const bool ascii = isASCIISTL({head.data(), static_cast<std::size_t>(headRead)}, size);
+  auto facets = ascii ? readASCIISTL(source, stop) : readBinarySTL(source, size, stop);
+  if (!facets) return std::unexpected(facets.error());
+  return std::move(*facets).model(name);
+}
+
+}  // namespace
+
+LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
+  if (stop.stop_requested()) return std::unexpected(ModelViewerLoadError::cancelled());
+  if (!url.isLocalFile()) return loadFailure(ModelViewerFailure::unsupported);
+  const QString path = url.toLocalFile();
+  const QString name = url.fileName();
+  const QString extension = QFileInfo(name).suffix().toLower();
+  if (!isSupportedExtension(extension)) return loadFailure(ModelViewerFailure::unsupported);
+  if (extension != QLatin1String("stl") &&
+      !Assimp::Importer().IsExtensionSupported(("." + extension).toStdString())) {
+    return loadFailure(ModelViewerFailure::unsupported);
+  }
+  const std::string nativePath = path.toStdString();
+  // Non-blocking, so that a FIFO in the file's place cannot hold the worker.
+  FileDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return loadFailure(ModelViewerFailure::invalid);
+    return std::unexpected(ModelViewerLoadError::fileSystem(errno));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(ModelViewerLoadError::fileSystem(errno));
+  if (!S_ISREG(status.st_mode) || status.st_size < 1) return loadFailure(ModelViewerFailure::invalid);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > ModelViewerLimits::fileBytes) return loadFailure(ModelViewerFailure::tooLarge);
+  try {
+    if (extension == QLatin1String("stl")) return readSTL(file.get(), size, name, stop);
+    return importWithAssimp(nativePath, file.get(), static_cast<std::size_t>(size), name, stop);
+  } catch (const std::bad_alloc&) {
+    return loadFailure(ModelViewerFailure::tooLarge);
+  } catch (const std::exception&) {
+    return loadFailure(ModelViewerFailure::invalid);
+  }
+}
+
+}  // namespace Orvanta
