@@ -3,7 +3,6 @@
 // (Mesa's llvmpipe): the example box shaded and as lines against goldens,
 // a drag that turns it, and no frame drawn while nothing changes.
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@
 #include "TestPaths.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/imaging/modelviewersurface/FakeModelViewer.h"
-#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TestProcesses.h"
 
@@ -86,48 +85,13 @@ TEST(SurfaceOnScreenChild, ADragTurnsTheBoxAndIdleNothingIsDrawn) {
   EXPECT_NE(shown.surface.grabFramebuffer(), before) << "the box turned";
 }
 
-class SurfaceOnDummyScreens : public ::testing::Test {
+class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
-  void SetUp() override {
-    if (!qEnvironmentVariableIsEmpty(surfaceScreenVariable)) GTEST_SKIP() << "the second run";
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    ASSERT_TRUE(server_.start(191));
-  }
-
-  OrvantaTest::DummyTwoScreenServer server_;
+  void SetUp() override { start(surfaceScreenVariable, {}, 191); }
 };
 
 TEST_F(SurfaceOnDummyScreens, TheSurfaceDrawsOnMesa) {
-  auto environment = server_.applicationEnvironment();
-  ASSERT_TRUE(environment);
-  environment->insert(surfaceScreenVariable, "1");
-  // Mesa's software driver leaves allocations of its own at exit; the unit
-  // suite checks the surface's leaks.
-  const QString asan = environment->value("ASAN_OPTIONS");
-  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(*environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SurfaceOnScreenChild.*"});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  const bool finished = child.waitForFinished(90000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5000);
-  }
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
-    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
-  }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
-  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
-  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 2);
 }
 
 }  // namespace
