@@ -16,7 +16,6 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
@@ -85,9 +84,14 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   setObjectName(QStringLiteral("modelViewerModule"));
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // The card lays its title row, with the expand and Rado Redozuz buttons,
+  // over the top of the compact view; the panels carry their own.
+  if (expanded_) {
+    layout->setContentsMargins(12, 12, 12, 12);
+  } else {
+    layout->setContentsMargins(12, 28, 12, 10);
+  }
   layout->setSpacing(8);
-  if (!expanded_) layout->addWidget(makeTitleRow());
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(8);
@@ -180,33 +184,6 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopModelViewerModule::applyAppearance);
   applyAppearance();
   refreshFromViewer();
-}
-
-QWidget* DesktopModelViewerModule::makeTitleRow() {
-  auto* row = new QWidget(this);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QLabel(tr("3D Model Viewer"), row);
-  title->setObjectName(QStringLiteral("modelViewerTitle"));
-  title->setTextFormat(Qt::PlainText);
-  QFont font = title->font();
-  font.setPointSizeF(10);
-  font.setBold(true);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-  title->setFont(font);
-  layout->addWidget(title);
-  layout->addStretch(1);
-  const bool dark = model_.usesDarkDesktopAppearance();
-  auto* expand = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expanded view"),
-                                       QColor(), dark,
-                                       [this] { model_.expandModule(DesktopModule::modelViewer, false); }, row);
-  auto* full = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Rado Redozuz"), QColor(), dark,
-                                     [this] { model_.showFullDesktop(DesktopModule::modelViewer); }, row);
-  expand->setAccessibleName(tr("Expanded view"));
-  full->setAccessibleName(tr("Rado Redozuz"));
-  layout->addWidget(expand);
-  layout->addWidget(full);
-  return row;
 }
 
 QWidget* DesktopModelViewerModule::makeOrbitRow() {

@@ -1,7 +1,7 @@
 #pragma once
-// The 3D model viewer on the desktop: the compact card (title row, controls,
-// the viewport, the info and error lines) or the expanded layout (no title
-// row, a taller viewport, the orbit row while a model is shown). Every value
+// The 3D model viewer on the desktop: the compact card (controls, the
+// viewport, the info and error lines, under the card's own title row) or the
+// expanded layout (a taller viewport, the orbit row while a model is shown). Every value
 // is the viewer's; the view holds only the drop-hover flag. The surface is
 // made when content arrives and torn down when it goes. A file dropped
 // anywhere on the view opens the first one unless a load runs.
@@ -46,7 +46,6 @@ class DesktopModelViewerModule : public QWidget {
   void applyAppearance();
   void setDropTargeted(bool targeted);
   void elideName();
-  QWidget* makeTitleRow();
   QWidget* makeOrbitRow();
 
   AppModel& model_;

@@ -83,12 +83,12 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
     EXPECT_TRUE(view->findChild<QWidget*>("modelViewerViewport")->isVisibleTo(view));
     EXPECT_EQ(button(*view, "Zoom in") != nullptr, view->expanded());
   }
-  EXPECT_EQ(shownControls(*card), (QStringList{"Expanded view", "Rado Redozuz", "Open…", "Example"}));
+  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Example"})) << "no orbit row without a model";
 
   viewer().loadExample();
   EXPECT_EQ(shownControls(*card),
-            (QStringList{"Expanded view", "Rado Redozuz", "Open…", "Reset View", "Wireframe", "Clear model"}));
+            (QStringList{"Open…", "Reset View", "Wireframe", "Clear model"}));
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Reset View", "Wireframe", "Clear model", "Orbit left",
                                                    "Orbit right", "Orbit up", "Orbit down", "Zoom out", "Zoom in"}));
   ASSERT_NE(card->surface(), nullptr);
@@ -100,7 +100,7 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
 
   viewer().clear();
   EXPECT_EQ(card->surface(), nullptr) << "torn down with the content";
-  EXPECT_EQ(shownControls(*card), (QStringList{"Expanded view", "Rado Redozuz", "Open…", "Example"}));
+  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
 }
 
 TEST_F(ModelViewerModuleView, ControlsActOnTheViewerWithinItsBounds) {
