@@ -31,6 +31,7 @@
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/platform/DesktopPictureSettings.h"
+#include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/platform/SingleInstance.h"
@@ -143,6 +144,8 @@ int OrvantaApp::run() {
       *defaults_, usageAnalyticsEndpoint(services.billingClient.configuration.baseURL),
       QCoreApplication::applicationVersion(), UsageAnalytics::currentOSMajor());
   services.usageRecorder = usage_;
+  // The 3D model viewer is made on its first use, never at start.
+  services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());

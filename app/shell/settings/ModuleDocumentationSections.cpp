@@ -427,6 +427,83 @@ QList<ModuleDocumentationSection> aiChatSections() {
   };
 }
 
+QList<ModuleDocumentationSection> modelViewerSections() {
+  return {
+      section("Rendering architecture",
+              "assimp reads a selected OBJ or PLY mesh, and Orvanta's own readers read STL, on a serial background "
+              "worker. An OpenGL scene view presents a normalized copy with one neutral material, a directional "
+              "light, an ambient light and an orthographic camera. Compact, expanded and Rado Redozuz views share "
+              "imported geometry and material buffers.",
+              {"The importer is the system's assimp library and the renderer uses OpenGL through Qt; there is no "
+               "other runtime dependency.",
+               "Each presentation owns a small node hierarchy and camera while reusing the same immutable mesh "
+               "geometry.",
+               "The example cube is generated on request and does not require a bundled model, texture or media "
+               "file."}),
+      section("Supported files and appearance",
+              "Open or drop a local OBJ, STL or PLY file. The importer checks that it supports its extension and "
+              "that it contains triangle mesh geometry. The viewer uses a neutral shaded finish, optionally changed "
+              "to wireframe, rather than reproducing a source application's material appearance.",
+              {"Material libraries and texture references are never opened, and external texture images are not "
+               "decoded for display.",
+               "Imported cameras, lights, physics, actions and animation tracks are omitted from the presentation "
+               "scene.",
+               "GLB, glTF, USD, USDZ, CAD assemblies and animated playback are outside this initial viewer's file "
+               "support."}),
+      section("Camera and interaction",
+              "Drag the preview to orbit horizontally and vertically, and scroll or pinch to zoom. Arrow keys orbit "
+              "a focused preview; the expanded interface also provides labeled orbit and zoom buttons. Reset View "
+              "restores a consistent oblique angle and the original fit without changing the imported mesh.",
+              {"The mesh is centered and scaled from its native bounds, so original coordinates and units do not "
+               "affect the fit.",
+               "Camera fitting accounts for the viewport aspect ratio, including narrow and wide Rado Redozuz "
+               "presentations.",
+               "Pitch and zoom are bounded, and nonfinite camera inputs are rejected instead of reaching native "
+               "rendering."}),
+      section("Import and resource limits",
+              "The viewer accepts one regular local file of at most 25 MB. Decoded geometry is limited to 250,000 "
+              "vertices, 500,000 triangles and 48 MB of source mesh buffers. Object hierarchies are limited to 512 "
+              "nodes and 32 levels, with at most 256 geometry elements. Invalid or empty geometry produces a "
+              "readable error while preserving the previous model.",
+              {"Only one import can run at a time, preventing concurrent native decoders and multiple pending model "
+               "buffers.",
+               "Bounds are checked for finite values and nonzero extent before the mesh is normalized for viewing.",
+               "assimp parses an OBJ or PLY file before decoded limits can be checked, so file size is the preflight "
+               "bound rather than a hard peak-memory guarantee."}),
+      section("Refresh and lifecycle",
+              "The OpenGL view redraws when scene content, camera state, wireframe mode or viewport size changes. "
+              "Continuous rendering and animation playback are disabled, and no simulation, polling loop, timer or "
+              "auto-rotation is introduced. Dismantling a presentation releases its scene and camera references.",
+              {"Unrelated app state updates leave the camera unchanged and do not request another frame from the "
+               "viewer.",
+               "Clear releases the displayed model and cancels a pending import; native parsing already in progress "
+               "finishes on its worker.",
+               "A generation check prevents a cancelled or cleared import from restoring obsolete mesh content after "
+               "completion."}),
+      section("Storage and privacy",
+              "Models are read from the file selected by the user, and original files remain intact. Mesh buffers "
+              "and camera controls exist only for the current session; the viewer creates no model archive, "
+              "thumbnail cache or recent-file list. Ordinary module visibility, ordering and side preferences "
+              "persist through existing desktop layouts.",
+              {"Viewing is entirely local: no model is uploaded, no external texture is downloaded and no account "
+               "is needed.",
+               "Opening the module after relaunch starts empty and avoids decoding a remembered file during "
+               "application startup.",
+               "AI status can expose bounded mesh metadata when requested; model bytes and a rendered preview are "
+               "not supplied to AI."}),
+      section("Accessibility and assistant controls",
+              "The module participates in the same chooser, search, arrangement, expansion and Rado Redozuz "
+              "controls as other built-in modules. Native buttons have labels, the preview accepts the first click "
+              "and arrow keys, and English and Japanese interface strings explain the supported actions and errors.",
+              {"Assistant commands expose status, example, open, clear, reset_view and bounded view settings through "
+               "the existing tool bridge.",
+               "The open command presents the native file chooser and does not accept or grant access to an "
+               "arbitrary filesystem path.",
+               "This is a visual mesh inspection tool; it does not edit geometry, measure engineering dimensions or "
+               "certify manufacturing accuracy."}),
+  };
+}
+
 }  // namespace
 
 QList<ModuleDocumentationSection> moduleDocumentationSections(DesktopModule module) {
@@ -438,6 +515,7 @@ QList<ModuleDocumentationSection> moduleDocumentationSections(DesktopModule modu
     case DesktopModule::calendar: return calendarSections();
     case DesktopModule::notepad: return notepadSections();
     case DesktopModule::aiChat: return aiChatSections();
+    case DesktopModule::modelViewer: return modelViewerSections();
     default: return {};
   }
 }

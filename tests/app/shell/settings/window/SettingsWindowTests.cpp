@@ -417,6 +417,10 @@ TEST(ModuleDocumentationTest, WrittenDocumentsHaveTheirHeadingsInOrderWithBodies
         "Conversation persistence and compaction", "Local learning and retrieval", "Explicit user-conveyed memory",
         "Workspace filesystem sandbox", "Bounded Orvanta app data", "Message dictation", "Realtime voice status",
         "Privacy, security, and failure boundaries", "Window and lifecycle behavior"}},
+      {DesktopModule::modelViewer,
+       {"Rendering architecture", "Supported files and appearance", "Camera and interaction",
+        "Import and resource limits", "Refresh and lifecycle", "Storage and privacy",
+        "Accessibility and assistant controls"}},
   };
   for (const auto& [module, expected] : headings) {
     const auto document = ModuleDocumentation::documentation(module);

@@ -1,0 +1,247 @@
+// The loader's checks before reading, assimp's OBJ and PLY through the
+// one-file IO system, and the decoded limits at their bounds and one over.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/imaging/model-viewer/ModelViewerLoader.h"
+#include "tests/app/imaging/model-viewer/modelviewer/ModelViewerFixtures.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest::Failures;
+using OrvantaTest::outcomeOf;
+
+
+std::string objTriangles(std::size_t count, const std::string& prefix = {}) {
+  std::string text = prefix;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i + 1) + " 0 0\nv " + std::to_string(i) + " 1 0\n";
+    text += "f -3 -2 -1\n";
+  }
+  return text;
+}
+
+TEST(ModelViewerLoaderChecks, FilesRefusedBeforeReading) {
+  OrvantaTest::ModelFiles files;
+  const std::string triangle = objTriangles(1);
+  EXPECT_EQ(outcomeOf(QUrl(QStringLiteral("https://example.com/model.obj"))).failure, unsupported);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("model.glb"), triangle)).failure, unsupported);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("model"), triangle)).failure, unsupported);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("empty.obj"), {})).failure, invalid);
+  EXPECT_EQ(outcomeOf(files.url(QStringLiteral("missing.obj"))).failure, invalid);
+  ASSERT_TRUE(QDir(files.path({})).mkdir(QStringLiteral("folder.obj")));
+  EXPECT_EQ(outcomeOf(files.url(QStringLiteral("folder.obj"))).failure, invalid);
+  // Upper-case extensions are the same files.
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("MODEL.STL"), OrvantaTest::binarySTL("bin", 1, 1))).triangles, 1);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("MODEL.OBJ"), triangle)).triangles, 1);
+}
+
+TEST(ModelViewerLoaderChecks, FIFONeverBlocks) {
+  OrvantaTest::ModelFiles files;
+  const QString path = files.path(QStringLiteral("pipe.stl"));
+  ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(outcomeOf(QUrl::fromLocalFile(path)).failure, invalid);
+  EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(ModelViewerLoaderChecks, SizeBoundIsAcceptedAndOneByteMoreIsTooLarge) {
+  OrvantaTest::ModelFiles files;
+  for (const auto& [size, tooBig] : {std::pair<qint64, bool>{25'000'000, false}, {25'000'001, true}}) {
+    // A binary file with one facet at the origin, padded: past the size
+    // check it fails on its flat bounds instead.
+    const QUrl url = files.write(QStringLiteral("padded.stl"), OrvantaTest::binarySTL("bin", 1, 0) + std::string(50, '\0'));
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.resize(size));
+    EXPECT_EQ(outcomeOf(url).failure, tooBig ? tooLarge : invalid) << size;
+  }
+}
+
+struct MeshCase {
+  const char* name;
+  std::string text;
+  OrvantaTest::LoadOutcome expected;
+};
+
+TEST(ModelViewerAssimp, OBJAndPLYMeshes) {
+  const std::vector<MeshCase> objCases{
+      {"triangle", objTriangles(1), {std::nullopt, 3, 1}},
+      {"twoObjects", objTriangles(1, "o first\n") + objTriangles(1, "o second\n"), {std::nullopt, 6, 2}},
+      {"quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", {invalid}},
+      {"line", "v 0 0 0\nv 1 0 0\nl 1 2\n", {invalid}},
+      {"point", "v 0 0 0\np 1\n", {invalid}},
+      {"coincidentVertices", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n", {invalid}},
+      {"infiniteVertex", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {invalid}},
+      // assimp refuses a file without a mesh before the walk could call it empty.
+      {"onlyComments", "# nothing\n", {invalid}},
+  };
+  OrvantaTest::ModelFiles files;
+  for (const auto& c : objCases) {
+    const auto got = outcomeOf(files.write(QStringLiteral("case.obj"), c.text));
+    EXPECT_EQ(got.failure, c.expected.failure) << c.name;
+    EXPECT_EQ(got.vertices, c.expected.vertices) << c.name;
+    EXPECT_EQ(got.triangles, c.expected.triangles) << c.name;
+  }
+  const auto ply = outcomeOf(files.write(QStringLiteral("mesh.ply"), OrvantaTest::binaryPLY(4, 2)));
+  EXPECT_EQ(ply.failure, std::nullopt);
+  EXPECT_EQ(ply.vertices, 4);
+  EXPECT_EQ(ply.triangles, 2);
+}
+
+// Normals are made where the file has none: shared across a shallow fold
+// (face normals' dot product at least 0.5), kept apart at a right angle.
+TEST(ModelViewerAssimp, MissingNormalsAreSmoothOnlyAcrossShallowFolds) {
+  OrvantaTest::ModelFiles files;
+  auto sharedEdgeNormals = [&](const char* fourthVertex) {
+    const std::string text = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv ") + fourthVertex + "\nf 1 2 3\nf 2 1 4\n";
+    const auto loaded = loadModelFile(files.write(QStringLiteral("fold.obj"), text), {});
+    EXPECT_TRUE(loaded.has_value());
+    std::vector<QVector3D> atOrigin;
+    std::vector<const SceneNode*> pending{(*loaded)->node.get()};
+    while (!pending.empty()) {
+      const SceneNode* node = pending.back();
+      pending.pop_back();
+      for (const auto& child : node->children()) pending.push_back(child.get());
+      if (!node->geometry) continue;
+      for (std::size_t i = 0; i < node->geometry->positions.size(); ++i) {
+        if (node->geometry->positions[i] == QVector3D(0, 0, 0)) atOrigin.push_back(node->geometry->normals[i]);
+      }
+    }
+    EXPECT_EQ(atOrigin.size(), 2U);
+    return atOrigin;
+  };
+  // Folded by about 27 degrees: one smooth normal.
+  const auto shallow = sharedEdgeNormals("0.5 -1 0.5");
+  ASSERT_EQ(shallow.size(), 2U);
+  EXPECT_NEAR((shallow[0] - shallow[1]).length(), 0.0F, 1e-4F);
+  // Folded by 90 degrees: each face keeps its own.
+  const auto sharp = sharedEdgeNormals("0 0 1");
+  ASSERT_EQ(sharp.size(), 2U);
+  EXPECT_GT((sharp[0] - sharp[1]).length(), 0.5F);
+}
+
+// The OBJ's material library and its texture lie in another folder: the
+// loader reads the model and opens nothing there.
+TEST(ModelViewerAssimp, MaterialLibraryElsewhereIsNeverOpened) {
+  OrvantaTest::ModelFiles files;
+  OrvantaTest::ModelFiles elsewhere;
+  elsewhere.write(QStringLiteral("look.mtl"), "newmtl shiny\nKd 1 0 0\nmap_Kd texture.png\n");
+  elsewhere.write(QStringLiteral("texture.png"), "not a picture");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, elsewhere.path({}).toLocal8Bit().constData(), IN_OPEN | IN_ACCESS), 0);
+  const std::string text = "mtllib " + elsewhere.path(QStringLiteral("look.mtl")).toStdString() +
+                           "\nusemtl shiny\n" + objTriangles(1);
+  const auto got = outcomeOf(files.write(QStringLiteral("textured.obj"), text));
+  EXPECT_EQ(got.failure, std::nullopt);
+  EXPECT_EQ(got.triangles, 1);
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "a file beside the material library was opened";
+  ::close(watch);
+}
+
+// Every other object holds a triangle, so that 512 objects stay within 256 submeshes.
+std::string objObjects(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "o part" + std::to_string(i) + "\n";
+    if (i % 2 == 0) text += objTriangles(1);
+  }
+  return text;
+}
+
+// One object whose material changes make a submesh per triangle.
+std::string objSubmeshes(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += objTriangles(1, "usemtl look" + std::to_string(i) + "\n");
+  return text;
+}
+
+TEST(ModelViewerDecodedLimits, ObjectsAndSubmeshesAtTheirBoundsAndOneOver) {
+  OrvantaTest::ModelFiles files;
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("objects.obj"), objObjects(512))).triangles, 256);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("objects.obj"), objObjects(513))).failure, tooLarge);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("submeshes.obj"), objSubmeshes(256))).triangles, 256);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("submeshes.obj"), objSubmeshes(257))).failure, tooLarge);
+}
+
+TEST(ModelViewerDecodedLimits, VerticesAtTheirBoundAndOneOver) {
+  OrvantaTest::ModelFiles files;
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("vertices.ply"), OrvantaTest::binaryPLY(250'000, 1))).vertices,
+            250'000);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("vertices.ply"), OrvantaTest::binaryPLY(250'001, 1))).failure,
+            tooLarge);
+}
+
+TEST(ModelViewerDecodedLimits, IndicesAtTheirBoundAndOneTriangleOver) {
+  OrvantaTest::ModelFiles files;
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("indices.ply"), OrvantaTest::binaryPLY(7, 500'000))).triangles,
+            500'000);
+  EXPECT_EQ(outcomeOf(files.write(QStringLiteral("indices.ply"), OrvantaTest::binaryPLY(7, 500'001))).failure,
+            tooLarge);
+}
+
+// Depth, children per object, submeshes and buffer bytes as the walk counts
+// them (OBJ and PLY hold no hierarchy, and their vertex and index bounds
+// keep the bytes under their own).
+TEST(ModelViewerDecodedLimits, BudgetAtEachBoundAndOneOver) {
+  using Budget = ModelViewerImportBudget;
+  const auto fails = [](const std::expected<void, ModelViewerFailure>& step) { return !step.has_value(); };
+  {
+    Budget budget;
+    EXPECT_FALSE(fails(budget.visitObject(32, 512)));
+    EXPECT_TRUE(fails(budget.visitObject(33, 0)));
+    EXPECT_TRUE(fails(Budget{}.visitObject(0, 513)));
+  }
+  {
+    Budget budget;
+    for (int i = 0; i < 511; ++i) ASSERT_FALSE(fails(budget.visitObject(1, 0)));
+    EXPECT_FALSE(fails(budget.visitObject(1, 0)));
+    EXPECT_TRUE(fails(budget.visitObject(1, 0)));
+  }
+  {
+    Budget budget;
+    for (int i = 0; i < 256; ++i) ASSERT_FALSE(fails(budget.addSubmesh(3)));
+    EXPECT_TRUE(fails(budget.addSubmesh(3)));
+  }
+  {
+    Budget budget;
+    EXPECT_FALSE(fails(budget.addVertices(250'000)));
+    EXPECT_TRUE(fails(budget.addVertices(1)));
+  }
+  {
+    Budget budget;
+    budget.bufferBytes = 48'000'000;
+    EXPECT_FALSE(fails(budget.checkMeshTotals()));
+    budget.bufferBytes += 1;
+    EXPECT_TRUE(fails(budget.checkMeshTotals()));
+    Budget counted;
+    ASSERT_FALSE(fails(counted.addVertices(10)));
+    ASSERT_FALSE(fails(counted.addSubmesh(30)));
+    EXPECT_EQ(counted.bufferBytes, 10 * 24 + 30 * 4);
+  }
+}
+
+TEST(ModelViewerLoaderStop, AStoppedLoadIsCancelled) {
+  OrvantaTest::ModelFiles files;
+  std::stop_source stop;
+  stop.request_stop();
+  for (const char* name : {"model.obj", "model.stl"}) {
+    const auto loaded = loadModelFile(files.write(QString::fromLatin1(name), OrvantaTest::asciiSTL(1)), stop.get_token());
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_TRUE(loaded.error().isCancelled()) << name;
+  }
+}
+
+}  // namespace
