@@ -1,7 +1,7 @@
 // Orvanta itself on the two-screen dummy X server, the model viewer its only
 // card: Rado Redozuz from the card, Ctrl+O there opens the file dialog, a
 // path typed with xdotool loads a fixture STL, the screen shows it as its
-// golden has it, and a drag turns it.
+// golden has it (kept under test-artifacts/), and a drag turns it.
 #include "TestPaths.h"
 #include <QFile>
 #include <QImage>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "app/support/ImageGolden.h"
 #include "app/support/TwoScreenApplicationTest.h"
@@ -116,6 +117,9 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
       },
       15s))
       << "the loaded model did not show as its golden";
+  const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  shown.save(QString::fromStdString((artifacts / "model-viewer-rado-redozuz.png").string()));
 
   const int x = full[0].x + full[0].width / 2, y = full[0].y + full[0].height / 2;
   ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));

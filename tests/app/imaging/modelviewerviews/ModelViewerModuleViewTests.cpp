@@ -20,21 +20,14 @@
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/support/ModelFixture.h"
+#include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 
 namespace {
 
 using namespace Orvanta;
 
-class ModelViewerModuleView : public OrvantaTest::ModelFixture {
+class ModelViewerModuleView : public OrvantaTest::ViewerModelFixture {
  protected:
-  std::unique_ptr<AppModel> makeModel() override {
-    AppModelServices services;
-    services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
-    return std::make_unique<AppModel>(store(), std::move(services));
-  }
-  ModelViewerModel& viewer() { return *dynamic_cast<ModelViewerModel*>(model().modelViewer()); }
-
   std::unique_ptr<DesktopModelViewerModule> make(bool expanded) {
     auto view = std::make_unique<DesktopModelViewerModule>(model(), &viewer(), expanded);
     view->resize(400, 500);

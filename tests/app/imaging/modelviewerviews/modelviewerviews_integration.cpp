@@ -22,7 +22,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
-#include "app/support/ModelFixture.h"
+#include "app/imaging/modelviewerviews/ViewerModelFixture.h"
 #include "app/support/TestProcesses.h"
 
 namespace {
@@ -51,14 +51,7 @@ bool runX(const QStringList& arguments) {
   return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
-class ViewerViewsOnScreenChild : public OrvantaTest::ModelFixture {
- protected:
-  std::unique_ptr<AppModel> makeModel() override {
-    AppModelServices services;
-    services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
-    return std::make_unique<AppModel>(store(), std::move(services));
-  }
-};
+class ViewerViewsOnScreenChild : public OrvantaTest::ViewerModelFixture {};
 
 TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   if (qEnvironmentVariableIsEmpty(viewsScreenVariable)) GTEST_SKIP() << "started by ViewerViewsOnDummyScreens";
@@ -70,7 +63,7 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   file.close();
 
   installModelViewerViews();
-  auto* viewer = dynamic_cast<ModelViewerModel*>(model().modelViewer());
+  auto* viewer = &this->viewer();
   ASSERT_NE(viewer, nullptr);
   DesktopModelViewerModule view(model(), viewer, true);
   view.setGeometry(100, 100, 480, 420);
