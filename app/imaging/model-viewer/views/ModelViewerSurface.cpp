@@ -88,6 +88,9 @@ void ModelViewerSurface::refresh(QSize bounds) {
     // The clone shares geometry and materials: the viewer's fill mode shows.
     if (content) contentRoot_->addChild(content->clone());
     displayed_ = std::move(content);
+    // The view draws only when asked, so a new model asks for its frame.
+    ++frameRequests_;
+    requestFrame();
   }
   const double yaw = viewer_->yaw();
   const double pitch = viewer_->pitch();

@@ -5,7 +5,7 @@
 // into the viewer's orbit and zoom moves. The viewer owns every viewing
 // value; the surface keeps what it last applied, so it touches the camera
 // and asks for a frame only when yaw, pitch, zoom, aspect or wireframe
-// changed. Main thread only.
+// changed, or a new content object replaced the shown one. Main thread only.
 #include <QPointF>
 #include <QSize>
 

@@ -127,9 +127,10 @@ TEST(ModelViewerSurface, ContentIsSwappedByIdentityAsACloneSharingTheMesh) {
   const auto shown = test.surface.contentRoot()->children().front();
   EXPECT_NE(shown, test.viewer.node);
   EXPECT_EQ(shown->geometry, test.viewer.node->geometry) << "shared, not copied";
-  EXPECT_EQ(test.surface.frameRequests(), frames) << "a swap alone asks for nothing";
+  EXPECT_EQ(test.surface.frameRequests(), frames + 1) << "the view draws only when asked";
   test.surface.refresh();
   EXPECT_EQ(test.surface.contentRoot()->children().front(), shown) << "the same content stays";
+  EXPECT_EQ(test.surface.frameRequests(), frames + 1);
   test.viewer.showBox();
   test.surface.refresh();
   ASSERT_EQ(test.surface.contentRoot()->children().size(), 1U);
