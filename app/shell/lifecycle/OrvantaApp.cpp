@@ -28,6 +28,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
@@ -157,6 +158,8 @@ int OrvantaApp::run() {
   // data, installed before any catalogue read or turn. Its turns pick
   // module-control guides per message and operate the modules through module
   // control, installed once the model exists.
+  // The model viewer's views and its open dialog; made when first shown.
+  installModelViewerViews();
   installMemorySanitiser();
   installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
   AIChatSessionModel* chatSession = nullptr;

@@ -1,0 +1,340 @@
+#include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/imaging/model-viewer/ModelViewerModel.h"
+#include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QColor viewerBlue(10, 132, 255);
+constexpr double viewerOrbitStep = 0.15;
+constexpr double viewerZoomInStep = 1.2;
+constexpr double viewerZoomOutStep = 0.8333333333333334;
+
+const DesktopDashboardPalette& viewerPalette(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+}
+
+// The viewport's well: the ink at 5.5 %, a rounded outline at 12 % (blue
+// while a file hovers over the module).
+class ModelViewerViewport : public QWidget {
+ public:
+  ModelViewerViewport(const AppModel& model, const bool& dropTargeted, QWidget* parent)
+      : QWidget(parent), model_(model), dropTargeted_(dropTargeted) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = viewerPalette(model_).ink;
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath well;
+    well.addRoundedRect(bounds, 8, 8);
+    painter.fillPath(well, withAlpha(ink, 0.055));
+    painter.setPen(QPen(dropTargeted_ ? viewerBlue : withAlpha(ink, 0.12), 1));
+    painter.drawPath(well);
+  }
+
+ private:
+  const AppModel& model_;
+  const bool& dropTargeted_;
+};
+
+QToolButton* viewerIconButton(const QString& symbol, const QString& text, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(text);
+  button->setToolTip(text);
+  button->setAccessibleName(text);
+  button->setAutoRaise(true);
+  button->setProperty("symbol", symbol);
+  return button;
+}
+
+QLabel* viewerCaption(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerModel* viewer, bool expanded,
+                                                   QWidget* parent)
+    : QWidget(parent), model_(model), viewer_(viewer), expanded_(expanded) {
+  setObjectName(QStringLiteral("modelViewerModule"));
+  setAcceptDrops(true);
+  auto* layout = new QVBoxLayout(this);
+  // The card lays its title row, with the expand and Rado Redozuz buttons,
+  // over the top of the compact view; the panels carry their own.
+  if (expanded_) {
+    layout->setContentsMargins(12, 12, 12, 12);
+  } else {
+    layout->setContentsMargins(12, 28, 12, 10);
+  }
+  layout->setSpacing(8);
+
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(8);
+  openButton_ = new QPushButton(tr("Open…"), this);
+  exampleButton_ = new QPushButton(tr("Example"), this);
+  resetButton_ = new QPushButton(tr("Reset View"), this);
+  wireframeButton_ = new QPushButton(tr("Wireframe"), this);
+  wireframeButton_->setCheckable(true);
+  clearButton_ = viewerIconButton(QStringLiteral("trash"), tr("Clear model"), this);
+  spinner_ = new QProgressBar(this);
+  spinner_->setRange(0, 0);
+  spinner_->setTextVisible(false);
+  spinner_->setFixedSize(16, 16);
+  for (QWidget* control : std::initializer_list<QWidget*>{openButton_, exampleButton_, resetButton_, wireframeButton_,
+                                                          clearButton_, spinner_}) {
+    control->setAttribute(Qt::WA_MacSmallSize);
+    controls->addWidget(control);
+  }
+  if (expanded_) {
+    controls->addStretch(1);
+  } else {
+    controls->addStretch(0);
+  }
+  layout->addLayout(controls);
+
+  viewport_ = new ModelViewerViewport(model_, dropTargeted_, this);
+  viewport_->setObjectName(QStringLiteral("modelViewerViewport"));
+  viewport_->setMinimumHeight(expanded_ ? 160 : 150);
+  viewport_->setSizePolicy(QSizePolicy::Expanding, expanded_ ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+  if (!expanded_) viewport_->setFixedHeight(150);
+  viewportLayout_ = new QVBoxLayout(viewport_);
+  viewportLayout_->setContentsMargins(1, 1, 1, 1);
+  prompt_ = new QWidget(viewport_);
+  auto* promptLayout = new QVBoxLayout(prompt_);
+  promptLayout->setSpacing(8);
+  promptLayout->addStretch(1);
+  for (const QString& text : {QString(), tr("Drop a 3D model or open a file"), tr("OBJ · STL · PLY")}) {
+    auto* line = new QLabel(text, prompt_);
+    line->setTextFormat(Qt::PlainText);
+    line->setAlignment(Qt::AlignCenter);
+    promptLayout->addWidget(line);
+  }
+  promptLayout->addStretch(1);
+  viewportLayout_->addWidget(prompt_);
+  layout->addWidget(viewport_, expanded_ ? 1 : 0);
+
+  infoLine_ = new QWidget(this);
+  auto* info = new QHBoxLayout(infoLine_);
+  info->setContentsMargins(0, 0, 0, 0);
+  info->setSpacing(2);
+  nameLabel_ = viewerCaption(infoLine_);
+  nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  trianglesLabel_ = viewerCaption(infoLine_);
+  info->addWidget(nameLabel_, 1);
+  info->addWidget(trianglesLabel_);
+  layout->addWidget(infoLine_);
+  if (expanded_) layout->addWidget(makeOrbitRow());
+
+  errorLine_ = new QWidget(this);
+  auto* error = new QHBoxLayout(errorLine_);
+  error->setContentsMargins(0, 0, 0, 0);
+  errorLabel_ = viewerCaption(errorLine_);
+  errorLabel_->setWordWrap(true);
+  errorLabel_->setStyleSheet(QStringLiteral("color: red;"));
+  auto* dismiss = viewerIconButton(QStringLiteral("xmark"), tr("Dismiss"), errorLine_);
+  dismiss->setToolTip(QString());
+  error->addWidget(errorLabel_, 1, Qt::AlignTop);
+  error->addWidget(dismiss, 0, Qt::AlignTop);
+  layout->addWidget(errorLine_);
+  if (!expanded_) layout->addStretch(1);
+
+  if (viewer_) {
+    connect(openButton_, &QPushButton::clicked, viewer_, [this] { viewer_->presentOpenPanel(); });
+    connect(exampleButton_, &QPushButton::clicked, viewer_, [this] { viewer_->loadExample(); });
+    connect(resetButton_, &QPushButton::clicked, viewer_, [this] { viewer_->resetView(); });
+    connect(wireframeButton_, &QPushButton::toggled, viewer_, [this](bool on) {
+      if (viewer_->wireframe() != on) viewer_->setWireframe(on);
+    });
+    connect(clearButton_, &QToolButton::clicked, viewer_, [this] { viewer_->clear(); });
+    connect(dismiss, &QToolButton::clicked, viewer_, [this] { viewer_->clearError(); });
+    for (auto changed : {&ModelViewerModel::loadedModelChanged, &ModelViewerModel::isLoadingChanged,
+                         &ModelViewerModel::errorChanged, &ModelViewerModel::wireframeChanged}) {
+      connect(viewer_, changed, this, &DesktopModelViewerModule::refreshFromViewer);
+    }
+    for (auto changed : {&ModelViewerModel::yawChanged, &ModelViewerModel::pitchChanged,
+                         &ModelViewerModel::zoomChanged, &ModelViewerModel::wireframeChanged}) {
+      connect(viewer_, changed, this, &DesktopModelViewerModule::updateCamera);
+    }
+  }
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopModelViewerModule::applyAppearance);
+  applyAppearance();
+  refreshFromViewer();
+}
+
+QWidget* DesktopModelViewerModule::makeOrbitRow() {
+  orbitRow_ = new QWidget(this);
+  auto* layout = new QHBoxLayout(orbitRow_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  struct Step {
+    const char* symbol;
+    QString text;
+    std::function<void(ModelViewerModel&)> action;
+  };
+  const Step steps[] = {
+      {"arrow.left", tr("Orbit left"), [](ModelViewerModel& v) { v.rotate(-viewerOrbitStep, 0); }},
+      {"arrow.right", tr("Orbit right"), [](ModelViewerModel& v) { v.rotate(viewerOrbitStep, 0); }},
+      {"arrow.up", tr("Orbit up"), [](ModelViewerModel& v) { v.rotate(0, viewerOrbitStep); }},
+      {"arrow.down", tr("Orbit down"), [](ModelViewerModel& v) { v.rotate(0, -viewerOrbitStep); }},
+      // The viewer's own bounds clamp the product.
+      {"minus.magnifyingglass", tr("Zoom out"), [](ModelViewerModel& v) { v.zoomBy(viewerZoomOutStep); }},
+      {"plus.magnifyingglass", tr("Zoom in"), [](ModelViewerModel& v) { v.zoomBy(viewerZoomInStep); }},
+  };
+  for (const Step& step : steps) {
+    auto* button = viewerIconButton(QString::fromLatin1(step.symbol), step.text, orbitRow_);
+    connect(button, &QToolButton::clicked, this, [this, action = step.action] {
+      if (viewer_) action(*viewer_);
+    });
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+  auto* hint = viewerCaption(orbitRow_);
+  hint->setText(tr("Drag to orbit · Scroll or pinch to zoom"));
+  layout->addWidget(hint);
+  return orbitRow_;
+}
+
+void DesktopModelViewerModule::applyAppearance() {
+  const auto& palette = viewerPalette(model_);
+  const auto tinted = [](QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(p);
+  };
+  tinted(prompt_, withAlpha(palette.ink, 0.5));
+  tinted(infoLine_, withAlpha(palette.ink, 0.55));
+  if (orbitRow_) tinted(orbitRow_, withAlpha(palette.ink, 0.55));
+  const QColor iconTint = withAlpha(palette.ink, 0.7);
+  for (auto* button : findChildren<QToolButton*>()) {
+    const QString symbol = button->property("symbol").toString();
+    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, iconTint));
+  }
+  auto* icon = prompt_->findChildren<QLabel*>().value(0);
+  if (icon) icon->setPixmap(symbolIcon(QStringLiteral("cube.transparent"), withAlpha(palette.ink, 0.5), expanded_ ? 44 : 28)
+                                .pixmap(expanded_ ? 44 : 28));
+  viewport_->update();
+}
+
+void DesktopModelViewerModule::refreshFromViewer() {
+  const bool loading = viewer_ && viewer_->isLoading();
+  const bool hasContent = viewer_ && viewer_->loadedModel();
+  openButton_->setEnabled(!loading);
+  exampleButton_->setVisible(!hasContent);
+  exampleButton_->setEnabled(!loading);
+  resetButton_->setVisible(hasContent);
+  wireframeButton_->setVisible(hasContent);
+  clearButton_->setVisible(hasContent);
+  spinner_->setVisible(loading);
+  if (viewer_) {
+    const QSignalBlocker quiet(wireframeButton_);
+    wireframeButton_->setChecked(viewer_->wireframe());
+  }
+  updateContent();
+  infoLine_->setVisible(hasContent);
+  if (orbitRow_) orbitRow_->setVisible(hasContent);
+  const QString error = viewer_ ? viewer_->error() : QString();
+  errorLine_->setVisible(!error.isEmpty());
+  errorLabel_->setText(error);
+}
+
+void DesktopModelViewerModule::updateContent() {
+  const auto loaded = viewer_ ? viewer_->loadedModel() : nullptr;
+  if (!loaded) {
+    if (surface_) {
+      delete surface_;
+      surface_ = nullptr;
+      prompt_->show();
+    }
+    return;
+  }
+  if (!surface_) {
+    prompt_->hide();
+    QPointer<ModelViewerModel> viewer = viewer_;
+    surface_ = new ModelViewerSurface(viewer_, [viewer]() -> std::shared_ptr<SceneNode> {
+      if (!viewer || !viewer->loadedModel()) return nullptr;
+      return viewer->loadedModel()->node;
+    }, viewport_);
+    surface_->setObjectName(QStringLiteral("modelViewerSurface"));
+    viewportLayout_->addWidget(surface_);
+    connect(viewer_, &QObject::destroyed, surface_, &ModelViewerSurface::forgetViewer);
+  }
+  surface_->refresh();
+  nameLabel_->setToolTip(loaded->name);
+  trianglesLabel_->setText(tr("%1 triangles").arg(QLocale().toString(loaded->triangles)));
+  elideName();
+}
+
+void DesktopModelViewerModule::updateCamera() {
+  if (surface_) surface_->refresh();
+}
+
+void DesktopModelViewerModule::elideName() {
+  const QString name = nameLabel_->toolTip();
+  nameLabel_->setText(nameLabel_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(nameLabel_->width(), 1)));
+}
+
+void DesktopModelViewerModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  elideName();
+}
+
+void DesktopModelViewerModule::setDropTargeted(bool targeted) {
+  if (dropTargeted_ == targeted) return;
+  dropTargeted_ = targeted;
+  viewport_->update();
+}
+
+void DesktopModelViewerModule::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  setDropTargeted(true);
+}
+
+void DesktopModelViewerModule::dragLeaveEvent(QDragLeaveEvent* event) {
+  setDropTargeted(false);
+  QWidget::dragLeaveEvent(event);
+}
+
+void DesktopModelViewerModule::dropEvent(QDropEvent* event) {
+  setDropTargeted(false);
+  const auto urls = event->mimeData()->urls();
+  if (!viewer_ || viewer_->isLoading() || urls.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // Only the first file; an item that gives no file URL is dropped silently.
+  const QUrl url = urls.first();
+  if (!url.isLocalFile()) return;
+  QMetaObject::invokeMethod(viewer_, [viewer = viewer_, url] {
+    if (viewer) viewer->load(url);
+  }, Qt::QueuedConnection);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,70 @@
+#include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPainter>
+
+#include "app/imaging/model-viewer/ModelViewerModel.h"
+#include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+
+namespace Orvanta {
+
+namespace {
+
+ModelViewerModel* viewerOf(AppModel& model) { return dynamic_cast<ModelViewerModel*>(model.modelViewer()); }
+
+// Non-native, so it looks and types the same on every desktop; the viewer
+// refuses what it cannot read, so the filter only narrows the list.
+void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) {
+  auto* dialog = new QFileDialog(QApplication::activeWindow(), QFileDialog::tr("Open 3D Model"));
+  dialog->setObjectName(QStringLiteral("modelViewerOpenPanel"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setNameFilters({QFileDialog::tr("3D models (*.obj *.OBJ *.stl *.STL *.ply *.PLY)"),
+                          QFileDialog::tr("All files (*)")});
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                   [completion = std::move(completion)](const QString& file) {
+                     if (!file.isEmpty()) completion(QUrl::fromLocalFile(file));
+                   });
+  dialog->open();
+}
+
+// Glyphs for the symbols the icon theme has no name for.
+void registerViewerSymbol(const char* name, QString glyph) {
+  registerSymbolPainter(QString::fromLatin1(name), [glyph](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
+    painter.setFont(font);
+    painter.setPen(tint);
+    painter.drawText(bounds, Qt::AlignCenter, glyph);
+  });
+}
+
+}  // namespace
+
+void installModelViewerViews() {
+  registerViewerSymbol("cube.transparent", QStringLiteral("\u2B1A"));
+  registerViewerSymbol("trash", QStringLiteral("\u2716"));
+  registerViewerSymbol("arrow.left", QStringLiteral("\u2190"));
+  registerViewerSymbol("arrow.right", QStringLiteral("\u2192"));
+  registerViewerSymbol("arrow.up", QStringLiteral("\u2191"));
+  registerViewerSymbol("arrow.down", QStringLiteral("\u2193"));
+  registerViewerSymbol("minus.magnifyingglass", QStringLiteral("\u2212"));
+  registerViewerSymbol("plus.magnifyingglass", QStringLiteral("+"));
+  registerModuleView(DesktopModule::modelViewer, [](AppModel& model, QWidget* parent) -> QWidget* {
+    const bool inFullDesktop = model.fullDesktopModule() == DesktopModule::modelViewer;
+    return new DesktopModelViewerModule(model, viewerOf(model), inFullDesktop, parent);
+  });
+  registerExpandedModuleView(DesktopModule::modelViewer, [](AppModel& model, QWidget* parent) -> QWidget* {
+    return new DesktopModelViewerModule(model, viewerOf(model), true, parent);
+  });
+  ModelViewerModel::setOpenPanelChooser(chooseModelFile);
+}
+
+}  // namespace Orvanta

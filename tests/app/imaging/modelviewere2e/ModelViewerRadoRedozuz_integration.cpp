@@ -1,0 +1,134 @@
+// Orvanta itself on the two-screen dummy X server, the model viewer its only
+// card: Rado Redozuz from the card, Ctrl+O there opens the file dialog, a
+// path typed with xdotool loads a fixture STL, the screen shows it as its
+// golden has it (kept under test-artifacts/), and a drag turns it.
+#include "TestPaths.h"
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/support/ImageGolden.h"
+#include "app/support/TwoScreenApplicationTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+// Where a column's first card has its Rado Redozuz button.
+constexpr int viewerFullDesktopButtonX = 330, viewerFullDesktopButtonY = 64;
+
+class ModelViewerInRadoRedozuz : public OrvantaTest::TwoScreenApplicationTest {
+ protected:
+  void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 201); }
+
+  std::optional<QString> tool(const QString& program, const QStringList& arguments) {
+    return server_.tool(program, arguments);
+  }
+  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
+    std::vector<OrvantaTest::XWindow> shown;
+    for (const auto& window : server_.windows(title)) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+  void click(int x, int y) {
+    ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(tool("xdotool", {"click", "1"}));
+  }
+  // The Rado Redozuz window as it is on screen now.
+  QImage shot(const OrvantaTest::XWindow& window, const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString area = QStringLiteral("%1x%2+%3+%4").arg(window.width).arg(window.height).arg(window.x).arg(window.y);
+    if (!tool("import", {"-window", "root", "-crop", area, path})) return {};
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+  }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
+  const QString model = folder_.filePath("wedge.stl");
+  {
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("solid wedge\n"
+               "facet normal 0 0 1\nouter loop\nvertex -1 -1 1\nvertex 1 -1 1\nvertex 0 1 0\nendloop\nendfacet\n"
+               "facet normal 0 0 -1\nouter loop\nvertex 1 -1 -1\nvertex -1 -1 -1\nvertex 0 1 0\nendloop\nendfacet\n"
+               "facet normal 1 0 0\nouter loop\nvertex 1 -1 1\nvertex 1 -1 -1\nvertex 0 1 0\nendloop\nendfacet\n"
+               "facet normal -1 0 0\nouter loop\nvertex -1 -1 -1\nvertex -1 -1 1\nvertex 0 1 0\nendloop\nendfacet\n"
+               "endsolid wedge\n");
+  }
+  // The viewer loads Mesa, whose software driver leaves allocations at exit
+  // that no frame can be named for; the views' own suites check leaks.
+  const QByteArray asan = qgetenv("ASAN_OPTIONS");
+  qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+  launch([](Orvanta::UserDefaults& defaults) {
+    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
+                            "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
+                            "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
+                            "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
+                            "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
+                            "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
+                            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
+                            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
+                            "showsDocumentsModule"}) {
+      defaults.set(QString::fromLatin1(key), false);
+    }
+    defaults.set("showsModelViewerModule", true);
+  });
+  qputenv("ASAN_OPTIONS", asan);
+  if (HasFatalFailure()) return;
+
+  const QString fullTitle = QStringLiteral("Orvanta full desktop module");
+  std::vector<OrvantaTest::XWindow> columns;
+  ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+  QThread::msleep(1000);
+  columns = viewable("Orvanta Desktop Dashboard");
+  std::vector<OrvantaTest::XWindow> full;
+  for (const auto& column : columns) {
+    click(column.x + viewerFullDesktopButtonX, column.y + viewerFullDesktopButtonY);
+    if (waitFor([&] { return !(full = viewable(fullTitle)).empty(); }, 3s)) break;
+  }
+  ASSERT_EQ(full.size(), 1U) << "Rado Redozuz did not open from the viewer's card";
+
+  click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);
+  ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
+  ASSERT_TRUE(waitFor([&] { return !viewable("Open 3D Model").empty(); }, 10s)) << "Ctrl+O opened no dialog";
+  QThread::msleep(500);
+  ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", model}));
+  ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+  ASSERT_TRUE(waitFor([&] { return viewable("Open 3D Model").empty(); }, 10s));
+
+  QImage shown;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        shown = shot(full[0], "shown.png");
+        return !shown.isNull() &&
+               OrvantaTest::matchesGolden(shown, QStringLiteral(ORVANTA_SOURCE_DIR
+                                                                "/tests/app/imaging/modelviewere2e/goldens/wedge.png"));
+      },
+      15s))
+      << "the loaded model did not show as its golden";
+  const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  shown.save(QString::fromStdString((artifacts / "model-viewer-rado-redozuz.png").string()));
+
+  const int x = full[0].x + full[0].width / 2, y = full[0].y + full[0].height / 2;
+  ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+  ASSERT_TRUE(tool("xdotool", {"mousedown", "1"}));
+  ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x + 80), QString::number(y)}));
+  ASSERT_TRUE(tool("xdotool", {"mouseup", "1"}));
+  EXPECT_TRUE(waitFor([&] { return shot(full[0], "turned.png") != shown; }, 10s)) << "the drag turned nothing";
+
+  quitCleanly();
+}
+
+}  // namespace

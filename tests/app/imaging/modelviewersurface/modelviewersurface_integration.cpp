@@ -1,0 +1,97 @@
+// The surface on a real OpenGL driver. The offscreen platform has none, so
+// a second run of this executable goes on the two-screen dummy X server
+// (Mesa's llvmpipe): the example box shaded and as lines against goldens,
+// a drag that turns it, and no frame drawn while nothing changes.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/imaging/modelviewersurface/FakeModelViewer.h"
+#include "app/support/DummyScreenChildRun.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/TestProcesses.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr const char* surfaceScreenVariable = "ORVANTA_SURFACE_ON_SCREEN";
+
+QString surfaceGolden(const char* name) {
+  return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/imaging/modelviewersurface/goldens/") + name;
+}
+
+// The example box at the viewer's starting camera, shown at 320 x 200.
+struct ShownSurface {
+  OrvantaTest::FakeModelViewer viewer;
+  ModelViewerSurface surface{&viewer, [this] { return viewer.node; }};
+
+  ShownSurface() {
+    viewer.showBox();
+    viewer.yawValue = 0.5;
+    viewer.pitchValue = 0.25;
+    surface.resize(320, 200);
+    surface.show();
+  }
+  // False, and a failure under CI, where the display gave no 3.3 context.
+  bool drawn() {
+    if (!QTest::qWaitFor([&] { return surface.frameCount() > 0 || !surface.renderError().isEmpty(); }, 20000)) {
+      ADD_FAILURE() << "no frame drawn";
+      return false;
+    }
+    if (!surface.renderError().isEmpty()) {
+      if (OrvantaTest::runsInCI()) ADD_FAILURE() << surface.renderError().toStdString();
+      return false;
+    }
+    return true;
+  }
+};
+
+#define ORVANTA_SURFACE_CHILD_ONLY()                                                                  \
+  if (qEnvironmentVariableIsEmpty(surfaceScreenVariable)) GTEST_SKIP() << "started by SurfaceOnDummyScreens"
+
+TEST(SurfaceOnScreenChild, TheBoxShadedAndAsLinesMatchesItsGoldens) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  ShownSurface shown;
+  if (!shown.drawn()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  const QImage shaded = shown.surface.grabFramebuffer();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(shaded, surfaceGolden("box-shaded.png")));
+  shown.viewer.setWireframe(true);
+  shown.surface.refresh();
+  const QImage lines = shown.surface.grabFramebuffer();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(lines, surfaceGolden("box-lines.png")));
+  EXPECT_NE(shaded, lines);
+}
+
+TEST(SurfaceOnScreenChild, ADragTurnsTheBoxAndIdleNothingIsDrawn) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  ShownSurface shown;
+  if (!shown.drawn()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  QTest::qWait(200);
+  const auto settled = shown.surface.frameCount();
+  // Idle there is no condition to wait for: a quiet half second draws nothing.
+  QTest::qWait(500);
+  EXPECT_EQ(shown.surface.frameCount(), settled);
+  const QImage before = shown.surface.grabFramebuffer();
+  const auto grabbed = shown.surface.frameCount();
+  QTest::mousePress(&shown.surface, Qt::LeftButton, Qt::NoModifier, {100, 100});
+  QTest::mouseMove(&shown.surface, {160, 100});
+  QTest::mouseRelease(&shown.surface, Qt::LeftButton, Qt::NoModifier, {160, 100});
+  EXPECT_NEAR(shown.viewer.yawValue, 0.5 - 60 * 0.008, 1e-9);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.surface.frameCount() > grabbed; }, 10000));
+  EXPECT_NE(shown.surface.grabFramebuffer(), before) << "the box turned";
+}
+
+class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
+ protected:
+  void SetUp() override { start(surfaceScreenVariable, {}, 191); }
+};
+
+TEST_F(SurfaceOnDummyScreens, TheSurfaceDrawsOnMesa) {
+  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 2);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The module view over the real viewer model: what each layout shows with
+// and without a model, the controls' effects and bounds, drops (the first
+// file only, none while loading), the error line, and the views and open
+// dialog installed at start.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/imaging/model-viewer/ModelViewerModel.h"
+#include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
+#include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+#include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/imaging/modelviewerviews/ViewerModelFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class ModelViewerModuleView : public OrvantaTest::ViewerModelFixture {
+ protected:
+  std::unique_ptr<DesktopModelViewerModule> make(bool expanded) {
+    auto view = std::make_unique<DesktopModelViewerModule>(model(), &viewer(), expanded);
+    view->resize(400, 500);
+    return view;
+  }
+  // Buttons shown, by text or accessible name, in layout order.
+  static QStringList shownControls(const QWidget& view) {
+    QStringList names;
+    for (auto* button : view.findChildren<QAbstractButton*>()) {
+      if (!button->isVisibleTo(&view)) continue;
+      names << (button->text().isEmpty() ? button->accessibleName() : button->text());
+    }
+    return names;
+  }
+  static QToolButton* button(const QWidget& view, const char* name) {
+    return view.findChild<QToolButton*>(QString::fromUtf8(name));
+  }
+  // A one-facet ASCII STL named `name` in the suite's folder.
+  QUrl stl(const QString& name) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+               "endloop\nendfacet\nendsolid t\n");
+    return QUrl::fromLocalFile(path);
+  }
+  bool drop(QWidget& view, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // Qt sends a drop to the widget that took the drag's entry.
+    QDragEnterEvent enter({20, 20}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &enter);
+    QDropEvent event({20, 20}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+    return event.isAccepted();
+  }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
+  auto card = make(false);
+  auto expanded = make(true);
+  for (auto* view : {card.get(), expanded.get()}) {
+    EXPECT_EQ(view->surface(), nullptr);
+    EXPECT_TRUE(view->findChild<QWidget*>("modelViewerViewport")->isVisibleTo(view));
+    EXPECT_EQ(button(*view, "Zoom in") != nullptr, view->expanded());
+  }
+  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
+  EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Example"})) << "no orbit row without a model";
+
+  viewer().loadExample();
+  EXPECT_EQ(shownControls(*card),
+            (QStringList{"Open…", "Reset View", "Wireframe", "Clear model"}));
+  EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Reset View", "Wireframe", "Clear model", "Orbit left",
+                                                   "Orbit right", "Orbit up", "Orbit down", "Zoom out", "Zoom in"}));
+  ASSERT_NE(card->surface(), nullptr);
+  ASSERT_EQ(card->surface()->contentRoot()->children().size(), 1U);
+  EXPECT_EQ(card->surface()->contentRoot()->children().front()->geometry, viewer().loadedModel()->node->geometry);
+  const QString triangles = QString("%1 triangles").arg(QLocale().toString(viewer().loadedModel()->triangles));
+  const auto labels = card->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == triangles; }));
+
+  viewer().clear();
+  EXPECT_EQ(card->surface(), nullptr) << "torn down with the content";
+  EXPECT_EQ(shownControls(*card), (QStringList{"Open…", "Example"}));
+}
+
+TEST_F(ModelViewerModuleView, ControlsActOnTheViewerWithinItsBounds) {
+  auto view = make(true);
+  viewer().loadExample();
+  QPushButton* wireframe = nullptr;
+  for (auto* b : view->findChildren<QPushButton*>()) {
+    if (b->text() == "Wireframe") wireframe = b;
+  }
+  ASSERT_NE(wireframe, nullptr);
+  wireframe->click();
+  EXPECT_TRUE(viewer().wireframe());
+  viewer().setWireframe(false);
+  EXPECT_FALSE(wireframe->isChecked()) << "follows the viewer";
+
+  viewer().zoomBy(100);
+  button(*view, "Zoom in")->click();
+  EXPECT_DOUBLE_EQ(viewer().zoom(), 8);
+  viewer().zoomBy(0.001);
+  button(*view, "Zoom out")->click();
+  EXPECT_DOUBLE_EQ(viewer().zoom(), 0.25);
+  viewer().resetView();
+  button(*view, "Zoom in")->click();
+  button(*view, "Zoom out")->click();
+  EXPECT_DOUBLE_EQ(viewer().zoom(), 1) << "one press of each returns to 1";
+  viewer().rotate(0, 10);
+  button(*view, "Orbit up")->click();
+  EXPECT_DOUBLE_EQ(viewer().pitch(), 1.45);
+  const double yaw = viewer().yaw();
+  button(*view, "Orbit left")->click();
+  EXPECT_NEAR(viewer().yaw(), yaw - 0.15, 1e-12);
+  EXPECT_NEAR(view->surface()->cameraNode()->position.y(), 8 * std::sin(1.45), 1e-5) << "the surface follows";
+}
+
+TEST_F(ModelViewerModuleView, ADropOpensTheFirstFileUnlessALoadRuns) {
+  auto view = make(false);
+  const QUrl first = stl("first.stl");
+  EXPECT_TRUE(drop(*view, {first, stl("second.stl"), stl("third.stl")}));
+  EXPECT_FALSE(drop(*view, {}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().loadedModel() != nullptr; }, 10000));
+  EXPECT_EQ(viewer().loadedModel()->name, "first.stl");
+  ASSERT_NE(view->surface(), nullptr);
+
+  viewer().load(stl("slow.stl"));
+  ASSERT_TRUE(viewer().isLoading());
+  EXPECT_FALSE(drop(*view, {stl("refused.stl")})) << "refused while loading";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer().isLoading(); }, 10000));
+  EXPECT_EQ(viewer().loadedModel()->name, "slow.stl");
+}
+
+TEST_F(ModelViewerModuleView, TheErrorLineStaysUntilDismissed) {
+  auto view = make(false);
+  const QString path = folder_.filePath("empty.stl");
+  QFile(path).open(QIODevice::WriteOnly);
+  viewer().load(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer().error().isEmpty(); }, 10000));
+  QLabel* shown = nullptr;
+  for (auto* label : view->findChildren<QLabel*>()) {
+    if (label->text() == viewer().error()) shown = label;
+  }
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisibleTo(view.get()));
+  EXPECT_TRUE(shown->wordWrap());
+  button(*view, "Dismiss")->click();
+  EXPECT_TRUE(viewer().error().isEmpty());
+  EXPECT_FALSE(shown->isVisibleTo(view.get()));
+}
+
+TEST_F(ModelViewerModuleView, InstalledViewsAndTheOpenDialogComeWhenAsked) {
+  installModelViewerViews();
+  std::unique_ptr<QWidget> card(moduleView(DesktopModule::modelViewer, model(), nullptr));
+  auto* module = dynamic_cast<DesktopModelViewerModule*>(card.get());
+  ASSERT_NE(module, nullptr);
+  EXPECT_FALSE(module->expanded());
+
+  viewer().presentOpenPanel();
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog) {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "modelViewerOpenPanel") dialog = qobject_cast<QFileDialog*>(widget);
+    }
+  }
+  ASSERT_NE(dialog, nullptr);
+  const QUrl file = stl("chosen.stl");
+  dialog->selectFile(file.toLocalFile());
+  QMetaObject::invokeMethod(dialog, "accept");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().loadedModel() != nullptr; }, 10000));
+  EXPECT_EQ(viewer().loadedModel()->name, "chosen.stl");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The viewer's views on a real display. A second run of this executable
+// goes on the two-screen dummy X server (Mesa's llvmpipe): the open dialog
+// that "Open…" (Ctrl+O in Rado Redozuz) runs takes a path typed with
+// xdotool and loads a fixture STL, which matches its golden and turns under
+// a drag; idle, nothing is drawn; module control's view command turns it to
+// lines on screen and its status reports it loaded.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/imaging/model-viewer/ModelViewerModel.h"
+#include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
+#include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+#include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/DummyScreenChildRun.h"
+#include "app/support/ImageGolden.h"
+#include "app/imaging/modelviewerviews/ViewerModelFixture.h"
+#include "app/support/TestProcesses.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr const char* viewsScreenVariable = "ORVANTA_VIEWER_VIEWS_ON_SCREEN";
+
+// A square pyramid: four sloping faces over a two-triangle base.
+QByteArray viewsPyramidSTL() {
+  const char* faces[][3] = {{"-1 -1 -1", "1 -1 -1", "0 1 0"},  {"1 -1 -1", "1 -1 1", "0 1 0"},
+                            {"1 -1 1", "-1 -1 1", "0 1 0"},    {"-1 -1 1", "-1 -1 -1", "0 1 0"},
+                            {"-1 -1 -1", "1 -1 1", "1 -1 -1"}, {"-1 -1 -1", "-1 -1 1", "1 -1 1"}};
+  QByteArray text = "solid pyramid\n";
+  for (const auto& face : faces) {
+    text += "facet normal 0 0 0\nouter loop\n";
+    for (const char* vertex : face) text += QByteArray("vertex ") + vertex + "\n";
+    text += "endloop\nendfacet\n";
+  }
+  return text + "endsolid pyramid\n";
+}
+
+bool runX(const QStringList& arguments) {
+  QProcess tool;
+  tool.start(QStringLiteral("xdotool"), arguments);
+  return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+class ViewerViewsOnScreenChild : public OrvantaTest::ViewerModelFixture {};
+
+TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
+  if (qEnvironmentVariableIsEmpty(viewsScreenVariable)) GTEST_SKIP() << "started by ViewerViewsOnDummyScreens";
+  QTemporaryDir folder;
+  const QString path = folder.filePath("pyramid.stl");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(viewsPyramidSTL());
+  file.close();
+
+  installModelViewerViews();
+  auto* viewer = &this->viewer();
+  ASSERT_NE(viewer, nullptr);
+  DesktopModelViewerModule view(model(), viewer, true);
+  view.setGeometry(100, 100, 480, 420);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+  // What the menu's Open… (Ctrl+O) calls.
+  viewer->presentOpenPanel();
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog) dialog->activateWindow();
+        return dialog && dialog->isActiveWindow();
+      },
+      10000));
+  EXPECT_EQ(dialog->objectName(), "modelViewerOpenPanel");
+  ASSERT_TRUE(runX({"type", "--delay", "10", path}));
+  ASSERT_TRUE(runX({"key", "Return"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->loadedModel() != nullptr && !viewer->isLoading(); }, 20000))
+      << viewer->error().toStdString();
+  EXPECT_EQ(viewer->loadedModel()->name, "pyramid.stl");
+  auto* surface = view.surface();
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > 0 || !surface->renderError().isEmpty(); }, 20000));
+  if (!surface->renderError().isEmpty()) {
+    if (OrvantaTest::runsInCI()) FAIL() << surface->renderError().toStdString();
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  }
+  QTest::qWait(300);
+  const QImage shaded = surface->grabFramebuffer();
+  EXPECT_TRUE(OrvantaTest::matchesGolden(
+      shaded, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/imaging/modelviewerviews/goldens/pyramid.png")));
+
+  // Idle there is no condition to wait for: a quiet half second draws nothing.
+  const auto idle = surface->frameCount();
+  QTest::qWait(500);
+  EXPECT_EQ(surface->frameCount(), idle);
+
+  // A drag with the X pointer turns it.
+  const QPoint start = surface->mapToGlobal(surface->rect().center());
+  const double yaw = viewer->yaw();
+  ASSERT_TRUE(runX({"mousemove", QString::number(start.x()), QString::number(start.y())}));
+  ASSERT_TRUE(runX({"mousedown", "1"}));
+  ASSERT_TRUE(runX({"mousemove", QString::number(start.x() + 50), QString::number(start.y())}));
+  ASSERT_TRUE(runX({"mouseup", "1"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->yaw() != yaw; }, 10000));
+  EXPECT_LT(viewer->yaw(), yaw) << "a drag right lowers yaw";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > idle; }, 10000));
+
+  // Module control turns the model to lines, and the status says it is loaded.
+  const auto answer = controlModelViewer(model(), "view", AIControlArguments{{"yaw", 1}, {"wireframe", true}});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_DOUBLE_EQ(viewer->yaw(), 1);
+  const auto drawn = surface->frameCount();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > drawn; }, 10000));
+  const QImage lines = surface->grabFramebuffer();
+  const auto covered = [](const QImage& image) {
+    long count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_LT(covered(lines) * 2, covered(shaded)) << "lines cover a fraction of the faces";
+  const auto status = controlModelViewer(model(), "status", AIControlArguments::object());
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->contains("loaded=true")) << status->toStdString();
+  EXPECT_TRUE(status->contains("wireframe=true")) << status->toStdString();
+}
+
+class ViewerViewsOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
+ protected:
+  void SetUp() override { start(viewsScreenVariable, {"xdotool"}, 196); }
+};
+
+TEST_F(ViewerViewsOnDummyScreens, TheViewerOpensTurnsAndAnswersModuleControl) {
+  OrvantaTest::runChildOnDummyScreens(server_, viewsScreenVariable, "ViewerViewsOnScreenChild.*", 1);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// Runs this executable's tests matching `filter` a second time as a child on
+// `server`, with `variable` set so that they know they are that run. Mesa's
+// software driver leaves allocations of its own at exit, so the child's leak
+// check is off (the unit suites check leaks). The child's skip (no OpenGL
+// 3.3 core context) skips here too, except under CI.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TestProcesses.h"
+
+namespace OrvantaTest {
+
+inline void runChildOnDummyScreens(DummyTwoScreenServer& server, const char* variable, const QString& filter,
+                                   int expectedTests) {
+  auto environment = server.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  environment->insert(variable, "1");
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(*environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool finished = child.waitForFinished(90000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  if (output.contains("[  SKIPPED ]") && !runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  const QString passed = QStringLiteral("[  PASSED  ] %1 test%2.").arg(expectedTests).arg(expectedTests == 1 ? "" : "s");
+  EXPECT_TRUE(output.contains(passed)) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+}
+
+// The parent run's opening: the dummy server started from `firstDisplay`,
+// or a skip (a failure under CI) where a tool is missing.
+class DummyScreensParentRun : public ::testing::Test {
+ protected:
+  void start(const char* variable, std::initializer_list<const char*> tools, int firstDisplay) {
+    if (!qEnvironmentVariableIsEmpty(variable)) GTEST_SKIP() << "the second run";
+    const QString missing = DummyTwoScreenServer::missingTool(tools);
+    if (!missing.isEmpty()) {
+      if (runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(firstDisplay));
+  }
+
+  DummyTwoScreenServer server_;
+};
+
+}  // namespace OrvantaTest
