@@ -4,8 +4,6 @@
 // software driver leaves allocations of its own at exit, so the child's leak
 // check is off (the unit suites check leaks). The child's skip (no OpenGL
 // 3.3 core context) skips here too, except under CI.
-#include <QCoreApplication>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -17,24 +15,9 @@ namespace OrvantaTest {
 
 inline void runChildOnDummyScreens(DummyTwoScreenServer& server, const char* variable, const QString& filter,
                                    int expectedTests) {
-  auto environment = server.applicationEnvironment();
-  ASSERT_TRUE(environment);
-  environment->insert(variable, "1");
-  const QString asan = environment->value("ASAN_OPTIONS");
-  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(*environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  const bool finished = child.waitForFinished(90000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (!finished) {
-    child.kill();
-    child.waitForFinished(5000);
-  }
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  const auto run = server.runChildTests(variable, filter);
+  ASSERT_TRUE(run);
+  const QString& output = *run;
   if (output.contains("[  SKIPPED ]") && !runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
