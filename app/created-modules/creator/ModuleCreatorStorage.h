@@ -94,6 +94,8 @@ class ModuleCreatorStorage {
   // Blocks until the worker has run everything handed to it (tests, and a
   // folder about to be removed).
   static void waitForWorker() { worker().waitForDone(); }
+  // The same for at most `milliseconds`; false when work is still running.
+  static bool waitForWorker(int milliseconds) { return worker().waitForDone(milliseconds); }
 
   // Runs `work` on the storage's worker thread and resumes the awaiting
   // coroutine on the main thread. Without an application it runs in place.

@@ -24,6 +24,7 @@
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
@@ -323,10 +324,12 @@ int OrvantaApp::run() {
   // suspended (and its state unsaved) at exit.
   // A chain of such steps takes a round each; a task that never ends does
   // not hold the exit for more than a few seconds.
+  // The module library's storage has a worker of its own.
   for (int round = 0; round < 8; ++round) {
-    const bool done = QThreadPool::globalInstance()->waitForDone(500);
+    const bool poolDone = QThreadPool::globalInstance()->waitForDone(500);
+    const bool storageDone = ModuleCreatorStorage::waitForWorker(500);
     QCoreApplication::sendPostedEvents();
-    if (!done) break;
+    if (!poolDone || !storageDone) break;
   }
   // No window shows any more: a failure of the last write goes to standard error.
   settingsNotice_.reset();
