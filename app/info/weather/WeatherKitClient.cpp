@@ -237,6 +237,29 @@ std::optional<AppleWeatherForecast> appleWeatherForecast(const QByteArray& weath
   return forecast;
 }
 
+
+
+namespace {
+
+QString weatherKitLanguage() {
+  const QString language = QLocale().bcp47Name();
+  return language.isEmpty() ? QStringLiteral("en") : language;
+}
+
+QUrl weatherKitWeatherURL(const QUrl& origin, double latitude, double longitude, const QUrlQuery& query) {
+  QUrl url = origin;
+  url.setPath(QStringLiteral("/api/v1/weather/%1/%2/%3")
+                  .arg(weatherKitLanguage(), QString::number(latitude, 'f', 4), QString::number(longitude, 'f', 4)));
+  url.setQuery(query);
+  return url;
+}
+
+// One signed GET; the key is loaded first and nothing is asked without it.
+QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> signedWeatherKitGet(
+    std::shared_ptr<WeatherKitClient::State> state, QUrl url, std::stop_token stop);
+
+}  // namespace
+
 struct WeatherKitClient::State {
   QPointer<QNetworkAccessManager> session;
   QUrl origin;
@@ -268,9 +291,10 @@ WeatherKitClient::WeatherKitClient(QNetworkAccessManager* session, QUrl origin, 
   state_->now = std::move(now);
 }
 
-QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitClient::forecast(double latitude,
-                                                                                              double longitude) {
-  const std::shared_ptr<State> state = state_;
+namespace {
+
+QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> signedWeatherKitGet(
+    std::shared_ptr<WeatherKitClient::State> state, QUrl url, std::stop_token stop) {
   std::optional<WeatherKitCredentials> credentials;
   if (state->credentials) {
     auto loading = state->credentials();
@@ -279,40 +303,56 @@ QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitCl
   if (!credentials) co_return std::unexpected(WeatherKitFailure(WeatherKitError::noKey));
   const auto token = state->tokenFor(*credentials);
   if (!token) co_return std::unexpected(WeatherKitFailure(WeatherKitError::unusableKey));
+  HTTPExchange exchange;
+  exchange.request = QNetworkRequest(url);
+  exchange.request.setRawHeader("Authorization", "Bearer " + *token);
+  exchange.maximumBodyBytes = WeatherKitClient::maximumBodyBytes;
+  auto exchanging = performExchange(state->session, std::move(exchange), stop);
+  const auto result = co_await exchanging;
+  if (!result) co_return std::unexpected(WeatherKitFailure(WeatherFailure(result.error().error)));
+  if (result->statusCode < 200 || result->statusCode > 299) {
+    co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
+  }
+  co_return WeatherKitAnswer{result->body};
+}
+
+}  // namespace
+
+QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitClient::forecast(double latitude,
+                                                                                              double longitude) {
+  const std::shared_ptr<State> state = state_;
   if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
     co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
   }
   const QDateTime now = state->now().toUTC();
-  const QString language = QLocale().bcp47Name().isEmpty() ? QStringLiteral("en") : QLocale().bcp47Name();
-  QUrl weatherURL = state->origin;
-  weatherURL.setPath(QStringLiteral("/api/v1/weather/%1/%2/%3")
-                         .arg(language, QString::number(latitude, 'f', 4), QString::number(longitude, 'f', 4)));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("dataSets"), QStringLiteral("currentWeather,forecastHourly,forecastDaily"));
   query.addQueryItem(QStringLiteral("hourlyStart"), now.addSecs(-3600).toString(Qt::ISODate));
   query.addQueryItem(QStringLiteral("hourlyEnd"), now.addSecs(119 * 3600).toString(Qt::ISODate));
-  weatherURL.setQuery(query);
+  auto weatherFetch = signedWeatherKitGet(state, weatherKitWeatherURL(state->origin, latitude, longitude, query), {});
+  const auto weather = co_await weatherFetch;
+  if (!weather) co_return std::unexpected(weather.error());
   QUrl attributionURL = state->origin;
-  attributionURL.setPath(QStringLiteral("/attribution/%1").arg(language));
-
-  QByteArray bodies[2];
-  const QUrl urls[2] = {weatherURL, attributionURL};
-  for (int i = 0; i < 2; ++i) {
-    HTTPExchange exchange;
-    exchange.request = QNetworkRequest(urls[i]);
-    exchange.request.setRawHeader("Authorization", "Bearer " + *token);
-    exchange.maximumBodyBytes = maximumBodyBytes;
-    auto exchanging = performExchange(state->session, std::move(exchange));
-    const auto result = co_await exchanging;
-    if (!result) co_return std::unexpected(WeatherKitFailure(WeatherFailure(result.error().error)));
-    if (result->statusCode < 200 || result->statusCode > 299) {
-      co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
-    }
-    bodies[i] = result->body;
-  }
-  auto forecast = appleWeatherForecast(bodies[0], bodies[1], state->origin, now);
+  attributionURL.setPath(QStringLiteral("/attribution/%1").arg(weatherKitLanguage()));
+  auto attributionFetch = signedWeatherKitGet(state, attributionURL, {});
+  const auto attribution = co_await attributionFetch;
+  if (!attribution) co_return std::unexpected(attribution.error());
+  auto forecast = appleWeatherForecast(weather->body, attribution->body, state->origin, now);
   if (!forecast) co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::cannotParseResponse)));
   co_return std::move(*forecast);
+}
+
+QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> WeatherKitClient::weatherAlerts(
+    double latitude, double longitude, std::optional<QString> countryCode, std::stop_token stop) {
+  const std::shared_ptr<State> state = state_;
+  if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+    co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
+  }
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("dataSets"), QStringLiteral("weatherAlerts"));
+  if (countryCode && !countryCode->isEmpty()) query.addQueryItem(QStringLiteral("country"), *countryCode);
+  auto fetching = signedWeatherKitGet(state, weatherKitWeatherURL(state->origin, latitude, longitude, query), stop);
+  co_return co_await fetching;
 }
 
 WeatherKitClient::CredentialLoader keyringWeatherKitCredentials(std::shared_ptr<KeychainStore> keychain) {

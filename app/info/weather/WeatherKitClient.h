@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <variant>
 
@@ -57,6 +58,12 @@ WeatherKitCondition weatherKitCondition(const QString& conditionCode);
 std::optional<AppleWeatherForecast> appleWeatherForecast(const QByteArray& weather, const QByteArray& attribution,
                                                          const QUrl& origin, const QDateTime& now);
 
+// A body WeatherKit answered (wrapped: GCC 12 cannot compare an expected
+// QByteArray inside a task).
+struct WeatherKitAnswer {
+  QByteArray body;
+};
+
 class WeatherKitClient {
  public:
   static constexpr const char* publicOrigin = "https://weatherkit.apple.com";
@@ -68,9 +75,15 @@ class WeatherKitClient {
                    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);
 
   QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude);
+  // The weather alerts answer for the place (its country when known).
+  QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> weatherAlerts(double latitude, double longitude,
+                                                                                std::optional<QString> countryCode,
+                                                                                std::stop_token stop = {});
+
+  // What a running request holds, so the client may go mid-request.
+  struct State;
 
  private:
-  struct State;
   std::shared_ptr<State> state_;
 };
 
