@@ -165,7 +165,7 @@ std::string_view message(WeatherResponseError error) {
 
 QString localizedDescription(const WeatherFailure& failure) {
   const std::string_view text = std::visit([](auto error) { return message(error); }, failure);
-  return QCoreApplication::translate("Orvanta", std::string(text).c_str());
+  return localizedWeatherText(text);
 }
 
 QCoro::Task<WeatherResult<JMAFile>> downloadJMAFile(QNetworkAccessManager* session, QUrl url) {

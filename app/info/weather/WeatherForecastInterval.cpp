@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/info/weather/WeatherService.h"
 #include "app/platform/UserDefaults.h"
 
 namespace Orvanta {
@@ -17,7 +18,7 @@ std::string_view label(WeatherForecastInterval interval) {
 }
 
 QString localizedLabel(WeatherForecastInterval interval) {
-  return QCoreApplication::translate("Orvanta", std::string(label(interval)).c_str());
+  return localizedWeatherText(label(interval));
 }
 
 WeatherForecastInterval storedWeatherForecastInterval(const UserDefaults& defaults) {

@@ -142,10 +142,6 @@ std::optional<QUrl> linkOf(const Json& object, const char* key, const QUrl& orig
   return link.isRelative() ? origin.resolved(link) : link;
 }
 
-QString weatherKitText(std::string_view text) {
-  return QCoreApplication::translate("Orvanta", std::string(text).c_str());
-}
-
 }  // namespace
 
 std::string_view message(WeatherKitError error) {
@@ -159,7 +155,7 @@ std::string_view message(WeatherKitError error) {
 }
 
 QString localizedDescription(const WeatherKitFailure& failure) {
-  if (const auto* own = std::get_if<WeatherKitError>(&failure)) return weatherKitText(message(*own));
+  if (const auto* own = std::get_if<WeatherKitError>(&failure)) return localizedWeatherText(message(*own));
   return localizedDescription(std::get<WeatherFailure>(failure));
 }
 
@@ -180,7 +176,7 @@ std::optional<QByteArray> weatherKitToken(const WeatherKitCredentials& credentia
 WeatherKitCondition weatherKitCondition(const QString& conditionCode) {
   for (const auto& entry : conditionTable) {
     if (conditionCode == QLatin1String(entry.code)) {
-      return {weatherKitText(entry.description), QString::fromLatin1(entry.symbol)};
+      return {localizedWeatherText(entry.description), QString::fromLatin1(entry.symbol)};
     }
   }
   return {conditionCode, QStringLiteral("cloud")};

@@ -37,7 +37,7 @@ QCoro::Task<WeatherLocationLookup> GazetteerWeatherLocationSearch::searchLocatio
   const auto found = co_await finding;
   if (!found) {
     co_return std::unexpected(WeatherLocationLookupFailure{
-        QCoreApplication::translate("Orvanta", std::string(message(found.error())).c_str())});
+        localizedWeatherText(message(found.error()))});
   }
   if (found->empty()) {
     co_return std::unexpected(WeatherLocationLookupFailure{localizedMessage(WeatherServiceError::locationNotFound)});

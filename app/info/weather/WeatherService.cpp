@@ -11,10 +11,6 @@ namespace Orvanta {
 
 namespace {
 
-QString translatedWeatherText(std::string_view text) {
-  return QCoreApplication::translate("Orvanta", std::string(text).c_str());
-}
-
 // Optional sign, then one or more digits, within 64 bits.
 std::optional<long long> signedDecimal(const QString& text) {
   const QByteArray bytes = text.toLatin1();
@@ -45,6 +41,10 @@ const QTimeZone& japanTime() {
 
 }  // namespace
 
+QString localizedWeatherText(std::string_view english) {
+  return QCoreApplication::translate("Orvanta", std::string(english).c_str());
+}
+
 std::string_view label(JMAWeatherCategory category) {
   switch (category) {
     case JMAWeatherCategory::clear:
@@ -63,7 +63,7 @@ std::string_view label(JMAWeatherCategory category) {
   return {};
 }
 
-QString localizedLabel(JMAWeatherCategory category) { return translatedWeatherText(label(category)); }
+QString localizedLabel(JMAWeatherCategory category) { return localizedWeatherText(label(category)); }
 
 JMAWeatherCategory weatherCategoryForCode(const QString& weatherCode) {
   const auto number = signedDecimal(weatherCode);
@@ -158,7 +158,7 @@ std::string_view message(WeatherServiceError error) {
   return {};
 }
 
-QString localizedMessage(WeatherServiceError error) { return translatedWeatherText(message(error)); }
+QString localizedMessage(WeatherServiceError error) { return localizedWeatherText(message(error)); }
 
 std::optional<int> WeatherForecastService::maximumPrecipitationProbability(const JMAForecast& forecast,
                                                                            const QDateTime& from, int hours) const {

@@ -15,6 +15,10 @@
 
 namespace Orvanta {
 
+// A fixed English text of the weather service in the user's language (the
+// text is the string table's key and fallback).
+QString localizedWeatherText(std::string_view english);
+
 enum class JMAWeatherCategory { clear, partlyCloudy, overcast, rain, snow, thunderstorms };
 
 // "Clear", "Partly cloudy", "Overcast", "Rain", "Snow", "Thunderstorms".

@@ -109,7 +109,7 @@ WeatherWarningResult makeWeatherWarningReport(const QByteArray& document, const 
     }
     taken.insert(code);
     const auto name = jmaWarningName(code);
-    QString title = QCoreApplication::translate("Orvanta", name ? name->data() : "Weather warning");
+    QString title = localizedWeatherText(name ? *name : std::string_view("Weather warning"));
     if (!name) title += QStringLiteral(" (%1)").arg(code);
     report.warnings.push_back({code, title, area.name, QStringLiteral("JMA"), link});
   }

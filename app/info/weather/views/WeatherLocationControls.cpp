@@ -8,26 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/info/weather/views/WeatherViewText.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
-namespace {
-
-QString locationText(const char* english) { return QCoreApplication::translate("Orvanta", english); }
-
-QLabel* secondaryCaption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
-  return label;
-}
-
-}  // namespace
 
 WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
   setObjectName(QStringLiteral("weatherLocationControls"));
@@ -35,7 +20,7 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   column->setContentsMargins(0, 0, 0, 0);
 
   auto* currentRow = new QHBoxLayout;
-  currentRow->addWidget(new QLabel(locationText("Current location"), this));
+  currentRow->addWidget(new QLabel(weatherText("Current location"), this));
   current_ = new QLabel(this);
   current_->setObjectName(QStringLiteral("weatherLocationName"));
   current_->setTextFormat(Qt::PlainText);
@@ -45,14 +30,14 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   auto* searchRow = new QHBoxLayout;
   query_ = new QLineEdit(this);
   query_->setObjectName(QStringLiteral("weatherLocationQuery"));
-  query_->setPlaceholderText(locationText("City or place"));
+  query_->setPlaceholderText(weatherText("City or place"));
   searchRow->addWidget(query_, 1);
-  set_ = new QPushButton(locationText("Set"), this);
+  set_ = new QPushButton(weatherText("Set"), this);
   set_->setObjectName(QStringLiteral("setWeatherLocation"));
   searchRow->addWidget(set_);
   column->addLayout(searchRow);
 
-  useCurrent_ = new QPushButton(QIcon::fromTheme(QStringLiteral("find-location")), locationText("Use Current Location"), this);
+  useCurrent_ = new QPushButton(QIcon::fromTheme(QStringLiteral("find-location")), weatherText("Use Current Location"), this);
   useCurrent_->setObjectName(QStringLiteral("useCurrentWeatherLocation"));
   column->addWidget(useCurrent_, 0, Qt::AlignLeft);
 
@@ -65,9 +50,9 @@ WeatherLocationControls::WeatherLocationControls(AppModel& model, QWidget* paren
   spinner->setMaximumWidth(60);
   spinner->setTextVisible(false);
   progressRow->addWidget(spinner);
-  progressRow->addWidget(secondaryCaption(locationText("Updating weather location…"), progress_), 1);
+  progressRow->addWidget(weatherCaption(weatherText("Updating weather location…"), progress_), 1);
   column->addWidget(progress_);
-  feedback_ = secondaryCaption({}, this);
+  feedback_ = weatherCaption({}, this);
   feedback_->setObjectName(QStringLiteral("weatherLocationFeedback"));
   column->addWidget(feedback_);
 

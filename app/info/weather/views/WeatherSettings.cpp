@@ -16,25 +16,14 @@
 
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/WeatherKitCredentials.h"
+#include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherLocationControls.h"
+#include "app/info/weather/views/WeatherViewText.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
 namespace {
-
-QString weatherText(const char* english) { return QCoreApplication::translate("Orvanta", english); }
-
-QLabel* weatherCaption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
-  return label;
-}
 
 // A row of exclusive checkable buttons, one per choice, identified by `ids`.
 QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>>& choices, int selected,
@@ -59,9 +48,7 @@ QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>
   return row;
 }
 
-QString keychainText(KeychainError error) {
-  return QCoreApplication::translate("Orvanta", std::string(message(error)).c_str());
-}
+QString keychainText(KeychainError error) { return localizedWeatherText(message(error)); }
 
 // The WeatherKit group's widgets and store, held by the running keyring
 // calls; `group` tells whether the widgets are still there.
@@ -124,7 +111,7 @@ QCoro::Task<void> saveWeatherKitKey(std::shared_ptr<WeatherKitKeyFields> fields)
   const auto valid = validatedWeatherKitCredentials(typed);
   if (!valid) {
     fields->setBusy(false);
-    fields->status->setText(weatherText(std::string(message(valid.error())).c_str()));
+    fields->status->setText(localizedWeatherText(message(valid.error())));
     co_return;
   }
   auto saving = fields->store.save(*valid);

@@ -12,6 +12,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
+#include "WeatherServiceFixtures.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
@@ -136,14 +137,8 @@ class JMAForecastCall : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.start());
     const std::filesystem::path root = home.path().toStdString();
-    auto defaults = UserDefaults::open(QStringLiteral("weather-jma"), root);
-    ASSERT_TRUE(defaults);
-    (*defaults)->set(serviceHostSettingsKey(ServiceHost::jmaForecast), server.origin());
-    const ServiceHosts hosts = ServiceHosts::fromSettings(**defaults);
-    JMAForecastAreaMapFolders folders{{root / "data"}, root / "cache"};
-    ASSERT_TRUE(KestrelwoodCore::createDirectories(root / "data"));
-    ASSERT_TRUE(KestrelwoodCore::writeFileAtomically(root / "data" / JMAForecastAreaMap::fileName,
-                                                     encodeJMAForecastAreas({tokyoArea})));
+    const ServiceHosts hosts = OrvantaTest::hostsAt(server, ServiceHost::jmaForecast, root);
+    const auto folders = OrvantaTest::packagedAreaMap(root, {tokyoArea});
     auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, std::make_shared<OrvantaTest::ManualClock>(), folders);
     client = std::make_unique<JMAForecastClient>(&session, hosts, map);
   }

@@ -16,6 +16,8 @@
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
+#include "app/support/TestProcesses.h"
+#include "WeatherServiceFixtures.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
@@ -44,7 +46,10 @@ QByteArray derInteger(QByteArray value) {
 class WeatherKitKey : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) GTEST_SKIP() << "openssl is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "openssl is needed under CI: scripts/setup installs it";
+      GTEST_SKIP() << "openssl is not installed";
+    }
     pem = QString::fromLatin1(
         run({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"}));
     publicKey = folder.filePath("public.pem");
@@ -202,18 +207,12 @@ TEST(ServerlessWeatherClient, JapanAsksJMAAndElsewhereWeatherKitWithoutFallback)
   ASSERT_TRUE(server.start());
   QTemporaryDir home;
   const std::filesystem::path root = home.path().toStdString();
-  auto defaults = UserDefaults::open(QStringLiteral("weather-source"), root);
-  ASSERT_TRUE(defaults);
-  (*defaults)->set(serviceHostSettingsKey(ServiceHost::jmaForecast), server.origin());
-  const ServiceHosts hosts = ServiceHosts::fromSettings(**defaults);
+  const ServiceHosts hosts = OrvantaTest::hostsAt(server, ServiceHost::jmaForecast, root);
   const JMAForecastArea tokyo{"130010", "130000", "東京地方", "Tokyo", {1'393'500, 355'000, 1'399'000, 358'000},
                               {{{1'393'500, 355'000}, {1'399'000, 355'000}, {1'399'000, 358'000}, {1'393'500, 358'000}}}};
-  ASSERT_TRUE(KestrelwoodCore::createDirectories(root / "data"));
-  ASSERT_TRUE(KestrelwoodCore::writeFileAtomically(root / "data" / JMAForecastAreaMap::fileName,
-                                                   encodeJMAForecastAreas({tokyo})));
+  const auto folders = OrvantaTest::packagedAreaMap(root, {tokyo});
   QNetworkAccessManager session;
-  auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, std::make_shared<OrvantaTest::ManualClock>(),
-                                                  JMAForecastAreaMapFolders{{root / "data"}, root / "cache"});
+  auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, std::make_shared<OrvantaTest::ManualClock>(), folders);
   int keyAsked = 0;
   ServerlessWeatherClient client(
       map, std::make_shared<JMAForecastClient>(&session, hosts, map),

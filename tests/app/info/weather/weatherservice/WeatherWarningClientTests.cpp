@@ -13,6 +13,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
+#include "WeatherServiceFixtures.h"
 #include "core/AtomicFile.h"
 
 using namespace Orvanta;
@@ -108,16 +109,11 @@ TEST(WeatherWarnings, OneFetchPerCoordinatePerFiveMinutesAndFailuresAreNotKept) 
   ASSERT_TRUE(server.start());
   QTemporaryDir home;
   const std::filesystem::path root = home.path().toStdString();
-  auto defaults = UserDefaults::open(QStringLiteral("weather-warnings"), root);
-  ASSERT_TRUE(defaults);
-  (*defaults)->set(serviceHostSettingsKey(ServiceHost::jmaWarnings), server.origin());
-  const ServiceHosts hosts = ServiceHosts::fromSettings(**defaults);
-  ASSERT_TRUE(KestrelwoodCore::createDirectories(root / "data"));
-  ASSERT_TRUE(KestrelwoodCore::writeFileAtomically(root / "data" / JMAForecastAreaMap::fileName,
-                                                   encodeJMAForecastAreas({warnedArea})));
+  const ServiceHosts hosts = OrvantaTest::hostsAt(server, ServiceHost::jmaWarnings, root);
+  const auto folders = OrvantaTest::packagedAreaMap(root, {warnedArea});
   QNetworkAccessManager session;
   auto clock = std::make_shared<OrvantaTest::ManualClock>();
-  auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, clock, JMAForecastAreaMapFolders{{root / "data"}, root / "cache"});
+  auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, clock, folders);
   WeatherWarningClient client(&session, hosts, map,
                               std::make_shared<WeatherKitClient>(&session, server.baseURL(), nullptr), clock);
   const QByteArray document = warningDocument({warning("03", "発表")});
