@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <QCoro/QCoroSignal>
 
 #include <set>
 
@@ -46,16 +45,6 @@ const WeatherWarningResult unreadableWarnings =
 QString stringOf(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
-// The key of a coordinate: both in their shortest round-trip form.
-QString coordinateKey(double latitude, double longitude) {
-  auto text = [](double value) {
-    QString written = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!written.contains(u'.') && !written.contains(u'e') && !written.contains(u'n')) written += QStringLiteral(".0");
-    return written;
-  };
-  return text(latitude) + u',' + text(longitude);
 }
 
 }  // namespace
@@ -150,7 +139,7 @@ struct WeatherWarningClient::State {
     double uptime;
   };
   std::optional<Cached> cached;
-  std::shared_ptr<WeatherWarningFetch> pending;
+  std::shared_ptr<SharedWeatherFetch<WeatherWarningResult>> pending;
 
   QDateTime now() const {
     return QDateTime::fromMSecsSinceEpoch(
@@ -190,14 +179,13 @@ QCoro::Task<WeatherWarningResult> fetchWarnings(std::shared_ptr<WeatherWarningCl
 }
 
 QCoro::Task<void> runWarningFetch(std::shared_ptr<WeatherWarningClient::State> state,
-                                  std::shared_ptr<WeatherWarningFetch> pending, double latitude, double longitude,
+                                  std::shared_ptr<SharedWeatherFetch<WeatherWarningResult>> pending, double latitude, double longitude,
                                   std::optional<QString> countryCode) {
   auto fetching = fetchWarnings(state, latitude, longitude, countryCode, pending->stop.get_token());
   auto result = co_await fetching;
   if (result) state->cached = WeatherWarningClient::State::Cached{pending->key, *result, state->clock->uptime()};
   if (state->pending == pending) state->pending.reset();
-  pending->result = std::move(result);
-  emit pending->finished();
+  pending->finish(std::move(result));
 }
 
 }  // namespace
@@ -216,25 +204,22 @@ WeatherWarningClient::WeatherWarningClient(QNetworkAccessManager* session, Servi
 QCoro::Task<WeatherWarningResult> WeatherWarningClient::report(double latitude, double longitude,
                                                                std::optional<QString> countryCode) {
   const std::shared_ptr<State> state = state_;
-  const QString key = coordinateKey(latitude, longitude);
+  const QString key = weatherCoordinateKey(latitude, longitude);
   if (state->cached && state->cached->key == key) {
     // A negative age (a clock set back) counts as stale.
     const double age = state->clock->uptime() - state->cached->uptime;
     if (age >= 0 && age < freshSeconds) co_return WeatherWarningResult(state->cached->report);
   }
-  std::shared_ptr<WeatherWarningFetch> pending = state->pending;
+  std::shared_ptr<SharedWeatherFetch<WeatherWarningResult>> pending = state->pending;
   if (!pending || pending->key != key) {
     if (pending) pending->stop.request_stop();
-    pending = std::make_shared<WeatherWarningFetch>();
+    pending = std::make_shared<SharedWeatherFetch<WeatherWarningResult>>();
     pending->key = key;
     state->pending = pending;
     [[maybe_unused]] auto running = runWarningFetch(state, pending, latitude, longitude, countryCode);
   }
-  if (!pending->result) {
-    auto finishing = qCoro(pending.get(), &WeatherWarningFetch::finished);
-    co_await finishing;
-  }
-  co_return WeatherWarningResult(*pending->result);
+  auto joining = joinedWeatherFetch(pending);
+  co_return co_await joining;
 }
 
 }  // namespace Orvanta

@@ -24,6 +24,7 @@
 
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/WeatherKitClient.h"
+#include "app/info/weather/WeatherSharedFetch.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -59,17 +60,6 @@ WeatherWarningResult makeWeatherWarningReport(const QByteArray& document, const 
                                               const QUrl& webOrigin, const QDateTime& checkedAt);
 // WeatherKit's alerts answer into a report, one warning per alert id.
 WeatherWarningResult weatherKitWarningReport(const QByteArray& answer, const QDateTime& checkedAt);
-
-// One fetch in flight; the requests that joined it wait for `finished`.
-class WeatherWarningFetch final : public QObject {
-  Q_OBJECT
-
- public:
-  QString key;
-  std::stop_source stop;
-  std::optional<WeatherWarningResult> result;
-  Q_SIGNAL void finished();
-};
 
 class WeatherWarningClient {
  public:
