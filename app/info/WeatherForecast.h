@@ -8,6 +8,7 @@
 // nothing fails.
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <variant>
@@ -19,6 +20,8 @@ struct JMAForecastPeriod {
   QDateTime start;
   QString weatherCode;
   QString weatherText;
+
+  friend bool operator==(const JMAForecastPeriod&, const JMAForecastPeriod&) = default;
 };
 
 struct JMAHourlyPeriod {
@@ -27,6 +30,8 @@ struct JMAHourlyPeriod {
   std::optional<double> temperatureCelsius;
   // Percent.
   std::optional<int> precipitationProbability;
+
+  friend bool operator==(const JMAHourlyPeriod&, const JMAHourlyPeriod&) = default;
 };
 
 struct JMAPrecipitationPeriod {
@@ -34,6 +39,8 @@ struct JMAPrecipitationPeriod {
   QDateTime end;
   // Percent.
   int probability = 0;
+
+  friend bool operator==(const JMAPrecipitationPeriod&, const JMAPrecipitationPeriod&) = default;
 };
 
 struct JMAForecast {
@@ -46,33 +53,52 @@ struct JMAForecast {
   std::vector<JMAForecastPeriod> periods;
   std::vector<JMAHourlyPeriod> hourly;
   std::vector<JMAPrecipitationPeriod> precipitationPeriods;
+
+  friend bool operator==(const JMAForecast&, const JMAForecast&) = default;
 };
 
 struct AppleWeatherPeriod {
   QDateTime date;
   QString condition;
+  // The condition's symbol name (an SF Symbols name, which the views map to
+  // their own pictures).
+  QString symbolName;
   double temperatureCelsius = 0;
   // Percent.
   int precipitationProbability = 0;
+
+  friend bool operator==(const AppleWeatherPeriod&, const AppleWeatherPeriod&) = default;
 };
 
 struct AppleWeatherDay {
   QDateTime date;
   QString condition;
+  QString symbolName;
   double highTemperatureCelsius = 0;
   double lowTemperatureCelsius = 0;
+
+  friend bool operator==(const AppleWeatherDay&, const AppleWeatherDay&) = default;
 };
 
 struct AppleWeatherForecast {
   double currentTemperatureCelsius = 0;
   QString currentCondition;
+  QString currentSymbolName;
   std::vector<AppleWeatherPeriod> hourly;
   std::vector<AppleWeatherDay> daily;
+  // The provider's legal page and its mark for a light appearance.
+  QUrl attributionURL;
+  QUrl attributionMarkURL;
+
+  friend bool operator==(const AppleWeatherForecast&, const AppleWeatherForecast&) = default;
 };
 
-// The forecast of the provider that serves the location.
+// The forecast of the provider that serves the location; forecasts of
+// different providers never compare equal.
 struct ServerlessWeatherForecast {
   std::variant<JMAForecast, AppleWeatherForecast> forecast;
+
+  friend bool operator==(const ServerlessWeatherForecast&, const ServerlessWeatherForecast&) = default;
 };
 
 // A precipitation-radar image's metadata; only the image shows rain.

@@ -33,6 +33,8 @@
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
+#include "app/info/weather/WeatherPlaceSearch.h"
+#include "app/info/weather/WeatherService.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/platform/ReminderNotificationService.h"
@@ -215,8 +217,12 @@ int OrvantaApp::run() {
   // data on the first request.
   OneShotLocationProvider::installPlacemarkLookup(gazetteerPlacemarkLookup());
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
+  weatherClient_ = std::make_unique<GazetteerWeatherLocationSearch>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   model_->locationProvider = locationProvider_.get();
+  // Places typed for the weather are found in the same gazetteer.
+  model_->weatherClient = weatherClient_.get();
+  model_->weatherForecastService = std::make_shared<WeatherForecastService>();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // The desktop loads the library when its stacks appear and lays the
   // created modules out again after every change of it.

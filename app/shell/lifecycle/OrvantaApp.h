@@ -31,6 +31,7 @@ class SingleInstanceLock;
 class SingleInstanceService;
 class UsageAnalytics;
 class UserDefaults;
+class WeatherLocationSearching;
 
 class OrvantaApp : public QObject {
   Q_OBJECT
@@ -61,6 +62,8 @@ class OrvantaApp : public QObject {
   std::unique_ptr<SessionActivityEvents> sessionActivity_;
   // Outlives the model, which holds it for "Use Current Location".
   std::unique_ptr<OneShotLocationProvider> locationProvider_;
+  // Outlives the model, which holds it as its weather client.
+  std::unique_ptr<WeatherLocationSearching> weatherClient_;
   std::unique_ptr<AppModel> model_;
   // Agent access and the assistant's runtime module; ends before the model.
   std::shared_ptr<OrvanCapabilityAccess> capabilityAccess_;

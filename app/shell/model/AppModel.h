@@ -445,6 +445,8 @@ class AppModel : public QObject {
   }
   const TessarineBillingClient& billingClient() const { return services_.billingClient; }
   UsageRecording* usageRecorder() const { return services_.usageRecorder.get(); }
+  // The keyring the model's services share (none in a test without one).
+  std::shared_ptr<KeychainStore> keychain() const { return services_.keychain; }
   AIChatSessionControlling* aiChatSession() const { return services_.aiChatSession.get(); }
   AIChatDictationControlling* aiChatDictation() const { return services_.workServices.aiChatDictation.get(); }
   XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }

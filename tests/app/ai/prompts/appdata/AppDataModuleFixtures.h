@@ -500,10 +500,11 @@ inline ServerlessWeatherForecast weatherForecast(const Json& v) {
   if (text(v, "provider", "jma") == u"apple") {
     AppleWeatherForecast apple{v.value("temperature", 0.0), text(v, "condition", "Clear"), {}, {}};
     for (int hour = 0; hour < count; ++hour) {
-      apple.hourly.push_back({first.addSecs(hour * 3600), QStringLiteral("Clear"), 10.0 + hour, hour});
+      apple.hourly.push_back(
+          {first.addSecs(hour * 3600), QStringLiteral("Clear"), QStringLiteral("sun.max"), 10.0 + hour, hour});
     }
     for (int day = 0; day < v.value("days", 0); ++day) {
-      apple.daily.push_back({first.addDays(day), QStringLiteral("Cloudy"), 15.25, 4.75});
+      apple.daily.push_back({first.addDays(day), QStringLiteral("Cloudy"), QStringLiteral("cloud"), 15.25, 4.75});
     }
     return {apple};
   }

@@ -1,0 +1,35 @@
+#pragma once
+// The one entry point for a forecast at a coordinate: JMA inside a JMA
+// forecast area (or within 0.05° of one), WeatherKit everywhere else, with
+// no fallback between them. Until the area map exists every place counts as
+// outside the areas. No retry and no cache: the caller decides when to ask
+// again.
+//
+// Owner: the application (one per process). Thread: main thread.
+#include <QCoro/QCoroTask>
+
+#include <expected>
+#include <memory>
+
+#include "app/info/WeatherForecast.h"
+#include "app/info/weather/JMAForecastAreaMap.h"
+#include "app/info/weather/JMAForecastClient.h"
+#include "app/info/weather/WeatherKitClient.h"
+
+namespace Orvanta {
+
+class ServerlessWeatherClient {
+ public:
+  ServerlessWeatherClient(std::shared_ptr<JMAForecastAreaMap> areas, std::shared_ptr<JMAForecastClient> jmaClient,
+                          std::shared_ptr<WeatherKitClient> weatherKit);
+
+  QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude);
+  QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> appleForecast(double latitude, double longitude);
+
+ private:
+  std::shared_ptr<JMAForecastAreaMap> areas_;
+  std::shared_ptr<JMAForecastClient> jmaClient_;
+  std::shared_ptr<WeatherKitClient> weatherKit_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,58 @@
+#include "app/info/weather/views/WeatherLocationButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/info/weather/views/WeatherLocationControls.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+WeatherLocationButton::WeatherLocationButton(AppModel& model, const DesktopDashboardPalette& palette, QWidget* parent)
+    : QWidget(parent), model_(&model) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  button_ = new DesktopIconButton(QStringLiteral("location.circle"), weatherText("Change weather location"),
+                                  withAlpha(palette.ink, 0.56), palette.isForDarkWallpaper, [this] { showEditor(); }, this);
+  button_->setObjectName(QStringLiteral("weatherLocationButton"));
+  button_->setFixedSize(18, 18);
+  layout->addWidget(button_);
+}
+
+void WeatherLocationButton::showEditor() {
+  if (popover_ || !model_) return;
+  auto* popover = new QWidget(this, Qt::Popup);
+  popover->setObjectName(QStringLiteral("weatherLocationPopover"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  popover->setFixedWidth(360);
+  auto* column = new QVBoxLayout(popover);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  auto* titleRow = new QHBoxLayout;
+  auto* title = new QLabel(weatherText("Weather location"), popover);
+  QFont headline = title->font();
+  headline.setBold(true);
+  title->setFont(headline);
+  titleRow->addWidget(title);
+  titleRow->addStretch(1);
+  auto* done = new QPushButton(weatherText("Done"), popover);
+  done->setObjectName(QStringLiteral("weatherLocationDone"));
+  connect(done, &QPushButton::clicked, popover, &QWidget::close);
+  titleRow->addWidget(done);
+  column->addLayout(titleRow);
+  column->addWidget(new WeatherLocationControls(*model_, popover));
+  column->addWidget(weatherCaption(weatherText("Enter your city or use your current location. Your choice is saved on "
+                                               "this computer. Current Location makes a one-time request."),
+                                   popover));
+  column->addWidget(weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover));
+  popover->adjustSize();
+  popover->move(button_->mapToGlobal(QPoint(0, button_->height())));
+  popover_ = popover;
+  popover->show();
+}
+
+}  // namespace Orvanta

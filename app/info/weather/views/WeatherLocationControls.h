@@ -1,0 +1,38 @@
+#pragma once
+// The weather location's controls: the current place, a field to type a
+// city or place with Set, Use Current Location, and the progress or outcome
+// line. They search and locate through the model, which stores the place
+// for every module that follows it; the typed text is not kept.
+//
+// Owner: the parent widget. Thread: main thread.
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace Orvanta {
+
+class AppModel;
+
+class WeatherLocationControls final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit WeatherLocationControls(AppModel& model, QWidget* parent = nullptr);
+
+ private:
+  void setPlace();
+  void refresh();
+
+  QPointer<AppModel> model_;
+  QLabel* current_;
+  QLineEdit* query_;
+  QPushButton* set_;
+  QPushButton* useCurrent_;
+  QWidget* progress_;
+  QLabel* feedback_;
+};
+
+}  // namespace Orvanta

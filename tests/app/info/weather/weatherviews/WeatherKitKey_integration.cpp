@@ -1,0 +1,84 @@
+// The WeatherKit group against a private gnome-keyring: Save keeps the four
+// values as one keyring item (never in a file), a new group shows them back
+// without the private key, and Remove deletes the item.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/info/weather/WeatherKitCredentials.h"
+#include "app/info/weather/views/WeatherSettings.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/PrivateKeyring.h"
+
+using namespace Orvanta;
+
+namespace {
+
+constexpr auto testKey = "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgsecretsecret\n-----END PRIVATE KEY-----";
+
+using WeatherKitKeyKeyring = OrvantaTest::PrivateKeyringTest;
+
+template <typename Widget>
+Widget* part(QWidget& group, const char* name) {
+  auto* widget = group.findChild<Widget*>(QString::fromLatin1(name));
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+TEST_F(WeatherKitKeyKeyring, SaveStoresOneItemAndRemoveDeletesIt) {
+  ASSERT_TRUE(startKeyring());
+  QTemporaryDir settings;
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, settings.path().toStdString());
+  ASSERT_TRUE(defaults.has_value());
+  AppModelServices services;
+  services.keychain = makeSecretServiceKeychainStore();
+  auto keychain = services.keychain;
+  AppModel model(**defaults, std::move(services));
+
+  {
+    std::unique_ptr<QWidget> group(weatherKitKeySettings(model, nullptr));
+    auto* status = part<QLabel>(*group, "weatherKitKeyStatus");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "No WeatherKit key is saved."; }, 10000))
+        << status->text().toStdString();
+    part<QLineEdit>(*group, "weatherKitTeamID")->setText(QStringLiteral("TEAM123456"));
+    part<QLineEdit>(*group, "weatherKitServiceID")->setText(QStringLiteral("com.example.weather"));
+    part<QLineEdit>(*group, "weatherKitKeyID")->setText(QStringLiteral("KEY1234567"));
+    // An incomplete group is refused before the keyring.
+    part<QPushButton>(*group, "saveWeatherKitKey")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Fill in"); }, 10000));
+    part<QPlainTextEdit>(*group, "weatherKitPrivateKey")->setPlainText(QString::fromLatin1(testKey));
+    part<QPushButton>(*group, "saveWeatherKitKey")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "Your WeatherKit key is saved."; }, 10000))
+        << status->text().toStdString();
+  }
+  const auto stored = QCoro::waitFor(WeatherKitCredentialStore(keychain).load());
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ(**stored, (WeatherKitCredentials{"TEAM123456", "com.example.weather", "KEY1234567", testKey}));
+  for (QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) {
+      EXPECT_FALSE(file.readAll().contains("secretsecret")) << file.fileName().toStdString();
+    }
+  }
+
+  std::unique_ptr<QWidget> group(weatherKitKeySettings(model, nullptr));
+  auto* team = part<QLineEdit>(*group, "weatherKitTeamID");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return team->text() == "TEAM123456"; }, 10000));
+  EXPECT_TRUE(part<QPlainTextEdit>(*group, "weatherKitPrivateKey")->toPlainText().isEmpty());
+  part<QPushButton>(*group, "removeWeatherKitKey")->click();
+  auto* status = part<QLabel>(*group, "weatherKitKeyStatus");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "No WeatherKit key is saved."; }, 10000));
+  EXPECT_TRUE(team->text().isEmpty());
+  const auto removed = QCoro::waitFor(WeatherKitCredentialStore(keychain).load());
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_FALSE(removed->has_value());
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The header's location button: its popover holds the controls and the
+// notes, stays open after a place is set, and Done closes it.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/info/weather/views/WeatherLocationButton.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+
+namespace {
+
+class FixedPlace final : public WeatherLocationSearching {
+ public:
+  QCoro::Task<WeatherLocationLookup> searchLocation(QString) override {
+    co_return WeatherLocation{QStringLiteral("Oslo, Norway"), 59.91, 10.75, QStringLiteral("Europe/Oslo"),
+                              QStringLiteral("NO")};
+  }
+};
+
+using WeatherLocationButtonPopover = OrvantaTest::ModelFixture;
+
+}  // namespace
+
+TEST_F(WeatherLocationButtonPopover, StaysOpenAfterASetAndDoneClosesIt) {
+  FixedPlace search;
+  model().weatherClient = &search;
+  {
+    WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+    button.show();
+    EXPECT_EQ(button.findChild<QWidget*>("weatherLocationButton")->toolTip(), "Change weather location");
+    button.showEditor();
+    QPointer<QWidget> popover = button.popover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->width(), 360);
+    popover->findChild<QLineEdit*>("weatherLocationQuery")->setText(QStringLiteral("Oslo"));
+    popover->findChild<QPushButton*>("setWeatherLocation")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().weatherLocationName() == u"Oslo, Norway"; }, 5000));
+    EXPECT_TRUE(popover && popover->isVisible());
+    popover->findChild<QPushButton*>("weatherLocationDone")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 5000));
+  }
+  model().weatherClient = nullptr;
+}

@@ -1,0 +1,100 @@
+// The weather module's settings content: the forecast lengths and interval
+// as stored choices, and the location controls driving the model's search.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/info/weather/WeatherForecastInterval.h"
+#include "app/info/weather/views/WeatherSettings.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+
+namespace {
+
+class ScriptedPlaceSearch final : public WeatherLocationSearching {
+ public:
+  QCoro::Task<WeatherLocationLookup> searchLocation(QString query) override {
+    queries.append(query);
+    co_return WeatherLocation{QStringLiteral("Kyoto, Japan"), 35.02, 135.75, QStringLiteral("Asia/Tokyo"),
+                              QStringLiteral("JP")};
+  }
+  QStringList queries;
+};
+
+class WeatherSettingsContent : public OrvantaTest::ModelFixture {
+ protected:
+  void TearDown() override {
+    content.reset();
+    ModelFixture::TearDown();
+  }
+
+  QWidget& build() {
+    content.reset(weatherSettings(model(), nullptr));
+    return *content;
+  }
+
+  QList<QAbstractButton*> segmentsOf(const char* name) {
+    auto* row = content->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(row, nullptr) << name;
+    return row ? row->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+  }
+
+  std::unique_ptr<QWidget> content;
+};
+
+}  // namespace
+
+TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheChoice) {
+  build();
+  const auto lengths = segmentsOf("weatherForecastDays");
+  QStringList titles;
+  for (auto* button : lengths) titles.append(button->text());
+  EXPECT_EQ(titles, (QStringList{"2 days", "3 days", "4 days", "5 days"}));
+  int configured = 0;
+  model().desktopMonitorConfigurationHandler = [&configured] { ++configured; };
+  lengths[2]->click();
+  EXPECT_EQ(model().weatherForecastDays(), 4);
+  EXPECT_EQ(store().integer("weatherForecastDays"), 4);
+  EXPECT_EQ(configured, 1);
+  model().setWeatherForecastDays(2);
+  EXPECT_TRUE(lengths[0]->isChecked());
+
+  const auto intervals = segmentsOf("weatherForecastInterval");
+  ASSERT_EQ(intervals.size(), 2);
+  EXPECT_EQ(intervals[0]->text(), "1 hour");
+  EXPECT_TRUE(intervals[1]->isChecked());  // nothing stored: three hours
+  intervals[0]->click();
+  EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::hourly);
+  store().set(QString::fromLatin1(weatherForecastIntervalKey), std::int64_t{2});
+  EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
+}
+
+TEST_F(WeatherSettingsContent, SetSearchesTheTypedPlaceOnceAndShowsIt) {
+  ScriptedPlaceSearch search;
+  model().weatherClient = &search;
+  build();
+  auto* query = content->findChild<QLineEdit*>("weatherLocationQuery");
+  auto* set = content->findChild<QPushButton*>("setWeatherLocation");
+  auto* name = content->findChild<QLabel*>("weatherLocationName");
+  ASSERT_TRUE(query && set && name);
+  query->setText(QStringLiteral(" K "));
+  EXPECT_FALSE(set->isEnabled());  // one character after trimming
+  query->setText(QStringLiteral("京都"));
+  EXPECT_TRUE(set->isEnabled());  // two characters as the user sees them
+  query->setText(QStringLiteral("Kyoto"));
+  EXPECT_TRUE(search.queries.isEmpty());  // typing alone never searches
+  set->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isUpdatingWeatherLocation() && !search.queries.isEmpty(); }, 5000));
+  EXPECT_EQ(search.queries, QStringList{"Kyoto"});
+  EXPECT_EQ(name->text(), "Kyoto, Japan");
+  EXPECT_EQ(store().string("weatherLocationName"), "Kyoto, Japan");
+  EXPECT_EQ(store().string("weatherTimeZoneIdentifier"), "Asia/Tokyo");
+  model().weatherClient = nullptr;
+}
