@@ -167,7 +167,9 @@ TEST(BackdropChild, OnTheDummyScreens) {
   const QString folder = qEnvironmentVariable(backdropFolderVariable);
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
   // xcompmgr takes the selection once it is running.
-  if (composited) EXPECT_TRUE(QTest::qWaitFor([] { return desktopIsComposited(); }, 10000));
+  if (composited) {
+    EXPECT_TRUE(QTest::qWaitFor([] { return desktopIsComposited(); }, 10000));
+  }
   EXPECT_EQ(desktopIsComposited(), composited);
 
   // The desktop's picture, through the key file its settings keep.
