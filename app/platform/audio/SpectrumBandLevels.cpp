@@ -10,13 +10,13 @@ namespace Orvanta {
 namespace {
 
 constexpr int fftSize = 256;
-// 55 Hz times the transform's size.
+// The bass slice starts at 55 Hz: its bin is this over the rate.
 constexpr double lowestBinTimesRate = 14'080.0;
 constexpr int highestUsableBin = 127;
-// A lowest bin this high would put the upper bands past the transform's end.
+// From this bin on, the slices above the bass one would run off the FFT.
 constexpr double firstOverrunningBin = fftSize - 1;
 
-// Every band's level when there is too little to transform.
+// The one level all bars share when the FFT cannot be used.
 double overallLevel(std::span<const float> samples) {
   double sum = 0;
   for (const float sample : samples) sum += static_cast<double>(sample * sample);

@@ -1,8 +1,8 @@
 #pragma once
-// How loud each of `bandCount` frequency bands of a sound is, for the meters
-// and the visualizer: each 0 to 1, lowest band first, evenly spaced in pitch
-// upwards of 55 Hz, read from the newest 256 samples through one windowed
-// 256-point FFT.
+// The bars of the level meters and the visualizer: the loudness of
+// `bandCount` slices of the spectrum, bass first, each 0 to 1. Each slice is
+// a constant ratio wider than the one below it, starting at 55 Hz; only the
+// last 256 samples count, through one Hann-windowed FFT.
 //
 // Thread: any; nothing is kept between calls.
 #include <span>
@@ -11,13 +11,13 @@
 
 namespace Orvanta {
 
-// No bands: empty. No samples, or a rate that is not positive: all zero.
-// Under 16 samples, or below about 55.2 Hz, where even the lowest band would
-// lie beyond the transform, every band shows the samples' overall RMS.
+// A count below 1 gives nothing; no samples, or a rate of zero, below or NaN,
+// gives zeros. A run too short for the FFT (under 16 samples), or a rate so
+// low (about 55.2 Hz and under) that the bass slice would start past the
+// FFT's end, gives every bar the run's RMS level.
 std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate);
 
-// The FFT bins [lo, hi) summed for each band; empty where every band shows
-// the overall RMS.
+// Each bar's FFT bins, [lo, hi); empty where every bar shows the RMS level.
 std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRate);
 
 }  // namespace Orvanta

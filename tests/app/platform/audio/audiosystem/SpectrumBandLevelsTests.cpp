@@ -1,6 +1,5 @@
-// Meter bands of short mono runs: the answers without a transform, the bins
-// each band sums, and the levels against numpy's FFT of the same windowed
-// samples.
+// The meters' bars: inputs that never reach the FFT, the bins behind each
+// bar, and the bars recomputed by numpy from the same windowed samples.
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -33,7 +32,7 @@ std::vector<float> toneWithNoise(std::size_t count, double rate, unsigned seed) 
   return samples;
 }
 
-TEST(SpectrumBandLevels, AnswersWithoutATransform) {
+TEST(SpectrumBandLevels, EmptyOddAndShortInputsNeedNoFFT) {
   const std::vector<float> some(300, 0.3F);
   EXPECT_TRUE(spectrumBandLevels(some, 0, 48'000).empty());
   EXPECT_TRUE(spectrumBandLevels(some, -3, 48'000).empty());
@@ -46,7 +45,7 @@ TEST(SpectrumBandLevels, AnswersWithoutATransform) {
   ASSERT_EQ(flat.size(), 28U);
   for (const double level : flat) EXPECT_NEAR(level, 0.6046, 1e-4);
   const auto fifteen = spectrumBandLevels(toneWithNoise(15, 48'000, 1), 28, 48'000);
-  EXPECT_EQ(fifteen, std::vector<double>(28, fifteen.front())) << "fifteen samples take the flat form";
+  EXPECT_EQ(fifteen, std::vector<double>(28, fifteen.front())) << "fifteen samples share one RMS level";
   const auto sixteen = spectrumBandLevels(toneWithNoise(16, 48'000, 1), 28, 48'000);
   EXPECT_NE(sixteen, std::vector<double>(28, sixteen.front())) << "sixteen samples take the FFT";
 
@@ -68,7 +67,7 @@ TEST(SpectrumBandLevels, RatesTooLowForTheBandsShowTheOverallLevel) {
     EXPECT_GT(levels.front(), 0.0);
     EXPECT_TRUE(spectrumBandBins(28, rate).empty());
   }
-  // The lowest rate that still fits: every band's bins inside the 256 points.
+  // Just above that rate every bar's bins fit inside the 256 points.
   for (const double rate : {55.3, 56.0, 100.0}) {
     const auto bins = spectrumBandBins(28, rate);
     ASSERT_EQ(bins.size(), 28U) << rate;
@@ -76,7 +75,7 @@ TEST(SpectrumBandLevels, RatesTooLowForTheBandsShowTheOverallLevel) {
   }
 }
 
-TEST(SpectrumBandLevels, TheBandEdgesAt48kHz) {
+TEST(SpectrumBandLevels, BinRangesAt48And24kHz) {
   const std::vector<std::pair<int, int>> expected{
       {1, 2},   {1, 2},   {1, 2},   {1, 2},   {1, 3},   {2, 3},   {2, 3},   {2, 4},   {3, 4},   {3, 5},
       {4, 6},   {5, 6},   {5, 7},   {6, 9},   {8, 10},  {9, 11},  {10, 13}, {12, 15}, {14, 17}, {16, 20},
@@ -84,7 +83,8 @@ TEST(SpectrumBandLevels, TheBandEdgesAt48kHz) {
   EXPECT_EQ(spectrumBandBins(28, 48'000), expected);
   EXPECT_EQ(spectrumBandBins(28, 24'000).back(), std::make_pair(99, 118));
 
-  // Bands 0 to 3 share one bin here: their ratios are the higher bands' boost alone.
+  // The four bass bars read the same single bin at 48 kHz, so only the
+  // treble lift tells them apart.
   const auto levels = spectrumBandLevels(toneWithNoise(256, 48'000, 4), 28, 48'000);
   for (int band = 1; band < 4; ++band) {
     EXPECT_NEAR(levels[band] / levels[0], std::pow(1 + 1.35 * band / 28.0, 0.56), 1e-12);
