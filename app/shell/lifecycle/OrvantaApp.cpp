@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
@@ -29,14 +28,15 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
+#include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/platform/SingleInstance.h"
@@ -154,6 +154,8 @@ int OrvantaApp::run() {
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
+  // The model viewer's views and its open dialog; made when first shown.
+  installModelViewerViews();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
@@ -161,8 +163,6 @@ int OrvantaApp::run() {
   // data, installed before any catalogue read or turn. Its turns pick
   // module-control guides per message and operate the modules through module
   // control, installed once the model exists.
-  // The model viewer's views and its open dialog; made when first shown.
-  installModelViewerViews();
   installMemorySanitiser();
   installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
   AIChatSessionModel* chatSession = nullptr;
