@@ -1,8 +1,9 @@
 #include "app/imaging/model-viewer/ModelViewerLoader.h"
 
-#include <assimp/IOStream.hpp>
-#include <assimp/IOSystem.hpp>
-#include <assimp/Importer.hpp>
+#include "app/platform/RuntimeLibrary.h"
+
+#include <assimp/cfileio.h>
+#include <assimp/cimport.h>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -75,66 +76,92 @@ class FileDescriptor {
   int descriptor_;
 };
 
-// Reads the open file from `offset` on, each stream with a position of its own.
-class OpenFileStream final : public Assimp::IOStream {
- public:
-  OpenFileStream(int descriptor, std::size_t size) : descriptor_(descriptor), size_(size) {}
-  std::size_t Read(void* buffer, std::size_t size, std::size_t count) override {
-    if (size == 0 || count == 0) return 0;
-    const std::size_t wanted = size * count;
-    std::size_t done = 0;
-    while (done < wanted) {
-      const ssize_t read = ::pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
-                                   static_cast<off_t>(position_ + done));
-      if (read < 0 && errno == EINTR) continue;
-      if (read <= 0) break;
-      done += static_cast<std::size_t>(read);
-    }
-    position_ += done;
-    return done / size;
-  }
-  std::size_t Write(const void*, std::size_t, std::size_t) override { return 0; }
-  aiReturn Seek(std::size_t offset, aiOrigin origin) override {
-    std::size_t target = offset;
-    if (origin == aiOrigin_CUR) target = position_ + offset;
-    if (origin == aiOrigin_END) {
-      if (offset > size_) return aiReturn_FAILURE;
-      target = size_ - offset;
-    }
-    if (target > size_) return aiReturn_FAILURE;
-    position_ = target;
-    return aiReturn_SUCCESS;
-  }
-  std::size_t Tell() const override { return position_; }
-  std::size_t FileSize() const override { return size_; }
-  void Flush() override {}
+// libassimp is opened on the first OBJ or PLY, so that a start maps neither
+// it nor the libraries it pulls in. Only its C interface is used: its C++
+// classes cannot be resolved by name.
+#define ORVANTA_ASSIMP_FUNCTIONS(X) \
+  X(aiApplyPostProcessing)          \
+  X(aiCreatePropertyStore)          \
+  X(aiImportFileExWithProperties)   \
+  X(aiIsExtensionSupported)         \
+  X(aiReleaseImport)                \
+  X(aiReleasePropertyStore)         \
+  X(aiSetImportPropertyFloat)
+ORVANTA_RUNTIME_FUNCTIONS(AssimpFunctions, assimp, "libassimp.so.5", ORVANTA_ASSIMP_FUNCTIONS)
 
- private:
-  int descriptor_;
-  std::size_t size_;
-  std::size_t position_ = 0;
+// One stream over the open file, with a position of its own.
+struct OpenFileStream {
+  int descriptor;
+  std::size_t size;
+  std::size_t position = 0;
 };
+
+OpenFileStream& streamOf(aiFile* file) { return *reinterpret_cast<OpenFileStream*>(file->UserData); }
+
+std::size_t readStream(aiFile* file, char* buffer, std::size_t size, std::size_t count) {
+  auto& stream = streamOf(file);
+  if (size == 0 || count == 0 || count > std::numeric_limits<std::size_t>::max() / size) return 0;
+  const std::size_t wanted = size * count;
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t read = ::pread(stream.descriptor, buffer + done, wanted - done,
+                                 static_cast<off_t>(stream.position + done));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    done += static_cast<std::size_t>(read);
+  }
+  stream.position += done;
+  return done / size;
+}
+
+aiReturn seekStream(aiFile* file, std::size_t offset, aiOrigin origin) {
+  auto& stream = streamOf(file);
+  std::size_t target = offset;
+  if (origin == aiOrigin_CUR) {
+    if (offset > stream.size - stream.position) return aiReturn_FAILURE;
+    target = stream.position + offset;
+  }
+  if (origin == aiOrigin_END) {
+    if (offset > stream.size) return aiReturn_FAILURE;
+    target = stream.size - offset;
+  }
+  if (target > stream.size) return aiReturn_FAILURE;
+  stream.position = target;
+  return aiReturn_SUCCESS;
+}
 
 // Opens the one chosen file and nothing else: a material library, a
 // texture or any other path an importer asks for does not exist for it.
-class OneFileSystem final : public Assimp::IOSystem {
- public:
-  OneFileSystem(std::string path, int descriptor, std::size_t size)
-      : path_(std::move(path)), descriptor_(descriptor), size_(size) {}
-  bool Exists(const char* file) const override { return file != nullptr && path_ == file; }
-  char getOsSeparator() const override { return '/'; }
-  Assimp::IOStream* Open(const char* file, const char* mode) override {
-    if (!Exists(file) || mode == nullptr || std::string_view(mode).find_first_of("wa+") != std::string_view::npos) {
+struct OneFileSystem {
+  std::string path;
+  int descriptor;
+  std::size_t size;
+
+  aiFileIO io() {
+    return {&OneFileSystem::open, &OneFileSystem::close, reinterpret_cast<aiUserData>(this)};
+  }
+
+  static aiFile* open(aiFileIO* io, const char* file, const char* mode) {
+    const auto& system = *reinterpret_cast<OneFileSystem*>(io->UserData);
+    if (file == nullptr || system.path != file || mode == nullptr ||
+        std::string_view(mode).find_first_of("wa+") != std::string_view::npos) {
       return nullptr;
     }
-    return new OpenFileStream(descriptor_, size_);
+    auto* stream = new OpenFileStream{system.descriptor, system.size};
+    return new aiFile{&readStream,
+                      [](aiFile*, const char*, std::size_t, std::size_t) -> std::size_t { return 0; },
+                      [](aiFile* f) { return streamOf(f).position; },
+                      [](aiFile* f) { return streamOf(f).size; },
+                      &seekStream,
+                      [](aiFile*) {},
+                      reinterpret_cast<aiUserData>(stream)};
   }
-  void Close(Assimp::IOStream* stream) override { delete stream; }
 
- private:
-  std::string path_;
-  int descriptor_;
-  std::size_t size_;
+  static void close(aiFileIO*, aiFile* file) {
+    if (file == nullptr) return;
+    delete &streamOf(file);
+    delete file;
+  }
 };
 
 QMatrix4x4 matrixOf(const aiMatrix4x4& m) {
@@ -262,14 +289,39 @@ std::expected<std::shared_ptr<SceneNode>, ModelViewerLoadError> makeNode(
   return node;
 }
 
-LoadResult importWithAssimp(const std::string& path, int descriptor, std::size_t size, const QString& name,
-                            std::stop_token stop) {
-  Assimp::Importer importer;
-  importer.SetIOHandler(new OneFileSystem(path, descriptor, size));
+// The scene as the importer gave it, released with it.
+class ImportedScene {
+ public:
+  ImportedScene(const AssimpFunctions& functions, const aiScene* scene) : functions_(functions), scene_(scene) {}
+  ImportedScene(const ImportedScene&) = delete;
+  ImportedScene& operator=(const ImportedScene&) = delete;
+  ~ImportedScene() {
+    if (scene_ != nullptr) functions_.aiReleaseImport(scene_);
+  }
+  const aiScene* get() const { return scene_; }
+  // Post-processing releases the scene itself when it fails.
+  const aiScene* postProcess(unsigned flags) {
+    scene_ = functions_.aiApplyPostProcessing(scene_, flags);
+    return scene_;
+  }
+
+ private:
+  const AssimpFunctions& functions_;
+  const aiScene* scene_;
+};
+
+LoadResult importWithAssimp(const AssimpFunctions& functions, const std::string& path, int descriptor,
+                            std::size_t size, const QString& name, std::stop_token stop) {
+  OneFileSystem files{path, descriptor, size};
+  aiFileIO io = files.io();
+  aiPropertyStore* properties = functions.aiCreatePropertyStore();
+  if (properties == nullptr) return loadFailure(ModelViewerFailure::invalid);
   // Normals are made only where a mesh has none, smooth across edges whose
   // face normals' dot product is at least 0.5 (60 degrees).
-  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0F);
-  const aiScene* scene = importer.ReadFile(path, 0);
+  functions.aiSetImportPropertyFloat(properties, AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0F);
+  ImportedScene imported(functions, functions.aiImportFileExWithProperties(path.c_str(), 0, &io, properties));
+  functions.aiReleasePropertyStore(properties);
+  const aiScene* scene = imported.get();
   if (scene == nullptr) return loadFailure(ModelViewerFailure::invalid);
   const auto objects = topLevelObjects(*scene);
   if (objects.size() > static_cast<std::size_t>(ModelViewerLimits::objects)) {
@@ -279,7 +331,7 @@ LoadResult importWithAssimp(const std::string& path, int descriptor, std::size_t
   const auto bounds = checkHierarchy(*scene, objects, stop);
   if (!bounds) return std::unexpected(bounds.error());
   if (!hasViewableExtent(bounds->minimum, bounds->maximum)) return loadFailure(ModelViewerFailure::invalid);
-  scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
+  scene = imported.postProcess(aiProcess_GenSmoothNormals);
   if (scene == nullptr) return loadFailure(ModelViewerFailure::invalid);
 
   auto material = makeNeutralMaterial();
@@ -341,9 +393,14 @@ LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
   const QString name = url.fileName();
   const QString extension = QFileInfo(name).suffix().toLower();
   if (!isSupportedExtension(extension)) return loadFailure(ModelViewerFailure::unsupported);
-  if (extension != QLatin1String("stl") &&
-      !Assimp::Importer().IsExtensionSupported(("." + extension).toStdString())) {
-    return loadFailure(ModelViewerFailure::unsupported);
+  const AssimpFunctions* functions = nullptr;
+  if (extension != QLatin1String("stl")) {
+    // Without libassimp the file cannot be read, though its kind is one we take.
+    functions = assimp();
+    if (functions == nullptr) return loadFailure(ModelViewerFailure::invalid);
+    if (functions->aiIsExtensionSupported(("." + extension).toStdString().c_str()) == AI_FALSE) {
+      return loadFailure(ModelViewerFailure::unsupported);
+    }
   }
   const std::string nativePath = path.toStdString();
   // Non-blocking, so that a FIFO in the file's place cannot hold the worker.
@@ -359,7 +416,7 @@ LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
   if (size > ModelViewerLimits::fileBytes) return loadFailure(ModelViewerFailure::tooLarge);
   try {
     if (extension == QLatin1String("stl")) return readSTL(file.get(), size, name, stop);
-    return importWithAssimp(nativePath, file.get(), static_cast<std::size_t>(size), name, stop);
+    return importWithAssimp(*functions, nativePath, file.get(), static_cast<std::size_t>(size), name, stop);
   } catch (const std::bad_alloc&) {
     return loadFailure(ModelViewerFailure::tooLarge);
   } catch (const std::exception&) {

@@ -121,6 +121,15 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   std::filesystem::create_directories(artifacts);
   shown.save(QString::fromStdString((artifacts / "model-viewer-rado-redozuz.png").string()));
 
+  // An STL goes through our own readers, so the importer's library is still
+  // not loaded, nor any library opened on first use that nothing here used.
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(app_.process.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  for (const char* library : {"libassimp", "libavcodec", "libavformat", "librubberband", "libheif", "libgeonames"}) {
+    EXPECT_FALSE(mapped.contains(library)) << library << " is loaded";
+  }
+
   const int x = full[0].x + full[0].width / 2, y = full[0].y + full[0].height / 2;
   ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
   ASSERT_TRUE(tool("xdotool", {"mousedown", "1"}));
