@@ -66,7 +66,7 @@ QCoro::Task<QString> createdReply(AppModel& model, CreatedModule module, std::fu
   const auto& components = module.recipe.components;
   const bool hasProgram = std::any_of(components.cbegin(), components.cend(), [](const auto& c) { return c.program.has_value(); });
   if ((!model.showsDesktopTemperaturePanel() || hasProgram) && model.openCreatedModuleWindow) {
-    model.openCreatedModuleWindow(module.id);
+    model.openCreatedModuleWindow(module.id, false);
   }
   const bool needsToken = std::any_of(components.cbegin(), components.cend(), [](const auto& c) {
     return c.connection && c.connection->requiresToken;

@@ -95,7 +95,7 @@ QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, Q
   QPointer<AppModel> self(&model);
   if (command == QLatin1String("expand") || command == QLatin1String("open")) {
     if (!model.openCreatedModuleWindow) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("A created module's window")));
-    model.openCreatedModuleWindow(module.id);
+    model.openCreatedModuleWindow(module.id, false);
     co_return QStringLiteral("Opened ") + module.recipe.name + QLatin1Char('.');
   }
   if (command == QLatin1String("refresh")) {

@@ -558,9 +558,10 @@ class AppModel : public QObject {
   ModuleCreatorDesktopControlling* moduleCreator = nullptr;
   // Sent by the library's owner after the library or its state changed.
   Q_SIGNAL void createdModuleLibraryChanged();
-  // Opens a created module's own window (leaving full screen first) and
-  // records it as recently used; none until the module views install it.
-  std::function<void(const QUuid& id)> openCreatedModuleWindow;
+  // Opens a created module's own window, leaving full screen first when
+  // asked (the menu asks; the assistant does not), and records it as
+  // recently used; none until the module views install it.
+  std::function<void(const QUuid& id, bool leavingFullScreen)> openCreatedModuleWindow;
   std::function<void()> desktopWeatherWallpaperHandler;
   std::function<void(bool)> desktopMonitorVisibilityHandler;
   std::function<void(DesktopCorner)> desktopMonitorPositionHandler;

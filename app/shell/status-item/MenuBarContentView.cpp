@@ -403,7 +403,7 @@ void MenuBarContentView::openLauncherItem(const QString& moduleID) {
   if (!created || !model_.openCreatedModuleWindow) return;
   const QUuid id = created->id;
   closeMenuForAction();
-  model_.openCreatedModuleWindow(id);
+  model_.openCreatedModuleWindow(id, true);
 }
 
 const CreatedModule* MenuBarContentView::createdModule(const QString& moduleID) const {

@@ -66,8 +66,8 @@ void installModuleCreatorViews(AppModel& model) {
     return new CreatedModuleCard(app, module, parent);
   });
   // The menu-bar menu and the assistant open a module here; both leave full screen.
-  model.openCreatedModuleWindow = [app = QPointer<AppModel>(&model)](const QUuid& id) {
-    if (app) ModuleCreatorWindows::shared().openCreatedModuleWindow(*app, id, true);
+  model.openCreatedModuleWindow = [app = QPointer<AppModel>(&model)](const QUuid& id, bool leavingFullScreen) {
+    if (app) ModuleCreatorWindows::shared().openCreatedModuleWindow(*app, id, leavingFullScreen);
   };
 }
 

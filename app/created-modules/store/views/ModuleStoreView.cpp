@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
@@ -49,6 +53,47 @@ void clearLayout(QLayout* layout) {
     delete item;
   }
 }
+
+// A sheet is rebuilt whenever the store changes; the field being typed in
+// keeps its focus and cursor across it. Old widgets linger until deleted,
+// so the new one is the namesake that did not exist before.
+class KeptFocus {
+ public:
+  explicit KeptFocus(QWidget* sheet) : sheet_(sheet) {
+    // The sheet's own focus child: the one it gives focus to when active.
+    QWidget* focused = sheet->focusWidget();
+    if (!focused || focused == sheet || focused->objectName().isEmpty()) return;
+    name_ = focused->objectName();
+    for (auto* namesake : sheet->findChildren<QWidget*>(name_)) before_.append(namesake);
+    if (auto* field = qobject_cast<QLineEdit*>(focused)) cursor_ = field->cursorPosition();
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(focused)) cursor_ = notes->textCursor().position();
+  }
+  KeptFocus(const KeptFocus&) = delete;
+  KeptFocus& operator=(const KeptFocus&) = delete;
+  ~KeptFocus() {
+    if (name_.isEmpty() || !sheet_) return;
+    for (auto* widget : sheet_->findChildren<QWidget*>(name_)) {
+      if (before_.contains(widget)) continue;
+      // A new child is hidden until its layout shows it, and a hidden
+      // widget's focus does not reach its window.
+      widget->show();
+      widget->setFocus(Qt::OtherFocusReason);
+      if (auto* field = qobject_cast<QLineEdit*>(widget)) field->setCursorPosition(cursor_);
+      if (auto* notes = qobject_cast<QPlainTextEdit*>(widget)) {
+        QTextCursor at = notes->textCursor();
+        at.setPosition(std::min(cursor_, static_cast<int>(notes->document()->characterCount()) - 1));
+        notes->setTextCursor(at);
+      }
+      return;
+    }
+  }
+
+ private:
+  QPointer<QWidget> sheet_;
+  QString name_;
+  QList<QWidget*> before_;  // compared, never dereferenced
+  int cursor_ = 0;
+};
 
 bool askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action) {
   QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
@@ -461,6 +506,7 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
 
 void ModuleStoreView::rebuildAccount() {
   if (!account_) return;
+  const KeptFocus kept(account_);
   auto* column = static_cast<QVBoxLayout*>(account_->layout());
   clearLayout(column);
   auto* header = new QHBoxLayout;
@@ -515,6 +561,7 @@ void ModuleStoreView::setShowsTools(bool shows) {
 
 void ModuleStoreView::rebuildTools() {
   if (!tools_ || !showsTools_) return;
+  const KeptFocus kept(tools_);
   auto* column = static_cast<QVBoxLayout*>(tools_->layout());
   clearLayout(column);
   auto* header = new QHBoxLayout;
@@ -667,6 +714,7 @@ void ModuleStoreView::cancelPublishing() {
 
 void ModuleStoreView::rebuildPublishing() {
   if (!publishingSheet_ || !publishing_) return;
+  const KeptFocus kept(publishingSheet_);
   auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
   clearLayout(column);
   QWidget* sheet = publishingSheet_;

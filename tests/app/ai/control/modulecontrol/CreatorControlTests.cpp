@@ -71,7 +71,10 @@ class CreatorControl : public OrvantaTest::ControlFixture {
     creator = made.get();
     services.workServices.moduleCreator = std::move(made);
     auto model = std::make_unique<AppModel>(store(), std::move(services));
-    model->openCreatedModuleWindow = [this](const QUuid& id) { opened.append(id); };
+    model->openCreatedModuleWindow = [this](const QUuid& id, bool leavingFullScreen) {
+      opened.append(id);
+      leftFullScreen = leftFullScreen || leavingFullScreen;
+    };
     model->moduleCreator = &library;
     return model;
   }
@@ -99,6 +102,8 @@ class CreatorControl : public OrvantaTest::ControlFixture {
   QStringList askedAbout;
   QStringList progress;
   QList<QUuid> opened;
+  // The assistant's openings keep a full-screen window as it is.
+  bool leftFullScreen = false;
 };
 
 TEST_F(CreatorControl, ModeRequestsStartNoGeneration) {
@@ -158,6 +163,7 @@ TEST_F(CreatorControl, ProgramsAndHiddenPanelsOpenTheModulesWindow) {
   model().setShowsDesktopTemperaturePanel(false);
   EXPECT_TRUE(control("aiChat", "create_module", R"({"prompt":"notes"})").startsWith(QStringLiteral("ok: Created")));
   EXPECT_EQ(opened, QList<QUuid>{creator->module.id});
+  EXPECT_FALSE(leftFullScreen);
 }
 
 CreatedModule libraryModule(const char* uuid, QString name, bool visible) {
@@ -206,6 +212,7 @@ TEST_F(CreatorControl, InstalledModulesAreListedAndPlaced) {
   EXPECT_EQ(control(hiddenID, "pause_updates"), "ok: Tracker updates paused.");
   EXPECT_EQ(control(hiddenID, "open"), "ok: Opened Habits.");
   EXPECT_EQ(opened.size(), 1);
+  EXPECT_FALSE(leftFullScreen);
   EXPECT_EQ(control(hiddenID.toLower(), "show"),
             "error: Invalid app action: Read modules for a valid installed created-module ID.");
   EXPECT_EQ(control(hiddenID, "rename"),

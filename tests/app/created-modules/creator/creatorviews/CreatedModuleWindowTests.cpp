@@ -139,8 +139,10 @@ TEST_F(CreatedModuleWindowTest, OnlyTheMenuOpeningLeavesFullScreen) {
             &QWidget::staticMetaObject);
   windows.openCreatedModuleWindow(model(), document.installed[0].id, false);
   EXPECT_TRUE(windows.window()->isFullScreen());
-  // The model's opener is the menu bar's and the assistant's.
-  model().openCreatedModuleWindow(document.installed[0].id);
+  // Through the model: the assistant's opening keeps full screen, the menu's leaves it.
+  model().openCreatedModuleWindow(document.installed[0].id, false);
+  EXPECT_TRUE(windows.window()->isFullScreen());
+  model().openCreatedModuleWindow(document.installed[0].id, true);
   EXPECT_FALSE(windows.window()->isFullScreen());
 }
 

@@ -150,6 +150,30 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return library->document().installed.isEmpty(); }, 5000));
 }
 
+TEST_F(StoreView, TheFieldBeingTypedInKeepsItsFocusWhileARequestRuns) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  named<QPushButton>(view.get(), "listingAction")->click();
+  auto* sheet = view->accountSheet();
+  ASSERT_TRUE(sheet);
+  auto* email = named<QLineEdit>(sheet, "storeEmail");
+  email->setFocus();
+  QTest::keyClicks(email, QStringLiteral("ada@example.org"));
+  email->setCursorPosition(3);
+  ASSERT_EQ(sheet->focusWidget(), email);
+  reply(200, "{}");
+  named<QPushButton>(sheet, "sendCode")->click();
+  ASSERT_TRUE(settle());
+  QCoreApplication::processEvents();
+  auto* focused = qobject_cast<QLineEdit*>(sheet->focusWidget());
+  ASSERT_TRUE(focused) << "the sheet was rebuilt without its focus";
+  EXPECT_EQ(focused->objectName(), QStringLiteral("storeEmail"));
+  EXPECT_NE(focused, email) << "the sheet was rebuilt";
+  EXPECT_EQ(focused->text(), QStringLiteral("ada@example.org"));
+  EXPECT_EQ(focused->cursorPosition(), 3);
+}
+
 class StoreViewWithDraft : public StoreView {
  protected:
   void SetUp() override {

@@ -161,7 +161,11 @@ TEST_F(MenuCreatedModules, OpensThroughTheModuleWindowOnceOneExists) {
   EXPECT_EQ(closes, 0);
 
   QList<QUuid> opened;
-  model().openCreatedModuleWindow = [&](const QUuid& id) { opened.append(id); };
+  bool leavesFullScreen = false;
+  model().openCreatedModuleWindow = [&](const QUuid& id, bool leaving) {
+    opened.append(id);
+    leavesFullScreen = leaving;
+  };
   libraryChanged();
   EXPECT_TRUE(content().row("Dash", notes)->openButton()->isEnabled());
   content().searchField()->setText("field notes");
@@ -169,6 +173,7 @@ TEST_F(MenuCreatedModules, OpensThroughTheModuleWindowOnceOneExists) {
   EXPECT_EQ(closes, 1);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(createdModuleIdentifier(opened.first()), notes);
+  EXPECT_TRUE(leavesFullScreen) << "the menu takes the window out of full screen";
   // A module deleted meanwhile opens nothing.
   content().openLauncherItem(createdModuleIdentifier(QUuid::createUuid()));
   EXPECT_EQ(closes, 1);
