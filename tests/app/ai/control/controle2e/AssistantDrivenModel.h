@@ -4,6 +4,7 @@
 // guides, the dispatcher as its performer), and the scripted provider's
 // replies.
 #include <QByteArray>
+#include <QTest>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +47,17 @@ struct AssistantDrivenModel {
     model = std::make_unique<Orvanta::AppModel>(defaults, std::move(services));
     chat->setAppActionPerformer(Orvanta::makeAppActionPerformer(*model));
     QCoro::waitFor(chat->waitForHistoryLoad());
+  }
+
+  // Sends `text` as one turn to the scripted provider and waits for the
+  // turn to end; false when it was not sent or did not end in time.
+  bool sendTurn(const QString& text, int timeoutMilliseconds = 60000) {
+    chat->setDraft(text);
+    if (!chat->send(Orvanta::AIProvider::xAI, "grok-4", Orvanta::AIReasoningLevel::low, QStringLiteral("sk-test"), {},
+                    {}, {})) {
+      return false;
+    }
+    return QTest::qWaitFor([&] { return !chat->isSending(); }, timeoutMilliseconds);
   }
 
   Orvanta::AIChatSessionModel* chat = nullptr;

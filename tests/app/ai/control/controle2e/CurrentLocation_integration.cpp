@@ -97,13 +97,10 @@ TEST(CurrentLocationFromTheAssistant, NamesOsloFromTheGazetteerAndSavesItsZone) 
     QTemporaryDir workspace;
     OrvantaTest::AssistantDrivenModel application(**defaults, workspace.path().toStdString());
     AppModel& model = *application.model;
-    AIChatSessionModel* chat = application.chat;
     OneShotLocationProvider location;
     model.locationProvider = &location;
 
-    chat->setDraft(QStringLiteral("use my current location for the weather"));
-    ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->isSending(); }, 60000));
+    ASSERT_TRUE(application.sendTurn(QStringLiteral("use my current location for the weather")));
     ASSERT_EQ(provider.requests.size(), 2);
     EXPECT_TRUE(provider.requests[1].body.contains("Weather configured for Oslo, Norway, "))
         << provider.requests[1].body.toStdString();

@@ -109,7 +109,6 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
 
   // As the application makes them, with the desktop.
   OrvantaTest::AssistantDrivenModel application(**defaults, workspace.path().toStdString());
-  AIChatSessionModel* chat = application.chat;
   QtScreenProvider screens;
   AppDelegate delegate(**defaults, screens);
   delegate.connect(*application.model);
@@ -119,10 +118,7 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
     provider.responses = {
         {200, "application/json", OrvantaTest::moduleControlCallReply(turn.module, turn.command, turn.arguments)},
         {200, "application/json", OrvantaTest::doneReply}};
-    chat->setDraft(QString::fromUtf8(turn.text));
-    ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}))
-        << turn.step;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->isSending(); }, 30000)) << turn.step;
+    ASSERT_TRUE(application.sendTurn(QString::fromUtf8(turn.text), 30000)) << turn.step;
     ASSERT_EQ(provider.requests.size(), 2) << turn.step;
     EXPECT_TRUE(provider.requests[1].body.contains(turn.toolResult))
         << turn.step << ": " << provider.requests[1].body.toStdString();

@@ -39,13 +39,10 @@ TEST(WeatherPlaceFromTheAssistant, ConfiguresParisTexasFromTheGazetteer) {
     QTemporaryDir workspace;
     OrvantaTest::AssistantDrivenModel application(**defaults, workspace.path().toStdString());
     AppModel& model = *application.model;
-    AIChatSessionModel* chat = application.chat;
     GazetteerWeatherLocationSearch search;
     model.weatherClient = &search;
 
-    chat->setDraft(QStringLiteral("show the weather for Paris, Texas"));
-    ASSERT_TRUE(chat->send(AIProvider::xAI, "grok-4", AIReasoningLevel::low, QStringLiteral("sk-test"), {}, {}, {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->isSending(); }, 60000));
+    ASSERT_TRUE(application.sendTurn(QStringLiteral("show the weather for Paris, Texas")));
     ASSERT_EQ(provider.requests.size(), 2);
     EXPECT_TRUE(provider.requests[1].body.contains("Weather configured for Paris, Texas, United States, "))
         << provider.requests[1].body.toStdString();
