@@ -86,6 +86,17 @@ void openSettingsWindow() {
   if (const auto& action = openSettingsAction()) action();
 }
 
+namespace {
+QPointer<AppScenes>& sharedScenesSlot() {
+  static QPointer<AppScenes> scenes;
+  return scenes;
+}
+}  // namespace
+
+void installSharedScenes(AppScenes* scenes) { sharedScenesSlot() = scenes; }
+
+AppScenes* sharedScenes() { return sharedScenesSlot().data(); }
+
 AppSceneWindow::AppSceneWindow(AppModel& model, const AppSceneDescription& scene, std::optional<DesktopModule> module,
                                QWidget* content)
     : QWidget(nullptr, Qt::Window),

@@ -71,6 +71,11 @@ double appFontScale(const QWidget& widget);
 // give it; it does nothing until the application installs one.
 void installOpenSettingsAction(std::function<void()> action);
 void openSettingsWindow();
+class AppScenes;
+// The process's scenes for views that are given none (the status item's
+// rows): installed by the lifecycle while they exist, else none.
+void installSharedScenes(AppScenes* scenes);
+AppScenes* sharedScenes();
 
 // A scene's window: the content, wrapped, under the scene's title.
 class AppSceneWindow : public QWidget {

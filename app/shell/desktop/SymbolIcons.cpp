@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 27> symbolMappings{{
+constexpr std::array<SymbolMapping, 39> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -47,6 +47,18 @@ constexpr std::array<SymbolMapping, 27> symbolMappings{{
     {"checklist", "view-list", u"\u2611"},
     {"brain", "", u"\u2609"},
     {"internaldrive", "drive-harddisk", u"\u25A6"},
+    {"chart.xyaxis.line", "utilities-system-monitor", u"\u2197"},
+    {"chevron.right", "go-next", u"\u203A"},
+    {"lock.shield", "security-high", u"\u26E8"},
+    {"battery.100percent", "battery-full", u"\u25AD"},
+    {"cpu", "", u"\u25A3"},
+    {"square.3.layers.3d", "", u"\u25A4"},
+    {"thermometer.medium", "", u"\u2103"},
+    {"arrow.down", "go-down", u"\u2193"},
+    {"arrow.up", "go-up", u"\u2191"},
+    {"gauge.with.dots.needle.33percent", "", u"\u25D4"},
+    {"fan", "", u"\u2740"},
+    {"exclamationmark.triangle", "dialog-warning", u"\u26A0"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

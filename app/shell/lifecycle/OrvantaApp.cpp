@@ -67,6 +67,7 @@
 #include "app/shell/usage/UsageAnalytics.h"
 #include "app/shell/usage/UsageUpload.h"
 #include "app/system/state/CalendarSyncServicing.h"
+#include "app/system/thermal/TemperatureHistoryView.h"
 
 namespace Orvanta {
 
@@ -88,6 +89,7 @@ OrvantaApp::~OrvantaApp() {
   instanceService_.reset();
   // The delegate's panels and the windows refer to the model and the screens.
   installOpenSettingsAction({});
+  installSharedScenes(nullptr);
   installAIAppDataCapturing(nullptr);
   installAIAppDataTextSources(nullptr);
   installIssueReportConsent({});
@@ -294,7 +296,9 @@ int OrvantaApp::run() {
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
   installSettingsWindow(*scenes_, usage_.get());
+  installTemperatureHistoryWindow(*scenes_);
   installOpenSettingsAction([this] { scenes_->openSettings(); });
+  installSharedScenes(scenes_.get());
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.

@@ -780,6 +780,8 @@ class AppModel : public QObject {
   // Replaces the clock (tests): the thermal clock origin is taken again and
   // a running clock task moves to the new clock.
   void installClock(std::shared_ptr<Clock> clock);
+  // The model's clock, for views that show time windows ending now.
+  const Clock& clock() const { return *clock_; }
   // Replaces the power-environment source (tests); the system bus's is made
   // when the first closed-lid session starts.
   void installPowerEvents(std::unique_ptr<SystemPowerEvents> events);

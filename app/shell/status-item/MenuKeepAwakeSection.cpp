@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/system/DisplaySleepNotice.h"
@@ -163,7 +164,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
 
   layout->addWidget(menuDivider(this));
 
-  // The thermal rows. "Temperature History" waits for the history window's scene.
+  // The thermal rows.
   auto* thermal = new QWidget(this);
   auto* thermalLayout = new QVBoxLayout(thermal);
   thermalLayout->setContentsMargins(0, 0, 0, 0);
@@ -195,6 +196,35 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   warning_->setFont(menuFont(this, 0.85));
   setMenuLabelColor(warning_, QColor(255, 149, 0));
   thermalLayout->addWidget(warning_);
+  // The history row, once the history window has content.
+  if (AppScenes* scenes = sharedScenes(); scenes && scenes->hasContent(AppScene::temperatureHistory)) {
+    auto* history = new QPushButton(thermal);
+    history->setObjectName(QStringLiteral("temperatureHistoryRow"));
+    history->setFlat(true);
+    history->setMinimumHeight(34);
+    history->setCursor(Qt::PointingHandCursor);
+    history->setStyleSheet(QStringLiteral(
+        "#temperatureHistoryRow { background: rgba(127,127,127,12); border-radius: 9px; padding: 0 10px; }"));
+    auto* historyRow = new QHBoxLayout(history);
+    historyRow->setContentsMargins(10, 0, 10, 0);
+    historyRow->setSpacing(10);
+    auto* chartIcon = new QLabel(history);
+    chartIcon->setPixmap(symbolIcon(QStringLiteral("chart.xyaxis.line"), palette().color(QPalette::WindowText), 16)
+                             .pixmap(16, 16));
+    historyRow->addWidget(chartIcon);
+    auto* historyTitle = menuLabel(tr("Temperature History"), history);
+    historyTitle->setFont(menuFont(this, 0.95, QFont::Medium));
+    historyRow->addWidget(historyTitle);
+    historyRow->addStretch(1);
+    auto* chevron = new QLabel(history);
+    chevron->setPixmap(symbolIcon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText), 10)
+                           .pixmap(10, 10));
+    historyRow->addWidget(chevron);
+    connect(history, &QPushButton::clicked, this, [] {
+      if (AppScenes* open = sharedScenes()) open->openWindow(AppScene::temperatureHistory);
+    });
+    thermalLayout->addWidget(history);
+  }
   layout->addWidget(thermal);
 
   layout->addWidget(menuDivider(this));

@@ -25,6 +25,7 @@
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
+#include "app/shell/desktop/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/system/DisplaySleepNotice.h"
@@ -182,6 +183,21 @@ TEST_F(MenuContent, ThermalRowsAndTheWarning) {
   EXPECT_EQ(keepAwake().thermalValue()->text(), "Nominal");
   EXPECT_TRUE(keepAwake().warningLabel()->isVisibleTo(&content()));
   EXPECT_TRUE(keepAwake().warningLabel()->text().contains("thermal safety"));
+}
+
+TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
+  EXPECT_FALSE(keepAwake().findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow")));
+  AppScenes scenes(model());
+  scenes.installContent(AppScene::temperatureHistory,
+                        [](AppModel&, std::optional<DesktopModule>) -> QWidget* { return new QWidget; });
+  installSharedScenes(&scenes);
+  MenuKeepAwakeSection section(model());
+  auto* row = section.findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow"));
+  ASSERT_TRUE(row);
+  row->click();
+  row->click();
+  EXPECT_EQ(scenes.windows(AppScene::temperatureHistory).size(), 1U) << "a second click brings the one window forward";
+  installSharedScenes(nullptr);
 }
 
 TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {

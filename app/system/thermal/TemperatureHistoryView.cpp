@@ -1,0 +1,322 @@
+#include "app/system/thermal/TemperatureHistoryView.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "core/AtomicFile.h"
+#include "core/TemperatureCSV.h"
+
+namespace Orvanta {
+
+QString rawValue(TemperatureHistoryRange range) {
+  switch (range) {
+    case TemperatureHistoryRange::hour: return QStringLiteral("1 Hour");
+    case TemperatureHistoryRange::sixHours: return QStringLiteral("6 Hours");
+    case TemperatureHistoryRange::day: return QStringLiteral("24 Hours");
+    case TemperatureHistoryRange::week: return QStringLiteral("7 Days");
+    case TemperatureHistoryRange::month: return QStringLiteral("30 Days");
+  }
+  return {};
+}
+
+double lengthSeconds(TemperatureHistoryRange range) {
+  switch (range) {
+    case TemperatureHistoryRange::hour: return 3600;
+    case TemperatureHistoryRange::sixHours: return 21600;
+    case TemperatureHistoryRange::day: return 86400;
+    case TemperatureHistoryRange::week: return 604800;
+    case TemperatureHistoryRange::month: return 2592000;
+  }
+  return 86400;
+}
+
+QString readingCardText(std::optional<double> celsius) {
+  if (!celsius || !std::isfinite(*celsius)) return QStringLiteral("—");
+  return QString::number(*celsius, 'f', 1) + QStringLiteral(" °C");
+}
+
+namespace {
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85, bool wraps = true) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(wraps);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  label->setFont(font);
+  QPalette colors = label->palette();
+  QColor secondary = colors.color(QPalette::WindowText);
+  secondary.setAlphaF(0.6F);
+  colors.setColor(QPalette::WindowText, secondary);
+  label->setPalette(colors);
+  return label;
+}
+
+// Segments side by side; exactly one is checked.
+template <typename Value, std::size_t N>
+QWidget* segmentedPicker(const Value (&values)[N], Value chosen, QWidget* parent, const char* name,
+                         std::function<void(Value)> choose) {
+  auto* picker = new QWidget(parent);
+  picker->setObjectName(QString::fromLatin1(name));
+  auto* row = new QHBoxLayout(picker);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* group = new QButtonGroup(picker);
+  for (const Value value : values) {
+    auto* segment = new QToolButton(picker);
+    segment->setText(QObject::tr(qPrintable(rawValue(value))));
+    segment->setCheckable(true);
+    segment->setChecked(value == chosen);
+    segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    group->addButton(segment);
+    QObject::connect(segment, &QToolButton::clicked, picker, [choose, value] { choose(value); });
+    row->addWidget(segment);
+  }
+  return picker;
+}
+
+}  // namespace
+
+TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("temperatureHistoryView"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setMinimumWidth(680);
+  scroll->setWidget(content);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(18);
+
+  auto* header = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  auto* title = new QLabel(tr("Temperature History"), content);
+  QFont large = title->font();
+  large.setPointSizeF(large.pointSizeF() * 2.1);
+  large.setBold(true);
+  title->setFont(large);
+  titles->addWidget(title);
+  titles->addWidget(
+      secondaryLabel(tr("Battery and supported CPU/GPU sensors · sampled every minute"), content, 1.0, false));
+  header->addLayout(titles);
+  header->addStretch(1);
+  auto* ranges = segmentedPicker<TemperatureHistoryRange>(allTemperatureHistoryRanges, range_, content, "rangePicker",
+                                                          [this](TemperatureHistoryRange chosen) { setRange(chosen); });
+  ranges->setFixedWidth(400);
+  header->addWidget(ranges, 0, Qt::AlignTop);
+  column->addLayout(header);
+
+  auto* firstRow = new QHBoxLayout;
+  firstRow->setSpacing(12);
+  firstRow->addWidget(readingCard(QStringLiteral("battery.100percent"), QStringLiteral("Battery"), content));
+  firstRow->addWidget(readingCard(QStringLiteral("cpu"), QStringLiteral("CPU"), content));
+  firstRow->addWidget(readingCard(QStringLiteral("square.3.layers.3d"), QStringLiteral("GPU"), content));
+  column->addLayout(firstRow);
+  auto* secondRow = new QHBoxLayout;
+  secondRow->setSpacing(12);
+  secondRow->addWidget(readingCard(QStringLiteral("thermometer.medium"), QStringLiteral("Current"), content));
+  secondRow->addWidget(readingCard(QStringLiteral("arrow.down"), QStringLiteral("Low"), content));
+  secondRow->addWidget(readingCard(QStringLiteral("arrow.up"), QStringLiteral("High"), content));
+  secondRow->addWidget(
+      readingCard(QStringLiteral("gauge.with.dots.needle.33percent"), QStringLiteral("Thermal State"), content));
+  column->addLayout(secondRow);
+
+  auto* sensors = segmentedPicker<TemperatureHistorySensor>(
+      allTemperatureHistorySensors, sensor_, content, "sensorPicker",
+      [this](TemperatureHistorySensor chosen) { setSensor(chosen); });
+  sensors->setMaximumWidth(300);
+  column->addWidget(sensors);
+  column->addWidget(secondaryLabel(tr("CPU/GPU readings show the hottest available mapped sensor. Use the system's "
+                                      "thermal state to assess heat; exact safe chip limits are not published by the "
+                                      "chip makers."),
+                                   content));
+
+  auto* box = new QFrame(content);
+  box->setFrameShape(QFrame::StyledPanel);
+  auto* boxLayout = new QVBoxLayout(box);
+  boxLayout->setContentsMargins(8, 8, 8, 8);
+  body_ = new QStackedWidget(box);
+  auto* empty = new QWidget(body_);
+  empty->setObjectName(QStringLiteral("noTemperatureData"));
+  empty->setMinimumHeight(260);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->addStretch(1);
+  auto* emptyIcon = new QLabel(empty);
+  emptyIcon->setPixmap(symbolIcon(QStringLiteral("thermometer.medium"), palette().color(QPalette::PlaceholderText), 40)
+                           .pixmap(40, 40));
+  emptyIcon->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyIcon);
+  auto* emptyTitle = new QLabel(tr("No Temperature Data"), empty);
+  QFont emptyFont = emptyTitle->font();
+  emptyFont.setPointSizeF(emptyFont.pointSizeF() * 1.4);
+  emptyFont.setBold(true);
+  emptyTitle->setFont(emptyFont);
+  emptyTitle->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyTitle);
+  auto* emptyText = secondaryLabel(tr("Leave Orvanta running to build a local history."), empty, 1.0);
+  emptyText->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyText);
+  emptyColumn->addStretch(1);
+  body_->addWidget(empty);
+  chart_ = new TemperatureHistoryChart(body_);
+  body_->addWidget(chart_);
+  boxLayout->addWidget(body_);
+  column->addWidget(box, 1);
+
+  auto* footer = new QHBoxLayout;
+  auto* lock = new QLabel(content);
+  lock->setPixmap(symbolIcon(QStringLiteral("lock.shield"), palette().color(QPalette::PlaceholderText), 14).pixmap(14, 14));
+  footer->addWidget(lock);
+  footer->addWidget(secondaryLabel(tr("All history stays on this computer."), content, 0.85, false));
+  footer->addStretch(1);
+  export_ = new QPushButton(tr("Export CSV…"), content);
+  export_->setObjectName(QStringLiteral("exportCSV"));
+  connect(export_, &QPushButton::clicked, this, [this] { exportCSV(); });
+  footer->addWidget(export_);
+  column->addLayout(footer);
+
+  chooseExportFile = [](QWidget* owner) {
+    return QFileDialog::getSaveFileName(owner, QString(), QStringLiteral("tessarine-temperature-history.csv"),
+                                        tr("Comma-separated text (*.csv)"));
+  };
+  for (const auto changed : {&AppModel::samplesChanged, &AppModel::latestSampleChanged,
+                             &AppModel::latestChipTemperaturesChanged, &AppModel::stopAtHighTemperatureChanged,
+                             &AppModel::highTemperatureThresholdChanged}) {
+    connect(&model_, changed, this, [this] { refresh(); });
+  }
+  refresh();
+}
+
+QWidget* TemperatureHistoryView::readingCard(const QString& symbol, const QString& title, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QStringLiteral("card.") + title);
+  card->setStyleSheet(QStringLiteral("#card\\.%1 { background: rgba(128, 128, 128, 40); border-radius: 10px; }")
+                          .arg(QString(title).replace(QLatin1Char(' '), QStringLiteral("\\ "))));
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(10);
+  auto* icon = new QLabel(card);
+  icon->setFixedWidth(22);
+  icon->setPixmap(symbolIcon(symbol, palette().color(QPalette::Highlight), 18).pixmap(18, 18));
+  row->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  texts->addWidget(secondaryLabel(tr(qPrintable(title)), card));
+  auto* value = new QLabel(card);
+  QFont headline = value->font();
+  headline.setBold(true);
+  headline.setPointSizeF(headline.pointSizeF() * 1.1);
+  value->setFont(headline);
+  texts->addWidget(value);
+  row->addLayout(texts);
+  row->addStretch(1);
+  cards_.insert(title, value);
+  return card;
+}
+
+void TemperatureHistoryView::setRange(TemperatureHistoryRange range) {
+  if (range_ == range) return;
+  range_ = range;
+  refresh();
+}
+
+void TemperatureHistoryView::setSensor(TemperatureHistorySensor sensor) {
+  if (sensor_ == sensor) return;
+  sensor_ = sensor;
+  refresh();
+}
+
+void TemperatureHistoryView::refresh() {
+  const KestrelwoodCore::Date now = model_.clock().wallNow();
+  const auto since = now - std::chrono::duration_cast<KestrelwoodCore::Date::duration>(
+                               std::chrono::duration<double>(lengthSeconds(range_)));
+  std::optional<TemperatureHistoryRule> rule;
+  if (sensor_ == TemperatureHistorySensor::battery && model_.stopAtHighTemperature()) {
+    rule = TemperatureHistoryRule{model_.highTemperatureThreshold(), tr("Safety cutoff"), true};
+  } else if (sensor_ != TemperatureHistorySensor::battery) {
+    rule = TemperatureHistoryRule{100, tr("CPU/GPU cutoff"), false};
+  }
+  auto content = std::make_shared<const TemperatureHistoryContent>(model_.samples(), since, sensor_, rule);
+  const auto& latest = model_.latestSample();
+  const std::optional<double> battery = latest ? latest->batteryCelsius : std::nullopt;
+  const auto cpu = model_.currentCPUCelsius();
+  const auto gpu = model_.currentGPUCelsius();
+  cards_.value(QStringLiteral("Battery"))->setText(readingCardText(battery));
+  cards_.value(QStringLiteral("CPU"))->setText(readingCardText(cpu));
+  cards_.value(QStringLiteral("GPU"))->setText(readingCardText(gpu));
+  const std::optional<double> current = sensor_ == TemperatureHistorySensor::battery ? battery
+                                        : sensor_ == TemperatureHistorySensor::cpu   ? cpu
+                                                                                     : gpu;
+  cards_.value(QStringLiteral("Current"))->setText(readingCardText(current));
+  cards_.value(QStringLiteral("Low"))->setText(readingCardText(content->plot.low()));
+  cards_.value(QStringLiteral("High"))->setText(readingCardText(content->plot.high()));
+  const auto state = latest ? KestrelwoodCore::displayName(latest->thermalState) : std::string_view("—");
+  cards_.value(QStringLiteral("Thermal State"))
+      ->setText(QString::fromUtf8(state.data(), static_cast<qsizetype>(state.size())));
+  const bool plotted = !content->plot.points().empty();
+  export_->setEnabled(plotted);
+  chart_->setContent(std::move(content));
+  body_->setCurrentIndex(plotted ? 1 : 0);
+}
+
+QString TemperatureHistoryView::cardText(const QString& title) const {
+  const QLabel* label = cards_.value(title);
+  return label ? label->text() : QString();
+}
+
+bool TemperatureHistoryView::showsChart() const { return body_->currentIndex() == 1; }
+
+bool TemperatureHistoryView::canExport() const { return export_->isEnabled(); }
+
+QMessageBox* TemperatureHistoryView::exportAlert() const { return alert_; }
+
+void TemperatureHistoryView::exportCSV() {
+  const QString chosen = chooseExportFile ? chooseExportFile(this) : QString();
+  if (chosen.isEmpty()) return;
+  // Every recorded sample, whatever the range and sensor shown.
+  const std::string text = KestrelwoodCore::TemperatureCSV::encode(model_.samples());
+  const auto written = KestrelwoodCore::writeFileAtomically(std::filesystem::path(chosen.toStdString()), text, 0644);
+  if (!written) setExportError(QString::fromLocal8Bit(written.error().message().c_str()));
+}
+
+void TemperatureHistoryView::setExportError(std::optional<QString> error) {
+  exportError_ = std::move(error);
+  if (!exportError_) return;
+  if (!alert_) {
+    alert_ = new QMessageBox(QMessageBox::Warning, tr("Export Failed"), tr("Export Failed"), QMessageBox::Ok, this);
+    alert_->setTextFormat(Qt::PlainText);
+    connect(alert_, &QMessageBox::finished, this, [this] { exportError_.reset(); });
+  }
+  alert_->setInformativeText(exportError_->isEmpty() ? tr("Unknown error") : *exportError_);
+  alert_->open();
+}
+
+void installTemperatureHistoryWindow(AppScenes& scenes) {
+  scenes.installContent(AppScene::temperatureHistory, [](AppModel& model, std::optional<DesktopModule>) -> QWidget* {
+    return new TemperatureHistoryView(model);
+  });
+}
+
+}  // namespace Orvanta

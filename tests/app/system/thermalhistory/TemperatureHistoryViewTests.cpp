@@ -1,0 +1,151 @@
+// The history window offscreen over a model on a manual clock: the empty
+// state, the range that decides what is plotted, the cards, the cut-off
+// rules, the hover readout and the CSV export with its failure alert.
+#include <QAbstractButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ManualClock.h"
+#include "app/support/ModelFixture.h"
+#include "app/system/thermal/TemperatureHistoryView.h"
+#include "core/TemperatureCSV.h"
+
+namespace {
+
+using namespace Orvanta;
+using KestrelwoodCore::TemperatureSample;
+
+class TemperatureHistoryWindow : public OrvantaTest::ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    auto model = std::make_unique<AppModel>(store());
+    model->installClock(clock);
+    return model;
+  }
+  void TearDown() override {
+    view.reset();
+    ModelFixture::TearDown();
+  }
+
+  // A sample `ago` seconds before the clock's now.
+  TemperatureSample sampleAgo(double ago, std::optional<double> battery, std::optional<double> cpu = std::nullopt) {
+    return TemperatureSample::make(
+        KestrelwoodCore::UUID::random(),
+        KestrelwoodCore::dateFromUnixSeconds(KestrelwoodCore::unixSeconds(clock->wall) - ago), battery,
+        KestrelwoodCore::SystemThermalState::fair, false, false, cpu);
+  }
+  static void hover(QWidget* widget, const QPointF& at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+  }
+  TemperatureHistoryView& shown() {
+    view = std::make_unique<TemperatureHistoryView>(model());
+    view->resize(980, 680);
+    view->show();
+    return *view;
+  }
+
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  std::unique_ptr<TemperatureHistoryView> view;
+};
+
+TEST_F(TemperatureHistoryWindow, TheRangeDecidesWhatIsPlottedAndTheCardsFollow) {
+  model().setStopAtHighTemperature(false);
+  auto& window = shown();
+  EXPECT_FALSE(window.showsChart());
+  EXPECT_FALSE(window.canExport());
+  EXPECT_EQ(window.cardText(QStringLiteral("Low")), QStringLiteral("—"));
+  EXPECT_EQ(window.cardText(QStringLiteral("Thermal State")), QStringLiteral("—"));
+
+  model().setSamples({sampleAgo(7200, 41.26, 60), sampleAgo(7140, 9.0)});
+  model().setLatestSample(model().samples().back());
+  window.setRange(TemperatureHistoryRange::hour);
+  EXPECT_FALSE(window.showsChart()) << "two hours old is outside one hour";
+  EXPECT_FALSE(window.canExport());
+  window.setRange(TemperatureHistoryRange::sixHours);
+  EXPECT_TRUE(window.showsChart());
+  EXPECT_TRUE(window.canExport());
+  EXPECT_EQ(window.cardText(QStringLiteral("Low")), QStringLiteral("9.0 °C"));
+  EXPECT_EQ(window.cardText(QStringLiteral("High")), QStringLiteral("41.3 °C"));
+  EXPECT_EQ(window.cardText(QStringLiteral("Battery")), QStringLiteral("9.0 °C"));
+  EXPECT_EQ(window.cardText(QStringLiteral("Thermal State")), QStringLiteral("Fair"));
+
+  window.setSensor(TemperatureHistorySensor::cpu);
+  EXPECT_EQ(window.cardText(QStringLiteral("High")), QStringLiteral("60.0 °C"));
+  EXPECT_EQ(window.cardText(QStringLiteral("Current")), QStringLiteral("—")) << "no fresh chip reading";
+  ASSERT_TRUE(window.chart()->content()->rule);
+  EXPECT_EQ(window.chart()->content()->rule->celsius, 100);
+
+  window.setSensor(TemperatureHistorySensor::battery);
+  EXPECT_FALSE(window.chart()->content()->rule) << "no safety rule while the cut-off is off";
+  model().setHighTemperatureThreshold(45);
+  model().setStopAtHighTemperature(true);
+  ASSERT_TRUE(window.chart()->content()->rule);
+  EXPECT_EQ(window.chart()->content()->rule->celsius, 45);
+  EXPECT_EQ(window.chart()->content()->rule->label, QStringLiteral("Safety cutoff"));
+}
+
+TEST_F(TemperatureHistoryWindow, TheHoverFollowsThePointerAndASensorChangeDropsIt) {
+  std::vector<TemperatureSample> samples;
+  for (int minute = 30; minute >= 0; --minute) samples.push_back(sampleAgo(minute * 60.0, 30 + minute % 5, 50));
+  model().setSamples(samples);
+  auto& window = shown();
+  auto* chart = window.chart();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_FALSE(chart->plotArea().isEmpty());
+  const auto point = chart->pointOf(10);
+  ASSERT_TRUE(point);
+  hover(chart, *point);
+  ASSERT_EQ(chart->selectedSampleIndex(), 10U);
+  EXPECT_TRUE(chart->readoutLines().value(0).startsWith(QStringLiteral("Battery \u00B7 ")));
+  EXPECT_TRUE(chart->plotArea().contains(chart->readoutFrame().topLeft()));
+
+  hover(chart, QPointF(2, 2));
+  EXPECT_EQ(chart->selectedSampleIndex(), std::nullopt) << "outside the plot area";
+  hover(chart, *point);
+  ASSERT_EQ(chart->selectedSampleIndex(), 10U);
+  window.setSensor(TemperatureHistorySensor::cpu);
+  EXPECT_EQ(chart->selectedSampleIndex(), std::nullopt);
+  hover(chart, *point);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(chart, &leave);
+  EXPECT_EQ(chart->selectedSampleIndex(), std::nullopt);
+}
+
+TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsAlert) {
+  model().setSamples({sampleAgo(7200, 35), sampleAgo(60, 36)});
+  auto& window = shown();
+  window.setRange(TemperatureHistoryRange::hour);
+  QTemporaryDir folder;
+  QString chosen;
+  window.chooseExportFile = [&](QWidget*) { return chosen; };
+  window.exportCSV();
+  EXPECT_FALSE(window.exportAlert()) << "cancelled: nothing";
+
+  chosen = folder.filePath(QStringLiteral("history.csv"));
+  window.exportCSV();
+  QFile written(chosen);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().toStdString(), KestrelwoodCore::TemperatureCSV::encode(model().samples()))
+      << "every sample, not only the hour shown";
+  EXPECT_FALSE(window.exportError());
+
+  QFile plain(folder.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  chosen = folder.filePath(QStringLiteral("plain/history.csv"));
+  window.exportCSV();
+  ASSERT_TRUE(window.exportError());
+  ASSERT_TRUE(window.exportAlert() && window.exportAlert()->isVisible());
+  EXPECT_EQ(window.exportAlert()->text(), QStringLiteral("Export Failed"));
+  EXPECT_FALSE(window.exportAlert()->informativeText().isEmpty());
+  window.exportAlert()->button(QMessageBox::Ok)->click();
+  EXPECT_FALSE(window.exportError());
+}
+
+}  // namespace
