@@ -23,6 +23,8 @@
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"
 #include "app/system/ProcessThermalState.h"
+#include "app/system/thermal/FanBoostController.h"
+#include "app/system/thermal/FanBoostSettingsSection.h"
 
 namespace Orvanta {
 
@@ -450,7 +452,10 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
   QVBoxLayout* column = nullptr;
   auto* page = pageContent(content, column, parent);
   page->setObjectName(QStringLiteral("thermalSettingsPage"));
-  // Fan boost comes with its helper's settings.
+  auto* fanBoost = new SettingsSection(settingsText("Fan Boost"), QStringLiteral("fan"), content);
+  fanBoost->add(new FanBoostSettingsSection(FanBoostController::shared(model.defaults()), fanBoost));
+  fanBoost->addFooter(FanBoostSettingsSection::footerText());
+  column->addWidget(fanBoost);
 
   auto* readings = new SettingsSection(settingsText("Current readings"), QStringLiteral("thermometer.medium"), content);
   const auto unavailable = settingsText("Unavailable");

@@ -14,6 +14,14 @@ namespace OrvantaTest {
 
 inline const QString debianPython = QStringLiteral("/usr/bin/python3");
 
+// In a test or its SetUp: fails under CI and skips elsewhere when the
+// private bus's tools are missing.
+#define ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()                                                         \
+  if (!::OrvantaTest::privateBusToolsInstalled()) {                                                   \
+    if (::OrvantaTest::runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI"; \
+    GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";                              \
+  }
+
 inline bool privateBusToolsInstalled() {
   if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() || !QFile::exists(debianPython)) {
     return false;

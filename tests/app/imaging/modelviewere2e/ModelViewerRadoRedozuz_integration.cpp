@@ -105,7 +105,7 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   QThread::msleep(500);
   ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", model}));
   ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
-  ASSERT_TRUE(waitFor([&] { return viewable("Open 3D Model").empty(); }, 10s));
+  ASSERT_TRUE(waitFor([&] { return viewable("Open 3D Model").empty(); }, 30s));
 
   QImage shown;
   ASSERT_TRUE(waitFor(

@@ -55,10 +55,7 @@ QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
 }
 
 TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithTheNewestText) {
-  if (!privateBusToolsInstalled()) {
-    if (runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
-    GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
-  }
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
 
   PrivateBus privateBus;
   const QString address = privateBus.start();

@@ -34,10 +34,7 @@ const QString fixtures = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/shell/sta
 class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override {
-    if (!OrvantaTest::privateBusToolsInstalled()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
-      GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
-    }
+    ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
     startServer({"xwininfo", "xdotool", "import"}, 150);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_FALSE(bus_.start().isEmpty()) << bus_.failure();

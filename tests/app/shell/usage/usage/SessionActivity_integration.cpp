@@ -30,10 +30,7 @@ QVariant variant(const QVariant& value) { return QVariant::fromValue(QDBusVarian
 class SessionActivity : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!privateBusToolsInstalled()) {
-      if (runsInCI()) FAIL() << "dbus-daemon and python3-dbusmock are required under CI";
-      GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
-    }
+    ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
     const QString address = bus.start();
     ASSERT_FALSE(address.isEmpty()) << "the private bus did not start";
     connection = QDBusConnection::connectToBus(address, connectionName);

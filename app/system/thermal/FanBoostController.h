@@ -1,0 +1,118 @@
+#pragma once
+// The application's side of fan boost: the two thresholds (kept in the
+// settings), an unprivileged fan check before every boost, the helper's
+// one-time setup, and one connection to the helper that begins a boost,
+// renews its 15-second lease every 5 seconds while it is enabled or
+// restoring, and stops it. A boost is never stored: every start is at
+// Automatic and sends nothing until the user asks.
+//
+// Every request carries the current generation; a reply, time-out or error
+// of an older one changes nothing. At most one request is outstanding.
+// Owner: one shared controller, made on first use. Thread: main only.
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/platform/Clock.h"
+#include "app/system/thermal/FanHelperConnection.h"
+#include "app/system/thermal/FanHelperRegistration.h"
+#include "core/FanBoostRecords.h"
+
+namespace Orvanta {
+
+class UserDefaults;
+
+inline const QString fanBoostCPUThresholdKey = QStringLiteral("fanBoostCPUThresholdCelsius");
+inline const QString fanBoostGPUThresholdKey = QStringLiteral("fanBoostGPUThresholdCelsius");
+// Where the helper listens; its socket unless a setting names another (tests).
+inline const QString fanBoostHelperSocketKey = QStringLiteral("fanBoostHelperSocket");
+
+namespace FanBoostText {
+inline const QString needsInstalledApp = QStringLiteral("Fan Boost requires the installed Orvanta app with its fan helper.");
+inline const QString setupFailed = QStringLiteral("Fan Boost setup needs administrator approval.");
+inline const QString logInAgain = QStringLiteral("Log out and back in to finish setting up Fan Boost.");
+inline const QString removeFailed = QStringLiteral("Fan Boost helper could not be removed.");
+inline const QString lostConnection = QStringLiteral(
+    "Fan Boost lost its connection. The helper will restore Automatic when the connection closes or its 15-second "
+    "lease expires.");
+inline const QString helperNotRunning =
+    QStringLiteral("The fan helper is not running. It restores automatic fan control when it starts.");
+}  // namespace FanBoostText
+
+class FanBoostController : public QObject {
+  Q_OBJECT
+ public:
+  struct Platform {
+    // The fans as read without privileges, off the main thread; none when
+    // they cannot be read.
+    std::function<std::optional<std::vector<KestrelwoodCore::FanSpeed>>()> readFans;
+    std::shared_ptr<FanHelperRegistering> registration;
+    std::shared_ptr<Clock> clock;
+    uid_t helperUID = 0;
+    static Platform system();
+  };
+
+  // The process's one controller, made on first use over `defaults` (the
+  // application's settings) and the system's platform.
+  static FanBoostController& shared(UserDefaults& defaults);
+  FanBoostController(UserDefaults& defaults, Platform platform, QObject* parent = nullptr);
+  ~FanBoostController() override;
+
+  double cpuThreshold() const { return cpuThreshold_; }
+  double gpuThreshold() const { return gpuThreshold_; }
+  void setCPUThreshold(double celsius);
+  void setGPUThreshold(double celsius);
+  const KestrelwoodCore::FanBoostStatus& status() const { return status_; }
+  bool busy() const { return busy_; }
+  const std::optional<QString>& error() const { return error_; }
+  FanHelperServiceStatus serviceStatus() const { return serviceStatus_; }
+  bool hasHeartbeat() const { return heartbeat_ != nullptr; }
+  bool isConnected() const { return connection_ != nullptr; }
+
+  void refreshServiceStatus();
+  void enableFanBoost();
+  void returnToAutomatic();
+  void removeHelper();
+
+  static constexpr double timeoutSeconds = 8;
+  static constexpr double heartbeatSeconds = 5;
+
+ signals:
+  // Any of the shown values changed.
+  void changed();
+
+ private:
+  enum class Call { begin, heartbeat, stop };
+  void prepareAndBegin();
+  void beginWithThresholds();
+  void send(Call call);
+  void startHeartbeat();
+  void handleReply(const QByteArray& line, const QString& token);
+  void connectionFailed(const QString& token, FanHelperConnection::Failure failure);
+  void dropConnection();
+  QString socketPath() const;
+
+  UserDefaults& defaults_;
+  Platform platform_;
+  double cpuThreshold_;
+  double gpuThreshold_;
+  KestrelwoodCore::FanBoostStatus status_;
+  bool busy_ = false;
+  std::optional<QString> error_;
+  FanHelperServiceStatus serviceStatus_ = FanHelperServiceStatus::notFound;
+  FanHelperConnection* connection_ = nullptr;
+  std::unique_ptr<ClockTimer> heartbeat_;
+  std::unique_ptr<ClockTimer> timeout_;
+  QString generation_;
+  bool inFlight_ = false;
+  std::deque<QString> awaiting_;  // generations of the requests on the connection, oldest first
+  bool stopping_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace Orvanta

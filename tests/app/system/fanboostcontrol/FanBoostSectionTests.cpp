@@ -1,0 +1,64 @@
+// The settings section follows the controller: texts per state, the
+// sliders' range and lock, the fan rows and the buttons.
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/system/thermal/FanBoostSettingsSection.h"
+#include "tests/app/system/fanboostcontrol/FanBoostControlFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+template <typename T>
+T* named(QWidget& root, const char* name) {
+  return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+TEST_F(FanBoostControlTest, TheSectionShowsEachStateOfTheController) {
+  defaults->set(fanBoostCPUThresholdKey, 65.0);
+  defaults->set(fanBoostGPUThresholdKey, 95.0);
+  registration->state = FanHelperServiceStatus::requiresApproval;
+  make();
+  FanBoostSettingsSection section(*controller);
+  section.show();
+  EXPECT_EQ(section.fanControlText(), QStringLiteral("Linux Automatic"));
+  EXPECT_EQ(named<QPushButton>(section, "fanBoostAction")->text(), QStringLiteral("Set Up Fan Boost…"));
+  EXPECT_FALSE(named<QPushButton>(section, "removeFanBoostHelper")->isVisible());
+  EXPECT_EQ(named<QLabel>(section, "returnTemperatures")->text(),
+            QStringLiteral("Returns to Linux Automatic below CPU 57 °C and GPU 87 °C."));
+  auto* cpu = named<QSlider>(section, "cpuThreshold");
+  EXPECT_EQ(cpu->minimum(), 65);
+  EXPECT_EQ(cpu->maximum(), 95);
+  cpu->setValue(70);
+  EXPECT_EQ(defaults->doubleValue(fanBoostCPUThresholdKey), 70);
+
+  registration->state = FanHelperServiceStatus::enabled;
+  controller->refreshServiceStatus();
+  EXPECT_EQ(named<QPushButton>(section, "fanBoostAction")->text(), QStringLiteral("Enable Fan Boost"));
+  EXPECT_TRUE(named<QPushButton>(section, "removeFanBoostHelper")->isVisible());
+
+  listen();
+  named<QPushButton>(section, "fanBoostAction")->click();
+  ASSERT_TRUE(receivedCount(1));
+  answer(statusLine(true, true, true));
+  ASSERT_TRUE(settled([&] { return controller->status().enabled; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(section.fanControlText(), QStringLiteral("Restoring Automatic…")) << "restoring wins over boosting";
+  EXPECT_FALSE(cpu->isEnabled());
+  EXPECT_EQ(named<QPushButton>(section, "fanBoostAction")->text(), QStringLiteral("Return to Automatic"));
+  EXPECT_FALSE(named<QPushButton>(section, "removeFanBoostHelper")->isVisible());
+  QStringList rows;
+  for (auto* row : section.findChildren<QWidget*>(QStringLiteral("fanRow"))) {
+    if (!row->isVisibleTo(&section)) continue;
+    QStringList texts;
+    for (auto* label : row->findChildren<QLabel*>()) texts << label->text();
+    rows << texts.join(QLatin1Char(' '));
+  }
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("Fan 1 2,000 / 6,000 RPM"), QStringLiteral("Fan 2 2,000 / 6,000 RPM")}));
+}
+
+}  // namespace
+}  // namespace OrvantaTest

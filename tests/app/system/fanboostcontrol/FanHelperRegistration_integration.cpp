@@ -1,0 +1,127 @@
+// The helper's registration as systemd on a private bus reports it, its
+// setup through a stand-in runner, and the installation checks.
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "app/support/PrivateBus.h"
+#include "app/support/TestProcesses.h"
+#include "app/system/thermal/FanHelperRegistration.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+const QString systemd = QStringLiteral("org.freedesktop.systemd1");
+const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString unit = QStringLiteral("com.kestrelwood.Orvanta.FanHelper.service");
+
+class FanHelperRegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+    const QString address = bus.start();
+    ASSERT_FALSE(address.isEmpty()) << bus.failure();
+    connection = QDBusConnection::connectToBus(address, QStringLiteral("fan-helper-registration"));
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(bus.startMock({QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("systemd")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.interface()->isServiceRegistered(systemd).value(); }, 10000));
+  }
+  void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("fan-helper-registration")); }
+
+  void mock(const QString& method, const QVariantList& arguments, const QString& path = managerPath) {
+    auto message = QDBusMessage::createMethodCall(systemd, path, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = connection.call(message);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+  void unitFileState(const QString& state) {
+    mock(QStringLiteral("AddMethod"), {QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                       QStringLiteral("GetUnitFileState"), QStringLiteral("s"), QStringLiteral("s"),
+                                       QStringLiteral("ret = '%1'").arg(state)});
+  }
+  void running() {
+    mock(QStringLiteral("AddMockUnit"), {unit});
+    auto start = QDBusMessage::createMethodCall(systemd, managerPath, QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                                QStringLiteral("StartUnit"));
+    start << unit << QStringLiteral("replace");
+    ASSERT_EQ(connection.call(start).type(), QDBusMessage::ReplyMessage);
+  }
+  FanHelperRegistration registration(const QString& group) {
+    FanHelperRegistration made(FanHelperPaths::installed(), {}, connection);
+    made.groupName = group;
+    return made;
+  }
+  static QString ownGroup() { return QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name); }
+
+  PrivateBus bus;
+  QDBusConnection connection{QString()};
+};
+
+TEST_F(FanHelperRegistrationTest, TheStateFollowsSystemdAndTheGroup) {
+  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notFound) << "no unit";
+  unitFileState(QStringLiteral("disabled"));
+  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notRegistered);
+  unitFileState(QStringLiteral("enabled"));
+  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notRegistered) << "enabled, not running";
+  running();
+  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::enabled);
+  EXPECT_EQ(registration(QStringLiteral("orvanta-nobody-has-this")).status(), FanHelperServiceStatus::requiresApproval)
+      << "enabled while this login is not in the socket's group";
+}
+
+TEST(FanHelperSetup, TheRunnersExitDecidesAndTheInstallationIsChecked) {
+  QString ran;
+  int exitCode = 0;
+  FanHelperRegistration registration(FanHelperPaths::installed(),
+                                     [&](const std::filesystem::path&, const QString& argument,
+                                         std::function<void(int)> finished) {
+                                       ran = argument;
+                                       finished(exitCode);
+                                     });
+  std::optional<bool> result;
+  registration.registerHelper([&](bool ok) { result = ok; });
+  EXPECT_EQ(ran, QStringLiteral("enable"));
+  EXPECT_EQ(result, true);
+  exitCode = 126;
+  registration.unregisterHelper([&](bool ok) { result = ok; });
+  EXPECT_EQ(ran, QStringLiteral("disable"));
+  EXPECT_EQ(result, false) << "not authorised";
+
+  // This test program is not the installed application.
+  EXPECT_TRUE(registration.installationProblem());
+
+  QTemporaryDir folder;
+  const std::filesystem::path root(folder.path().toStdString());
+  QFile configuration(folder.filePath(QStringLiteral("fan-helper.conf")));
+  ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+  configuration.write("# the program the helper serves\napplication = " +
+                      QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toLocal8Bit() + "\n");
+  configuration.close();
+  const FanHelperRegistration installed({"/nonexistent", "/usr/bin/env", "/usr/bin/true", root / "fan-helper.conf"});
+  if (::getuid() == 0 || QFileInfo(QStringLiteral("/usr/bin/env")).ownerId() == 0) {
+    EXPECT_FALSE(installed.installationProblem()) << "named in the settings, root-owned helper and setup";
+  }
+  ::chmod(folder.path().toLocal8Bit().constData(), 0777);
+  QFile copy(folder.filePath(QStringLiteral("setup")));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.close();
+  const FanHelperRegistration writable({"/nonexistent", "/usr/bin/env", root / "setup", root / "fan-helper.conf"});
+  EXPECT_TRUE(writable.installationProblem()) << "a setup program in a folder others can write";
+  EXPECT_FALSE(isRootOwnedAndProtected(root / "setup"));
+  EXPECT_TRUE(isRootOwnedAndProtected("/usr/bin/true"));
+}
+
+}  // namespace
+}  // namespace OrvantaTest
