@@ -13,6 +13,7 @@
 
 #include <expected>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -24,15 +25,32 @@ namespace Orvanta {
 enum class TideTrend { rising, falling, steady };
 enum class TideEventKind { high, low };
 
+// Each case's text is both its textual form and its English label
+// ("High tide", "Rising"); a case is made from its exact text only.
+std::string_view text(TideEventKind kind);
+std::string_view text(TideTrend trend);
+std::optional<TideEventKind> tideEventKindForText(std::string_view text);
+std::optional<TideTrend> tideTrendForText(std::string_view text);
+
+// The tide sources' own failures; transport and status failures are the
+// exchange's.
+enum class TideServiceError { unavailableForLocation, invalidOfficialData };
+
+std::string_view message(TideServiceError error);
+
 struct TideEvent {
   TideEventKind kind = TideEventKind::high;
   KestrelwoodCore::Date date{};
   double levelMeters = 0;  // relative to the station's datum
+
+  friend bool operator==(const TideEvent&, const TideEvent&) = default;
 };
 
 struct TideSample {
   KestrelwoodCore::Date date{};
   double levelMeters = 0;
+
+  friend bool operator==(const TideSample&, const TideSample&) = default;
 };
 
 struct TideForecast {
@@ -43,6 +61,8 @@ struct TideForecast {
   TideTrend trend = TideTrend::steady;
   std::vector<TideSample> samples;
   std::vector<TideEvent> events;  // in the client's order
+
+  friend bool operator==(const TideForecast&, const TideForecast&) = default;
 };
 
 struct EarthquakeEvent {
@@ -50,11 +70,15 @@ struct EarthquakeEvent {
   KestrelwoodCore::Date occurredAt{};
   QString place;
   double magnitude = 0;
-  double latitude = 0;
-  double longitude = 0;
+  // Both present or both absent; a JMA event has a depth exactly when it
+  // has coordinates.
+  std::optional<double> latitude;
+  std::optional<double> longitude;
   std::optional<double> depthKilometers;
   std::optional<QString> maximumIntensity;  // the JMA intensity as published
   std::optional<QUrl> detailURL;
+
+  friend bool operator==(const EarthquakeEvent&, const EarthquakeEvent&) = default;
 };
 
 struct EarthquakeFeed {
@@ -62,8 +86,15 @@ struct EarthquakeFeed {
   Provider provider = Provider::usgs;
   QString regionName;
   KestrelwoodCore::Date fetchedAt{};
-  std::vector<EarthquakeEvent> events;  // newest first
+  std::vector<EarthquakeEvent> events;  // newest first, at most 12
+
+  friend bool operator==(const EarthquakeFeed&, const EarthquakeFeed&) = default;
 };
+
+// The provider's display name, which is also its raw value; a case from
+// exactly that text only.
+std::string_view displayName(EarthquakeFeed::Provider provider);
+std::optional<EarthquakeFeed::Provider> earthquakeProviderForName(std::string_view name);
 
 using EarthquakeFetch = std::expected<EarthquakeFeed, QString>;
 

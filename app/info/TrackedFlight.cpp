@@ -1,5 +1,11 @@
 #include "app/info/TrackedFlight.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
 #include "app/info/InfoJSON.h"
 #include "app/platform/KeyedFieldDecoding.h"
 
@@ -152,6 +158,47 @@ std::expected<TrackedFlight, DecodingError> decodeTrackedFlight(const nlohmann::
     flight.livePosition = std::move(*position);
   }
   return flight;
+}
+
+std::optional<KestrelwoodCore::Date> FlightAirportStatus::effectiveTime() const {
+  if (actualAt) return actualAt;
+  if (estimatedAt) return estimatedAt;
+  return scheduledAt;
+}
+
+double TrackedFlight::progress(KestrelwoodCore::Date now) const {
+  const QString word = status.toLower();
+  if (word == u"scheduled" || word == u"cancelled") return 0;
+  if (word == u"landed") return 1;
+  const auto departed = departure.effectiveTime();
+  const auto arrives = arrival.effectiveTime();
+  if (departed && arrives && *arrives > *departed) {
+    const double share = (now - *departed).count() / (*arrives - *departed).count();
+    return std::clamp(share, 0.0, 1.0);
+  }
+  return word == u"active" ? 0.5 : 0;
+}
+
+bool TrackedFlight::isCurrent(KestrelwoodCore::Date now) const {
+  constexpr double sixHours = 21'600;
+  constexpr double thirtySixHours = 129'600;
+  const auto departed = departure.effectiveTime();
+  const QTimeZone zone(departure.timeZoneIdentifier.value_or(QString()).toUtf8());
+  // Nothing to judge the day by: a fresh record stands, an old one does not.
+  if (!departed || !departure.timeZoneIdentifier || !zone.isValid()) {
+    return std::abs((now - fetchedAt).count()) <= thirtySixHours;
+  }
+  if (status.toLower() == u"active") {
+    const auto arrives = arrival.effectiveTime();
+    const double start = (now - *departed).count();
+    const double end = arrives ? (*arrives - *departed).count() + sixHours : thirtySixHours;
+    return start >= -sixHours && start <= end;
+  }
+  const auto localDate = [&zone](KestrelwoodCore::Date at) {
+    const auto milliseconds = static_cast<qint64>(std::floor(KestrelwoodCore::unixSeconds(at) * 1000));
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, zone).date();
+  };
+  return localDate(*departed) >= localDate(now);
 }
 
 }  // namespace Orvanta

@@ -28,6 +28,9 @@ struct FlightAirportStatus {
   std::optional<KestrelwoodCore::Date> estimatedAt;
   std::optional<KestrelwoodCore::Date> actualAt;
 
+  // The actual time, else the estimated one, else the scheduled one.
+  std::optional<KestrelwoodCore::Date> effectiveTime() const;
+
   friend bool operator==(const FlightAirportStatus&, const FlightAirportStatus&) = default;
 };
 
@@ -58,6 +61,17 @@ struct TrackedFlight {
 
   // Every field takes part, `fetchedAt` included: a refetch of an unchanged
   // flight is a different record.
+  // The share flown at `now`, 0...1: 0 while scheduled or cancelled, 1
+  // once landed (any letter case), else from the effective times; without
+  // usable times 0.5 for an active flight and 0 otherwise.
+  double progress(KestrelwoodCore::Date now) const;
+  // Whether the record still describes today's flight or one under way: an
+  // active flight from 6 h before its departure to 6 h after its arrival (36 h
+  // after its departure without one); any other from the day of its
+  // departure in the departure airport's zone onwards. Without a departure
+  // time or a known zone, only within 36 h of the fetch.
+  bool isCurrent(KestrelwoodCore::Date now) const;
+
   friend bool operator==(const TrackedFlight&, const TrackedFlight&) = default;
 };
 

@@ -64,7 +64,7 @@ QCoro::Task<AIAppControlResult<QString>> controlEarthquakes(AppModel& model, QSt
     if (model.cachedEarthquakeFeed) {
       for (const EarthquakeEvent& event : model.cachedEarthquakeFeed->events) {
         if (event.id == *id) {
-          model.selectedEarthquakeEvent = event;
+          model.setSelectedEarthquakeEvent(event);
           co_return earthquakesStatusLine(model);
         }
       }

@@ -86,6 +86,16 @@ void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
   symbolPainters()[systemName] = std::move(painter);
 }
 
+void registerGlyphSymbol(const QString& systemName, QString glyph) {
+  registerSymbolPainter(systemName, [glyph](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
+    painter.setFont(font);
+    painter.setPen(tint);
+    painter.drawText(bounds, Qt::AlignCenter, glyph);
+  });
+}
+
 QString freedesktopIconName(const QString& systemName) {
   const auto* entry = mapping(systemName);
   return entry ? QString::fromLatin1(entry->themeName) : QString();

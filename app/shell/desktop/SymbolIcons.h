@@ -23,5 +23,7 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16)
 // main thread, before any view is built.
 using SymbolPainter = std::function<void(QPainter& painter, const QRectF& bounds, const QColor& tint)>;
 void registerSymbolPainter(const QString& systemName, SymbolPainter painter);
+// A painter that draws one text glyph (an arrow, a mark) in the tint.
+void registerGlyphSymbol(const QString& systemName, QString glyph);
 
 }  // namespace Orvanta

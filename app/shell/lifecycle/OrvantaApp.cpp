@@ -34,6 +34,10 @@
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/info/flights/AviationstackFlightTracker.h"
+#include "app/info/flights/views/FlightsViews.h"
+#include "app/info/tides-quakes/RegionalEarthquakeClient.h"
+#include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -225,6 +229,21 @@ int OrvantaApp::run() {
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();
   model_->weatherForecastService = std::make_shared<WeatherForecastService>();
+  // The earthquake and flight cards share their clients with module
+  // control; the JMA area map is made on the first lookup.
+  {
+    auto* infoSession = new QNetworkAccessManager(model_.get());
+    const ServiceHosts hosts = ServiceHosts::fromSettings(*defaults_);
+    auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
+                                                      JMAForecastAreaMapFolders::standard());
+    model_->earthquakeFeedClient =
+        std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
+    installTidesQuakesViews();
+    model_->flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
+        infoSession, hosts, AviationstackAPIKeyStore(model_->keychain(), AppModel::aviationstackAPIKeyStore()),
+        model_->clock());
+    installFlightsViews();
+  }
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // The desktop loads the library when its stacks appear and lays the
   // created modules out again after every change of it.
@@ -299,6 +318,7 @@ int OrvantaApp::run() {
   installTemperatureHistoryWindow(*scenes_);
   installOpenSettingsAction([this] { scenes_->openSettings(); });
   installSharedScenes(scenes_.get());
+  installEarthquakeMapWindow(*scenes_);
   searchCommands_ = std::make_unique<ModuleSearchCommands>(*model_, *scenes_);
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.

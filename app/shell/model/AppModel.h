@@ -780,8 +780,8 @@ class AppModel : public QObject {
   // Replaces the clock (tests): the thermal clock origin is taken again and
   // a running clock task moves to the new clock.
   void installClock(std::shared_ptr<Clock> clock);
-  // The model's clock, for views that show time windows ending now.
-  const Clock& clock() const { return *clock_; }
+  // The clock the model's tasks wait on, for the modules' own refreshes.
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
   // Replaces the power-environment source (tests); the system bus's is made
   // when the first closed-lid session starts.
   void installPowerEvents(std::unique_ptr<SystemPowerEvents> events);
@@ -962,6 +962,9 @@ class AppModel : public QObject {
   std::shared_ptr<const EarthquakeFeed> cachedEarthquakeFeed;
   // The event the earthquake map window shows; kept across refreshes.
   std::optional<EarthquakeEvent> selectedEarthquakeEvent;
+  // Assigns it, announcing only a different value.
+  void setSelectedEarthquakeEvent(std::optional<EarthquakeEvent> event);
+  Q_SIGNAL void selectedEarthquakeEventChanged();
   // The information modules' clients, installed by their areas; without
   // one the assistant's refresh of that module is refused.
   std::shared_ptr<EarthquakeFeedFetching> earthquakeFeedClient;

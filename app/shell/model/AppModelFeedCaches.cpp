@@ -69,4 +69,10 @@ void AppModel::clearLocationBoundCaches() {
   cachedEarthquakeFeed.reset();
 }
 
+void AppModel::setSelectedEarthquakeEvent(std::optional<EarthquakeEvent> event) {
+  if (selectedEarthquakeEvent == event) return;
+  selectedEarthquakeEvent = std::move(event);
+  emit selectedEarthquakeEventChanged();
+}
+
 }  // namespace Orvanta

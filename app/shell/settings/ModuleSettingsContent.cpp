@@ -4,9 +4,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/EarthquakeSettingsContent.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
@@ -30,6 +32,8 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::systemMetrics: return systemMetricsSettings(state, parent);
     case DesktopModule::aiChat: return new AISettingsSection(state, parent);
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
+    case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), parent);
+    case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);

@@ -249,7 +249,7 @@ void TemperatureHistoryView::setSensor(TemperatureHistorySensor sensor) {
 }
 
 void TemperatureHistoryView::refresh() {
-  const KestrelwoodCore::Date now = model_.clock().wallNow();
+  const KestrelwoodCore::Date now = model_.clock()->wallNow();
   const auto since = now - std::chrono::duration_cast<KestrelwoodCore::Date::duration>(
                                std::chrono::duration<double>(lengthSeconds(range_)));
   std::optional<TemperatureHistoryRule> rule;

@@ -35,28 +35,17 @@ void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) {
   dialog->open();
 }
 
-// Glyphs for the symbols the icon theme has no name for.
-void registerViewerSymbol(const char* name, QString glyph) {
-  registerSymbolPainter(QString::fromLatin1(name), [glyph](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
-    painter.setFont(font);
-    painter.setPen(tint);
-    painter.drawText(bounds, Qt::AlignCenter, glyph);
-  });
-}
-
 }  // namespace
 
 void installModelViewerViews() {
-  registerViewerSymbol("cube.transparent", QStringLiteral("\u2B1A"));
-  registerViewerSymbol("trash", QStringLiteral("\u2716"));
-  registerViewerSymbol("arrow.left", QStringLiteral("\u2190"));
-  registerViewerSymbol("arrow.right", QStringLiteral("\u2192"));
-  registerViewerSymbol("arrow.up", QStringLiteral("\u2191"));
-  registerViewerSymbol("arrow.down", QStringLiteral("\u2193"));
-  registerViewerSymbol("minus.magnifyingglass", QStringLiteral("\u2212"));
-  registerViewerSymbol("plus.magnifyingglass", QStringLiteral("+"));
+  registerGlyphSymbol(QStringLiteral("cube.transparent"), QStringLiteral("\u2B1A"));
+  registerGlyphSymbol(QStringLiteral("trash"), QStringLiteral("\u2716"));
+  registerGlyphSymbol(QStringLiteral("arrow.left"), QStringLiteral("\u2190"));
+  registerGlyphSymbol(QStringLiteral("arrow.right"), QStringLiteral("\u2192"));
+  registerGlyphSymbol(QStringLiteral("arrow.up"), QStringLiteral("\u2191"));
+  registerGlyphSymbol(QStringLiteral("arrow.down"), QStringLiteral("\u2193"));
+  registerGlyphSymbol(QStringLiteral("minus.magnifyingglass"), QStringLiteral("\u2212"));
+  registerGlyphSymbol(QStringLiteral("plus.magnifyingglass"), QStringLiteral("+"));
   registerModuleView(DesktopModule::modelViewer, [](AppModel& model, QWidget* parent) -> QWidget* {
     const bool inFullDesktop = model.fullDesktopModule() == DesktopModule::modelViewer;
     return new DesktopModelViewerModule(model, viewerOf(model), inFullDesktop, parent);

@@ -1,0 +1,344 @@
+#include "app/info/flights/views/DesktopFlightTrackerModule.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/info/flights/FlightRefreshInterval.h"
+#include "app/info/flights/views/FlightCard.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* flightLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QColor themeColour(const AppModel& model) { return tintColor(model.tessarineThemeColor()); }
+
+}  // namespace
+
+DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
+                                                       std::shared_ptr<AviationstackFlightTracker> tracker,
+                                                       QWidget* parent)
+    : QWidget(parent), model_(model), tracker_(std::move(tracker)) {
+  setObjectName(QStringLiteral("flightTrackerModule"));
+  setAccessibleName(flightText("Flight tracker"));
+  auto* layout = new QVBoxLayout(this);
+  // The card draws its title row over the top.
+  layout->setContentsMargins(12, 28, 12, 10);
+  layout->setSpacing(9);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(7);
+  identifier_ = flightLabel(this);
+  identifier_->setObjectName(QStringLiteral("flightIdentifier"));
+  badge_ = flightLabel(this);
+  badge_->setObjectName(QStringLiteral("statusBadge"));
+  const auto headerButton = [this](const char* name, const char* help, void (DesktopFlightTrackerModule::*action)()) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setFixedSize(16, 16);
+    button->setToolTip(flightText(help));
+    button->setAccessibleName(flightText(help));
+    connect(button, &QToolButton::clicked, this, action);
+    return button;
+  };
+  untrackButton_ = headerButton("untrackFlight", "Untrack flight", &DesktopFlightTrackerModule::untrack);
+  refreshButton_ = headerButton("refreshFlight", "Refresh flight", &DesktopFlightTrackerModule::refresh);
+  spinner_ = new QProgressBar(this);
+  spinner_->setRange(0, 0);
+  spinner_->setTextVisible(false);
+  spinner_->setFixedSize(16, 16);
+  header->addWidget(identifier_);
+  header->addStretch(1);
+  header->addWidget(badge_);
+  header->addWidget(untrackButton_);
+  header->addWidget(refreshButton_);
+  header->addWidget(spinner_);
+  layout->addLayout(header);
+
+  content_ = new QWidget(this);
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(0, 0, 0, 0);
+  contentLayout_->setSpacing(8);
+  layout->addWidget(content_, 1);
+
+  auto* footer = new QHBoxLayout;
+  footer->setSpacing(5);
+  footerIcon_ = flightLabel(this);
+  footerText_ = flightLabel(this);
+  footerText_->setObjectName(QStringLiteral("flightFooter"));
+  source_ = flightLabel(this);
+  source_->setText(flightText("Source: aviationstack"));
+  footer->addWidget(footerIcon_);
+  footer->addWidget(footerText_);
+  footer->addStretch(1);
+  footer->addWidget(source_);
+  layout->addLayout(footer);
+
+  for (auto signal : {&AppModel::flightTrackerIdentifierChanged, &AppModel::flightTrackerRefreshIntervalChanged,
+                      &AppModel::hasAviationstackAPIKeyChanged}) {
+    connect(&model_, signal, this, &DesktopFlightTrackerModule::settingsChanged);
+  }
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged,
+                      &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &DesktopFlightTrackerModule::render);
+  }
+  render();
+}
+
+DesktopFlightTrackerModule::~DesktopFlightTrackerModule() = default;
+
+QString DesktopFlightTrackerModule::taskIdentity() const {
+  return FlightTrackerClient::normalizedIdentifier(model_.flightTrackerIdentifier()) + u'|' +
+         QString::number(minutes(model_.flightTrackerRefreshInterval())) + u'|' +
+         (model_.hasAviationstackAPIKey() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void DesktopFlightTrackerModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  trackFlight();
+}
+
+void DesktopFlightTrackerModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Off screen nothing is asked, and a lookup under way is dropped.
+  settle_.reset();
+  loop_.reset();
+  trackedIdentity_.reset();
+  isRefreshing_ = false;
+}
+
+void DesktopFlightTrackerModule::settingsChanged() {
+  if (trackedIdentity_ && *trackedIdentity_ != taskIdentity()) trackFlight();
+  render();
+}
+
+void DesktopFlightTrackerModule::trackFlight() {
+  trackedIdentity_ = taskIdentity();
+  refreshError_.reset();
+  const QString number = FlightTrackerClient::normalizedIdentifier(model_.flightTrackerIdentifier());
+  if (!model_.hasAviationstackAPIKey() || !FlightTrackerClient::isValidIdentifier(number)) {
+    settle_.reset();
+    if (loop_) loop_->stop();
+    state_ = LoadState::idle;
+    render();
+    return;
+  }
+  const std::optional<double> period = duration(model_.flightTrackerRefreshInterval());
+  if (!loop_ || loopInterval_ != period) {
+    KeyedRefreshTiming timing;
+    timing.debounceSeconds = settleSeconds;
+    timing.intervalSeconds = period;
+    // The loop calls back only while it, and so this card, exists.
+    loop_ = std::make_unique<KeyedRefreshLoop<Result>>(
+        model_.clock(), timing, [this](QString key, std::stop_token stop) { return load(std::move(key), stop); },
+        [this](const QString&, Result result) { apply(std::move(result)); });
+    loopInterval_ = period;
+    lastLoadedKey_.reset();
+  }
+  if (loop_->key() && !settle_) {
+    loop_->setKey(*trackedIdentity_);  // waits out the settle time itself
+  } else {
+    // A fresh loop would ask at once: hold its first key back.
+    settle_ = model_.clock()->startTimer(settleSeconds, [this] {
+      settle_.reset();
+      if (loop_ && trackedIdentity_) loop_->setKey(*trackedIdentity_);
+    });
+  }
+  render();
+}
+
+void DesktopFlightTrackerModule::refresh() {
+  if (isRefreshing_ || !loop_) return;
+  if (!loop_->key()) {
+    settle_.reset();
+    if (trackedIdentity_) loop_->setKey(*trackedIdentity_);
+    return;
+  }
+  loop_->refreshNow();
+}
+
+void DesktopFlightTrackerModule::untrack() {
+  model_.setFlightTrackerIdentifier(QString());
+  model_.clearCachedTrackedFlight();
+  state_ = LoadState::idle;
+  flight_.reset();
+  refreshError_.reset();
+  render();
+}
+
+QCoro::Task<DesktopFlightTrackerModule::Result> DesktopFlightTrackerModule::load(QString key, std::stop_token stop) {
+  QPointer<DesktopFlightTrackerModule> self(this);
+  const QString requested = FlightTrackerClient::normalizedIdentifier(model_.flightTrackerIdentifier());
+  // A key's first load shows a current cached record instead of asking.
+  if (lastLoadedKey_ != key) {
+    lastLoadedKey_ = key;
+    const auto& cached = model_.cachedTrackedFlight;
+    if (cached && cached->requestedIdentifier == requested && cached->isCurrent(model_.clock()->wallNow())) {
+      co_return Refreshed{*cached, true};
+    }
+  }
+  std::shared_ptr<AviationstackFlightTracker> tracker = tracker_;
+  auto reading = tracker->keys().apiKey();
+  const auto apiKey = co_await reading;
+  if (!self) co_return std::unexpected(RefreshFailure{{}, true});
+  if (!apiKey || !*apiKey) {
+    co_return std::unexpected(RefreshFailure{
+        localizedDescription(FlightTrackerServiceError::of(FlightTrackerServiceError::Kind::missingAPIKey)), false,
+        true});
+  }
+  isRefreshing_ = true;
+  refreshError_.reset();
+  if (state_ != LoadState::loaded) state_ = LoadState::loading;
+  render();
+  auto looking = tracker->client().lookUpCurrentFlight(requested, **apiKey, model_.clock()->wallNow(), stop);
+  auto found = co_await looking;
+  if (!self) co_return std::unexpected(RefreshFailure{{}, true});
+  isRefreshing_ = false;
+  render();
+  if (!found) {
+    const auto* exchange = std::get_if<HTTPExchangeError>(&found.error());
+    const bool cancelled = exchange && *exchange == HTTPExchangeError::cancelled;
+    co_return std::unexpected(RefreshFailure{localizedDescription(found.error()), cancelled});
+  }
+  co_return Refreshed{std::move(*found), false};
+}
+
+void DesktopFlightTrackerModule::apply(Result result) {
+  if (result) {
+    state_ = LoadState::loaded;
+    flight_ = result->flight;
+    if (!result->fromCache) model_.saveCachedTrackedFlight(result->flight);
+  } else if (result.error().cancelled) {
+    return;
+  } else if (result.error().missingKey || state_ != LoadState::loaded) {
+    state_ = LoadState::failed;
+    failure_ = result.error().message;
+  } else {
+    refreshError_ = result.error().message;
+  }
+  render();
+}
+
+QWidget* DesktopFlightTrackerModule::statusMessage(const QString& title, const QString& detail, bool showsRetry) {
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  const double scale = appFontScale(*this);
+  auto* box = new QWidget(content_);
+  box->setObjectName(QStringLiteral("flightMessage"));
+  box->setMinimumHeight(static_cast<int>(96 * scale));
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(6);
+  column->addStretch(1);
+  auto* heading = flightLabel(box);
+  heading->setObjectName(QStringLiteral("flightMessageTitle"));
+  heading->setText(title);
+  setModuleTextStyle(heading, withAlpha(ink, 0.65), 10, QFont::DemiBold, scale);
+  column->addWidget(heading, 0, Qt::AlignHCenter);
+  auto* text = flightLabel(box);
+  text->setObjectName(QStringLiteral("flightMessageDetail"));
+  text->setText(detail);
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignCenter);
+  setModuleTextStyle(text, withAlpha(ink, 0.48), 9, QFont::Normal, scale);
+  column->addWidget(text);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* settings = new QPushButton(flightText("Set up flight tracking"), box);
+  settings->setObjectName(QStringLiteral("flightSettings"));
+  settings->setFlat(true);
+  setModuleTextStyle(settings, withAlpha(ink, 0.65), 10, QFont::DemiBold, scale);
+  connect(settings, &QPushButton::clicked, this, [this] {
+    model_.setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::flightTracker));
+    openSettingsWindow();
+  });
+  buttons->addWidget(settings);
+  if (showsRetry) {
+    auto* retry = new QPushButton(flightText("Try Again"), box);
+    retry->setObjectName(QStringLiteral("retryFlight"));
+    retry->setFlat(true);
+    setModuleTextStyle(retry, withAlpha(ink, 0.65), 10, QFont::DemiBold, scale);
+    connect(retry, &QPushButton::clicked, this, &DesktopFlightTrackerModule::refresh);
+    buttons->addWidget(retry);
+  }
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  column->addStretch(1);
+  return box;
+}
+
+void DesktopFlightTrackerModule::render() {
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  const double scale = appFontScale(*this);
+  setFixedHeight(static_cast<int>(160 * scale) + 28 + 10);
+  const QString number = FlightTrackerClient::normalizedIdentifier(model_.flightTrackerIdentifier());
+  const bool valid = FlightTrackerClient::isValidIdentifier(number);
+
+  identifier_->setText(number);
+  identifier_->setVisible(!number.isEmpty());
+  setModuleTextStyle(identifier_, withAlpha(ink, 0.42), 10, QFont::DemiBold, scale);
+  const bool loaded = state_ == LoadState::loaded && flight_;
+  badge_->setVisible(loaded);
+  if (loaded) {
+    const QColor colour = statusColor(flight_->status, ink, themeColour(model_));
+    badge_->setText(statusLabel(flight_->status).toUpper());
+    setModuleTextStyle(badge_, colour, 7.5, QFont::Bold, scale);
+    badge_->setStyleSheet(QStringLiteral("QLabel { padding: 2px 6px; border-radius: 7px; background: rgba(%1,%2,%3,26); }")
+                              .arg(colour.red())
+                              .arg(colour.green())
+                              .arg(colour.blue()));
+  }
+  untrackButton_->setIcon(symbolIcon(QStringLiteral("xmark"), withAlpha(ink, 0.58), 12));
+  untrackButton_->setEnabled(!number.isEmpty());
+  refreshButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(ink, 0.58), 14));
+  refreshButton_->setVisible(!isRefreshing_);
+  refreshButton_->setEnabled(!isRefreshing_ && model_.hasAviationstackAPIKey() && valid);
+  spinner_->setVisible(isRefreshing_);
+
+  while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (!model_.hasAviationstackAPIKey()) {
+    contentLayout_->addWidget(statusMessage(flightText("Flight API key required"),
+                                            flightText("Add an aviationstack key in Settings → Modules → Flight tracker."),
+                                            false));
+  } else if (number.isEmpty()) {
+    contentLayout_->addWidget(statusMessage(flightText("Choose a flight"),
+                                            flightText("Enter an IATA flight number in Settings → Modules → Flight tracker."),
+                                            false));
+  } else if (!valid) {
+    contentLayout_->addWidget(statusMessage(flightText("Check the flight number"),
+                                            flightText("Use an IATA flight number such as NH105."), false));
+  } else if (state_ == LoadState::idle || state_ == LoadState::loading) {
+    auto* loading = flightLabel(content_);
+    loading->setObjectName(QStringLiteral("flightLoading"));
+    loading->setText(flightText("Loading flight status…"));
+    loading->setAlignment(Qt::AlignCenter);
+    loading->setMinimumHeight(static_cast<int>(96 * scale));
+    setModuleTextStyle(loading, withAlpha(ink, 0.55), 10, QFont::Normal, scale);
+    contentLayout_->addWidget(loading);
+  } else if (loaded) {
+    contentLayout_->addWidget(new FlightCardView(model_, *flight_, content_));
+  } else {
+    contentLayout_->addWidget(statusMessage(flightText("Could not load the flight"), failure_, true));
+  }
+
+  const QString left = footerLeftText(loaded ? flight_ : std::nullopt, refreshError_);
+  footerIcon_->setVisible(refreshError_.has_value());
+  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), withAlpha(ink, 0.4), 10).pixmap(10, 10));
+  footerText_->setText(left);
+  for (QLabel* label : {footerText_, source_}) setModuleTextStyle(label, withAlpha(ink, 0.4), 8, QFont::Medium, scale);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,213 @@
+#include "app/info/flights/views/FlightCard.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QDateTime instant(KestrelwoodCore::Date at, const QTimeZone& zone) {
+  const auto milliseconds = static_cast<qint64>(std::floor(KestrelwoodCore::unixSeconds(at) * 1000));
+  return QDateTime::fromMSecsSinceEpoch(milliseconds, zone);
+}
+
+QString shortTime(KestrelwoodCore::Date at) {
+  return QLocale().toString(instant(at, QTimeZone::systemTimeZone()).time(), QLocale::ShortFormat);
+}
+
+// The progress line, its end marks and the airplane, moved on by the minute.
+class RouteProgressTrack : public QWidget {
+ public:
+  RouteProgressTrack(const TrackedFlight& flight, AppModel& model, QWidget* parent)
+      : QWidget(parent), flight_(flight), model_(model) {
+    setObjectName(QStringLiteral("routeProgress"));
+    setFixedHeight(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+    const double middle = height() * 0.5;
+    painter.fillRect(QRectF(2, middle - 0.5, std::max(0, width() - 4), 1), withAlpha(ink, 0.18));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(ink, 0.28));
+    painter.drawEllipse(QRectF(0, middle - 2, 4, 4));
+    painter.drawEllipse(QRectF(width() - 4, middle - 2, 4, 4));
+    const double x = trackAirplaneX(flight_.progress(model_.clock()->wallNow()), width());
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(withAlpha(ink, 0.78));
+    painter.drawText(QRectF(x - 6, 0, 12, height()), Qt::AlignCenter, QStringLiteral("\u2708"));
+  }
+
+ private:
+  TrackedFlight flight_;
+  AppModel& model_;
+};
+
+}  // namespace
+
+QString flightText(const char* english) { return QCoreApplication::translate("Orvanta::FlightTracker", english); }
+
+QString displayedTime(const FlightAirportStatus& airport) {
+  const auto time = airport.effectiveTime();
+  if (!time) return QStringLiteral("—");
+  const QByteArray zoneID = airport.timeZoneIdentifier.value_or(QString()).toUtf8();
+  const QTimeZone zone = !zoneID.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zoneID) ? QTimeZone(zoneID)
+                                                                                       : QTimeZone::systemTimeZone();
+  return instant(*time, zone).toString(QStringLiteral("HH:mm"));
+}
+
+QStringList endpointDetails(const FlightAirportStatus& airport) {
+  QStringList details;
+  if (airport.terminal) details << flightText("Terminal %1").arg(*airport.terminal);
+  if (airport.gate) details << flightText("Gate %1").arg(*airport.gate);
+  if (airport.delayMinutes && *airport.delayMinutes >= 1) {
+    details << flightText("%1 min late").arg(QLocale().toString(static_cast<qlonglong>(*airport.delayMinutes)));
+  }
+  return details;
+}
+
+QString altitudeText(const std::optional<double>& meters) {
+  if (!meters) return flightText("In flight");
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return flightText("%1 m").arg(locale.toString(*meters, 'f', 0));
+}
+
+QString statusLabel(const QString& status) {
+  static const std::pair<const char*, const char*> labels[] = {
+      {"scheduled", "Scheduled"}, {"active", "In flight"}, {"landed", "Landed"},
+      {"cancelled", "Cancelled"}, {"diverted", "Diverted"}, {"incident", "Incident"}};
+  const QString lowered = status.toLower();
+  for (const auto& [word, label] : labels) {
+    if (lowered == QLatin1String(word)) return flightText(label);
+  }
+  return status;
+}
+
+QColor statusColor(const QString& status, const QColor& ink, const QColor& theme) {
+  const QString lowered = status.toLower();
+  if (lowered == u"active" || lowered == u"landed") return theme;
+  if (lowered == u"cancelled" || lowered == u"diverted" || lowered == u"incident") return QColor(255, 149, 0);
+  return withAlpha(ink, 0.62);
+}
+
+QString footerLeftText(const std::optional<TrackedFlight>& flight, const std::optional<QString>& refreshError) {
+  if (refreshError) return *refreshError;
+  if (flight) return flightText("Updated %1").arg(shortTime(flight->fetchedAt));
+  return {};
+}
+
+double trackAirplaneX(double progress, double width) { return 6 + progress * std::max(0.0, width - 12); }
+
+FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* parent)
+    : QWidget(parent), model_(model), flight_(std::move(flight)) {
+  setObjectName(QStringLiteral("flightCard"));
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  const double scale = appFontScale(*this);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+
+  const auto codeColumn = [&](const FlightAirportStatus& airport, Qt::Alignment alignment) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 21, QFont::Bold,
+                           scale, this);
+    code->setObjectName(QStringLiteral("airportCode"));
+    column->addWidget(code, 0, alignment);
+    column->addWidget(moduleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.46),
+                                7.5, QFont::Medium, scale, this),
+                      0, alignment);
+    return column;
+  };
+  auto* route = new QHBoxLayout;
+  route->setSpacing(8);
+  route->addLayout(codeColumn(flight_.departure, Qt::AlignLeft));
+  auto* progress = new QVBoxLayout;
+  progress->setSpacing(2);
+  progress->addWidget(new RouteProgressTrack(flight_, model_, this));
+  auto* airline = moduleTextLabel(flight_.airlineName.value_or(flight_.flightICAO.value_or(flight_.flightIATA)),
+                            withAlpha(ink, 0.42), 7.5, QFont::Medium, scale, this);
+  airline->setObjectName(QStringLiteral("airline"));
+  progress->addWidget(airline, 0, Qt::AlignHCenter);
+  route->addLayout(progress, 1);
+  route->addLayout(codeColumn(flight_.arrival, Qt::AlignRight));
+  rows->addLayout(route);
+
+  const auto endpointColumn = [&](const char* title, const FlightAirportStatus& airport, Qt::Alignment alignment) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(moduleTextLabel(flightText(title), withAlpha(ink, 0.42), 7.5, QFont::DemiBold, scale, this), 0,
+                      alignment);
+    auto* time = moduleTextLabel(displayedTime(airport), withAlpha(ink, 0.78), 14, QFont::DemiBold, scale, this);
+    time->setObjectName(QStringLiteral("endpointTime"));
+    column->addWidget(time, 0, alignment);
+    auto* details = new QHBoxLayout;
+    details->setSpacing(6);
+    const QStringList texts = endpointDetails(airport);
+    const bool delayed = airport.delayMinutes && *airport.delayMinutes >= 1;
+    for (const QString& detail : texts) {
+      // The delay, always last, is the one coloured part.
+      const bool late = delayed && &detail == &texts.last();
+      details->addWidget(moduleTextLabel(detail, late ? QColor(255, 149, 0) : withAlpha(ink, 0.48), 8, QFont::Medium,
+                                   scale, this));
+    }
+    column->addLayout(details);
+    return column;
+  };
+  auto* endpoints = new QHBoxLayout;
+  endpoints->setSpacing(10);
+  endpoints->addLayout(endpointColumn("DEPARTURE", flight_.departure, Qt::AlignLeft));
+  endpoints->addStretch(1);
+  endpoints->addLayout(endpointColumn("ARRIVAL", flight_.arrival, Qt::AlignRight));
+  rows->addLayout(endpoints);
+
+  auto* live = new QHBoxLayout;
+  live->setSpacing(9);
+  const QColor liveInk = withAlpha(ink, flight_.livePosition ? 0.46 : 0.4);
+  if (const auto& position = flight_.livePosition) {
+    live->addWidget(moduleTextLabel(position->isOnGround ? flightText("On ground") : altitudeText(position->altitudeMeters),
+                              liveInk, 8.5, QFont::Medium, scale, this));
+    if (position->horizontalSpeedKilometersPerHour) {
+      live->addWidget(moduleTextLabel(flightText("%1 km/h").arg(QLocale().toString(*position->horizontalSpeedKilometersPerHour,
+                                                                              'f', 0)),
+                                liveInk, 8.5, QFont::Medium, scale, this));
+    }
+    live->addStretch(1);
+    live->addWidget(moduleTextLabel(flightText("Position %1").arg(shortTime(position->updatedAt)), liveInk, 8.5,
+                              QFont::Medium, scale, this));
+  } else {
+    live->addWidget(moduleTextLabel(flightText("Live aircraft position is not available for this flight."), liveInk, 8.5,
+                              QFont::Medium, scale, this));
+    live->addStretch(1);
+  }
+  rows->addLayout(live);
+
+  progressTimer_.setInterval(60'000);
+  connect(&progressTimer_, &QTimer::timeout, this, [this] {
+    for (auto* track : findChildren<QWidget*>(QStringLiteral("routeProgress"))) track->update();
+  });
+  progressTimer_.start();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,171 @@
+#include "app/info/flights/views/FlightTrackerSettings.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/info/flights/AviationstackFlightTracker.h"
+#include "app/info/flights/FlightRefreshInterval.h"
+#include "app/info/flights/views/FlightCard.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* settingsCaption(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  return label;
+}
+
+AviationstackAPIKeyStore keyStoreOf(AppModel& model) {
+  if (auto tracker = std::dynamic_pointer_cast<AviationstackFlightTracker>(model.flightTrackerClient)) {
+    return tracker->keys();
+  }
+  return AviationstackAPIKeyStore(model.keychain(), AppModel::aviationstackAPIKeyStore());
+}
+
+}  // namespace
+
+QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
+  auto* body = new QWidget(parent);
+  body->setObjectName(QStringLiteral("flightTrackerSettings"));
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+
+  auto* form = new QFormLayout;
+  auto* number = new QLineEdit(body);
+  number->setObjectName(QStringLiteral("flightNumber"));
+  number->setPlaceholderText(QStringLiteral("NH105"));
+  number->setFixedWidth(230);
+  number->setText(model.flightTrackerIdentifier());
+  QObject::connect(number, &QLineEdit::textEdited, body,
+                   [&model](const QString& text) { model.setFlightTrackerIdentifier(text); });
+  QObject::connect(&model, &AppModel::flightTrackerIdentifierChanged, number, [&model, number] {
+    if (number->text() != model.flightTrackerIdentifier()) number->setText(model.flightTrackerIdentifier());
+  });
+  form->addRow(flightText("IATA flight number"), number);
+  auto* interval = new QComboBox(body);
+  interval->setObjectName(QStringLiteral("flightRefreshInterval"));
+  for (const auto choice : allFlightTrackerRefreshIntervals) {
+    interval->addItem(title(choice), static_cast<int>(minutes(choice)));
+  }
+  const auto showInterval = [&model, interval] {
+    interval->setCurrentIndex(interval->findData(static_cast<int>(minutes(model.flightTrackerRefreshInterval()))));
+  };
+  showInterval();
+  QObject::connect(interval, &QComboBox::activated, body, [&model, interval](int index) {
+    model.setFlightTrackerRefreshInterval(
+        refreshIntervalFromMinutes<FlightTrackerRefreshInterval>(interval->itemData(index).toInt()));
+  });
+  QObject::connect(&model, &AppModel::flightTrackerRefreshIntervalChanged, interval, showInterval);
+  form->addRow(flightText("Automatic refresh"), interval);
+  rows->addLayout(form);
+
+  auto* entry = new QHBoxLayout;
+  entry->setSpacing(8);
+  auto* draft = new QLineEdit(body);
+  draft->setObjectName(QStringLiteral("aviationstackKey"));
+  draft->setEchoMode(QLineEdit::Password);
+  draft->setPlaceholderText(flightText("Paste aviationstack API key"));
+  auto* save = new QPushButton(flightText("Save Key"), body);
+  save->setObjectName(QStringLiteral("saveFlightKey"));
+  save->setEnabled(false);
+  QObject::connect(draft, &QLineEdit::textChanged, save,
+                   [save](const QString& text) { save->setEnabled(!text.trimmed().isEmpty()); });
+  entry->addWidget(draft, 1);
+  entry->addWidget(save);
+  rows->addLayout(entry);
+
+  auto* status = new QHBoxLayout;
+  status->setSpacing(12);
+  auto* stored = settingsCaption({}, body);
+  stored->setObjectName(QStringLiteral("flightKeyStatus"));
+  auto* remove = new QPushButton(flightText("Remove Key"), body);
+  remove->setObjectName(QStringLiteral("removeFlightKey"));
+  auto* signUp = new QPushButton(flightText("Get aviationstack API Key"), body);
+  signUp->setFlat(true);
+  QObject::connect(signUp, &QPushButton::clicked, body,
+                   [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://aviationstack.com/signup/free"))); });
+  status->addWidget(stored);
+  status->addWidget(remove);
+  status->addStretch(1);
+  status->addWidget(signUp);
+  rows->addLayout(status);
+  const auto showStatus = [&model, stored, remove] {
+    const bool has = model.hasAviationstackAPIKey();
+    stored->setText(has ? flightText("Key saved in Keychain") : flightText("No flight API key saved"));
+    QPalette colours = stored->palette();
+    colours.setColor(QPalette::WindowText, has ? QColor(52, 199, 89) : colours.color(QPalette::PlaceholderText));
+    stored->setPalette(colours);
+    stored->setForegroundRole(has ? QPalette::WindowText : QPalette::PlaceholderText);
+    remove->setVisible(has);
+  };
+  showStatus();
+  QObject::connect(&model, &AppModel::hasAviationstackAPIKeyChanged, stored, showStatus);
+
+  auto* feedback = settingsCaption({}, body);
+  feedback->setObjectName(QStringLiteral("flightKeyFeedback"));
+  feedback->hide();
+  rows->addWidget(feedback);
+  rows->addWidget(settingsCaption(
+      flightText("Disabled by default. Orvanta sends the configured flight number directly to aviationstack over "
+                 "HTTPS. The API key stays in this computer’s keyring. Manual refresh is the default because each "
+                 "refresh consumes provider quota; plan limits, charges, licensing, and terms apply."),
+      body));
+
+  const auto say = [feedback](const QString& text) {
+    feedback->setText(text);
+    feedback->show();
+  };
+  QObject::connect(save, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {
+    const QString typed = draft->text();
+    [[maybe_unused]] auto saving = [](AppModel& model, QString typed, QPointer<QWidget> body, QLineEdit* draft,
+                                      std::function<void(QString)> say) -> QCoro::Task<void> {
+      const AviationstackAPIKeyStore store = keyStoreOf(model);
+      auto storing = store.setAPIKey(typed);
+      const auto saved = co_await storing;
+      if (!body) co_return;
+      if (!saved) {
+        say(localizedDescription(saved.error()));
+        co_return;
+      }
+      model.setHasAviationstackAPIKey(true);
+      draft->clear();
+      say(flightText("Flight API key saved securely in Keychain."));
+    }(model, typed, body, draft, say);
+  });
+  QObject::connect(remove, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {
+    [[maybe_unused]] auto removing = [](AppModel& model, QPointer<QWidget> body, QLineEdit* draft,
+                                        std::function<void(QString)> say) -> QCoro::Task<void> {
+      const AviationstackAPIKeyStore store = keyStoreOf(model);
+      auto deleting = store.deleteAPIKey();
+      const auto deleted = co_await deleting;
+      if (!body) co_return;
+      if (!deleted) {
+        say(localizedDescription(deleted.error()));
+        co_return;
+      }
+      model.setHasAviationstackAPIKey(false);
+      draft->clear();
+      say(flightText("Flight API key removed."));
+    }(model, body, draft, say);
+  });
+  return body;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,21 @@
+#include "app/info/flights/views/FlightsViews.h"
+
+#include "app/info/flights/views/DesktopFlightTrackerModule.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+void installFlightsViews() {
+  registerGlyphSymbol(QStringLiteral("exclamationmark.circle"), QStringLiteral("!"));
+  registerGlyphSymbol(QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB"));
+  registerModuleView(DesktopModule::flightTracker, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto tracker = std::dynamic_pointer_cast<AviationstackFlightTracker>(model.flightTrackerClient);
+    // Without its client (a test's model) the card is its empty frame.
+    if (!tracker) return new QWidget(parent);
+    return new DesktopFlightTrackerModule(model, std::move(tracker), parent);
+  });
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,313 @@
+#include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "app/info/tides-quakes/views/EarthquakeViewText.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "core/NumberFormat.h"
+
+namespace Orvanta {
+
+namespace {
+
+std::function<void()>& mapOpener() {
+  static std::function<void()> open;
+  return open;
+}
+
+// A row's whole area is the button; its labels only draw.
+class EarthquakeRowButton : public QAbstractButton {
+ public:
+  using QAbstractButton::QAbstractButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse() || !isEnabled()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.06));
+    painter.drawRoundedRect(rect(), 6, 6);
+  }
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QAbstractButton::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QAbstractButton::leaveEvent(event);
+  }
+};
+
+// Rows' labels only draw; the row under them takes the click.
+QLabel* inkLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
+                 QWidget* parent) {
+  auto* label = moduleTextLabel(text, colour, size, weight, scale, parent);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+}  // namespace
+
+DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_ptr<RegionalEarthquakeClient> client,
+                                                 QWidget* parent)
+    : QWidget(parent), model_(model), client_(std::move(client)) {
+  setObjectName(QStringLiteral("earthquakeModule"));
+  setAccessibleName(earthquakeText("Recent earthquakes"));
+  auto* layout = new QVBoxLayout(this);
+  // The card draws its title row over the top.
+  layout->setContentsMargins(12, 28, 12, 10);
+  layout->setSpacing(8);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addStretch(1);
+  spinner_ = new QProgressBar(this);
+  spinner_->setRange(0, 0);
+  spinner_->setTextVisible(false);
+  spinner_->setFixedSize(16, 16);
+  spinner_->hide();
+  refreshButton_ = new QToolButton(this);
+  refreshButton_->setObjectName(QStringLiteral("refreshEarthquakes"));
+  refreshButton_->setAutoRaise(true);
+  refreshButton_->setFixedSize(16, 16);
+  refreshButton_->setToolTip(earthquakeText("Refresh earthquake data"));
+  refreshButton_->setAccessibleName(earthquakeText("Refresh earthquake data"));
+  connect(refreshButton_, &QToolButton::clicked, this, &DesktopEarthquakeModule::refresh);
+  header->addWidget(spinner_);
+  header->addWidget(refreshButton_);
+  layout->addLayout(header);
+
+  content_ = new QWidget(this);
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(0, 0, 0, 0);
+  contentLayout_->setSpacing(5);
+  layout->addWidget(content_);
+
+  footer_ = new QWidget(this);
+  auto* footerRow = new QHBoxLayout(footer_);
+  footerRow->setContentsMargins(0, 0, 0, 0);
+  region_ = new QLabel(footer_);
+  region_->setTextFormat(Qt::PlainText);
+  source_ = new QLabel(footer_);
+  source_->setTextFormat(Qt::PlainText);
+  footerRow->addWidget(region_);
+  footerRow->addStretch(1);
+  footerRow->addWidget(source_);
+  layout->addWidget(footer_);
+  layout->addStretch(1);
+
+  KeyedRefreshTiming timing;
+  timing.intervalSeconds = 300;
+  loop_ = std::make_unique<KeyedRefreshLoop<Result>>(
+      model_.clock(), timing,
+      // The loop calls it only while it, and so this card, exists.
+      [this](QString key, std::stop_token stop) { return load(std::move(key), std::move(stop)); },
+      [this](const QString&, Result result) { apply(std::move(result)); });
+
+  for (auto signal : {&AppModel::weatherLocationNameChanged, &AppModel::weatherCountryCodeChanged,
+                      &AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged}) {
+    connect(&model_, signal, this, &DesktopEarthquakeModule::placeChanged);
+  }
+  for (auto signal : {&AppModel::earthquakeDisplayCountChanged, &AppModel::isReorderingDesktopModulesChanged,
+                      &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &DesktopEarthquakeModule::render);
+  }
+  // The rows' relative times move on by the minute.
+  relativeTimes_.setInterval(60'000);
+  connect(&relativeTimes_, &QTimer::timeout, this, [this] {
+    if (state_ == LoadState::loaded) render();
+  });
+  render();
+}
+
+DesktopEarthquakeModule::~DesktopEarthquakeModule() = default;
+
+void DesktopEarthquakeModule::installMapOpener(std::function<void()> open) { mapOpener() = std::move(open); }
+
+QString DesktopEarthquakeModule::locationKey() const {
+  return model_.weatherLocationName() + u'|' + model_.weatherCountryCode() + u'|' +
+         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLatitude())) + u'|' +
+         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLongitude()));
+}
+
+QString DesktopEarthquakeModule::displayIntensity(const QString& intensity) {
+  if (QLocale().language() != QLocale::Japanese) return intensity;
+  QString shown = intensity;
+  shown.replace(u'-', QStringLiteral("弱"));
+  shown.replace(u'+', QStringLiteral("強"));
+  return shown;
+}
+
+QColor DesktopEarthquakeModule::magnitudeColor(double magnitude, const QColor& ink) {
+  if (magnitude >= 6.0) return QColor(255, 149, 0);
+  if (magnitude >= 5.0) return QColor(255, 204, 0);
+  return withAlpha(ink, 0.72);
+}
+
+void DesktopEarthquakeModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  loop_->setKey(locationKey());
+  relativeTimes_.start();
+}
+
+void DesktopEarthquakeModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  loop_->stop();
+  relativeTimes_.stop();
+}
+
+void DesktopEarthquakeModule::placeChanged() {
+  // A refresh still running for the old place is stopped; the old list
+  // stays until the new place's arrives.
+  if (loop_->key()) loop_->setKey(locationKey());
+}
+
+void DesktopEarthquakeModule::refresh() {
+  if (isRefreshing_) return;
+  if (!loop_->key()) {
+    loop_->setKey(locationKey());
+    return;
+  }
+  loop_->refreshNow();
+}
+
+QCoro::Task<DesktopEarthquakeModule::Result> DesktopEarthquakeModule::load(QString, std::stop_token stop) {
+  QPointer<DesktopEarthquakeModule> self(this);
+  isRefreshing_ = true;
+  if (state_ != LoadState::loaded) state_ = LoadState::loading;
+  render();
+  std::shared_ptr<RegionalEarthquakeClient> client = client_;
+  auto fetching = client->recentEarthquakes(model_.weatherLatitude(), model_.weatherLongitude(),
+                                            model_.weatherLocationName(), model_.weatherCountryCode(),
+                                            model_.clock()->wallNow(), stop);
+  Result result = co_await fetching;
+  if (self) {
+    self->isRefreshing_ = false;
+    self->render();
+  }
+  co_return result;
+}
+
+void DesktopEarthquakeModule::apply(Result result) {
+  if (result) {
+    state_ = LoadState::loaded;
+    feed_ = *result;
+    model_.cachedEarthquakeFeed = std::make_shared<const EarthquakeFeed>(std::move(*result));
+  } else if (!isCancellation(result.error()) && state_ != LoadState::loaded) {
+    state_ = LoadState::failed;
+  }
+  render();
+}
+
+QLabel* DesktopEarthquakeModule::message(const QString& text) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  auto* label = inkLabel(text, withAlpha(palette.ink, 0.5), 10, QFont::Normal, 1, content_);
+  label->setObjectName(QStringLiteral("earthquakeMessage"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setMinimumHeight(model_.earthquakeDisplayCount() * 32 - 10);
+  return label;
+}
+
+QWidget* DesktopEarthquakeModule::row(const EarthquakeEvent& event) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const double scale = appFontScale(*this);
+  auto* button = new EarthquakeRowButton(content_);
+  button->setObjectName(QStringLiteral("earthquakeRow"));
+  button->setProperty("eventID", event.id);
+  button->setToolTip(earthquakeText("Show earthquake on map"));
+  button->setAccessibleName(event.place);
+  button->setEnabled(!model_.isReorderingDesktopModules());
+  button->setFixedHeight(static_cast<int>(27 * scale + 0.5));
+  QPalette colours = button->palette();
+  colours.setColor(QPalette::WindowText, palette.ink);
+  button->setPalette(colours);
+  auto* line = new QHBoxLayout(button);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(9);
+  auto* magnitude = inkLabel(magnitudeText(event.magnitude), magnitudeColor(event.magnitude, palette.ink), 11,
+                             QFont::Bold, scale, button);
+  magnitude->setObjectName(QStringLiteral("magnitude"));
+  magnitude->setFixedWidth(static_cast<int>(36 * scale));
+  line->addWidget(magnitude);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  texts->addWidget(inkLabel(event.place, withAlpha(palette.ink, 0.78), 11, QFont::DemiBold, scale, button));
+  QStringList details{relativeTimeText(event.occurredAt, model_.clock()->wallNow())};
+  if (event.depthKilometers) details << depthText(*event.depthKilometers);
+  if (event.maximumIntensity) details << intensityText(displayIntensity(*event.maximumIntensity));
+  auto* detail = inkLabel(details.join(QStringLiteral("   ")), withAlpha(palette.ink, 0.48), 9, QFont::Medium, scale,
+                          button);
+  detail->setObjectName(QStringLiteral("detail"));
+  texts->addWidget(detail);
+  line->addLayout(texts, 1);
+  auto* map = new QLabel(button);
+  map->setPixmap(symbolIcon(QStringLiteral("map"), withAlpha(palette.ink, 0.35), 12).pixmap(12, 12));
+  map->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->addWidget(map);
+  connect(button, &QAbstractButton::clicked, this, [this, event] {
+    model_.setSelectedEarthquakeEvent(event);
+    if (mapOpener()) mapOpener()();
+  });
+  return button;
+}
+
+void DesktopEarthquakeModule::renderHeader() {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  refreshButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(palette.ink, 0.58), 14));
+  refreshButton_->setVisible(!isRefreshing_);
+  refreshButton_->setEnabled(!isRefreshing_);
+  spinner_->setVisible(isRefreshing_);
+}
+
+void DesktopEarthquakeModule::render() {
+  renderHeader();
+  while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  switch (state_) {
+    case LoadState::idle:
+    case LoadState::loading: contentLayout_->addWidget(message(earthquakeText("Loading recent earthquakes…"))); break;
+    case LoadState::failed: {
+      auto* retry = new QToolButton(content_);
+      retry->setObjectName(QStringLiteral("retryEarthquakes"));
+      retry->setAutoRaise(true);
+      retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      retry->setText(earthquakeText("Could not load earthquake data. Try again."));
+      retry->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(palette.ink, 0.62), 12));
+      connect(retry, &QToolButton::clicked, this, &DesktopEarthquakeModule::refresh);
+      contentLayout_->addWidget(retry, 0, Qt::AlignCenter);
+      break;
+    }
+    case LoadState::loaded: {
+      const auto count = static_cast<std::size_t>(std::max(0, model_.earthquakeDisplayCount()));
+      if (feed_->events.empty()) {
+        contentLayout_->addWidget(message(earthquakeText("No recent earthquakes found for this region.")));
+      }
+      for (std::size_t index = 0; index < std::min(count, feed_->events.size()); ++index) {
+        contentLayout_->addWidget(row(feed_->events[index]));
+      }
+      break;
+    }
+  }
+  footer_->setVisible(state_ == LoadState::loaded);
+  if (feed_) {
+    const double scale = appFontScale(*this);
+    for (QLabel* label : {region_, source_}) setModuleTextStyle(label, withAlpha(palette.ink, 0.42), 8, QFont::Medium, scale);
+    region_->setText(feed_->regionName.toUpper());
+    source_->setText(sourceText(feed_->provider));
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,40 @@
+#include "app/info/tides-quakes/views/TidesQuakesViews.h"
+
+#include <QPointer>
+
+#include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
+#include "app/info/tides-quakes/views/EarthquakeDetailView.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+void installTidesQuakesViews() {
+  registerGlyphSymbol(QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB"));
+  registerGlyphSymbol(QStringLiteral("map"), QStringLiteral("\u25CE"));
+  registerGlyphSymbol(QStringLiteral("waveform.path.ecg"), QStringLiteral("\u223F"));
+  registerGlyphSymbol(QStringLiteral("arrow.up.right.square"), QStringLiteral("\u2197"));
+  registerModuleView(DesktopModule::earthquakes, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto client = std::dynamic_pointer_cast<RegionalEarthquakeClient>(model.earthquakeFeedClient);
+    // Without its client (a test's model) the card is its empty frame.
+    if (!client) return new QWidget(parent);
+    return new DesktopEarthquakeModule(model, std::move(client), parent);
+  });
+}
+
+void installEarthquakeMapWindow(AppScenes& scenes) {
+  scenes.installContent(AppScene::earthquakeMap, [](AppModel& model, std::optional<DesktopModule>) -> QWidget* {
+    return new EarthquakeDetailView(model);
+  });
+  DesktopEarthquakeModule::installMapOpener([scenes = QPointer<AppScenes>(&scenes)] {
+    if (!scenes) return;
+    if (AppSceneWindow* window = scenes->openWindow(AppScene::earthquakeMap)) {
+      window->raise();
+      window->activateWindow();
+    }
+  });
+}
+
+}  // namespace Orvanta

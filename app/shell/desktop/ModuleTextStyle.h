@@ -1,0 +1,17 @@
+#pragma once
+// The module cards' text look: a colour (the palette's ink at an opacity,
+// or a named one) and a font of `size` points (pixels at the default scale)
+// times the app's font scale.
+// Labels show plain text only, never HTML. Main thread.
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+
+namespace Orvanta {
+
+void setModuleTextStyle(QWidget* widget, const QColor& colour, double size, QFont::Weight weight, double scale);
+QLabel* moduleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
+                        QWidget* parent);
+
+}  // namespace Orvanta

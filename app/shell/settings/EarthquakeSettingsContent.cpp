@@ -1,0 +1,41 @@
+#include "app/shell/settings/EarthquakeSettingsContent.h"
+
+#include <QLocale>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/settings/SettingsRows.h"
+#include "app/shell/settings/SettingsViewState.h"
+
+namespace Orvanta {
+
+QWidget* earthquakeSettingsContent(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  body->setObjectName(QStringLiteral("earthquakeSettings"));
+  auto* stepper = new QSpinBox(body);
+  stepper->setObjectName(QStringLiteral("earthquakesShown"));
+  stepper->setRange(2, 8);
+  stepper->setSingleStep(1);
+  QObject::connect(stepper, &QSpinBox::valueChanged, body, [&model](int count) { model.setEarthquakeDisplayCount(count); });
+  auto* row = labelledRow(settingsText("Earthquakes shown"), {}, stepper, body);
+  rows->addWidget(row);
+  rows->addWidget(captionLabel(settingsText("Uses the location configured under Modules → Local weather."), body));
+  follow(&model, stepper, [&model, stepper] {
+    const QSignalBlocker blocker(stepper);
+    stepper->setValue(model.earthquakeDisplayCount());
+    stepper->setSuffix(settingsText(" most recent"));
+  }, &AppModel::earthquakeDisplayCountChanged);
+  // Only the layout being edited decides; the count stays either way.
+  const auto enable = [&state, &model, stepper] {
+    stepper->setEnabled(model.desktopLayout(state.effectiveEditingContext()).isVisible(DesktopModule::earthquakes));
+  };
+  follow(&model, stepper, enable, &AppModel::showsEarthquakesModuleChanged, &AppModel::desktopLayoutPresetsChanged,
+         &AppModel::desktopDisplayModeChanged);
+  QObject::connect(&state, &SettingsViewState::desktopModuleEditingContextChanged, stepper, enable);
+  return body;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,217 @@
+// The Flight card on a manual clock over the loopback server (the settle
+// time, a number changed mid-refresh, a current cached record, errors in
+// the footer), the card's texts, and Settings → Flight tracker.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+
+#include "app/info/flights/flights/FlightFixtures.h"
+#include "app/info/flights/views/DesktopFlightTrackerModule.h"
+#include "app/info/flights/views/FlightCard.h"
+#include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/shell/model/AppModel.h"
+
+using namespace Orvanta;
+using Json = nlohmann::json;
+using State = DesktopFlightTrackerModule::LoadState;
+
+namespace {
+
+class FlightModule : public OrvantaTest::FlightServerFixture {
+ protected:
+  void SetUp() override {
+    OrvantaTest::FlightServerFixture::SetUp();
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path().toStdString());
+    ASSERT_TRUE(suite.has_value());
+    store = std::move(*suite);
+    model = std::make_unique<AppModel>(*store);
+    model->installClock(clock);
+    keychain->secrets["com.example.flights/access-key"] = QString::fromLatin1(OrvantaTest::flightKey);
+    model->setHasAviationstackAPIKey(true);
+    model->setFlightTrackerIdentifier(QStringLiteral("nh 105"));
+  }
+  void TearDown() override {
+    module.reset();
+    model.reset();
+  }
+
+  void show() {
+    module = std::make_unique<DesktopFlightTrackerModule>(*model, tracker);
+    module->resize(340, 200);
+    module->show();
+  }
+  QString footer() const { return module->findChild<QLabel*>(QStringLiteral("flightFooter"))->text(); }
+  bool settled() const { return !module->isRefreshing(); }
+
+  std::unique_ptr<UserDefaults> store;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DesktopFlightTrackerModule> module;
+};
+
+QByteArray activeAnswer(const std::string& iata = "NH105") {
+  return OrvantaTest::flightsBody(Json::array({OrvantaTest::aviationstackRecord("active", "2027-01-15T16:30:00+00:00", iata)}));
+}
+
+}  // namespace
+
+TEST_F(FlightModule, AsksOnlyOnceTheSettingsHaveSettledForSixTenthsOfASecond) {
+  answer(200, activeAnswer());
+  show();
+  EXPECT_EQ(module->taskIdentity(), "NH105|0|true");
+  clock->advance(0.3);
+  model->setFlightTrackerIdentifier(QStringLiteral("NH105"));  // the same number: nothing restarts
+  model->setFlightTrackerRefreshInterval(FlightTrackerRefreshInterval::fifteenMinutes);
+  clock->advance(0.5);
+  QTest::qWait(30);
+  EXPECT_TRUE(server.requests.isEmpty());
+  clock->advance(0.1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded; }, 10'000));
+  EXPECT_EQ(server.requests.size(), 1);
+  ASSERT_TRUE(model->cachedTrackedFlight);
+  EXPECT_EQ(model->cachedTrackedFlight->status, "active");
+  EXPECT_TRUE(footer().startsWith("Updated "));
+  // Every fifteen minutes while shown.
+  answer(200, activeAnswer());
+  clock->advance(900);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 2 && settled(); }, 10'000));
+}
+
+TEST_F(FlightModule, ANumberChangedMidRefreshInManualModeIsFetchedAfterIt) {
+  OrvantaTest::CannedResponse slow{200, "application/json", activeAnswer()};
+  slow.pause = std::chrono::milliseconds(300);
+  server.responses.append(slow);
+  answer(200, activeAnswer("JL1"));
+  show();
+  clock->advance(0.6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10'000));
+  model->setFlightTrackerIdentifier(QStringLiteral("JL1"));
+  clock->advance(0.6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->flight() && module->flight()->flightIATA == "JL1" && settled(); }, 10'000));
+  EXPECT_TRUE(server.requests.last().path.contains("flight_iata=JL1"));
+}
+
+TEST_F(FlightModule, ACurrentCachedFlightShowsWithoutARequest) {
+  answer(200, activeAnswer());
+  show();
+  clock->advance(0.6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded && settled(); }, 10'000));
+  module.reset();
+  show();
+  clock->advance(0.6);
+  QTest::qWait(30);
+  EXPECT_EQ(module->state(), State::loaded);
+  EXPECT_EQ(server.requests.size(), 1);
+  module->untrack();
+  EXPECT_TRUE(model->flightTrackerIdentifier().isEmpty());
+  EXPECT_FALSE(model->cachedTrackedFlight);
+  EXPECT_EQ(module->state(), State::idle);
+}
+
+TEST_F(FlightModule, FailuresShowTheirTextWithoutTheKey) {
+  answer(500, "");
+  show();
+  clock->advance(0.6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed; }, 10'000));
+  EXPECT_EQ(module->failure(), "aviationstack error 500: Internal Server Error");
+  answer(200, activeAnswer());
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded && settled(); }, 10'000));
+  answer(500, R"({"error":{"code":"usage_limit_reached","message":"Your monthly limit has been reached."}})");
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->refreshError().has_value(); }, 10'000));
+  EXPECT_EQ(module->state(), State::loaded);
+  EXPECT_EQ(footer(), "aviationstack error usage_limit_reached: Your monthly limit has been reached.");
+  for (const QLabel* label : module->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QLatin1String(OrvantaTest::flightKey)));
+  }
+  // A key gone from the keyring fails before any request.
+  keychain->secrets.clear();
+  module->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::failed; }, 10'000));
+  EXPECT_EQ(module->failure(), "Add an aviationstack API key in Settings first.");
+  EXPECT_EQ(server.requests.size(), 3);
+}
+
+TEST_F(FlightModule, SettingProblemsComeBeforeTheState) {
+  show();
+  model->setFlightTrackerIdentifier(QStringLiteral("NH12345"));
+  auto title = [&] { return module->findChild<QLabel*>(QStringLiteral("flightMessageTitle"))->text(); };
+  EXPECT_EQ(title(), "Check the flight number");
+  model->setFlightTrackerIdentifier(QString());
+  EXPECT_EQ(title(), "Choose a flight");
+  model->setHasAviationstackAPIKey(false);
+  EXPECT_EQ(title(), "Flight API key required");
+  clock->advance(5);
+  QTest::qWait(30);
+  EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
+  const QColor ink(255, 255, 255), theme(10, 132, 255);
+  EXPECT_EQ(statusLabel("ACTIVE"), "In flight");
+  EXPECT_EQ(statusColor("ACTIVE", ink, theme), theme);
+  EXPECT_EQ(statusColor("diverted", ink, theme), QColor(255, 149, 0));
+  EXPECT_EQ(statusLabel("en-route"), "en-route");
+  FlightAirportStatus departure;
+  departure.scheduledAt = KestrelwoodCore::dateFromUnixSeconds(1'714'521'900);  // 2024-05-01 00:05 UTC
+  departure.actualAt = KestrelwoodCore::dateFromUnixSeconds(1'714'522'800);     // 00:20
+  departure.timeZoneIdentifier = QStringLiteral("Asia/Tokyo");
+  EXPECT_EQ(displayedTime(departure), "09:20");
+  EXPECT_EQ(displayedTime(FlightAirportStatus{}), "—");
+  departure.gate = QStringLiteral("52");
+  departure.delayMinutes = 0;
+  EXPECT_EQ(endpointDetails(departure), QStringList{"Gate 52"});
+  departure.delayMinutes = 45;
+  EXPECT_EQ(endpointDetails(departure), (QStringList{"Gate 52", "45 min late"}));
+  EXPECT_EQ(altitudeText(std::nullopt), "In flight");
+  EXPECT_EQ(altitudeText(950.6), "951 m");
+  EXPECT_EQ(trackAirplaneX(0.5, 100), 50);
+  EXPECT_EQ(trackAirplaneX(0.9, 8), 6);
+  EXPECT_EQ(trackAirplaneX(1, 100), 94);
+  EXPECT_EQ(footerLeftText(std::nullopt, std::nullopt), "");
+}
+
+using FlightSettings = FlightModule;
+
+TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
+  keychain->secrets.clear();
+  model->setHasAviationstackAPIKey(false);
+  model->flightTrackerClient = tracker;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  auto* number = section->findChild<QLineEdit*>(QStringLiteral("flightNumber"));
+  QTest::keyClicks(number, QStringLiteral("jl 1"));
+  EXPECT_EQ(model->flightTrackerIdentifier(), "nh 105jl 1");
+  auto* interval = section->findChild<QComboBox*>(QStringLiteral("flightRefreshInterval"));
+  ASSERT_EQ(interval->count(), 4);
+  EXPECT_EQ(interval->itemText(0), "Manual");
+  interval->setCurrentIndex(2);
+  emit interval->activated(2);
+  EXPECT_EQ(model->flightTrackerRefreshInterval(), FlightTrackerRefreshInterval::thirtyMinutes);
+
+  auto* draft = section->findChild<QLineEdit*>(QStringLiteral("aviationstackKey"));
+  auto* save = section->findChild<QPushButton*>(QStringLiteral("saveFlightKey"));
+  auto* feedback = section->findChild<QLabel*>(QStringLiteral("flightKeyFeedback"));
+  draft->setText(QStringLiteral(" \n "));
+  EXPECT_FALSE(save->isEnabled());
+  keychain->failing = KeychainError::accessDenied;
+  draft->setText(QStringLiteral("  new-key  "));
+  save->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback->text().isEmpty(); }, 5000));
+  EXPECT_TRUE(feedback->text().startsWith("Keychain error: "));
+  EXPECT_EQ(draft->text(), "  new-key  ");
+  keychain->failing.reset();
+  save->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasAviationstackAPIKey(); }, 5000));
+  EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "new-key");
+  EXPECT_TRUE(draft->text().isEmpty());
+  EXPECT_EQ(feedback->text(), "Flight API key saved securely in Keychain.");
+  section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasAviationstackAPIKey(); }, 5000));
+  EXPECT_TRUE(keychain->secrets.empty());
+  EXPECT_EQ(feedback->text(), "Flight API key removed.");
+}

@@ -1,0 +1,210 @@
+// The earthquake card on a manual clock over the loopback server (its
+// refreshes, states and rows) and the map window's content.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "app/info/tides-quakes/tidesquakes/EarthquakeFixtures.h"
+#include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
+#include "app/info/tides-quakes/views/EarthquakeDetailView.h"
+#include "app/info/tides-quakes/views/OfflineMapView.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t cardMilliseconds = 1'799'990'000'000;
+
+Json californiaFeatures(int count) {
+  Json features = Json::array();
+  for (int index = 0; index < count; ++index) {
+    features.push_back(OrvantaTest::usgsFeature("ca" + std::to_string(index), "Near Ridgecrest, CA",
+                                                cardMilliseconds + index * 1000, 4.0 + index * 0.5));
+  }
+  return features;
+}
+
+class EarthquakeCard : public OrvantaTest::RegionalEarthquakeFixture {
+ protected:
+  void SetUp() override {
+    OrvantaTest::RegionalEarthquakeFixture::SetUp();
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, home.path().toStdString());
+    ASSERT_TRUE(suite.has_value());
+    store = std::move(*suite);
+    model = std::make_unique<AppModel>(*store);
+    model->installClock(clock);
+    model->setWeatherLocationName("Los Angeles, California, United States");
+    model->setWeatherCountryCode("US");
+    model->setWeatherLatitude(34.05);
+    model->setWeatherLongitude(-118.24);
+    DesktopEarthquakeModule::installMapOpener([this] { ++mapOpenings; });
+  }
+  void TearDown() override {
+    card.reset();
+    model.reset();
+    DesktopEarthquakeModule::installMapOpener({});
+  }
+
+  void show() {
+    card = std::make_unique<DesktopEarthquakeModule>(*model, client);
+    card->resize(320, 400);
+    card->show();
+  }
+
+  QList<QAbstractButton*> rows() const {
+    return card->findChildren<QAbstractButton*>(QStringLiteral("earthquakeRow"));
+  }
+
+  std::unique_ptr<UserDefaults> store;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DesktopEarthquakeModule> card;
+  int mapOpenings = 0;
+};
+
+}  // namespace
+
+TEST_F(EarthquakeCard, LoadsOnAppearingShowsTheCountAndRefreshesEveryFiveMinutes) {
+  routeUSGS(californiaFeatures(6));
+  show();
+  EXPECT_EQ(card->state(), DesktopEarthquakeModule::LoadState::loading);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+  ASSERT_EQ(rows().size(), 4);  // the display count's default
+  EXPECT_EQ(rows()[0]->property("eventID").toString(), "ca5");  // newest first
+  ASSERT_TRUE(model->cachedEarthquakeFeed);
+  EXPECT_EQ(model->cachedEarthquakeFeed->events.size(), 6u);
+  model->setEarthquakeDisplayCount(8);
+  EXPECT_EQ(rows().size(), 6);
+  EXPECT_EQ(server.requests.size(), 1);
+
+  clock->advance(299);
+  QTest::qWait(50);
+  EXPECT_EQ(server.requests.size(), 1);
+  clock->advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 2 && !card->isRefreshing(); }, 10'000));
+
+  // Hidden, the card asks for nothing.
+  card->hide();
+  clock->advance(600);
+  QTest::qWait(50);
+  EXPECT_EQ(server.requests.size(), 2);
+}
+
+TEST_F(EarthquakeCard, APlaceChangedMidRefreshIsLoadedAfterTheRunningOne) {
+  OrvantaTest::CannedResponse slow{200, "application/json", OrvantaTest::usgsBody(californiaFeatures(2))};
+  slow.pause = std::chrono::milliseconds(300);
+  server.route("GET", "/earthquakes/feed/v1.0/summary/2.5_week.geojson", slow);
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10'000));
+  model->setWeatherLocationName("San Diego, California, United States");
+  model->setWeatherLatitude(32.72);
+  clock->advance(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->feed().has_value() && !card->isRefreshing(); }, 10'000));
+  EXPECT_EQ(card->feed()->regionName, "San Diego, California, United States");
+  EXPECT_EQ(model->cachedEarthquakeFeed->regionName, "San Diego, California, United States");
+}
+
+TEST_F(EarthquakeCard, AFailedFirstLoadOffersARetryAndAFailedRefreshKeepsTheList) {
+  const auto answer = [](int status, int count) {
+    return OrvantaTest::CannedResponse{status, "application/json", OrvantaTest::usgsBody(californiaFeatures(count))};
+  };
+  server.responses = {answer(500, 1), answer(200, 3), answer(503, 1)};
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::failed; }, 10'000));
+  auto* retry = card->findChild<QToolButton*>(QStringLiteral("retryEarthquakes"));
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == DesktopEarthquakeModule::LoadState::loaded; }, 10'000));
+  card->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3 && !card->isRefreshing(); }, 10'000));
+  EXPECT_EQ(card->state(), DesktopEarthquakeModule::LoadState::loaded);
+  EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_F(EarthquakeCard, ARowSelectsItsQuakeAndOpensTheMapUnlessTheModulesAreReordered) {
+  routeUSGS(californiaFeatures(3));
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 3; }, 10'000));
+  QTest::mouseClick(rows()[1], Qt::LeftButton);
+  ASSERT_TRUE(model->selectedEarthquakeEvent);
+  EXPECT_EQ(model->selectedEarthquakeEvent->id, "ca1");
+  EXPECT_EQ(mapOpenings, 1);
+  model->setIsReorderingDesktopModules(true);
+  EXPECT_FALSE(rows()[0]->isEnabled());
+}
+
+TEST(EarthquakeCardRules, MagnitudeColoursAndIntensities) {
+  const QColor ink(255, 255, 255);
+  EXPECT_EQ(DesktopEarthquakeModule::magnitudeColor(6.0, ink), QColor(255, 149, 0));
+  EXPECT_EQ(DesktopEarthquakeModule::magnitudeColor(5.99, ink), QColor(255, 204, 0));
+  EXPECT_EQ(DesktopEarthquakeModule::magnitudeColor(5.0, ink), QColor(255, 204, 0));
+  EXPECT_EQ(DesktopEarthquakeModule::magnitudeColor(4.99, ink).alphaF(), withAlpha(ink, 0.72).alphaF());
+  EXPECT_EQ(EarthquakeDetailView::magnitudeColor(6.0), QColor(255, 59, 48));
+  EXPECT_EQ(EarthquakeDetailView::magnitudeColor(4.99), QColor(0, 122, 255));
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  EXPECT_EQ(DesktopEarthquakeModule::displayIntensity("5-"), "5弱");
+  EXPECT_EQ(DesktopEarthquakeModule::displayIntensity("6+"), "6強");
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(DesktopEarthquakeModule::displayIntensity("5-"), "5-");
+  QLocale::setDefault(saved);
+}
+
+namespace {
+
+class EarthquakeMapWindow : public OrvantaTest::ModelFixture {
+ protected:
+  EarthquakeEvent quake(const char* id, std::optional<double> latitude) {
+    EarthquakeEvent event;
+    event.id = id;
+    event.place = "Off the East Coast of Chiba";
+    event.magnitude = 5.4;
+    event.latitude = latitude;
+    event.longitude = latitude ? std::optional(140.9) : std::nullopt;
+    return event;
+  }
+  QString placeholderTitle(QWidget& view) {
+    auto* title = view.findChild<QLabel*>(QStringLiteral("placeholderTitle"));
+    return title ? title->text() : QString();
+  }
+};
+
+}  // namespace
+
+TEST_F(EarthquakeMapWindow, FollowsTheSelectionAndKeepsTheCameraForTheSameQuake) {
+  EarthquakeDetailView view(model());
+  view.resize(640, 500);
+  view.show();
+  EXPECT_EQ(placeholderTitle(view), "No earthquake selected");
+  EXPECT_GE(view.minimumWidth(), 480);
+
+  model().setSelectedEarthquakeEvent(quake("E1", 35.7));
+  ASSERT_NE(view.map(), nullptr);
+  QTest::qWait(10);
+  const auto tip = view.map()->markerPoint();
+  ASSERT_TRUE(tip);
+  EXPECT_NEAR(tip->x(), view.map()->width() / 2.0, 1.0);
+  QWheelEvent zoom(QPointF(10, 10), view.map()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.map(), &zoom);
+  const MapRect zoomed = view.map()->camera();
+
+  EarthquakeEvent revised = quake("E1", 35.7);
+  revised.magnitude = 5.6;
+  model().setSelectedEarthquakeEvent(revised);
+  EXPECT_EQ(view.map()->camera(), zoomed);
+  model().setSelectedEarthquakeEvent(quake("E2", 35.7));
+  EXPECT_NE(view.map()->camera(), zoomed);
+
+  model().setSelectedEarthquakeEvent(quake("E3", std::nullopt));
+  EXPECT_EQ(view.map(), nullptr);
+  EXPECT_EQ(placeholderTitle(view), "Epicenter unavailable");
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("officialDetails")), nullptr);
+}
