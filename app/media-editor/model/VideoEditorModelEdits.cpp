@@ -1,0 +1,211 @@
+// Edits of the open project that land here: the clip levels, the crop
+// aspect, the project's name, the captions and the clip selection. Every
+// number is tested for finiteness before any clamp, so a NaN never reaches
+// the project (nor blocks its save).
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/platform/GraphemeText.h"
+
+namespace Orvanta {
+
+namespace {
+
+double levelWithin(double value, double low, double high) { return std::min(std::max(value, low), high); }
+
+}  // namespace
+
+template <typename Change>
+void VideoEditorModel::editClipValue(const QUuid& clipID, double value, const char* keyPrefix, Change change) {
+  if (!std::isfinite(value)) return;
+  const auto targets = targetClipIDs(clipID);
+  if (targets.isEmpty()) return;
+  auto before = makeUndoState();
+  std::vector<VideoEditorClip> clips = *clips_;
+  bool changed = false;
+  for (auto& clip : clips) {
+    if (!targets.contains(clip.id)) continue;
+    const VideoEditorClip old = clip;
+    change(clip, value);
+    changed = changed || !(old == clip);
+  }
+  if (!changed) return;
+  setClips(std::move(clips));
+  pushUndo(std::move(before), QString::fromLatin1(keyPrefix) + videoEditorUUIDText(clipID));
+  editTail();
+}
+
+void VideoEditorModel::setClipVolume(const QUuid& clipID, double volume) {
+  editClipValue(clipID, volume, "volume:", [](VideoEditorClip& clip, double v) { clip.volume = levelWithin(v, 0, 3); });
+}
+
+void VideoEditorModel::setClipOpacity(const QUuid& clipID, double opacity) {
+  editClipValue(clipID, opacity, "opacity:", [](VideoEditorClip& clip, double v) { clip.opacity = levelWithin(v, 0, 1); });
+}
+
+void VideoEditorModel::setClipBrightness(const QUuid& clipID, double brightness) {
+  editClipValue(clipID, brightness, "brightness:",
+                [](VideoEditorClip& clip, double v) { clip.brightness = levelWithin(v, -1, 1); });
+}
+
+void VideoEditorModel::setClipExposure(const QUuid& clipID, double exposure) {
+  editClipValue(clipID, exposure, "exposure:",
+                [](VideoEditorClip& clip, double v) { clip.exposure = levelWithin(v, -2, 2); });
+}
+
+void VideoEditorModel::setClipSaturation(const QUuid& clipID, double saturation) {
+  editClipValue(clipID, saturation, "saturation:",
+                [](VideoEditorClip& clip, double v) { clip.saturation = levelWithin(v, 0, 2); });
+}
+
+void VideoEditorModel::setCropAspect(VideoEditorCropAspect aspect) {
+  if (aspect == cropAspect_) return;
+  auto before = makeUndoState();
+  assign(cropAspect_, aspect, &VideoEditorModel::cropAspectChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  requestTimelineRebuild();
+}
+
+void VideoEditorModel::setProjectName(const QString& name) {
+  if (name == projectName_) return;
+  assign(projectName_, name, &VideoEditorModel::projectNameChanged);
+  if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
+}
+
+void VideoEditorModel::selectClip(const std::optional<QUuid>& clipID) {
+  const auto clip = clipID ? std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == *clipID; })
+                           : clips_->end();
+  selectedClipID_ = clip != clips_->end() ? std::optional<QUuid>(clip->id) : std::nullopt;
+  selectedClipIDs_ = selectedClipID_ ? QSet<QUuid>{*selectedClipID_} : QSet<QUuid>{};
+  selectionKind_ = VideoEditorSelectionKind::media;
+  selectedCaptionID_.reset();
+  selectedGapBeforeClipID_.reset();
+  if (clip != clips_->end() && clip->trackID) selectedTrackID_ = clip->trackID;
+  emit selectionChanged();
+}
+
+bool VideoEditorModel::isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor) {
+  if (clip.id == anchor.id) return true;
+  return anchor.linkedGroupID && clip.linkedGroupID == anchor.linkedGroupID;
+}
+
+void VideoEditorModel::sortClipsByTrackOrder() {
+  QHash<QUuid, int> positions;
+  for (int index = 0; index < static_cast<int>(tracks_.size()); ++index) {
+    positions.insert(tracks_[static_cast<std::size_t>(index)].id, index);
+  }
+  struct Ranked {
+    int position;
+    double start;
+    std::size_t previous;
+  };
+  const auto& clips = *clips_;
+  std::vector<Ranked> ranks;
+  ranks.reserve(clips.size());
+  for (std::size_t index = 0; index < clips.size(); ++index) {
+    const auto& clip = clips[index];
+    const double start = clip.timelineStart.value_or(0);
+    ranks.push_back({clip.trackID ? positions.value(*clip.trackID, 0) : 0, std::isfinite(start) ? start : 0, index});
+  }
+  // A strict weak order over all clips: the track's position alone would
+  // rank a clip without a track equal to every clip of the first track.
+  std::sort(ranks.begin(), ranks.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.position != b.position) return a.position < b.position;
+    if (a.start != b.start) return a.start < b.start;
+    return a.previous < b.previous;
+  });
+  std::vector<VideoEditorClip> sorted;
+  sorted.reserve(clips.size());
+  for (const auto& rank : ranks) sorted.push_back(clips[rank.previous]);
+  setClips(std::move(sorted));
+}
+
+void VideoEditorModel::refuseCaptionTiming() {
+  setFeedback(QCoreApplication::translate(
+      "VideoEditor", "Caption timing must stay between 0 and 999:59:59.999 and cannot overlap another caption."));
+}
+
+void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
+  const auto at = std::find_if(captions_.begin(), captions_.end(), [&](const auto& c) { return c.id == caption.id; });
+  if (at == captions_.end() || !isValid(caption)) {
+    refuseCaptionTiming();
+    return;
+  }
+  VideoEditorCaption edited = caption;
+  edited.text = graphemePrefix(edited.text, maximumCaptionCharacters);
+  if (*at == edited) return;
+  auto before = makeUndoState();
+  std::vector<VideoEditorCaption> captions = captions_;
+  if (at->start == edited.start && at->end == edited.end) {
+    captions[static_cast<std::size_t>(at - captions_.begin())] = edited;
+  } else {
+    captions.erase(captions.begin() + (at - captions_.begin()));
+    const auto position = std::lower_bound(captions.begin(), captions.end(), edited.start,
+                                           [](const auto& c, double start) { return c.start < start; });
+    if (position != captions.begin() && std::prev(position)->end > edited.start) {
+      refuseCaptionTiming();
+      return;
+    }
+    if (position != captions.end() && position->start < edited.end) {
+      refuseCaptionTiming();
+      return;
+    }
+    captions.insert(position, edited);
+  }
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), QStringLiteral("caption:") + videoEditorUUIDText(caption.id));
+  editTail();
+}
+
+void VideoEditorModel::removeCaption(const QUuid& captionID) {
+  auto before = makeUndoState();
+  std::vector<VideoEditorCaption> captions = captions_;
+  std::erase_if(captions, [&](const auto& c) { return c.id == captionID; });
+  selectedCaptionID_.reset();
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+}
+
+bool VideoEditorModel::shiftCaptions(double offset) {
+  if (!std::isfinite(offset)) {
+    refuseCaptionTiming();
+    return false;
+  }
+  if (captions_.empty()) return true;
+  offset = std::max(offset, -captions_.front().start);
+  if (!isValid(captions_.front()) || !isValid(captions_.back()) || offset > latestCaptionEnd - captions_.back().end) {
+    refuseCaptionTiming();
+    return false;
+  }
+  if (offset == 0) return true;
+  std::vector<VideoEditorCaption> captions = captions_;
+  for (auto& caption : captions) {
+    caption.start += offset;
+    caption.end += offset;
+    if (!isValid(caption)) {
+      refuseCaptionTiming();
+      return false;
+    }
+  }
+  auto before = makeUndoState();
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  return true;
+}
+
+void VideoEditorModel::setBurnsCaptions(bool burns) {
+  if (burns == burnsCaptions_) return;
+  auto before = makeUndoState();
+  burnsCaptions_ = burns;
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+}
+
+}  // namespace Orvanta
