@@ -24,6 +24,7 @@
 
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
 #include "app/platform/Clock.h"
 
@@ -159,6 +160,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setClipExposure(const QUuid& clipID, double exposure);
   void setClipSaturation(const QUuid& clipID, double saturation);
   void setProjectName(const QString& name);
+  // Replaces every caption by the file's cues, selects the first and turns
+  // burn-in on; a refused file changes nothing.
+  std::expected<void, VideoEditorCaptionFailure> importCaptions(const QByteArray& srt);
   void updateCaption(const VideoEditorCaption& caption);
   void removeCaption(const QUuid& captionID);
   bool shiftCaptions(double offset);

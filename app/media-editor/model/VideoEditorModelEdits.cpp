@@ -9,6 +9,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorSubtitles.h"
 #include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
@@ -128,6 +129,18 @@ void VideoEditorModel::sortClipsByTrackOrder() {
 void VideoEditorModel::refuseCaptionTiming() {
   setFeedback(QCoreApplication::translate(
       "VideoEditor", "Caption timing must stay between 0 and 999:59:59.999 and cannot overlap another caption."));
+}
+
+std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(const QByteArray& srt) {
+  auto parsed = parseSubtitles(srt);
+  if (!parsed) return std::unexpected(parsed.error());
+  auto before = makeUndoState();
+  selectedCaptionID_ = parsed->front().id;
+  assign(captions_, std::move(*parsed), &VideoEditorModel::captionsChanged);
+  burnsCaptions_ = true;
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  return {};
 }
 
 void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {

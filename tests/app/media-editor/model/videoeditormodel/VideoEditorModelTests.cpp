@@ -283,6 +283,28 @@ TEST_F(VideoEditorModelTest, CaptionRetimingKeepsTheListOrderedAndApart) {
   }
 }
 
+TEST_F(VideoEditorModelTest, AnImportReplacesTheCaptionsAsOneStepAndARefusedFileChangesNothing) {
+  writeArchive(seeded());
+  auto model = start();
+  model->setBurnsCaptions(false);
+  const auto before = model->captions();
+  const auto depth = model->undoDepth();
+  const auto refused = model->importCaptions("1\n00:00:01,000 --> 00:00:02,000\n");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), VideoEditorCaptionFailure::invalid);
+  EXPECT_EQ(model->captions(), before);
+  EXPECT_EQ(model->undoDepth(), depth);
+
+  ASSERT_TRUE(model->importCaptions("00:00:03,000 --> 00:00:04,000\nOnly\n").has_value());
+  ASSERT_EQ(model->captions().size(), 1u);
+  EXPECT_EQ(model->captions()[0].text, QStringLiteral("Only"));
+  EXPECT_TRUE(model->burnsCaptions());
+  EXPECT_EQ(model->status().selectedCaptionID, model->captions()[0].id);
+  model->undo();
+  EXPECT_EQ(model->captions(), before);
+  EXPECT_FALSE(model->burnsCaptions());
+}
+
 TEST_F(VideoEditorModelTest, ClipsSortByTrackPositionThenStartThenPlace) {
   auto archive = seeded();
   auto& project = archive.projects[0];
