@@ -31,7 +31,12 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
 
 VideoEditorModel::~VideoEditorModel() = default;
 
-void VideoEditorModel::setFeedback(std::optional<QString> text) { assign(feedback_, std::move(text), &VideoEditorModel::feedbackChanged); }
+void VideoEditorModel::setFeedback(std::optional<QString> text) {
+  // After a failed load its message stays first on the line: nothing is
+  // saved until the archive is repaired, whatever else is said.
+  if (loadFailureMessage_) text = text ? *loadFailureMessage_ + u'\n' + *text : *loadFailureMessage_;
+  assign(feedback_, std::move(text), &VideoEditorModel::feedbackChanged);
+}
 void VideoEditorModel::setSaveStatus(std::optional<QString> text) { assign(saveStatus_, std::move(text), &VideoEditorModel::saveStatusChanged); }
 void VideoEditorModel::setCanUndo(bool value) { assign(canUndo_, value, &VideoEditorModel::canUndoChanged); }
 void VideoEditorModel::setCanRedo(bool value) { assign(canRedo_, value, &VideoEditorModel::canRedoChanged); }
@@ -67,10 +72,12 @@ void VideoEditorModel::loadArchive() {
   if (projectLoadError_) {
     const QDateTime now = wholeSecondNow();
     unsavedFileName_ = "projects.unsaved-" + now.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString() + ".json";
-    setFeedback(editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. "
-                           "Repair or move that archive and restart before saving new projects. This session's "
-                           "projects will be kept beside it as %2 when Orvanta quits.")
-                    .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_)));
+    loadFailureMessage_ =
+        editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. Repair "
+                   "or move that archive and restart before saving new projects. This session's projects will be kept "
+                   "beside it as %2 when Orvanta quits.")
+            .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_));
+    setFeedback(std::nullopt);
     return;
   }
   if (auto saved = saveProjectsNow(); !saved) {

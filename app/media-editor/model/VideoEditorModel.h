@@ -292,6 +292,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::optional<VideoEditorArchiveError> projectLoadError_;
   // Where the session goes after a failed load, named in the message.
   std::string unsavedFileName_;
+  std::optional<QString> loadFailureMessage_;
   std::unique_ptr<ClockTimer> projectSaveTimer_;
   int saveRevision_ = 0;
   // Bookmark bytes carried from the archive for their media, written back.

@@ -122,6 +122,10 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
     ASSERT_TRUE(model->feedback().has_value());
     EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Saved video projects could not be loaded: ")));
     EXPECT_TRUE(model->feedback()->contains(QStringLiteral("projects.unsaved-")));
+    const QString loadMessage = *model->feedback();
+    // Another message never hides it.
+    model->updateCaption({QUuid::createUuid(), 1, 2, QString()});
+    EXPECT_TRUE(model->feedback()->startsWith(loadMessage + u'\n'));
     model->setProjectName(QStringLiteral("Edited after the failure"));
     model->setCropAspect(VideoEditorCropAspect::square);
     clock->advance(1);
