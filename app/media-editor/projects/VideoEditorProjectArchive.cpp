@@ -249,15 +249,9 @@ QString readString(const Json& value, const char* key) {
   return QString::fromStdString(value.get<std::string>());
 }
 
-bool isHex(QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-
 QUuid readUUID(const Json& value, const char* key) {
   const QString text = readString(value, key);
-  bool wellFormed = text.size() == 36;
-  for (qsizetype i = 0; wellFormed && i < text.size(); ++i) {
-    wellFormed = (i == 8 || i == 13 || i == 18 || i == 23) ? text[i] == u'-' : isHex(text[i]);
-  }
-  if (!wellFormed) fail(std::string("\"") + key + "\" is not a UUID");
+  if (!isUUIDText(text)) fail(std::string("\"") + key + "\" is not a UUID");
   return QUuid::fromString(text);
 }
 
@@ -496,6 +490,16 @@ bool idsRepeat(const std::vector<Record>& records, ID id) {
 auto byID = [](const auto& record) { return record.id; };
 
 }  // namespace
+
+bool isUUIDText(const QString& text) {
+  if (text.size() != 36) return false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if ((i == 8 || i == 13 || i == 18 || i == 23) ? c != u'-' : !hex) return false;
+  }
+  return true;
+}
 
 QString videoEditorUUIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 

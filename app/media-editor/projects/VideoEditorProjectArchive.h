@@ -120,6 +120,9 @@ std::expected<void, VideoEditorArchiveError> validate(const VideoEditorProjectAr
 // The project list's line, from the stored values as they are.
 VideoEditorProjectSummary summary(const VideoEditorSavedProject& project);
 
+// The 36-character hexadecimal form with hyphens, in any case.
+bool isUUIDText(const QString& text);
+
 // The upper-case 36-character form of every id the editor writes or keys by.
 QString videoEditorUUIDText(const QUuid& id);
 

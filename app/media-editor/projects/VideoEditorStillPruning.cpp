@@ -1,14 +1,13 @@
 #include "app/media-editor/projects/VideoEditorStillPruning.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QUuid>
-
 #include <set>
 #include <utility>
+
+#include "app/media-editor/projects/VideoEditorFolderListing.h"
+#include "app/media-editor/projects/VideoEditorProjectArchive.h"
 
 namespace Orvanta {
 
@@ -16,15 +15,8 @@ namespace {
 
 bool isStillMovieName(const std::string& name) {
   constexpr std::string_view suffix = ".mov";
-  if (name.size() != 36 + suffix.size() || !name.ends_with(suffix)) return false;
-  const QString stem = QString::fromStdString(name.substr(0, 36));
-  for (qsizetype i = 0; i < stem.size(); ++i) {
-    const QChar c = stem[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const bool hex = c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    if (dash ? c != u'-' : !hex) return false;
-  }
-  return true;
+  return name.size() == 36 + suffix.size() && name.ends_with(suffix) &&
+         isUUIDText(QString::fromStdString(name.substr(0, 36)));
 }
 
 }  // namespace
@@ -39,14 +31,9 @@ void VideoEditorStillPruner::prune(const std::filesystem::path& folder, const st
     lastPrunes_[folder] = now;
   }
 
-  // The folder itself: a real directory, opened without following a link.
-  const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folderFD < 0) return;
-  DIR* listing = ::fdopendir(folderFD);
-  if (listing == nullptr) {
-    ::close(folderFD);
-    return;
-  }
+  VideoEditorFolderListing listing(folder);
+  if (!listing.isOpen()) return;
+  const int folderFD = listing.descriptor();
 
   std::set<std::filesystem::path> keptPaths;
   std::set<std::pair<dev_t, ino_t>> keptFiles;
@@ -62,8 +49,8 @@ void VideoEditorStillPruner::prune(const std::filesystem::path& folder, const st
   const auto canonicalFolder = std::filesystem::weakly_canonical(folder, error);
 
   const auto cutoffSeconds = KestrelwoodCore::unixSeconds(cutoff);
-  while (dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  std::string name;
+  while (listing.next(name)) {
     if (!isStillMovieName(name)) continue;
     struct stat info {};
     if (::fstatat(folderFD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -73,7 +60,6 @@ void VideoEditorStillPruner::prune(const std::filesystem::path& folder, const st
     if (!error && keptPaths.contains(canonicalFolder / name)) continue;
     ::unlinkat(folderFD, name.c_str(), 0);
   }
-  ::closedir(listing);
 }
 
 }  // namespace Orvanta

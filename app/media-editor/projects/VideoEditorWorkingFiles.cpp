@@ -1,6 +1,5 @@
 #include "app/media-editor/projects/VideoEditorWorkingFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/media-editor/projects/VideoEditorFolderListing.h"
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
 
@@ -108,14 +108,13 @@ std::expected<void, VideoEditorArchiveError> VideoEditorWorkingAudio::reserve(st
     lastSweep_ = now;
   }
   std::int64_t onDisk = 0;
-  if (DIR* listing = ::opendir(folder.c_str())) {
-    const int fd = ::dirfd(listing);
-    while (dirent* entry = ::readdir(listing)) {
-      if (!isWorkingFileName(entry->d_name)) continue;
-      struct stat info {};
-      if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) onDisk += info.st_size;
+  VideoEditorFolderListing listing(folder);
+  std::string name;
+  while (listing.next(name)) {
+    struct stat info {};
+    if (isWorkingFileName(name) && ::fstatat(listing.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      onDisk += info.st_size;
     }
-    ::closedir(listing);
   }
   if (onDisk + reserved_ + bytes > largestTotal) {
     auto error = workingSpaceError();
@@ -150,16 +149,12 @@ std::int64_t VideoEditorWorkingAudio::reserved() const {
 }
 
 void VideoEditorWorkingAudio::sweepStaleFiles(const std::filesystem::path& folder, KestrelwoodCore::Date now) {
-  const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folderFD < 0) return;
-  DIR* listing = ::fdopendir(folderFD);
-  if (listing == nullptr) {
-    ::close(folderFD);
-    return;
-  }
+  VideoEditorFolderListing listing(folder);
+  if (!listing.isOpen()) return;
+  const int folderFD = listing.descriptor();
   const double staleBefore = KestrelwoodCore::unixSeconds(now) - 86400;
-  while (dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  std::string name;
+  while (listing.next(name)) {
     if (!isWorkingFileName(name)) continue;
     struct stat info {};
     if (::fstatat(folderFD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -169,7 +164,6 @@ void VideoEditorWorkingAudio::sweepStaleFiles(const std::filesystem::path& folde
     if (owner > 0 && (::kill(owner, 0) == 0 || errno == EPERM)) continue;
     ::unlinkat(folderFD, name.c_str(), 0);
   }
-  ::closedir(listing);
 }
 
 }  // namespace Orvanta
