@@ -190,6 +190,42 @@ TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
   EXPECT_EQ(model->feedback(), QStringLiteral("2 project files could not be found."));
 }
 
+TEST_F(VideoEditorModelTest, AbsentKeysOpenWithTheirDefaults) {
+  struct Case {
+    double previewScale;
+    VideoEditorPoint previewOffset;
+    double wantScale;
+    VideoEditorPoint wantOffset;
+  };
+  for (const auto& c : {Case{2, {0.3, 0}, 2, {0.3, 0}}, Case{1, {0.3, 0}, 1, {0, 0}}}) {
+    auto archive = seeded();
+    auto& project = archive.projects[0];
+    project.tracks.reset();
+    project.captions.reset();
+    project.previewScale = c.previewScale;
+    project.previewOffset = c.previewOffset;
+    project.clips[0].equalizer = VideoEditorEqualizer{std::vector<double>(10, 2.0)};
+    writeArchive(archive);
+    auto model = start();
+    EXPECT_EQ(model->cropAspect(), VideoEditorCropAspect::widescreen);
+    EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps30);
+    EXPECT_TRUE(model->burnsCaptions());
+    ASSERT_EQ(model->tracks().size(), 2u);
+    EXPECT_EQ(model->tracks()[0].name, QStringLiteral("VIDEO 1"));
+    EXPECT_TRUE(model->textClips().empty());
+    EXPECT_TRUE(model->captions().empty());
+    EXPECT_FALSE(model->status().loopRange.has_value());
+    const auto& clip = model->clips().at(0);
+    EXPECT_EQ(clip.cropScale, c.wantScale);
+    EXPECT_EQ(clip.cropOffset, c.wantOffset);
+    // Its saved track is gone: it opens on the first track of its kind.
+    EXPECT_EQ(clip.trackID, model->tracks()[0].id);
+    ASSERT_EQ(clip.equalizer.gains.size(), 31u);
+    EXPECT_EQ(clip.equalizer.gains[9], 2);
+    EXPECT_EQ(clip.equalizer.gains[10], 0);
+  }
+}
+
 TEST_F(VideoEditorModelTest, SameKeyEditsWithinTheWindowAreOneStep) {
   writeArchive(seeded());
   auto model = start();
