@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
@@ -140,6 +141,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
   const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
+  double previewScale() const { return previewScale_; }
+  VideoEditorPoint previewOffset() const { return previewOffset_; }
+  // Shared with the frame renderer; the composition build fills it.
+  const std::shared_ptr<VideoEditorPreviewCropState>& previewCropState() const { return previewCropState_; }
+  // The preview's scale and offset from the selected clip at the playhead:
+  // 1 and centred for none or an audio clip, else its crop, panned by its
+  // keyframes, within what its zoom allows.
+  void syncPreviewCrop();
 
   // --- Projects ---
   // The open project written into `savedProjects` (skipped while restoring);
@@ -209,6 +218,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void timelineExtentChanged();
   void isRebuildingChanged();
   void selectionChanged();
+  void previewScaleChanged();
+  void previewOffsetChanged();
 
  private:
   template <typename T>
@@ -252,6 +263,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double timelineExtent_ = 0;
   double previewScale_ = 1;
   VideoEditorPoint previewOffset_;
+  std::shared_ptr<VideoEditorPreviewCropState> previewCropState_ = std::make_shared<VideoEditorPreviewCropState>();
   VideoEditorCropAspect cropAspect_ = VideoEditorCropAspect::widescreen;
 
   // Selection.

@@ -10,6 +10,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorSubtitles.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
@@ -88,6 +89,26 @@ void VideoEditorModel::selectClip(const std::optional<QUuid>& clipID) {
   selectedGapBeforeClipID_.reset();
   if (clip != clips_->end() && clip->trackID) selectedTrackID_ = clip->trackID;
   emit selectionChanged();
+  syncPreviewCrop();
+}
+
+void VideoEditorModel::syncPreviewCrop() {
+  const auto clip = selectedClipID_ ? std::find_if(clips_->begin(), clips_->end(),
+                                                   [&](const auto& c) { return c.id == *selectedClipID_; })
+                                    : clips_->end();
+  if (clip == clips_->end() || clip->kind == VideoEditorMediaKind::audio) {
+    assign(previewScale_, 1.0, &VideoEditorModel::previewScaleChanged);
+    assign(previewOffset_, VideoEditorPoint{}, &VideoEditorModel::previewOffsetChanged);
+    return;
+  }
+  assign(previewScale_, clip->cropScale, &VideoEditorModel::previewScaleChanged);
+  const double start = timelineIndex().positions.value(clip->id, 0);
+  const double source = sourceTimeAt(clip->timeMap.segments, currentTime_ - start);
+  const auto panned = Orvanta::interpolatedValue(clip->animation.pan, source, &clip->timeMap);
+  const VideoEditorPoint offset = panned.value_or(clip->cropOffset);
+  const double limit = clip->cropScale > 1 ? (std::min(clip->cropScale, 4.0) - 1) * 0.5 : 0;
+  assign(previewOffset_, VideoEditorPoint{levelWithin(offset.x, -limit, limit), levelWithin(offset.y, -limit, limit)},
+         &VideoEditorModel::previewOffsetChanged);
 }
 
 bool VideoEditorModel::isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor) {

@@ -198,6 +198,7 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
 
 void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   isRestoringProject_ = true;
+  previewCropState_->removeAll();
   projectSaveTimer_.reset();
   rebuildTimer_.reset();
   pause();
@@ -272,6 +273,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
     selectedTextClipIDs_ = {textClips_->front().id};
   }
   emit selectionChanged();
+  if (selected != nullptr) syncPreviewCrop();
 
   const double content = contentDuration();
   assign(timelineExtent_, std::max(content, project.timelineExtent.value_or(content)), &VideoEditorModel::timelineExtentChanged);

@@ -395,6 +395,38 @@ TEST_F(VideoEditorModelTest, ClipsSortByTrackPositionThenStartThenPlace) {
   EXPECT_FALSE(VideoEditorModel::isInLinkedGroup(member, clips[2]));
 }
 
+TEST_F(VideoEditorModelTest, ThePreviewFollowsTheSelectedClipsCropWithinItsZoom) {
+  auto archive = seeded();
+  auto& clips = archive.projects[0].clips;
+  clips[0].cropScale = 6;
+  clips[0].cropOffset = VideoEditorPoint{2, -0.5};
+  clips[1].cropScale = 1;
+  clips[1].cropOffset = VideoEditorPoint{0.4, 0.4};
+  VideoEditorSavedClip audio = clips[1];
+  audio.id = QUuid::createUuid();
+  audio.kind = VideoEditorMediaKind::audio;
+  audio.trackID.reset();
+  clips.push_back(audio);
+  writeArchive(archive);
+  auto model = start();
+  // Opening selects the first clip; its zoom counts at most 4.
+  EXPECT_EQ(model->previewScale(), 4);
+  EXPECT_EQ(model->previewOffset(), (VideoEditorPoint{1.5, -0.5}));
+  model->selectClip(model->clips()[1].id);
+  EXPECT_EQ(model->previewScale(), 1);
+  EXPECT_EQ(model->previewOffset(), VideoEditorPoint{});
+  model->selectClip(model->clips()[2].id);
+  EXPECT_EQ(model->previewScale(), 1);
+
+  VideoEditorPreviewCropState table;
+  table.update(model->clips());
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.crop(model->clips()[0].id)->scale, 4);
+  EXPECT_FALSE(table.crop(model->clips()[2].id).has_value());
+  table.removeAll();
+  EXPECT_EQ(table.size(), 0u);
+}
+
 TEST_F(VideoEditorModelTest, AStoreLessModelNeverTouchesTheDisk) {
   VideoEditorModel model(std::nullopt, clock);
   EXPECT_EQ(model.projectName(), QStringLiteral("Untitled Project"));
