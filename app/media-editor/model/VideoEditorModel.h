@@ -178,6 +178,16 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setBurnsCaptions(bool burns);
   void selectClip(const std::optional<QUuid>& clipID);
 
+  // --- Audio mode ---
+  // Switching in keeps the selection to what the mode shows and, when a clip
+  // was selected and none is left, selects the first audio clip (else the
+  // first clip whose sound is included). Records no step, saves nothing.
+  void setAudioMode(bool audioOnly);
+  // In audio mode: the audio tracks and the video tracks holding a clip whose
+  // sound is included; else every track.
+  std::vector<VideoEditorTrack> displayedTracks() const;
+  void constrainSelectionToAudioMode();
+
   // --- Clip order ---
   // The clip itself, or a clip of the anchor's linked group.
   static bool isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor);

@@ -111,6 +111,73 @@ void VideoEditorModel::syncPreviewCrop() {
          &VideoEditorModel::previewOffsetChanged);
 }
 
+std::vector<VideoEditorTrack> VideoEditorModel::displayedTracks() const {
+  if (!isAudioMode_) return tracks_;
+  std::vector<VideoEditorTrack> shown;
+  for (const auto& track : tracks_) {
+    const bool carriesSound =
+        track.kind == VideoEditorMediaKind::audio ||
+        std::any_of(clips_->begin(), clips_->end(), [&](const auto& clip) {
+          return clip.trackID == track.id && clip.hasAudio && clip.includesAudio;
+        });
+    if (carriesSound) shown.push_back(track);
+  }
+  return shown;
+}
+
+void VideoEditorModel::constrainSelectionToAudioMode() {
+  if (!isAudioMode_) return;
+  const auto shownTracks = displayedTracks();
+  QSet<QUuid> trackIDs;
+  for (const auto& track : shownTracks) trackIDs.insert(track.id);
+  QSet<QUuid> clipIDs;
+  for (const auto& clip : *clips_) {
+    if (clip.trackID && trackIDs.contains(*clip.trackID)) clipIDs.insert(clip.id);
+  }
+  const QSet<QUuid> keptClips = QSet<QUuid>(selectedClipIDs_).intersect(clipIDs);
+  if (selectedClipID_ && !clipIDs.contains(*selectedClipID_)) {
+    const auto first = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return keptClips.contains(c.id); });
+    selectedClipID_ = first != clips_->end() ? std::optional<QUuid>(first->id) : std::nullopt;
+    syncPreviewCrop();
+  }
+  selectedClipIDs_ = keptClips;
+  const QSet<QUuid> keptTracks = QSet<QUuid>(selectedTrackIDs_).intersect(trackIDs);
+  if (selectedTrackID_ && !trackIDs.contains(*selectedTrackID_)) {
+    const auto kept = std::find_if(shownTracks.begin(), shownTracks.end(), [&](const auto& t) { return keptTracks.contains(t.id); });
+    if (kept != shownTracks.end()) {
+      selectedTrackID_ = kept->id;
+    } else if (!shownTracks.empty()) {
+      selectedTrackID_ = shownTracks.front().id;
+    } else {
+      selectedTrackID_.reset();
+    }
+  }
+  selectedTrackIDs_ = keptTracks;
+  if (selectedTrackID_) selectedTrackIDs_.insert(*selectedTrackID_);
+  selectedTextClipID_.reset();
+  selectedTextClipIDs_.clear();
+  selectedGapBeforeClipID_.reset();
+  selectedCaptionID_.reset();
+  selectionKind_ = VideoEditorSelectionKind::media;
+  emit selectionChanged();
+}
+
+void VideoEditorModel::setAudioMode(bool audioOnly) {
+  if (audioOnly == isAudioMode_) return;
+  const bool hadClip = selectedClipID_.has_value();
+  selectedGapBeforeClipID_.reset();
+  isAudioMode_ = audioOnly;
+  if (!audioOnly) return;
+  constrainSelectionToAudioMode();
+  if (!hadClip || selectedClipID_) return;
+  const auto& clips = *clips_;
+  auto pick = std::find_if(clips.begin(), clips.end(), [](const auto& c) { return c.kind == VideoEditorMediaKind::audio; });
+  if (pick == clips.end()) {
+    pick = std::find_if(clips.begin(), clips.end(), [](const auto& c) { return c.hasAudio && c.includesAudio; });
+  }
+  if (pick != clips.end()) selectClip(pick->id);
+}
+
 bool VideoEditorModel::isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor) {
   if (clip.id == anchor.id) return true;
   return anchor.linkedGroupID && clip.linkedGroupID == anchor.linkedGroupID;

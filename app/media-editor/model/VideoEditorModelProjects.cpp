@@ -277,6 +277,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
 
   const double content = contentDuration();
   assign(timelineExtent_, std::max(content, project.timelineExtent.value_or(content)), &VideoEditorModel::timelineExtentChanged);
+  constrainSelectionToAudioMode();
   isRestoringProject_ = false;
   if (missingCount > 0) setFeedback(projectText("%1 project files could not be found.").arg(missingCount));
   if (!clips_->empty()) requestTimelineRebuild();

@@ -94,6 +94,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   loopRange_ = state.loopRange;
   setCanUndo(!undoStack_.empty());
   setCanRedo(!redoStack_.empty());
+  constrainSelectionToAudioMode();
   editTail();
   requestTimelineRebuild();
 }

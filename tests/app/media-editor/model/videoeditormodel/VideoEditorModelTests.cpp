@@ -427,6 +427,34 @@ TEST_F(VideoEditorModelTest, ThePreviewFollowsTheSelectedClipsCropWithinItsZoom)
   EXPECT_EQ(table.size(), 0u);
 }
 
+TEST_F(VideoEditorModelTest, AudioModeKeepsTheSelectionToWhatItShows) {
+  auto archive = seeded();
+  auto& project = archive.projects[0];
+  VideoEditorSavedClip sound = project.clips[0];
+  sound.id = QUuid::createUuid();
+  sound.kind = VideoEditorMediaKind::audio;
+  sound.hasAudio = true;
+  sound.trackID = (*project.tracks)[1].id;
+  project.clips.push_back(sound);
+  writeArchive(archive);
+
+  auto model = start();
+  const QUuid video = model->clips()[0].id;
+  model->setAudioMode(false);
+  EXPECT_EQ(model->status().selectedClipID, video);
+  // The video clips have no sound: their track is not shown, so the audio clip is picked.
+  model->setAudioMode(true);
+  EXPECT_EQ(model->status().selectedClipID, sound.id);
+  EXPECT_EQ(model->status().selectedTrackID, (*project.tracks)[1].id);
+  ASSERT_EQ(model->displayedTracks().size(), 1u);
+  model->selectClip(video);
+  model->constrainSelectionToAudioMode();
+  EXPECT_FALSE(model->status().selectedClipID.has_value());
+  EXPECT_TRUE(model->status().selectedClipIDs.empty());
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+}
+
 TEST_F(VideoEditorModelTest, AStoreLessModelNeverTouchesTheDisk) {
   VideoEditorModel model(std::nullopt, clock);
   EXPECT_EQ(model.projectName(), QStringLiteral("Untitled Project"));
