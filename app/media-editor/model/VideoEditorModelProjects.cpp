@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipCopies.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 
@@ -148,50 +149,28 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
   clip.kind = saved.kind;
   clip.hasAudio = saved.hasAudio;
   clip.includesAudio = saved.includesAudio;
-  const double D = std::isnan(saved.sourceDuration) ? shortestClipSpan : std::max(saved.sourceDuration, shortestClipSpan);
-  clip.sourceDuration = D;
-  clip.volume = clampedBetween(saved.volume, 0, 3);
-  clip.opacity = clampedBetween(saved.opacity, 0, 1);
-  clip.brightness = clampedBetween(saved.brightness, -1, 1);
-  clip.exposure = clampedBetween(saved.exposure, -2, 2);
-  clip.saturation = clampedBetween(saved.saturation, 0, 2);
-  clip.cropScale = clampedBetween(saved.cropScale.value_or(project.previewScale), 1, 4);
-  const double panLimit = (clip.cropScale - 1) / 2;
-  const auto offset = saved.cropOffset.value_or(project.previewOffset);
-  clip.cropOffset = {clampedBetween(offset.x, -panLimit, panLimit), clampedBetween(offset.y, -panLimit, panLimit)};
-  if (clip.kind == VideoEditorMediaKind::video && saved.orientation) clip.orientation = *saved.orientation;
-
+  clip.sourceDuration = saved.sourceDuration;
+  clip.volume = saved.volume;
+  clip.opacity = saved.opacity;
+  clip.brightness = saved.brightness;
+  clip.exposure = saved.exposure;
+  clip.saturation = saved.saturation;
+  clip.cropScale = saved.cropScale.value_or(project.previewScale);
+  clip.cropOffset = saved.cropOffset.value_or(project.previewOffset);
+  if (saved.orientation) clip.orientation = *saved.orientation;
   clip.animation = saved.animation.value_or(VideoEditorClipAnimation{});
-  clip.animation.rate = clampedBetween(std::isfinite(clip.animation.rate) ? clip.animation.rate : 1, 0.1, 4);
-  for (auto* list : {&clip.animation.pan, &clip.animation.speed}) {
-    for (auto& keyframe : *list) keyframe.time = std::min(keyframe.time, D);
-  }
-  clip.animation.pan = sanitizedKeyframes(std::move(clip.animation.pan), VideoEditorKeyframeProperty::cropPan);
-  clip.animation.speed = sanitizedKeyframes(std::move(clip.animation.speed), VideoEditorKeyframeProperty::speed);
-  if (clip.kind == VideoEditorMediaKind::audio) clip.animation.pan.clear();
-
   clip.trimStart = saved.trimStart;
   clip.trimEnd = saved.trimEnd;
-  clampTrims(clip);
-  clip.timeMap = buildTimeMap(clip.trimStart, D - clip.trimEnd, clip.animation);
   clip.fadeIn = saved.fadeIn;
   clip.fadeOut = saved.fadeOut;
-  capFades(clip);
-
-  if (saved.waveformPeaks) {
-    const auto& peaks = *saved.waveformPeaks;
-    for (std::size_t i = 0; i < std::min<std::size_t>(peaks.size(), 180); ++i) {
-      clip.waveformPeaks.push_back(std::isnan(peaks[i]) ? 0.0f : std::clamp(peaks[i], 0.0f, 1.0f));
-    }
-  }
+  if (saved.waveformPeaks) clip.waveformPeaks = *saved.waveformPeaks;
   clip.equalizer = saved.equalizer.value_or(normalizedEqualizer({}));
   clip.compression = saved.compression.value_or(VideoEditorCompression::off);
   clip.sound = saved.sound.value_or(defaultSound());
-  normalize(clip.sound);
   clip.color = saved.color.value_or(neutralColor());
-  normalize(clip.color);
+  clip.timelineStart = saved.timelineStart;
+  sanitizeClip(clip);
   clip.trackID = restoredTrackID(saved);
-  if (saved.timelineStart) clip.timelineStart = std::isfinite(*saved.timelineStart) ? std::max(*saved.timelineStart, 0.0) : 0.0;
   clip.linkedGroupID = saved.linkedGroupID;
   return clip;
 }
