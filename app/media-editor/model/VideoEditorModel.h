@@ -178,6 +178,13 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setBurnsCaptions(bool burns);
   void selectClip(const std::optional<QUuid>& clipID);
 
+  // --- Media ---
+  // Marks clips whose source file is gone as offline; never clears the mark.
+  void refreshMediaAvailability();
+  // In audio mode, the first empty video track without flags, which a new
+  // audio track may replace; none otherwise.
+  std::optional<std::size_t> reusableVideoTrackIndex() const;
+
   // --- Audio mode ---
   // Switching in keeps the selection to what the mode shows and, when a clip
   // was selected and none is left, selects the first audio clip (else the

@@ -3,6 +3,7 @@
 // number is tested for finiteness before any clamp, so a NaN never reaches
 // the project (nor blocks its save).
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,32 @@ void VideoEditorModel::syncPreviewCrop() {
   const double limit = clip->cropScale > 1 ? (std::min(clip->cropScale, 4.0) - 1) * 0.5 : 0;
   assign(previewOffset_, VideoEditorPoint{levelWithin(offset.x, -limit, limit), levelWithin(offset.y, -limit, limit)},
          &VideoEditorModel::previewOffsetChanged);
+}
+
+void VideoEditorModel::refreshMediaAvailability() {
+  QHash<QUrl, bool> missing;
+  for (const auto& clip : *clips_) {
+    if (!missing.contains(clip.url)) missing.insert(clip.url, !QFileInfo::exists(clip.url.toLocalFile()));
+  }
+  std::vector<VideoEditorClip> clips = *clips_;
+  for (auto& clip : clips) {
+    if (missing.value(clip.url)) clip.isOffline = true;
+  }
+  setClips(std::move(clips));
+}
+
+std::optional<std::size_t> VideoEditorModel::reusableVideoTrackIndex() const {
+  if (!isAudioMode_) return std::nullopt;
+  for (std::size_t index = 0; index < tracks_.size(); ++index) {
+    const auto& track = tracks_[index];
+    if (track.kind != VideoEditorMediaKind::video || track.locked.value_or(false) || track.muted.value_or(false) ||
+        track.solo.value_or(false)) {
+      continue;
+    }
+    const bool empty = std::none_of(clips_->begin(), clips_->end(), [&](const auto& c) { return c.trackID == track.id; });
+    if (empty) return index;
+  }
+  return std::nullopt;
 }
 
 std::vector<VideoEditorTrack> VideoEditorModel::displayedTracks() const {

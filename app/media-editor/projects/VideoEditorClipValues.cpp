@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/GraphemeText.h"
@@ -194,6 +195,91 @@ std::vector<VideoEditorTrack> restoredTracks(const std::optional<std::vector<Vid
   if (!tracks || tracks->empty()) return defaultTracks();
   if (tracks->size() > 4) return {tracks->begin(), tracks->begin() + 4};
   return *tracks;
+}
+
+double gainAt(const VideoEditorSound& sound, double t) {
+  const auto& points = sound.volumePoints;
+  if (points.empty()) return 1.0;
+  if (t <= points.front().sourceTime) return points.front().gain;
+  if (!(t < points.back().sourceTime)) return points.back().gain;
+  std::size_t lo = 0;
+  std::size_t hi = points.size() - 1;
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (points[mid].sourceTime <= t) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  const auto& a = points[lo];
+  const auto& b = points[hi];
+  return a.gain + (t - a.sourceTime) / std::max(b.sourceTime - a.sourceTime, 0.000001) * (b.gain - a.gain);
+}
+
+VideoEditorFrameDuration frameDuration(VideoEditorFrameRate rate) {
+  switch (rate) {
+    case VideoEditorFrameRate::fps23976: return {1001, 24000};
+    case VideoEditorFrameRate::fps24: return {1, 24};
+    case VideoEditorFrameRate::fps25: return {1, 25};
+    case VideoEditorFrameRate::fps2997: return {1001, 30000};
+    case VideoEditorFrameRate::fps30: return {1, 30};
+    case VideoEditorFrameRate::fps50: return {1, 50};
+    case VideoEditorFrameRate::fps5994: return {1001, 60000};
+    case VideoEditorFrameRate::fps60: return {1, 60};
+    case VideoEditorFrameRate::fps120: return {1, 120};
+  }
+  return {1, 30};
+}
+
+QString timecode(VideoEditorFrameRate rate, double seconds) {
+  const auto duration = frameDuration(rate);
+  const double frameSeconds = static_cast<double>(duration.value) / static_cast<double>(duration.timescale);
+  const auto fps = static_cast<long long>(std::llround(1 / frameSeconds));
+  const QString zero = QStringLiteral("00:00:00:00");
+  if (!std::isfinite(seconds)) return zero;
+  const double frames = std::round(std::max(seconds, 0.0) / frameSeconds);
+  if (!(frames < 9.2e18)) return zero;
+  const auto count = static_cast<long long>(frames);
+  return QString::asprintf("%02lld:%02lld:%02lld:%02lld", count / (fps * 3600), count / (fps * 60) % 60,
+                           count / fps % 60, count % fps);
+}
+
+std::vector<VideoEditorStartRange> allowedStartRanges(std::vector<std::pair<double, double>> occupied, double duration) {
+  std::stable_sort(occupied.begin(), occupied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<VideoEditorStartRange> ranges;
+  double cursor = 0;
+  for (const auto& [start, length] : occupied) {
+    if (cursor <= start - duration) ranges.push_back({cursor, start - duration});
+    cursor = std::max(cursor, start + length);
+  }
+  ranges.push_back({cursor, std::numeric_limits<double>::infinity()});
+  return ranges;
+}
+
+double nearestAllowedStart(const std::vector<VideoEditorStartRange>& ranges, double requested) {
+  if (ranges.empty()) return std::max(requested, 0.0);
+  double best = 0;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const auto& range : ranges) {
+    const double candidate = std::min(std::max(requested, range.lower), range.upper);
+    const double distance = std::abs(candidate - requested);
+    if (distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+VideoEditorPoint fittedPreviewSize(double width, double height, double aspect, double scale) {
+  if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0 || !std::isfinite(aspect) ||
+      aspect <= 0) {
+    return {0, 0};
+  }
+  const double s = std::isfinite(scale) ? within(scale, 0.4, 1) : 1;
+  const double h = std::min(width / aspect, height) * s;
+  return {aspect * h, h};
 }
 
 QString untitledProjectName() { return QCoreApplication::translate("VideoEditor", "Untitled Project"); }

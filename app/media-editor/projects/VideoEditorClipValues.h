@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/media-editor/VideoEditorRecords.h"
@@ -51,6 +52,33 @@ void capFades(VideoEditorClip& clip);
 std::vector<VideoEditorTrack> defaultTracks();
 // Absent or empty: the default tracks; more than four: the first four.
 std::vector<VideoEditorTrack> restoredTracks(const std::optional<std::vector<VideoEditorTrack>>& tracks);
+
+// The automation level at a source time: 1 without points, held before the
+// first and after the last, linear between.
+double gainAt(const VideoEditorSound& sound, double sourceTime);
+
+// One frame as value / timescale seconds (1001/30000 for 29.97).
+struct VideoEditorFrameDuration {
+  long long value = 1;
+  long long timescale = 30;
+};
+VideoEditorFrameDuration frameDuration(VideoEditorFrameRate rate);
+// Non-drop-frame "HH:MM:SS:FF", frames counted exactly, labelled by the
+// whole rate; "00:00:00:00" for a negative or non-finite time.
+QString timecode(VideoEditorFrameRate rate, double seconds);
+
+// Where a clip of `duration` may start on a track without overlapping the
+// occupied (start, length) spans: closed ranges, the last open-ended.
+struct VideoEditorStartRange {
+  double lower = 0;
+  double upper = 0;
+};
+std::vector<VideoEditorStartRange> allowedStartRanges(std::vector<std::pair<double, double>> occupied, double duration);
+// The allowed start nearest to `requested`; on a tie the earlier range.
+double nearestAllowedStart(const std::vector<VideoEditorStartRange>& ranges, double requested);
+// The preview frame fitted into width x height for the aspect, scaled by
+// 0.4...1; (0, 0) for sizes or aspects that cannot be drawn.
+VideoEditorPoint fittedPreviewSize(double width, double height, double aspect, double scale);
 
 QString untitledProjectName();
 // Trimmed of white space, "Untitled Project" when nothing is left.

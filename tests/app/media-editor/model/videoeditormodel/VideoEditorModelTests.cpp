@@ -455,6 +455,28 @@ TEST_F(VideoEditorModelTest, AudioModeKeepsTheSelectionToWhatItShows) {
   EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
 }
 
+TEST_F(VideoEditorModelTest, AvailabilityMarksGoneMediaAndAudioModeFindsAReusableTrack) {
+  const fs::path media = fs::path(temporary.path().toStdString()) / "present.mov";
+  std::ofstream(media) << "movie";
+  auto archive = seeded();
+  archive.projects[0].clips[0].sourcePath = QString::fromStdString(media.string());
+  archive.projects[0].clips[1].trackID.reset();
+  writeArchive(archive);
+  auto model = start();
+  EXPECT_FALSE(model->clips()[0].isOffline);
+  fs::remove(media);
+  model->refreshMediaAvailability();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+  std::ofstream(media) << "movie";
+  model->refreshMediaAvailability();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+
+  EXPECT_FALSE(model->reusableVideoTrackIndex().has_value());
+  model->setAudioMode(true);
+  // The video track holds both clips (the second went to it on opening).
+  EXPECT_FALSE(model->reusableVideoTrackIndex().has_value());
+}
+
 TEST_F(VideoEditorModelTest, AStoreLessModelNeverTouchesTheDisk) {
   VideoEditorModel model(std::nullopt, clock);
   EXPECT_EQ(model.projectName(), QStringLiteral("Untitled Project"));
@@ -463,6 +485,9 @@ TEST_F(VideoEditorModelTest, AStoreLessModelNeverTouchesTheDisk) {
   EXPECT_FALSE(model.saveStatus().has_value());
   EXPECT_TRUE(model.canUndo());
   EXPECT_FALSE(fs::exists(root));
+  // Its empty video track may give way to an audio track in audio mode.
+  model.setAudioMode(true);
+  EXPECT_EQ(model.reusableVideoTrackIndex(), std::optional<std::size_t>(0));
 }
 
 }  // namespace

@@ -220,6 +220,42 @@ TEST(ClipValues, TrimsClampInsideTheSourceAndFadesWithinTheLength) {
   EXPECT_EQ(clip.fadeOut, 2);
 }
 
+TEST(ClipValues, TimecodesLevelsAndPlacement) {
+  struct Timecode {
+    VideoEditorFrameRate rate;
+    double seconds;
+    const char* text;
+  };
+  for (const auto& c : {Timecode{VideoEditorFrameRate::fps25, 3725.5, "01:02:05:13"},
+                        Timecode{VideoEditorFrameRate::fps2997, 60, "00:00:59:28"},
+                        Timecode{VideoEditorFrameRate::fps24, 36000, "10:00:00:00"},
+                        Timecode{VideoEditorFrameRate::fps30, -4, "00:00:00:00"},
+                        Timecode{VideoEditorFrameRate::fps30, infinite, "00:00:00:00"}}) {
+    EXPECT_EQ(timecode(c.rate, c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+  }
+
+  VideoEditorSound sound = defaultSound();
+  EXPECT_EQ(gainAt(sound, 2), 1);
+  sound.volumePoints = {{QUuid::createUuid(), 1, 0.5}, {QUuid::createUuid(), 3, 1.5}};
+  EXPECT_EQ(gainAt(sound, 0), 0.5);
+  EXPECT_EQ(gainAt(sound, 2), 1.0);
+  EXPECT_EQ(gainAt(sound, 10), 1.5);
+
+  const auto ranges = allowedStartRanges({{10, 1}, {2, 3}}, 4);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].lower, 5);
+  EXPECT_EQ(ranges[0].upper, 6);
+  EXPECT_EQ(ranges[1].lower, 11);
+  EXPECT_EQ(allowedStartRanges({{10, 1}, {2, 3}}, 6).size(), 1u);
+  EXPECT_EQ(nearestAllowedStart(ranges, 8.5), 6);
+  EXPECT_EQ(nearestAllowedStart({}, -3), 0);
+
+  EXPECT_EQ(fittedPreviewSize(800, 600, 16.0 / 9.0, 1).x, 800);
+  EXPECT_EQ(fittedPreviewSize(800, 600, 16.0 / 9.0, 1).y, 450);
+  EXPECT_EQ(fittedPreviewSize(800, 600, 16.0 / 9.0, 0.2).y, 450 * 0.4);
+  EXPECT_EQ(fittedPreviewSize(800, 600, 0, 1).x, 0);
+}
+
 TEST(ClipValues, TracksAndNames) {
   const auto tracks = defaultTracks();
   ASSERT_EQ(tracks.size(), 2u);
