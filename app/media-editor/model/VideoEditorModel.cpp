@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 
 namespace Orvanta {
@@ -189,19 +190,7 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
   return lines;
 }
 
-VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const {
-  VideoEditorTimelineIndex index;
-  for (const auto& track : tracks_) {
-    double cursor = 0;
-    for (const auto& clip : *clips_) {
-      if (clip.trackID != track.id) continue;
-      const double start = std::max(cursor, clip.timelineStart.value_or(cursor));
-      index.positions.insert(clip.id, start);
-      cursor = start + timelineLength(clip.timeMap);
-    }
-  }
-  return index;
-}
+VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const { return {layOutTimeline(*clips_).positions}; }
 
 double VideoEditorModel::sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double time) const {
   return std::isfinite(time) ? sourceTimeAt(segments, time) : 0;

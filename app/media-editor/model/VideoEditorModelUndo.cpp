@@ -6,6 +6,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 
 namespace Orvanta {
 
@@ -122,10 +123,14 @@ void VideoEditorModel::editTail() {
 }
 
 double VideoEditorModel::contentDuration() const {
+  // Clips whose track is not in the project do not count.
+  const auto layout = layOutTimeline(*clips_);
   double end = 0;
-  for (const auto& [id, start] : timelineIndex().positions.asKeyValueRange()) {
-    const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == id; });
-    end = std::max(end, start + timelineLength(clip->timeMap));
+  for (const auto& track : tracks_) {
+    for (int place : layout.laneIndices.value(track.id)) {
+      const auto& clip = (*clips_)[static_cast<std::size_t>(place)];
+      end = std::max(end, layout.positions.value(clip.id) + timelineLength(clip.timeMap));
+    }
   }
   for (const auto& text : *textClips_) end = std::max(end, text.timelineStart + text.duration);
   return end;
