@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -214,6 +215,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void requestTimelineRebuild();
   bool isClipLocked(const QUuid& clipID) const;
   QSet<QUuid> targetClipIDs(const QUuid& clipID) const;
+  // Runs several edits as one undo step, one save and one rebuild; inside
+  // another batch it only runs them. Nothing changed: nothing recorded.
+  void performBatch(const std::function<void()>& work);
   // Replaces the clip list (a new shared list; the old one stays with the
   // snapshots that hold it).
   void setClips(std::vector<VideoEditorClip> clips);

@@ -169,11 +169,33 @@ bool VideoEditorModel::isClipLocked(const QUuid& clipID) const {
 }
 
 QSet<QUuid> VideoEditorModel::targetClipIDs(const QUuid& clipID) const {
-  QSet<QUuid> targets = selectedClipIDs_.contains(clipID) ? selectedClipIDs_ : QSet<QUuid>{clipID};
-  for (auto it = targets.begin(); it != targets.end();) {
-    it = isClipLocked(*it) ? targets.erase(it) : std::next(it);
+  const QSet<QUuid> base = selectedClipIDs_.contains(clipID) ? selectedClipIDs_ : QSet<QUuid>{clipID};
+  QSet<QUuid> lockedTracks;
+  for (const auto& track : tracks_) {
+    if (track.locked.value_or(false)) lockedTracks.insert(track.id);
+  }
+  QSet<QUuid> targets;
+  for (const auto& clip : *clips_) {
+    if (base.contains(clip.id) && !(clip.trackID && lockedTracks.contains(*clip.trackID))) targets.insert(clip.id);
   }
   return targets;
+}
+
+void VideoEditorModel::performBatch(const std::function<void()>& work) {
+  if (batchIsActive_) {
+    work();
+    return;
+  }
+  auto before = makeUndoState();
+  batchIsActive_ = true;
+  work();
+  batchIsActive_ = false;
+  if (makeUndoState() == before) return;
+  pushUndo(std::move(before), std::nullopt);
+  breakUndoCoalescing();
+  updateTimelineExtent();
+  editTail();
+  requestTimelineRebuild();
 }
 
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {

@@ -252,6 +252,32 @@ TEST_F(VideoEditorModelTest, SameKeyEditsWithinTheWindowAreOneStep) {
   EXPECT_TRUE(model->canRedo());
 }
 
+TEST_F(VideoEditorModelTest, ABatchIsOneStepAndAnEmptyOneIsNone) {
+  auto archive = seeded();
+  archive.projects[0].tracks->front().locked = true;
+  writeArchive(archive);
+  auto model = start();
+  const QUuid first = model->clips()[0].id;
+  // Locked tracks are never edited, and unknown ids are never targets.
+  EXPECT_TRUE(model->targetClipIDs(first).isEmpty());
+  EXPECT_TRUE(model->targetClipIDs(QUuid::createUuid()).isEmpty());
+  model->setClipVolume(first, 0.5);
+  EXPECT_EQ(model->clips()[0].volume, 1);
+
+  model->performBatch([&] {
+    model->setCropAspect(VideoEditorCropAspect::square);
+    model->performBatch([&] { model->setBurnsCaptions(false); });
+    model->removeCaption(model->captions()[0].id);
+  });
+  EXPECT_EQ(model->undoDepth(), 1u);
+  model->performBatch([&] { model->setCropAspect(VideoEditorCropAspect::square); });
+  EXPECT_EQ(model->undoDepth(), 1u);
+  model->undo();
+  EXPECT_EQ(model->cropAspect(), VideoEditorCropAspect::widescreen);
+  EXPECT_TRUE(model->burnsCaptions());
+  EXPECT_EQ(model->captions().size(), 2u);
+}
+
 TEST_F(VideoEditorModelTest, TheHistoryKeepsFortyStepsAndSkipsAnEqualSnapshot) {
   writeArchive(seeded());
   auto model = start();
