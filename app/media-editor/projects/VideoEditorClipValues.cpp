@@ -202,17 +202,8 @@ double gainAt(const VideoEditorSound& sound, double t) {
   if (points.empty()) return 1.0;
   if (t <= points.front().sourceTime) return points.front().gain;
   if (!(t < points.back().sourceTime)) return points.back().gain;
-  std::size_t lo = 0;
-  std::size_t hi = points.size() - 1;
-  while (hi - lo > 1) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (points[mid].sourceTime <= t) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  const auto& a = points[lo];
+  const std::size_t hi = laterNeighbour(points, t, [](const auto& point) { return point.sourceTime; });
+  const auto& a = points[hi - 1];
   const auto& b = points[hi];
   return a.gain + (t - a.sourceTime) / std::max(b.sourceTime - a.sourceTime, 0.000001) * (b.gain - a.gain);
 }

@@ -98,17 +98,8 @@ std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorK
   if (keys.empty()) return std::nullopt;
   if (s <= keys.front().time) return VideoEditorPoint{keys.front().value, keys.front().y};
   if (keys.back().time <= s) return VideoEditorPoint{keys.back().value, keys.back().y};
-  std::size_t lo = 0;
-  std::size_t hi = keys.size() - 1;
-  while (hi - lo > 1) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (keys[mid].time <= s) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  const auto& a = keys[lo];
+  const std::size_t hi = laterNeighbour(keys, s, [](const auto& keyframe) { return keyframe.time; });
+  const auto& a = keys[hi - 1];
   const auto& b = keys[hi];
   double ta = a.time;
   double tb = b.time;

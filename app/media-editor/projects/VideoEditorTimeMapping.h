@@ -17,6 +17,24 @@ struct RawValues<VideoEditorKeyframeProperty> {
   static constexpr std::array<std::string_view, 2> values{"cropPan", "speed"};
 };
 
+// The place of the later of two neighbours around `time` in a list sorted by
+// `timeOf`, whose first element lies before it and last after it: the
+// earlier neighbour is the one before (the last of equal times).
+template <typename List, typename TimeOf>
+std::size_t laterNeighbour(const List& list, double time, TimeOf timeOf) {
+  std::size_t lo = 0;
+  std::size_t hi = list.size() - 1;
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (timeOf(list[mid]) <= time) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return hi;
+}
+
 // The curve a new keyframe gets: linear, handles ready for easing.
 VideoEditorKeyframeCurve defaultKeyframeCurve();
 
