@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <array>
@@ -20,7 +21,18 @@ namespace Orvanta {
 
 enum class VideoEditorFrameRate { fps23976, fps24, fps25, fps2997, fps30, fps50, fps5994, fps60, fps120 };
 
+template <>
+struct RawValues<VideoEditorFrameRate> {
+  static constexpr std::array<std::string_view, 9> values{"23.976", "24",    "25", "29.97", "30",
+                                                          "50",     "59.94", "60", "120"};
+};
+
 enum class VideoEditorMediaKind { video, audio };
+
+template <>
+struct RawValues<VideoEditorMediaKind> {
+  static constexpr std::array<std::string_view, 2> values{"video", "audio"};
+};
 
 enum class VideoEditorCompression { off, gentle, balanced, strong };
 
@@ -36,6 +48,8 @@ struct VideoEditorProjectSummary {
   // Media clips and text clips.
   int clipCount = 0;
   double duration = 0;
+
+  friend bool operator==(const VideoEditorProjectSummary&, const VideoEditorProjectSummary&) = default;
 };
 
 struct VideoEditorTrack {
@@ -46,12 +60,16 @@ struct VideoEditorTrack {
   std::optional<bool> muted;
   std::optional<bool> solo;
   std::optional<bool> locked;
+
+  friend bool operator==(const VideoEditorTrack&, const VideoEditorTrack&) = default;
 };
 
 // Normalised viewer coordinates from the top left, or a crop pan.
 struct VideoEditorPoint {
   double x = 0;
   double y = 0;
+
+  friend bool operator==(const VideoEditorPoint&, const VideoEditorPoint&) = default;
 };
 
 struct VideoEditorTextClip {
@@ -70,6 +88,10 @@ struct VideoEditorTextClip {
   VideoEditorPoint position;
   // The interlinked video clip.
   std::optional<QUuid> linkedClipID;
+  // 0...1, set by the text-opacity edit; absent until then.
+  std::optional<double> baseOpacity;
+
+  friend bool operator==(const VideoEditorTextClip&, const VideoEditorTextClip&) = default;
 };
 
 struct VideoEditorCaption {
@@ -77,18 +99,24 @@ struct VideoEditorCaption {
   double start = 0;
   double end = 0;
   QString text;
+
+  friend bool operator==(const VideoEditorCaption&, const VideoEditorCaption&) = default;
 };
 
 struct VideoEditorMarker {
   QUuid id;
   double time = 0;
   QString name;
+
+  friend bool operator==(const VideoEditorMarker&, const VideoEditorMarker&) = default;
 };
 
 struct VideoEditorLoopRange {
   double start = 0;
   double end = 0;
   bool enabled = false;
+
+  friend bool operator==(const VideoEditorLoopRange&, const VideoEditorLoopRange&) = default;
 };
 
 struct VideoEditorTimelineIndex {
@@ -103,6 +131,8 @@ struct VideoEditorKeyframeCurve {
   double y1 = 0;
   double x2 = 1;
   double y2 = 1;
+
+  friend bool operator==(const VideoEditorKeyframeCurve&, const VideoEditorKeyframeCurve&) = default;
 };
 
 // Anchored to source time; `value` is a crop pan's x, `y` its second value.
@@ -112,6 +142,8 @@ struct VideoEditorKeyframe {
   double value = 0;
   double y = 0;
   VideoEditorKeyframeCurve curve;
+
+  friend bool operator==(const VideoEditorKeyframe&, const VideoEditorKeyframe&) = default;
 };
 
 struct VideoEditorClipAnimation {
@@ -120,12 +152,16 @@ struct VideoEditorClipAnimation {
   // The base playback rate.
   double rate = 1;
   bool preservesPitch = true;
+
+  friend bool operator==(const VideoEditorClipAnimation&, const VideoEditorClipAnimation&) = default;
 };
 
 struct VideoEditorOrientation {
   // Clockwise, applied before the mirroring.
   int quarterTurns = 0;
   bool flippedHorizontally = false;
+
+  friend bool operator==(const VideoEditorOrientation&, const VideoEditorOrientation&) = default;
 };
 
 struct VideoEditorTimeMapSegment {
@@ -133,6 +169,8 @@ struct VideoEditorTimeMapSegment {
   double sourceDuration = 0;
   double start = 0;
   double duration = 0;
+
+  friend bool operator==(const VideoEditorTimeMapSegment&, const VideoEditorTimeMapSegment&) = default;
 };
 
 // A clip's retiming: `segments` serve the playhead and the clip's length,
@@ -141,6 +179,8 @@ struct VideoEditorTimeMap {
   std::vector<VideoEditorTimeMapSegment> segments;
   std::vector<VideoEditorTimeMapSegment> fullSegments;
   double origin = 0;
+
+  friend bool operator==(const VideoEditorTimeMap&, const VideoEditorTimeMap&) = default;
 };
 
 struct VideoEditorColor {
@@ -154,12 +194,16 @@ struct VideoEditorColor {
   double neutralGreen = 0;
   double neutralBlue = 0;
   std::vector<std::vector<double>> curves;
+
+  friend bool operator==(const VideoEditorColor&, const VideoEditorColor&) = default;
 };
 
 struct VideoEditorVolumePoint {
   QUuid id;
   double sourceTime = 0;
   double gain = 0;
+
+  friend bool operator==(const VideoEditorVolumePoint&, const VideoEditorVolumePoint&) = default;
 };
 
 struct VideoEditorSound {
@@ -172,11 +216,15 @@ struct VideoEditorSound {
   double gateRelease = 0;
   double gateReduction = 0;
   std::vector<VideoEditorVolumePoint> volumePoints;
+
+  friend bool operator==(const VideoEditorSound&, const VideoEditorSound&) = default;
 };
 
 struct VideoEditorEqualizer {
   // Band gains, decibels.
   std::vector<double> gains;
+
+  friend bool operator==(const VideoEditorEqualizer&, const VideoEditorEqualizer&) = default;
 };
 
 struct VideoEditorClip {
@@ -212,6 +260,19 @@ struct VideoEditorClip {
   std::optional<QUuid> linkedGroupID;
   VideoEditorColor color;
   VideoEditorSound sound;
+  // The source file, and the rendered stand-in for it (a still's movie).
+  QUrl url;
+  std::optional<QUrl> renderedURL;
+  bool isReversed = false;
+  // Where the clip starts, never before the previous clip of its track ends;
+  // absent: right after it.
+  std::optional<double> timelineStart;
+  // 0...1 each, for drawing.
+  std::vector<float> waveformPeaks;
+
+  // Field by field; the media prepared from the clip is the model's, keyed
+  // by the clip's id, and takes no part.
+  friend bool operator==(const VideoEditorClip&, const VideoEditorClip&) = default;
 };
 
 // What the media editor model publishes beyond VideoEditorControlling's own

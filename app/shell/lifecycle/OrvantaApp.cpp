@@ -30,6 +30,7 @@
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
+#include "app/media-editor/model/VideoEditorModel.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
@@ -157,6 +158,8 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The media editor reads its archive (or saves a new project) at start.
+  services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());

@@ -1,0 +1,215 @@
+// The model's construction and start-up load, its plain reads and the reads
+// the assistant and the menus make.
+#include "app/media-editor/model/VideoEditorModel.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorTimelineLayout.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString editorText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+}  // namespace
+
+VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projectsFolder, std::shared_ptr<Clock> clock,
+                                   QObject* parent)
+    : QObject(parent),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+      clips_(std::make_shared<const std::vector<VideoEditorClip>>()),
+      textClips_(std::make_shared<const std::vector<VideoEditorTextClip>>()),
+      projectName_(untitledProjectName()) {
+  if (projectsFolder) store_.emplace(*projectsFolder);
+  loadArchive();
+}
+
+VideoEditorModel::~VideoEditorModel() = default;
+
+void VideoEditorModel::setFeedback(std::optional<QString> text) {
+  // After a failed load its message stays first on the line: nothing is
+  // saved until the archive is repaired, whatever else is said.
+  if (loadFailureMessage_) text = text ? *loadFailureMessage_ + u'\n' + *text : *loadFailureMessage_;
+  assign(feedback_, std::move(text), &VideoEditorModel::feedbackChanged);
+}
+void VideoEditorModel::setSaveStatus(std::optional<QString> text) { assign(saveStatus_, std::move(text), &VideoEditorModel::saveStatusChanged); }
+void VideoEditorModel::setCanUndo(bool value) { assign(canUndo_, value, &VideoEditorModel::canUndoChanged); }
+void VideoEditorModel::setCanRedo(bool value) { assign(canRedo_, value, &VideoEditorModel::canRedoChanged); }
+
+QDateTime VideoEditorModel::wholeSecondNow() const {
+  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(KestrelwoodCore::unixSeconds(clock_->wallNow()))),
+                                       Qt::UTC);
+}
+
+void VideoEditorModel::loadArchive() {
+  std::optional<VideoEditorProjectArchive> archive;
+  if (store_) {
+    auto loaded = store_->load();
+    if (loaded) {
+      archive = std::move(*loaded);
+    } else {
+      projectLoadError_ = loaded.error();
+    }
+  }
+  if (archive && !archive->projects.empty()) {
+    savedProjects_ = archive->projects;
+    const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                     [&](const auto& project) { return project.id == archive->activeProjectID; });
+    currentProjectID_ = active != savedProjects_.end() ? active->id : savedProjects_.front().id;
+  } else {
+    savedProjects_ = {makeEmptyProject(untitledProjectName())};
+    currentProjectID_ = savedProjects_.front().id;
+  }
+  const auto open = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                 [&](const auto& project) { return project.id == currentProjectID_; });
+  restoreProject(*open);
+
+  if (projectLoadError_) {
+    const QDateTime now = wholeSecondNow();
+    unsavedFileName_ = "projects.unsaved-" + now.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString() + ".json";
+    loadFailureMessage_ =
+        editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. Repair "
+                   "or move that archive and restart before saving new projects. This session's projects will be kept "
+                   "beside it as %2 when Orvanta quits.")
+            .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_));
+    setFeedback(std::nullopt);
+    return;
+  }
+  if (auto saved = saveProjectsNow(); !saved) {
+    setFeedback(editorText("Could not save project: %1").arg(saved.error().description));
+  }
+}
+
+VideoEditorRestartState VideoEditorModel::restartState() const {
+  return {currentTime_, selectedClipID_, selectedTextClipID_, isPlaying_};
+}
+
+QCoro::Task<void> VideoEditorModel::restore(VideoEditorRestartState state) {
+  if (std::isfinite(state.currentTime)) currentTime_ = std::max(state.currentTime, 0.0);
+  const auto& clips = *clips_;
+  if (state.selectedClipID &&
+      std::any_of(clips.begin(), clips.end(), [&](const auto& clip) { return clip.id == *state.selectedClipID; })) {
+    selectClip(state.selectedClipID);
+  }
+  if (state.wasPlaying) play();
+  co_return;
+}
+
+bool VideoEditorModel::isEmpty() const { return clips_->empty() && textClips_->empty(); }
+
+std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel::importRecoveredAudioProject(
+    const RetiredAudioWorkspace&, bool) {
+  // The workspace stays in the restart snapshot's recovery copy until the
+  // import lands.
+  return std::unexpected(editorText("Recovered audio projects cannot be imported yet."));
+}
+
+bool VideoEditorModel::hasVideoClips() const {
+  return std::any_of(clips_->begin(), clips_->end(),
+                     [](const auto& clip) { return clip.kind == VideoEditorMediaKind::video; });
+}
+
+bool VideoEditorModel::hasMultiSelection() const {
+  return !selectedClipIDs_.isEmpty() || !selectedTextClipIDs_.isEmpty();
+}
+
+// Splitting lands with the clip operations; until then nothing is offered.
+bool VideoEditorModel::hasSplittableClips(double) const { return false; }
+
+void VideoEditorModel::setTool(VideoEditorTool tool) { assign(tool_, tool, &VideoEditorModel::toolChanged); }
+
+// Playback needs the built composition, which lands with the player.
+void VideoEditorModel::play() {}
+
+void VideoEditorModel::pause() { isPlaying_ = false; }
+
+VideoEditorStatus VideoEditorModel::status() const {
+  VideoEditorStatus status;
+  status.projectName = projectName_;
+  status.currentProjectID = currentProjectID_;
+  status.frameRate = frameRate_;
+  status.snappingEnabled = snappingEnabled_;
+  status.timelineZoom = timelineZoom_;
+  status.rebuildFailed = rebuildFailed_;
+  status.preparationStatus = preparationStatus_;
+  status.saveStatus = saveStatus_;
+  status.feedback = feedback_;
+  for (const auto& clip : *clips_) {
+    if (selectedClipIDs_.contains(clip.id)) status.selectedClipIDs.push_back(clip.id);
+  }
+  for (const auto& text : *textClips_) {
+    if (selectedTextClipIDs_.contains(text.id)) status.selectedTextClipIDs.push_back(text.id);
+  }
+  status.selectedClipID = selectedClipID_;
+  status.selectedTextClipID = selectedTextClipID_;
+  status.selectedTrackID = selectedTrackID_;
+  status.selectedCaptionID = selectedCaptionID_;
+  status.loopRange = loopRange_;
+  status.captions = captions_;
+  status.burnsCaptions = burnsCaptions_;
+  status.markers = markers_;
+  status.timelineExtent = timelineExtent_;
+  status.exportProgress = exportProgress_;
+  status.tracks = tracks_;
+  status.clips = *clips_;
+  status.textClips = *textClips_;
+  return status;
+}
+
+bool VideoEditorModel::canExport() const {
+  if (clips_->empty()) return false;
+  if (std::any_of(clips_->begin(), clips_->end(), [](const auto& clip) { return clip.isOffline; })) return false;
+  if (isImporting_ || isRebuilding_ || isExporting_ || rebuildFailed_) return false;
+  return builtGeneration_ == rebuildGeneration_;
+}
+
+std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries() const {
+  std::vector<VideoEditorProjectSummary> lines;
+  bool listedOpen = false;
+  for (const auto& project : savedProjects_) {
+    if (project.id != currentProjectID_) {
+      lines.push_back(summary(project));
+      continue;
+    }
+    listedOpen = true;
+    lines.push_back({project.id, displayProjectName(projectName_), project.updatedAt,
+                     static_cast<int>(clips_->size() + textClips_->size()), contentDuration()});
+  }
+  if (!listedOpen) {
+    lines.push_back({currentProjectID_, displayProjectName(projectName_), QDateTime(),
+                     static_cast<int>(clips_->size() + textClips_->size()), contentDuration()});
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+  return lines;
+}
+
+VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const { return {layOutTimeline(*clips_).positions}; }
+
+double VideoEditorModel::sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double time) const {
+  return std::isfinite(time) ? sourceTimeAt(segments, time) : 0;
+}
+
+double VideoEditorModel::timelineTime(const std::vector<VideoEditorTimeMapSegment>& segments, double source,
+                                      double origin) const {
+  return std::isfinite(source) && std::isfinite(origin) ? timelineTimeAt(segments, source, origin) : 0;
+}
+
+double VideoEditorModel::rate(const std::vector<VideoEditorTimeMapSegment>& segments, double time) const {
+  return std::isfinite(time) ? rateAt(segments, time) : 1;
+}
+
+std::optional<VideoEditorPoint> VideoEditorModel::interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes,
+                                                                    double source,
+                                                                    const VideoEditorTimeMap& timeMap) const {
+  if (!std::isfinite(source)) return std::nullopt;
+  return Orvanta::interpolatedValue(keyframes, source, timeMap.fullSegments.empty() ? nullptr : &timeMap);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,355 @@
+#pragma once
+// The media editor's one model: the open project (tracks, clips, text clips,
+// captions, markers, loop range), the selection, the undo history, the saved
+// projects and their archive, and the state of the background work. Every
+// edit is one undoable step (same-key edits within 0.75 s join) and schedules
+// a save of the whole archive 0.18 s later; an archive that failed to load is
+// never written over, and the session's projects go beside it at shutdown.
+// Its members are split over partial files by concern (VideoEditorModel*.cpp).
+//
+// Owner: the application model (`AppModelServices::videoEditor`); agent copies
+// and tests make store-less instances (no projects folder: nothing is read or
+// written). Thread: main thread only; archive writes run on the store's save
+// queue and report back on the main thread. Edits never fail: a refused edit
+// changes nothing and reports in `feedback` where it has a message.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorProjectStore.h"
+#include "app/platform/Clock.h"
+
+namespace Orvanta {
+
+enum class VideoEditorSelectionKind { media, text };
+
+// The 19 undoable fields. The clip and text-clip lists are shared, never
+// changed once made, so a snapshot costs a pointer until an edit writes them.
+struct VideoEditorUndoState {
+  std::shared_ptr<const std::vector<VideoEditorClip>> clips;
+  std::shared_ptr<const std::vector<VideoEditorTextClip>> textClips;
+  std::vector<VideoEditorTrack> tracks;
+  std::optional<QUuid> selectedClipID;
+  QSet<QUuid> selectedClipIDs;
+  std::optional<QUuid> selectedTextClipID;
+  QSet<QUuid> selectedTextClipIDs;
+  VideoEditorSelectionKind selectionKind = VideoEditorSelectionKind::media;
+  std::optional<QUuid> selectedTrackID;
+  QSet<QUuid> selectedTrackIDs;
+  double timelineExtent = 0;
+  double previewScale = 1;
+  VideoEditorPoint previewOffset;
+  VideoEditorCropAspect cropAspect = VideoEditorCropAspect::widescreen;
+  VideoEditorFrameRate frameRate = VideoEditorFrameRate::fps30;
+  std::vector<VideoEditorCaption> captions;
+  bool burnsCaptions = true;
+  std::vector<VideoEditorMarker> markers;
+  std::optional<VideoEditorLoopRange> loopRange;
+
+  friend bool operator==(const VideoEditorUndoState& a, const VideoEditorUndoState& b);
+};
+
+class VideoEditorModel final : public QObject, public VideoEditorControlling {
+  Q_OBJECT
+
+ public:
+  static constexpr std::size_t undoLimit = 40;
+  static constexpr double undoMergeWindowSeconds = 0.75;
+  static constexpr double saveDelaySeconds = 0.18;
+  static constexpr double rebuildDelaySeconds = 0.06;
+
+  // Without a folder the model keeps its projects in memory only. Reads the
+  // archive (or starts an "Untitled Project") and saves at once.
+  explicit VideoEditorModel(std::optional<std::filesystem::path> projectsFolder,
+                            std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
+  ~VideoEditorModel() override;
+
+  // --- VideoEditorControlling ---
+  bool isExporting() const override { return isExporting_; }
+  bool isImporting() const override { return isImporting_; }
+  bool isRebuilding() const override { return isRebuilding_; }
+  void prepareForTermination() override;
+  std::expected<void, QString> saveProjectNow() override;
+  VideoEditorRestartState restartState() const override;
+  QCoro::Task<void> restore(VideoEditorRestartState state) override;
+  bool isEmpty() const override;
+  std::expected<std::optional<VideoEditorRestartState>, QString> importRecoveredAudioProject(
+      const RetiredAudioWorkspace& workspace, bool presents) override;
+  bool isAudioMode() const override { return isAudioMode_; }
+  bool hasClips() const override { return !clips_->empty(); }
+  bool hasVideoClips() const override;
+  bool isPlaying() const override { return isPlaying_; }
+  bool showsMessage() const override { return feedback_.has_value() || exportResultMessage_.has_value(); }
+  bool canUndo() const override { return canUndo_; }
+  bool canRedo() const override { return canRedo_; }
+  VideoEditorTool tool() const override { return tool_; }
+  void setTool(VideoEditorTool tool) override;
+  VideoEditorCropAspect cropAspect() const override { return cropAspect_; }
+  void setCropAspect(VideoEditorCropAspect aspect) override;
+  double currentTime() const override { return currentTime_; }
+  bool hasMultiSelection() const override;
+  bool hasSplittableClips(double time) const override;
+  void play() override;
+  void pause() override;
+  void undo() override;
+  void redo() override;
+  void selectAllClips() override {}
+  void rippleDelete() override {}
+  void copySelectedClip() override {}
+  void paste() override {}
+  void removeSelectedClips() override {}
+  void splitClips(double) override {}
+  void resetPreviewCrop() override {}
+  void newProject() override;
+  void duplicateProject() override {}
+  void importMedia(const QList<QUrl>&) override {}
+  void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
+  void runAudioExportPanel() override {}
+  VideoEditorStatus status() const override;
+  bool canExport() const override;
+  std::vector<VideoEditorProjectSummary> savedProjectSummaries() const override;
+  VideoEditorTimelineIndex timelineIndex() const override;
+  double sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const override;
+  double timelineTime(const std::vector<VideoEditorTimeMapSegment>& segments, double sourceTime,
+                      double origin) const override;
+  double rate(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const override;
+  std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes, double sourceTime,
+                                                    const VideoEditorTimeMap& timeMap) const override;
+
+  // --- Reads ---
+  const std::vector<VideoEditorClip>& clips() const { return *clips_; }
+  const std::vector<VideoEditorTextClip>& textClips() const { return *textClips_; }
+  const std::vector<VideoEditorTrack>& tracks() const { return tracks_; }
+  const std::vector<VideoEditorCaption>& captions() const { return captions_; }
+  bool burnsCaptions() const { return burnsCaptions_; }
+  const QString& projectName() const { return projectName_; }
+  const QUuid& currentProjectID() const { return currentProjectID_; }
+  const std::vector<VideoEditorSavedProject>& savedProjects() const { return savedProjects_; }
+  const std::optional<QString>& saveStatus() const { return saveStatus_; }
+  const std::optional<QString>& feedback() const { return feedback_; }
+  const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
+  double timelineExtent() const { return timelineExtent_; }
+  std::size_t undoDepth() const { return undoStack_.size(); }
+  const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
+  double previewScale() const { return previewScale_; }
+  VideoEditorPoint previewOffset() const { return previewOffset_; }
+  // Shared with the frame renderer; the composition build fills it.
+  const std::shared_ptr<VideoEditorPreviewCropState>& previewCropState() const { return previewCropState_; }
+  // The preview's scale and offset from the selected clip at the playhead:
+  // 1 and centred for none or an audio clip, else its crop, panned by its
+  // keyframes, within what its zoom allows.
+  void syncPreviewCrop();
+
+  // --- Projects ---
+  // The open project written into `savedProjects` (skipped while restoring);
+  // an unchanged project keeps its update date.
+  void captureCurrentProject();
+  void restoreProject(const VideoEditorSavedProject& project);
+  VideoEditorSavedProject makeEmptyProject(const QString& name) const;
+  QString uniqueProjectName() const;
+  void scheduleProjectSave();
+  // Commits, saves at once, and stops saving; after a failed load the
+  // session's projects go beside the archive.
+  void shutdown();
+
+  // --- Edits (each one undoable step; non-finite numbers refused) ---
+  void setClipVolume(const QUuid& clipID, double volume);
+  void setClipOpacity(const QUuid& clipID, double opacity);
+  void setClipBrightness(const QUuid& clipID, double brightness);
+  void setClipExposure(const QUuid& clipID, double exposure);
+  void setClipSaturation(const QUuid& clipID, double saturation);
+  void setProjectName(const QString& name);
+  // Replaces every caption by the file's cues, selects the first and turns
+  // burn-in on; a refused file changes nothing.
+  std::expected<void, VideoEditorCaptionFailure> importCaptions(const QByteArray& srt);
+  void updateCaption(const VideoEditorCaption& caption);
+  void removeCaption(const QUuid& captionID);
+  bool shiftCaptions(double offset);
+  void setBurnsCaptions(bool burns);
+  void selectClip(const std::optional<QUuid>& clipID);
+
+  // --- Media ---
+  // Marks clips whose source file is gone as offline; never clears the mark.
+  void refreshMediaAvailability();
+  // In audio mode, the first empty video track without flags, which a new
+  // audio track may replace; none otherwise.
+  std::optional<std::size_t> reusableVideoTrackIndex() const;
+
+  // --- Audio mode ---
+  // Switching in keeps the selection to what the mode shows and, when a clip
+  // was selected and none is left, selects the first audio clip (else the
+  // first clip whose sound is included). Records no step, saves nothing.
+  void setAudioMode(bool audioOnly);
+  // In audio mode: the audio tracks and the video tracks holding a clip whose
+  // sound is included; else every track.
+  std::vector<VideoEditorTrack> displayedTracks() const;
+  void constrainSelectionToAudioMode();
+
+  // --- Clip order ---
+  // The clip itself, or a clip of the anchor's linked group.
+  static bool isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor);
+  // Sorts `clips` by one total order: the track's position (no track or an
+  // unknown one as the first), then the start (none as 0), then the previous
+  // place; one write of `clips` even when nothing moved.
+  void sortClipsByTrackOrder();
+
+  // --- The edit cycle ---
+  VideoEditorUndoState makeUndoState() const;
+  void pushUndo(VideoEditorUndoState before, std::optional<QString> key);
+  void applyUndoState(const VideoEditorUndoState& state);
+  void breakUndoCoalescing();
+  // Grows the extent to the content's end; with `mayShrink`, sets it to it.
+  void updateTimelineExtent(bool mayShrink = false);
+  double contentDuration() const;
+  void requestTimelineRebuild();
+  bool isClipLocked(const QUuid& clipID) const;
+  QSet<QUuid> targetClipIDs(const QUuid& clipID) const;
+  // Runs several edits as one undo step, one save and one rebuild; inside
+  // another batch it only runs them. Nothing changed: nothing recorded.
+  void performBatch(const std::function<void()>& work);
+  // Replaces the clip list (a new shared list; the old one stays with the
+  // snapshots that hold it).
+  void setClips(std::vector<VideoEditorClip> clips);
+
+ signals:
+  void clipsChanged();
+  void textClipsChanged();
+  void tracksChanged();
+  void captionsChanged();
+  void projectNameChanged();
+  void currentProjectIDChanged();
+  void savedProjectsChanged();
+  void saveStatusChanged();
+  void feedbackChanged();
+  void canUndoChanged();
+  void canRedoChanged();
+  void toolChanged();
+  void cropAspectChanged();
+  void timelineExtentChanged();
+  void isRebuildingChanged();
+  void selectionChanged();
+  void previewScaleChanged();
+  void previewOffsetChanged();
+
+ private:
+  template <typename T>
+  void assign(T& field, T value, void (VideoEditorModel::*changed)());
+  void setFeedback(std::optional<QString> text);
+  void setSaveStatus(std::optional<QString> text);
+  void setCanUndo(bool value);
+  void setCanRedo(bool value);
+  void setTextClips(std::vector<VideoEditorTextClip> textClips);
+  void editTail();
+  void loadArchive();
+  VideoEditorProjectArchive currentArchive() const;
+  std::expected<void, VideoEditorArchiveError> saveProjectsNow();
+  void keepSessionBesideArchive();
+  void finishScheduledSave(int revision, VideoEditorSaveQueue::Result result);
+  VideoEditorSavedClip makeSavedClip(const VideoEditorClip& clip) const;
+  VideoEditorClip restoredClip(const VideoEditorSavedClip& saved, const VideoEditorSavedProject& project,
+                               QHash<QUrl, bool>& missing, int& missingCount);
+  std::optional<QUuid> restoredTrackID(const VideoEditorSavedClip& saved) const;
+  // One clip value edit over targetClipIDs: refuses a non-finite value,
+  // clamps, and records one step under `key` when a clip changed.
+  template <typename Change>
+  void editClipValue(const QUuid& clipID, double value, const char* keyPrefix, Change change);
+  void refuseCaptionTiming();
+  double nowForUndo() const;
+  // The wall clock as the archive keeps dates: UTC, whole seconds.
+  QDateTime wholeSecondNow() const;
+
+  std::shared_ptr<Clock> clock_;
+  std::optional<VideoEditorProjectStore> store_;
+
+  // Project content.
+  std::shared_ptr<const std::vector<VideoEditorClip>> clips_;
+  std::shared_ptr<const std::vector<VideoEditorTextClip>> textClips_;
+  std::vector<VideoEditorTrack> tracks_;
+  std::vector<VideoEditorCaption> captions_;
+  bool burnsCaptions_ = true;
+  std::vector<VideoEditorMarker> markers_;
+  std::optional<VideoEditorLoopRange> loopRange_;
+  VideoEditorFrameRate frameRate_ = VideoEditorFrameRate::fps30;
+  double timelineExtent_ = 0;
+  double previewScale_ = 1;
+  VideoEditorPoint previewOffset_;
+  std::shared_ptr<VideoEditorPreviewCropState> previewCropState_ = std::make_shared<VideoEditorPreviewCropState>();
+  VideoEditorCropAspect cropAspect_ = VideoEditorCropAspect::widescreen;
+
+  // Selection.
+  std::optional<QUuid> selectedClipID_;
+  QSet<QUuid> selectedClipIDs_;
+  std::optional<QUuid> selectedTextClipID_;
+  QSet<QUuid> selectedTextClipIDs_;
+  VideoEditorSelectionKind selectionKind_ = VideoEditorSelectionKind::media;
+  std::optional<QUuid> selectedTrackID_;
+  QSet<QUuid> selectedTrackIDs_;
+  std::optional<QUuid> selectedGapBeforeClipID_;
+  std::optional<QUuid> selectedCaptionID_;
+
+  // Mode, view and transport.
+  bool isAudioMode_ = false;
+  VideoEditorTool tool_ = VideoEditorTool::select;
+  double timelineZoom_ = 1;
+  bool snappingEnabled_ = true;
+  bool isPlaying_ = false;
+  double currentTime_ = 0;
+
+  // Undo.
+  bool canUndo_ = false;
+  bool canRedo_ = false;
+  std::vector<VideoEditorUndoState> undoStack_;
+  std::vector<VideoEditorUndoState> redoStack_;
+  std::optional<QString> lastUndoKey_;
+  double lastUndoTime_ = 0;
+  bool batchIsActive_ = false;
+  bool isRestoringProject_ = false;
+  bool hasShutDown_ = false;
+
+  // Projects and saving.
+  QUuid currentProjectID_ = QUuid::createUuid();
+  QString projectName_;
+  std::vector<VideoEditorSavedProject> savedProjects_;
+  std::optional<QString> saveStatus_;
+  std::optional<VideoEditorArchiveError> projectLoadError_;
+  // Where the session goes after a failed load, named in the message.
+  std::string unsavedFileName_;
+  std::optional<QString> loadFailureMessage_;
+  std::unique_ptr<ClockTimer> projectSaveTimer_;
+  int saveRevision_ = 0;
+  // Bookmark bytes carried from the archive for their media, written back.
+  QHash<QUrl, QByteArray> bookmarkDataByURL_;
+
+  // Background work.
+  bool isImporting_ = false;
+  bool isRebuilding_ = false;
+  bool isExporting_ = false;
+  bool rebuildFailed_ = false;
+  std::optional<QString> preparationStatus_;
+  double exportProgress_ = 0;
+  std::optional<QString> exportResultMessage_;
+  std::optional<QString> feedback_;
+  int rebuildGeneration_ = 0;
+  int builtGeneration_ = -1;
+  std::unique_ptr<ClockTimer> rebuildTimer_;
+};
+
+template <typename T>
+void VideoEditorModel::assign(T& field, T value, void (VideoEditorModel::*changed)()) {
+  if (field == value) return;
+  field = std::move(value);
+  emit(this->*changed)();
+}
+
+}  // namespace Orvanta

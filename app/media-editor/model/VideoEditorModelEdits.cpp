@@ -1,0 +1,339 @@
+// Edits of the open project that land here: the clip levels, the crop
+// aspect, the project's name, the captions and the clip selection. Every
+// number is tested for finiteness before any clamp, so a NaN never reaches
+// the project (nor blocks its save).
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorSubtitles.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/GraphemeText.h"
+
+namespace Orvanta {
+
+namespace {
+
+double levelWithin(double value, double low, double high) { return std::min(std::max(value, low), high); }
+
+}  // namespace
+
+template <typename Change>
+void VideoEditorModel::editClipValue(const QUuid& clipID, double value, const char* keyPrefix, Change change) {
+  if (!std::isfinite(value)) return;
+  const auto targets = targetClipIDs(clipID);
+  if (targets.isEmpty()) return;
+  auto before = makeUndoState();
+  std::vector<VideoEditorClip> clips = *clips_;
+  bool changed = false;
+  for (auto& clip : clips) {
+    if (!targets.contains(clip.id)) continue;
+    const VideoEditorClip old = clip;
+    change(clip, value);
+    changed = changed || !(old == clip);
+  }
+  if (!changed) return;
+  setClips(std::move(clips));
+  pushUndo(std::move(before), QString::fromLatin1(keyPrefix) + videoEditorUUIDText(clipID));
+  editTail();
+}
+
+void VideoEditorModel::setClipVolume(const QUuid& clipID, double volume) {
+  editClipValue(clipID, volume, "volume:", [](VideoEditorClip& clip, double v) { clip.volume = levelWithin(v, 0, 3); });
+}
+
+void VideoEditorModel::setClipOpacity(const QUuid& clipID, double opacity) {
+  editClipValue(clipID, opacity, "opacity:", [](VideoEditorClip& clip, double v) { clip.opacity = levelWithin(v, 0, 1); });
+}
+
+void VideoEditorModel::setClipBrightness(const QUuid& clipID, double brightness) {
+  editClipValue(clipID, brightness, "brightness:",
+                [](VideoEditorClip& clip, double v) { clip.brightness = levelWithin(v, -1, 1); });
+}
+
+void VideoEditorModel::setClipExposure(const QUuid& clipID, double exposure) {
+  editClipValue(clipID, exposure, "exposure:",
+                [](VideoEditorClip& clip, double v) { clip.exposure = levelWithin(v, -2, 2); });
+}
+
+void VideoEditorModel::setClipSaturation(const QUuid& clipID, double saturation) {
+  editClipValue(clipID, saturation, "saturation:",
+                [](VideoEditorClip& clip, double v) { clip.saturation = levelWithin(v, 0, 2); });
+}
+
+void VideoEditorModel::setCropAspect(VideoEditorCropAspect aspect) {
+  if (aspect == cropAspect_) return;
+  auto before = makeUndoState();
+  assign(cropAspect_, aspect, &VideoEditorModel::cropAspectChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  requestTimelineRebuild();
+}
+
+void VideoEditorModel::setProjectName(const QString& name) {
+  if (name == projectName_) return;
+  assign(projectName_, name, &VideoEditorModel::projectNameChanged);
+  if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
+}
+
+void VideoEditorModel::selectClip(const std::optional<QUuid>& clipID) {
+  const auto clip = clipID ? std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == *clipID; })
+                           : clips_->end();
+  selectedClipID_ = clip != clips_->end() ? std::optional<QUuid>(clip->id) : std::nullopt;
+  selectedClipIDs_ = selectedClipID_ ? QSet<QUuid>{*selectedClipID_} : QSet<QUuid>{};
+  selectionKind_ = VideoEditorSelectionKind::media;
+  selectedCaptionID_.reset();
+  selectedGapBeforeClipID_.reset();
+  if (clip != clips_->end() && clip->trackID) selectedTrackID_ = clip->trackID;
+  emit selectionChanged();
+  syncPreviewCrop();
+}
+
+void VideoEditorModel::syncPreviewCrop() {
+  const auto clip = selectedClipID_ ? std::find_if(clips_->begin(), clips_->end(),
+                                                   [&](const auto& c) { return c.id == *selectedClipID_; })
+                                    : clips_->end();
+  if (clip == clips_->end() || clip->kind == VideoEditorMediaKind::audio) {
+    assign(previewScale_, 1.0, &VideoEditorModel::previewScaleChanged);
+    assign(previewOffset_, VideoEditorPoint{}, &VideoEditorModel::previewOffsetChanged);
+    return;
+  }
+  assign(previewScale_, clip->cropScale, &VideoEditorModel::previewScaleChanged);
+  const double start = timelineIndex().positions.value(clip->id, 0);
+  const double source = sourceTimeAt(clip->timeMap.segments, currentTime_ - start);
+  const auto panned = Orvanta::interpolatedValue(clip->animation.pan, source, &clip->timeMap);
+  const VideoEditorPoint offset = panned.value_or(clip->cropOffset);
+  const double limit = clip->cropScale > 1 ? (std::min(clip->cropScale, 4.0) - 1) * 0.5 : 0;
+  assign(previewOffset_, VideoEditorPoint{levelWithin(offset.x, -limit, limit), levelWithin(offset.y, -limit, limit)},
+         &VideoEditorModel::previewOffsetChanged);
+}
+
+void VideoEditorModel::refreshMediaAvailability() {
+  QHash<QUrl, bool> missing;
+  for (const auto& clip : *clips_) {
+    if (!missing.contains(clip.url)) missing.insert(clip.url, !QFileInfo::exists(clip.url.toLocalFile()));
+  }
+  std::vector<VideoEditorClip> clips = *clips_;
+  for (auto& clip : clips) {
+    if (missing.value(clip.url)) clip.isOffline = true;
+  }
+  setClips(std::move(clips));
+}
+
+std::optional<std::size_t> VideoEditorModel::reusableVideoTrackIndex() const {
+  if (!isAudioMode_) return std::nullopt;
+  for (std::size_t index = 0; index < tracks_.size(); ++index) {
+    const auto& track = tracks_[index];
+    if (track.kind != VideoEditorMediaKind::video || track.locked.value_or(false) || track.muted.value_or(false) ||
+        track.solo.value_or(false)) {
+      continue;
+    }
+    const bool empty = std::none_of(clips_->begin(), clips_->end(), [&](const auto& c) { return c.trackID == track.id; });
+    if (empty) return index;
+  }
+  return std::nullopt;
+}
+
+std::vector<VideoEditorTrack> VideoEditorModel::displayedTracks() const {
+  if (!isAudioMode_) return tracks_;
+  std::vector<VideoEditorTrack> shown;
+  for (const auto& track : tracks_) {
+    const bool carriesSound =
+        track.kind == VideoEditorMediaKind::audio ||
+        std::any_of(clips_->begin(), clips_->end(), [&](const auto& clip) {
+          return clip.trackID == track.id && clip.hasAudio && clip.includesAudio;
+        });
+    if (carriesSound) shown.push_back(track);
+  }
+  return shown;
+}
+
+void VideoEditorModel::constrainSelectionToAudioMode() {
+  if (!isAudioMode_) return;
+  const auto shownTracks = displayedTracks();
+  QSet<QUuid> trackIDs;
+  for (const auto& track : shownTracks) trackIDs.insert(track.id);
+  QSet<QUuid> clipIDs;
+  for (const auto& clip : *clips_) {
+    if (clip.trackID && trackIDs.contains(*clip.trackID)) clipIDs.insert(clip.id);
+  }
+  const QSet<QUuid> keptClips = QSet<QUuid>(selectedClipIDs_).intersect(clipIDs);
+  if (selectedClipID_ && !clipIDs.contains(*selectedClipID_)) {
+    const auto first = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return keptClips.contains(c.id); });
+    selectedClipID_ = first != clips_->end() ? std::optional<QUuid>(first->id) : std::nullopt;
+    syncPreviewCrop();
+  }
+  selectedClipIDs_ = keptClips;
+  const QSet<QUuid> keptTracks = QSet<QUuid>(selectedTrackIDs_).intersect(trackIDs);
+  if (selectedTrackID_ && !trackIDs.contains(*selectedTrackID_)) {
+    const auto kept = std::find_if(shownTracks.begin(), shownTracks.end(), [&](const auto& t) { return keptTracks.contains(t.id); });
+    if (kept != shownTracks.end()) {
+      selectedTrackID_ = kept->id;
+    } else if (!shownTracks.empty()) {
+      selectedTrackID_ = shownTracks.front().id;
+    } else {
+      selectedTrackID_.reset();
+    }
+  }
+  selectedTrackIDs_ = keptTracks;
+  if (selectedTrackID_) selectedTrackIDs_.insert(*selectedTrackID_);
+  selectedTextClipID_.reset();
+  selectedTextClipIDs_.clear();
+  selectedGapBeforeClipID_.reset();
+  selectedCaptionID_.reset();
+  selectionKind_ = VideoEditorSelectionKind::media;
+  emit selectionChanged();
+}
+
+void VideoEditorModel::setAudioMode(bool audioOnly) {
+  if (audioOnly == isAudioMode_) return;
+  const bool hadClip = selectedClipID_.has_value();
+  selectedGapBeforeClipID_.reset();
+  isAudioMode_ = audioOnly;
+  if (!audioOnly) return;
+  constrainSelectionToAudioMode();
+  if (!hadClip || selectedClipID_) return;
+  const auto& clips = *clips_;
+  auto pick = std::find_if(clips.begin(), clips.end(), [](const auto& c) { return c.kind == VideoEditorMediaKind::audio; });
+  if (pick == clips.end()) {
+    pick = std::find_if(clips.begin(), clips.end(), [](const auto& c) { return c.hasAudio && c.includesAudio; });
+  }
+  if (pick != clips.end()) selectClip(pick->id);
+}
+
+bool VideoEditorModel::isInLinkedGroup(const VideoEditorClip& clip, const VideoEditorClip& anchor) {
+  if (clip.id == anchor.id) return true;
+  return anchor.linkedGroupID && clip.linkedGroupID == anchor.linkedGroupID;
+}
+
+void VideoEditorModel::sortClipsByTrackOrder() {
+  QHash<QUuid, int> positions;
+  for (int index = 0; index < static_cast<int>(tracks_.size()); ++index) {
+    positions.insert(tracks_[static_cast<std::size_t>(index)].id, index);
+  }
+  struct Ranked {
+    int position;
+    double start;
+    std::size_t previous;
+  };
+  const auto& clips = *clips_;
+  std::vector<Ranked> ranks;
+  ranks.reserve(clips.size());
+  for (std::size_t index = 0; index < clips.size(); ++index) {
+    const auto& clip = clips[index];
+    const double start = clip.timelineStart.value_or(0);
+    ranks.push_back({clip.trackID ? positions.value(*clip.trackID, 0) : 0, std::isfinite(start) ? start : 0, index});
+  }
+  // A strict weak order over all clips: the track's position alone would
+  // rank a clip without a track equal to every clip of the first track.
+  std::sort(ranks.begin(), ranks.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.position != b.position) return a.position < b.position;
+    if (a.start != b.start) return a.start < b.start;
+    return a.previous < b.previous;
+  });
+  std::vector<VideoEditorClip> sorted;
+  sorted.reserve(clips.size());
+  for (const auto& rank : ranks) sorted.push_back(clips[rank.previous]);
+  setClips(std::move(sorted));
+}
+
+void VideoEditorModel::refuseCaptionTiming() {
+  setFeedback(QCoreApplication::translate(
+      "VideoEditor", "Caption timing must stay between 0 and 999:59:59.999 and cannot overlap another caption."));
+}
+
+std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(const QByteArray& srt) {
+  auto parsed = parseSubtitles(srt);
+  if (!parsed) return std::unexpected(parsed.error());
+  auto before = makeUndoState();
+  selectedCaptionID_ = parsed->front().id;
+  assign(captions_, std::move(*parsed), &VideoEditorModel::captionsChanged);
+  burnsCaptions_ = true;
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  return {};
+}
+
+void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
+  const auto at = std::find_if(captions_.begin(), captions_.end(), [&](const auto& c) { return c.id == caption.id; });
+  if (at == captions_.end() || !isValid(caption)) {
+    refuseCaptionTiming();
+    return;
+  }
+  VideoEditorCaption edited = caption;
+  edited.text = graphemePrefix(edited.text, maximumCaptionCharacters);
+  if (*at == edited) return;
+  auto before = makeUndoState();
+  std::vector<VideoEditorCaption> captions = captions_;
+  if (at->start == edited.start && at->end == edited.end) {
+    captions[static_cast<std::size_t>(at - captions_.begin())] = edited;
+  } else {
+    captions.erase(captions.begin() + (at - captions_.begin()));
+    const auto position = std::lower_bound(captions.begin(), captions.end(), edited.start,
+                                           [](const auto& c, double start) { return c.start < start; });
+    if (position != captions.begin() && std::prev(position)->end > edited.start) {
+      refuseCaptionTiming();
+      return;
+    }
+    if (position != captions.end() && position->start < edited.end) {
+      refuseCaptionTiming();
+      return;
+    }
+    captions.insert(position, edited);
+  }
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), QStringLiteral("caption:") + videoEditorUUIDText(caption.id));
+  editTail();
+}
+
+void VideoEditorModel::removeCaption(const QUuid& captionID) {
+  auto before = makeUndoState();
+  std::vector<VideoEditorCaption> captions = captions_;
+  std::erase_if(captions, [&](const auto& c) { return c.id == captionID; });
+  selectedCaptionID_.reset();
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+}
+
+bool VideoEditorModel::shiftCaptions(double offset) {
+  if (!std::isfinite(offset)) {
+    refuseCaptionTiming();
+    return false;
+  }
+  if (captions_.empty()) return true;
+  offset = std::max(offset, -captions_.front().start);
+  if (!isValid(captions_.front()) || !isValid(captions_.back()) || offset > latestCaptionEnd - captions_.back().end) {
+    refuseCaptionTiming();
+    return false;
+  }
+  if (offset == 0) return true;
+  std::vector<VideoEditorCaption> captions = captions_;
+  for (auto& caption : captions) {
+    caption.start += offset;
+    caption.end += offset;
+    if (!isValid(caption)) {
+      refuseCaptionTiming();
+      return false;
+    }
+  }
+  auto before = makeUndoState();
+  assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+  return true;
+}
+
+void VideoEditorModel::setBurnsCaptions(bool burns) {
+  if (burns == burnsCaptions_) return;
+  auto before = makeUndoState();
+  burnsCaptions_ = burns;
+  pushUndo(std::move(before), std::nullopt);
+  editTail();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,351 @@
+// The open project and the archive: capture into the saved projects, the
+// restore of a saved project, new projects, the debounced and the immediate
+// save, and shutdown.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipCopies.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString projectText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+double clampedBetween(double value, double low, double high) { return std::min(std::max(value, low), high); }
+
+}  // namespace
+
+VideoEditorSavedProject VideoEditorModel::makeEmptyProject(const QString& name) const {
+  const QDateTime now = wholeSecondNow();
+  VideoEditorSavedProject project;
+  project.id = QUuid::createUuid();
+  project.name = name;
+  project.createdAt = now;
+  project.updatedAt = now;
+  project.cropAspect = VideoEditorCropAspect::widescreen;
+  project.timelineExtent = 0;
+  project.tracks = defaultTracks();
+  project.textClips = std::vector<VideoEditorTextClip>{};
+  return project;
+}
+
+QString VideoEditorModel::uniqueProjectName() const {
+  const QString base = untitledProjectName();
+  QSet<QString> taken;
+  for (const auto& project : savedProjects_) taken.insert(project.name.toLower());
+  if (!taken.contains(base.toLower())) return base;
+  for (int counter = 2;; ++counter) {
+    const QString candidate = base + u' ' + QString::number(counter);
+    if (!taken.contains(candidate.toLower())) return candidate;
+  }
+}
+
+VideoEditorSavedClip VideoEditorModel::makeSavedClip(const VideoEditorClip& clip) const {
+  VideoEditorSavedClip saved;
+  saved.id = clip.id;
+  if (const auto bookmark = bookmarkDataByURL_.find(clip.url); bookmark != bookmarkDataByURL_.end()) {
+    saved.bookmarkData = *bookmark;
+  }
+  saved.sourcePath = clip.url.toLocalFile();
+  if (clip.renderedURL) saved.renderedPath = clip.renderedURL->toLocalFile();
+  saved.title = clip.title;
+  saved.kind = clip.kind;
+  saved.sourceDuration = clip.sourceDuration;
+  saved.hasAudio = clip.hasAudio;
+  saved.volume = clip.volume;
+  saved.trimStart = clip.trimStart;
+  saved.trimEnd = clip.trimEnd;
+  saved.fadeIn = clip.fadeIn;
+  saved.fadeOut = clip.fadeOut;
+  saved.opacity = clip.opacity;
+  saved.brightness = clip.brightness;
+  saved.exposure = clip.exposure;
+  saved.saturation = clip.saturation;
+  saved.cropScale = clip.cropScale;
+  saved.cropOffset = clip.cropOffset;
+  saved.orientation = clip.orientation;
+  saved.animation = clip.animation;
+  saved.timelineDuration = timelineLength(clip.timeMap);
+  if (!clip.waveformPeaks.empty()) saved.waveformPeaks = clip.waveformPeaks;
+  if (isShaped(clip.equalizer)) saved.equalizer = clip.equalizer;
+  if (clip.compression != VideoEditorCompression::off) saved.compression = clip.compression;
+  if (isAudible(clip.sound)) saved.sound = clip.sound;
+  if (!(clip.color == neutralColor())) saved.color = clip.color;
+  saved.includesAudio = clip.includesAudio;
+  saved.trackID = clip.trackID;
+  saved.timelineStart = clip.timelineStart;
+  saved.linkedGroupID = clip.linkedGroupID;
+  if (clip.isReversed) saved.isReversed = true;
+  return saved;
+}
+
+void VideoEditorModel::captureCurrentProject() {
+  if (isRestoringProject_) return;
+  const QDateTime now = wholeSecondNow();
+  const auto existing = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                     [&](const auto& project) { return project.id == currentProjectID_; });
+  VideoEditorSavedProject project;
+  project.id = currentProjectID_;
+  project.name = displayProjectName(projectName_);
+  project.createdAt = existing != savedProjects_.end() ? existing->createdAt : now;
+  project.updatedAt = now;
+  project.previewScale = previewScale_;
+  project.previewOffset = previewOffset_;
+  project.cropAspect = cropAspect_;
+  project.timelineExtent = timelineExtent_;
+  project.tracks = tracks_;
+  for (const auto& clip : *clips_) project.clips.push_back(makeSavedClip(clip));
+  project.textClips = *textClips_;
+  project.frameRate = frameRate_;
+  project.captions = captions_;
+  project.burnsCaptions = burnsCaptions_;
+  project.markers = markers_;
+  project.loopRange = loopRange_;
+  if (existing != savedProjects_.end()) {
+    // Nothing changed: the entry keeps its date, so the archive's bytes stay.
+    project.updatedAt = existing->updatedAt;
+    if (project == *existing) return;
+    project.updatedAt = now;
+    *existing = std::move(project);
+  } else {
+    savedProjects_.push_back(std::move(project));
+  }
+  emit savedProjectsChanged();
+}
+
+std::optional<QUuid> VideoEditorModel::restoredTrackID(const VideoEditorSavedClip& saved) const {
+  if (saved.trackID) {
+    const auto named = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& track) {
+      return track.id == *saved.trackID && track.kind == saved.kind;
+    });
+    if (named != tracks_.end()) return named->id;
+  }
+  const auto byKind = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& track) { return track.kind == saved.kind; });
+  if (byKind != tracks_.end()) return byKind->id;
+  return std::nullopt;
+}
+
+VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved, const VideoEditorSavedProject& project,
+                                               QHash<QUrl, bool>& missing, int& missingCount) {
+  VideoEditorClip clip;
+  clip.id = saved.id;
+  clip.url = QUrl::fromLocalFile(saved.sourcePath);
+  auto known = missing.find(clip.url);
+  if (known == missing.end()) known = missing.insert(clip.url, !QFileInfo::exists(saved.sourcePath));
+  if (*known) ++missingCount;
+  clip.isOffline = *known;
+  if (saved.bookmarkData) bookmarkDataByURL_.insert(clip.url, *saved.bookmarkData);
+  if (saved.renderedPath && QFileInfo::exists(*saved.renderedPath)) clip.renderedURL = QUrl::fromLocalFile(*saved.renderedPath);
+  clip.isReversed = saved.isReversed.value_or(false);
+  clip.title = saved.title;
+  clip.kind = saved.kind;
+  clip.hasAudio = saved.hasAudio;
+  clip.includesAudio = saved.includesAudio;
+  clip.sourceDuration = saved.sourceDuration;
+  clip.volume = saved.volume;
+  clip.opacity = saved.opacity;
+  clip.brightness = saved.brightness;
+  clip.exposure = saved.exposure;
+  clip.saturation = saved.saturation;
+  clip.cropScale = saved.cropScale.value_or(project.previewScale);
+  clip.cropOffset = saved.cropOffset.value_or(project.previewOffset);
+  if (saved.orientation) clip.orientation = *saved.orientation;
+  clip.animation = saved.animation.value_or(VideoEditorClipAnimation{});
+  clip.trimStart = saved.trimStart;
+  clip.trimEnd = saved.trimEnd;
+  clip.fadeIn = saved.fadeIn;
+  clip.fadeOut = saved.fadeOut;
+  if (saved.waveformPeaks) clip.waveformPeaks = *saved.waveformPeaks;
+  clip.equalizer = saved.equalizer.value_or(normalizedEqualizer({}));
+  clip.compression = saved.compression.value_or(VideoEditorCompression::off);
+  clip.sound = saved.sound.value_or(defaultSound());
+  clip.color = saved.color.value_or(neutralColor());
+  clip.timelineStart = saved.timelineStart;
+  sanitizeClip(clip);
+  clip.trackID = restoredTrackID(saved);
+  clip.linkedGroupID = saved.linkedGroupID;
+  return clip;
+}
+
+void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
+  isRestoringProject_ = true;
+  previewCropState_->removeAll();
+  projectSaveTimer_.reset();
+  rebuildTimer_.reset();
+  pause();
+  bookmarkDataByURL_.clear();
+  undoStack_.clear();
+  redoStack_.clear();
+  setCanUndo(false);
+  setCanRedo(false);
+  breakUndoCoalescing();
+
+  assign(currentProjectID_, project.id, &VideoEditorModel::currentProjectIDChanged);
+  assign(projectName_, project.name, &VideoEditorModel::projectNameChanged);
+  previewScale_ = std::isnan(project.previewScale) ? 1 : clampedBetween(project.previewScale, 1, 4);
+  const double previewLimit = (std::min(previewScale_, 4.0) - 1) / 2;
+  previewOffset_ = {clampedBetween(project.previewOffset.x, -previewLimit, previewLimit),
+                    clampedBetween(project.previewOffset.y, -previewLimit, previewLimit)};
+  assign(cropAspect_, project.cropAspect.value_or(VideoEditorCropAspect::widescreen), &VideoEditorModel::cropAspectChanged);
+  std::vector<VideoEditorTextClip> texts = project.textClips.value_or(std::vector<VideoEditorTextClip>{});
+  frameRate_ = project.frameRate.value_or(VideoEditorFrameRate::fps30);
+  assign(captions_, project.captions.value_or(std::vector<VideoEditorCaption>{}), &VideoEditorModel::captionsChanged);
+  burnsCaptions_ = project.burnsCaptions.value_or(true);
+  markers_.clear();
+  for (const auto& marker : project.markers.value_or(std::vector<VideoEditorMarker>{})) {
+    if (std::isfinite(marker.time) && marker.time >= 0 && markers_.size() < 500) markers_.push_back(marker);
+  }
+  loopRange_.reset();
+  if (const auto& loop = project.loopRange;
+      loop && std::isfinite(loop->start) && std::isfinite(loop->end) && loop->start >= 0 && loop->start < loop->end) {
+    loopRange_ = loop;
+  }
+  assign(tracks_, restoredTracks(project.tracks), &VideoEditorModel::tracksChanged);
+  selectedTrackID_ = tracks_.empty() ? std::nullopt : std::optional<QUuid>(tracks_.front().id);
+
+  QHash<QUrl, bool> missing;
+  int missingCount = 0;
+  std::vector<VideoEditorClip> clips;
+  clips.reserve(project.clips.size());
+  for (const auto& saved : project.clips) clips.push_back(restoredClip(saved, project, missing, missingCount));
+  QSet<QUuid> clipIDs;
+  for (const auto& clip : clips) clipIDs.insert(clip.id);
+  for (auto& text : texts) {
+    if (text.linkedClipID && !clipIDs.contains(*text.linkedClipID)) text.linkedClipID.reset();
+  }
+  setClips(std::move(clips));
+  setTextClips(std::move(texts));
+
+  const auto& restored = *clips_;
+  selectedClipIDs_.clear();
+  selectedTextClipIDs_.clear();
+  selectedTrackIDs_.clear();
+  selectedClipID_.reset();
+  selectedTextClipID_.reset();
+  selectedCaptionID_.reset();
+  selectedGapBeforeClipID_.reset();
+  selectionKind_ = VideoEditorSelectionKind::media;
+  const VideoEditorClip* selected = nullptr;
+  if (isAudioMode_) {
+    auto audio = std::find_if(restored.begin(), restored.end(), [](const auto& c) { return c.kind == VideoEditorMediaKind::audio; });
+    if (audio == restored.end()) {
+      audio = std::find_if(restored.begin(), restored.end(), [](const auto& c) { return c.hasAudio && c.includesAudio; });
+    }
+    if (audio != restored.end()) selected = &*audio;
+  } else if (!restored.empty()) {
+    selected = &restored.front();
+  }
+  if (selected != nullptr) {
+    selectedClipID_ = selected->id;
+    selectedClipIDs_ = {selected->id};
+    if (selected->trackID) selectedTrackID_ = selected->trackID;
+  } else if (!isAudioMode_ && !textClips_->empty()) {
+    selectedTextClipID_ = textClips_->front().id;
+    selectedTextClipIDs_ = {textClips_->front().id};
+  }
+  emit selectionChanged();
+  if (selected != nullptr) syncPreviewCrop();
+
+  const double content = contentDuration();
+  assign(timelineExtent_, std::max(content, project.timelineExtent.value_or(content)), &VideoEditorModel::timelineExtentChanged);
+  constrainSelectionToAudioMode();
+  isRestoringProject_ = false;
+  if (missingCount > 0) setFeedback(projectText("%1 project files could not be found.").arg(missingCount));
+  if (!clips_->empty()) requestTimelineRebuild();
+}
+
+VideoEditorProjectArchive VideoEditorModel::currentArchive() const {
+  return {VideoEditorProjectArchive::currentVersion, currentProjectID_, savedProjects_};
+}
+
+void VideoEditorModel::scheduleProjectSave() {
+  if (!store_ || projectLoadError_) return;
+  projectSaveTimer_.reset();
+  const int revision = store_->writer().nextRevision();
+  saveRevision_ = revision;
+  setSaveStatus(projectText("Saving\u2026"));
+  projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this, revision] {
+    captureCurrentProject();
+    QPointer<VideoEditorModel> self(this);
+    store_->writer().save(revision, store_->writeAction(currentArchive()),
+                          [self, revision](VideoEditorSaveQueue::Result result) {
+                            // The worker's answer, back on the main thread.
+                            QMetaObject::invokeMethod(
+                                QCoreApplication::instance(),
+                                [self, revision, result = std::move(result)] {
+                                  if (self) self->finishScheduledSave(revision, result);
+                                },
+                                Qt::QueuedConnection);
+                          });
+  });
+}
+
+void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
+  if (revision != saveRevision_) return;
+  if (result) {
+    setSaveStatus(projectText("Saved"));
+  } else {
+    setSaveStatus(projectText("Save failed"));
+    setFeedback(projectText("Could not save project: %1").arg(result.error().description));
+  }
+}
+
+std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow() {
+  projectSaveTimer_.reset();
+  if (!store_) return {};
+  if (projectLoadError_) return std::unexpected(*projectLoadError_);
+  const int revision = store_->writer().nextRevision();
+  saveRevision_ = revision;
+  captureCurrentProject();
+  auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive()));
+  setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+  return result;
+}
+
+std::expected<void, QString> VideoEditorModel::saveProjectNow() {
+  auto saved = saveProjectsNow();
+  if (saved) return {};
+  if (!projectLoadError_) setFeedback(projectText("Could not save project: %1").arg(saved.error().description));
+  return std::unexpected(saved.error().description);
+}
+
+void VideoEditorModel::newProject() {
+  if (hasShutDown_) return;
+  if (auto saved = saveProjectNow(); !saved) return;
+  auto project = makeEmptyProject(uniqueProjectName());
+  savedProjects_.push_back(project);
+  emit savedProjectsChanged();
+  restoreProject(project);
+  [[maybe_unused]] auto saved = saveProjectNow();
+}
+
+void VideoEditorModel::keepSessionBesideArchive() {
+  captureCurrentProject();
+  auto kept = store_->keepBeside(currentArchive(), unsavedFileName_);
+  if (kept) {
+    setFeedback(projectText("This session's projects were kept in %1; projects.json was left as it was.")
+                    .arg(QString::fromStdString(kept->string())));
+  } else {
+    setFeedback(projectText("This session's projects could not be kept beside projects.json: %1")
+                    .arg(kept.error().description));
+  }
+}
+
+void VideoEditorModel::shutdown() {
+  if (hasShutDown_) return;
+  if (auto saved = saveProjectNow(); !saved && projectLoadError_ && store_) keepSessionBesideArchive();
+  hasShutDown_ = true;
+  isRestoringProject_ = true;
+}
+
+void VideoEditorModel::prepareForTermination() { shutdown(); }
+
+}  // namespace Orvanta

@@ -1,0 +1,133 @@
+#include "app/media-editor/projects/VideoEditorProjectStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "core/AtomicFile.h"
+#include "core/platform/ApplicationSupport.h"
+
+namespace Orvanta {
+
+namespace {
+
+VideoEditorArchiveError fileSystemError(const std::error_code& error) {
+  return {VideoEditorArchiveError::Code::fileSystem, QString::fromStdString(error.message())};
+}
+
+// ENOENT: no file. A link or anything but a regular file is an error.
+std::error_code archiveFileState(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return KestrelwoodCore::lastErrno();
+  if (S_ISLNK(info.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  return {};
+}
+
+std::vector<QString> renderedPaths(const VideoEditorProjectArchive& archive) {
+  std::vector<QString> paths;
+  for (const auto& project : archive.projects) {
+    for (const auto& clip : project.clips) {
+      if (clip.renderedPath) paths.push_back(*clip.renderedPath);
+    }
+  }
+  return paths;
+}
+
+std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> readChecked(const std::string& bytes) {
+  auto archive = decodeArchive(bytes);
+  if (!archive) return std::unexpected(archive.error());
+  if (auto valid = validate(*archive); !valid) return std::unexpected(valid.error());
+  return std::move(*archive);
+}
+
+}  // namespace
+
+VideoEditorProjectStore::VideoEditorProjectStore(std::filesystem::path rootFolder)
+    : rootFolder_(std::move(rootFolder)),
+      writer_(std::make_shared<VideoEditorSaveQueue>()),
+      pruner_(std::make_shared<VideoEditorStillPruner>()) {}
+
+std::filesystem::path VideoEditorProjectStore::defaultRootFolder() {
+  return KestrelwoodCore::applicationSupportFolder() / "Video Editor";
+}
+
+std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> VideoEditorProjectStore::load()
+    const {
+  const auto path = archivePath();
+  const auto state = archiveFileState(path);
+  if (state == std::errc::no_such_file_or_directory) return std::nullopt;
+  if (state) return std::unexpected(fileSystemError(state));
+  const auto bytes = KestrelwoodCore::readRegularFile(path);
+  if (!bytes) return std::unexpected(fileSystemError(bytes.error()));
+  auto archive = readChecked(*bytes);
+  if (!archive) return std::unexpected(archive.error());
+  return std::optional<VideoEditorProjectArchive>(std::move(*archive));
+}
+
+std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
+    const VideoEditorProjectArchive& archive) const {
+  return saveArchive(rootFolder_, *pruner_, archive);
+}
+
+VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProjectArchive archive) const {
+  return [root = rootFolder_, pruner = pruner_, archive = std::move(archive)] {
+    return saveArchive(root, *pruner, archive);
+  };
+}
+
+std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
+    const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorProjectArchive& archive) {
+  if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
+  if (auto made = KestrelwoodCore::createDirectories(rootFolder_, 0700); !made) {
+    return std::unexpected(fileSystemError(made.error()));
+  }
+  const auto bytes = encodeArchive(archive);
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto path = rootFolder_ / archiveFileName;
+  auto keeping = renderedPaths(archive);
+
+  const auto state = archiveFileState(path);
+  if (state && state != std::errc::no_such_file_or_directory) return std::unexpected(fileSystemError(state));
+  if (!state) {
+    const auto old = KestrelwoodCore::readRegularFile(path);
+    if (!old) return std::unexpected(fileSystemError(old.error()));
+    if (*old == *bytes) return {};
+    const auto previous = readChecked(*old);
+    if (!previous) return std::unexpected(previous.error());
+    for (auto& kept : renderedPaths(*previous)) keeping.push_back(std::move(kept));
+    if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
+      return std::unexpected(fileSystemError(backup.error()));
+    }
+  }
+  if (auto written = KestrelwoodCore::writeFileAtomically(path, *bytes); !written) {
+    return std::unexpected(fileSystemError(written.error()));
+  }
+  const auto now = KestrelwoodCore::dateNow();
+  const auto cutoff = now - KestrelwoodCore::TimeInterval(86400);
+  pruner.prune(rootFolder_ / "Stills", keeping, cutoff, 3600, now);
+  pruner.prune(rootFolder_ / "Stills-v2", keeping, cutoff, 3600, now);
+  return {};
+}
+
+std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::keepBeside(
+    const VideoEditorProjectArchive& archive, const std::string& fileName) const {
+  const auto bytes = encodeArchive(archive);
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto path = rootFolder_ / fileName;
+  // O_EXCL: an earlier copy of that name is never replaced.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(fileSystemError(KestrelwoodCore::lastErrno()));
+  const bool written = KestrelwoodCore::writeAll(fd, *bytes) && ::fsync(fd) == 0;
+  const auto error = KestrelwoodCore::lastErrno();
+  ::close(fd);
+  if (!written) {
+    ::unlink(path.c_str());
+    return std::unexpected(fileSystemError(error));
+  }
+  return path;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,61 @@
+#pragma once
+// Keeps projects.json in the projects folder and guards it. A save writes
+// only an archive that passes the check, only over a file that still reads
+// back and passes it, after that file's bytes went to projects.backup.json;
+// both replacements are atomic, an unchanged archive writes nothing, and a
+// changed one then prunes the stills no saved clip names. A projects.json
+// that is a link or no regular file is refused, never followed.
+//
+// Owner: the media editor model (a copy shares the save queue and pruner).
+// Thread: `load` and `save` on any one thread at a time; the model saves on
+// the queue's worker. Failures come back as VideoEditorArchiveError.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "app/media-editor/projects/VideoEditorSaveQueue.h"
+#include "app/media-editor/projects/VideoEditorStillPruning.h"
+
+namespace Orvanta {
+
+class VideoEditorProjectStore {
+ public:
+  static constexpr std::string_view archiveFileName = "projects.json";
+  static constexpr std::string_view backupFileName = "projects.backup.json";
+
+  explicit VideoEditorProjectStore(std::filesystem::path rootFolder);
+
+  // <Application Support>/com.kestrelwood.Tessarine/Video Editor.
+  static std::filesystem::path defaultRootFolder();
+
+  const std::filesystem::path& rootFolder() const { return rootFolder_; }
+  std::filesystem::path archivePath() const { return rootFolder_ / archiveFileName; }
+  std::filesystem::path stillsFolder() const { return rootFolder_ / "Stills-v2"; }
+  VideoEditorSaveQueue& writer() const { return *writer_; }
+
+  // No archive when no file exists; an error when it cannot be read,
+  // decoded or validated.
+  std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> load() const;
+  std::expected<void, VideoEditorArchiveError> save(const VideoEditorProjectArchive& archive) const;
+  // The save of that archive as the queue runs it; it holds the folder and
+  // the pruner, never the queue, so the queue always ends on its owner's
+  // thread.
+  VideoEditorSaveQueue::Write writeAction(VideoEditorProjectArchive archive) const;
+  // Writes the archive under a new name beside projects.json (never over a
+  // file that exists) and gives its path.
+  std::expected<std::filesystem::path, VideoEditorArchiveError> keepBeside(const VideoEditorProjectArchive& archive,
+                                                                           const std::string& fileName) const;
+
+ private:
+  static std::expected<void, VideoEditorArchiveError> saveArchive(const std::filesystem::path& rootFolder,
+                                                                  VideoEditorStillPruner& pruner,
+                                                                  const VideoEditorProjectArchive& archive);
+
+  std::filesystem::path rootFolder_;
+  std::shared_ptr<VideoEditorSaveQueue> writer_;
+  std::shared_ptr<VideoEditorStillPruner> pruner_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,519 @@
+// The media editor model over a temporary projects folder and a hand-driven
+// clock: the first start's archive, the failed-load rule and its side file,
+// the debounced save, restore clamps, undo merging and its cap, refused
+// non-finite values and caption timing.
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "TestPaths.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "tests/app/support/ManualClock.h"
+
+namespace {
+
+using namespace Orvanta;
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string modelGolden(const char* name) {
+  QFile file(QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/media-editor/model/videoeditormodel/goldens/") +
+             QString::fromLatin1(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The golden's form: every id and date replaced by a placeholder.
+std::string withoutIDsAndDates(const std::string& text) {
+  static const QRegularExpression uuid(QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+  static const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"));
+  return QString::fromStdString(text)
+      .replace(uuid, QStringLiteral("<UUID>"))
+      .replace(date, QStringLiteral("<DATE>"))
+      .toStdString();
+}
+
+class VideoEditorModelTest : public ::testing::Test {
+ protected:
+  QTemporaryDir temporary;
+  fs::path root = fs::path(temporary.path().toStdString()) / "Video Editor";
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+
+  std::unique_ptr<VideoEditorModel> start() { return std::make_unique<VideoEditorModel>(root, clock); }
+
+  // An archive with one project of two video clips on the first track.
+  VideoEditorProjectArchive seeded(double volume = 1) {
+    VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Seeded");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = defaultTracks();
+    for (int i = 0; i < 2; ++i) {
+      VideoEditorSavedClip clip;
+      clip.id = QUuid::createUuid();
+      clip.sourcePath = QStringLiteral("/nowhere/clip-%1.mov").arg(i);
+      clip.title = QStringLiteral("Clip %1").arg(i);
+      clip.sourceDuration = 10;
+      clip.volume = volume;
+      clip.trackID = project.tracks->front().id;
+      project.clips.push_back(clip);
+    }
+    project.captions = std::vector<VideoEditorCaption>{{QUuid::createUuid(), 10, 12, QStringLiteral("A")},
+                                                       {QUuid::createUuid(), 14, 16, QStringLiteral("B")}};
+    return {1, project.id, {project}};
+  }
+
+  void writeArchive(const VideoEditorProjectArchive& archive) {
+    fs::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive(archive);
+  }
+
+  // Runs the debounce, then waits for the worker's answer.
+  void letSaveFinish(VideoEditorModel& model) {
+    clock->advance(VideoEditorModel::saveDelaySeconds);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.saveStatus() != QStringLiteral("Saving\u2026"); }, 5000));
+  }
+};
+
+TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUnchangedRestartWritesNothing) {
+  {
+    auto model = start();
+    EXPECT_EQ(model->projectName(), QStringLiteral("Untitled Project"));
+    ASSERT_EQ(model->tracks().size(), 2u);
+    EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+    EXPECT_FALSE(model->canUndo());
+    EXPECT_FALSE(model->canExport());
+  }
+  const std::string first = fileBytes(root / "projects.json");
+  EXPECT_EQ(withoutIDsAndDates(first), modelGolden("untitled-project.json"));
+  EXPECT_NE(first.find("\"createdAt\":\"2027-01-15T08:00:00Z\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
+
+  clock->wall += KestrelwoodCore::TimeInterval(3600);
+  { auto model = start(); }
+  EXPECT_EQ(fileBytes(root / "projects.json"), first);
+  EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
+}
+
+TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSessionGoesBeside) {
+  auto duplicate = seeded();
+  duplicate.projects.push_back(duplicate.projects[0]);
+  auto overlapping = seeded();
+  (*overlapping.projects[0].captions)[1].start = 11;
+  const std::string archives[] = {"{ garbage", *encodeArchive(duplicate), *encodeArchive(overlapping)};
+  for (const auto& bytes : archives) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << bytes;
+    auto model = start();
+    ASSERT_TRUE(model->projectLoadError().has_value());
+    ASSERT_TRUE(model->feedback().has_value());
+    EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Saved video projects could not be loaded: ")));
+    EXPECT_TRUE(model->feedback()->contains(QStringLiteral("projects.unsaved-")));
+    const QString loadMessage = *model->feedback();
+    // Another message never hides it.
+    model->updateCaption({QUuid::createUuid(), 1, 2, QString()});
+    EXPECT_TRUE(model->feedback()->startsWith(loadMessage + u'\n'));
+    model->setProjectName(QStringLiteral("Edited after the failure"));
+    model->setCropAspect(VideoEditorCropAspect::square);
+    clock->advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->saveStatus().has_value());
+    EXPECT_FALSE(model->saveProjectNow().has_value());
+    EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
+
+    model->prepareForTermination();
+    EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
+    EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(root)) {
+      if (entry.path().filename().string().starts_with("projects.unsaved-")) beside.push_back(entry.path());
+    }
+    ASSERT_EQ(beside.size(), 1u);
+    const auto kept = decodeArchive(fileBytes(beside[0]));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Edited after the failure"));
+    EXPECT_TRUE(model->feedback()->contains(QString::fromStdString(beside[0].filename().string())));
+  }
+}
+
+TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  model->setClipVolume(clip, 0.5);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
+  clock->advance(0.1);
+  model->setClipOpacity(clip, 0.25);
+  clock->advance(0.1);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+  const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->projects[0].clips[0].volume, 0.5);
+  EXPECT_EQ(saved->projects[0].clips[0].opacity, 0.25);
+}
+
+TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
+  auto archive = seeded(7);
+  auto& clip = archive.projects[0].clips[0];
+  clip.opacity = -1;
+  clip.sourceDuration = 0;
+  clip.trimStart = 3;
+  clip.trimEnd = 4;
+  clip.fadeIn = 9;
+  archive.projects[0].loopRange = VideoEditorLoopRange{5, 5, true};
+  writeArchive(archive);
+  auto model = start();
+  const auto& restored = model->clips().at(0);
+  EXPECT_EQ(restored.volume, 3);
+  EXPECT_EQ(restored.opacity, 0);
+  EXPECT_EQ(restored.sourceDuration, 0.05);
+  EXPECT_EQ(restored.trimStart, 0);
+  EXPECT_EQ(restored.trimEnd, 0);
+  EXPECT_NEAR(restored.fadeIn, 0.05, 1e-12);
+  EXPECT_TRUE(restored.isOffline);
+  EXPECT_FALSE(model->status().loopRange.has_value());
+  EXPECT_EQ(model->feedback(), QStringLiteral("2 project files could not be found."));
+}
+
+TEST_F(VideoEditorModelTest, AbsentKeysOpenWithTheirDefaults) {
+  struct Case {
+    double previewScale;
+    VideoEditorPoint previewOffset;
+    double wantScale;
+    VideoEditorPoint wantOffset;
+  };
+  for (const auto& c : {Case{2, {0.3, 0}, 2, {0.3, 0}}, Case{1, {0.3, 0}, 1, {0, 0}}}) {
+    auto archive = seeded();
+    auto& project = archive.projects[0];
+    project.tracks.reset();
+    project.captions.reset();
+    project.previewScale = c.previewScale;
+    project.previewOffset = c.previewOffset;
+    project.clips[0].equalizer = VideoEditorEqualizer{std::vector<double>(10, 2.0)};
+    writeArchive(archive);
+    auto model = start();
+    EXPECT_EQ(model->cropAspect(), VideoEditorCropAspect::widescreen);
+    EXPECT_EQ(model->status().frameRate, VideoEditorFrameRate::fps30);
+    EXPECT_TRUE(model->burnsCaptions());
+    ASSERT_EQ(model->tracks().size(), 2u);
+    EXPECT_EQ(model->tracks()[0].name, QStringLiteral("VIDEO 1"));
+    EXPECT_TRUE(model->textClips().empty());
+    EXPECT_TRUE(model->captions().empty());
+    EXPECT_FALSE(model->status().loopRange.has_value());
+    const auto& clip = model->clips().at(0);
+    EXPECT_EQ(clip.cropScale, c.wantScale);
+    EXPECT_EQ(clip.cropOffset, c.wantOffset);
+    // Its saved track is gone: it opens on the first track of its kind.
+    EXPECT_EQ(clip.trackID, model->tracks()[0].id);
+    ASSERT_EQ(clip.equalizer.gains.size(), 31u);
+    EXPECT_EQ(clip.equalizer.gains[9], 2);
+    EXPECT_EQ(clip.equalizer.gains[10], 0);
+  }
+}
+
+TEST_F(VideoEditorModelTest, SameKeyEditsWithinTheWindowAreOneStep) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  model->setClipVolume(clip, 0.5);
+  clock->advance(0.5);
+  model->setClipVolume(clip, 0.6);
+  EXPECT_EQ(model->undoDepth(), 1u);
+  clock->advance(0.75);
+  model->setClipVolume(clip, 0.7);
+  EXPECT_EQ(model->undoDepth(), 2u);
+  // Another key never joins, however soon.
+  model->setClipOpacity(clip, 0.5);
+  EXPECT_EQ(model->undoDepth(), 3u);
+
+  model->undo();
+  model->undo();
+  EXPECT_EQ(model->clips()[0].volume, 0.6);
+  model->undo();
+  EXPECT_EQ(model->clips()[0].volume, 1);
+  EXPECT_FALSE(model->canUndo());
+  model->redo();
+  EXPECT_EQ(model->clips()[0].volume, 0.6);
+  EXPECT_TRUE(model->canRedo());
+}
+
+TEST_F(VideoEditorModelTest, ABatchIsOneStepAndAnEmptyOneIsNone) {
+  auto archive = seeded();
+  archive.projects[0].tracks->front().locked = true;
+  writeArchive(archive);
+  auto model = start();
+  const QUuid first = model->clips()[0].id;
+  // Locked tracks are never edited, and unknown ids are never targets.
+  EXPECT_TRUE(model->targetClipIDs(first).isEmpty());
+  EXPECT_TRUE(model->targetClipIDs(QUuid::createUuid()).isEmpty());
+  model->setClipVolume(first, 0.5);
+  EXPECT_EQ(model->clips()[0].volume, 1);
+
+  model->performBatch([&] {
+    model->setCropAspect(VideoEditorCropAspect::square);
+    model->performBatch([&] { model->setBurnsCaptions(false); });
+    model->removeCaption(model->captions()[0].id);
+  });
+  EXPECT_EQ(model->undoDepth(), 1u);
+  model->performBatch([&] { model->setCropAspect(VideoEditorCropAspect::square); });
+  EXPECT_EQ(model->undoDepth(), 1u);
+  model->undo();
+  EXPECT_EQ(model->cropAspect(), VideoEditorCropAspect::widescreen);
+  EXPECT_TRUE(model->burnsCaptions());
+  EXPECT_EQ(model->captions().size(), 2u);
+}
+
+TEST_F(VideoEditorModelTest, TheHistoryKeepsFortyStepsAndSkipsAnEqualSnapshot) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  for (int i = 1; i <= 41; ++i) {
+    model->setClipVolume(clip, i / 100.0);
+    clock->advance(1);
+  }
+  EXPECT_EQ(model->undoDepth(), 40u);
+  EXPECT_TRUE(model->canUndo());
+  for (int i = 0; i < 40; ++i) model->undo();
+  // The oldest step was dropped: the first edit's result is as far back as it goes.
+  EXPECT_EQ(model->clips()[0].volume, 0.01);
+
+  model->pushUndo(model->makeUndoState(), std::nullopt);
+  const auto depth = model->undoDepth();
+  model->pushUndo(model->makeUndoState(), std::nullopt);
+  EXPECT_EQ(model->undoDepth(), depth);
+  EXPECT_FALSE(model->canRedo());
+}
+
+TEST_F(VideoEditorModelTest, NonFiniteValuesAreRefusedAndTheNextSaveWorks) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  const auto status = model->saveStatus();
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    model->setClipVolume(clip, bad);
+    model->setClipSaturation(clip, bad);
+    EXPECT_FALSE(model->shiftCaptions(bad));
+  }
+  EXPECT_EQ(model->undoDepth(), 0u);
+  EXPECT_EQ(model->saveStatus(), status);
+  EXPECT_EQ(model->clips()[0].volume, 1);
+  EXPECT_EQ(model->sourceTime(model->clips()[0].timeMap.segments, std::numeric_limits<double>::quiet_NaN()), 0);
+
+  model->setClipVolume(clip, 5);
+  EXPECT_EQ(model->clips()[0].volume, 3);
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+}
+
+TEST_F(VideoEditorModelTest, CaptionRetimingKeepsTheListOrderedAndApart) {
+  const QString refusal =
+      QStringLiteral("Caption timing must stay between 0 and 999:59:59.999 and cannot overlap another caption.");
+  struct Case {
+    int caption;
+    double start;
+    double end;
+    bool accepted;
+  };
+  // A is 10...12, B 14...16; each case starts from there.
+  const Case cases[] = {{0, 12, 14, true},     {0, 13, 15, false}, {1, 12, 13, true},        {0, 14, 15, false},
+                        {0, -1, 2, false},     {0, 1, 1.0004, false}, {1, 20, 3599999.999, true}, {1, 20, 3599999.9995, false}};
+  for (const auto& c : cases) {
+    writeArchive(seeded());
+    auto model = start();
+    auto caption = model->captions().at(static_cast<std::size_t>(c.caption));
+    caption.start = c.start;
+    caption.end = c.end;
+    model->updateCaption(caption);
+    EXPECT_EQ(model->undoDepth(), c.accepted ? 1u : 0u) << c.start << "..." << c.end;
+    EXPECT_EQ(model->feedback() == refusal, !c.accepted) << c.start << "..." << c.end;
+    if (c.accepted) {
+      EXPECT_TRUE(std::is_sorted(model->captions().begin(), model->captions().end(),
+                                 [](const auto& a, const auto& b) { return a.start < b.start; }));
+    }
+  }
+}
+
+TEST_F(VideoEditorModelTest, AnImportReplacesTheCaptionsAsOneStepAndARefusedFileChangesNothing) {
+  writeArchive(seeded());
+  auto model = start();
+  model->setBurnsCaptions(false);
+  const auto before = model->captions();
+  const auto depth = model->undoDepth();
+  const auto refused = model->importCaptions("1\n00:00:01,000 --> 00:00:02,000\n");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), VideoEditorCaptionFailure::invalid);
+  EXPECT_EQ(model->captions(), before);
+  EXPECT_EQ(model->undoDepth(), depth);
+
+  ASSERT_TRUE(model->importCaptions("00:00:03,000 --> 00:00:04,000\nOnly\n").has_value());
+  ASSERT_EQ(model->captions().size(), 1u);
+  EXPECT_EQ(model->captions()[0].text, QStringLiteral("Only"));
+  EXPECT_TRUE(model->burnsCaptions());
+  EXPECT_EQ(model->status().selectedCaptionID, model->captions()[0].id);
+  model->undo();
+  EXPECT_EQ(model->captions(), before);
+  EXPECT_FALSE(model->burnsCaptions());
+}
+
+TEST_F(VideoEditorModelTest, ClipsSortByTrackPositionThenStartThenPlace) {
+  auto archive = seeded();
+  auto& project = archive.projects[0];
+  const auto v1 = QUuid::createUuid();
+  const auto v2 = QUuid::createUuid();
+  const auto a1 = QUuid::createUuid();
+  project.tracks = std::vector<VideoEditorTrack>{{v1, VideoEditorMediaKind::video, "V1", {}, {}, {}},
+                                                 {v2, VideoEditorMediaKind::video, "V2", {}, {}, {}},
+                                                 {a1, VideoEditorMediaKind::audio, "A1", {}, {}, {}}};
+  struct Placed {
+    QUuid track;
+    std::optional<double> start;
+    VideoEditorMediaKind kind;
+  };
+  const Placed placed[] = {{a1, 0, VideoEditorMediaKind::audio}, {v2, 5, VideoEditorMediaKind::video},
+                           {v1, 8, VideoEditorMediaKind::video}, {v1, 2, VideoEditorMediaKind::video},
+                           {v1, 2, VideoEditorMediaKind::video}, {v1, std::nullopt, VideoEditorMediaKind::video}};
+  project.clips.clear();
+  for (const auto& p : placed) {
+    VideoEditorSavedClip clip;
+    clip.id = QUuid::createUuid();
+    clip.sourcePath = QStringLiteral("/nowhere/c.mov");
+    clip.title = QStringLiteral("c");
+    clip.kind = p.kind;
+    clip.sourceDuration = 1;
+    clip.trackID = p.track;
+    clip.timelineStart = p.start;
+    project.clips.push_back(clip);
+  }
+  writeArchive(archive);
+  auto model = start();
+  std::vector<QUuid> before;
+  for (const auto& clip : model->clips()) before.push_back(clip.id);
+  model->sortClipsByTrackOrder();
+  std::vector<QUuid> after;
+  for (const auto& clip : model->clips()) after.push_back(clip.id);
+  // No start counts as 0; equal starts on one track keep their order.
+  EXPECT_EQ(after, (std::vector<QUuid>{before[5], before[3], before[4], before[2], before[1], before[0]}));
+
+  const auto& clips = model->clips();
+  VideoEditorClip grouped = clips[0];
+  grouped.linkedGroupID = QUuid::createUuid();
+  VideoEditorClip member = clips[1];
+  member.linkedGroupID = grouped.linkedGroupID;
+  EXPECT_TRUE(VideoEditorModel::isInLinkedGroup(grouped, grouped));
+  EXPECT_TRUE(VideoEditorModel::isInLinkedGroup(member, grouped));
+  EXPECT_FALSE(VideoEditorModel::isInLinkedGroup(clips[2], grouped));
+  EXPECT_FALSE(VideoEditorModel::isInLinkedGroup(member, clips[2]));
+}
+
+TEST_F(VideoEditorModelTest, ThePreviewFollowsTheSelectedClipsCropWithinItsZoom) {
+  auto archive = seeded();
+  auto& clips = archive.projects[0].clips;
+  clips[0].cropScale = 6;
+  clips[0].cropOffset = VideoEditorPoint{2, -0.5};
+  clips[1].cropScale = 1;
+  clips[1].cropOffset = VideoEditorPoint{0.4, 0.4};
+  VideoEditorSavedClip audio = clips[1];
+  audio.id = QUuid::createUuid();
+  audio.kind = VideoEditorMediaKind::audio;
+  audio.trackID.reset();
+  clips.push_back(audio);
+  writeArchive(archive);
+  auto model = start();
+  // Opening selects the first clip; its zoom counts at most 4.
+  EXPECT_EQ(model->previewScale(), 4);
+  EXPECT_EQ(model->previewOffset(), (VideoEditorPoint{1.5, -0.5}));
+  model->selectClip(model->clips()[1].id);
+  EXPECT_EQ(model->previewScale(), 1);
+  EXPECT_EQ(model->previewOffset(), VideoEditorPoint{});
+  model->selectClip(model->clips()[2].id);
+  EXPECT_EQ(model->previewScale(), 1);
+
+  VideoEditorPreviewCropState table;
+  table.update(model->clips());
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.crop(model->clips()[0].id)->scale, 4);
+  EXPECT_FALSE(table.crop(model->clips()[2].id).has_value());
+  table.removeAll();
+  EXPECT_EQ(table.size(), 0u);
+}
+
+TEST_F(VideoEditorModelTest, AudioModeKeepsTheSelectionToWhatItShows) {
+  auto archive = seeded();
+  auto& project = archive.projects[0];
+  VideoEditorSavedClip sound = project.clips[0];
+  sound.id = QUuid::createUuid();
+  sound.kind = VideoEditorMediaKind::audio;
+  sound.hasAudio = true;
+  sound.trackID = (*project.tracks)[1].id;
+  project.clips.push_back(sound);
+  writeArchive(archive);
+
+  auto model = start();
+  const QUuid video = model->clips()[0].id;
+  model->setAudioMode(false);
+  EXPECT_EQ(model->status().selectedClipID, video);
+  // The video clips have no sound: their track is not shown, so the audio clip is picked.
+  model->setAudioMode(true);
+  EXPECT_EQ(model->status().selectedClipID, sound.id);
+  EXPECT_EQ(model->status().selectedTrackID, (*project.tracks)[1].id);
+  ASSERT_EQ(model->displayedTracks().size(), 1u);
+  model->selectClip(video);
+  model->constrainSelectionToAudioMode();
+  EXPECT_FALSE(model->status().selectedClipID.has_value());
+  EXPECT_TRUE(model->status().selectedClipIDs.empty());
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+}
+
+TEST_F(VideoEditorModelTest, AvailabilityMarksGoneMediaAndAudioModeFindsAReusableTrack) {
+  const fs::path media = fs::path(temporary.path().toStdString()) / "present.mov";
+  std::ofstream(media) << "movie";
+  auto archive = seeded();
+  archive.projects[0].clips[0].sourcePath = QString::fromStdString(media.string());
+  archive.projects[0].clips[1].trackID.reset();
+  writeArchive(archive);
+  auto model = start();
+  EXPECT_FALSE(model->clips()[0].isOffline);
+  fs::remove(media);
+  model->refreshMediaAvailability();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+  std::ofstream(media) << "movie";
+  model->refreshMediaAvailability();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+
+  EXPECT_FALSE(model->reusableVideoTrackIndex().has_value());
+  model->setAudioMode(true);
+  // The video track holds both clips (the second went to it on opening).
+  EXPECT_FALSE(model->reusableVideoTrackIndex().has_value());
+}
+
+TEST_F(VideoEditorModelTest, AStoreLessModelNeverTouchesTheDisk) {
+  VideoEditorModel model(std::nullopt, clock);
+  EXPECT_EQ(model.projectName(), QStringLiteral("Untitled Project"));
+  EXPECT_TRUE(model.saveProjectNow().has_value());
+  model.setCropAspect(VideoEditorCropAspect::square);
+  EXPECT_FALSE(model.saveStatus().has_value());
+  EXPECT_TRUE(model.canUndo());
+  EXPECT_FALSE(fs::exists(root));
+  // Its empty video track may give way to an audio track in audio mode.
+  model.setAudioMode(true);
+  EXPECT_EQ(model.reusableVideoTrackIndex(), std::optional<std::size_t>(0));
+}
+
+}  // namespace
