@@ -66,6 +66,7 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/usage/UsageAnalytics.h"
 #include "app/shell/usage/UsageUpload.h"
+#include "app/synth/service/SynthesizerService.h"
 #include "app/system/state/CalendarSyncServicing.h"
 
 namespace Orvanta {
@@ -151,6 +152,8 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The one synthesizer: its settings persist and MIDI keyboards play it.
+  services.synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
