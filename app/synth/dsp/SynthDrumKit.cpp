@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/synth/dsp/SynthSine.h"
+
 namespace Orvanta {
 
 namespace {
@@ -118,7 +120,7 @@ double SynthDrumVoice::nextClassicSample(double r) {
   phase += f * pitchScale / r;
   if (phase >= 1) phase -= 1;
   const double x = drumTwoPi * phase;
-  const double s = std::sin(x);
+  const double s = synthSine(x);
   tone += (w - tone) * 0.18;
   const double n = w - tone;
   double body = 0;
@@ -129,14 +131,14 @@ double SynthDrumVoice::nextClassicSample(double r) {
     case 3:
     case 8:
     case 9:
-    case 10: body = 0.62 * n + 0.22 * s * std::sin(1.471 * x); break;
+    case 10: body = 0.62 * n + 0.22 * s * synthSine(1.471 * x); break;
     case 4:
-    case 5: body = 0.8 * s + 0.12 * std::sin(1.57 * x) + 0.2 * n * std::exp(-90 * t); break;
+    case 5: body = 0.8 * s + 0.12 * synthSine(1.57 * x) + 0.2 * n * std::exp(-90 * t); break;
     case 6:
-      body = t < 0.032 ? n * (std::sin(drumTwoPi * 95 * t) > 0 ? 1.0 : 0.15) : n * std::exp(-18 * (t - 0.032));
+      body = t < 0.032 ? n * (synthSine(drumTwoPi * 95 * t) > 0 ? 1.0 : 0.15) : n * std::exp(-18 * (t - 0.032));
       break;
-    case 7: body = 0.6 * s + 0.4 * std::sin(1.49 * x); break;
-    default: body = 0.55 * s + 0.45 * std::sin(1.48 * x); break;
+    case 7: body = 0.6 * s + 0.4 * synthSine(1.49 * x); break;
+    default: body = 0.55 * s + 0.45 * synthSine(1.48 * x); break;
   }
   const double e = std::min(1800 * t, 1.0) * std::exp(-t / tau);
   if (e < 0.00005 && t > 0.02) finished = true;
@@ -160,25 +162,25 @@ double SynthDrumVoice::nextStyledSample(double r) {
   phase += f / r;
   const double x = drumTwoPi * phase;
   const double e65 = std::exp(-65 * t);
-  const double fm = std::max(1 - 4 * f / r, 0.0) * recipe.metal * std::sin(1.73 * x);
-  double tonal = std::sin(x + (e65 + 0.15) * fm);
-  if (style == SynthDrumStyle::punch) tonal = 0.75 * tonal + 0.25 * e65 * std::sin(2 * x);
-  if (style == SynthDrumStyle::organic) tonal = 0.7 * tonal + 0.3 * std::sin(1.59 * x) / (1 + 15 * t);
+  const double fm = std::max(1 - 4 * f / r, 0.0) * recipe.metal * synthSine(1.73 * x);
+  double tonal = synthSine(x + (e65 + 0.15) * fm);
+  if (style == SynthDrumStyle::punch) tonal = 0.75 * tonal + 0.25 * e65 * synthSine(2 * x);
+  if (style == SynthDrumStyle::organic) tonal = 0.7 * tonal + 0.3 * synthSine(1.59 * x) / (1 + 15 * t);
   switch (kind) {
     case 2:
     case 3:
     case 8:
     case 9:
     case 10:
-    case 19: tonal = 0.7 * std::sin(x) * std::sin(1.471 * x); break;
+    case 19: tonal = 0.7 * synthSine(x) * synthSine(1.471 * x); break;
     case 11:
     case 20:
-    case 22: tonal = 0.45 * std::sin(1.48 * x) + 0.55 * tonal; break;
+    case 22: tonal = 0.45 * synthSine(1.48 * x) + 0.55 * tonal; break;
     default: break;
   }
   double g = 1;
   if (kind == 21) {
-    g = 0.2 + 0.8 * std::abs(std::sin(drumTwoPi * 65 * t));
+    g = 0.2 + 0.8 * std::abs(synthSine(drumTwoPi * 65 * t));
   } else if (kind == 6) {
     g = t < 0.035 ? ((static_cast<long long>(t / 0.006) % 2 == 1) ? 0.08 : 1.0) : 0.55;
   }
@@ -189,7 +191,7 @@ double SynthDrumVoice::nextStyledSample(double r) {
   const double d = recipe.drive;
   double y = 0;
   if (style == SynthDrumStyle::industrial) {
-    y = std::sin(v * (2 * d + 1));
+    y = synthSine(v * (2 * d + 1));
   } else {
     y = v * (1 + d) / (1 + d * std::abs(v));
     if (style == SynthDrumStyle::lofi) y = std::round(y * 48) / 48;

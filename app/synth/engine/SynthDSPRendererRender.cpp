@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/synth/dsp/SynthSine.h"
 #include "app/synth/engine/SynthDSPRenderer.h"
 
 namespace Orvanta {
@@ -100,7 +101,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       double pan = 0;
       if (voice.instrument != SynthInstrument::deepOrbit && voice.instrument != SynthInstrument::uprightBass) {
         const double p = std::clamp((voice.note - 60) / 60.0, -0.65, 0.65);
-        pan = std::sin(p + voice.lfoValue * parameters.motion * 0.08);
+        pan = synthSine(p + voice.lfoValue * parameters.motion * 0.08);
         if (voice.designRuntime != nullptr && voice.designRuntime->design().source &&
             voice.designRuntime->design().source->journey) {
           pan = std::clamp(pan + voice.sourceMotion[3], -0.6, 0.6);

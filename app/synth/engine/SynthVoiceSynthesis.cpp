@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/synth/dsp/SynthSine.h"
 #include "app/synth/engine/SynthDSPRenderer.h"
 
 namespace Orvanta {
@@ -86,7 +87,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     lfoRate = 4.7 + 1.2 * mo;
   }
   voice.lfoPhase = wrapPhase(voice.lfoPhase + lfoRate / sampleRate_);
-  voice.lfoValue = std::sin(voiceTwoPi * voice.lfoPhase);
+  voice.lfoValue = synthSine(voiceTwoPi * voice.lfoPhase);
   voice.cycles += s;
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
@@ -107,123 +108,123 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     const auto& synthesis = design->synthesis;
     x = proceduralSourceSample(*design->source, voice, theta, s, t, synthesis.fm, synthesis.sourceBlend);
     x += synthesis.noise * nextNoise() * 0.1;
-    x += synthesis.detune * 0.15 * std::sin(thetaB);
+    x += synthesis.detune * 0.15 * synthSine(thetaB);
   } else if (design != nullptr && design->synthesis.enabled && design->synthesis.generic) {
     const auto& synthesis = design->synthesis;
     const double blend = synthesis.sourceBlend;
-    x = (1 - blend) * std::sin(theta + 4 * synthesis.fm * std::sin(2 * theta)) - 0.7 * blend * saw(pA, s) +
-        0.2 * synthesis.detune * std::sin(thetaB);
+    x = (1 - blend) * synthSine(theta + 4 * synthesis.fm * synthSine(2 * theta)) - 0.7 * blend * saw(pA, s) +
+        0.2 * synthesis.detune * synthSine(thetaB);
     x += 0.15 * synthesis.noise * nextNoise();
   } else {
     switch (instrument) {
       case SynthInstrument::aetherGlass:
-        x = 0.78 * std::sin(theta + std::sin(2.01 * thetaB) * (0.55 + 2.4 * T) * env) +
-            (0.06 + 0.08 * T) * std::sin(3.997 * thetaB) * std::pow(env, 1.8);
+        x = 0.78 * synthSine(theta + synthSine(2.01 * thetaB) * (0.55 + 2.4 * T) * env) +
+            (0.06 + 0.08 * T) * synthSine(3.997 * thetaB) * std::pow(env, 1.8);
         break;
       case SynthInstrument::velvetCurrent:
-        x = 0.08 * std::sin(theta) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
+        x = 0.08 * synthSine(theta) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
         break;
       case SynthInstrument::lunarChoir:
-        x = 0.62 * (std::sin(theta) + 0.2 * std::sin(2.001 * theta)) + 0.1 * std::sin(3.002 * thetaB);
+        x = 0.62 * (synthSine(theta) + 0.2 * synthSine(2.001 * theta)) + 0.1 * synthSine(3.002 * thetaB);
         x += 0.05 * T * nextNoise();
         break;
       case SynthInstrument::rainAlloy:
-        x = 0.68 * std::sin(theta + std::exp(-4 * t) * std::sin(2.71 * thetaB) * (0.8 + 3.2 * T)) +
-            0.09 * std::sin(5.43 * thetaB) * std::pow(env, 2.4);
+        x = 0.68 * synthSine(theta + std::exp(-4 * t) * synthSine(2.71 * thetaB) * (0.8 + 3.2 * T)) +
+            0.09 * synthSine(5.43 * thetaB) * std::pow(env, 2.4);
         x += 0.07 * env * T * nextNoise();
         break;
       case SynthInstrument::deepOrbit:
-        x = 0.18 * T * T * std::sin(3 * theta) + 0.72 * std::sin(theta) - (0.06 + 0.3 * T) * saw(pA, s);
+        x = 0.18 * T * T * synthSine(3 * theta) + 0.72 * synthSine(theta) - (0.06 + 0.3 * T) * saw(pA, s);
         break;
       case SynthInstrument::auroraPluck:
-        x = (0.74 * tri(pA) + (0.12 + 0.18 * T) * std::sin(2.003 * thetaB)) * (0.55 + 0.45 * env);
+        x = (0.74 * tri(pA) + (0.12 + 0.18 * T) * synthSine(2.003 * thetaB)) * (0.55 + 0.45 * env);
         break;
       case SynthInstrument::porcelainKeys:
-        x = 0.78 * std::sin(theta + std::exp(-2.4 * t) * std::sin(2.01 * thetaB) * (0.45 + 2.2 * T)) +
-            0.12 * std::sin(3.006 * thetaB) * std::pow(env, 2.2);
+        x = 0.78 * synthSine(theta + std::exp(-2.4 * t) * synthSine(2.01 * thetaB) * (0.45 + 2.2 * T)) +
+            0.12 * synthSine(3.006 * thetaB) * std::pow(env, 2.2);
         break;
       case SynthInstrument::solarStrings:
-        x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * std::sin(theta);
+        x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * synthSine(theta);
         break;
       case SynthInstrument::nebulaReed:
-        x = 0.58 * std::sin(theta) - 0.34 * saw(pA, s);
+        x = 0.58 * synthSine(theta) - 0.34 * saw(pA, s);
         x += (0.45 + 0.55 * env) * (0.008 + 0.022 * T) * nextNoise();
         break;
       case SynthInstrument::tidalOrgan:
-        x = 0.68 * std::sin(theta) + (0.22 + 0.12 * T) * std::sin(2.002 * theta) + 0.17 * std::sin(2.998 * theta) +
-            0.08 * T * std::sin(5.001 * theta);
+        x = 0.68 * synthSine(theta) + (0.22 + 0.12 * T) * synthSine(2.002 * theta) + 0.17 * synthSine(2.998 * theta) +
+            0.08 * T * synthSine(5.001 * theta);
         break;
       case SynthInstrument::cometDust:
-        x = 0.54 * std::sin(theta + std::exp(-0.8 * t) * std::sin(4.73 * thetaB) * (0.7 + 3 * T)) +
-            0.07 * env * std::sin(7.09 * thetaB);
+        x = 0.54 * synthSine(theta + std::exp(-0.8 * t) * synthSine(4.73 * thetaB) * (0.7 + 3 * T)) +
+            0.07 * env * synthSine(7.09 * thetaB);
         x += env * (0.012 + 0.035 * T) * nextNoise();
         break;
       case SynthInstrument::concertPiano: {
         const double V = 0.42 + 0.72 * vel;
-        x = 0.76 * (std::sin(theta) + 0.97 * std::sin(thetaB) + 0.93 * std::sin(thetaC)) / 2.9 +
-            V * (0.19 * std::exp(-1.35 * t) * std::sin(2.003 * theta + 0.11) +
-                 0.11 * std::exp(-2.15 * t) * std::sin(3.011 * theta + 0.27) +
-                 0.06 * std::exp(-3.1 * t) * std::sin(4.027 * theta + 0.44)) +
-            0.035 * T * std::exp(-4.4 * t) * std::sin(5.071 * theta + 0.73);
+        x = 0.76 * (synthSine(theta) + 0.97 * synthSine(thetaB) + 0.93 * synthSine(thetaC)) / 2.9 +
+            V * (0.19 * std::exp(-1.35 * t) * synthSine(2.003 * theta + 0.11) +
+                 0.11 * std::exp(-2.15 * t) * synthSine(3.011 * theta + 0.27) +
+                 0.06 * std::exp(-3.1 * t) * synthSine(4.027 * theta + 0.44)) +
+            0.035 * T * std::exp(-4.4 * t) * synthSine(5.071 * theta + 0.73);
         const double hammer = (0.38 + 0.82 * vel) * std::exp(-t * (58 - 14 * br));
-        x += hammer * (0.1 * std::sin(7.13 * theta) + 0.18 * nextNoise());
+        x += hammer * (0.1 * synthSine(7.13 * theta) + 0.18 * nextNoise());
         break;
       }
       case SynthInstrument::electricPiano: {
         const double E = std::exp(-t * (0.9 + 0.65 * br));
         x = (0.88 + (0.03 + 0.09 * mo) * lfo) *
-            (0.72 * std::sin(theta + E * std::sin(2.003 * thetaB) * (0.45 + 2.5 * T)) +
-             0.18 * E * std::sin(2.002 * theta) + 0.1 * E * std::sin(3.009 * theta));
+            (0.72 * synthSine(theta + E * synthSine(2.003 * thetaB) * (0.45 + 2.5 * T)) +
+             0.18 * E * synthSine(2.002 * theta) + 0.1 * E * synthSine(3.009 * theta));
         break;
       }
       case SynthInstrument::nylonGuitar: {
         const double E = std::exp(-t * (1.15 + 0.85 * br));
-        x = 0.5 * tri(pA) + 0.34 * std::sin(theta) + 0.19 * E * std::sin(2.008 * theta + 0.08) +
-            0.08 * E * std::sin(3.026 * theta + 0.19);
+        x = 0.5 * tri(pA) + 0.34 * synthSine(theta) + 0.19 * E * synthSine(2.008 * theta + 0.08) +
+            0.08 * E * synthSine(3.026 * theta + 0.19);
         x += (0.06 + 0.08 * T) * std::exp(-82 * t) * nextNoise();
         break;
       }
       case SynthInstrument::vibraphone: {
         const double E = std::exp(-t * (0.42 + 0.3 * br));
         x = (0.76 + (0.1 + 0.12 * mo) * lfo) *
-            (0.7 * std::sin(theta) + 0.23 * E * std::sin(3.996 * theta + 0.16) +
-             0.11 * E * std::sin(6.018 * theta + 0.31));
+            (0.7 * synthSine(theta) + 0.23 * E * synthSine(3.996 * theta + 0.16) +
+             0.11 * E * synthSine(6.018 * theta + 0.31));
         x += (0.05 + 0.04 * T) * std::exp(-96 * t) * nextNoise();
         break;
       }
       case SynthInstrument::warmCello:
-        x = 0.5 * std::sin(theta + (0.012 + 0.035 * mo) * lfo) - 0.3 * saw(pA, s) - 0.23 * saw(pB, sB);
+        x = 0.5 * synthSine(theta + (0.012 + 0.035 * mo) * lfo) - 0.3 * saw(pA, s) - 0.23 * saw(pB, sB);
         x += (0.012 + 0.03 * T) * nextNoise();
         break;
       case SynthInstrument::brassEnsemble: {
         const double B = 0.08 + 0.12 * T + 0.08 * vel;
-        x = 0.4 * std::sin(theta) - 0.34 * saw(pA, s) - 0.23 * saw(pB, sB) + B * std::sin(2.006 * theta) +
-            0.45 * B * std::sin(3.014 * theta);
+        x = 0.4 * synthSine(theta) - 0.34 * saw(pA, s) - 0.23 * saw(pB, sB) + B * synthSine(2.006 * theta) +
+            0.45 * B * synthSine(3.014 * theta);
         break;
       }
       case SynthInstrument::concertHarp:
-        x = 0.72 * guard(1) * std::sin(theta) + 0.24 * guard(2.001) * std::exp(-1.8 * t) * std::sin(2.001 * theta) +
-            0.14 * guard(3.004) * std::exp(-3 * t) * std::sin(3.004 * theta);
+        x = 0.72 * guard(1) * synthSine(theta) + 0.24 * guard(2.001) * std::exp(-1.8 * t) * synthSine(2.001 * theta) +
+            0.14 * guard(3.004) * std::exp(-3 * t) * synthSine(3.004 * theta);
         x += 0.04 * std::exp(-110 * t) * nextNoise();
         break;
       case SynthInstrument::breathFlute:
-        x = 0.86 * std::sin(theta) + (0.06 + 0.12 * vel) * guard(2) * std::sin(2 * theta) +
-            0.06 * T * guard(3) * std::sin(3 * theta);
+        x = 0.86 * synthSine(theta) + (0.06 + 0.12 * vel) * guard(2) * synthSine(2 * theta) +
+            0.06 * T * guard(3) * synthSine(3 * theta);
         x += (0.015 + 0.035 * T) * nextNoise();
         break;
       case SynthInstrument::chamberClarinet:
-        x = 0.72 * std::sin(theta) + 0.24 * guard(3) * std::sin(3 * theta) +
-            (0.06 + 0.1 * T) * guard(5) * std::sin(5 * theta) + 0.05 * guard(7) * std::sin(7 * theta);
+        x = 0.72 * synthSine(theta) + 0.24 * guard(3) * synthSine(3 * theta) +
+            (0.06 + 0.1 * T) * guard(5) * synthSine(5 * theta) + 0.05 * guard(7) * synthSine(7 * theta);
         x += 0.012 * nextNoise();
         break;
       case SynthInstrument::uprightBass:
-        x = 0.8 * std::sin(theta) + 0.28 * guard(2.002) * std::exp(-2.4 * t) * std::sin(2.002 * theta) +
-            0.12 * guard(3.008) * std::exp(-4 * t) * std::sin(3.008 * theta);
+        x = 0.8 * synthSine(theta) + 0.28 * guard(2.002) * std::exp(-2.4 * t) * synthSine(2.002 * theta) +
+            0.12 * guard(3.008) * std::exp(-4 * t) * synthSine(3.008 * theta);
         x += 0.12 * std::exp(-65 * t) * nextNoise();
         break;
       case SynthInstrument::marimba:
-        x = 0.85 * std::sin(theta) + 0.28 * guard(4) * std::exp(-8 * t) * std::sin(4 * theta) +
-            0.1 * guard(10) * std::exp(-18 * t) * std::sin(10 * theta);
+        x = 0.85 * synthSine(theta) + 0.28 * guard(4) * std::exp(-8 * t) * synthSine(4 * theta) +
+            0.1 * guard(10) * std::exp(-18 * t) * synthSine(10 * theta);
         x += 0.055 * std::exp(-140 * t) * nextNoise();
         break;
     }
@@ -240,7 +241,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   if (voice.imprintCount > 0 && imprint_ && imprint_->mix > 0) {
     double h = 0;
     for (std::size_t n = 0; n < voice.imprintCount; ++n) {
-      h += voice.imprintHarmonics[n] * std::sin(static_cast<double>(n + 1) * voiceTwoPi * pA);
+      h += voice.imprintHarmonics[n] * synthSine(static_cast<double>(n + 1) * voiceTwoPi * pA);
     }
     y = y * (1 - imprint_->mix) + imprint_->mix * h;
   }
@@ -281,9 +282,9 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
   const bool slowSample = articulation && voice.elapsedSamples % 32 == 1;
   if (articulation) {
     if (slowSample) {
-      const double w = std::sin(t * (2 * drift + 0.3) + firstPhase);
+      const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);
       const double strike = 1 / (t / articulation->strikeDecay + 1);
-      const double orbit = journey ? journey->width * std::sin(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38
+      const double orbit = journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38
                                    : 0.0;
       voice.sourceMotion = {static_cast<float>(E), static_cast<float>(w), static_cast<float>(strike),
                             static_cast<float>(orbit)};
@@ -294,7 +295,7 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
   }
   if (journey) E = 0.65 * E + 0.35;
   const double G = std::max(0.0, 1 - 2 * step * (4 * source.modulatorRatio + 20));
-  const double m = std::sin(theta * source.modulatorRatio);
+  const double m = synthSine(theta * source.modulatorRatio);
   const double I = E * (0.5 * fm + source.depth) * G;
 
   double out = 0;
@@ -317,7 +318,7 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
         case Structure::spectrum:
         case Structure::ring: x += fm * G * m; break;
         case Structure::frequencyModulation: x += 4 * I * m / std::sqrt(r); break;
-        case Structure::phaseWarp: x += 1.8 * I * std::sin(x); break;
+        case Structure::phaseWarp: x += 1.8 * I * synthSine(x); break;
         case Structure::resonantSwarm: x += I * m * (1.2 + 0.6 * wobble * drift) / std::sqrt(r); break;
         default: break;
       }
@@ -350,18 +351,18 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
           case Structure::harmonicCascade: {
             const double Q = journey ? journey->ripple : drift;
             const double R = journey ? journey->rippleRate : drift + 0.2;
-            const double u = 0.5 + 0.5 * std::sin(voiceTwoPi * t * R - 1.618 * kd + partial.phase);
+            const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * R - 1.618 * kd + partial.phase);
             S = (1 - Q) + Q * (u * u * 1.2 + 0.18);
             break;
           }
-          case Structure::resonantSwarm: S = 1 + 0.35 * drift * std::sin(t * (0.17 + 0.07 * kd) + partial.phase); break;
+          case Structure::resonantSwarm: S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase); break;
           default: break;
         }
         if (journey) {
           const double B = journey->bloom * t / (t + journey->bloomTime);
-          const double orbit = std::sin(2.39996 * kd + partial.phase +
+          const double orbit = synthSine(2.39996 * kd + partial.phase +
                                         voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
-          const double u = 0.5 + 0.5 * std::sin(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
+          const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
           const double J = k == 0 ? -0.2 * B : 0.16 * kd * B;
           S *= ((1 - journey->ripple) + journey->ripple * u * u) * (1 + 0.42 * journey->orbitDepth * orbit) * (1 + J);
         }
@@ -369,14 +370,14 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
         weight = F * partial.amplitude * std::min(q, 1.0) * S / (t * partial.decay / source.evolution + 1);
         if (articulation) voice.sourceWeights[k] = static_cast<float>(weight);
       }
-      out += weight * std::sin(x);
+      out += weight * synthSine(x);
     }
   }
   if (source.structure == Structure::ring) out *= (1 - I) + I * m;
   if (articulation) {
     const double h = std::clamp((0.5 - step * (1 + 3 * articulation->strikeRatio)) / 0.12, 0.0, 1.0);
-    const double tone = std::sin(theta + 2 * h * strikeEnv * std::sin(theta * articulation->strikeRatio));
-    out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * std::sin(theta / 2)) /
+    const double tone = synthSine(theta + 2 * h * strikeEnv * synthSine(theta * articulation->strikeRatio));
+    out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * synthSine(theta / 2)) /
           (1 + articulation->body + 0.5 * articulation->strike);
   }
   return out;
@@ -413,7 +414,7 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
       case SynthRouteTarget::cutoff: cutoff += v * d; break;
       case SynthRouteTarget::fm: {
         const double k = std::abs(d);
-        out = out * (1 - k / 4) + (k / 4) * std::sin(theta + 4 * v * d * std::sin(2 * theta));
+        out = out * (1 - k / 4) + (k / 4) * synthSine(theta + 4 * v * d * synthSine(2 * theta));
         break;
       }
       case SynthRouteTarget::blend: blend += v * d; break;
@@ -455,7 +456,7 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
     double h = 0;
     const auto row = static_cast<std::size_t>(std::clamp(voice.note, 0, 127)) * 24;
     for (int k = 1; k <= 24; ++k) {
-      h += std::sin(k * theta) * std::clamp((0.5 - k * step) / 0.08, 0.0, 1.0) *
+      h += synthSine(k * theta) * std::clamp((0.5 - k * step) / 0.08, 0.0, 1.0) *
            imprint[row + static_cast<std::size_t>(k - 1)];
     }
     return voiced * (1 - b) + b * decay * gain * h;
