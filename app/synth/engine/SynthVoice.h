@@ -53,8 +53,33 @@ struct SynthNoteVisualEvent {
   friend bool operator==(const SynthNoteVisualEvent&, const SynthNoteVisualEvent&) = default;
 };
 
+// A sine whose phase moves on by the same turn every sample, rotated from
+// the last one and taken afresh every 256 samples or when its turn changes;
+// and a decay e^(-rate t) kept the same way.
+struct SynthRunningSine {
+  double sine = 0;
+  double cosine = 1;
+  double turn = 0;
+  double turnSine = 0;
+  double turnCosine = 1;
+  std::uint64_t anchor = 0;
+  std::uint64_t last = 0;
+  bool anchored = false;
+};
+
+struct SynthRunningDecay {
+  double value = 1;
+  double step = 1;
+  double rate = 0;
+  std::uint64_t anchor = 0;
+  std::uint64_t last = 0;
+  bool anchored = false;
+};
+
 struct SynthVoice {
   static constexpr std::size_t imprintCapacity = 24;
+  static constexpr std::size_t runningSineCount = 8;
+  static constexpr std::size_t runningDecayCount = 7;
 
   int note = 0;
   std::uint8_t channel = 0;
@@ -100,6 +125,10 @@ struct SynthVoice {
   SynthBiquadState designFilter;
   SynthFilterCoefficients designCoefficients;
   double glideStep = 0;
+  // The instrument recipe's partials and decays, and the voice's LFO.
+  std::array<SynthRunningSine, runningSineCount> partials{};
+  std::array<SynthRunningDecay, runningDecayCount> decays{};
+  SynthRunningSine lfoOscillator;
 
   bool isLive() const { return !scoreVoiceID && !generatedID && !isStudioPlayback; }
 };

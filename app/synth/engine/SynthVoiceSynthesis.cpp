@@ -33,6 +33,46 @@ double wrapPhase(double phase) { return phase >= 1 ? phase - std::floor(phase) :
 
 double fraction(double value) { return value - std::floor(value); }
 
+// Called once a sample: the sine of `phase`, taken afresh when the turn
+// changed, a sample was missed or 256 samples have passed since, rotated
+// from the last one otherwise (the drift over 256 rotations stays near the
+// last bit).
+double runningSine(SynthRunningSine& oscillator, double phase, double turn, std::uint64_t sample) {
+  if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
+      sample - oscillator.anchor >= 256) {
+    synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
+    if (!oscillator.anchored || turn != oscillator.turn) {
+      synthSineAndCosine(turn, oscillator.turnSine, oscillator.turnCosine);
+    }
+    oscillator.turn = turn;
+    oscillator.anchor = sample;
+    oscillator.last = sample;
+    oscillator.anchored = true;
+    return oscillator.sine;
+  }
+  const double sine = oscillator.sine * oscillator.turnCosine + oscillator.cosine * oscillator.turnSine;
+  oscillator.cosine = oscillator.cosine * oscillator.turnCosine - oscillator.sine * oscillator.turnSine;
+  oscillator.sine = sine;
+  oscillator.last = sample;
+  return sine;
+}
+
+// e^(-rate t), the same way: exact at each anchor, stepped between.
+double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate, std::uint64_t sample) {
+  if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
+    if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
+    decay.value = std::exp(-rate * t);
+    decay.rate = rate;
+    decay.anchor = sample;
+    decay.last = sample;
+    decay.anchored = true;
+    return decay.value;
+  }
+  decay.value *= decay.step;
+  decay.last = sample;
+  return decay.value;
+}
+
 }  // namespace
 
 double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
@@ -55,7 +95,8 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   const double t = static_cast<double>(voice.elapsedSamples) / sampleRate_;
   const bool vibratoVoice = instrument == SynthInstrument::warmCello || instrument == SynthInstrument::breathFlute ||
                             instrument == SynthInstrument::chamberClarinet;
-  const double vibrato = vibratoVoice ? mo * (1 - std::exp(-3 * t)) * 0.003 : 0;
+  const double vibrato =
+      vibratoVoice ? mo * (1 - runningDecay(voice.decays[6], 3, t, sampleRate_, voice.elapsedSamples + 1)) * 0.003 : 0;
   const SynthDesignRuntime* runtime = voice.designRuntime;
   const SynthSoundDesign* design = runtime != nullptr ? &runtime->design() : nullptr;
   double base = voice.phaseStep;
@@ -87,7 +128,8 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     lfoRate = 4.7 + 1.2 * mo;
   }
   voice.lfoPhase = wrapPhase(voice.lfoPhase + lfoRate / sampleRate_);
-  voice.lfoValue = synthSine(voiceTwoPi * voice.lfoPhase);
+  voice.lfoValue =
+      runningSine(voice.lfoOscillator, voiceTwoPi * voice.lfoPhase, voiceTwoPi * lfoRate / sampleRate_, voice.elapsedSamples);
   voice.cycles += s;
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
@@ -116,80 +158,97 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
         0.2 * synthesis.detune * synthSine(thetaB);
     x += 0.15 * synthesis.noise * nextNoise();
   } else {
+    // Partials that keep their turn run as rotations; the FM carriers and
+    // the nonlinear phases take the sine afresh.
+    const std::uint64_t n = voice.elapsedSamples;
+    const double turnA = voiceTwoPi * s;
+    const double turnB = turnA * rB;
+    const double turnC = turnA * rC;
+    // A vibrato changes the turn every sample: those voices take sines.
+    const auto partialA = [&](std::size_t slot, double ratio, double offset = 0) {
+      if (vibratoVoice) return synthSine(ratio * theta + offset);
+      return runningSine(voice.partials[slot], ratio * theta + offset, ratio * turnA, n);
+    };
+    const auto partialB = [&](std::size_t slot, double ratio) {
+      return runningSine(voice.partials[slot], ratio * thetaB, ratio * turnB, n);
+    };
+    const auto partialC = [&](std::size_t slot) { return runningSine(voice.partials[slot], thetaC, turnC, n); };
+    const auto decayOf = [&](std::size_t slot, double rate) {
+      return runningDecay(voice.decays[slot], rate, t, sampleRate_, n);
+    };
     switch (instrument) {
       case SynthInstrument::aetherGlass:
-        x = 0.78 * synthSine(theta + synthSine(2.01 * thetaB) * (0.55 + 2.4 * T) * env) +
-            (0.06 + 0.08 * T) * synthSine(3.997 * thetaB) * std::pow(env, 1.8);
+        x = 0.78 * synthSine(theta + partialB(0, 2.01) * (0.55 + 2.4 * T) * env) +
+            (0.06 + 0.08 * T) * partialB(1, 3.997) * std::pow(env, 1.8);
         break;
       case SynthInstrument::velvetCurrent:
-        x = 0.08 * synthSine(theta) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
+        x = 0.08 * partialA(0, 1) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
         break;
       case SynthInstrument::lunarChoir:
-        x = 0.62 * (synthSine(theta) + 0.2 * synthSine(2.001 * theta)) + 0.1 * synthSine(3.002 * thetaB);
+        x = 0.62 * (partialA(0, 1) + 0.2 * partialA(1, 2.001)) + 0.1 * partialB(2, 3.002);
         x += 0.05 * T * nextNoise();
         break;
       case SynthInstrument::rainAlloy:
-        x = 0.68 * synthSine(theta + std::exp(-4 * t) * synthSine(2.71 * thetaB) * (0.8 + 3.2 * T)) +
-            0.09 * synthSine(5.43 * thetaB) * std::pow(env, 2.4);
+        x = 0.68 * synthSine(theta + decayOf(0, 4) * partialB(0, 2.71) * (0.8 + 3.2 * T)) +
+            0.09 * partialB(1, 5.43) * std::pow(env, 2.4);
         x += 0.07 * env * T * nextNoise();
         break;
       case SynthInstrument::deepOrbit:
-        x = 0.18 * T * T * synthSine(3 * theta) + 0.72 * synthSine(theta) - (0.06 + 0.3 * T) * saw(pA, s);
+        x = 0.18 * T * T * partialA(0, 3) + 0.72 * partialA(1, 1) - (0.06 + 0.3 * T) * saw(pA, s);
         break;
       case SynthInstrument::auroraPluck:
-        x = (0.74 * tri(pA) + (0.12 + 0.18 * T) * synthSine(2.003 * thetaB)) * (0.55 + 0.45 * env);
+        x = (0.74 * tri(pA) + (0.12 + 0.18 * T) * partialB(0, 2.003)) * (0.55 + 0.45 * env);
         break;
       case SynthInstrument::porcelainKeys:
-        x = 0.78 * synthSine(theta + std::exp(-2.4 * t) * synthSine(2.01 * thetaB) * (0.45 + 2.2 * T)) +
-            0.12 * synthSine(3.006 * thetaB) * std::pow(env, 2.2);
+        x = 0.78 * synthSine(theta + decayOf(0, 2.4) * partialB(0, 2.01) * (0.45 + 2.2 * T)) +
+            0.12 * partialB(1, 3.006) * std::pow(env, 2.2);
         break;
       case SynthInstrument::solarStrings:
-        x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * synthSine(theta);
+        x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * partialA(0, 1);
         break;
       case SynthInstrument::nebulaReed:
-        x = 0.58 * synthSine(theta) - 0.34 * saw(pA, s);
+        x = 0.58 * partialA(0, 1) - 0.34 * saw(pA, s);
         x += (0.45 + 0.55 * env) * (0.008 + 0.022 * T) * nextNoise();
         break;
       case SynthInstrument::tidalOrgan:
-        x = 0.68 * synthSine(theta) + (0.22 + 0.12 * T) * synthSine(2.002 * theta) + 0.17 * synthSine(2.998 * theta) +
-            0.08 * T * synthSine(5.001 * theta);
+        x = 0.68 * partialA(0, 1) + (0.22 + 0.12 * T) * partialA(1, 2.002) + 0.17 * partialA(2, 2.998) +
+            0.08 * T * partialA(3, 5.001);
         break;
       case SynthInstrument::cometDust:
-        x = 0.54 * synthSine(theta + std::exp(-0.8 * t) * synthSine(4.73 * thetaB) * (0.7 + 3 * T)) +
-            0.07 * env * synthSine(7.09 * thetaB);
+        x = 0.54 * synthSine(theta + decayOf(0, 0.8) * partialB(0, 4.73) * (0.7 + 3 * T)) +
+            0.07 * env * partialB(1, 7.09);
         x += env * (0.012 + 0.035 * T) * nextNoise();
         break;
       case SynthInstrument::concertPiano: {
         const double V = 0.42 + 0.72 * vel;
-        x = 0.76 * (synthSine(theta) + 0.97 * synthSine(thetaB) + 0.93 * synthSine(thetaC)) / 2.9 +
-            V * (0.19 * std::exp(-1.35 * t) * synthSine(2.003 * theta + 0.11) +
-                 0.11 * std::exp(-2.15 * t) * synthSine(3.011 * theta + 0.27) +
-                 0.06 * std::exp(-3.1 * t) * synthSine(4.027 * theta + 0.44)) +
-            0.035 * T * std::exp(-4.4 * t) * synthSine(5.071 * theta + 0.73);
-        const double hammer = (0.38 + 0.82 * vel) * std::exp(-t * (58 - 14 * br));
-        x += hammer * (0.1 * synthSine(7.13 * theta) + 0.18 * nextNoise());
+        x = 0.76 * (partialA(0, 1) + 0.97 * partialB(1, 1) + 0.93 * partialC(2)) / 2.9 +
+            V * (0.19 * decayOf(0, 1.35) * partialA(3, 2.003, 0.11) +
+                 0.11 * decayOf(1, 2.15) * partialA(4, 3.011, 0.27) +
+                 0.06 * decayOf(2, 3.1) * partialA(5, 4.027, 0.44)) +
+            0.035 * T * decayOf(3, 4.4) * partialA(6, 5.071, 0.73);
+        const double hammer = (0.38 + 0.82 * vel) * decayOf(4, 58 - 14 * br);
+        x += hammer * (0.1 * partialA(7, 7.13) + 0.18 * nextNoise());
         break;
       }
       case SynthInstrument::electricPiano: {
-        const double E = std::exp(-t * (0.9 + 0.65 * br));
+        const double E = decayOf(0, 0.9 + 0.65 * br);
         x = (0.88 + (0.03 + 0.09 * mo) * lfo) *
-            (0.72 * synthSine(theta + E * synthSine(2.003 * thetaB) * (0.45 + 2.5 * T)) +
-             0.18 * E * synthSine(2.002 * theta) + 0.1 * E * synthSine(3.009 * theta));
+            (0.72 * synthSine(theta + E * partialB(0, 2.003) * (0.45 + 2.5 * T)) + 0.18 * E * partialA(1, 2.002) +
+             0.1 * E * partialA(2, 3.009));
         break;
       }
       case SynthInstrument::nylonGuitar: {
-        const double E = std::exp(-t * (1.15 + 0.85 * br));
-        x = 0.5 * tri(pA) + 0.34 * synthSine(theta) + 0.19 * E * synthSine(2.008 * theta + 0.08) +
-            0.08 * E * synthSine(3.026 * theta + 0.19);
-        x += (0.06 + 0.08 * T) * std::exp(-82 * t) * nextNoise();
+        const double E = decayOf(0, 1.15 + 0.85 * br);
+        x = 0.5 * tri(pA) + 0.34 * partialA(0, 1) + 0.19 * E * partialA(1, 2.008, 0.08) +
+            0.08 * E * partialA(2, 3.026, 0.19);
+        x += (0.06 + 0.08 * T) * decayOf(1, 82) * nextNoise();
         break;
       }
       case SynthInstrument::vibraphone: {
-        const double E = std::exp(-t * (0.42 + 0.3 * br));
+        const double E = decayOf(0, 0.42 + 0.3 * br);
         x = (0.76 + (0.1 + 0.12 * mo) * lfo) *
-            (0.7 * synthSine(theta) + 0.23 * E * synthSine(3.996 * theta + 0.16) +
-             0.11 * E * synthSine(6.018 * theta + 0.31));
-        x += (0.05 + 0.04 * T) * std::exp(-96 * t) * nextNoise();
+            (0.7 * partialA(0, 1) + 0.23 * E * partialA(1, 3.996, 0.16) + 0.11 * E * partialA(2, 6.018, 0.31));
+        x += (0.05 + 0.04 * T) * decayOf(1, 96) * nextNoise();
         break;
       }
       case SynthInstrument::warmCello:
@@ -198,34 +257,34 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
         break;
       case SynthInstrument::brassEnsemble: {
         const double B = 0.08 + 0.12 * T + 0.08 * vel;
-        x = 0.4 * synthSine(theta) - 0.34 * saw(pA, s) - 0.23 * saw(pB, sB) + B * synthSine(2.006 * theta) +
-            0.45 * B * synthSine(3.014 * theta);
+        x = 0.4 * partialA(0, 1) - 0.34 * saw(pA, s) - 0.23 * saw(pB, sB) + B * partialA(1, 2.006) +
+            0.45 * B * partialA(2, 3.014);
         break;
       }
       case SynthInstrument::concertHarp:
-        x = 0.72 * guard(1) * synthSine(theta) + 0.24 * guard(2.001) * std::exp(-1.8 * t) * synthSine(2.001 * theta) +
-            0.14 * guard(3.004) * std::exp(-3 * t) * synthSine(3.004 * theta);
-        x += 0.04 * std::exp(-110 * t) * nextNoise();
+        x = 0.72 * guard(1) * partialA(0, 1) + 0.24 * guard(2.001) * decayOf(0, 1.8) * partialA(1, 2.001) +
+            0.14 * guard(3.004) * decayOf(1, 3) * partialA(2, 3.004);
+        x += 0.04 * decayOf(2, 110) * nextNoise();
         break;
       case SynthInstrument::breathFlute:
-        x = 0.86 * synthSine(theta) + (0.06 + 0.12 * vel) * guard(2) * synthSine(2 * theta) +
-            0.06 * T * guard(3) * synthSine(3 * theta);
+        x = 0.86 * partialA(0, 1) + (0.06 + 0.12 * vel) * guard(2) * partialA(1, 2) +
+            0.06 * T * guard(3) * partialA(2, 3);
         x += (0.015 + 0.035 * T) * nextNoise();
         break;
       case SynthInstrument::chamberClarinet:
-        x = 0.72 * synthSine(theta) + 0.24 * guard(3) * synthSine(3 * theta) +
-            (0.06 + 0.1 * T) * guard(5) * synthSine(5 * theta) + 0.05 * guard(7) * synthSine(7 * theta);
+        x = 0.72 * partialA(0, 1) + 0.24 * guard(3) * partialA(1, 3) + (0.06 + 0.1 * T) * guard(5) * partialA(2, 5) +
+            0.05 * guard(7) * partialA(3, 7);
         x += 0.012 * nextNoise();
         break;
       case SynthInstrument::uprightBass:
-        x = 0.8 * synthSine(theta) + 0.28 * guard(2.002) * std::exp(-2.4 * t) * synthSine(2.002 * theta) +
-            0.12 * guard(3.008) * std::exp(-4 * t) * synthSine(3.008 * theta);
-        x += 0.12 * std::exp(-65 * t) * nextNoise();
+        x = 0.8 * partialA(0, 1) + 0.28 * guard(2.002) * decayOf(0, 2.4) * partialA(1, 2.002) +
+            0.12 * guard(3.008) * decayOf(1, 4) * partialA(2, 3.008);
+        x += 0.12 * decayOf(2, 65) * nextNoise();
         break;
       case SynthInstrument::marimba:
-        x = 0.85 * synthSine(theta) + 0.28 * guard(4) * std::exp(-8 * t) * synthSine(4 * theta) +
-            0.1 * guard(10) * std::exp(-18 * t) * synthSine(10 * theta);
-        x += 0.055 * std::exp(-140 * t) * nextNoise();
+        x = 0.85 * partialA(0, 1) + 0.28 * guard(4) * decayOf(0, 8) * partialA(1, 4) +
+            0.1 * guard(10) * decayOf(1, 18) * partialA(2, 10);
+        x += 0.055 * decayOf(2, 140) * nextNoise();
         break;
     }
   }
@@ -265,7 +324,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   if (voice.designRuntime != nullptr) {
     return designedVoiceSample(voice, *voice.designRuntime, y, theta, s, t, lambda, modulation_[key], pressure_[key]);
   }
-  const double decay = lambda == 0 ? 1.0 : std::exp(-lambda * t);
+  const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, voice.elapsedSamples);
   return env * y * voice.velocityGain * decay;
 }
 

@@ -53,4 +53,16 @@ inline double dominantFrequency(const std::vector<float>& samples, int rate) {
   return (static_cast<double>(peak) + offset) * rate / static_cast<double>(count);
 }
 
+// The power of one frequency in `samples` at 48 kHz (Goertzel).
+inline double goertzelPower(const std::vector<float>& samples, double frequency) {
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / 48'000);
+  double s1 = 0, s2 = 0;
+  for (float x : samples) {
+    const double s0 = x + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
 }  // namespace OrvantaTest

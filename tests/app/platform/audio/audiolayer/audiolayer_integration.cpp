@@ -15,6 +15,7 @@
 #include "app/platform/audio/AudioOutputStream.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 
@@ -38,29 +39,12 @@ class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundSe
     if (HasFatalFailure()) return;
   }
 
-  std::vector<float> recording() const {
-    std::vector<float> mono(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
-    std::memcpy(mono.data(), recorded_.constData(), mono.size() * sizeof(float));
-    return mono;
-  }
+  std::vector<float> recording() const { return OrvantaTest::recordedSamples(recorded_); }
 
   // Waits until `count` samples after the first loud one (and a settling
   // tenth of a second) are recorded, and returns them.
   std::optional<std::vector<float>> heardSamples(std::size_t count) {
-    std::vector<float> mono;
-    std::optional<std::size_t> start;
-    const bool heard = QTest::qWaitFor(
-        [&] {
-          mono = recording();
-          for (std::size_t i = start.value_or(0); !start && i < mono.size(); ++i) {
-            if (std::fabs(mono[i]) > 0.1F) start = i + toneRecordRate / 10;
-          }
-          return start && mono.size() >= *start + count;
-        },
-        10000);
-    if (!heard) return std::nullopt;
-    return std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(*start),
-                              mono.begin() + static_cast<std::ptrdiff_t>(*start + count));
+    return OrvantaTest::heardAfterOnset(recorded_, 0, 0.1F, toneRecordRate / 10, count);
   }
 
   // In this order: the recorder stops before what it writes into goes.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/support/DominantFrequency.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "tests/app/synth/engine/synthrenderer/RendererFixture.h"
 
@@ -12,31 +13,19 @@ namespace {
 using namespace Orvanta;
 using OrvantaTest::RendererFixture;
 
-// Power of `frequency` in the signal (Goertzel).
-double powerAt(const std::vector<float>& signal, double frequency) {
-  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / 48'000);
-  double s1 = 0, s2 = 0;
-  for (float x : signal) {
-    const double s0 = x + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-}
-
 // The strongest frequency within +-25 Hz of `near`, to a hundredth of a hertz.
 double strongestFrequency(const std::vector<float>& signal, double near) {
   double best = near;
   double bestPower = -1;
   for (double f = near - 25; f <= near + 25; f += 0.25) {
-    if (const double p = powerAt(signal, f); p > bestPower) {
+    if (const double p = OrvantaTest::goertzelPower(signal, f); p > bestPower) {
       bestPower = p;
       best = f;
     }
   }
   for (double step = 0.1; step >= 0.005; step /= 4) {
     for (double f = best - 4 * step; f <= best + 4 * step; f += step) {
-      if (const double p = powerAt(signal, f); p > bestPower) {
+      if (const double p = OrvantaTest::goertzelPower(signal, f); p > bestPower) {
         bestPower = p;
         best = f;
       }

@@ -26,22 +26,11 @@ using OrvantaTest::waitFor;
 constexpr int synthFullDesktopButtonX = 330, synthFullDesktopButtonY = 64;
 constexpr std::size_t keyWindowSamples = 16'384;
 
-double goertzelPower(const std::vector<float>& samples, double frequency) {
-  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / 48'000);
-  double s1 = 0, s2 = 0;
-  for (float x : samples) {
-    const double s0 = x + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-}
-
 // Harmonics 2 to 5 relative to the fundamental, in amplitude.
 std::vector<double> harmonicProfile(const std::vector<float>& samples, double fundamental) {
-  const double first = std::sqrt(goertzelPower(samples, fundamental));
+  const double first = std::sqrt(OrvantaTest::goertzelPower(samples, fundamental));
   std::vector<double> profile;
-  for (int h = 2; h <= 5; ++h) profile.push_back(std::sqrt(goertzelPower(samples, h * fundamental)) / first);
+  for (int h = 2; h <= 5; ++h) profile.push_back(std::sqrt(OrvantaTest::goertzelPower(samples, h * fundamental)) / first);
   return profile;
 }
 
@@ -133,23 +122,11 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthServiceOnPrivateSoun
     EXPECT_TRUE(tool({"keydown", key}));
     QTest::qWait(900);
     EXPECT_TRUE(tool({"keyup", key}));
-    std::vector<float> heard;
-    std::optional<std::size_t> onset;
-    // The recorder's output arrives on this event loop.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          heard = recording();
-          for (std::size_t i = onset.value_or(mark); !onset && i < heard.size(); ++i) {
-            if (std::fabs(heard[i]) > 0.002F) onset = i;
-          }
-          return onset && heard.size() >= *onset + 9'600 + keyWindowSamples;
-        },
-        10'000))
-        << "key " << key.toStdString() << " was not heard";
+    // Past the attack: from a fifth of a second after the first sound.
+    auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, keyWindowSamples);
+    EXPECT_TRUE(heard) << "key " << key.toStdString() << " was not heard";
     QTest::qWait(500);
-    if (!onset) return {};
-    const auto start = heard.begin() + static_cast<std::ptrdiff_t>(*onset + 9'600);
-    return std::vector<float>(start, start + static_cast<std::ptrdiff_t>(keyWindowSamples));
+    return heard.value_or(std::vector<float>{});
   }
 
   void quit() {

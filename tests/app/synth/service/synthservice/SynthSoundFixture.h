@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "app/platform/UserDefaults.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
 
 namespace OrvantaTest {
 
@@ -31,29 +30,12 @@ class SynthServiceOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerT
     recordTheSinkMonitor(recorder_, recorded_, 1);
   }
 
-  std::vector<float> recording() const {
-    std::vector<float> mono(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
-    std::memcpy(mono.data(), recorded_.constData(), mono.size() * sizeof(float));
-    return mono;
-  }
+  std::vector<float> recording() const { return recordedSamples(recorded_); }
 
   // `count` samples from a settling tenth of a second after the first
   // audible one.
   std::optional<std::vector<float>> heardSamples(std::size_t count) {
-    std::vector<float> mono;
-    std::optional<std::size_t> start;
-    const bool heard = QTest::qWaitFor(
-        [&] {
-          mono = recording();
-          for (std::size_t i = start.value_or(0); !start && i < mono.size(); ++i) {
-            if (std::fabs(mono[i]) > 0.005F) start = i + 4'800;
-          }
-          return start && mono.size() >= *start + count;
-        },
-        10'000);
-    if (!heard) return std::nullopt;
-    return std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(*start),
-                              mono.begin() + static_cast<std::ptrdiff_t>(*start + count));
+    return heardAfterOnset(recorded_, 0, 0.005F, 4'800, count);
   }
 
   QTemporaryDir folder_;
