@@ -1,5 +1,7 @@
 #include "app/synth/engine/SynthDSPRenderer.h"
 
+#include "app/synth/dsp/SynthSine.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -324,6 +326,8 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   }
   voice.phaseStep =
       440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
+  prepareEnvelope(voice);
+  synthSineAndCosine(std::clamp((on.note - 60) / 60.0, -0.65, 0.65), voice.panSine, voice.panCosine);
   voices_.push_back(voice);
 }
 
@@ -335,22 +339,28 @@ void SynthDSPRenderer::release(SynthVoice& voice) const {
   voice.releaseRate = std::max(voice.envelope / (seconds * sampleRate_), 0.000001);
 }
 
-void SynthDSPRenderer::advanceEnvelope(SynthVoice& voice) const {
+void SynthDSPRenderer::prepareEnvelope(SynthVoice& voice) const {
   const auto* synthesis = enabledSynthesis(voice);
   const auto& envelope = envelopeOf(voice.instrument);
   const double a = synthesis ? synthesis->attack : envelope.attackSeconds;
   const double d = synthesis ? synthesis->decay : envelope.decaySeconds;
-  const double s = synthesis ? synthesis->sustain : envelope.sustainLevel;
+  voice.sustainLevel = synthesis ? synthesis->sustain : envelope.sustainLevel;
+  voice.attackStep = 1 / std::max(a * sampleRate_, 1.0);
+  voice.decayStep = (1 - voice.sustainLevel) / std::max(d * sampleRate_, 1.0);
+}
+
+void SynthDSPRenderer::advanceEnvelope(SynthVoice& voice) const {
+  const double s = voice.sustainLevel;
   switch (voice.stage) {
     case SynthEnvelopeStage::attack:
-      voice.envelope += 1 / std::max(a * sampleRate_, 1.0);
+      voice.envelope += voice.attackStep;
       if (voice.envelope >= 1) {
         voice.envelope = 1;
         voice.stage = SynthEnvelopeStage::decay;
       }
       break;
     case SynthEnvelopeStage::decay:
-      voice.envelope -= (1 - s) / std::max(d * sampleRate_, 1.0);
+      voice.envelope -= voice.decayStep;
       if (voice.envelope <= s) {
         voice.envelope = s;
         voice.stage = SynthEnvelopeStage::sustain;

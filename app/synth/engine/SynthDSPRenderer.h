@@ -157,6 +157,7 @@ class SynthDSPRenderer {
   void controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value);
   void release(SynthVoice& voice) const;
   void advanceEnvelope(SynthVoice& voice) const;
+  void prepareEnvelope(SynthVoice& voice) const;
   void enforceDesignedVoiceBudget(int cost);
   void removeVoice(std::size_t index);
   std::size_t stealVictim(bool designedOnly) const;
@@ -192,6 +193,7 @@ class SynthDSPRenderer {
   double smoothedGain_ = 0;
   std::size_t delayIndex_ = 0;
   double sampleRate_ = 48'000;
+  double inverseSampleRate_ = 1.0 / 48'000;
   double previousEnergy_ = 0;
   std::array<SynthNoteVisualEvent, recentEventCount> recent_{};
   std::size_t recentCount_ = 0;

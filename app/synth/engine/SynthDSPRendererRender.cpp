@@ -48,6 +48,7 @@ void SynthDSPRenderer::dispatchPerformance() {
 
 void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount, double sampleRate) {
   sampleRate_ = sampleRate;
+  inverseSampleRate_ = 1 / sampleRate;
   if (left == nullptr) return;
   if (!delay_) {
     std::fill_n(left, frameCount, 0.0f);
@@ -57,6 +58,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   const SynthParameters& parameters = sound_->parameters;
   SynthDesignRuntime* runtime = sound_->runtime.get();
   for (auto& voice : voices_) {
+    prepareEnvelope(voice);
     const double bend = pitchBend_[channelKey(voice)];
     voice.phaseStep = 440 * std::exp2((parameters.tuningCents / 100 + bend + voice.note - 69) / 12) / sampleRate;
     if (voice.designRuntime != nullptr) {
@@ -100,8 +102,20 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       const double s = voiceSample(voice);
       double pan = 0;
       if (voice.instrument != SynthInstrument::deepOrbit && voice.instrument != SynthInstrument::uprightBass) {
-        const double p = std::clamp((voice.note - 60) / 60.0, -0.65, 0.65);
-        pan = synthSine(p + voice.lfoValue * parameters.motion * 0.08);
+        // sin(p + e) from the note's own sin p and cos p; e stays small.
+        const double e = voice.lfoValue * parameters.motion * 0.08;
+        if (std::abs(e) <= 0.1) {
+          const double e2 = e * e;
+          const double sineE =
+              e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
+          const double cosineE =
+              1 - e2 * 0.5 *
+                      (1 - e2 * (1.0 / 12) *
+                               (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
+          pan = voice.panSine * cosineE + voice.panCosine * sineE;
+        } else {
+          pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        }
         if (voice.designRuntime != nullptr && voice.designRuntime->design().source &&
             voice.designRuntime->design().source->journey) {
           pan = std::clamp(pan + voice.sourceMotion[3], -0.6, 0.6);

@@ -125,6 +125,13 @@ struct SynthVoice {
   SynthBiquadState designFilter;
   SynthFilterCoefficients designCoefficients;
   double glideStep = 0;
+  // Envelope steps per sample, worked out at note-on and each block.
+  double attackStep = 0;
+  double decayStep = 0;
+  double sustainLevel = 0;
+  // sin and cos of the voice's place in the stereo field, from its note.
+  double panSine = 0;
+  double panCosine = 1;
   // The instrument recipe's partials and decays, and the voice's LFO.
   std::array<SynthRunningSine, runningSineCount> partials{};
   std::array<SynthRunningDecay, runningDecayCount> decays{};

@@ -92,7 +92,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
 
   const std::uint8_t key = channelKey(voice);
   const SynthInstrument instrument = voice.instrument;
-  const double t = static_cast<double>(voice.elapsedSamples) / sampleRate_;
+  const double t = static_cast<double>(voice.elapsedSamples) * inverseSampleRate_;
   const bool vibratoVoice = instrument == SynthInstrument::warmCello || instrument == SynthInstrument::breathFlute ||
                             instrument == SynthInstrument::chamberClarinet;
   const double vibrato =
@@ -127,9 +127,10 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   } else if (vibratoVoice) {
     lfoRate = 4.7 + 1.2 * mo;
   }
-  voice.lfoPhase = wrapPhase(voice.lfoPhase + lfoRate / sampleRate_);
+  const double lfoStep = lfoRate * inverseSampleRate_;
+  voice.lfoPhase = wrapPhase(voice.lfoPhase + lfoStep);
   voice.lfoValue =
-      runningSine(voice.lfoOscillator, voiceTwoPi * voice.lfoPhase, voiceTwoPi * lfoRate / sampleRate_, voice.elapsedSamples);
+      runningSine(voice.lfoOscillator, voiceTwoPi * voice.lfoPhase, voiceTwoPi * lfoStep, voice.elapsedSamples);
   voice.cycles += s;
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
