@@ -1,6 +1,7 @@
 #include "app/synth/dsp/SynthModulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +16,54 @@ double clampedUnit(double value, double nonFinite) {
   return std::clamp(value, 0.0, 1.0);
 }
 
+struct PedalTexts {
+  const char* name;
+  const char* amount;
+  const char* character;
+};
+
+constexpr std::array<PedalTexts, 20> pedalTexts{{
+    {"Analog Delay", "Time", "Feedback"},
+    {"Tape Echo", "Time", "Feedback"},
+    {"Classic Phaser", "Rate", "Depth"},
+    {"Stage Phaser", "Rate", "Depth"},
+    {"Distortion", "Drive", "Tone"},
+    {"Live Granulator", "Grain size", "Motion"},
+    {"Resonant Low-pass", "Cutoff", "Resonance"},
+    {"Resonant High-pass", "Cutoff", "Resonance"},
+    {"Resonant Band-pass", "Cutoff", "Resonance"},
+    {"Comb Resonator", "Frequency", "Feedback"},
+    {"Wavefolder", "Fold", "Bias"},
+    {"Ring Modulator", "Frequency", "Harmonics"},
+    {"Tremolo", "Rate", "Depth"},
+    {"Sidechain Compressor", "Threshold", "Release"},
+    {"Three-band EQ", "Low gain", "Mid gain"},
+    {"Chorus", "Rate", "Depth"},
+    {"Flanger", "Rate", "Depth"},
+    {"Auto-pan", "Rate", "Depth"},
+    {"Bitcrusher", "Bit depth", "Downsample"},
+    {"Reverb", "Decay", "Damping"},
+}};
+
+constexpr std::array<const char*, 11> structureNames{
+    "Evolving spectrum",   "Spectral FM",      "Spectral ring",   "Phase-warp spectrum",
+    "Analog pulse / saw",  "Struck resonant body", "Moving formants", "Morphing harmonics",
+    "Spectral cloud",      "Harmonic cascade", "Resonant swarm"};
+
 }  // namespace
+
+QString displayName(SynthPedalKind kind) {
+  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].name);
+}
+QString amountLabel(SynthPedalKind kind) {
+  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].amount);
+}
+QString characterLabel(SynthPedalKind kind) {
+  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].character);
+}
+QString displayName(SynthProceduralSource::Structure structure) {
+  return QString::fromUtf8(structureNames[static_cast<std::size_t>(structure)]);
+}
 
 double shapeValue(SynthModulationShape shape, double phase) {
   const double p = phase - std::floor(phase);

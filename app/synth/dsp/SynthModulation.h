@@ -1,6 +1,7 @@
 #pragma once
-// The shapes of a modulation cycle and the normalizations every consumer of
-// an LFO or an effect record applies before trusting it.
+// The shapes of a modulation cycle, the normalizations every consumer of an
+// LFO or an effect record applies before trusting it, and the texts effects
+// and procedural structures are shown by.
 //
 // Pure functions; any thread.
 #include "app/synth/SynthesizerStatus.h"
@@ -16,6 +17,13 @@ SynthEffectModulation normalized(const SynthEffectModulation& modulation);
 // Every knob within its range; the modulation normalized; a sidechain track
 // outside 0...3 dropped.
 SynthPedalSettings normalized(const SynthPedalSettings& settings);
+
+// The texts an effect is shown by: its name and its two main knobs' labels.
+QString displayName(SynthPedalKind kind);
+QString amountLabel(SynthPedalKind kind);
+QString characterLabel(SynthPedalKind kind);
+// A procedural structure's name as the editors show it ("Spectral FM").
+QString displayName(SynthProceduralSource::Structure structure);
 
 // A new effect of `kind`: a fresh id, not bypassed, mix 1 for the filters
 // and the sidechain compressor and 0.35 otherwise, amount and character 0.4.

@@ -85,6 +85,17 @@ TEST(SynthModulation, NormalizingForcesEveryFieldIntoRange) {
   EXPECT_EQ(makePedalSettings(SynthPedalKind::chorus).mix, 0.35);
 }
 
+TEST(SynthEffectTexts, KindsAndStructuresAreShownByTheirNames) {
+  EXPECT_EQ(displayName(SynthPedalKind::equalizer), u"Three-band EQ");
+  EXPECT_EQ(amountLabel(SynthPedalKind::bitcrusher), u"Bit depth");
+  EXPECT_EQ(characterLabel(SynthPedalKind::reverb), u"Damping");
+  EXPECT_EQ(displayName(SynthProceduralSource::Structure::frequencyModulation), u"Spectral FM");
+  EXPECT_EQ(displayName(SynthProceduralSource::Structure::resonantSwarm), u"Resonant swarm");
+  EXPECT_FALSE(isFilter(SynthPedalKind::combResonator));
+  EXPECT_FALSE(isFilter(SynthPedalKind::equalizer));
+  EXPECT_TRUE(isFilter(SynthPedalKind::bandpass));
+}
+
 TEST(SynthImprint, ASineCapturesItsBandAndSilenceFails) {
   std::vector<float> sine(3 * 48'000 * 2);
   for (std::size_t frame = 0; frame < sine.size() / 2; ++frame) {
