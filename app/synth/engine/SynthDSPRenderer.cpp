@@ -327,6 +327,7 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   voice.phaseStep =
       440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
   prepareEnvelope(voice);
+  voice.pianoDecayRate = 0.22 * std::exp2((on.note - 60) / 36.0);
   synthSineAndCosine(std::clamp((on.note - 60) / 60.0, -0.65, 0.65), voice.panSine, voice.panCosine);
   voices_.push_back(voice);
 }

@@ -173,7 +173,11 @@ class SynthDSPRenderer {
                                 double time, double fm, double blend);
   double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta,
                              double step, double seconds, double decayRate, double wheel, double pressure);
-  double nextNoise();
+  // The one white-noise generator every voice draws from, in voice order.
+  double nextNoise() {
+    noiseState_ = noiseState_ * 6'364'136'223'846'793'005ULL + 1;
+    return static_cast<double>(static_cast<std::int64_t>(noiseState_)) / 9223372036854775808.0;
+  }
 
   std::unique_ptr<SynthSoundInstall> sound_;
   SynthVoiceControls voiceControls_;

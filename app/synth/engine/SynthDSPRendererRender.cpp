@@ -194,9 +194,4 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   readout_.acceptsInput = acceptsInput_;
 }
 
-double SynthDSPRenderer::nextNoise() {
-  noiseState_ = noiseState_ * 6'364'136'223'846'793'005ULL + 1;
-  return static_cast<double>(static_cast<std::int64_t>(noiseState_)) / 9223372036854775808.0;
-}
-
 }  // namespace Orvanta

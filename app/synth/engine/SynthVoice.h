@@ -129,6 +129,8 @@ struct SynthVoice {
   double attackStep = 0;
   double decayStep = 0;
   double sustainLevel = 0;
+  // A concert piano's extra decay: higher notes die faster.
+  double pianoDecayRate = 0;
   // sin and cos of the voice's place in the stereo field, from its note.
   double panSine = 0;
   double panCosine = 1;

@@ -37,7 +37,7 @@ double fraction(double value) { return value - std::floor(value); }
 // changed, a sample was missed or 256 samples have passed since, rotated
 // from the last one otherwise (the drift over 256 rotations stays near the
 // last bit).
-double runningSine(SynthRunningSine& oscillator, double phase, double turn, std::uint64_t sample) {
+[[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn, std::uint64_t sample) {
   if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
       sample - oscillator.anchor >= 256) {
     synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
@@ -58,7 +58,7 @@ double runningSine(SynthRunningSine& oscillator, double phase, double turn, std:
 }
 
 // e^(-rate t), the same way: exact at each anchor, stepped between.
-double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate, std::uint64_t sample) {
+[[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate, std::uint64_t sample) {
   if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
     if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
     decay.value = std::exp(-rate * t);
@@ -313,7 +313,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     case SynthInstrument::auroraPluck: lambda = 1.2; break;
     case SynthInstrument::porcelainKeys: lambda = 0.5; break;
     case SynthInstrument::cometDust: lambda = 0.4; break;
-    case SynthInstrument::concertPiano: lambda = 0.22 * std::exp2((voice.note - 60) / 36.0); break;
+    case SynthInstrument::concertPiano: lambda = voice.pianoDecayRate; break;
     case SynthInstrument::electricPiano: lambda = 0.28; break;
     case SynthInstrument::nylonGuitar: lambda = 0.65; break;
     case SynthInstrument::vibraphone: lambda = 0.25; break;
