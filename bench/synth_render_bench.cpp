@@ -30,8 +30,8 @@ SynthSoundDesign benchDesign(bool articulated) {
     source.articulation = SynthProceduralSource::Articulation{0.5, 2.5, 0.3, 0.3, 0.4};
     source.journey = SynthProceduralSource::Journey{0.5, 2, 0.4, 0.5, 0.4, 1.2, 0.6};
   }
-  source.partials = {{1, 0.3, 1, 0}, {2, 0.2, 1, 0.5}, {3, 0.15, 2, 1}, {4.2, 0.1, 3, -1}, {5.1, 0.1, 4, 2},
-                     {6.3, 0.1, 5, -2}};
+  source.partials = {{1, 0.3, 1, 0},    {2, 0.2, 1, 0.5}, {3, 0.15, 2, 1},
+                     {4.2, 0.1, 3, -1}, {5.1, 0.1, 4, 2}, {6.3, 0.1, 5, -2}};
   source.modulatorRatio = 1.5;
   source.depth = 0.4;
   design.source = source;
@@ -46,8 +46,8 @@ SynthSoundDesign benchDesign(bool articulated) {
 
 // An engine playing `voices` held notes of the sound, settled past their
 // attacks.
-std::unique_ptr<SynthRenderEngine> playingEngine(SynthParameters parameters, int voices,
-                                                  std::vector<float>& left, std::vector<float>& right) {
+std::unique_ptr<SynthRenderEngine> playingEngine(SynthParameters parameters, int voices, std::vector<float>& left,
+                                                 std::vector<float>& right) {
   auto engine = std::make_unique<SynthRenderEngine>();
   engine->post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
   auto sound = std::make_unique<SynthSoundInstall>();
@@ -55,8 +55,8 @@ std::unique_ptr<SynthRenderEngine> playingEngine(SynthParameters parameters, int
   sound->parameters = std::move(parameters);
   engine->post(SynthRendererCommand::install(std::move(sound)));
   for (int voice = 0; voice < voices; ++voice) {
-    engine->post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(
-        static_cast<std::uint8_t>(voice / 32), static_cast<std::uint8_t>(40 + voice % 32), 100)));
+    engine->post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(static_cast<std::uint8_t>(voice / 32),
+                                                                     static_cast<std::uint8_t>(40 + voice % 32), 100)));
   }
   float* planes[2] = {left.data(), right.data()};
   for (int block = 0; block < 200; ++block) engine->process(AudioBlock::planar(planes, 2, benchBlockFrames));
@@ -75,9 +75,9 @@ void renderBlocks(benchmark::State& state, SynthParameters parameters, int voice
   }
   state.counters["voices"] = static_cast<double>(engine->renderer().voices().size());
   // Time per block over the block's period, in per cent.
-  state.counters["period_share_pct"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * benchBlockPeriodSeconds / 100,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["period_share_pct"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * benchBlockPeriodSeconds / 100,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 bool registerSynthBenchmarks() {

@@ -46,15 +46,13 @@ constexpr std::array<PedalTexts, 20> pedalTexts{{
 }};
 
 constexpr std::array<const char*, 11> structureNames{
-    "Evolving spectrum",   "Spectral FM",      "Spectral ring",   "Phase-warp spectrum",
-    "Analog pulse / saw",  "Struck resonant body", "Moving formants", "Morphing harmonics",
-    "Spectral cloud",      "Harmonic cascade", "Resonant swarm"};
+    "Evolving spectrum",  "Spectral FM",          "Spectral ring",   "Phase-warp spectrum",
+    "Analog pulse / saw", "Struck resonant body", "Moving formants", "Morphing harmonics",
+    "Spectral cloud",     "Harmonic cascade",     "Resonant swarm"};
 
 }  // namespace
 
-QString displayName(SynthPedalKind kind) {
-  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].name);
-}
+QString displayName(SynthPedalKind kind) { return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].name); }
 QString amountLabel(SynthPedalKind kind) {
   return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].amount);
 }

@@ -1,17 +1,17 @@
 #include "app/synth/engine/SynthDSPRenderer.h"
 
-#include "app/synth/dsp/SynthSine.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+
+#include "app/synth/dsp/SynthSine.h"
 
 namespace Orvanta {
 
 namespace {
 
 constexpr std::array<SynthInstrumentEnvelope, 22> instrumentEnvelopes{{
-    {0.006, 0.9, 0.16, 1.15},  {0.18, 0.7, 0.72, 0.85},  {0.3, 0.9, 0.72, 1.35},   {0.003, 0.3, 0.04, 0.3},
+    {0.006, 0.9, 0.16, 1.15},  {0.18, 0.7, 0.72, 0.85},   {0.3, 0.9, 0.72, 1.35},    {0.003, 0.3, 0.04, 0.3},
     {0.006, 0.22, 0.76, 0.12}, {0.003, 0.42, 0.06, 0.24}, {0.004, 0.75, 0.18, 0.48}, {0.22, 0.8, 0.72, 1.05},
     {0.018, 0.35, 0.74, 0.2},  {0.025, 0.25, 0.9, 0.18},  {0.025, 1.1, 0.14, 1.4},   {0.002, 3.4, 0.09, 0.28},
     {0.003, 2.2, 0.2, 0.55},   {0.002, 1.5, 0.07, 0.4},   {0.004, 2.8, 0.25, 1.2},   {0.17, 0.75, 0.82, 0.38},
@@ -71,9 +71,7 @@ const SynthInstrumentEnvelope& envelopeOf(SynthInstrument instrument) {
   return instrumentEnvelopes[static_cast<std::size_t>(instrument)];
 }
 
-SynthDSPRenderer::SynthDSPRenderer() : sound_(std::make_unique<SynthSoundInstall>()) {
-  voices_.reserve(maximumVoices);
-}
+SynthDSPRenderer::SynthDSPRenderer() : sound_(std::make_unique<SynthSoundInstall>()) { voices_.reserve(maximumVoices); }
 
 SynthDSPRenderer::~SynthDSPRenderer() = default;
 
@@ -236,8 +234,8 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     }
   }
 
-  const bool isDrum = trackID && liveTrack_ && liveTrack_->index == *trackID &&
-                      liveTrack_->kind == SynthLiveTrack::Kind::drumKit;
+  const bool isDrum =
+      trackID && liveTrack_ && liveTrack_->index == *trackID && liveTrack_->kind == SynthLiveTrack::Kind::drumKit;
   SynthDesignRuntime* runtime = isDrum ? nullptr : sound_->runtime.get();
   enforceDesignedVoiceBudget(designedCost(runtime));
   if (voices_.size() >= maximumVoices) removeVoice(stealVictim(false));
@@ -324,8 +322,7 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     if (sample.keyTracking) semitones += (on.note - static_cast<double>(sample.root)) + pitchBend_[key];
     voice.fusionStep = (48'000 / sampleRate_) * std::exp2(semitones / 12);
   }
-  voice.phaseStep =
-      440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
+  voice.phaseStep = 440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
   prepareEnvelope(voice);
   voice.pianoDecayRate = 0.22 * std::exp2((on.note - 60) / 36.0);
   synthSineAndCosine(std::clamp((on.note - 60) / 60.0, -0.65, 0.65), voice.panSine, voice.panCosine);
@@ -500,8 +497,7 @@ void SynthDSPRenderer::cancelPerformance(const QUuid& id) {
 }
 
 SynthDSPRenderer::PerformanceState SynthDSPRenderer::performanceState(const QUuid& id) const {
-  return {performance_ && !id.isNull() && performance_->id == id,
-          !id.isNull() && completedPerformanceID_ == id};
+  return {performance_ && !id.isNull() && performance_->id == id, !id.isNull() && completedPerformanceID_ == id};
 }
 
 }  // namespace Orvanta

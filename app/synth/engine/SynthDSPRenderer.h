@@ -12,7 +12,6 @@
 // neither allocates nor frees while it plays.
 // Failures: none; out-of-range input is dropped, the voice limits steal.
 #include <QUuid>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -151,8 +150,8 @@ class SynthDSPRenderer {
   };
 
   void retire(std::unique_ptr<SynthRenderObject> object);
-  void noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID,
-              std::optional<int> trackID, std::optional<std::uint64_t> generatedID);
+  void noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID, std::optional<int> trackID,
+              std::optional<std::uint64_t> generatedID);
   void noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID);
   void controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value);
   void release(SynthVoice& voice) const;
@@ -171,8 +170,8 @@ class SynthDSPRenderer {
   double voiceSample(SynthVoice& voice);
   double proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta, double step,
                                 double time, double fm, double blend);
-  double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta,
-                             double step, double seconds, double decayRate, double wheel, double pressure);
+  double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta, double step,
+                             double seconds, double decayRate, double wheel, double pressure);
   // The one white-noise generator every voice draws from, in voice order.
   double nextNoise() {
     noiseState_ = noiseState_ * 6'364'136'223'846'793'005ULL + 1;

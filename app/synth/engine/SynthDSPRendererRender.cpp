@@ -109,9 +109,8 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
           const double sineE =
               e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
           const double cosineE =
-              1 - e2 * 0.5 *
-                      (1 - e2 * (1.0 / 12) *
-                               (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
+              1 -
+              e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
           pan = voice.panSine * cosineE + voice.panCosine * sineE;
         } else {
           pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);

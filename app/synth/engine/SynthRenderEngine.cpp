@@ -1,5 +1,7 @@
 #include "app/synth/engine/SynthRenderEngine.h"
 
+#include <algorithm>
+
 namespace Orvanta {
 
 namespace {
@@ -81,11 +83,34 @@ bool SynthRenderEngine::pushNow(SynthRendererCommand& command) {
 void SynthRenderEngine::post(SynthRendererCommand command) {
   collect();
   if (waiting_.empty() && pushNow(command)) return;
-  if (command.kind == SynthRendererCommand::Kind::message) {
-    const auto notes = std::count_if(waiting_.begin(), waiting_.end(), [](const auto& waiting) {
-      return waiting.kind == SynthRendererCommand::Kind::message;
-    });
-    if (static_cast<std::size_t>(notes) >= waitingNoteLimit) return;
+  using Kind = SynthRendererCommand::Kind;
+  switch (command.kind) {
+    case Kind::message: {
+      const auto notes = std::count_if(waiting_.begin(), waiting_.end(),
+                                       [](const auto& waiting) { return waiting.kind == Kind::message; });
+      if (static_cast<std::size_t>(notes) >= waitingNoteLimit) return;
+      break;
+    }
+    case Kind::trimIdleEffectMemory:
+      // One waiting trim does what any number would.
+      if (std::any_of(waiting_.begin(), waiting_.end(),
+                      [](const auto& waiting) { return waiting.kind == Kind::trimIdleEffectMemory; })) {
+        return;
+      }
+      break;
+    case Kind::install:
+      // A newer sound replaces one that has not reached the renderer yet.
+      if (dynamic_cast<SynthSoundInstall*>(command.object) != nullptr) {
+        for (auto& waiting : waiting_) {
+          if (waiting.kind == Kind::install && dynamic_cast<SynthSoundInstall*>(waiting.object) != nullptr) {
+            delete waiting.object;
+            waiting.object = command.object;
+            return;
+          }
+        }
+      }
+      break;
+    default: break;
   }
   waiting_.push_back(command);
 }

@@ -24,8 +24,15 @@ namespace Orvanta {
 
 struct SynthRendererCommand {
   enum class Kind {
-    message, install, acceptsInput, stopPerformance, releaseStudioVoices, trimIdleEffectMemory, startPerformance,
-    cancelPerformance, liveTrack
+    message,
+    install,
+    acceptsInput,
+    stopPerformance,
+    releaseStudioVoices,
+    trimIdleEffectMemory,
+    startPerformance,
+    cancelPerformance,
+    liveTrack
   };
   Kind kind = Kind::message;
   SynthMIDIMessage message;

@@ -37,7 +37,8 @@ double fraction(double value) { return value - std::floor(value); }
 // changed, a sample was missed or 256 samples have passed since, rotated
 // from the last one otherwise (the drift over 256 rotations stays near the
 // last bit).
-[[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn, std::uint64_t sample) {
+[[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn,
+                                                 std::uint64_t sample) {
   if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
       sample - oscillator.anchor >= 256) {
     synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
@@ -58,7 +59,8 @@ double fraction(double value) { return value - std::floor(value); }
 }
 
 // e^(-rate t), the same way: exact at each anchor, stepped between.
-[[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate, std::uint64_t sample) {
+[[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate,
+                                                  std::uint64_t sample) {
   if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
     if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
     decay.value = std::exp(-rate * t);
@@ -204,9 +206,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
         x = 0.78 * synthSine(theta + decayOf(0, 2.4) * partialB(0, 2.01) * (0.45 + 2.2 * T)) +
             0.12 * partialB(1, 3.006) * std::pow(env, 2.2);
         break;
-      case SynthInstrument::solarStrings:
-        x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * partialA(0, 1);
-        break;
+      case SynthInstrument::solarStrings: x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * partialA(0, 1); break;
       case SynthInstrument::nebulaReed:
         x = 0.58 * partialA(0, 1) - 0.34 * saw(pA, s);
         x += (0.45 + 0.55 * env) * (0.008 + 0.022 * T) * nextNoise();
@@ -233,9 +233,8 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
       }
       case SynthInstrument::electricPiano: {
         const double E = decayOf(0, 0.9 + 0.65 * br);
-        x = (0.88 + (0.03 + 0.09 * mo) * lfo) *
-            (0.72 * synthSine(theta + E * partialB(0, 2.003) * (0.45 + 2.5 * T)) + 0.18 * E * partialA(1, 2.002) +
-             0.1 * E * partialA(2, 3.009));
+        x = (0.88 + (0.03 + 0.09 * mo) * lfo) * (0.72 * synthSine(theta + E * partialB(0, 2.003) * (0.45 + 2.5 * T)) +
+                                                 0.18 * E * partialA(1, 2.002) + 0.1 * E * partialA(2, 3.009));
         break;
       }
       case SynthInstrument::nylonGuitar: {
@@ -290,8 +289,8 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     }
   }
 
-  double c = (br * 0.22 + 0.012) * (env * 1.8 + 0.65) * (vel * 0.28 + 0.72) * (1 + mo * lfo * 0.1) +
-             pressure_[key] * 0.035;
+  double c =
+      (br * 0.22 + 0.012) * (env * 1.8 + 0.65) * (vel * 0.28 + 0.72) * (1 + mo * lfo * 0.1) + pressure_[key] * 0.035;
   c = std::min(c, 0.42);
   const double k = sampleRate_ == 48'000 ? c : 1 - std::pow(1 - c, 48'000 / sampleRate_);
   voice.filterA += k * (x - voice.filterA);
@@ -329,8 +328,8 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   return env * y * voice.velocityGain * decay;
 }
 
-double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice,
-                                                double theta, double step, double t, double fm, double blend) {
+double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta,
+                                                double step, double t, double fm, double blend) {
   using Structure = SynthProceduralSource::Structure;
   const auto& articulation = source.articulation;
   const auto& journey = source.journey;
@@ -344,8 +343,8 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
     if (slowSample) {
       const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);
       const double strike = 1 / (t / articulation->strikeDecay + 1);
-      const double orbit = journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38
-                                   : 0.0;
+      const double orbit =
+          journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38 : 0.0;
       voice.sourceMotion = {static_cast<float>(E), static_cast<float>(w), static_cast<float>(strike),
                             static_cast<float>(orbit)};
     }
@@ -415,13 +414,15 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
             S = (1 - Q) + Q * (u * u * 1.2 + 0.18);
             break;
           }
-          case Structure::resonantSwarm: S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase); break;
+          case Structure::resonantSwarm:
+            S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase);
+            break;
           default: break;
         }
         if (journey) {
           const double B = journey->bloom * t / (t + journey->bloomTime);
-          const double orbit = synthSine(2.39996 * kd + partial.phase +
-                                        voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
+          const double orbit =
+              synthSine(2.39996 * kd + partial.phase + voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
           const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
           const double J = k == 0 ? -0.2 * B : 0.16 * kd * B;
           S *= ((1 - journey->ripple) + journey->ripple * u * u) * (1 + 0.42 * journey->orbitDepth * orbit) * (1 + J);
@@ -443,9 +444,9 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
   return out;
 }
 
-double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base,
-                                             double theta, double step, double seconds, double decayRate,
-                                             double wheel, double pressure) {
+double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta,
+                                             double step, double seconds, double decayRate, double wheel,
+                                             double pressure) {
   const SynthSoundDesign& design = runtime.design();
   const auto& synthesis = design.synthesis;
   const auto& sample = design.sample;
@@ -532,8 +533,7 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
   voice.fusionPosition += voice.fusionStep;
   if (sample.loop) {
     const auto frames = static_cast<double>(asset->frames());
-    const double length =
-        std::max(std::trunc(sample.end * frames) - std::trunc(sample.start * (frames - 1)), 1.0);
+    const double length = std::max(std::trunc(sample.end * frames) - std::trunc(sample.start * (frames - 1)), 1.0);
     if (voice.fusionPosition >= length) {
       const double fade = std::min(sample.crossfade * 48'000, length / 4);
       voice.fusionPosition = fade + std::fmod(voice.fusionPosition - length, std::max(length - fade, 1.0));

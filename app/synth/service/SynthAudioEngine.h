@@ -8,7 +8,6 @@
 // Failures: start() never fails outright; errorDescription() holds why the
 // last start could not play, and is empty after a successful one.
 #include <QString>
-
 #include <memory>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "app/synth/service/SynthesizerService.h"
 
 #include <QLoggingCategory>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +33,8 @@ double clampedSetting(double value, double low, double high, double notANumber) 
 }
 
 std::optional<SynthSoundDesign> decodedDesign(const QByteArray& data) {
-  const auto json = KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  const auto json =
+      KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
   if (!json) return std::nullopt;
   auto design = decodeSynthSoundDesign(*json);
   if (!design || !isValid(*design)) return std::nullopt;
@@ -59,8 +59,7 @@ SynthVisualFrame SynthVisualFrame::from(const SynthRendererReadout& readout) {
   return frame;
 }
 
-SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI,
-                                       QObject* parent)
+SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
   readSettings();
   pushParametersToRenderer();
@@ -113,22 +112,28 @@ void SynthesizerService::makeMIDIInput(std::unique_ptr<MIDISequencerBackend> bac
     // on the main thread.
     if (!acceptsLive_.load(std::memory_order_acquire)) return;
     engine_.receiveLive(message);
-    QMetaObject::invokeMethod(this, [self] {
-      if (self && self->isActive_) self->startIfActive();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self && self->isActive_) self->startIfActive();
+        },
+        Qt::QueuedConnection);
   };
   auto sourcesChanged = [this, self](const QStringList& names) {
-    QMetaObject::invokeMethod(this, [self, names] {
-      if (!self) return;
-      if (names.isEmpty() && !self->midiSourceNames_.isEmpty()) {
-        self->pressedPreviewNotes_.clear();
-        self->engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
-      }
-      if (names != self->midiSourceNames_) {
-        self->midiSourceNames_ = names;
-        emit self->midiSourceNamesChanged();
-      }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, names] {
+          if (!self) return;
+          if (names.isEmpty() && !self->midiSourceNames_.isEmpty()) {
+            self->pressedPreviewNotes_.clear();
+            self->engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+          }
+          if (names != self->midiSourceNames_) {
+            self->midiSourceNames_ = names;
+            emit self->midiSourceNamesChanged();
+          }
+        },
+        Qt::QueuedConnection);
   };
   auto accepts = [](const QString& name) { return !isVCI300SourceName(name); };
   const QString name = QStringLiteral("Orvanta Synth MIDI");
@@ -136,8 +141,8 @@ void SynthesizerService::makeMIDIInput(std::unique_ptr<MIDISequencerBackend> bac
     midiInput_ = std::make_unique<ModuleMIDIInput>(name, MIDISourceLimit::everyAcceptedSource, accepts, receive,
                                                    sourcesChanged, std::move(backend));
   } else {
-    midiInput_ = std::make_unique<ModuleMIDIInput>(name, MIDISourceLimit::everyAcceptedSource, accepts, receive,
-                                                   sourcesChanged);
+    midiInput_ =
+        std::make_unique<ModuleMIDIInput>(name, MIDISourceLimit::everyAcceptedSource, accepts, receive, sourcesChanged);
   }
 }
 
@@ -287,14 +292,15 @@ void SynthesizerService::pressPreviewNote(int note, int velocity) {
   if (!isActive_ || pressedPreviewNotes_.contains(note)) return;
   pressedPreviewNotes_.insert(note);
   startIfActive();
-  engine_.post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(
-      0, static_cast<std::uint8_t>(std::clamp(note, 0, 255)), static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
+  engine_.post(
+      SynthRendererCommand::note(SynthMIDIMessage::noteOn(0, static_cast<std::uint8_t>(std::clamp(note, 0, 255)),
+                                                          static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
 }
 
 void SynthesizerService::sendNoteOff(int channel, int note, int velocity) {
-  engine_.post(SynthRendererCommand::note(SynthMIDIMessage::noteOff(static_cast<std::uint8_t>(std::clamp(channel, 0, 255)),
-                                                                    static_cast<std::uint8_t>(std::clamp(note, 0, 255)),
-                                                                    static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
+  engine_.post(SynthRendererCommand::note(SynthMIDIMessage::noteOff(
+      static_cast<std::uint8_t>(std::clamp(channel, 0, 255)), static_cast<std::uint8_t>(std::clamp(note, 0, 255)),
+      static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
 }
 
 void SynthesizerService::stopPerformance() {

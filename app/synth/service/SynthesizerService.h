@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -48,8 +47,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling {
 
   SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent = nullptr);
   // With a MIDI input of the caller's (tests: a fake sequencer).
-  SynthesizerService(UserDefaults& defaults, bool persistsSettings,
-                     std::unique_ptr<MIDISequencerBackend> midiBackend, QObject* parent = nullptr);
+  SynthesizerService(UserDefaults& defaults, bool persistsSettings, std::unique_ptr<MIDISequencerBackend> midiBackend,
+                     QObject* parent = nullptr);
   ~SynthesizerService() override;
 
   // SynthesizerControlling.

@@ -1,7 +1,6 @@
 #include "app/synth/sound-design/SynthSampleStore.h"
 
 #include <QCryptographicHash>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -203,8 +202,8 @@ SampleResult SynthSampleStore::load(const QUuid& id, const std::optional<std::fi
 }
 
 std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_ptr<const SynthSampleAsset>& asset) {
-  const auto header = sampleHeader(static_cast<std::uint32_t>(asset->frames()),
-                                   static_cast<std::uint32_t>(asset->channels()));
+  const auto header =
+      sampleHeader(static_cast<std::uint32_t>(asset->frames()), static_cast<std::uint32_t>(asset->channels()));
   const QUuid id = contentID(header, asset->samples());
   const auto folder = storeFolder();
   std::error_code error;
@@ -229,8 +228,8 @@ std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_
     std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
     bytes.append(reinterpret_cast<const char*>(asset->samples().data()), asset->samples().size() * sizeof(float));
     if (auto written = KestrelwoodCore::writeFileAtomically(path, bytes); !written) {
-      return std::unexpected(SynthSampleError{SynthSampleError::Kind::fileSystem,
-                                              QString::fromStdString(written.error().message())});
+      return std::unexpected(
+          SynthSampleError{SynthSampleError::Kind::fileSystem, QString::fromStdString(written.error().message())});
     }
   }
   auto& cache = sampleCache();

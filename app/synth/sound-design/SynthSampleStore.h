@@ -10,7 +10,6 @@
 // file system's own error passed on.
 #include <QString>
 #include <QUuid>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>

@@ -6,8 +6,8 @@
 
 namespace Orvanta {
 
-using KestrelwoodCore::DecodingError;
 using KestrelwoodCore::dataCorrupted;
+using KestrelwoodCore::DecodingError;
 using KestrelwoodCore::keyNotFound;
 using KestrelwoodCore::typeMismatch;
 using Json = nlohmann::json;
@@ -250,9 +250,9 @@ OrderedJson encodeSource(const SynthProceduralSource& s) {
   }
   if (s.journey) {
     const auto& j = *s.journey;
-    json["journey"] = {{"bloom", j.bloom},           {"bloomTime", j.bloomTime}, {"orbitRate", j.orbitRate},
-                       {"orbitDepth", j.orbitDepth}, {"ripple", j.ripple},       {"rippleRate", j.rippleRate},
-                       {"width", j.width}};
+    json["journey"] = {
+        {"bloom", j.bloom},   {"bloomTime", j.bloomTime},   {"orbitRate", j.orbitRate}, {"orbitDepth", j.orbitDepth},
+        {"ripple", j.ripple}, {"rippleRate", j.rippleRate}, {"width", j.width}};
   }
   json["structure"] = designRawText(s.structure);
   OrderedJson partials = OrderedJson::array();
@@ -271,15 +271,13 @@ SynthProceduralSource readSource(const Json& value, std::optional<DecodingError>
   SynthProceduralSource s;
   if (const Json* a = r.optional("articulation")) {
     DesignReader ar(*a, failure);
-    s.articulation = SynthProceduralSource::Articulation{ar.number("strike"), ar.number("strikeRatio"),
-                                                         ar.number("strikeDecay"), ar.number("body"),
-                                                         ar.number("drift")};
+    s.articulation = SynthProceduralSource::Articulation{
+        ar.number("strike"), ar.number("strikeRatio"), ar.number("strikeDecay"), ar.number("body"), ar.number("drift")};
   }
   if (const Json* j = r.optional("journey")) {
     DesignReader jr(*j, failure);
-    s.journey = SynthProceduralSource::Journey{jr.number("bloom"),      jr.number("bloomTime"),
-                                               jr.number("orbitRate"),  jr.number("orbitDepth"),
-                                               jr.number("ripple"),     jr.number("rippleRate"),
+    s.journey = SynthProceduralSource::Journey{jr.number("bloom"),      jr.number("bloomTime"), jr.number("orbitRate"),
+                                               jr.number("orbitDepth"), jr.number("ripple"),    jr.number("rippleRate"),
                                                jr.number("width")};
   }
   s.structure = r.enumeration<SynthProceduralSource::Structure>("structure");
@@ -295,11 +293,21 @@ SynthProceduralSource readSource(const Json& value, std::optional<DecodingError>
 }
 
 OrderedJson encodeSynthesis(const SynthSynthesisSettings& s) {
-  return {{"enabled", s.enabled},   {"generic", s.generic},     {"attack", s.attack},
-          {"decay", s.decay},       {"sustain", s.sustain},     {"release", s.release},
-          {"sourceBlend", s.sourceBlend}, {"fm", s.fm},         {"noise", s.noise},
-          {"detune", s.detune},     {"cutoff", s.cutoff},       {"resonance", s.resonance},
-          {"filterEnvelope", s.filterEnvelope}, {"mono", s.mono}, {"legato", s.legato},
+  return {{"enabled", s.enabled},
+          {"generic", s.generic},
+          {"attack", s.attack},
+          {"decay", s.decay},
+          {"sustain", s.sustain},
+          {"release", s.release},
+          {"sourceBlend", s.sourceBlend},
+          {"fm", s.fm},
+          {"noise", s.noise},
+          {"detune", s.detune},
+          {"cutoff", s.cutoff},
+          {"resonance", s.resonance},
+          {"filterEnvelope", s.filterEnvelope},
+          {"mono", s.mono},
+          {"legato", s.legato},
           {"glide", s.glide}};
 }
 
@@ -395,9 +403,8 @@ SynthNoteSettings readPerformance(const Json& value, std::optional<DecodingError
   s.chordEnabled = r.flag("chordEnabled");
   s.arpEnabled = r.flag("arpEnabled");
   s.chord = r.enumeration<SynthChordKind>("chord");
-  s.intervals = r.array<std::int64_t>("intervals", [&r](const Json& item, const char* key) {
-    return r.integerOf(&item, key);
-  });
+  s.intervals =
+      r.array<std::int64_t>("intervals", [&r](const Json& item, const char* key) { return r.integerOf(&item, key); });
   s.inversion = r.integer("inversion");
   s.spread = r.integer("spread");
   s.strum = r.number("strum");
@@ -474,9 +481,8 @@ std::expected<SynthSoundDesign, DecodingError> decodeSynthSoundDesign(const Json
   if (const Json* synthesis = r.required("synthesis")) design.synthesis = readSynthesis(*synthesis, failure);
   if (const Json* sample = r.required("sample")) design.sample = readSample(*sample, failure);
   if (const Json* performance = r.required("performance")) design.performance = readPerformance(*performance, failure);
-  design.effects = r.array<SynthPedalSettings>("effects", [&failure](const Json& item, const char*) {
-    return readPedal(item, failure);
-  });
+  design.effects = r.array<SynthPedalSettings>(
+      "effects", [&failure](const Json& item, const char*) { return readPedal(item, failure); });
   design.routes = r.array<SynthSoundRoute>("routes", [&failure](const Json& item, const char*) {
     DesignReader rr(item, failure);
     SynthSoundRoute route;

@@ -7,7 +7,6 @@
 //
 // Pure; any thread. Decoding fails with the decoder's error, never throws.
 #include <expected>
-
 #include <nlohmann/json.hpp>
 
 #include "app/synth/SynthesizerStatus.h"
@@ -20,8 +19,7 @@ nlohmann::ordered_json encodeJSON(const SynthPedalSettings& settings);
 nlohmann::ordered_json encodeJSON(const SynthEffectModulation& modulation);
 
 std::expected<SynthSoundDesign, KestrelwoodCore::DecodingError> decodeSynthSoundDesign(const nlohmann::json& value);
-std::expected<SynthPedalSettings, KestrelwoodCore::DecodingError> decodeSynthPedalSettings(
-    const nlohmann::json& value);
+std::expected<SynthPedalSettings, KestrelwoodCore::DecodingError> decodeSynthPedalSettings(const nlohmann::json& value);
 std::expected<SynthEffectModulation, KestrelwoodCore::DecodingError> decodeSynthEffectModulation(
     const nlohmann::json& value);
 

@@ -56,8 +56,7 @@ bool versionAllowsSource(std::int64_t version, const std::optional<SynthProcedur
       return !source->articulation && !source->journey &&
              (source->structure == Structure::spectrum || source->structure == Structure::frequencyModulation ||
               source->structure == Structure::ring || source->structure == Structure::phaseWarp);
-    case 3:
-      return !source->journey && isArticulationOptional(source->structure);
+    case 3: return !source->journey && isArticulationOptional(source->structure);
     default: return true;
   }
 }

@@ -22,9 +22,7 @@ void SynthNoteStorage::addPage() {
   if (pages_.size() < maximumPages) pages_.push_back(std::make_unique<Page>());
 }
 
-void SynthNoteStorage::trim() {
-  pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize));
-}
+void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize)); }
 
 void SynthNoteStorage::set(const SynthTrackNote& note, std::size_t index) {
   Page& page = *pages_[index / pageSize];

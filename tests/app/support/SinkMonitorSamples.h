@@ -3,7 +3,6 @@
 // on the event loop for a sound to be heard in it.
 #include <QByteArray>
 #include <QTest>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,8 +18,8 @@ inline std::vector<float> recordedSamples(const QByteArray& recorded) {
 
 // Waits until `count` samples are recorded from `settle` samples after the
 // first one (at `from` or later) louder than `threshold`, and returns them.
-inline std::optional<std::vector<float>> heardAfterOnset(const QByteArray& recorded, std::size_t from,
-                                                         float threshold, std::size_t settle, std::size_t count,
+inline std::optional<std::vector<float>> heardAfterOnset(const QByteArray& recorded, std::size_t from, float threshold,
+                                                         std::size_t settle, std::size_t count,
                                                          int timeoutMs = 10'000) {
   std::vector<float> mono;
   std::optional<std::size_t> start;

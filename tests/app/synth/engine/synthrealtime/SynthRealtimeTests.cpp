@@ -50,8 +50,8 @@ std::unique_ptr<SynthPerformanceInstall> performanceFor(int round) {
   install->id = QUuid::createUuid();
   auto& performance = install->performance;
   for (int note = 0; note < 16; ++note) {
-    performance.events.push_back({note * 0.01, SynthPerformance::On{static_cast<std::uint64_t>(note + 1), 48 + note,
-                                                                    90, 0}});
+    performance.events.push_back(
+        {note * 0.01, SynthPerformance::On{static_cast<std::uint64_t>(note + 1), 48 + note, 90, 0}});
     performance.events.push_back({note * 0.01 + 0.05, SynthPerformance::Off{static_cast<std::uint64_t>(note + 1)}});
   }
   performance.events.push_back({0.2, SynthPerformance::Pedal{0, 0}});
@@ -92,7 +92,9 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
         case 1:
         case 2: message = SynthMIDIMessage::noteOn(channel, note, static_cast<std::uint8_t>(40 + i % 80)); break;
         case 3: message = SynthMIDIMessage::noteOff(channel, note, 0); break;
-        case 4: message = SynthMIDIMessage::controlChange(channel, 64, static_cast<std::uint8_t>((i / 8) % 2 * 127)); break;
+        case 4:
+          message = SynthMIDIMessage::controlChange(channel, 64, static_cast<std::uint8_t>((i / 8) % 2 * 127));
+          break;
         case 5: message = SynthMIDIMessage::pitchBend(channel, (i % 16384) - 8192); break;
         case 6: message = SynthMIDIMessage::controlChange(channel, 1, static_cast<std::uint8_t>(i % 128)); break;
         default: message = SynthMIDIMessage::channelPressure(channel, static_cast<std::uint8_t>(i % 128)); break;
@@ -109,7 +111,8 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
   // imprints, performances, the drum kit, activation, and the memory trim;
   // it frees what comes back.
   for (int round = 0; round < rounds && !rendered.load(); ++round) {
-    engine.post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(5, static_cast<std::uint8_t>(40 + round % 40), 100)));
+    engine.post(
+        SynthRendererCommand::note(SynthMIDIMessage::noteOn(5, static_cast<std::uint8_t>(40 + round % 40), 100)));
     engine.post(SynthRendererCommand::install(soundFor(round)));
     if (round % 7 == 0) {
       auto imprint = std::make_unique<SynthImprintInstall>();
@@ -119,9 +122,9 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
     }
     if (round % 11 == 0) engine.post(SynthRendererCommand::startPerformance(performanceFor(round)));
     if (round % 13 == 0) {
-      engine.post(SynthRendererCommand::liveTrack(
-          SynthLiveTrack{round % 4, SynthLiveTrack::Kind::drumKit, static_cast<SynthDrumStyle>(round % 8), 0.5,
-                         static_cast<std::uint32_t>(round)}));
+      engine.post(SynthRendererCommand::liveTrack(SynthLiveTrack{round % 4, SynthLiveTrack::Kind::drumKit,
+                                                                 static_cast<SynthDrumStyle>(round % 8), 0.5,
+                                                                 static_cast<std::uint32_t>(round)}));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
     if (round % 23 == 0) {
@@ -129,7 +132,8 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
     }
     engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
-    engine.post(SynthRendererCommand::note(SynthMIDIMessage::noteOff(5, static_cast<std::uint8_t>(40 + round % 40), 0)));
+    engine.post(
+        SynthRendererCommand::note(SynthMIDIMessage::noteOff(5, static_cast<std::uint8_t>(40 + round % 40), 0)));
     (void)engine.readout();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -32,18 +32,16 @@ class RendererFixture {
   }
 
   void noteOn(int note, int velocity = 100, int channel = 0) {
-    renderer.receive(Orvanta::SynthMIDIMessage::noteOn(static_cast<std::uint8_t>(channel),
-                                                       static_cast<std::uint8_t>(note),
-                                                       static_cast<std::uint8_t>(velocity)));
+    renderer.receive(Orvanta::SynthMIDIMessage::noteOn(
+        static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)));
   }
   void noteOff(int note, int channel = 0) {
-    renderer.receive(Orvanta::SynthMIDIMessage::noteOff(static_cast<std::uint8_t>(channel),
-                                                        static_cast<std::uint8_t>(note), 0));
+    renderer.receive(
+        Orvanta::SynthMIDIMessage::noteOff(static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(note), 0));
   }
   void controller(int number, int value, int channel = 0) {
-    renderer.receive(Orvanta::SynthMIDIMessage::controlChange(static_cast<std::uint8_t>(channel),
-                                                              static_cast<std::uint8_t>(number),
-                                                              static_cast<std::uint8_t>(value)));
+    renderer.receive(Orvanta::SynthMIDIMessage::controlChange(
+        static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value)));
   }
 
   // Renders whole blocks covering at least `frames` frames.
@@ -53,8 +51,8 @@ class RendererFixture {
     audio.left.resize(blocks * blockFrames);
     audio.right.resize(blocks * blockFrames);
     for (std::size_t block = 0; block < blocks; ++block) {
-      renderer.process(audio.left.data() + block * blockFrames, audio.right.data() + block * blockFrames,
-                       blockFrames, 48'000);
+      renderer.process(audio.left.data() + block * blockFrames, audio.right.data() + block * blockFrames, blockFrames,
+                       48'000);
       drain();
     }
     return audio;

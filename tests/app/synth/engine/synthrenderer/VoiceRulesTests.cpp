@@ -374,3 +374,33 @@ TEST(SynthRenderLoop, TheMeterCountsNotesIntoTheirBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// While nothing renders (no sound server), what waits stays bounded: the
+// newest sound replaces older ones, one trim stands for many, and late
+// notes are dropped past their limit.
+TEST(SynthRenderEngineQueues, CommandsThatNobodyDrainsStayBounded) {
+  using namespace Orvanta;
+  SynthRenderEngine engine;
+  for (int round = 0; round < 2'000; ++round) {
+    auto sound = std::make_unique<SynthSoundInstall>();
+    sound->parameters.instrument = static_cast<SynthInstrument>(round % 22);
+    engine.post(SynthRendererCommand::install(std::move(sound)));
+    engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
+    engine.post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(0, 60, 100)));
+  }
+  EXPECT_LE(engine.waitingCommands(), 66u);
+  // Once it renders, everything waiting arrives and the last sound plays.
+  engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  std::vector<float> left(256), right(256);
+  float* planes[2] = {left.data(), right.data()};
+  for (int block = 0; block < 20 && (engine.waitingCommands() > 0 || block < 2); ++block) {
+    engine.process(AudioBlock::planar(planes, 2, 256));
+    engine.collect();
+  }
+  EXPECT_EQ(engine.waitingCommands(), 0u);
+  EXPECT_EQ(engine.renderer().parameters().instrument, static_cast<SynthInstrument>(1'999 % 22));
+}
+
+}  // namespace

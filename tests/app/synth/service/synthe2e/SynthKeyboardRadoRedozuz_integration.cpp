@@ -4,14 +4,13 @@
 // keyboard's octave; Concert Piano from the panel's menu changes the
 // spectrum; the instrument and the octave (raised with the Up arrow) are kept
 // after a restart.
-#include "TestPaths.h"
-#include <QThread>
-
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <chrono>
 #include <csignal>
 
+#include "TestPaths.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
@@ -30,7 +29,8 @@ constexpr std::size_t keyWindowSamples = 16'384;
 std::vector<double> harmonicProfile(const std::vector<float>& samples, double fundamental) {
   const double first = std::sqrt(OrvantaTest::goertzelPower(samples, fundamental));
   std::vector<double> profile;
-  for (int h = 2; h <= 5; ++h) profile.push_back(std::sqrt(OrvantaTest::goertzelPower(samples, h * fundamental)) / first);
+  for (int h = 2; h <= 5; ++h)
+    profile.push_back(std::sqrt(OrvantaTest::goertzelPower(samples, h * fundamental)) / first);
   return profile;
 }
 
@@ -54,21 +54,21 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthServiceOnPrivateSoun
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
     if (firstTime) {
-      auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName,
-                                                  screens_.configHome().toStdString());
+      auto defaults =
+          Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
       ASSERT_TRUE(defaults.has_value());
       auto& d = **defaults;
       d.set("usesDarkDesktopAppearance", true);
       d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-      for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                              "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                              "showsDJDeckModule", "showsVideoEditorModule", "showsImageEditorModule",
-                              "showsRorirEvizarModule", "showsDivaderaArenaModule", "showsRadaRozevModule",
-                              "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule", "showsTidesModule",
-                              "showsEarthquakesModule", "showsFlightTrackerModule", "showsXFeedModule",
-                              "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
-                              "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
-                              "showsDocumentsModule", "showsModelViewerModule"}) {
+      for (const char* key : {"showsClockModule",           "showsTemperatureModule",     "showsSystemMetricsModule",
+                              "showsCalculatorModule",      "showsAudioVisualizerModule", "showsAudioRecorderModule",
+                              "showsDJDeckModule",          "showsVideoEditorModule",     "showsImageEditorModule",
+                              "showsRorirEvizarModule",     "showsDivaderaArenaModule",   "showsRadaRozevModule",
+                              "showsMoonLanderModule",      "showsWeatherModule",         "showsMoonModule",
+                              "showsTidesModule",           "showsEarthquakesModule",     "showsFlightTrackerModule",
+                              "showsXFeedModule",           "showsPodcastsModule",        "showsCalendarModule",
+                              "showsNotepadModule",         "showsTodoListModule",        "showsAIChatModule",
+                              "showsVocabularyStudyModule", "showsDocumentsModule",       "showsModelViewerModule"}) {
         d.set(QString::fromLatin1(key), false);
       }
       d.set("showsSynthesizerModule", true);
@@ -184,8 +184,8 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
   quit();
   if (HasFatalFailure()) return;
   {
-    auto stored = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName,
-                                              screens_.configHome().toStdString());
+    auto stored =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((*stored)->string("synthInstrument"), QStringLiteral("concertPiano"));
     EXPECT_EQ((*stored)->integer("synthKeyboardOctave"), 5);

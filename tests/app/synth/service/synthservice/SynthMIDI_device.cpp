@@ -1,11 +1,10 @@
 // A MIDI keyboard on the real sequencer: a note sent through the kernel's
 // virtual MIDI card (snd-virmidi) is heard on the private sink's monitor at
 // its pitch. Skips where the machine has no /dev/snd/seq or no virtual card.
-#include <QProcess>
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <filesystem>
 
 #include "app/support/DominantFrequency.h"

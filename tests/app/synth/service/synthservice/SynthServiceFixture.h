@@ -2,10 +2,9 @@
 // A synthesizer service on user defaults in a temporary folder, with no
 // MIDI and no sound server (its audio start fails at once), whose render
 // engine the test runs offline.
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
 
@@ -38,7 +37,8 @@ class SynthServiceTest : public ::testing::Test {
       ASSERT_TRUE(defaults->synchronize());
     }
     defaults.reset();
-    defaults = std::move(Orvanta::UserDefaults::open(QStringLiteral("synth-test"), folder_.path().toStdString()).value());
+    defaults =
+        std::move(Orvanta::UserDefaults::open(QStringLiteral("synth-test"), folder_.path().toStdString()).value());
   }
   // A new service, as after a restart.
   Orvanta::SynthesizerService& restart(bool persists = true) {

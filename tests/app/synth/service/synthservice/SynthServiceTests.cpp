@@ -1,7 +1,6 @@
-#include <QTest>
-
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cmath>
 #include <limits>
 

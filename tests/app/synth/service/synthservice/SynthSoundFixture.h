@@ -1,12 +1,11 @@
 #pragma once
 // A private PulseAudio server whose null sink's monitor is recorded from the
 // start, and user defaults of the test's own for a synthesizer service.
+#include <gtest/gtest.h>
+
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <vector>
 
@@ -26,7 +25,8 @@ class SynthServiceOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerT
       GTEST_SKIP() << "parec is not installed";
     }
     ASSERT_TRUE(folder_.isValid());
-    defaults_ = std::move(Orvanta::UserDefaults::open(QStringLiteral("synth-sound"), folder_.path().toStdString()).value());
+    defaults_ =
+        std::move(Orvanta::UserDefaults::open(QStringLiteral("synth-sound"), folder_.path().toStdString()).value());
     recordTheSinkMonitor(recorder_, recorded_, 1);
   }
 

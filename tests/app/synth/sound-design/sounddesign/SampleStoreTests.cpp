@@ -1,10 +1,9 @@
 // The sample container and store, in a private data folder.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

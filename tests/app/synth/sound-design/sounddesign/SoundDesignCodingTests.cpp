@@ -61,7 +61,8 @@ TEST(SynthSoundDesignCoding, EveryPartSurvivesARoundTripWithTheLargestSeed) {
   EXPECT_EQ(roundTrip(SynthSoundDesign{}), SynthSoundDesign{});
   const auto json = encodeJSON(design);
   EXPECT_EQ(json["seed"].get<std::uint64_t>(), 18446744073709551615ULL);
-  EXPECT_EQ(json["sample"]["assetID"].get<std::string>(), design.sample.assetID->toString(QUuid::WithoutBraces).toUpper().toStdString());
+  EXPECT_EQ(json["sample"]["assetID"].get<std::string>(),
+            design.sample.assetID->toString(QUuid::WithoutBraces).toUpper().toStdString());
   EXPECT_EQ(json["effects"][0].size(), 9u);
   EXPECT_EQ(json["effects"][1].size(), 6u);
   EXPECT_EQ(json["lfo2"]["beats"], 8.0);
@@ -226,7 +227,8 @@ const ValidationCase validationCases[] = {
     {"a strum of -0.1", [](SynthSoundDesign& d) { d.performance.strum = -0.1; }, true},
     {"a tempo of 301", [](SynthSoundDesign& d) { d.performance.bpm = 301; }, false},
     {"five octaves", [](SynthSoundDesign& d) { d.performance.octaves = 5; }, false},
-    {"five effects", [](SynthSoundDesign& d) { d.effects.assign(5, makePedalSettings(SynthPedalKind::chorus)); }, false},
+    {"five effects", [](SynthSoundDesign& d) { d.effects.assign(5, makePedalSettings(SynthPedalKind::chorus)); },
+     false},
     {"two effects sharing an id",
      [](SynthSoundDesign& d) {
        const auto effect = makePedalSettings(SynthPedalKind::chorus);
@@ -242,7 +244,9 @@ const ValidationCase validationCases[] = {
      false},
     {"nine routes", [](SynthSoundDesign& d) { d.routes.resize(9); }, false},
     {"a route depth of -1",
-     [](SynthSoundDesign& d) { d.routes = {{QUuid::createUuid(), SynthRouteSource::key, SynthRouteTarget::fm, -1}}; },
+     [](SynthSoundDesign& d) {
+       d.routes = {{QUuid::createUuid(), SynthRouteSource::key, SynthRouteTarget::fm, -1}};
+     },
      true},
     {"a route depth of 1.0000001",
      [](SynthSoundDesign& d) {
