@@ -5,8 +5,9 @@
 // synthesizer service implements it; until it exists the application model
 // holds none and the keyboard and menus leave it alone.
 // Also the computer-keyboard map and the drum-pad notes the keyboard plays.
-// Thread: main thread only (the service reaches its renderer under the
-// renderer's own lock). Nothing here fails.
+// Thread: main thread only (the service hands its renderer commands through
+// the render thread's queues and reads meters, notes and performance state
+// from the readout the renderer publishes per block). Nothing here fails.
 #include <QChar>
 #include <QString>
 

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -39,31 +40,239 @@ struct RawValues<SynthAbstractExpression> {
       "phaseKnots",  "harmonicRain", "constellations", "contourVeil"};
 };
 
+// The shape of one cycle of a design's LFO or an effect's modulation.
+enum class SynthModulationShape { sine, triangle, ramp, steps, envelope };
+
+template <>
+struct RawValues<SynthModulationShape> {
+  static constexpr std::array<std::string_view, 5> values{"Sine", "Triangle", "Ramp", "Steps", "Envelope"};
+};
+
+// A normalized rate (0.05 x 240^rate Hz) or one cycle per `beats` beats.
+struct SynthEffectModulation {
+  SynthModulationShape shape = SynthModulationShape::sine;
+  double rate = 0.3;
+  double depth = 1.0;
+  std::optional<double> beats;
+
+  friend bool operator==(const SynthEffectModulation&, const SynthEffectModulation&) = default;
+};
+
+enum class SynthPedalKind {
+  analogDelay, tapeEcho, classicPhaser, stagePhaser, distortion, granulator, lowpass, highpass, bandpass,
+  combResonator, wavefolder, ringModulator, tremolo, sidechainCompressor, equalizer, chorus, flanger, autoPan,
+  bitcrusher, reverb
+};
+
+template <>
+struct RawValues<SynthPedalKind> {
+  static constexpr std::array<std::string_view, 20> values{
+      "analogDelay", "tapeEcho",      "classicPhaser", "stagePhaser", "distortion",
+      "granulator",  "lowpass",       "highpass",      "bandpass",    "combResonator",
+      "wavefolder",  "ringModulator", "tremolo",       "sidechainCompressor", "equalizer",
+      "chorus",      "flanger",       "autoPan",       "bitcrusher",  "reverb"};
+};
+
+// One effect of a chain; every knob is 0...1 and the processor gives it its
+// meaning. Equality covers all fields (NaN never equals).
+struct SynthPedalSettings {
+  SynthPedalKind kind = SynthPedalKind::analogDelay;
+  bool bypassed = false;
+  QUuid id;
+  double mix = 0.35;
+  double amount = 0.4;
+  double character = 0.4;
+  std::optional<SynthEffectModulation> modulation;
+  std::optional<std::int64_t> sidechainTrack;
+  std::optional<double> extra;
+
+  friend bool operator==(const SynthPedalSettings&, const SynthPedalSettings&) = default;
+};
+
 // How a sample joins the designed sound.
 enum class SynthFusionMode { layer, imprint, ring };
+
+template <>
+struct RawValues<SynthFusionMode> {
+  static constexpr std::array<std::string_view, 3> values{"Layer", "Imprint", "Ring fusion"};
+};
 
 struct SynthFusionSettings {
   // None: no sample is fused.
   std::optional<QUuid> assetID;
   SynthFusionMode mode = SynthFusionMode::layer;
+  QString name;
+  double blend = 0.5;
+  std::int64_t root = 60;
+  double tuning = 0;
+  double start = 0;
+  double end = 1;
+  bool reverse = false;
+  bool loop = false;
+  bool keyTracking = true;
+  double crossfade = 0.02;
+  double attack = 0.005;
+  double release = 0.15;
 
   friend bool operator==(const SynthFusionSettings&, const SynthFusionSettings&) = default;
+};
+
+enum class SynthChordKind {
+  major, minor, diminished, augmented, sus2, sus4, fifth, sixth, minorSixth, seventh, majorSeventh, minorSeventh,
+  ninth, custom
+};
+
+template <>
+struct RawValues<SynthChordKind> {
+  static constexpr std::array<std::string_view, 14> values{
+      "Major", "Minor",      "Diminished", "Augmented", "Sus2",    "Sus4",    "Fifth",
+      "Sixth", "Minor sixth", "Dominant 7", "Major 7",   "Minor 7", "Ninth",   "Custom"};
+};
+
+enum class SynthArpPattern { up, down, upDown, played, random, shuffle, chord };
+
+template <>
+struct RawValues<SynthArpPattern> {
+  static constexpr std::array<std::string_view, 7> values{"Up",     "Down",        "Up / Down",     "Played order",
+                                                          "Random", "Random once", "Repeated chord"};
 };
 
 // Chords and the arpeggiator act on live input only.
 struct SynthNoteSettings {
   bool chordEnabled = false;
   bool arpEnabled = false;
+  SynthChordKind chord = SynthChordKind::major;
+  std::vector<std::int64_t> intervals{0, 4, 7};
+  std::int64_t inversion = 0;
+  std::int64_t spread = 0;
+  double strum = 0;
+  bool scaleAware = false;
+  bool minorScale = false;
+  std::int64_t root = 0;
+  SynthArpPattern pattern = SynthArpPattern::up;
+  double bpm = 120;
+  double beats = 0.25;
+  double gate = 0.75;
+  double swing = 0;
+  std::int64_t octaves = 1;
+  bool latch = false;
+  bool retrigger = true;
+  double variation = 0;
+  std::vector<double> steps{1, 1, 1, 1};
 
   friend bool operator==(const SynthNoteSettings&, const SynthNoteSettings&) = default;
 };
 
-// A designed sound; the sound designer adds the rest of its patch here, and
-// equality covers all of it.
+// Envelope, filter and oscillator mix of a designed sound.
+struct SynthSynthesisSettings {
+  bool enabled = false;
+  bool generic = false;
+  double attack = 0.01;
+  double decay = 0.6;
+  double sustain = 0.6;
+  double release = 0.4;
+  double sourceBlend = 0.4;
+  double fm = 0;
+  double noise = 0;
+  double detune = 0;
+  double cutoff = 0.7;
+  double resonance = 0.1;
+  double filterEnvelope = 0;
+  bool mono = false;
+  bool legato = false;
+  double glide = 0;
+
+  friend bool operator==(const SynthSynthesisSettings&, const SynthSynthesisSettings&) = default;
+};
+
+enum class SynthRouteSource { lfo1, lfo2, envelope, velocity, pressure, wheel, key };
+
+template <>
+struct RawValues<SynthRouteSource> {
+  static constexpr std::array<std::string_view, 7> values{"LFO 1",    "LFO 2",     "Envelope",    "Velocity",
+                                                          "Pressure", "Mod wheel", "Key tracking"};
+};
+
+enum class SynthRouteTarget { cutoff, fm, blend, pitch, amplitude };
+
+template <>
+struct RawValues<SynthRouteTarget> {
+  static constexpr std::array<std::string_view, 5> values{"Cutoff", "FM", "Sample blend", "Pitch", "Amplitude"};
+};
+
+// One entry of a design's modulation matrix.
+struct SynthSoundRoute {
+  QUuid id;
+  SynthRouteSource source = SynthRouteSource::lfo1;
+  SynthRouteTarget target = SynthRouteTarget::cutoff;
+  double depth = 0;
+
+  friend bool operator==(const SynthSoundRoute&, const SynthSoundRoute&) = default;
+};
+
+// A design's procedural oscillator source.
+struct SynthProceduralSource {
+  struct Articulation {
+    double strike = 0;
+    double strikeRatio = 1;
+    double strikeDecay = 0.1;
+    double body = 0;
+    double drift = 0;
+    friend bool operator==(const Articulation&, const Articulation&) = default;
+  };
+  struct Journey {
+    double bloom = 0;
+    double bloomTime = 1;
+    double orbitRate = 0.1;
+    double orbitDepth = 0;
+    double ripple = 0;
+    double rippleRate = 0.1;
+    double width = 0;
+    friend bool operator==(const Journey&, const Journey&) = default;
+  };
+  enum class Structure {
+    spectrum, frequencyModulation, ring, phaseWarp, analog, modal, formant, spectralMorph, spectralCloud,
+    harmonicCascade, resonantSwarm
+  };
+  struct Partial {
+    double ratio = 1;
+    double amplitude = 0;
+    double decay = 0;
+    double phase = 0;
+    friend bool operator==(const Partial&, const Partial&) = default;
+  };
+
+  std::optional<Articulation> articulation;
+  std::optional<Journey> journey;
+  Structure structure = Structure::spectrum;
+  std::vector<Partial> partials;
+  double modulatorRatio = 1;
+  double depth = 0;
+  double evolution = 1;
+
+  friend bool operator==(const SynthProceduralSource&, const SynthProceduralSource&) = default;
+};
+
+template <>
+struct RawValues<SynthProceduralSource::Structure> {
+  static constexpr std::array<std::string_view, 11> values{
+      "spectrum", "frequencyModulation", "ring",          "phaseWarp",      "analog",        "modal",
+      "formant",  "spectralMorph",       "spectralCloud", "harmonicCascade", "resonantSwarm"};
+};
+
+// A designed sound: source, synthesis, sample layer, note settings, effect
+// chain, modulation matrix and two LFOs. Equality covers all of it.
 struct SynthSoundDesign {
-  int version = 0;
+  std::int64_t version = 1;
+  std::uint64_t seed = 1;
+  std::optional<SynthProceduralSource> source;
+  SynthSynthesisSettings synthesis;
   SynthFusionSettings sample;
   SynthNoteSettings performance;
+  std::vector<SynthPedalSettings> effects;
+  std::vector<SynthSoundRoute> routes;
+  SynthEffectModulation lfo1{SynthModulationShape::sine, 0.3, 1.0, std::nullopt};
+  SynthEffectModulation lfo2{SynthModulationShape::triangle, 0.15, 1.0, std::nullopt};
 
   friend bool operator==(const SynthSoundDesign&, const SynthSoundDesign&) = default;
 };
@@ -98,26 +307,6 @@ inline bool matches(const SynthFactoryPreset& preset, const SynthParameters& par
          sound.motion == parameters.motion && sound.space == parameters.space &&
          sound.masterGain == parameters.masterGain;
 }
-
-enum class SynthPedalKind {
-  analogDelay, tapeEcho, classicPhaser, stagePhaser, distortion, granulator, lowpass, highpass, bandpass,
-  combResonator, wavefolder, ringModulator, tremolo, sidechainCompressor, equalizer, chorus, flanger, autoPan,
-  bitcrusher, reverb
-};
-
-template <>
-struct RawValues<SynthPedalKind> {
-  static constexpr std::array<std::string_view, 20> values{
-      "analogDelay", "tapeEcho",      "classicPhaser", "stagePhaser", "distortion",
-      "granulator",  "lowpass",       "highpass",      "bandpass",    "combResonator",
-      "wavefolder",  "ringModulator", "tremolo",       "sidechainCompressor", "equalizer",
-      "chorus",      "flanger",       "autoPan",       "bitcrusher",  "reverb"};
-};
-
-struct SynthPedalSettings {
-  SynthPedalKind kind = SynthPedalKind::analogDelay;
-  bool bypassed = false;
-};
 
 struct SynthTrackInfo {
   // Zero-based track index.

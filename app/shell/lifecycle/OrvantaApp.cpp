@@ -71,6 +71,7 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/usage/UsageAnalytics.h"
 #include "app/shell/usage/UsageUpload.h"
+#include "app/synth/service/SynthesizerService.h"
 #include "app/system/state/CalendarSyncServicing.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 
@@ -160,6 +161,8 @@ int OrvantaApp::run() {
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The media editor reads its archive (or saves a new project) at start.
   services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
+  // The one synthesizer: its settings persist and MIDI keyboards play it.
+  services.synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());

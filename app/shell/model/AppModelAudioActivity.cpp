@@ -40,6 +40,8 @@ void AppModel::initializeAudioActivity() {
       if (self) emit self->audioRecorderStateChanged();
     });
   }
+  // The stored layout decides at launch whether the synthesizer plays.
+  applySynthesizerActivity();
 }
 
 bool AppModel::isAudioRecording() const {

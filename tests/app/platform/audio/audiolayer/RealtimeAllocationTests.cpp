@@ -1,18 +1,13 @@
 // Nothing allocates, frees or takes a mutex while an engine processes, even
 // while commands and new objects arrive from other threads. This executable
-// replaces operator new and delete and pthread_mutex_lock, and counts the
-// calls made on a thread the layer has marked real-time.
+// counts the calls made on a thread the layer has marked real-time
+// (RealtimeAllocationCounter.h).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "app/platform/audio/AudioCommandQueue.h"
@@ -21,76 +16,11 @@
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
-
-namespace {
-
-std::atomic<long> realtimeAllocations{0};
-std::atomic<long> realtimeFrees{0};
-std::atomic<long> realtimeLocks{0};
-
-void* countedAllocation(std::size_t size, std::size_t alignment) {
-  if (Orvanta::isRealtimeAudioThread()) realtimeAllocations.fetch_add(1, std::memory_order_relaxed);
-  void* memory = alignment <= alignof(std::max_align_t)
-                     ? std::malloc(size == 0 ? 1 : size)
-                     : std::aligned_alloc(alignment, (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-
-void countedFree(void* memory) noexcept {
-  if (memory != nullptr && Orvanta::isRealtimeAudioThread()) realtimeFrees.fetch_add(1, std::memory_order_relaxed);
-  std::free(memory);
-}
-
-}  // namespace
-
-// Every form: the sanitizer's runtime defines each one, so any left out
-// would bypass the count.
-void* operator new(std::size_t size) { return countedAllocation(size, 0); }
-void* operator new[](std::size_t size) { return countedAllocation(size, 0); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAllocation(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
-void operator delete(void* memory) noexcept { countedFree(memory); }
-void operator delete[](void* memory) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::size_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { countedFree(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { countedFree(memory); }
-
-// The next definition in the lookup order (the sanitizer's, then glibc's),
-// looked up once; glibc's own locks do not come through here.
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
-  using Lock = int (*)(pthread_mutex_t*);
-  static const Lock next = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  if (Orvanta::isRealtimeAudioThread()) realtimeLocks.fetch_add(1, std::memory_order_relaxed);
-  return next(mutex);
-}
+#include "tests/app/support/RealtimeAllocationCounter.h"
 
 namespace {
 
 using namespace Orvanta;
-
-struct RealtimeCounts {
-  long allocations = realtimeAllocations.load();
-  long frees = realtimeFrees.load();
-  long locks = realtimeLocks.load();
-};
 
 // An engine that does what no engine may: the counters must see it.
 class CarelessEngine final : public AudioEngine {

@@ -8,67 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstring>
-#include <numbers>
 #include <optional>
 #include <vector>
 
 #include "app/platform/audio/AudioOutputStream.h"
+#include "app/support/DominantFrequency.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
 #include "app/support/TestProcesses.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 
 namespace {
 
 using namespace Orvanta;
+using OrvantaTest::dominantFrequency;
 
 constexpr int toneRecordRate = 48'000;
-
-// In-place radix-2 FFT; `values.size()` is a power of two.
-void fourierTransform(std::vector<std::complex<double>>& values) {
-  const std::size_t count = values.size();
-  for (std::size_t i = 1, j = 0; i < count; ++i) {
-    std::size_t bit = count >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(values[i], values[j]);
-  }
-  for (std::size_t length = 2; length <= count; length <<= 1) {
-    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
-    for (std::size_t start = 0; start < count; start += length) {
-      std::complex<double> factor(1);
-      for (std::size_t k = 0; k < length / 2; ++k) {
-        const auto even = values[start + k];
-        const auto odd = values[start + k + length / 2] * factor;
-        values[start + k] = even + odd;
-        values[start + k + length / 2] = even - odd;
-        factor *= turn;
-      }
-    }
-  }
-}
-
-// The strongest frequency of `samples` (Hann window, the peak refined by a
-// parabola through the log magnitudes of its bin and neighbours).
-double dominantFrequency(const std::vector<float>& samples, int rate) {
-  const std::size_t count = samples.size();
-  std::vector<std::complex<double>> values(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / (count - 1));
-    values[i] = samples[i] * window;
-  }
-  fourierTransform(values);
-  std::size_t peak = 1;
-  for (std::size_t bin = 1; bin < count / 2; ++bin) {
-    if (std::abs(values[bin]) > std::abs(values[peak])) peak = bin;
-  }
-  const double left = std::log(std::abs(values[peak - 1]));
-  const double middle = std::log(std::abs(values[peak]));
-  const double right = std::log(std::abs(values[peak + 1]));
-  const double offset = 0.5 * (left - right) / (left - 2 * middle + right);
-  return (static_cast<double>(peak) + offset) * rate / static_cast<double>(count);
-}
 
 class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
  protected:
@@ -83,29 +39,12 @@ class AudioOutputStreamOnPrivateSoundServer : public OrvantaTest::PrivateSoundSe
     if (HasFatalFailure()) return;
   }
 
-  std::vector<float> recording() const {
-    std::vector<float> mono(static_cast<std::size_t>(recorded_.size()) / sizeof(float));
-    std::memcpy(mono.data(), recorded_.constData(), mono.size() * sizeof(float));
-    return mono;
-  }
+  std::vector<float> recording() const { return OrvantaTest::recordedSamples(recorded_); }
 
   // Waits until `count` samples after the first loud one (and a settling
   // tenth of a second) are recorded, and returns them.
   std::optional<std::vector<float>> heardSamples(std::size_t count) {
-    std::vector<float> mono;
-    std::optional<std::size_t> start;
-    const bool heard = QTest::qWaitFor(
-        [&] {
-          mono = recording();
-          for (std::size_t i = start.value_or(0); !start && i < mono.size(); ++i) {
-            if (std::fabs(mono[i]) > 0.1F) start = i + toneRecordRate / 10;
-          }
-          return start && mono.size() >= *start + count;
-        },
-        10000);
-    if (!heard) return std::nullopt;
-    return std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(*start),
-                              mono.begin() + static_cast<std::ptrdiff_t>(*start + count));
+    return OrvantaTest::heardAfterOnset(recorded_, 0, 0.1F, toneRecordRate / 10, count);
   }
 
   // In this order: the recorder stops before what it writes into goes.

@@ -1,0 +1,116 @@
+#include "app/synth/dsp/SynthModulation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "app/synth/dsp/SynthFilterCoefficients.h"
+
+namespace Orvanta {
+
+namespace {
+
+double clampedUnit(double value, double nonFinite) {
+  if (!std::isfinite(value)) return nonFinite;
+  return std::clamp(value, 0.0, 1.0);
+}
+
+struct PedalTexts {
+  const char* name;
+  const char* amount;
+  const char* character;
+};
+
+constexpr std::array<PedalTexts, 20> pedalTexts{{
+    {"Analog Delay", "Time", "Feedback"},
+    {"Tape Echo", "Time", "Feedback"},
+    {"Classic Phaser", "Rate", "Depth"},
+    {"Stage Phaser", "Rate", "Depth"},
+    {"Distortion", "Drive", "Tone"},
+    {"Live Granulator", "Grain size", "Motion"},
+    {"Resonant Low-pass", "Cutoff", "Resonance"},
+    {"Resonant High-pass", "Cutoff", "Resonance"},
+    {"Resonant Band-pass", "Cutoff", "Resonance"},
+    {"Comb Resonator", "Frequency", "Feedback"},
+    {"Wavefolder", "Fold", "Bias"},
+    {"Ring Modulator", "Frequency", "Harmonics"},
+    {"Tremolo", "Rate", "Depth"},
+    {"Sidechain Compressor", "Threshold", "Release"},
+    {"Three-band EQ", "Low gain", "Mid gain"},
+    {"Chorus", "Rate", "Depth"},
+    {"Flanger", "Rate", "Depth"},
+    {"Auto-pan", "Rate", "Depth"},
+    {"Bitcrusher", "Bit depth", "Downsample"},
+    {"Reverb", "Decay", "Damping"},
+}};
+
+constexpr std::array<const char*, 11> structureNames{
+    "Evolving spectrum",  "Spectral FM",          "Spectral ring",   "Phase-warp spectrum",
+    "Analog pulse / saw", "Struck resonant body", "Moving formants", "Morphing harmonics",
+    "Spectral cloud",     "Harmonic cascade",     "Resonant swarm"};
+
+}  // namespace
+
+QString displayName(SynthPedalKind kind) { return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].name); }
+QString amountLabel(SynthPedalKind kind) {
+  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].amount);
+}
+QString characterLabel(SynthPedalKind kind) {
+  return QString::fromUtf8(pedalTexts[static_cast<std::size_t>(kind)].character);
+}
+QString displayName(SynthProceduralSource::Structure structure) {
+  return QString::fromUtf8(structureNames[static_cast<std::size_t>(structure)]);
+}
+
+double shapeValue(SynthModulationShape shape, double phase) {
+  const double p = phase - std::floor(phase);
+  switch (shape) {
+    case SynthModulationShape::sine: return std::sin(2 * std::numbers::pi * p);
+    case SynthModulationShape::triangle: return 1 - 4 * std::abs(p - 0.5);
+    case SynthModulationShape::ramp: return 2 * p - 1;
+    case SynthModulationShape::steps:
+      if (p < 0.25) return -1;
+      if (p < 0.5) return 0.5;
+      if (p < 0.75) return -0.5;
+      return 1;
+    case SynthModulationShape::envelope: return 0;
+  }
+  return 0;
+}
+
+SynthEffectModulation normalized(const SynthEffectModulation& modulation) {
+  SynthEffectModulation result = modulation;
+  result.rate = clampedUnit(modulation.rate, 0.4);
+  result.depth = clampedUnit(modulation.depth, 0);
+  if (modulation.beats) {
+    constexpr double allowed[] = {0.25, 0.5, 1, 2, 4, 8};
+    if (std::find(std::begin(allowed), std::end(allowed), *modulation.beats) == std::end(allowed)) {
+      result.beats.reset();
+    }
+  }
+  return result;
+}
+
+SynthPedalSettings normalized(const SynthPedalSettings& settings) {
+  SynthPedalSettings result = settings;
+  result.mix = clampedUnit(settings.mix, 0);
+  result.amount = clampedUnit(settings.amount, 0);
+  result.character = clampedUnit(settings.character, 0);
+  if (settings.modulation) result.modulation = normalized(*settings.modulation);
+  if (settings.extra) result.extra = clampedUnit(*settings.extra, 0);
+  if (settings.sidechainTrack && (*settings.sidechainTrack < 0 || *settings.sidechainTrack > 3)) {
+    result.sidechainTrack.reset();
+  }
+  return result;
+}
+
+SynthPedalSettings makePedalSettings(SynthPedalKind kind) {
+  SynthPedalSettings settings;
+  settings.kind = kind;
+  settings.id = QUuid::createUuid();
+  settings.mix = (isFilter(kind) || kind == SynthPedalKind::sidechainCompressor) ? 1.0 : 0.35;
+  return settings;
+}
+
+}  // namespace Orvanta

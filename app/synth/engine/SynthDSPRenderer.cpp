@@ -1,0 +1,503 @@
+#include "app/synth/engine/SynthDSPRenderer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "app/synth/dsp/SynthSine.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr std::array<SynthInstrumentEnvelope, 22> instrumentEnvelopes{{
+    {0.006, 0.9, 0.16, 1.15},  {0.18, 0.7, 0.72, 0.85},   {0.3, 0.9, 0.72, 1.35},    {0.003, 0.3, 0.04, 0.3},
+    {0.006, 0.22, 0.76, 0.12}, {0.003, 0.42, 0.06, 0.24}, {0.004, 0.75, 0.18, 0.48}, {0.22, 0.8, 0.72, 1.05},
+    {0.018, 0.35, 0.74, 0.2},  {0.025, 0.25, 0.9, 0.18},  {0.025, 1.1, 0.14, 1.4},   {0.002, 3.4, 0.09, 0.28},
+    {0.003, 2.2, 0.2, 0.55},   {0.002, 1.5, 0.07, 0.4},   {0.004, 2.8, 0.25, 1.2},   {0.17, 0.75, 0.82, 0.38},
+    {0.045, 0.45, 0.78, 0.22}, {0.003, 1.8, 0.28, 1.05},  {0.045, 0.3, 0.86, 0.18},  {0.035, 0.25, 0.82, 0.16},
+    {0.006, 1.2, 0.2, 0.28},   {0.002, 0.75, 0.12, 0.6},
+}};
+
+const SynthSynthesisSettings* enabledSynthesis(const SynthVoice& voice) {
+  if (voice.designRuntime == nullptr) return nullptr;
+  const auto& synthesis = voice.designRuntime->design().synthesis;
+  return synthesis.enabled ? &synthesis : nullptr;
+}
+
+bool isReleasing(const SynthVoice& voice) {
+  return voice.stage == SynthEnvelopeStage::release || voice.stage == SynthEnvelopeStage::finished;
+}
+
+// Validation of a live message: what the renderer accepts, with a note-on
+// of velocity 0 turned into a note-off.
+std::optional<SynthMIDIMessage> validatedLiveMessage(const SynthMIDIMessage& message) {
+  return std::visit(
+      [](const auto& m) -> std::optional<SynthMIDIMessage> {
+        using M = std::decay_t<decltype(m)>;
+        if (m.channel > 15) return std::nullopt;
+        if constexpr (std::is_same_v<M, SynthMIDIMessage::NoteOn>) {
+          if (m.note > 127 || m.velocity > 127) return std::nullopt;
+          if (m.velocity == 0) return SynthMIDIMessage::noteOff(m.channel, m.note, 0);
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::NoteOff>) {
+          if (m.note > 127 || m.velocity > 127) return std::nullopt;
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::ControlChange>) {
+          if (m.controller > 127 || m.value > 127) return std::nullopt;
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::PitchBend>) {
+          if (m.value < -8192 || m.value > 8191) return std::nullopt;
+        } else {
+          if (m.value > 127) return std::nullopt;
+        }
+        return SynthMIDIMessage{m};
+      },
+      message.value);
+}
+
+}  // namespace
+
+SynthParameters defaultSynthParameters() {
+  SynthParameters parameters;
+  parameters.instrument = SynthInstrument::aetherGlass;
+  parameters.tuningCents = 0;
+  parameters.brightness = 0.62;
+  parameters.texture = 0.48;
+  parameters.motion = 0.38;
+  parameters.space = 0.58;
+  parameters.masterGain = 0.72;
+  return parameters;
+}
+
+const SynthInstrumentEnvelope& envelopeOf(SynthInstrument instrument) {
+  return instrumentEnvelopes[static_cast<std::size_t>(instrument)];
+}
+
+SynthDSPRenderer::SynthDSPRenderer() : sound_(std::make_unique<SynthSoundInstall>()) { voices_.reserve(maximumVoices); }
+
+SynthDSPRenderer::~SynthDSPRenderer() = default;
+
+void SynthDSPRenderer::retire(std::unique_ptr<SynthRenderObject> object) {
+  if (!object) return;
+  assert(retiredCount_ < retiredCapacity && "the renderer's owner drains retired objects after every step");
+  if (retiredCount_ == retiredCapacity) {
+    // Never reached when the owner drains; keeping the object beats freeing
+    // it here.
+    object.release();
+    return;
+  }
+  retired_[retiredCount_++] = std::move(object);
+}
+
+std::uint8_t SynthDSPRenderer::channelKey(std::uint8_t channel, std::optional<int> trackID) const {
+  const int key = trackID ? channel + 16 * (*trackID + 1) : channel;
+  return static_cast<std::uint8_t>(std::clamp(key, 0, 79));
+}
+
+int SynthDSPRenderer::designedCost(const SynthDesignRuntime* runtime) const {
+  if (runtime == nullptr) return 0;
+  const auto& source = runtime->design().source;
+  return source && source->articulation ? 4 : 3;
+}
+
+void SynthDSPRenderer::receive(const SynthMIDIMessage& message) {
+  if (!acceptsInput_) return;
+  const auto valid = validatedLiveMessage(message);
+  if (!valid) return;
+  play(*valid);
+}
+
+void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::uint64_t> scoreVoiceID,
+                            std::optional<int> trackID, bool, std::optional<std::uint64_t> generatedID) {
+  if (!trackID && liveTrack_) trackID = liveTrack_->index;
+  const std::uint8_t key = channelKey(std::visit([](const auto& m) { return m.channel; }, message.value), trackID);
+  std::visit(
+      [&](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, SynthMIDIMessage::NoteOn>) {
+          drumSeed_ = drumSeed_ * 1'664'525u + 1'013'904'223u;
+          noteOn(m, scoreVoiceID, trackID, generatedID);
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::NoteOff>) {
+          noteOff(m, trackID);
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::ControlChange>) {
+          controlChange(key, m.controller, m.value);
+        } else if constexpr (std::is_same_v<M, SynthMIDIMessage::PitchBend>) {
+          pitchBend_[key] = m.value / 8192.0 * 2;
+        } else {
+          pressure_[key] = m.value / 127.0;
+        }
+      },
+      message.value);
+}
+
+void SynthDSPRenderer::noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID) {
+  const std::uint8_t key = channelKey(off.channel, trackID);
+  for (auto& voice : voices_) {
+    if (voice.note != off.note || voice.channel != off.channel || voice.trackID != trackID || !voice.isLive()) {
+      continue;
+    }
+    if (sustain_[key]) {
+      voice.isSustained = true;
+    } else {
+      release(voice);
+    }
+  }
+}
+
+void SynthDSPRenderer::controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value) {
+  switch (controller) {
+    case 1: modulation_[key] = value / 127.0; break;
+    case 64:
+      if (value >= 64) {
+        sustain_[key] = true;
+      } else {
+        sustain_[key] = false;
+        for (auto& voice : voices_) {
+          if (channelKey(voice) == key && voice.isSustained) {
+            voice.isSustained = false;
+            release(voice);
+          }
+        }
+      }
+      break;
+    case 120:
+      sustain_[key] = false;
+      std::erase_if(voices_, [&](const SynthVoice& voice) { return channelKey(voice) == key; });
+      break;
+    case 123:
+      sustain_[key] = false;
+      for (auto& voice : voices_) {
+        if (channelKey(voice) == key) {
+          voice.isSustained = false;
+          release(voice);
+        }
+      }
+      break;
+    default: break;
+  }
+}
+
+std::size_t SynthDSPRenderer::stealVictim(bool designedOnly) const {
+  std::optional<std::size_t> victim;
+  for (std::size_t index = 0; index < voices_.size(); ++index) {
+    const auto& voice = voices_[index];
+    if (designedOnly && voice.designRuntime == nullptr) continue;
+    if (!victim) {
+      victim = index;
+      continue;
+    }
+    const auto& best = voices_[*victim];
+    const bool releasing = voice.stage == SynthEnvelopeStage::release;
+    const bool bestReleasing = best.stage == SynthEnvelopeStage::release;
+    if (releasing != bestReleasing) {
+      if (releasing) victim = index;
+      continue;
+    }
+    if (voice.envelope != best.envelope) {
+      if (voice.envelope < best.envelope) victim = index;
+      continue;
+    }
+    if (voice.age < best.age) victim = index;
+  }
+  return victim.value_or(voices_.size());
+}
+
+void SynthDSPRenderer::removeVoice(std::size_t index) {
+  if (index < voices_.size()) voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void SynthDSPRenderer::enforceDesignedVoiceBudget(int cost) {
+  int sum = cost;
+  for (const auto& voice : voices_) sum += designedCost(voice.designRuntime);
+  while (sum > designedVoiceBudget) {
+    const std::size_t victim = stealVictim(true);
+    if (victim == voices_.size()) break;
+    sum -= designedCost(voices_[victim].designRuntime);
+    removeVoice(victim);
+  }
+}
+
+void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID,
+                              std::optional<int> trackID, std::optional<std::uint64_t> generatedID) {
+  const std::uint32_t seed = drumSeed_;
+  ++ageCounter_;
+  if (recentCount_ == recentEventCount) {
+    std::move(recent_.begin() + 1, recent_.end(), recent_.begin());
+    --recentCount_;
+  }
+  recent_[recentCount_++] = SynthNoteVisualEvent{ageCounter_, on.note, on.velocity / 127.0};
+
+  if (!scoreVoiceID && !generatedID) {
+    for (auto& voice : voices_) {
+      if (voice.note == on.note && voice.channel == on.channel && voice.trackID == trackID && !voice.scoreVoiceID &&
+          !voice.isStudioPlayback) {
+        release(voice);
+      }
+    }
+  }
+
+  const bool isDrum =
+      trackID && liveTrack_ && liveTrack_->index == *trackID && liveTrack_->kind == SynthLiveTrack::Kind::drumKit;
+  SynthDesignRuntime* runtime = isDrum ? nullptr : sound_->runtime.get();
+  enforceDesignedVoiceBudget(designedCost(runtime));
+  if (voices_.size() >= maximumVoices) removeVoice(stealVictim(false));
+
+  if (isDrum) {
+    if (on.note == 42 || on.note == 46) {
+      std::erase_if(voices_, [&](const SynthVoice& voice) {
+        return voice.drum && voice.channel == on.channel && voice.trackID == trackID &&
+               (voice.note == 42 || voice.note == 46);
+      });
+    }
+    const auto drums = static_cast<std::size_t>(
+        std::count_if(voices_.begin(), voices_.end(), [](const SynthVoice& voice) { return voice.drum.has_value(); }));
+    if (drums >= maximumDrumVoices) {
+      std::optional<std::size_t> quietest;
+      for (std::size_t index = 0; index < voices_.size(); ++index) {
+        if (!voices_[index].drum) continue;
+        if (!quietest || voices_[index].envelope < voices_[*quietest].envelope ||
+            (voices_[index].envelope == voices_[*quietest].envelope && voices_[index].age < voices_[*quietest].age)) {
+          quietest = index;
+        }
+      }
+      if (quietest) removeVoice(*quietest);
+    }
+  }
+
+  const SynthParameters& sound = sound_->parameters;
+  SynthVoice voice;
+  voice.note = on.note;
+  voice.channel = on.channel;
+  voice.velocity = on.velocity / 127.0;
+  voice.age = ageCounter_;
+  voice.instrument = sound.instrument;
+  if (scoreVoiceID && performance_) {
+    const auto& instruments = performance_->performance.instruments;
+    if (const auto found = instruments.find(*scoreVoiceID); found != instruments.end()) {
+      voice.instrument = found->second;
+    }
+  }
+  voice.scoreVoiceID = scoreVoiceID;
+  if (!isDrum && imprint_ && imprint_->table.size() >= static_cast<std::size_t>(on.note + 1) * 24) {
+    std::copy_n(imprint_->table.begin() + on.note * 24, 24, voice.imprintHarmonics.begin());
+    voice.imprintCount = 24;
+  }
+  voice.trackID = trackID;
+  voice.gateFrames = -1;
+  if (isDrum) {
+    const double v = std::clamp(liveTrack_->drumVariation, 0.0, 1.0);
+    const double r0 = ((seed >> 16) / 32767.5 - 1) * v;
+    const double r1 = ((seed & 0xFFFF) / 32767.5 - 1) * v;
+    SynthDrumVoice drum;
+    drum.kind = synthDrumKind(on.note);
+    drum.noise = v == 0 ? 0x6D2B79F5u : (seed <= 1 ? 1u : seed);
+    drum.pitchScale = std::exp2(0.1 * r1);
+    drum.decayScale = 1 + 0.24 * r0;
+    drum.levelScale = 1 + 0.12 * r1;
+    drum.style = liveTrack_->drumStyle;
+    drum.recipe = SynthDrumRecipe::make(drum.kind, drum.style, liveTrack_->drumKitSeed);
+    voice.drum = drum;
+  }
+  voice.designRuntime = runtime;
+  voice.generatedID = generatedID;
+  const std::uint8_t key = channelKey(on.channel, trackID);
+
+  if (runtime != nullptr && runtime->design().synthesis.mono) {
+    const bool legato = runtime->design().synthesis.legato;
+    for (auto& old : voices_) {
+      if (old.trackID != trackID || old.stage == SynthEnvelopeStage::release ||
+          old.stage == SynthEnvelopeStage::finished) {
+        continue;
+      }
+      voice.glideStep = old.phaseStep;
+      if (legato) {
+        voice.envelope = old.envelope;
+        voice.stage = old.stage;
+      }
+      release(old);
+    }
+  }
+  voice.velocityGain = std::pow(voice.velocity, 1.35);
+  if (runtime != nullptr) {
+    const auto& sample = runtime->design().sample;
+    double semitones = sample.tuning;
+    if (sample.keyTracking) semitones += (on.note - static_cast<double>(sample.root)) + pitchBend_[key];
+    voice.fusionStep = (48'000 / sampleRate_) * std::exp2(semitones / 12);
+  }
+  voice.phaseStep = 440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
+  prepareEnvelope(voice);
+  voice.pianoDecayRate = 0.22 * std::exp2((on.note - 60) / 36.0);
+  synthSineAndCosine(std::clamp((on.note - 60) / 60.0, -0.65, 0.65), voice.panSine, voice.panCosine);
+  voices_.push_back(voice);
+}
+
+void SynthDSPRenderer::release(SynthVoice& voice) const {
+  if (isReleasing(voice) || voice.drum) return;
+  const auto* synthesis = enabledSynthesis(voice);
+  const double seconds = synthesis ? synthesis->release : envelopeOf(voice.instrument).releaseSeconds;
+  voice.stage = SynthEnvelopeStage::release;
+  voice.releaseRate = std::max(voice.envelope / (seconds * sampleRate_), 0.000001);
+}
+
+void SynthDSPRenderer::prepareEnvelope(SynthVoice& voice) const {
+  const auto* synthesis = enabledSynthesis(voice);
+  const auto& envelope = envelopeOf(voice.instrument);
+  const double a = synthesis ? synthesis->attack : envelope.attackSeconds;
+  const double d = synthesis ? synthesis->decay : envelope.decaySeconds;
+  voice.sustainLevel = synthesis ? synthesis->sustain : envelope.sustainLevel;
+  voice.attackStep = 1 / std::max(a * sampleRate_, 1.0);
+  voice.decayStep = (1 - voice.sustainLevel) / std::max(d * sampleRate_, 1.0);
+}
+
+void SynthDSPRenderer::advanceEnvelope(SynthVoice& voice) const {
+  const double s = voice.sustainLevel;
+  switch (voice.stage) {
+    case SynthEnvelopeStage::attack:
+      voice.envelope += voice.attackStep;
+      if (voice.envelope >= 1) {
+        voice.envelope = 1;
+        voice.stage = SynthEnvelopeStage::decay;
+      }
+      break;
+    case SynthEnvelopeStage::decay:
+      voice.envelope -= voice.decayStep;
+      if (voice.envelope <= s) {
+        voice.envelope = s;
+        voice.stage = SynthEnvelopeStage::sustain;
+      }
+      break;
+    case SynthEnvelopeStage::sustain: voice.envelope = s; break;
+    case SynthEnvelopeStage::release:
+      voice.envelope -= voice.releaseRate;
+      if (voice.envelope <= 0.0001) {
+        voice.envelope = 0;
+        voice.stage = SynthEnvelopeStage::finished;
+      }
+      break;
+    case SynthEnvelopeStage::finished: voice.envelope = 0; break;
+  }
+}
+
+void SynthDSPRenderer::releaseVoicesWhere(auto&& matches, bool) {
+  std::erase_if(voices_, [&](const SynthVoice& voice) { return voice.drum && matches(voice); });
+  for (auto& voice : voices_) {
+    if (matches(voice)) release(voice);
+  }
+  sustain_.fill(false);
+}
+
+void SynthDSPRenderer::stopPerformance() {
+  if (performance_) retire(std::move(performance_));
+  readout_.performanceID = QUuid();
+  releaseVoicesWhere([](const SynthVoice&) { return true; }, false);
+}
+
+void SynthDSPRenderer::releaseStudioVoices() {
+  releaseVoicesWhere([](const SynthVoice& voice) { return voice.trackID.has_value(); }, false);
+}
+
+void SynthDSPRenderer::trimIdleEffectMemory() {
+  if (!voices_.empty() || readout_.energy >= 0.0001) return;
+  voices_.clear();
+  recentCount_ = 0;
+}
+
+void SynthDSPRenderer::clearRuntimeState() {
+  voices_.clear();
+  sustain_.fill(false);
+  pitchBend_.fill(0);
+  modulation_.fill(0);
+  pressure_.fill(0);
+  delayToneLeft_ = delayToneRight_ = smoothedGain_ = 0;
+  delayIndex_ = 0;
+  previousEnergy_ = 0;
+  recentCount_ = 0;
+  const QUuid completed = readout_.completedPerformanceID;
+  readout_ = SynthRendererReadout{};
+  readout_.completedPerformanceID = completed;
+}
+
+void SynthDSPRenderer::setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines) {
+  if (!accepts) {
+    acceptsInput_ = false;
+    if (performance_) retire(std::move(performance_));
+    if (delay_) retire(std::move(delay_));
+    retire(std::move(lines));
+    clearRuntimeState();
+    return;
+  }
+  if (!delay_ && lines) {
+    std::fill(lines->left.begin(), lines->left.end(), 0.0f);
+    std::fill(lines->right.begin(), lines->right.end(), 0.0f);
+    delay_ = std::move(lines);
+  } else {
+    retire(std::move(lines));
+  }
+  if (acceptsInput_ || !delay_) return;
+  acceptsInput_ = true;
+  readout_.acceptsInput = true;
+}
+
+void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
+  if (!sound) return;
+  auto previous = std::move(sound_);
+  if (sound->keepsRuntime || !sound->parameters.design) {
+    if (sound->keepsRuntime) sound->runtime = std::move(previous->runtime);
+  } else if (sound->runtime && previous->runtime) {
+    sound->runtime->adoptPhases(*previous->runtime);
+  }
+  sound_ = std::move(sound);
+  SynthDesignRuntime* runtime = sound_->runtime.get();
+  for (auto& voice : voices_) {
+    if (!voice.drum) voice.designRuntime = runtime;
+  }
+  voiceControls_ = SynthVoiceControls::from(sound_->parameters);
+  enforceDesignedVoiceBudget(0);
+  retire(std::move(previous));
+}
+
+void SynthDSPRenderer::install(std::unique_ptr<SynthImprintInstall> imprint) {
+  if (!imprint) return;
+  auto previous = std::move(imprint_);
+  imprint->mix = std::isnan(imprint->mix) ? 0 : std::clamp(imprint->mix, 0.0, 1.0);
+  if (!imprint->table.empty()) {
+    imprint_ = std::move(imprint);
+  } else {
+    retire(std::move(imprint));
+  }
+  retire(std::move(previous));
+}
+
+void SynthDSPRenderer::setLiveTrack(std::optional<SynthLiveTrack> track) {
+  if (track) track->index = std::clamp(track->index, 0, 3);
+  liveTrack_ = track;
+}
+
+bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
+  if (!performance) return false;
+  if (!acceptsInput_ || performance_) {
+    retire(std::move(performance));
+    return false;
+  }
+  voices_.clear();
+  sustain_.fill(false);
+  performance_ = std::move(performance);
+  completedPerformanceID_ = QUuid();
+  performanceTime_ = 0;
+  performanceEventIndex_ = 0;
+  readout_.performanceID = performance_->id;
+  readout_.completedPerformanceID = QUuid();
+  return true;
+}
+
+void SynthDSPRenderer::cancelPerformance(const QUuid& id) {
+  if (!performance_ || performance_->id != id) return;
+  retire(std::move(performance_));
+  readout_.performanceID = QUuid();
+  sustain_.fill(false);
+  for (auto& voice : voices_) release(voice);
+}
+
+SynthDSPRenderer::PerformanceState SynthDSPRenderer::performanceState(const QUuid& id) const {
+  return {performance_ && !id.isNull() && performance_->id == id, !id.isNull() && completedPerformanceID_ == id};
+}
+
+}  // namespace Orvanta

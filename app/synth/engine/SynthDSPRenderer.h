@@ -1,0 +1,214 @@
+#pragma once
+// The synthesizer's sound generator: every sounding note, the controller
+// state per channel key, the stereo delay, the meter and a running
+// performance, rendered block by block by process().
+//
+// Owner: one thread drives it at a time: the render thread inside the
+// audio engine (which feeds it commands from its queues), or a test or an
+// offline mixdown directly. It never locks. Objects it plays (sounds with
+// their design runtimes, performances, imprint tables, delay lines) are
+// made elsewhere and installed whole; what it replaces or finishes with is
+// set aside in retired() for its owner to free off the render thread, so it
+// neither allocates nor frees while it plays.
+// Failures: none; out-of-range input is dropped, the voice limits steal.
+#include <QUuid>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/platform/audio/SynthMIDIMessage.h"
+#include "app/synth/engine/SynthPerformance.h"
+#include "app/synth/engine/SynthVoice.h"
+#include "app/synth/sound-design/SynthDesignRuntime.h"
+
+namespace Orvanta {
+
+// Anything handed to the renderer whole and handed back to be freed.
+struct SynthRenderObject {
+  virtual ~SynthRenderObject() = default;
+};
+
+// A sound made on the main thread: its parameters and, for a design whose
+// runtime is not the one already playing, the new runtime (none keeps it).
+struct SynthSoundInstall final : SynthRenderObject {
+  SynthParameters parameters = defaultSynthParameters();
+  std::unique_ptr<SynthDesignRuntime> runtime;
+  bool keepsRuntime = false;
+};
+
+struct SynthPerformanceInstall final : SynthRenderObject {
+  SynthPerformance performance;
+  QUuid id;
+};
+
+// The 128 x 24 weights every new melodic voice takes its harmonics from;
+// an empty table removes the imprint.
+struct SynthImprintInstall final : SynthRenderObject {
+  std::vector<double> table;
+  double mix = 0;
+};
+
+struct SynthDelayLines final : SynthRenderObject {
+  static constexpr std::size_t length = 48'000;
+  std::vector<float> left = std::vector<float>(length);
+  std::vector<float> right = std::vector<float>(length);
+};
+
+// The studio track live input goes to, until the studio itself lands: it
+// plays the renderer's sound, or the drum kit.
+struct SynthLiveTrack {
+  enum class Kind { instrument, drumKit };
+  int index = 0;
+  Kind kind = Kind::instrument;
+  SynthDrumStyle drumStyle = SynthDrumStyle::classic;
+  double drumVariation = 0;
+  std::uint32_t drumKitSeed = 0;
+};
+
+// The last block's meter and note state, in fixed capacity.
+struct SynthRendererReadout {
+  double energy = 0;
+  double bass = 0;
+  double mid = 0;
+  double high = 0;
+  double transient = 0;
+  std::array<int, 128> activeNotes{};
+  std::size_t activeNoteCount = 0;
+  std::array<SynthNoteVisualEvent, 32> noteEvents{};
+  std::size_t noteEventCount = 0;
+  std::size_t voiceCount = 0;
+  bool acceptsInput = false;
+  QUuid performanceID;
+  QUuid completedPerformanceID;
+};
+
+class SynthDSPRenderer {
+ public:
+  static constexpr std::size_t maximumVoices = 128;
+  static constexpr std::size_t maximumDrumVoices = 32;
+  static constexpr int designedVoiceBudget = 96;
+  static constexpr std::size_t recentEventCount = 32;
+  static constexpr std::size_t retiredCapacity = 16;
+
+  SynthDSPRenderer();
+  ~SynthDSPRenderer();
+  SynthDSPRenderer(const SynthDSPRenderer&) = delete;
+  SynthDSPRenderer& operator=(const SynthDSPRenderer&) = delete;
+
+  // Live input: validated, then played (ignored while not accepting input).
+  void receive(const SynthMIDIMessage& message);
+  void play(const SynthMIDIMessage& message, std::optional<std::uint64_t> scoreVoiceID = {},
+            std::optional<int> trackID = {}, bool recordIntoStudio = true,
+            std::optional<std::uint64_t> generatedID = {});
+
+  // Accepting input needs the delay lines (refused without them the first
+  // time); not accepting silences everything and hands them back.
+  void setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines = {});
+  void install(std::unique_ptr<SynthSoundInstall> sound);
+  void install(std::unique_ptr<SynthImprintInstall> imprint);
+  void setLiveTrack(std::optional<SynthLiveTrack> track);
+
+  void stopPerformance();
+  void releaseStudioVoices();
+  void trimIdleEffectMemory();
+  // Refused (the install retired) while not accepting input or while
+  // another performance plays.
+  bool startPerformance(std::unique_ptr<SynthPerformanceInstall> performance);
+  void cancelPerformance(const QUuid& id);
+  struct PerformanceState {
+    bool isRunning = false;
+    bool isCompleted = false;
+  };
+  PerformanceState performanceState(const QUuid& id) const;
+
+  // Fills `frames` frames of left and (when given) right at `sampleRate`.
+  void process(float* left, float* right, std::size_t frames, double sampleRate);
+
+  const SynthRendererReadout& readout() const { return readout_; }
+  const SynthParameters& parameters() const { return sound_->parameters; }
+  const SynthDesignRuntime* designRuntime() const { return sound_->runtime.get(); }
+  std::span<const SynthVoice> voices() const { return voices_; }
+  bool acceptsInput() const { return acceptsInput_; }
+  bool isSustaining(std::uint8_t key) const { return sustain_[key]; }
+  double pitchBend(std::uint8_t key) const { return pitchBend_[key]; }
+
+  // What the renderer has set aside since the last call, for its owner to
+  // free; at most retiredCapacity objects wait.
+  std::span<std::unique_ptr<SynthRenderObject>> retired() { return {retired_.data(), retiredCount_}; }
+  // Keeps the first `kept` of them waiting.
+  void clearRetired(std::size_t kept = 0) { retiredCount_ = kept; }
+
+ private:
+  struct VoiceSound {
+    SynthInstrument instrument;
+    double tuningCents;
+    double motion;
+    double masterGain;
+  };
+
+  void retire(std::unique_ptr<SynthRenderObject> object);
+  void noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID, std::optional<int> trackID,
+              std::optional<std::uint64_t> generatedID);
+  void noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID);
+  void controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value);
+  void release(SynthVoice& voice) const;
+  void advanceEnvelope(SynthVoice& voice) const;
+  void prepareEnvelope(SynthVoice& voice) const;
+  void enforceDesignedVoiceBudget(int cost);
+  void removeVoice(std::size_t index);
+  std::size_t stealVictim(bool designedOnly) const;
+  void releaseVoicesWhere(auto&& matches, bool keepDrums);
+  std::uint8_t channelKey(std::uint8_t channel, std::optional<int> trackID) const;
+  std::uint8_t channelKey(const SynthVoice& voice) const { return channelKey(voice.channel, voice.trackID); }
+  int designedCost(const SynthDesignRuntime* runtime) const;
+  void clearRuntimeState();
+  void dispatchPerformance();
+
+  double voiceSample(SynthVoice& voice);
+  double proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta, double step,
+                                double time, double fm, double blend);
+  double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta, double step,
+                             double seconds, double decayRate, double wheel, double pressure);
+  // The one white-noise generator every voice draws from, in voice order.
+  double nextNoise() {
+    noiseState_ = noiseState_ * 6'364'136'223'846'793'005ULL + 1;
+    return static_cast<double>(static_cast<std::int64_t>(noiseState_)) / 9223372036854775808.0;
+  }
+
+  std::unique_ptr<SynthSoundInstall> sound_;
+  SynthVoiceControls voiceControls_;
+  std::unique_ptr<SynthImprintInstall> imprint_;
+  std::unique_ptr<SynthDelayLines> delay_;
+  std::unique_ptr<SynthPerformanceInstall> performance_;
+  std::optional<SynthLiveTrack> liveTrack_;
+  int controlFrame_ = 0;
+  std::vector<SynthVoice> voices_;
+  std::uint64_t ageCounter_ = 0;
+  std::array<bool, 80> sustain_{};
+  std::array<double, 80> pitchBend_{};
+  std::array<double, 80> modulation_{};
+  std::array<double, 80> pressure_{};
+  double delayToneLeft_ = 0;
+  double delayToneRight_ = 0;
+  double smoothedGain_ = 0;
+  std::size_t delayIndex_ = 0;
+  double sampleRate_ = 48'000;
+  double inverseSampleRate_ = 1.0 / 48'000;
+  double previousEnergy_ = 0;
+  std::array<SynthNoteVisualEvent, recentEventCount> recent_{};
+  std::size_t recentCount_ = 0;
+  std::uint32_t drumSeed_ = 0xA341316C;
+  std::uint64_t noiseState_ = 0x4D595DF4D0F33173ULL;
+  bool acceptsInput_ = false;
+  std::size_t performanceEventIndex_ = 0;
+  double performanceTime_ = 0;
+  QUuid completedPerformanceID_;
+  SynthRendererReadout readout_;
+  std::array<std::unique_ptr<SynthRenderObject>, retiredCapacity> retired_;
+  std::size_t retiredCount_ = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,196 @@
+// The render loop: per block, then per frame, every voice, the stereo delay
+// and the output gain, and the meter frame it leaves behind.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/synth/dsp/SynthSine.h"
+#include "app/synth/engine/SynthDSPRenderer.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double renderTwoPi = 2 * std::numbers::pi;
+
+}  // namespace
+
+void SynthDSPRenderer::dispatchPerformance() {
+  if (!performance_) return;
+  const auto& events = performance_->performance.events;
+  const double due = performanceTime_ + 0.5 / sampleRate_;
+  while (performance_ && performanceEventIndex_ < events.size() && events[performanceEventIndex_].seconds <= due) {
+    const auto& event = events[performanceEventIndex_++];
+    if (const auto* on = std::get_if<SynthPerformance::On>(&event.action)) {
+      const auto note = static_cast<std::uint8_t>(std::clamp<std::int64_t>(on->pitch, 0, 255));
+      play(SynthMIDIMessage::noteOn(on->channel, note, on->velocity), on->voiceID);
+    } else if (const auto* pedal = std::get_if<SynthPerformance::Pedal>(&event.action)) {
+      play(SynthMIDIMessage::controlChange(pedal->channel, 64, pedal->value));
+    } else if (const auto* off = std::get_if<SynthPerformance::Off>(&event.action)) {
+      for (auto& voice : voices_) {
+        if (voice.scoreVoiceID != off->voiceID) continue;
+        if (sustain_[channelKey(voice)]) {
+          voice.isSustained = true;
+        } else {
+          release(voice);
+        }
+      }
+    }
+  }
+  performanceTime_ += 1 / sampleRate_;
+  if (performanceTime_ >= performance_->performance.duration + 5) {
+    completedPerformanceID_ = performance_->id;
+    readout_.completedPerformanceID = completedPerformanceID_;
+    readout_.performanceID = QUuid();
+    retire(std::move(performance_));
+  }
+}
+
+void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount, double sampleRate) {
+  sampleRate_ = sampleRate;
+  inverseSampleRate_ = 1 / sampleRate;
+  if (left == nullptr) return;
+  if (!delay_) {
+    std::fill_n(left, frameCount, 0.0f);
+    if (right != nullptr) std::fill_n(right, frameCount, 0.0f);
+    return;
+  }
+  const SynthParameters& parameters = sound_->parameters;
+  SynthDesignRuntime* runtime = sound_->runtime.get();
+  for (auto& voice : voices_) {
+    prepareEnvelope(voice);
+    const double bend = pitchBend_[channelKey(voice)];
+    voice.phaseStep = 440 * std::exp2((parameters.tuningCents / 100 + bend + voice.note - 69) / 12) / sampleRate;
+    if (voice.designRuntime != nullptr) {
+      const auto& sample = voice.designRuntime->design().sample;
+      double semitones = sample.tuning;
+      if (sample.keyTracking) semitones += (voice.note - static_cast<double>(sample.root)) + bend;
+      voice.fusionStep = (48'000 / sampleRate) * std::exp2(semitones / 12);
+    }
+  }
+  const std::size_t n = delay_->left.size();
+  const auto delayLength = std::max<std::size_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(sampleRate * (parameters.space * 0.36 + 0.17)), n - 1), 2'400);
+  const double gainCoef = std::exp(-1 / (sampleRate * 0.012));
+  const double toneCoef = std::exp(-20'106.19 / sampleRate);
+  const double feedback = parameters.space * 0.47 + 0.18;
+  const double wet = parameters.space * 0.28;
+  const double targetGain = parameters.masterGain * 0.19;
+  const double bpm = parameters.design ? parameters.design->performance.bpm : 120;
+  const bool anyTrack = liveTrack_.has_value();
+  const double trackGain = parameters.masterGain * 0.19;
+  double bass = 0, mid = 0, high = 0, energy = 0;
+
+  for (std::size_t f = 0; f < frameCount; ++f) {
+    if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
+    controlFrame_ = (controlFrame_ + 1) % 32;
+    dispatchPerformance();
+
+    double dryL = 0, dryR = 0;
+    std::array<double, 4> trackL{}, trackR{};
+    for (auto& voice : voices_) {
+      if (voice.gateFrames == 0) {
+        if (sustain_[channelKey(voice)]) {
+          voice.isSustained = true;
+        } else {
+          release(voice);
+        }
+        voice.gateFrames = -1;
+      } else if (voice.gateFrames > 0) {
+        --voice.gateFrames;
+      }
+      const double s = voiceSample(voice);
+      double pan = 0;
+      if (voice.instrument != SynthInstrument::deepOrbit && voice.instrument != SynthInstrument::uprightBass) {
+        // sin(p + e) from the note's own sin p and cos p; e stays small.
+        const double e = voice.lfoValue * parameters.motion * 0.08;
+        if (std::abs(e) <= 0.1) {
+          const double e2 = e * e;
+          const double sineE =
+              e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
+          const double cosineE =
+              1 -
+              e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
+          pan = voice.panSine * cosineE + voice.panCosine * sineE;
+        } else {
+          pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        }
+        if (voice.designRuntime != nullptr && voice.designRuntime->design().source &&
+            voice.designRuntime->design().source->journey) {
+          pan = std::clamp(pan + voice.sourceMotion[3], -0.6, 0.6);
+        }
+      }
+      const double l = std::sqrt(std::max(0.0, (1 - pan) / 2)) * (s - voice.stereoOffset);
+      const double r = std::sqrt(std::max(0.0, (1 + pan) / 2)) * (s + voice.stereoOffset);
+      if (voice.trackID) {
+        trackL[static_cast<std::size_t>(*voice.trackID)] += l;
+        trackR[static_cast<std::size_t>(*voice.trackID)] += r;
+      } else {
+        dryL += l;
+        dryR += r;
+      }
+      const double magnitude = std::abs(s);
+      if (voice.note < 52) {
+        bass += magnitude;
+      } else if (voice.note <= 75) {
+        mid += magnitude;
+      } else {
+        high += magnitude;
+      }
+    }
+
+    const std::size_t readIndex = (delayIndex_ + n - delayLength) % n;
+    const double tapL = delay_->left[readIndex];
+    const double tapR = delay_->right[readIndex];
+    delayToneLeft_ += (tapL - delayToneLeft_) * (1 - toneCoef);
+    delayToneRight_ += (tapR - delayToneRight_) * (1 - toneCoef);
+    delay_->left[delayIndex_] = static_cast<float>(dryL + feedback * delayToneRight_);
+    delay_->right[delayIndex_] = static_cast<float>(dryR + feedback * delayToneLeft_);
+    delayIndex_ = (delayIndex_ + 1) % n;
+    smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
+    double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
+    double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
+    // Until the studio's mix lands, track buses join the instrument bus
+    // through their own saturation.
+    if (anyTrack) {
+      for (std::size_t t = 0; t < 4; ++t) {
+        outL += std::tanh(trackL[t] * trackGain);
+        outR += std::tanh(trackR[t] * trackGain);
+      }
+    }
+    // A damaged value never reaches the sound server: NaN becomes silence.
+    outL = std::isnan(outL) ? 0.0 : std::clamp(outL, -1.0, 1.0);
+    outR = std::isnan(outR) ? 0.0 : std::clamp(outR, -1.0, 1.0);
+    left[f] = static_cast<float>(outL);
+    if (right != nullptr) right[f] = static_cast<float>(outR);
+    energy += (outL * outL + outR * outR) / 2;
+  }
+
+  std::erase_if(voices_, [](const SynthVoice& voice) {
+    return voice.stage == SynthEnvelopeStage::finished && voice.fusionEnvelope <= 0.0001;
+  });
+
+  const double level = std::min(std::sqrt(energy / std::max<double>(static_cast<double>(frameCount), 1)) * 4.2, 1.0);
+  const double rise = std::max(0.0, level - previousEnergy_ * 0.82);
+  previousEnergy_ = level;
+  const double d = std::max(static_cast<double>(frameCount) * 0.8, 1.0);
+  readout_.energy = level;
+  readout_.bass = std::min(bass / d, 1.0);
+  readout_.mid = std::min(mid / d, 1.0);
+  readout_.high = std::min(high / d, 1.0);
+  readout_.transient = std::min(rise * 4, 1.0);
+  std::size_t active = 0;
+  for (const auto& voice : voices_) {
+    if (voice.stage != SynthEnvelopeStage::release && active < readout_.activeNotes.size()) {
+      readout_.activeNotes[active++] = voice.note;
+    }
+  }
+  std::sort(readout_.activeNotes.begin(), readout_.activeNotes.begin() + static_cast<std::ptrdiff_t>(active));
+  readout_.activeNoteCount = active;
+  std::copy_n(recent_.begin(), recentCount_, readout_.noteEvents.begin());
+  readout_.noteEventCount = recentCount_;
+  readout_.voiceCount = voices_.size();
+  readout_.acceptsInput = acceptsInput_;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,549 @@
+// The sound of one voice: the 22 instrument recipes, a design's procedural
+// source and generic layer, the tone filter and imprint, and a designed
+// voice's routes, filter and sample layer.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/synth/dsp/SynthSine.h"
+#include "app/synth/engine/SynthDSPRenderer.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double voiceTwoPi = 2 * std::numbers::pi;
+
+// PolyBLEP sawtooth of phase p with step d.
+double saw(double p, double d) {
+  double value = 2 * p - 1;
+  if (p < d) {
+    const double x = p / d;
+    value -= 2 * x - x * x - 1;
+  } else if (p > 1 - d) {
+    const double x = (p - 1) / d;
+    value -= x * x + 2 * x + 1;
+  }
+  return value;
+}
+
+double tri(double p) { return 2 * std::abs(2 * p - 1) - 1; }
+
+double wrapPhase(double phase) { return phase >= 1 ? phase - std::floor(phase) : phase; }
+
+double fraction(double value) { return value - std::floor(value); }
+
+// Called once a sample: the sine of `phase`, taken afresh when the turn
+// changed, a sample was missed or 256 samples have passed since, rotated
+// from the last one otherwise (the drift over 256 rotations stays near the
+// last bit).
+[[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn,
+                                                 std::uint64_t sample) {
+  if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
+      sample - oscillator.anchor >= 256) {
+    synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
+    if (!oscillator.anchored || turn != oscillator.turn) {
+      synthSineAndCosine(turn, oscillator.turnSine, oscillator.turnCosine);
+    }
+    oscillator.turn = turn;
+    oscillator.anchor = sample;
+    oscillator.last = sample;
+    oscillator.anchored = true;
+    return oscillator.sine;
+  }
+  const double sine = oscillator.sine * oscillator.turnCosine + oscillator.cosine * oscillator.turnSine;
+  oscillator.cosine = oscillator.cosine * oscillator.turnCosine - oscillator.sine * oscillator.turnSine;
+  oscillator.sine = sine;
+  oscillator.last = sample;
+  return sine;
+}
+
+// e^(-rate t), the same way: exact at each anchor, stepped between.
+[[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate,
+                                                  std::uint64_t sample) {
+  if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
+    if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
+    decay.value = std::exp(-rate * t);
+    decay.rate = rate;
+    decay.anchor = sample;
+    decay.last = sample;
+    decay.anchored = true;
+    return decay.value;
+  }
+  decay.value *= decay.step;
+  decay.last = sample;
+  return decay.value;
+}
+
+}  // namespace
+
+double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
+  voice.stereoOffset = 0;
+  const double vel = voice.velocity;
+  if (voice.drum) {
+    const double x = voice.drum->nextSample(sampleRate_);
+    voice.envelope = std::abs(x);
+    if (voice.drum->finished) voice.stage = SynthEnvelopeStage::finished;
+    return x * vel * 2.5;
+  }
+  const SynthVoiceControls& controls = voiceControls_;
+  const double br = controls.brightness;
+  const double texture = controls.texture;
+  const double mo = controls.motion;
+  advanceEnvelope(voice);
+
+  const std::uint8_t key = channelKey(voice);
+  const SynthInstrument instrument = voice.instrument;
+  const double t = static_cast<double>(voice.elapsedSamples) * inverseSampleRate_;
+  const bool vibratoVoice = instrument == SynthInstrument::warmCello || instrument == SynthInstrument::breathFlute ||
+                            instrument == SynthInstrument::chamberClarinet;
+  const double vibrato =
+      vibratoVoice ? mo * (1 - runningDecay(voice.decays[6], 3, t, sampleRate_, voice.elapsedSamples + 1)) * 0.003 : 0;
+  const SynthDesignRuntime* runtime = voice.designRuntime;
+  const SynthSoundDesign* design = runtime != nullptr ? &runtime->design() : nullptr;
+  double base = voice.phaseStep;
+  if (design != nullptr && design->synthesis.mono) {
+    const double glide = design->synthesis.glide;
+    if (glide > 0 && voice.glideStep > 0) {
+      voice.glideStep += (voice.phaseStep - voice.glideStep) / std::max(glide * sampleRate_, 1.0);
+    } else {
+      voice.glideStep = voice.phaseStep;
+    }
+    base = voice.glideStep;
+  }
+  const double s = base * (1 + vibrato * voice.lfoValue);
+  ++voice.elapsedSamples;
+
+  double rB = 1.0006 + 0.002 * texture;
+  double rC = 0.5;
+  if (instrument == SynthInstrument::concertPiano) {
+    rB = 1.00038 + 0.00024 * texture;
+    rC = 0.99955 - 0.00018 * texture;
+  }
+  voice.phaseA = wrapPhase(voice.phaseA + s);
+  voice.phaseB = wrapPhase(voice.phaseB + s * rB);
+  voice.phaseC = wrapPhase(voice.phaseC + s * rC);
+  double lfoRate = 0.06 + 0.42 * mo;
+  if (instrument == SynthInstrument::electricPiano || instrument == SynthInstrument::vibraphone) {
+    lfoRate = 3.5 + 3.0 * mo;
+  } else if (vibratoVoice) {
+    lfoRate = 4.7 + 1.2 * mo;
+  }
+  const double lfoStep = lfoRate * inverseSampleRate_;
+  voice.lfoPhase = wrapPhase(voice.lfoPhase + lfoStep);
+  voice.lfoValue =
+      runningSine(voice.lfoOscillator, voiceTwoPi * voice.lfoPhase, voiceTwoPi * lfoStep, voice.elapsedSamples);
+  voice.cycles += s;
+  voice.cyclesB += s * rB;
+  voice.cyclesC += s * rC;
+
+  const double env = voice.envelope;
+  const double T = std::min(texture + 0.35 * modulation_[key], 1.0);
+  const double lfo = voice.lfoValue;
+  const double pA = voice.phaseA;
+  const double pB = voice.phaseB;
+  const double sB = s * rB;
+  const double theta = voiceTwoPi * voice.cycles;
+  const double thetaB = voiceTwoPi * voice.cyclesB;
+  const double thetaC = voiceTwoPi * voice.cyclesC;
+  const auto guard = [s](double r) { return std::clamp((0.5 - r * s) / 0.08, 0.0, 1.0); };
+
+  double x = 0;
+  if (design != nullptr && design->source) {
+    const auto& synthesis = design->synthesis;
+    x = proceduralSourceSample(*design->source, voice, theta, s, t, synthesis.fm, synthesis.sourceBlend);
+    x += synthesis.noise * nextNoise() * 0.1;
+    x += synthesis.detune * 0.15 * synthSine(thetaB);
+  } else if (design != nullptr && design->synthesis.enabled && design->synthesis.generic) {
+    const auto& synthesis = design->synthesis;
+    const double blend = synthesis.sourceBlend;
+    x = (1 - blend) * synthSine(theta + 4 * synthesis.fm * synthSine(2 * theta)) - 0.7 * blend * saw(pA, s) +
+        0.2 * synthesis.detune * synthSine(thetaB);
+    x += 0.15 * synthesis.noise * nextNoise();
+  } else {
+    // Partials that keep their turn run as rotations; the FM carriers and
+    // the nonlinear phases take the sine afresh.
+    const std::uint64_t n = voice.elapsedSamples;
+    const double turnA = voiceTwoPi * s;
+    const double turnB = turnA * rB;
+    const double turnC = turnA * rC;
+    // A vibrato changes the turn every sample: those voices take sines.
+    const auto partialA = [&](std::size_t slot, double ratio, double offset = 0) {
+      if (vibratoVoice) return synthSine(ratio * theta + offset);
+      return runningSine(voice.partials[slot], ratio * theta + offset, ratio * turnA, n);
+    };
+    const auto partialB = [&](std::size_t slot, double ratio) {
+      return runningSine(voice.partials[slot], ratio * thetaB, ratio * turnB, n);
+    };
+    const auto partialC = [&](std::size_t slot) { return runningSine(voice.partials[slot], thetaC, turnC, n); };
+    const auto decayOf = [&](std::size_t slot, double rate) {
+      return runningDecay(voice.decays[slot], rate, t, sampleRate_, n);
+    };
+    switch (instrument) {
+      case SynthInstrument::aetherGlass:
+        x = 0.78 * synthSine(theta + partialB(0, 2.01) * (0.55 + 2.4 * T) * env) +
+            (0.06 + 0.08 * T) * partialB(1, 3.997) * std::pow(env, 1.8);
+        break;
+      case SynthInstrument::velvetCurrent:
+        x = 0.08 * partialA(0, 1) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
+        break;
+      case SynthInstrument::lunarChoir:
+        x = 0.62 * (partialA(0, 1) + 0.2 * partialA(1, 2.001)) + 0.1 * partialB(2, 3.002);
+        x += 0.05 * T * nextNoise();
+        break;
+      case SynthInstrument::rainAlloy:
+        x = 0.68 * synthSine(theta + decayOf(0, 4) * partialB(0, 2.71) * (0.8 + 3.2 * T)) +
+            0.09 * partialB(1, 5.43) * std::pow(env, 2.4);
+        x += 0.07 * env * T * nextNoise();
+        break;
+      case SynthInstrument::deepOrbit:
+        x = 0.18 * T * T * partialA(0, 3) + 0.72 * partialA(1, 1) - (0.06 + 0.3 * T) * saw(pA, s);
+        break;
+      case SynthInstrument::auroraPluck:
+        x = (0.74 * tri(pA) + (0.12 + 0.18 * T) * partialB(0, 2.003)) * (0.55 + 0.45 * env);
+        break;
+      case SynthInstrument::porcelainKeys:
+        x = 0.78 * synthSine(theta + decayOf(0, 2.4) * partialB(0, 2.01) * (0.45 + 2.2 * T)) +
+            0.12 * partialB(1, 3.006) * std::pow(env, 2.2);
+        break;
+      case SynthInstrument::solarStrings: x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * partialA(0, 1); break;
+      case SynthInstrument::nebulaReed:
+        x = 0.58 * partialA(0, 1) - 0.34 * saw(pA, s);
+        x += (0.45 + 0.55 * env) * (0.008 + 0.022 * T) * nextNoise();
+        break;
+      case SynthInstrument::tidalOrgan:
+        x = 0.68 * partialA(0, 1) + (0.22 + 0.12 * T) * partialA(1, 2.002) + 0.17 * partialA(2, 2.998) +
+            0.08 * T * partialA(3, 5.001);
+        break;
+      case SynthInstrument::cometDust:
+        x = 0.54 * synthSine(theta + decayOf(0, 0.8) * partialB(0, 4.73) * (0.7 + 3 * T)) +
+            0.07 * env * partialB(1, 7.09);
+        x += env * (0.012 + 0.035 * T) * nextNoise();
+        break;
+      case SynthInstrument::concertPiano: {
+        const double V = 0.42 + 0.72 * vel;
+        x = 0.76 * (partialA(0, 1) + 0.97 * partialB(1, 1) + 0.93 * partialC(2)) / 2.9 +
+            V * (0.19 * decayOf(0, 1.35) * partialA(3, 2.003, 0.11) +
+                 0.11 * decayOf(1, 2.15) * partialA(4, 3.011, 0.27) +
+                 0.06 * decayOf(2, 3.1) * partialA(5, 4.027, 0.44)) +
+            0.035 * T * decayOf(3, 4.4) * partialA(6, 5.071, 0.73);
+        const double hammer = (0.38 + 0.82 * vel) * decayOf(4, 58 - 14 * br);
+        x += hammer * (0.1 * partialA(7, 7.13) + 0.18 * nextNoise());
+        break;
+      }
+      case SynthInstrument::electricPiano: {
+        const double E = decayOf(0, 0.9 + 0.65 * br);
+        x = (0.88 + (0.03 + 0.09 * mo) * lfo) * (0.72 * synthSine(theta + E * partialB(0, 2.003) * (0.45 + 2.5 * T)) +
+                                                 0.18 * E * partialA(1, 2.002) + 0.1 * E * partialA(2, 3.009));
+        break;
+      }
+      case SynthInstrument::nylonGuitar: {
+        const double E = decayOf(0, 1.15 + 0.85 * br);
+        x = 0.5 * tri(pA) + 0.34 * partialA(0, 1) + 0.19 * E * partialA(1, 2.008, 0.08) +
+            0.08 * E * partialA(2, 3.026, 0.19);
+        x += (0.06 + 0.08 * T) * decayOf(1, 82) * nextNoise();
+        break;
+      }
+      case SynthInstrument::vibraphone: {
+        const double E = decayOf(0, 0.42 + 0.3 * br);
+        x = (0.76 + (0.1 + 0.12 * mo) * lfo) *
+            (0.7 * partialA(0, 1) + 0.23 * E * partialA(1, 3.996, 0.16) + 0.11 * E * partialA(2, 6.018, 0.31));
+        x += (0.05 + 0.04 * T) * decayOf(1, 96) * nextNoise();
+        break;
+      }
+      case SynthInstrument::warmCello:
+        x = 0.5 * synthSine(theta + (0.012 + 0.035 * mo) * lfo) - 0.3 * saw(pA, s) - 0.23 * saw(pB, sB);
+        x += (0.012 + 0.03 * T) * nextNoise();
+        break;
+      case SynthInstrument::brassEnsemble: {
+        const double B = 0.08 + 0.12 * T + 0.08 * vel;
+        x = 0.4 * partialA(0, 1) - 0.34 * saw(pA, s) - 0.23 * saw(pB, sB) + B * partialA(1, 2.006) +
+            0.45 * B * partialA(2, 3.014);
+        break;
+      }
+      case SynthInstrument::concertHarp:
+        x = 0.72 * guard(1) * partialA(0, 1) + 0.24 * guard(2.001) * decayOf(0, 1.8) * partialA(1, 2.001) +
+            0.14 * guard(3.004) * decayOf(1, 3) * partialA(2, 3.004);
+        x += 0.04 * decayOf(2, 110) * nextNoise();
+        break;
+      case SynthInstrument::breathFlute:
+        x = 0.86 * partialA(0, 1) + (0.06 + 0.12 * vel) * guard(2) * partialA(1, 2) +
+            0.06 * T * guard(3) * partialA(2, 3);
+        x += (0.015 + 0.035 * T) * nextNoise();
+        break;
+      case SynthInstrument::chamberClarinet:
+        x = 0.72 * partialA(0, 1) + 0.24 * guard(3) * partialA(1, 3) + (0.06 + 0.1 * T) * guard(5) * partialA(2, 5) +
+            0.05 * guard(7) * partialA(3, 7);
+        x += 0.012 * nextNoise();
+        break;
+      case SynthInstrument::uprightBass:
+        x = 0.8 * partialA(0, 1) + 0.28 * guard(2.002) * decayOf(0, 2.4) * partialA(1, 2.002) +
+            0.12 * guard(3.008) * decayOf(1, 4) * partialA(2, 3.008);
+        x += 0.12 * decayOf(2, 65) * nextNoise();
+        break;
+      case SynthInstrument::marimba:
+        x = 0.85 * partialA(0, 1) + 0.28 * guard(4) * decayOf(0, 8) * partialA(1, 4) +
+            0.1 * guard(10) * decayOf(1, 18) * partialA(2, 10);
+        x += 0.055 * decayOf(2, 140) * nextNoise();
+        break;
+    }
+  }
+
+  double c =
+      (br * 0.22 + 0.012) * (env * 1.8 + 0.65) * (vel * 0.28 + 0.72) * (1 + mo * lfo * 0.1) + pressure_[key] * 0.035;
+  c = std::min(c, 0.42);
+  const double k = sampleRate_ == 48'000 ? c : 1 - std::pow(1 - c, 48'000 / sampleRate_);
+  voice.filterA += k * (x - voice.filterA);
+  voice.filterB += k * (voice.filterA - voice.filterB);
+  double y = voice.filterB;
+
+  if (voice.imprintCount > 0 && imprint_ && imprint_->mix > 0) {
+    double h = 0;
+    for (std::size_t n = 0; n < voice.imprintCount; ++n) {
+      h += voice.imprintHarmonics[n] * synthSine(static_cast<double>(n + 1) * voiceTwoPi * pA);
+    }
+    y = y * (1 - imprint_->mix) + imprint_->mix * h;
+  }
+
+  double lambda = 0;
+  switch (instrument) {
+    case SynthInstrument::aetherGlass: lambda = 0.32; break;
+    case SynthInstrument::rainAlloy: lambda = 1.8; break;
+    case SynthInstrument::auroraPluck: lambda = 1.2; break;
+    case SynthInstrument::porcelainKeys: lambda = 0.5; break;
+    case SynthInstrument::cometDust: lambda = 0.4; break;
+    case SynthInstrument::concertPiano: lambda = voice.pianoDecayRate; break;
+    case SynthInstrument::electricPiano: lambda = 0.28; break;
+    case SynthInstrument::nylonGuitar: lambda = 0.65; break;
+    case SynthInstrument::vibraphone: lambda = 0.25; break;
+    case SynthInstrument::concertHarp: lambda = 0.45; break;
+    case SynthInstrument::uprightBass: lambda = 0.7; break;
+    case SynthInstrument::marimba: lambda = 1.4; break;
+    default: break;
+  }
+  if (voice.designRuntime != nullptr) {
+    return designedVoiceSample(voice, *voice.designRuntime, y, theta, s, t, lambda, modulation_[key], pressure_[key]);
+  }
+  const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, voice.elapsedSamples);
+  return env * y * voice.velocityGain * decay;
+}
+
+double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta,
+                                                double step, double t, double fm, double blend) {
+  using Structure = SynthProceduralSource::Structure;
+  const auto& articulation = source.articulation;
+  const auto& journey = source.journey;
+  const double drift = articulation ? articulation->drift : 0;
+  const double firstPhase = source.partials.empty() ? 0 : source.partials.front().phase;
+  double E = 1 / (t / source.evolution + 1);
+  double wobble = 0;
+  double strikeEnv = 0;
+  const bool slowSample = articulation && voice.elapsedSamples % 32 == 1;
+  if (articulation) {
+    if (slowSample) {
+      const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);
+      const double strike = 1 / (t / articulation->strikeDecay + 1);
+      const double orbit =
+          journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38 : 0.0;
+      voice.sourceMotion = {static_cast<float>(E), static_cast<float>(w), static_cast<float>(strike),
+                            static_cast<float>(orbit)};
+    }
+    E = voice.sourceMotion[0];
+    wobble = voice.sourceMotion[1];
+    strikeEnv = voice.sourceMotion[2];
+  }
+  if (journey) E = 0.65 * E + 0.35;
+  const double G = std::max(0.0, 1 - 2 * step * (4 * source.modulatorRatio + 20));
+  const double m = synthSine(theta * source.modulatorRatio);
+  const double I = E * (0.5 * fm + source.depth) * G;
+
+  double out = 0;
+  if (source.structure == Structure::analog) {
+    const double c = voice.cycles;
+    const double a1 = saw(fraction(c), step);
+    const double a2 = saw(fraction(fraction(c) + 0.6 * source.depth + 0.18 + 0.12 * wobble * drift), step);
+    const double q = 1 + 0.004 * drift;
+    const double a3 = saw(fraction(c * q), step * q);
+    out = 0.65 * (0.3 * drift * a3 + (1 - blend) * a1 + blend * 0.5 * (a1 - a2));
+  } else {
+    const std::size_t count = std::min<std::size_t>(source.partials.size(), articulation ? 8 : source.partials.size());
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto& partial = source.partials[k];
+      const double r = partial.ratio;
+      const double q = (0.5 - step * r) / 0.08;
+      if (q <= 0) continue;
+      double x = theta * r + partial.phase;
+      switch (source.structure) {
+        case Structure::spectrum:
+        case Structure::ring: x += fm * G * m; break;
+        case Structure::frequencyModulation: x += 4 * I * m / std::sqrt(r); break;
+        case Structure::phaseWarp: x += 1.8 * I * synthSine(x); break;
+        case Structure::resonantSwarm: x += I * m * (1.2 + 0.6 * wobble * drift) / std::sqrt(r); break;
+        default: break;
+      }
+      double weight = 0;
+      if (articulation && !slowSample) {
+        weight = voice.sourceWeights[k];
+      } else {
+        double S = 1;
+        const auto kd = static_cast<double>(k);
+        switch (source.structure) {
+          case Structure::modal: S = 1 / (t * r * 0.12 + 1); break;
+          case Structure::formant: {
+            const double centre = (r - (3 * source.depth + 1.5 + wobble * drift)) / (blend + 0.55);
+            S = 2 / (centre * centre + 1) + 0.15;
+            break;
+          }
+          case Structure::spectralMorph: {
+            double M = std::min(source.depth * E + (wobble + 1) * drift * 0.25, 1.0);
+            if (M < 0) M = 0;
+            const double rounded = std::round(r);
+            const bool odd = rounded > 0 && std::fmod(rounded, 2.0) == 1.0;
+            S = odd ? M * 1.3 + 0.35 : 1.5 - M * 1.3;
+            break;
+          }
+          case Structure::spectralCloud: {
+            const double centre = (r - (5 * source.depth + 1.5 + 2 * wobble * drift)) / (2 * blend + 1.2);
+            S = 1.1 / (centre * centre + 1) + 0.22;
+            break;
+          }
+          case Structure::harmonicCascade: {
+            const double Q = journey ? journey->ripple : drift;
+            const double R = journey ? journey->rippleRate : drift + 0.2;
+            const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * R - 1.618 * kd + partial.phase);
+            S = (1 - Q) + Q * (u * u * 1.2 + 0.18);
+            break;
+          }
+          case Structure::resonantSwarm:
+            S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase);
+            break;
+          default: break;
+        }
+        if (journey) {
+          const double B = journey->bloom * t / (t + journey->bloomTime);
+          const double orbit =
+              synthSine(2.39996 * kd + partial.phase + voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
+          const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
+          const double J = k == 0 ? -0.2 * B : 0.16 * kd * B;
+          S *= ((1 - journey->ripple) + journey->ripple * u * u) * (1 + 0.42 * journey->orbitDepth * orbit) * (1 + J);
+        }
+        const double F = r == 1 ? 1.0 : 1.4 * blend + 0.3;
+        weight = F * partial.amplitude * std::min(q, 1.0) * S / (t * partial.decay / source.evolution + 1);
+        if (articulation) voice.sourceWeights[k] = static_cast<float>(weight);
+      }
+      out += weight * synthSine(x);
+    }
+  }
+  if (source.structure == Structure::ring) out *= (1 - I) + I * m;
+  if (articulation) {
+    const double h = std::clamp((0.5 - step * (1 + 3 * articulation->strikeRatio)) / 0.12, 0.0, 1.0);
+    const double tone = synthSine(theta + 2 * h * strikeEnv * synthSine(theta * articulation->strikeRatio));
+    out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * synthSine(theta / 2)) /
+          (1 + articulation->body + 0.5 * articulation->strike);
+  }
+  return out;
+}
+
+double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta,
+                                             double step, double seconds, double decayRate, double wheel,
+                                             double pressure) {
+  const SynthSoundDesign& design = runtime.design();
+  const auto& synthesis = design.synthesis;
+  const auto& sample = design.sample;
+  const double level = voice.envelope;
+  double cutoff = synthesis.cutoff + synthesis.filterEnvelope * level;
+  double blend = sample.blend;
+  double amplitude = 1;
+  double out = base;
+  for (const auto& route : design.routes) {
+    double v = 0;
+    switch (route.source) {
+      case SynthRouteSource::lfo1:
+        v = design.lfo1.shape == SynthModulationShape::envelope ? level * design.lfo1.depth : runtime.lfo1;
+        break;
+      case SynthRouteSource::lfo2:
+        v = design.lfo2.shape == SynthModulationShape::envelope ? level * design.lfo2.depth : runtime.lfo2;
+        break;
+      case SynthRouteSource::envelope: v = level; break;
+      case SynthRouteSource::velocity: v = voice.velocity; break;
+      case SynthRouteSource::pressure: v = pressure; break;
+      case SynthRouteSource::wheel: v = wheel; break;
+      case SynthRouteSource::key: v = (voice.note - 60) / 60.0; break;
+    }
+    const double d = route.depth;
+    switch (route.target) {
+      case SynthRouteTarget::cutoff: cutoff += v * d; break;
+      case SynthRouteTarget::fm: {
+        const double k = std::abs(d);
+        out = out * (1 - k / 4) + (k / 4) * synthSine(theta + 4 * v * d * synthSine(2 * theta));
+        break;
+      }
+      case SynthRouteTarget::blend: blend += v * d; break;
+      case SynthRouteTarget::pitch: {
+        const double delta = step * v * d * 0.06;
+        voice.phaseA += delta;
+        if (voice.phaseA >= 1) voice.phaseA -= std::floor(voice.phaseA);
+        if (design.source) voice.cycles += delta;
+        break;
+      }
+      case SynthRouteTarget::amplitude: amplitude *= std::max(0.0, 1 + v * d); break;
+    }
+  }
+  double decay = 1;
+  if (synthesis.enabled) {
+    cutoff = std::clamp(cutoff, 0.0, 1.0);
+    voice.smoothedCutoff += (cutoff - voice.smoothedCutoff) * 0.002;
+    if (voice.elapsedSamples % 32 == 0) {
+      const double c = std::clamp(voice.smoothedCutoff, 0.0, 1.0);
+      voice.designCoefficients =
+          SynthFilterCoefficients::lowpass(30 * std::pow(600.0, c), 0.5 + 11.5 * synthesis.resonance);
+    }
+    out = voice.designFilter.process(out, voice.designCoefficients);
+  } else {
+    decay = decayRate == 0 ? 1.0 : std::exp(-seconds * decayRate);
+  }
+  const double gain = level * voice.velocityGain;
+  const double voiced = amplitude * out * decay * gain;
+  const SynthSampleAsset* asset = runtime.asset();
+  if (asset == nullptr) {
+    voice.fusionEnvelope = 0;
+    return voiced;
+  }
+  if (sample.mode == SynthFusionMode::imprint || blend <= 0) voice.fusionEnvelope = 0;
+  voice.smoothedBlend += (std::clamp(blend, 0.0, 1.0) - voice.smoothedBlend) * 0.002;
+  const double b = voice.smoothedBlend;
+  const auto& imprint = runtime.imprint();
+  if (sample.mode == SynthFusionMode::imprint && !imprint.empty()) {
+    double h = 0;
+    const auto row = static_cast<std::size_t>(std::clamp(voice.note, 0, 127)) * 24;
+    for (int k = 1; k <= 24; ++k) {
+      h += synthSine(k * theta) * std::clamp((0.5 - k * step) / 0.08, 0.0, 1.0) *
+           imprint[row + static_cast<std::size_t>(k - 1)];
+    }
+    return voiced * (1 - b) + b * decay * gain * h;
+  }
+  if (b <= 0) return voiced;
+  if (voice.stage == SynthEnvelopeStage::release || voice.stage == SynthEnvelopeStage::finished) {
+    voice.fusionEnvelope = std::max(0.0, voice.fusionEnvelope - 1 / (sample.release * sampleRate_));
+  } else {
+    voice.fusionEnvelope = std::min(1.0, voice.fusionEnvelope + 1 / (sample.attack * sampleRate_));
+  }
+  const double left = asset->playbackValue(sample, 0, voice.fusionPosition);
+  const double right = asset->playbackValue(sample, 1, voice.fusionPosition);
+  voice.fusionPosition += voice.fusionStep;
+  if (sample.loop) {
+    const auto frames = static_cast<double>(asset->frames());
+    const double length = std::max(std::trunc(sample.end * frames) - std::trunc(sample.start * (frames - 1)), 1.0);
+    if (voice.fusionPosition >= length) {
+      const double fade = std::min(sample.crossfade * 48'000, length / 4);
+      voice.fusionPosition = fade + std::fmod(voice.fusionPosition - length, std::max(length - fade, 1.0));
+    }
+  }
+  const double mono = (left + right) / 2;
+  if (sample.mode == SynthFusionMode::ring) return voiced * ((1 - b) + b * mono);
+  const double g = voice.fusionEnvelope * voice.velocity;
+  voice.stereoOffset = b * (right - left) / 2 * g;
+  return voiced * (1 - b) + b * mono * g;
+}
+
+}  // namespace Orvanta

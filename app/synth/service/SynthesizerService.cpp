@@ -1,0 +1,380 @@
+#include "app/synth/service/SynthesizerService.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "app/synth/sound-design/SynthSoundDesignValidation.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(synthServiceLog, "orvanta.synth")
+
+const QString instrumentKey = QStringLiteral("synthInstrument");
+const QString tuningKey = QStringLiteral("synthTuningCents");
+const QString brightnessKey = QStringLiteral("synthBrightness");
+const QString textureKey = QStringLiteral("synthTexture");
+const QString motionKey = QStringLiteral("synthMotion");
+const QString spaceKey = QStringLiteral("synthSpace");
+const QString masterGainKey = QStringLiteral("synthMasterGain");
+const QString octaveKey = QStringLiteral("synthKeyboardOctave");
+const QString designKey = QStringLiteral("synthSoundDesign");
+const QString visualizerKey = QStringLiteral("synthGeneratedVisualizer");
+const QString expressionKey = QStringLiteral("synthAbstractExpression");
+
+double clampedSetting(double value, double low, double high, double notANumber) {
+  if (std::isnan(value)) return notANumber;
+  return std::clamp(value, low, high);
+}
+
+std::optional<SynthSoundDesign> decodedDesign(const QByteArray& data) {
+  const auto json =
+      KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (!json) return std::nullopt;
+  auto design = decodeSynthSoundDesign(*json);
+  if (!design || !isValid(*design)) return std::nullopt;
+  return *design;
+}
+
+bool selfTestRuns() { return std::getenv("TESSARINE_AUDIO_SELF_TEST_OUTPUT") != nullptr; }
+
+}  // namespace
+
+SynthVisualFrame SynthVisualFrame::from(const SynthRendererReadout& readout) {
+  SynthVisualFrame frame;
+  frame.energy = readout.energy;
+  frame.bass = readout.bass;
+  frame.mid = readout.mid;
+  frame.high = readout.high;
+  frame.transient = readout.transient;
+  frame.activeNotes.assign(readout.activeNotes.begin(),
+                           readout.activeNotes.begin() + static_cast<std::ptrdiff_t>(readout.activeNoteCount));
+  frame.noteEvents.assign(readout.noteEvents.begin(),
+                          readout.noteEvents.begin() + static_cast<std::ptrdiff_t>(readout.noteEventCount));
+  return frame;
+}
+
+SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent)
+    : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
+  readSettings();
+  pushParametersToRenderer();
+  if (startsMIDI) makeMIDIInput(nullptr);
+}
+
+SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings,
+                                       std::unique_ptr<MIDISequencerBackend> midiBackend, QObject* parent)
+    : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
+  readSettings();
+  pushParametersToRenderer();
+  makeMIDIInput(std::move(midiBackend));
+}
+
+SynthesizerService::~SynthesizerService() {
+  // The reader thread stops before anything it feeds goes away.
+  midiInput_.reset();
+}
+
+void SynthesizerService::readSettings() {
+  defaults_.registerDefaults({{instrumentKey, DefaultsValue("aetherGlass")},
+                              {tuningKey, DefaultsValue(0.0)},
+                              {brightnessKey, DefaultsValue(0.48)},
+                              {textureKey, DefaultsValue(0.28)},
+                              {motionKey, DefaultsValue(0.2)},
+                              {spaceKey, DefaultsValue(0.28)},
+                              {masterGainKey, DefaultsValue(0.82)},
+                              {octaveKey, DefaultsValue(4)}});
+  instrument_ = fromRawValue<SynthInstrument>(defaults_.string(instrumentKey).value_or(QString()))
+                    .value_or(SynthInstrument::aetherGlass);
+  // Clamped on reading as on assignment: a damaged setting never plays.
+  tuningCents_ = clampedSetting(defaults_.doubleValue(tuningKey), -100, 100, -100);
+  brightness_ = clampedSetting(defaults_.doubleValue(brightnessKey), 0, 1, 0);
+  texture_ = clampedSetting(defaults_.doubleValue(textureKey), 0, 1, 0);
+  motion_ = clampedSetting(defaults_.doubleValue(motionKey), 0, 1, 0);
+  space_ = clampedSetting(defaults_.doubleValue(spaceKey), 0, 1, 0);
+  masterGain_ = clampedSetting(defaults_.doubleValue(masterGainKey), 0, 1, 0);
+  keyboardOctave_ = static_cast<int>(std::clamp<std::int64_t>(defaults_.integer(octaveKey), 1, 7));
+  generatedVisualizer_ = fromRawValue<SynthGeneratedVisualizer>(defaults_.string(visualizerKey).value_or(QString()))
+                             .value_or(SynthGeneratedVisualizer::terrain);
+  abstractExpression_ = fromRawValue<SynthAbstractExpression>(defaults_.string(expressionKey).value_or(QString()))
+                            .value_or(SynthAbstractExpression::soundDriven);
+  if (const auto data = defaults_.data(designKey)) soundDesign_ = decodedDesign(*data);
+}
+
+void SynthesizerService::makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend) {
+  QPointer<SynthesizerService> self(this);
+  auto receive = [this, self](const SynthMIDIMessage& message) {
+    // The reader thread: straight into the live queue, the engine's start
+    // on the main thread.
+    if (!acceptsLive_.load(std::memory_order_acquire)) return;
+    engine_.receiveLive(message);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self && self->isActive_) self->startIfActive();
+        },
+        Qt::QueuedConnection);
+  };
+  auto sourcesChanged = [this, self](const QStringList& names) {
+    QMetaObject::invokeMethod(
+        this,
+        [self, names] {
+          if (!self) return;
+          if (names.isEmpty() && !self->midiSourceNames_.isEmpty()) {
+            self->pressedPreviewNotes_.clear();
+            self->engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+          }
+          if (names != self->midiSourceNames_) {
+            self->midiSourceNames_ = names;
+            emit self->midiSourceNamesChanged();
+          }
+        },
+        Qt::QueuedConnection);
+  };
+  auto accepts = [](const QString& name) { return !isVCI300SourceName(name); };
+  const QString name = QStringLiteral("Orvanta Synth MIDI");
+  if (backend) {
+    midiInput_ = std::make_unique<ModuleMIDIInput>(name, MIDISourceLimit::everyAcceptedSource, accepts, receive,
+                                                   sourcesChanged, std::move(backend));
+  } else {
+    midiInput_ =
+        std::make_unique<ModuleMIDIInput>(name, MIDISourceLimit::everyAcceptedSource, accepts, receive, sourcesChanged);
+  }
+}
+
+void SynthesizerService::assignControl(double& field, double value, double low, double high, double notANumber) {
+  const double clamped = clampedSetting(value, low, high, notANumber);
+  if (field != clamped || std::isnan(field)) {
+    field = clamped;
+    emit soundChanged();
+  }
+  persistSoundSettings();
+}
+
+void SynthesizerService::setTuningCents(double value) { assignControl(tuningCents_, value, -100, 100, -100); }
+void SynthesizerService::setBrightness(double value) { assignControl(brightness_, value, 0, 1, 0); }
+void SynthesizerService::setTexture(double value) { assignControl(texture_, value, 0, 1, 0); }
+void SynthesizerService::setMotion(double value) { assignControl(motion_, value, 0, 1, 0); }
+void SynthesizerService::setSpace(double value) { assignControl(space_, value, 0, 1, 0); }
+void SynthesizerService::setMasterGain(double value) { assignControl(masterGain_, value, 0, 1, 0); }
+
+void SynthesizerService::setInstrument(SynthInstrument instrument) {
+  if (instrument_ != instrument) {
+    instrument_ = instrument;
+    emit soundChanged();
+  }
+  persistSoundSettings();
+}
+
+void SynthesizerService::setSoundDesign(std::optional<SynthSoundDesign> design) {
+  if (soundDesign_ == design) return;
+  soundDesign_ = std::move(design);
+  emit soundChanged();
+}
+
+void SynthesizerService::setKeyboardOctave(int octave) {
+  const int clamped = std::clamp(octave, 1, 7);
+  if (clamped != keyboardOctave_) {
+    keyboardOctave_ = clamped;
+    emit keyboardOctaveChanged();
+  }
+  if (persistsSettings_) defaults_.set(octaveKey, DefaultsValue(static_cast<std::int64_t>(keyboardOctave_)));
+}
+
+void SynthesizerService::apply(const SynthParameters& parameters) {
+  if (parameters.design && !isValid(*parameters.design)) return;
+  restoringTrackSound_ = true;
+  setSoundDesign(parameters.design);
+  setInstrument(parameters.instrument);
+  setTuningCents(parameters.tuningCents);
+  setBrightness(parameters.brightness);
+  setTexture(parameters.texture);
+  setMotion(parameters.motion);
+  setSpace(parameters.space);
+  setMasterGain(parameters.masterGain);
+  restoringTrackSound_ = false;
+  persistSoundSettings();
+}
+
+void SynthesizerService::persistSoundSettings() {
+  if (restoringTrackSound_) return;
+  if (persistsSettings_) {
+    std::optional<std::string> encoded;
+    if (soundDesign_) {
+      if (auto text = KestrelwoodCore::writeJSON(encodeJSON(*soundDesign_))) encoded = std::move(*text);
+    }
+    if (encoded) {
+      defaults_.set(designKey, DefaultsValue(QByteArray::fromStdString(*encoded)));
+    } else {
+      defaults_.removeObject(designKey);
+    }
+    defaults_.set(instrumentKey, DefaultsValue(rawValueString(instrument_)));
+    defaults_.set(tuningKey, DefaultsValue(tuningCents_));
+    defaults_.set(brightnessKey, DefaultsValue(brightness_));
+    defaults_.set(textureKey, DefaultsValue(texture_));
+    defaults_.set(motionKey, DefaultsValue(motion_));
+    defaults_.set(spaceKey, DefaultsValue(space_));
+    defaults_.set(masterGainKey, DefaultsValue(masterGain_));
+  }
+  pushParametersToRenderer();
+}
+
+void SynthesizerService::pushParametersToRenderer() {
+  if (restoringTrackSound_) return;
+  auto sound = std::make_unique<SynthSoundInstall>();
+  sound->parameters.instrument = instrument_;
+  sound->parameters.tuningCents = tuningCents_;
+  sound->parameters.brightness = brightness_;
+  sound->parameters.texture = texture_;
+  sound->parameters.motion = motion_;
+  sound->parameters.space = space_;
+  sound->parameters.masterGain = masterGain_;
+  sound->parameters.design = soundDesign_;
+  // Runtimes are built here, off the render thread, and only while the
+  // synthesizer plays; an unchanged design keeps the one that plays.
+  if (isActive_ && soundDesign_) {
+    if (installedDesign_ == soundDesign_) {
+      sound->keepsRuntime = true;
+    } else if (auto runtime = SynthDesignRuntime::make(*soundDesign_)) {
+      sound->runtime = std::move(*runtime);
+      installedDesign_ = soundDesign_;
+    } else {
+      qCWarning(synthServiceLog) << "The sound plays without its design:" << runtime.error().message();
+      installedDesign_.reset();
+    }
+  } else {
+    installedDesign_.reset();
+  }
+  engine_.post(SynthRendererCommand::install(std::move(sound)));
+}
+
+void SynthesizerService::setAudioError(std::optional<QString> error) {
+  if (audioError_ == error) return;
+  audioError_ = std::move(error);
+  emit audioErrorChanged();
+}
+
+void SynthesizerService::startIfActive() {
+  if (!isActive_) return;
+  audio_.start();
+  setAudioError(audio_.errorDescription());
+}
+
+void SynthesizerService::setActive(bool active) {
+  const bool wanted = active && !selfTestRuns();
+  if (wanted == isActive_) return;
+  isActive_ = wanted;
+  emit isActiveChanged();
+  if (!wanted) {
+    meterTimer_.stop();
+    pressedPreviewNotes_.clear();
+    acceptsLive_.store(false, std::memory_order_release);
+    engine_.post(SynthRendererCommand::acceptsInput(false, nullptr));
+    // The design's runtime goes with the input; its parameters stay.
+    pushParametersToRenderer();
+    audio_.pause();
+    refreshStatus();
+    setVisualFrame(SynthVisualFrame{});
+    return;
+  }
+  engine_.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  pushParametersToRenderer();
+  acceptsLive_.store(true, std::memory_order_release);
+  startIfActive();
+  startMeterTimer();
+}
+
+void SynthesizerService::pressPreviewNote(int note, int velocity) {
+  if (!isActive_ || pressedPreviewNotes_.contains(note)) return;
+  pressedPreviewNotes_.insert(note);
+  startIfActive();
+  engine_.post(
+      SynthRendererCommand::note(SynthMIDIMessage::noteOn(0, static_cast<std::uint8_t>(std::clamp(note, 0, 255)),
+                                                          static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
+}
+
+void SynthesizerService::sendNoteOff(int channel, int note, int velocity) {
+  engine_.post(SynthRendererCommand::note(SynthMIDIMessage::noteOff(
+      static_cast<std::uint8_t>(std::clamp(channel, 0, 255)), static_cast<std::uint8_t>(std::clamp(note, 0, 255)),
+      static_cast<std::uint8_t>(std::clamp(velocity, 0, 255)))));
+}
+
+void SynthesizerService::stopPerformance() {
+  engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+}
+
+bool SynthesizerService::isDrumKitSelected() const {
+  // The drum kit is a studio track's instrument; the studio arrives later.
+  return false;
+}
+
+void SynthesizerService::setExpandedFeaturesActive(bool active) {
+  if (expandedFeaturesActive_ == active) return;
+  expandedFeaturesActive_ = active;
+  if (isActive_) startMeterTimer();
+}
+
+void SynthesizerService::startMeterTimer() {
+  meterTimer_.stop();
+  meterTimer_.disconnect();
+  meterTimer_.setInterval(expandedFeaturesActive_ ? 1000 / 30 : 200);
+  connect(&meterTimer_, &QTimer::timeout, this, &SynthesizerService::meterTick);
+  meterTimer_.start();
+}
+
+void SynthesizerService::meterTick() {
+  engine_.collect();
+  setVisualFrame(SynthVisualFrame::from(engine_.readout()));
+  studioMeterTick_ = (studioMeterTick_ + 1) % 3;
+  if (!expandedFeaturesActive_) {
+    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
+  }
+}
+
+void SynthesizerService::setVisualFrame(SynthVisualFrame frame) {
+  if (visualFrame_ == frame) return;
+  visualFrame_ = std::move(frame);
+  emit visualFrameChanged();
+}
+
+void SynthesizerService::refreshStatus() { engine_.collect(); }
+
+SynthesizerStatus SynthesizerService::status() const {
+  SynthesizerStatus status;
+  status.isActive = isActive_;
+  status.generatedVisualizer = generatedVisualizer_;
+  status.abstractExpression = abstractExpression_;
+  for (int track = 0; track < 4; ++track) {
+    SynthTrackInfo info;
+    info.id = track;
+    status.studioStatus.tracks.push_back(std::move(info));
+  }
+  status.studioStatus.bpm = 120;
+  status.studioStatus.bars = 4;
+  return status;
+}
+
+SynthParameters SynthesizerService::parameters() const {
+  SynthParameters parameters;
+  parameters.instrument = instrument_;
+  parameters.tuningCents = tuningCents_;
+  parameters.brightness = brightness_;
+  parameters.texture = texture_;
+  parameters.motion = motion_;
+  parameters.space = space_;
+  parameters.masterGain = masterGain_;
+  parameters.design = soundDesign_;
+  return parameters;
+}
+
+// The studio arrives later: a session holds nothing yet, so saving and
+// loading succeed without touching the file, and an update restart is not
+// held up.
+QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::filesystem::path) { co_return {}; }
+QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path) { co_return {}; }
+
+}  // namespace Orvanta

@@ -1,0 +1,161 @@
+#pragma once
+// The synthesizer's facade: the sound settings of the free-playing
+// instrument with their clamps and their persistence, the keyboard octave,
+// activation, preview notes, the meter, live MIDI input, and the renderer
+// they all reach through its render engine.
+//
+// Owner: the application model (AppModelServices::synthesizer); a created
+// module's instrument may make its own without persistence or MIDI.
+// Thread: main thread; live MIDI goes from the reader thread straight into
+// the render engine's live queue. Failures: none thrown; an audio start that
+// fails leaves its text in audioError().
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "app/platform/UserDefaults.h"
+#include "app/platform/audio/ModuleMIDIInput.h"
+#include "app/synth/SynthesizerControlling.h"
+#include "app/synth/engine/SynthRenderEngine.h"
+#include "app/synth/service/SynthAudioEngine.h"
+
+namespace Orvanta {
+
+struct SynthVisualFrame {
+  double energy = 0;
+  double bass = 0;
+  double mid = 0;
+  double high = 0;
+  double transient = 0;
+  std::vector<int> activeNotes;
+  std::vector<SynthNoteVisualEvent> noteEvents;
+
+  static SynthVisualFrame from(const SynthRendererReadout& readout);
+  friend bool operator==(const SynthVisualFrame&, const SynthVisualFrame&) = default;
+};
+
+class SynthesizerService final : public QObject, public SynthesizerControlling {
+  Q_OBJECT
+
+ public:
+  // Read-only for the assistant's and the views' key paths.
+  static inline const QString selfTestVariable = QStringLiteral("TESSARINE_AUDIO_SELF_TEST_OUTPUT");
+
+  SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent = nullptr);
+  // With a MIDI input of the caller's (tests: a fake sequencer).
+  SynthesizerService(UserDefaults& defaults, bool persistsSettings, std::unique_ptr<MIDISequencerBackend> midiBackend,
+                     QObject* parent = nullptr);
+  ~SynthesizerService() override;
+
+  // SynthesizerControlling.
+  int keyboardOctave() const override { return keyboardOctave_; }
+  void shiftKeyboardOctave(int delta) override { setKeyboardOctave(keyboardOctave_ + delta); }
+  SynthInstrument instrument() const override { return instrument_; }
+  void setInstrument(SynthInstrument instrument) override;
+  bool isDrumKitSelected() const override;
+  void pressPreviewNote(int note, int velocity) override;
+  void removePressedPreviewNote(int note) override { pressedPreviewNotes_.erase(note); }
+  void clearPressedPreviewNotes() override { pressedPreviewNotes_.clear(); }
+  void sendNoteOff(int channel, int note, int velocity) override;
+  void stopPerformance() override;
+  void refreshStatus() override;
+  SynthesizerStatus status() const override;
+  SynthParameters parameters() const override;
+  std::span<const SynthFactoryPreset> factoryPresets() const override { return {}; }
+  bool studioBusy() const override { return false; }
+  void setActive(bool active) override;
+  QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
+  QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) override;
+
+  // The sound settings: each assignment clamps, persists and pushes, also
+  // of an unchanged value.
+  double tuningCents() const { return tuningCents_; }
+  void setTuningCents(double value);
+  double brightness() const { return brightness_; }
+  void setBrightness(double value);
+  double texture() const { return texture_; }
+  void setTexture(double value);
+  double motion() const { return motion_; }
+  void setMotion(double value);
+  double space() const { return space_; }
+  void setSpace(double value);
+  double masterGain() const { return masterGain_; }
+  void setMasterGain(double value);
+  const std::optional<SynthSoundDesign>& soundDesign() const { return soundDesign_; }
+  // Notifies only; apply() persists and pushes a whole sound.
+  void setSoundDesign(std::optional<SynthSoundDesign> design);
+  void setKeyboardOctave(int octave);
+  // Replaces the whole sound: one write, one push; an invalid design
+  // changes nothing.
+  void apply(const SynthParameters& parameters);
+  void pushParametersToRenderer();
+
+  bool isActive() const { return isActive_; }
+  const std::optional<QString>& audioError() const { return audioError_; }
+  const SynthVisualFrame& visualFrame() const { return visualFrame_; }
+  const QStringList& midiSourceNames() const { return midiSourceNames_; }
+  const std::set<int>& pressedPreviewNotes() const { return pressedPreviewNotes_; }
+  bool expandedFeaturesActive() const { return expandedFeaturesActive_; }
+  void setExpandedFeaturesActive(bool active);
+
+  // The render engine, for offline renders and the allocation checks.
+  SynthRenderEngine& renderEngine() { return engine_; }
+
+ signals:
+  void soundChanged();
+  void keyboardOctaveChanged();
+  void isActiveChanged();
+  void audioErrorChanged();
+  void visualFrameChanged();
+  void midiSourceNamesChanged();
+
+ private:
+  void readSettings();
+  void persistSoundSettings();
+  void startIfActive();
+  void startMeterTimer();
+  void meterTick();
+  void setVisualFrame(SynthVisualFrame frame);
+  void setAudioError(std::optional<QString> error);
+  void makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend);
+  // Applies the clamp, then (unless it changed the value again) the
+  // after-change step.
+  void assignControl(double& field, double value, double low, double high, double notANumber);
+
+  UserDefaults& defaults_;
+  const bool persistsSettings_;
+  SynthRenderEngine engine_;
+  SynthAudioEngine audio_{engine_};
+  std::unique_ptr<ModuleMIDIInput> midiInput_;
+  // Read by the MIDI reader thread: live messages while inactive are dropped.
+  std::atomic<bool> acceptsLive_{false};
+
+  std::optional<SynthSoundDesign> soundDesign_;
+  SynthInstrument instrument_ = SynthInstrument::aetherGlass;
+  double tuningCents_ = 0;
+  double brightness_ = 0.48;
+  double texture_ = 0.28;
+  double motion_ = 0.2;
+  double space_ = 0.28;
+  double masterGain_ = 0.82;
+  int keyboardOctave_ = 4;
+  SynthGeneratedVisualizer generatedVisualizer_ = SynthGeneratedVisualizer::terrain;
+  SynthAbstractExpression abstractExpression_ = SynthAbstractExpression::soundDriven;
+  QStringList midiSourceNames_;
+  SynthVisualFrame visualFrame_;
+  bool restoringTrackSound_ = false;
+  bool expandedFeaturesActive_ = false;
+  bool isActive_ = false;
+  std::optional<QString> audioError_;
+  std::set<int> pressedPreviewNotes_;
+  QTimer meterTimer_;
+  int studioMeterTick_ = 0;
+  // The design whose runtime the renderer was last given (none: no runtime).
+  std::optional<SynthSoundDesign> installedDesign_;
+};
+
+}  // namespace Orvanta

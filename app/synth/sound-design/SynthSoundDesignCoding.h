@@ -1,0 +1,26 @@
+#pragma once
+// The JSON form of a sound design and of every record in it: fixed keys in
+// declaration order, absent optionals left out (never null), UUIDs in upper
+// case, the seed as an unsigned integer that comes back bit for bit.
+// Decoding checks keys and types only; SynthSoundDesignValidation decides
+// whether a design may be used.
+//
+// Pure; any thread. Decoding fails with the decoder's error, never throws.
+#include <expected>
+#include <nlohmann/json.hpp>
+
+#include "app/synth/SynthesizerStatus.h"
+#include "core/JSONCoding.h"
+
+namespace Orvanta {
+
+nlohmann::ordered_json encodeJSON(const SynthSoundDesign& design);
+nlohmann::ordered_json encodeJSON(const SynthPedalSettings& settings);
+nlohmann::ordered_json encodeJSON(const SynthEffectModulation& modulation);
+
+std::expected<SynthSoundDesign, KestrelwoodCore::DecodingError> decodeSynthSoundDesign(const nlohmann::json& value);
+std::expected<SynthPedalSettings, KestrelwoodCore::DecodingError> decodeSynthPedalSettings(const nlohmann::json& value);
+std::expected<SynthEffectModulation, KestrelwoodCore::DecodingError> decodeSynthEffectModulation(
+    const nlohmann::json& value);
+
+}  // namespace Orvanta

@@ -1,0 +1,62 @@
+#include "app/synth/studio/SynthNoteStorage.h"
+
+#include <algorithm>
+
+namespace Orvanta {
+
+SynthNoteStorage::SynthNoteStorage(std::vector<SynthTrackNote> notes) {
+  std::stable_sort(notes.begin(), notes.end(), [](const SynthTrackNote& a, const SynthTrackNote& b) {
+    return a.beat != b.beat ? a.beat < b.beat : a.id < b.id;
+  });
+  for (std::size_t index = 0; index < notes.size() && index < maximumNotes; ++index) {
+    if (index == capacity()) {
+      addPage();
+      if (index == capacity()) break;
+    }
+    set(notes[index], index);
+    count_ = index + 1;
+  }
+}
+
+void SynthNoteStorage::addPage() {
+  if (pages_.size() < maximumPages) pages_.push_back(std::make_unique<Page>());
+}
+
+void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize)); }
+
+void SynthNoteStorage::set(const SynthTrackNote& note, std::size_t index) {
+  Page& page = *pages_[index / pageSize];
+  page.slots[index % pageSize] = note;
+  page.maximumEnd = std::max(page.maximumEnd, note.beat + note.duration);
+}
+
+const SynthTrackNote& SynthNoteStorage::note(std::size_t index) const {
+  return pages_[index / pageSize]->slots[index % pageSize];
+}
+
+std::vector<SynthTrackNote> SynthNoteStorage::notes() const {
+  std::vector<SynthTrackNote> all;
+  all.reserve(count_);
+  for (std::size_t index = 0; index < count_; ++index) all.push_back(note(index));
+  return all;
+}
+
+std::vector<SynthTrackNote> SynthNoteStorage::notes(double from, double to, std::size_t limit) const {
+  std::vector<SynthTrackNote> found;
+  for (std::size_t page = 0; page < pages_.size(); ++page) {
+    if (!(from < pages_[page]->maximumEnd)) continue;
+    const std::size_t end = std::min(count_, (page + 1) * pageSize);
+    for (std::size_t index = page * pageSize; index < end; ++index) {
+      const SynthTrackNote& candidate = pages_[page]->slots[index % pageSize];
+      if (to <= candidate.beat || found.size() >= limit) return found;
+      if (from < candidate.beat + candidate.duration) found.push_back(candidate);
+    }
+  }
+  return found;
+}
+
+SynthLoopAudio::SynthLoopAudio(std::int64_t frames)
+    : frames_(std::clamp<std::int64_t>(frames, 1, maximumFrames)),
+      samples_(std::make_unique<float[]>(static_cast<std::size_t>(2 * frames_))) {}
+
+}  // namespace Orvanta

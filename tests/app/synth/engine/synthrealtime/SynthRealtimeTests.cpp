@@ -1,0 +1,156 @@
+// The render thread of the synthesizer allocates, frees and locks nothing
+// while notes and MIDI arrive, sounds are pushed, designs and imprints are
+// installed and performances come and go.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include "app/platform/audio/AudioOfflineDriver.h"
+#include "app/synth/engine/SynthRenderEngine.h"
+#include "tests/app/support/RealtimeAllocationCounter.h"
+
+namespace {
+
+using namespace Orvanta;
+
+SynthSoundDesign designFor(int round) {
+  SynthSoundDesign design;
+  design.version = 4;
+  design.seed = static_cast<std::uint64_t>(round % 3);
+  SynthProceduralSource source;
+  source.structure = round % 2 == 0 ? SynthProceduralSource::Structure::harmonicCascade
+                                    : SynthProceduralSource::Structure::resonantSwarm;
+  source.articulation = SynthProceduralSource::Articulation{0.4, 2, 0.3, 0.3, 0.5};
+  source.journey = SynthProceduralSource::Journey{0.4, 2, 0.5, 0.5, 0.4, 1, 0.6};
+  source.partials = {{1, 0.4, 1, 0}, {2, 0.3, 1, 1}, {3, 0.2, 2, 2}, {4.5, 0.1, 3, -1}};
+  design.source = source;
+  design.synthesis.enabled = true;
+  design.synthesis.mono = round % 5 == 0;
+  design.routes = {{QUuid::createUuid(), SynthRouteSource::lfo1, SynthRouteTarget::cutoff, 0.5},
+                   {QUuid::createUuid(), SynthRouteSource::wheel, SynthRouteTarget::pitch, 0.3},
+                   {QUuid::createUuid(), SynthRouteSource::envelope, SynthRouteTarget::fm, 0.4}};
+  return design;
+}
+
+std::unique_ptr<SynthSoundInstall> soundFor(int round) {
+  auto sound = std::make_unique<SynthSoundInstall>();
+  sound->parameters.instrument = static_cast<SynthInstrument>(round % 22);
+  sound->parameters.space = (round % 10) / 10.0;
+  if (round % 3 != 0) {
+    sound->parameters.design = designFor(round);
+    sound->runtime = SynthDesignRuntime::make(*sound->parameters.design).value();
+  }
+  return sound;
+}
+
+std::unique_ptr<SynthPerformanceInstall> performanceFor(int round) {
+  auto install = std::make_unique<SynthPerformanceInstall>();
+  install->id = QUuid::createUuid();
+  auto& performance = install->performance;
+  for (int note = 0; note < 16; ++note) {
+    performance.events.push_back(
+        {note * 0.01, SynthPerformance::On{static_cast<std::uint64_t>(note + 1), 48 + note, 90, 0}});
+    performance.events.push_back({note * 0.01 + 0.05, SynthPerformance::Off{static_cast<std::uint64_t>(note + 1)}});
+  }
+  performance.events.push_back({0.2, SynthPerformance::Pedal{0, 0}});
+  performance.duration = 0.05 * (round % 4);
+  performance.instruments[3] = SynthInstrument::marimba;
+  return install;
+}
+
+TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNothing) {
+  SynthRenderEngine engine;
+  engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  engine.post(SynthRendererCommand::liveTrack(SynthLiveTrack{2, SynthLiveTrack::Kind::instrument}));
+  AudioOfflineDriver driver(engine, {SynthRenderEngine::sampleRate, 2}, AudioEngine::streamBlockFrames);
+  constexpr std::size_t leastFrames = 10 * 48'000;
+  constexpr int midiCount = 20'000;
+  constexpr int rounds = 600;
+  std::atomic<bool> midiSent{false};
+  std::atomic<bool> mainDone{false};
+  std::atomic<bool> rendered{false};
+  const RealtimeCounts before;
+
+  std::size_t framesMade = 0;
+  std::thread audio([&] {
+    driver.render(std::numeric_limits<std::size_t>::max() / 2, [&](const float*, std::size_t frames) {
+      framesMade += frames;
+      return !(midiSent.load() && mainDone.load() && framesMade >= leastFrames);
+    });
+    rendered.store(true);
+  });
+  // The MIDI reader: notes, pedals, bends, the wheel and pressure.
+  std::thread midi([&] {
+    for (int i = 0; i < midiCount;) {
+      const auto channel = static_cast<std::uint8_t>(i % 3);
+      const auto note = static_cast<std::uint8_t>(30 + (i * 7) % 70);
+      SynthMIDIMessage message;
+      switch (i % 8) {
+        case 0:
+        case 1:
+        case 2: message = SynthMIDIMessage::noteOn(channel, note, static_cast<std::uint8_t>(40 + i % 80)); break;
+        case 3: message = SynthMIDIMessage::noteOff(channel, note, 0); break;
+        case 4:
+          message = SynthMIDIMessage::controlChange(channel, 64, static_cast<std::uint8_t>((i / 8) % 2 * 127));
+          break;
+        case 5: message = SynthMIDIMessage::pitchBend(channel, (i % 16384) - 8192); break;
+        case 6: message = SynthMIDIMessage::controlChange(channel, 1, static_cast<std::uint8_t>(i % 128)); break;
+        default: message = SynthMIDIMessage::channelPressure(channel, static_cast<std::uint8_t>(i % 128)); break;
+      }
+      if (engine.receiveLive(message)) {
+        ++i;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    midiSent.store(true);
+  });
+  // The main thread: preview notes, pushes with new and kept designs,
+  // imprints, performances, the drum kit, activation, and the memory trim;
+  // it frees what comes back.
+  for (int round = 0; round < rounds && !rendered.load(); ++round) {
+    engine.post(
+        SynthRendererCommand::note(SynthMIDIMessage::noteOn(5, static_cast<std::uint8_t>(40 + round % 40), 100)));
+    engine.post(SynthRendererCommand::install(soundFor(round)));
+    if (round % 7 == 0) {
+      auto imprint = std::make_unique<SynthImprintInstall>();
+      if (round % 14 == 0) imprint->table.assign(SynthDesignRuntime::imprintSize, 0.01);
+      imprint->mix = 0.5;
+      engine.post(SynthRendererCommand::install(std::move(imprint)));
+    }
+    if (round % 11 == 0) engine.post(SynthRendererCommand::startPerformance(performanceFor(round)));
+    if (round % 13 == 0) {
+      engine.post(SynthRendererCommand::liveTrack(SynthLiveTrack{round % 4, SynthLiveTrack::Kind::drumKit,
+                                                                 static_cast<SynthDrumStyle>(round % 8), 0.5,
+                                                                 static_cast<std::uint32_t>(round)}));
+    }
+    if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+    if (round % 23 == 0) {
+      engine.post(SynthRendererCommand::acceptsInput(false, nullptr));
+      engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+    }
+    engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
+    engine.post(
+        SynthRendererCommand::note(SynthMIDIMessage::noteOff(5, static_cast<std::uint8_t>(40 + round % 40), 0)));
+    (void)engine.readout();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  while (engine.waitingCommands() > 0 && !rendered.load()) {
+    engine.collect();
+    std::this_thread::yield();
+  }
+  mainDone.store(true);
+  audio.join();
+  midi.join();
+  engine.collect();
+
+  EXPECT_GE(framesMade, leastFrames);
+  EXPECT_EQ(engine.waitingCommands(), 0u);
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+}
+
+}  // namespace

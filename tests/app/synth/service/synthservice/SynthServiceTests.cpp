@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+#include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "core/JSONWriter.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+using OrvantaTest::SynthServiceTest;
+
+TEST_F(SynthServiceTest, AServiceThatDoesNotPersistReadsTheRegisteredDefaultsAndWritesNothing) {
+  auto& synth = restart(false);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::aetherGlass);
+  EXPECT_EQ(synth.tuningCents(), 0);
+  EXPECT_EQ(synth.brightness(), 0.48);
+  EXPECT_EQ(synth.texture(), 0.28);
+  EXPECT_EQ(synth.motion(), 0.2);
+  EXPECT_EQ(synth.space(), 0.28);
+  EXPECT_EQ(synth.masterGain(), 0.82);
+  EXPECT_EQ(synth.keyboardOctave(), 4);
+  synth.setInstrument(SynthInstrument::marimba);
+  synth.shiftKeyboardOctave(2);
+  EXPECT_FALSE(defaults->hasStoredValue(QStringLiteral("synthInstrument")));
+  EXPECT_FALSE(defaults->hasStoredValue(QStringLiteral("synthKeyboardOctave")));
+}
+
+TEST_F(SynthServiceTest, AssignmentsAreClampedAndWritten) {
+  auto& synth = restart();
+  synth.setBrightness(1.5);
+  EXPECT_EQ(synth.brightness(), 1.0);
+  EXPECT_EQ(defaults->doubleValue(QStringLiteral("synthBrightness")), 1.0);
+  synth.setTuningCents(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(synth.tuningCents(), -100);
+  synth.setMasterGain(-3);
+  EXPECT_EQ(synth.masterGain(), 0);
+  synth.setKeyboardOctave(12);
+  EXPECT_EQ(synth.keyboardOctave(), 7);
+  synth.shiftKeyboardOctave(-9);
+  EXPECT_EQ(synth.keyboardOctave(), 1);
+  // Assigning the current instrument writes every key again.
+  defaults->removeObject(QStringLiteral("synthSpace"));
+  synth.setInstrument(synth.instrument());
+  EXPECT_TRUE(defaults->hasStoredValue(QStringLiteral("synthSpace")));
+}
+
+TEST_F(SynthServiceTest, DamagedStoredSettingsAreReadWithinTheirRanges) {
+  restart();
+  struct Case {
+    const char* key;
+    DefaultsValue stored;
+  };
+  for (const Case& c : {Case{"synthKeyboardOctave", DefaultsValue(0)}, Case{"synthTuningCents", DefaultsValue(250.0)},
+                        Case{"synthBrightness", DefaultsValue(std::numeric_limits<double>::quiet_NaN())},
+                        Case{"synthInstrument", DefaultsValue("ConcertPiano")},
+                        Case{"synthSoundDesign", DefaultsValue(QByteArray("{\"version\": 1}"))}}) {
+    defaults->set(QString::fromLatin1(c.key), c.stored);
+  }
+  auto& synth = restart();
+  EXPECT_EQ(synth.keyboardOctave(), 1);
+  // The stored tuning is clamped on reading too: a damaged setting never plays.
+  EXPECT_EQ(synth.tuningCents(), 100);
+  EXPECT_EQ(synth.brightness(), 0);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::aetherGlass);
+  EXPECT_FALSE(synth.soundDesign());
+  defaults->set(QStringLiteral("synthKeyboardOctave"), DefaultsValue(9));
+  EXPECT_EQ(restart().keyboardOctave(), 7);
+}
+
+TEST_F(SynthServiceTest, TheInstrumentOctaveAndDesignAreKeptAcrossARestart) {
+  auto& synth = restart();
+  synth.setInstrument(SynthInstrument::concertPiano);
+  synth.shiftKeyboardOctave(1);
+  SynthSoundDesign design;
+  design.seed = std::numeric_limits<std::uint64_t>::max();
+  design.synthesis.enabled = true;
+  auto parameters = synth.parameters();
+  parameters.design = design;
+  synth.apply(parameters);
+  auto& again = restart();
+  EXPECT_EQ(again.instrument(), SynthInstrument::concertPiano);
+  EXPECT_EQ(again.keyboardOctave(), 5);
+  ASSERT_TRUE(again.soundDesign());
+  EXPECT_EQ(*again.soundDesign(), design);
+}
+
+TEST_F(SynthServiceTest, ApplyingAnInvalidDesignChangesNothing) {
+  auto& synth = restart();
+  auto parameters = synth.parameters();
+  parameters.instrument = SynthInstrument::vibraphone;
+  parameters.design = SynthSoundDesign{};
+  parameters.design->version = 0;
+  synth.apply(parameters);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::aetherGlass);
+  EXPECT_FALSE(synth.soundDesign());
+}
+
+TEST_F(SynthServiceTest, PreviewNotesPlayOnlyWhileActiveAndAreNotRetriggered) {
+  auto& synth = restart();
+  synth.pressPreviewNote(60, 100);
+  EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  synth.setActive(true);
+  ASSERT_TRUE(synth.isActive());
+  // No sound server here: the start fails and says why.
+  EXPECT_TRUE(synth.audioError());
+  synth.pressPreviewNote(60, 100);
+  synth.pressPreviewNote(60, 100);
+  render();
+  ASSERT_EQ(renderer().voices().size(), 1u);
+  EXPECT_EQ(renderer().voices()[0].instrument, SynthInstrument::aetherGlass);
+  synth.removePressedPreviewNote(60);
+  synth.sendNoteOff(0, 60, 0);
+  render();
+  EXPECT_EQ(renderer().voices()[0].stage, SynthEnvelopeStage::release);
+
+  synth.setInstrument(SynthInstrument::concertPiano);
+  synth.pressPreviewNote(64, 100);
+  render();
+  EXPECT_EQ(renderer().voices().back().instrument, SynthInstrument::concertPiano);
+  EXPECT_EQ(renderer().parameters().instrument, SynthInstrument::concertPiano);
+
+  synth.setActive(false);
+  EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  render();
+  EXPECT_TRUE(renderer().voices().empty());
+  EXPECT_FALSE(renderer().acceptsInput());
+  EXPECT_EQ(synth.visualFrame(), SynthVisualFrame{});
+}
+
+TEST_F(SynthServiceTest, ADesignPlaysThroughItsRuntimeOnlyWhileActive) {
+  auto& synth = restart();
+  SynthSoundDesign design;
+  design.synthesis.enabled = true;
+  auto parameters = synth.parameters();
+  parameters.design = design;
+  synth.apply(parameters);
+  render();
+  EXPECT_EQ(renderer().designRuntime(), nullptr);
+  synth.setActive(true);
+  render();
+  const SynthDesignRuntime* runtime = renderer().designRuntime();
+  ASSERT_NE(runtime, nullptr);
+  // An unchanged design keeps the runtime that plays; a changed one replaces it.
+  synth.setBrightness(0.9);
+  render();
+  EXPECT_EQ(renderer().designRuntime(), runtime);
+  parameters = synth.parameters();
+  parameters.design->synthesis.cutoff = 0.2;
+  synth.apply(parameters);
+  render();
+  EXPECT_NE(renderer().designRuntime(), nullptr);
+  EXPECT_EQ(renderer().designRuntime()->design().synthesis.cutoff, 0.2);
+}
+
+TEST_F(SynthServiceTest, TheAudioSelfTestKeepsTheSynthesizerOff) {
+  auto& synth = restart();
+  synth.setActive(true);
+  ASSERT_TRUE(synth.isActive());
+  ::setenv("TESSARINE_AUDIO_SELF_TEST_OUTPUT", "", 1);
+  synth.setActive(true);
+  ::unsetenv("TESSARINE_AUDIO_SELF_TEST_OUTPUT");
+  EXPECT_FALSE(synth.isActive());
+}
+
+TEST_F(SynthServiceTest, TheMeterFollowsTheRendererWhileActive) {
+  auto& synth = restart();
+  synth.setActive(true);
+  synth.pressPreviewNote(69, 120);
+  render(4'096);
+  synth.refreshStatus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !synth.visualFrame().activeNotes.empty(); }, 2'000));
+  EXPECT_EQ(synth.visualFrame().activeNotes, std::vector<int>{69});
+  ASSERT_EQ(synth.visualFrame().noteEvents.size(), 1u);
+  EXPECT_GT(synth.visualFrame().energy, 0);
+  EXPECT_EQ(synth.status().studioStatus.tracks.size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// A private PulseAudio server whose null sink's monitor is recorded from the
+// start, and user defaults of the test's own for a synthesizer service.
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+#include <vector>
+
+#include "app/platform/UserDefaults.h"
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
+
+namespace OrvantaTest {
+
+class SynthServiceOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+    ASSERT_TRUE(folder_.isValid());
+    defaults_ =
+        std::move(Orvanta::UserDefaults::open(QStringLiteral("synth-sound"), folder_.path().toStdString()).value());
+    recordTheSinkMonitor(recorder_, recorded_, 1);
+  }
+
+  std::vector<float> recording() const { return recordedSamples(recorded_); }
+
+  // `count` samples from a settling tenth of a second after the first
+  // audible one.
+  std::optional<std::vector<float>> heardSamples(std::size_t count) {
+    return heardAfterOnset(recorded_, 0, 0.005F, 4'800, count);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<Orvanta::UserDefaults> defaults_;
+  QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
+};
+
+}  // namespace OrvantaTest
