@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ai/voice/VoiceCapturePath.h"
 #include "app/ai/voice/VoiceSignalProcessing.h"
 #include "app/ai/voice/XAIRealtimeVoiceError.h"
 #include "app/platform/audio/AudioCommandQueue.h"
@@ -26,11 +27,7 @@ QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> XAIRealtimeVoiceAudioIO::
 
 namespace {
 
-constexpr int captureRate = 48'000;
-constexpr std::size_t captureFrameSamples = captureRate / 100;  // the processor's 10 ms
-constexpr std::size_t farFrameSamples = voiceSampleRate / 100;
-// max(rate / 30, 512): a chunk about every 33 ms.
-constexpr std::size_t captureChunkSamples = std::max<std::size_t>(captureRate / 30, 512);
+using CapturePath = XAIRealtimeVoiceCapturePath;
 constexpr std::chrono::microseconds playbackLatency{50'000};
 
 struct PlaybackChunk {
@@ -91,52 +88,6 @@ class VoicePlaybackEngine final : public AudioEngine {
   std::uint64_t framesMade_ = 0;
 };
 
-// The capture's side: 10 ms frames through the processor, the far end
-// taken from what the playback engine made, then the resampler.
-struct VoiceCapturePath {
-  std::unique_ptr<VoiceProcessor> processor;
-  VoicePlaybackEngine* playback = nullptr;
-  XAIRealtimeInputAudioProcessor resampler;
-  XAIRealtimeVoiceAudioIO::LevelsHandler onLevels;
-  XAIRealtimeVoiceAudioIO::AudioHandler onAudio;
-  std::vector<std::int16_t> nearFrame;
-  std::vector<std::int16_t> farFrame;
-  std::vector<std::int16_t> processed;
-
-  void take(std::span<const std::byte> bytes) {
-    const std::size_t count = bytes.size() / 2;
-    for (std::size_t index = 0; index < count; ++index) {
-      nearFrame.push_back(qFromLittleEndian<std::int16_t>(bytes.data() + index * 2));
-      if (nearFrame.size() < captureFrameSamples) continue;
-      feedFarEnd();
-      std::span<std::int16_t> frame(nearFrame);
-      (void)processor->processNearEnd(frame);
-      processed.insert(processed.end(), nearFrame.begin(), nearFrame.end());
-      nearFrame.clear();
-    }
-    if (processed.size() < captureChunkSamples) return;
-    auto chunk = resampler.process(processed);
-    processed.clear();
-    if (!chunk || chunk->isEmpty()) return;
-    onLevels(pcm16Levels(*chunk));
-    onAudio(*chunk);
-  }
-
-  // 10 ms of the far end at 24 kHz, doubled to the capture's rate.
-  void feedFarEnd() {
-    farFrame.resize(captureFrameSamples);
-    float previous = 0;
-    for (std::size_t index = 0; index < farFrameSamples; ++index) {
-      const float value = playback ? playback->farEnd_.pop().value_or(0.0f) : 0.0f;
-      const float middle = (previous + value) / 2;
-      farFrame[index * 2] = static_cast<std::int16_t>(std::clamp(middle * 32767.0f, -32768.0f, 32767.0f));
-      farFrame[index * 2 + 1] = static_cast<std::int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
-      previous = value;
-    }
-    (void)processor->feedFarEnd(std::span<const std::int16_t>(farFrame));
-  }
-};
-
 class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
  public:
   ~PulseVoiceAudioIO() override {
@@ -149,26 +100,15 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
     const QString unavailable = message(XAIRealtimeVoiceError::of(XAIRealtimeVoiceError::Kind::microphoneUnavailable));
     // The far end must be playing into the processor before the echo can go.
     if (auto ready = ensureStream(); !ready) return std::unexpected(unavailable);
-    VoiceProcessingSettings settings;
-    settings.sampleRate = captureRate;
-    settings.noiseSuppression = NoiseSuppressionLevel::moderate;
-    settings.gainControl = true;
-    settings.echoCancellation = true;
     // The far end is fed when it is made; its echo reaches the capture after
-    // the output's latency and one capture frame.
-    settings.echoDelayMilliseconds =
-        static_cast<int>(playbackLatency.count() / 1000) + static_cast<int>(captureChunkSamples * 1000 / captureRate);
-    auto processor = VoiceProcessor::make(settings);
-    if (!processor) {
+    // the output's latency and one capture chunk.
+    const int delay = static_cast<int>(playbackLatency.count() / 1000) +
+                      static_cast<int>(CapturePath::chunkSamples * 1000 / CapturePath::captureRate);
+    auto made = CapturePath::make(engine_->farEnd_, delay, std::move(onLevels), std::move(onAudio));
+    if (!made) {
       return std::unexpected(message(XAIRealtimeVoiceError::of(XAIRealtimeVoiceError::Kind::echoCancellationUnavailable)));
     }
-    auto resampler = XAIRealtimeInputAudioProcessor::make(captureRate, 1);
-    if (!resampler) return std::unexpected(unavailable);
-    auto path = std::make_shared<VoiceCapturePath>(VoiceCapturePath{std::move(*processor), engine_.get(),
-                                                                    std::move(*resampler), std::move(onLevels),
-                                                                    std::move(onAudio), {}, {}, {}});
-    path->nearFrame.reserve(captureFrameSamples);
-    path->processed.reserve(captureChunkSamples * 2);
+    std::shared_ptr<CapturePath> path = std::move(*made);
     // Drop what was made before the processor could hear it.
     while (engine_->farEnd_.pop()) {
     }
@@ -176,9 +116,9 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
     PulseAudioCapture::Options options;
     options.streamName = QStringLiteral("Voice");
     options.channels = 1;
-    options.sampleRate = captureRate;
+    options.sampleRate = CapturePath::captureRate;
     options.sampleFormat = PulseAudioCapture::SampleFormat::signed16;
-    options.fragmentFrames = static_cast<int>(captureFrameSamples);
+    options.fragmentFrames = static_cast<int>(CapturePath::frameSamples);
     options.readyWithin = std::chrono::milliseconds(3'000);
     auto capture = PulseAudioCapture::start(options, [path](std::span<const std::byte> bytes) { path->take(bytes); });
     if (!capture) {
@@ -225,7 +165,7 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
   }
 
   bool echoCancellationIsActive() const override {
-    return path_ && path_->processor->settings().echoCancellation && engine_ && engine_->farEndAttached_;
+    return path_ && path_->isEchoCancelling() && engine_ && engine_->farEndAttached_;
   }
 
  private:
@@ -287,7 +227,7 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
   std::unique_ptr<VoicePlaybackEngine> engine_;
   std::unique_ptr<AudioOutputStream> stream_;
   std::unique_ptr<PulseAudioCapture> capture_;
-  std::shared_ptr<VoiceCapturePath> path_;
+  std::shared_ptr<CapturePath> path_;
   std::vector<Waiting> waiting_;
   QTimer poll_;
   std::uint64_t nextID_ = 0;
