@@ -14,14 +14,14 @@ std::optional<QString> trimmedNonEmpty(const QString& text) {
 
 }  // namespace
 
-std::optional<QString> XAIRealtimeTranscriptBuffer::takeFinalUserTranscript() {
+std::optional<QString> XAIRealtimeTranscriptBuffer::takeFinalUserText() {
   const QString text = latestUser.isEmpty() ? liveUser : latestUser;
   liveUser.clear();
   latestUser.clear();
   return trimmedNonEmpty(text);
 }
 
-std::optional<QString> XAIRealtimeTranscriptBuffer::takeFinalAssistantTranscript() {
+std::optional<QString> XAIRealtimeTranscriptBuffer::takeFinalAssistantText() {
   const QString text = finalAssistant.isEmpty() ? liveAssistant : finalAssistant;
   liveAssistant.clear();
   finalAssistant.clear();

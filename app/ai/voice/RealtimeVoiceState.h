@@ -21,8 +21,8 @@ struct XAIRealtimeTranscriptBuffer {
   QString latestUser;
   QString finalAssistant;
 
-  std::optional<QString> takeFinalUserTranscript();
-  std::optional<QString> takeFinalAssistantTranscript();
+  std::optional<QString> takeFinalUserText();
+  std::optional<QString> takeFinalAssistantText();
 };
 
 // Moves each band towards its target: 0.8 of the way up, 0.36 down; bands

@@ -110,6 +110,26 @@ void XAIRealtimeVoice::resetLevels() {
   setOutputAudioLevels(silentLevels());
 }
 
+void XAIRealtimeVoice::clearTranscripts() {
+  for (auto [field, signal] :
+       {std::pair{&liveUserTranscript_, &XAIRealtimeVoiceModel::liveUserTranscriptChanged},
+        std::pair{&liveAssistantTranscript_, &XAIRealtimeVoiceModel::liveAssistantTranscriptChanged},
+        std::pair{&lastUserTranscript_, &XAIRealtimeVoiceModel::lastUserTranscriptChanged},
+        std::pair{&lastAssistantTranscript_, &XAIRealtimeVoiceModel::lastAssistantTranscriptChanged}}) {
+    setText(*field, QString(), signal);
+  }
+}
+
+// The levels, the turn's transcript and flags, the echo state: what no
+// session carries into the next.
+void XAIRealtimeVoice::clearSessionState() {
+  resetLevels();
+  transcriptBuffer_ = {};
+  assistantResponseIsActive_ = userSpeechIsActive_ = suppressAssistantAudioUntilResponseDone_ = false;
+  sessionIsConfigured_ = microphoneIsProducingFrames_ = false;
+  setEchoCancellationIsActive(false);
+}
+
 QString XAIRealtimeVoice::statusText() const {
   switch (phase_) {
     case Phase::idle: return QStringLiteral("Start %1 realtime voice").arg(voiceProductName());
@@ -132,18 +152,8 @@ void XAIRealtimeVoice::start(RealtimeVoiceStartRequest request) {
   if (activityDidChange_) activityDidChange_();
   setErrorMessage(std::nullopt);
   setMicrophoneAccessNeedsSettings(false);
-  for (auto [field, signal] :
-       {std::pair{&liveUserTranscript_, &XAIRealtimeVoiceModel::liveUserTranscriptChanged},
-        std::pair{&liveAssistantTranscript_, &XAIRealtimeVoiceModel::liveAssistantTranscriptChanged},
-        std::pair{&lastUserTranscript_, &XAIRealtimeVoiceModel::lastUserTranscriptChanged},
-        std::pair{&lastAssistantTranscript_, &XAIRealtimeVoiceModel::lastAssistantTranscriptChanged}}) {
-    setText(*field, QString(), signal);
-  }
-  resetLevels();
-  transcriptBuffer_ = {};
-  assistantResponseIsActive_ = userSpeechIsActive_ = suppressAssistantAudioUntilResponseDone_ = false;
-  sessionIsConfigured_ = microphoneIsProducingFrames_ = false;
-  setEchoCancellationIsActive(false);
+  clearTranscripts();
+  clearSessionState();
   onFinalTranscript_ = request.onFinalTranscript;
   const QUuid attemptID = QUuid::createUuid();
   connectionAttemptID_ = attemptID;
@@ -351,7 +361,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       transcriptBuffer_.liveUser = transcriptBuffer_.latestUser = event.text;
       setText(liveUserTranscript_, event.text, &XAIRealtimeVoiceModel::liveUserTranscriptChanged);
       if (event.isFinal) {
-        if (auto text = transcriptBuffer_.takeFinalUserTranscript()) {
+        if (auto text = transcriptBuffer_.takeFinalUserText()) {
           setText(lastUserTranscript_, *text, &XAIRealtimeVoiceModel::lastUserTranscriptChanged);
           deliverFinalTranscript(AIChatMessage::Role::user, *text);
           setText(liveUserTranscript_, QString(), &XAIRealtimeVoiceModel::liveUserTranscriptChanged);
@@ -380,12 +390,12 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       break;
     case EventKind::renewing:
       if (selection_ == AIRealtimeVoiceSelection::openAILive) {
-        if (auto text = transcriptBuffer_.takeFinalUserTranscript()) {
+        if (auto text = transcriptBuffer_.takeFinalUserText()) {
           deliverFinalTranscript(AIChatMessage::Role::user, *text);
           setText(liveUserTranscript_, QString(), &XAIRealtimeVoiceModel::liveUserTranscriptChanged);
         }
       }
-      if (auto text = transcriptBuffer_.takeFinalAssistantTranscript()) {
+      if (auto text = transcriptBuffer_.takeFinalAssistantText()) {
         deliverFinalTranscript(AIChatMessage::Role::assistant, *text);
       }
       setText(liveAssistantTranscript_, QString(), &XAIRealtimeVoiceModel::liveAssistantTranscriptChanged);
@@ -419,7 +429,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
     case EventKind::audioDone:
       break;
     case EventKind::responseDone:
-      if (auto text = transcriptBuffer_.takeFinalAssistantTranscript()) {
+      if (auto text = transcriptBuffer_.takeFinalAssistantText()) {
         setText(lastAssistantTranscript_, *text, &XAIRealtimeVoiceModel::lastAssistantTranscriptChanged);
         deliverFinalTranscript(AIChatMessage::Role::assistant, *text);
       }
@@ -507,7 +517,7 @@ void XAIRealtimeVoice::tearDownSession() {
   audioSender_.reset();
   if (audioIO_) {
     audioIO_->stopPlayer();
-    audioIO_->stopCapture();
+    audioIO_->stop();
   }
   audioIO_.reset();
 }
@@ -515,11 +525,7 @@ void XAIRealtimeVoice::tearDownSession() {
 void XAIRealtimeVoice::fail(const QString& message) {
   const bool wasActive = isActive();
   tearDownSession();
-  transcriptBuffer_ = {};
-  assistantResponseIsActive_ = userSpeechIsActive_ = suppressAssistantAudioUntilResponseDone_ = false;
-  sessionIsConfigured_ = microphoneIsProducingFrames_ = false;
-  setEchoCancellationIsActive(false);
-  resetLevels();
+  clearSessionState();
   setErrorMessage(message);
   setPhase(Phase::failed);
   stopConnection(std::exchange(connection_, nullptr));
@@ -529,8 +535,8 @@ void XAIRealtimeVoice::fail(const QString& message) {
 void XAIRealtimeVoice::stop() {
   orientationPlaybackCompletion_ = nullptr;
   if (selection_ == AIRealtimeVoiceSelection::openAILive) {
-    if (auto text = transcriptBuffer_.takeFinalUserTranscript()) deliverFinalTranscript(AIChatMessage::Role::user, *text);
-    if (auto text = transcriptBuffer_.takeFinalAssistantTranscript()) {
+    if (auto text = transcriptBuffer_.takeFinalUserText()) deliverFinalTranscript(AIChatMessage::Role::user, *text);
+    if (auto text = transcriptBuffer_.takeFinalAssistantText()) {
       deliverFinalTranscript(AIChatMessage::Role::assistant, *text);
     }
   }
@@ -539,18 +545,8 @@ void XAIRealtimeVoice::stop() {
   stopConnection(std::exchange(connection_, nullptr));
   setPhase(Phase::idle);
   setErrorMessage(std::nullopt);
-  for (auto [field, signal] :
-       {std::pair{&liveUserTranscript_, &XAIRealtimeVoiceModel::liveUserTranscriptChanged},
-        std::pair{&liveAssistantTranscript_, &XAIRealtimeVoiceModel::liveAssistantTranscriptChanged},
-        std::pair{&lastUserTranscript_, &XAIRealtimeVoiceModel::lastUserTranscriptChanged},
-        std::pair{&lastAssistantTranscript_, &XAIRealtimeVoiceModel::lastAssistantTranscriptChanged}}) {
-    setText(*field, QString(), signal);
-  }
-  resetLevels();
-  transcriptBuffer_ = {};
-  assistantResponseIsActive_ = userSpeechIsActive_ = suppressAssistantAudioUntilResponseDone_ = false;
-  sessionIsConfigured_ = microphoneIsProducingFrames_ = false;
-  setEchoCancellationIsActive(false);
+  clearTranscripts();
+  clearSessionState();
   onFinalTranscript_ = {};
   if (wasActive && activityDidChange_) activityDidChange_();
 }

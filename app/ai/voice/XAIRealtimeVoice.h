@@ -95,6 +95,8 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   void restartIdleTimerIfMonitoring();
   void tearDownSession();
   void resetLevels();
+  void clearTranscripts();
+  void clearSessionState();
   void setOutputAudioLevels(const QList<double>& levels);
   void stopConnection(std::shared_ptr<XAIRealtimeVoiceConnection> connection);
   bool isActive() const { return isBusy(phase_); }

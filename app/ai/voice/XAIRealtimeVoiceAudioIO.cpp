@@ -91,12 +91,12 @@ class VoicePlaybackEngine final : public AudioEngine {
 class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
  public:
   ~PulseVoiceAudioIO() override {
-    stopCapture();
+    stop();
     stream_.reset();
   }
 
   std::expected<void, QString> startCapture(LevelsHandler onLevels, AudioHandler onAudio) override {
-    stopCapture();
+    stop();
     const QString unavailable = message(XAIRealtimeVoiceError::of(XAIRealtimeVoiceError::Kind::microphoneUnavailable));
     // The far end must be playing into the processor before the echo can go.
     if (auto ready = ensureStream(); !ready) return std::unexpected(unavailable);
@@ -130,7 +130,7 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
     return {};
   }
 
-  void stopCapture() override {
+  void stop() override {
     if (capture_) capture_->stop();
     capture_.reset();
     path_.reset();

@@ -44,7 +44,7 @@ class XAIRealtimeVoiceAudioIO {
   // Stops an earlier capture first; a failure leaves nothing running.
   virtual std::expected<void, QString> startCapture(LevelsHandler onLevels, AudioHandler onAudio) = 0;
   // Ends the capture; harmless when none runs. Playback stays.
-  virtual void stopCapture() = 0;
+  virtual void stop() = 0;
   // Queues one chunk behind the ones playing; `completion` runs once its
   // last frame has played. A chunk under two bytes, or one that cannot be
   // queued, completes at once; a stream that cannot start fails.

@@ -106,31 +106,27 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::conn
       }
       auto secret = decodeClientSecret(response->body);
       if (!secret) co_return std::unexpected(secret.error());
-      auto request = xAIWebSocketRequest(*secret);
-      if (!request) co_return std::unexpected(request.error());
-      auto configuration = xAISessionConfiguration(instructions);
-      if (!configuration) co_return std::unexpected(configuration.error());
-      auto opening = open(*request, *configuration);
+      auto opening = openBuilt(xAIWebSocketRequest(*secret), xAISessionConfiguration(instructions));
       co_return co_await std::move(opening);
     }
     case AIRealtimeVoiceSelection::openAI: {
-      auto request = openAIWebSocketRequest(apiKey);
-      if (!request) co_return std::unexpected(request.error());
-      auto configuration = openAISessionUpdateMessage(instructions);
-      if (!configuration) co_return std::unexpected(configuration.error());
-      auto opening = open(*request, *configuration);
+      auto opening = openBuilt(openAIWebSocketRequest(apiKey), openAISessionUpdateMessage(instructions));
       co_return co_await std::move(opening);
     }
     case AIRealtimeVoiceSelection::openAILive: {
-      auto request = liveSessionRequest(apiKey);
-      if (!request) co_return std::unexpected(request.error());
-      auto configuration = sessionStartMessage(instructions);
-      if (!configuration) co_return std::unexpected(configuration.error());
-      auto opening = open(*request, *configuration);
+      auto opening = openBuilt(liveSessionRequest(apiKey), sessionStartMessage(instructions));
       co_return co_await std::move(opening);
     }
   }
   co_return std::unexpected(voiceErrorText(ErrorKind::invalidResponse));
+}
+
+QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::openBuilt(
+    RealtimeVoiceResult<QNetworkRequest> request, RealtimeVoiceResult<QString> configuration) {
+  if (!request) co_return std::unexpected(request.error());
+  if (!configuration) co_return std::unexpected(configuration.error());
+  auto opening = open(*request, *configuration);
+  co_return co_await std::move(opening);
 }
 
 QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::connectWithClientSecret(

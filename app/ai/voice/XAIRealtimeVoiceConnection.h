@@ -120,6 +120,9 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   explicit XAIRealtimeVoiceConnection(Dependencies dependencies);
 
   QCoro::Task<Result> open(QNetworkRequest request, QString configuration);
+  // A built request and first message, or the first failure of the two.
+  QCoro::Task<Result> openBuilt(std::expected<QNetworkRequest, QString> request,
+                                std::expected<QString, QString> configuration);
   QCoro::Task<Result> waitUntilConfigured();
   void finishConfiguration(std::optional<QString> error);
   void attachSocket(QNetworkRequest request, QString configuration);

@@ -9,12 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/ai/voice/XAIRealtimeVoiceConnection.h"
 #include "app/support/ManualClock.h"
-#include "app/support/ScriptedRealtimeServer.h"
-#include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
+#include "tests/app/ai/voice/realtimevoice/ScriptedServiceTest.h"
 
 using namespace Orvanta;
 using Kind = XAIRealtimeVoiceEvent::Kind;
@@ -33,22 +30,8 @@ AIJSONValue frameJSON(const QString& text) {
   return AIJSONValue::parse(bytes.constData(), bytes.constData() + bytes.size());
 }
 
-class RealtimeConnection : public ::testing::Test {
+class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
  protected:
-  void SetUp() override {
-    OrvantaTest::installTestToolDependencies();
-    if (!server.start()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "openssl is required under CI";
-      GTEST_SKIP() << "openssl could not make a test certificate";
-    }
-    overrideProviderBaseURLForTesting(server.baseURL());
-  }
-  void TearDown() override {
-    overrideProviderBaseURLForTesting({});
-    // Closed sockets are deleted from the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
   std::shared_ptr<XAIRealtimeVoiceConnection> make(AIRealtimeVoiceSelection selection) {
     XAIRealtimeVoiceConnection::Dependencies dependencies;
     dependencies.selection = selection;
@@ -70,7 +53,6 @@ class RealtimeConnection : public ::testing::Test {
     return result;
   }
 
-  OrvantaTest::ScriptedRealtimeServer server;
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   QList<XAIRealtimeVoiceEvent> events;
   QList<AIWorkspaceToolCall> toolCalls;

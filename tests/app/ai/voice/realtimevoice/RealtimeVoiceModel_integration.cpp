@@ -8,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
 #include "app/support/ManualClock.h"
-#include "app/support/ScriptedRealtimeServer.h"
-#include "app/support/TestProcesses.h"
-#include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
+#include "tests/app/ai/voice/realtimevoice/ScriptedServiceTest.h"
 
 using namespace Orvanta;
 using Phase = XAIRealtimeVoicePhase;
@@ -38,7 +35,7 @@ class FakeAudioIO final : public XAIRealtimeVoiceAudioIO {
     state_->onAudio = std::move(onAudio);
     return {};
   }
-  void stopCapture() override { state_->onAudio = {}; }
+  void stop() override { state_->onAudio = {}; }
   std::expected<void, QString> play(const QByteArray& chunk, std::function<void()> completion) override {
     state_->played.append(chunk);
     state_->completions.append(std::move(completion));
@@ -51,15 +48,11 @@ class FakeAudioIO final : public XAIRealtimeVoiceAudioIO {
   std::shared_ptr<FakeAudio> state_;
 };
 
-class RealtimeVoiceModel : public ::testing::Test {
+class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
  protected:
   void SetUp() override {
-    OrvantaTest::installTestToolDependencies();
-    if (!server.start()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "openssl is required under CI";
-      GTEST_SKIP() << "openssl could not make a test certificate";
-    }
-    overrideProviderBaseURLForTesting(server.baseURL());
+    ScriptedServiceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     XAIRealtimeVoice::Dependencies dependencies;
     dependencies.clock = clock;
     dependencies.makeAudioIO = [state = audio] { return std::make_unique<FakeAudioIO>(state); };
@@ -68,9 +61,7 @@ class RealtimeVoiceModel : public ::testing::Test {
   }
   void TearDown() override {
     voice.reset();
-    overrideProviderBaseURLForTesting({});
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ScriptedServiceTest::TearDown();
   }
 
   RealtimeVoiceStartRequest request() {
@@ -101,7 +92,6 @@ class RealtimeVoiceModel : public ::testing::Test {
     return peer;
   }
 
-  OrvantaTest::ScriptedRealtimeServer server;
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
   std::unique_ptr<XAIRealtimeVoice> voice;

@@ -16,11 +16,11 @@ namespace {
 
 TEST(VoiceState, TranscriptBufferSmoothingAndLight) {
   XAIRealtimeTranscriptBuffer buffer{QStringLiteral(" live "), QStringLiteral("pieces"), QString(), QString()};
-  EXPECT_EQ(buffer.takeFinalUserTranscript(), QStringLiteral("live"));
-  EXPECT_EQ(buffer.takeFinalUserTranscript(), std::nullopt);
-  EXPECT_EQ(buffer.takeFinalAssistantTranscript(), QStringLiteral("pieces"));
+  EXPECT_EQ(buffer.takeFinalUserText(), QStringLiteral("live"));
+  EXPECT_EQ(buffer.takeFinalUserText(), std::nullopt);
+  EXPECT_EQ(buffer.takeFinalAssistantText(), QStringLiteral("pieces"));
   buffer.finalAssistant = QStringLiteral(" \n");
-  EXPECT_EQ(buffer.takeFinalAssistantTranscript(), std::nullopt);
+  EXPECT_EQ(buffer.takeFinalAssistantText(), std::nullopt);
 
   EXPECT_EQ(smoothedLevels({0.0, 1.0, 0.5}, {1.0, 0.0}), (QList<double>{0.8, 0.64, 0.5}));
 
