@@ -258,8 +258,10 @@ class VoiceSessionOnTwoScreens : public OrvantaTest::PrivateKeyringTest {
     waitFor(
         [&] {
           desktop_.waitForReadyRead(100);
-          while (desktop_.canReadLine()) {
+          // Lines after the one looked for stay for the next call.
+          while (!found && desktop_.canReadLine()) {
             const QByteArray line = desktop_.readLine().trimmed();
+            seen_ += line + '\n';
             if (line.startsWith(prefix)) found = line;
           }
           return found.has_value() || desktop_.state() == QProcess::NotRunning;
@@ -276,13 +278,16 @@ class VoiceSessionOnTwoScreens : public OrvantaTest::PrivateKeyringTest {
     return screens_.tool("xdotool", {"click", "1"}).has_value();
   }
 
+  // Everything the second run said, for a failure's message.
   std::string childOutput() {
-    return (desktop_.readAllStandardOutput() + desktop_.readAllStandardError()).toStdString();
+    seen_ += desktop_.readAllStandardOutput();
+    return (seen_ + desktop_.readAllStandardError()).toStdString();
   }
 
   VoiceSoundServer sound_;
   OrvantaTest::DummyTwoScreenServer screens_;
   QProcess desktop_;
+  QByteArray seen_;
 };
 
 TEST_F(VoiceSessionOnTwoScreens, ASpokenRequestIsHeardAnsweredAndCarriedOut) {
