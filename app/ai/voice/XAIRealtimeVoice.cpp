@@ -198,6 +198,7 @@ QCoro::Task<void> XAIRealtimeVoice::runStart(QPointer<XAIRealtimeVoice> self, QU
     if (weak) weak->handle(event, attemptID);
   };
   dependencies.appDataProvider = request.currentSnapshot;
+  dependencies.appDataReader = self->dependencies_.appDataReader;
   dependencies.appToolHandler = request.performAction;
   dependencies.routesAppDataThroughTools = isOrientationInstructions(request.instructions);
   dependencies.selection = request.selection;

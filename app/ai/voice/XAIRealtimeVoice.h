@@ -32,6 +32,9 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
     std::function<std::unique_ptr<XAIRealtimeVoiceAudioIO>()> makeAudioIO;
     std::function<QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess>()> microphoneAccessRequester;
     LiveVoiceBackendGuides liveVoiceGuides;
+    // Reads of the app data from the start request's snapshot (the app data
+    // installs it); without one they go through its action performer.
+    XAIRealtimeVoiceConnection::AppDataReader appDataReader;
   };
 
   static constexpr double idleTimeoutSeconds = 180;

@@ -506,11 +506,14 @@ QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToo
   } else {
     const AIWorkspaceToolCall action = **converted;
     issueReport = action.module == u"assistantSupport";
-    if (!dependencies_.appToolHandler) {
+    const bool readsSnapshot = action.action == AIWorkspaceToolCall::Action::readAppData &&
+                               !dependencies_.routesAppDataThroughTools && dependencies_.appDataProvider &&
+                               dependencies_.appDataReader;
+    if (readsSnapshot) {
+      outcome = dependencies_.appDataReader(dependencies_.appDataProvider(), action);
+    } else if (!dependencies_.appToolHandler) {
       outcome = std::unexpected(QStringLiteral("Orvanta is no longer available."));
     } else {
-      // App-data reads take their answer from the application at this
-      // moment, through the same handler as every other action.
       AIAppActionPerformer handler = dependencies_.appToolHandler;
       AIToolProgress ignored = [](const QString&) {};
       auto performing = handler(action, ignored);

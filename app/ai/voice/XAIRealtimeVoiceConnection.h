@@ -74,11 +74,17 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   using Result = std::expected<void, QString>;
   using Renewal = std::function<QCoro::Task<std::expected<RealtimeVoiceRenewal, QString>>()>;
 
+  // The text of a read_app_data call from a snapshot; failures as text.
+  using AppDataReader =
+      std::function<std::expected<QString, QString>(const AIAppDataSnapshot& snapshot, const AIWorkspaceToolCall& call)>;
+
   struct Dependencies {
     std::function<void(const XAIRealtimeVoiceEvent&)> eventHandler;
     // Outgoing texts go here instead of the socket (tests).
     std::function<Result(const QString& text)> eventSender;
     std::function<AIAppDataSnapshot()> appDataProvider;
+    // Without one, reads go through the tool handler too.
+    AppDataReader appDataReader;
     AIAppActionPerformer appToolHandler;
     bool routesAppDataThroughTools = false;
     AIRealtimeVoiceSelection selection = AIRealtimeVoiceSelection::xAI;

@@ -31,6 +31,7 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/ai/prompts/AIAppDataReading.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
@@ -166,6 +167,17 @@ int OrvantaApp::run() {
     voice.liveVoiceGuides.moduleControlGuides = [guides](const QString& query) { return guides->moduleControlGuides(query); };
     voice.liveVoiceGuides.localActionRoundLimit = [guides](const QString& query) { return guides->localActionRoundLimit(query); };
     voice.liveVoiceGuides.hostedClient = [defaults = defaults_.get()] { return currentTessarineBillingClient(*defaults); };
+    voice.appDataReader = [](const AIAppDataSnapshot& snapshot,
+                             const AIWorkspaceToolCall& call) -> std::expected<QString, QString> {
+      if (call.scopes) {
+        auto text = appDataBatchText(snapshot, *call.scopes);
+        if (!text) return std::unexpected(message(text.error()));
+        return *text;
+      }
+      auto text = appDataText(snapshot, call.scope);
+      if (!text) return std::unexpected(message(text.error()));
+      return *text;
+    };
     services.xAIRealtimeVoice = std::make_unique<XAIRealtimeVoice>(std::move(voice));
   }
   // The model viewer's views and its open dialog; made when first shown.

@@ -32,8 +32,13 @@ AIJSONValue frameJSON(const QString& text) {
 
 class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
  protected:
-  std::shared_ptr<XAIRealtimeVoiceConnection> make(AIRealtimeVoiceSelection selection) {
+  std::shared_ptr<XAIRealtimeVoiceConnection> make(AIRealtimeVoiceSelection selection, bool orientation = false) {
     XAIRealtimeVoiceConnection::Dependencies dependencies;
+    dependencies.routesAppDataThroughTools = orientation;
+    dependencies.appDataProvider = [] { return AIAppDataSnapshot{}; };
+    dependencies.appDataReader = [](const AIAppDataSnapshot&, const AIWorkspaceToolCall& call) {
+      return std::expected<QString, QString>(QStringLiteral("snapshot of ") + call.scope.value_or(QString()));
+    };
     dependencies.selection = selection;
     dependencies.clock = clock;
     dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) {
@@ -264,6 +269,27 @@ TEST_F(RealtimeConnection, NonJSONFrameEndsTheSessionOnceAndLiveDelegationsAnswe
   EXPECT_EQ(events[3].text, "AB");
   EXPECT_TRUE(events[3].isFinal);
   live->close();
+}
+
+TEST_F(RealtimeConnection, ReadsComeFromTheSnapshotUnlessTheOrientationRoutesThemThroughTools) {
+  for (const bool orientation : {false, true}) {
+    SCOPED_TRACE(orientation);
+    toolCalls.clear();
+    auto connection = make(AIRealtimeVoiceSelection::openAI, orientation);
+    auto connecting = connection->connectWithAPIKey(QStringLiteral("key"), QString());
+    const qsizetype socketIndex = server.peers().size();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.peers().size() > socketIndex && !server.latest()->received.isEmpty(); }, 10'000));
+    auto peer = server.latest();
+    peer->say(R"({"type":"session.updated"})");
+    peer->say(R"({"type":"response.done","response":{"id":"r","output":[{"type":"function_call","call_id":"c",)"
+              R"("name":"read_tessarine_data","arguments":"{\"scope\":\"tides\"}"}]}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->received.size() >= 3; }, 10'000));
+    const AIJSONValue output = frameJSON(peer->received[1]);
+    EXPECT_EQ(output["item"]["output"], orientation ? "hidden" : "snapshot of tides");
+    EXPECT_EQ(toolCalls.size(), orientation ? 1 : 0);
+    connection->close();
+  }
 }
 
 }  // namespace
