@@ -59,9 +59,9 @@ const QString notExecutedText = QStringLiteral(
 
 }  // namespace
 
-// The one pending wait for the configuration; resumed from the event loop so
-// that whoever ends it never runs the waiting connect inside its own call.
-struct XAIRealtimeVoiceConnection::Handshake {
+// Resumed from the event loop, so that whoever ends a wait never runs the
+// waiting work inside its own call.
+struct XAIRealtimeVoiceConnection::Gate {
   std::coroutine_handle<> waiting;
   bool ended = false;
 
@@ -73,6 +73,22 @@ struct XAIRealtimeVoiceConnection::Handshake {
     }
   }
 };
+
+namespace {
+
+// The state lives behind the pointer: the awaiter suspended is a copy in the
+// coroutine frame.
+template <typename State>
+struct SharedGateAwaiter {
+  std::shared_ptr<State> state;
+  bool await_ready() const noexcept { return !state || state->ended; }
+  void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiting = handle; }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+using VoiceGateAwaiter = SharedGateAwaiter<XAIRealtimeVoiceConnection::Gate>;
 
 std::shared_ptr<XAIRealtimeVoiceConnection> XAIRealtimeVoiceConnection::make(Dependencies dependencies) {
   return std::shared_ptr<XAIRealtimeVoiceConnection>(new XAIRealtimeVoiceConnection(std::move(dependencies)));
@@ -199,19 +215,13 @@ void XAIRealtimeVoiceConnection::dropSocket() {
 QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::waitUntilConfigured() {
   if (isConfigured_) co_return Result{};
   if (configurationFailure_) co_return std::unexpected(*configurationFailure_);
-  auto handshake = std::make_shared<Handshake>();
+  auto handshake = std::make_shared<Gate>();
   handshake_ = handshake;
   std::weak_ptr<XAIRealtimeVoiceConnection> weak = weak_from_this();
   configurationTimeout_ = dependencies_.clock->startTimer(configurationTimeoutSeconds, [weak] {
     if (auto self = weak.lock()) self->finishConfiguration(voiceErrorText(ErrorKind::configurationTimedOut));
   });
-  struct Awaiter {
-    std::shared_ptr<Handshake> state;
-    bool await_ready() const noexcept { return state->ended; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiting = handle; }
-    void await_resume() const noexcept {}
-  };
-  Awaiter awaiter{handshake};
+  VoiceGateAwaiter awaiter{handshake};
   co_await awaiter;
   if (isConfigured_) co_return Result{};
   co_return std::unexpected(configurationFailure_.value_or(voiceErrorText(ErrorKind::disconnected)));
@@ -591,7 +601,10 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     liveDelegationIDs_.insert(*id);
     flushLiveTranscripts();
     const unsigned long generation = ++liveDelegationGeneration_;
-    [[maybe_unused]] auto delegating = delegate(weak_from_this(), *id, liveTranscript_, socket_, generation);
+    auto done = std::make_shared<Gate>();
+    auto previous = std::exchange(lastDelegation_, done);
+    [[maybe_unused]] auto delegating =
+        delegate(weak_from_this(), *id, liveTranscript_, socket_, generation, std::move(previous), std::move(done));
     co_return Result{};
   }
   handled = false;
@@ -610,7 +623,16 @@ void XAIRealtimeVoiceConnection::flushLiveTranscripts() {
 
 QCoro::Task<void> XAIRealtimeVoiceConnection::delegate(std::weak_ptr<XAIRealtimeVoiceConnection> weak,
                                                        QString delegationID, QString transcript,
-                                                       const QWebSocket* socket, unsigned long generation) {
+                                                       const QWebSocket* socket, unsigned long generation,
+                                                       std::shared_ptr<Gate> previous, std::shared_ptr<Gate> done) {
+  // Delegations never overlap: a newer one waits for the one it replaced.
+  struct EndsGate {
+    std::shared_ptr<Gate> gate;
+    ~EndsGate() { gate->end(); }
+  } ending{done};
+  VoiceGateAwaiter waiting{previous};
+  co_await waiting;
+  if (auto self = weak.lock(); !self || self->liveDelegationGeneration_ != generation) co_return;
   RealtimeVoiceTextReply reply;
   if (auto self = weak.lock()) reply = self->dependencies_.liveDelegation;
   std::expected<QString, QString> answer = QStringLiteral("The app backend is unavailable.");

@@ -72,6 +72,8 @@ struct XAIRealtimeVoiceEvent {
 class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_from_this<XAIRealtimeVoiceConnection> {
  public:
   using Result = std::expected<void, QString>;
+  // One wait resumed from the event loop (the handshake, a delegation's end).
+  struct Gate;
   using Renewal = std::function<QCoro::Task<std::expected<RealtimeVoiceRenewal, QString>>()>;
 
   // The text of a read_app_data call from a snapshot; failures as text.
@@ -121,7 +123,6 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
     QString text;
     QByteArray bytes;
   };
-  struct Handshake;
 
   explicit XAIRealtimeVoiceConnection(Dependencies dependencies);
 
@@ -144,7 +145,8 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   void startRenewal();
   static QCoro::Task<void> renew(std::weak_ptr<XAIRealtimeVoiceConnection> weak, unsigned long generation);
   static QCoro::Task<void> delegate(std::weak_ptr<XAIRealtimeVoiceConnection> weak, QString delegationID,
-                                    QString transcript, const QWebSocket* socket, unsigned long generation);
+                                    QString transcript, const QWebSocket* socket, unsigned long generation,
+                                    std::shared_ptr<Gate> previous, std::shared_ptr<Gate> done);
   Result sendText(const QString& text);
   void emitEvent(XAIRealtimeVoiceEvent event);
   void dropSocket();
@@ -162,7 +164,7 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   std::deque<Frame> frames_;
   bool processing_ = false;
 
-  std::shared_ptr<Handshake> handshake_;
+  std::shared_ptr<Gate> handshake_;
   std::unique_ptr<ClockTimer> configurationTimeout_;
   std::optional<QString> configurationFailure_;
   bool isConfigured_ = false;
@@ -170,6 +172,8 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   RealtimeVoiceToolFlow toolFlow_;
 
   unsigned long liveDelegationGeneration_ = 0;
+  // Ends when the newest delegation has; the next one waits for it.
+  std::shared_ptr<Gate> lastDelegation_;
   QSet<QString> liveDelegationIDs_;
   QString liveTranscript_;
   std::optional<QString> liveTranscriptRole_;

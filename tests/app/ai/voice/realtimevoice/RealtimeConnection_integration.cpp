@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/voice/XAIRealtimeVoiceConnection.h"
+#include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/ai/voice/realtimevoice/ScriptedServiceTest.h"
 
@@ -290,6 +291,43 @@ TEST_F(RealtimeConnection, ReadsComeFromTheSnapshotUnlessTheOrientationRoutesThe
     EXPECT_EQ(toolCalls.size(), orientation ? 1 : 0);
     connection->close();
   }
+}
+
+QCoro::Task<std::expected<QString, QString>> heldAnswer(OrvantaTest::Gate gate, QString text) {
+  co_await gate;
+  co_return text;
+}
+
+TEST_F(RealtimeConnection, ANewerDelegationWaitsForTheOneItReplacedWhoseAnswerIsDropped) {
+  XAIRealtimeVoiceConnection::Dependencies dependencies;
+  dependencies.selection = AIRealtimeVoiceSelection::openAILive;
+  dependencies.clock = clock;
+  QStringList asked;
+  OrvantaTest::Gate first;
+  dependencies.liveDelegation = [&](QString transcript) {
+    asked.append(transcript);
+    OrvantaTest::Gate ready;
+    ready.open();
+    return heldAnswer(asked.size() == 1 ? first : ready, QStringLiteral("answer %1").arg(asked.size()));
+  };
+  auto live = XAIRealtimeVoiceConnection::make(std::move(dependencies));
+  auto connecting = live->connectWithAPIKey(QStringLiteral("key"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+  auto peer = server.latest();
+  peer->say(R"({"type":"session.started"})");
+  peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d1"}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 10'000));
+  peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d2"}})");
+  QTest::qWait(100);
+  EXPECT_EQ(asked.size(), 1) << "the second waits for the first";
+  first.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->received.size() == 2; }, 10'000));
+  QTest::qWait(50);
+  EXPECT_EQ(asked.size(), 2);
+  ASSERT_EQ(peer->received.size(), 2);
+  EXPECT_EQ(frameJSON(peer->received[1])["delegation_id"], "d2");
+  EXPECT_EQ(frameJSON(peer->received[1])["content"], "answer 2");
+  live->close();
 }
 
 }  // namespace
