@@ -236,6 +236,7 @@ void XAIRealtimeVoiceConnection::finishConfiguration(std::optional<QString> erro
 void XAIRealtimeVoiceConnection::close() {
   ++liveDelegationGeneration_;
   liveDelegationIDs_.clear();
+  liveDelegationOrder_.clear();
   liveTranscript_.clear();
   liveUserTranscript_.clear();
   liveAssistantTranscript_.clear();
@@ -597,8 +598,9 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     if (target != std::optional<std::string>("client") || !id) co_return Result{};
     if (liveDelegationIDs_.contains(*id)) co_return Result{};
     // A long session forgets its oldest ids instead of ending.
-    if (liveDelegationIDs_.size() >= maximumLiveDelegations) liveDelegationIDs_.erase(liveDelegationIDs_.begin());
+    if (liveDelegationOrder_.size() >= maximumLiveDelegations) liveDelegationIDs_.remove(liveDelegationOrder_.takeFirst());
     liveDelegationIDs_.insert(*id);
+    liveDelegationOrder_.append(*id);
     flushLiveTranscripts();
     const unsigned long generation = ++liveDelegationGeneration_;
     auto done = std::make_shared<Gate>();

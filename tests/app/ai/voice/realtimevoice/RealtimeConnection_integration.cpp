@@ -330,4 +330,34 @@ TEST_F(RealtimeConnection, ANewerDelegationWaitsForTheOneItReplacedWhoseAnswerIs
   live->close();
 }
 
+TEST_F(RealtimeConnection, TheTwoHundredFiftySeventhDelegationForgetsTheOldestId) {
+  XAIRealtimeVoiceConnection::Dependencies dependencies;
+  dependencies.selection = AIRealtimeVoiceSelection::openAILive;
+  dependencies.clock = clock;
+  dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) { events.append(event); };
+  int asked = 0;
+  dependencies.liveDelegation = [&](QString) -> QCoro::Task<std::expected<QString, QString>> {
+    ++asked;
+    co_return QStringLiteral("ok");
+  };
+  auto live = XAIRealtimeVoiceConnection::make(std::move(dependencies));
+  auto connecting = live->connectWithAPIKey(QStringLiteral("key"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+  auto peer = server.latest();
+  peer->say(R"({"type":"session.started"})");
+  const auto announce = [&](int id) {
+    peer->say(QStringLiteral(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d%1"}})")
+                  .arg(id));
+  };
+  for (int id = 1; id <= 257; ++id) announce(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 257; }, 20'000));
+  announce(2);  // still remembered: runs nothing
+  announce(1);  // forgotten by the 257th: runs again
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 258; }, 10'000));
+  QTest::qWait(50);
+  EXPECT_EQ(asked, 258);
+  EXPECT_FALSE(kinds().contains(Kind::disconnected));
+  live->close();
+}
+
 }  // namespace
