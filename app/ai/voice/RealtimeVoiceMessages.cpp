@@ -11,6 +11,7 @@
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/ai/providers/AISynthPerformancePreset.h"
 #include "app/ai/providers/AIToolCallMapping.h"
+#include "app/ai/providers/AIToolCatalogue.h"
 #include "app/ai/providers/AIToolDependencies.h"
 
 namespace Orvanta {
@@ -51,12 +52,7 @@ RealtimeVoiceResult<QString> frameText(const AIJSONValue& message) {
 AIJSONValue typedSchema(const char* type) { return AIJSONValue{{"type", type}}; }
 
 AIJSONValue objectParameters(AIJSONValue properties, std::optional<AIJSONValue> required) {
-  AIJSONValue schema = AIJSONValue::object();
-  schema["type"] = "object";
-  schema["properties"] = std::move(properties);
-  if (required) schema["required"] = std::move(*required);
-  schema["additionalProperties"] = false;
-  return schema;
+  return toolObjectSchema(std::move(properties), std::move(required));
 }
 
 AIJSONValue voiceTool(const char* name, const char* description, AIJSONValue parameters) {

@@ -263,10 +263,7 @@ QCoro::Task<void> XAIRealtimeVoiceConnection::processFrames(std::shared_ptr<XAIR
     const unsigned long generation = self->socketGeneration_;
     Result handled;
     if (frame.kind == Frame::Kind::binary) {
-      Event event;
-      event.kind = EventKind::assistantAudio;
-      event.audio = frame.bytes;
-      self->emitEvent(std::move(event));
+      self->emitAudio(frame.bytes);
     } else if (frame.kind == Frame::Kind::failed) {
       handled = std::unexpected(frame.text);
     } else {
@@ -289,6 +286,19 @@ QCoro::Task<void> XAIRealtimeVoiceConnection::processFrames(std::shared_ptr<XAIR
 
 void XAIRealtimeVoiceConnection::emitEvent(XAIRealtimeVoiceEvent event) {
   if (dependencies_.eventHandler) dependencies_.eventHandler(event);
+}
+
+void XAIRealtimeVoiceConnection::emitAudio(QByteArray audio) {
+  Event played;
+  played.kind = EventKind::assistantAudio;
+  played.audio = std::move(audio);
+  emitEvent(std::move(played));
+}
+
+// A "delta" that is missing or not Base64 plays nothing and fails nothing.
+void XAIRealtimeVoiceConnection::emitAudioDelta(const AIJSONValue& event) {
+  const auto delta = textMember(event, "delta");
+  if (auto audio = delta ? strictBase64(*delta) : std::nullopt) emitAudio(std::move(*audio));
 }
 
 XAIRealtimeVoiceConnection::Result XAIRealtimeVoiceConnection::sendText(const QString& text) {
@@ -364,13 +374,7 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
       emitEvent(textEvent(EventKind::userTranscript, *transcript, true));
     }
   } else if (type == "response.output_audio.delta" || type == "response.audio.delta") {
-    const auto delta = textMember(event, "delta");
-    if (const auto audio = delta ? strictBase64(*delta) : std::nullopt) {
-      Event played;
-      played.kind = EventKind::assistantAudio;
-      played.audio = *audio;
-      emitEvent(std::move(played));
-    }
+    emitAudioDelta(event);
   } else if (type == "response.output_audio.done" || type == "response.audio.done") {
     emitEvent(plainEvent(EventKind::audioDone));
   } else if (type == "response.output_audio_transcript.delta") {
@@ -581,13 +585,7 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     co_return Result{};
   }
   if (type == "session.output_audio.delta") {
-    const auto delta = textMember(event, "delta");
-    if (const auto audio = delta ? strictBase64(*delta) : std::nullopt) {
-      Event played;
-      played.kind = EventKind::assistantAudio;
-      played.audio = *audio;
-      emitEvent(std::move(played));
-    }
+    emitAudioDelta(event);
     co_return Result{};
   }
   if (type == "session.delegation.created") {

@@ -150,6 +150,8 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
                                     std::shared_ptr<Gate> previous, std::shared_ptr<Gate> done);
   Result sendText(const QString& text);
   void emitEvent(XAIRealtimeVoiceEvent event);
+  void emitAudio(QByteArray audio);
+  void emitAudioDelta(const AIJSONValue& event);
   void dropSocket();
 
   Dependencies dependencies_;
