@@ -25,15 +25,8 @@ AIJSONValue described(AIJSONValue schema, const char* description) {
 
 AIJSONValue typed(const char* type) { return AIJSONValue{{"type", type}}; }
 
-// An object schema with its properties in the given order and, when given,
-// its "required" list (possibly empty).
 AIJSONValue objectSchema(AIJSONValue properties, std::optional<AIJSONValue> required) {
-  AIJSONValue schema = AIJSONValue::object();
-  schema["type"] = "object";
-  schema["properties"] = std::move(properties);
-  if (required) schema["required"] = std::move(*required);
-  schema["additionalProperties"] = false;
-  return schema;
+  return toolObjectSchema(std::move(properties), std::move(required));
 }
 
 ChatCompletionsTool tool(const char* name, const char* description, AIJSONValue parameters) {
@@ -103,6 +96,15 @@ AIJSONValue controlParameters() {
 }
 
 }  // namespace
+
+AIJSONValue toolObjectSchema(AIJSONValue properties, std::optional<AIJSONValue> required) {
+  AIJSONValue schema = AIJSONValue::object();
+  schema["type"] = "object";
+  schema["properties"] = std::move(properties);
+  if (required) schema["required"] = std::move(*required);
+  schema["additionalProperties"] = false;
+  return schema;
+}
 
 int toolPriority(const QString& name) {
   const QByteArray bytes = name.toUtf8();

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "app/ai/providers/ChatCompletionsFormat.h"
 
 namespace Orvanta {
@@ -23,6 +25,10 @@ QList<ChatCompletionsTool> toolCatalogue(AIToolServices services = {});
 // The catalogue order: 0 for play_tessarine_synth_sequence ... 11 for
 // recall_user_memory; any other name gets 10.
 int toolPriority(const QString& name);
+
+// A tool's object schema: the properties in the given order, "required"
+// when given (possibly empty), no additional properties.
+AIJSONValue toolObjectSchema(AIJSONValue properties, std::optional<AIJSONValue> required);
 
 // The Responses form of one entry: type, name, description, parameters and
 // "strict": false.

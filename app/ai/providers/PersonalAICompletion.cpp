@@ -1,5 +1,7 @@
 #include "app/ai/providers/PersonalAICompletion.h"
 
+#include <algorithm>
+
 #include "app/ai/providers/AIChatClient.h"
 #include "app/ai/providers/AIChatError.h"
 #include "app/ai/providers/AIClientError.h"
@@ -17,51 +19,60 @@ std::unexpected<QString> invalidResponse() { return std::unexpected(message(AICh
 
 std::string roleName(AIChatMessage::Role role) { return role == AIChatMessage::Role::assistant ? "assistant" : "user"; }
 
+// OpenAI with a schema goes to Responses with a strict structured output;
+// everything else to the provider's chat endpoint.
+bool usesResponses(const PersonalAIConnection& connection, const PersonalAICompletionRequest& request) {
+  return connection.provider == AIProvider::openAI && request.schema.has_value();
+}
+
+std::int64_t clampedTokens(std::int64_t limit, std::int64_t ceiling) { return std::clamp<std::int64_t>(limit, 256, ceiling); }
+
+AIJSONValue chatMessages(const PersonalAICompletionRequest& request) {
+  AIJSONValue messages = AIJSONValue::array();
+  for (const auto& message : request.messages)
+    messages.push_back({{"role", roleName(message.role)}, {"content", utf8(message.text)}});
+  return messages;
+}
+
 AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAICompletionRequest& request) {
   AIJSONValue body;
-  body["model"] = utf8(connection.model);
+  body["model"] = utf8(connection.model.trimmed());
   const std::string effort(rawValue(connection.reasoning));
-  switch (connection.provider) {
-    case AIProvider::openAI: {
-      body["instructions"] = utf8(request.system);
-      AIJSONValue input = AIJSONValue::array();
-      for (const auto& message : request.messages) {
-        const char* type = message.role == AIChatMessage::Role::assistant ? "output_text" : "input_text";
-        input.push_back({{"role", roleName(message.role)},
-                         {"content", AIJSONValue::array({{{"type", type}, {"text", utf8(message.text)}}})}});
-      }
-      body["input"] = std::move(input);
-      body["reasoning"] = {{"effort", effort}};
-      body["max_output_tokens"] = request.maximumOutputTokens;
-      body["store"] = false;
-      if (request.schema) {
-        body["text"] = {{"format",
-                         {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
-      }
-      break;
+  if (usesResponses(connection, request)) {
+    body["instructions"] = utf8(request.system);
+    AIJSONValue input = AIJSONValue::array();
+    for (const auto& message : request.messages) {
+      const char* type = message.role == AIChatMessage::Role::assistant ? "output_text" : "input_text";
+      input.push_back({{"role", roleName(message.role)},
+                       {"content", AIJSONValue::array({{{"type", type}, {"text", utf8(message.text)}}})}});
     }
-    case AIProvider::anthropic: {
-      body["max_tokens"] = request.maximumOutputTokens;
-      body["system"] = utf8(request.system);
-      AIJSONValue messages = AIJSONValue::array();
-      for (const auto& message : request.messages)
-        messages.push_back({{"role", roleName(message.role)}, {"content", utf8(message.text)}});
-      body["messages"] = std::move(messages);
-      body["output_config"] = {{"effort", effort}};
-      break;
-    }
-    case AIProvider::xAI: {
-      AIJSONValue messages = AIJSONValue::array();
-      messages.push_back({{"role", "system"}, {"content", utf8(request.system)}});
-      for (const auto& message : request.messages)
-        messages.push_back({{"role", roleName(message.role)}, {"content", utf8(message.text)}});
-      body["messages"] = std::move(messages);
-      body["max_tokens"] = request.maximumOutputTokens;
-      body["stream"] = false;
-      if (const auto level = xAIReasoningEffort(connection.model, connection.reasoning))
-        body["reasoning_effort"] = std::string(rawValue(*level));
-      break;
-    }
+    body["input"] = std::move(input);
+    body["reasoning"] = {{"effort", effort}};
+    body["max_output_tokens"] = clampedTokens(request.maximumOutputTokens, 32'768);
+    body["store"] = false;
+    body["stream"] = false;
+    body["text"] = {{"format",
+                     {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
+    return body;
+  }
+  if (connection.provider == AIProvider::anthropic) {
+    body["max_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
+    body["system"] = utf8(request.system);
+    body["messages"] = chatMessages(request);
+    body["output_config"] = {{"effort", effort}};
+    return body;
+  }
+  AIJSONValue messages = AIJSONValue::array();
+  messages.push_back({{"role", "system"}, {"content", utf8(request.system)}});
+  for (auto& message : chatMessages(request)) messages.push_back(std::move(message));
+  body["messages"] = std::move(messages);
+  body["max_completion_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
+  body["stream"] = false;
+  if (connection.provider == AIProvider::openAI) {
+    body["store"] = false;
+    body["reasoning_effort"] = effort;
+  } else if (const auto level = xAIReasoningEffort(connection.model, connection.reasoning)) {
+    body["reasoning_effort"] = std::string(rawValue(*level));
   }
   return body;
 }
@@ -81,15 +92,19 @@ QString message(PersonalAIReplyError error) {
   return {};
 }
 
-std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body) {
+namespace {
+
+enum class CompletionShape { responses, anthropic, chatCompletions };
+
+std::expected<QString, QString> completionText(CompletionShape shape, const QByteArray& body) {
   auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!parsed || !parsed->is_object()) return invalidResponse();
   const AIJSONValue& reply = *parsed;
   const auto isString = [](const AIJSONValue& object, const char* key) {
     return object.is_object() && object.contains(key) && object[key].is_string();
   };
-  switch (provider) {
-    case AIProvider::openAI: {
+  switch (shape) {
+    case CompletionShape::responses: {
       if (reply.value("status", "") == "incomplete") return std::unexpected(message(PersonalAIReplyError::outputLimit));
       QString answer;
       bool found = false;
@@ -107,7 +122,7 @@ std::expected<QString, QString> providerCompletionText(AIProvider provider, cons
       if (!found) return invalidResponse();
       return answer;
     }
-    case AIProvider::anthropic: {
+    case CompletionShape::anthropic: {
       const std::string stop = reply.value("stop_reason", std::string());
       if (stop == "max_tokens") return std::unexpected(message(PersonalAIReplyError::outputLimit));
       if (stop == "refusal") return std::unexpected(message(PersonalAIReplyError::refused));
@@ -122,7 +137,7 @@ std::expected<QString, QString> providerCompletionText(AIProvider provider, cons
       if (!found) return invalidResponse();
       return answer;
     }
-    case AIProvider::xAI: {
+    case CompletionShape::chatCompletions: {
       const auto choices = reply.value("choices", AIJSONValue::array());
       if (!choices.is_array() || choices.empty() || !choices[0].is_object()) return invalidResponse();
       const auto& choice = choices[0];
@@ -136,14 +151,32 @@ std::expected<QString, QString> providerCompletionText(AIProvider provider, cons
   return invalidResponse();
 }
 
+}  // namespace
+
+std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body) {
+  switch (provider) {
+    case AIProvider::openAI: return completionText(CompletionShape::responses, body);
+    case AIProvider::anthropic: return completionText(CompletionShape::anthropic, body);
+    case AIProvider::xAI: return completionText(CompletionShape::chatCompletions, body);
+  }
+  return invalidResponse();
+}
+
 QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,
                                                                      PersonalAICompletionRequest request,
                                                                      std::stop_token stop) {
   const QString key = connection.apiKey.trimmed();
-  if (key.isEmpty()) co_return std::unexpected(message(AIChatError::missingAPIKey));
-  QNetworkRequest http(connection.provider == AIProvider::openAI
-                           ? providerEndpoint(AIProvider::openAI, QStringLiteral("/v1/responses"))
-                           : chatEndpoint(connection.provider));
+  const bool responses = usesResponses(connection, request);
+  // Each shape checks in its own order.
+  const bool noKey = key.isEmpty();
+  const bool noModel = connection.model.trimmed().isEmpty();
+  if (responses && noKey) co_return std::unexpected(message(AIChatError::missingAPIKey));
+  if (noModel) co_return std::unexpected(message(AIChatError::missingModel));
+  if (noKey) co_return std::unexpected(message(AIChatError::missingAPIKey));
+  if (request.messages.isEmpty()) co_return std::unexpected(message(AIChatError::emptyConversation));
+  QNetworkRequest http(responses ? providerEndpoint(AIProvider::openAI, QStringLiteral("/v1/responses"))
+                                 : chatEndpoint(connection.provider));
+  http.setTransferTimeout(120'000);
   http.setRawHeader("Content-Type", "application/json");
   if (connection.provider == AIProvider::anthropic) {
     http.setRawHeader("x-api-key", key.toUtf8());
@@ -162,9 +195,14 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
   if (!response->statusCode) co_return invalidResponse();
   const int status = *response->statusCode;
   if (status < 200 || status > 299) {
-    co_return std::unexpected(message(AIChatError::providerError(status, AIChatClient::providerErrorMessage(response->body))));
+    auto providerMessage = AIChatClient::providerErrorMessage(response->body);
+    if (providerMessage) *providerMessage = providerMessage->left(1000);
+    co_return std::unexpected(message(AIChatError::providerError(status, std::move(providerMessage))));
   }
-  co_return providerCompletionText(connection.provider, response->body);
+  const CompletionShape shape = responses ? CompletionShape::responses
+                                : connection.provider == AIProvider::anthropic ? CompletionShape::anthropic
+                                                                               : CompletionShape::chatCompletions;
+  co_return completionText(shape, response->body);
 }
 
 }  // namespace Orvanta

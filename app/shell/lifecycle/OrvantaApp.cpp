@@ -32,9 +32,11 @@
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/ai/prompts/AIAppDataReading.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/ai/voice/XAIRealtimeVoice.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
@@ -166,6 +168,30 @@ int OrvantaApp::run() {
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
+  // The realtime voice; the chat's voice controls show once it exists. Its
+  // live back end speaks with the chat's prompt and module control's guides.
+  {
+    XAIRealtimeVoice::Dependencies voice;
+    auto guides = std::make_shared<AIModuleControlGuides>();
+    voice.liveVoiceGuides.chatSystemPrompt = [](const AIAppDataSnapshot& snapshot) {
+      return AIAppDataChatPrompting().chatSystemPrompt(snapshot);
+    };
+    voice.liveVoiceGuides.moduleControlGuides = [guides](const QString& query) { return guides->moduleControlGuides(query); };
+    voice.liveVoiceGuides.localActionRoundLimit = [guides](const QString& query) { return guides->localActionRoundLimit(query); };
+    voice.liveVoiceGuides.hostedClient = [defaults = defaults_.get()] { return currentTessarineBillingClient(*defaults); };
+    voice.appDataReader = [](const AIAppDataSnapshot& snapshot,
+                             const AIWorkspaceToolCall& call) -> std::expected<QString, QString> {
+      if (call.scopes) {
+        auto text = appDataBatchText(snapshot, *call.scopes);
+        if (!text) return std::unexpected(message(text.error()));
+        return *text;
+      }
+      auto text = appDataText(snapshot, call.scope);
+      if (!text) return std::unexpected(message(text.error()));
+      return *text;
+    };
+    services.xAIRealtimeVoice = std::make_unique<XAIRealtimeVoice>(std::move(voice));
+  }
   // The model viewer's views and its open dialog; made when first shown.
   installModelViewerViews();
   // The one chat session, on the AI Workspace; without a data folder there is

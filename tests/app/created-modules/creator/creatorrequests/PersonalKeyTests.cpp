@@ -179,7 +179,7 @@ TEST_F(PersonalKeyRequest, BadInputIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(reply->model, QStringLiteral("grok-x"));
   const Json body = sent();
   EXPECT_EQ(body["messages"][0]["role"], "system");
-  EXPECT_EQ(body["max_tokens"], 8192);
+  EXPECT_EQ(body["max_completion_tokens"], 8192);
 }
 
 }  // namespace
