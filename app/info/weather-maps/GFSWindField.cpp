@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/info/weather/WeatherService.h"
+#include "app/platform/UserDefaults.h"
 #include "core/Date.h"
 #include "core/JSONWriter.h"
 
@@ -85,6 +86,16 @@ std::optional<WeatherMapLayer> weatherMapLayer(std::string_view raw) {
     if (raw == rawValue(layer)) return layer;
   }
   return std::nullopt;
+}
+
+WeatherMapLayer storedWeatherMapLayer(const UserDefaults& defaults) {
+  const auto raw = defaults.string(QString::fromLatin1(weatherMapLayerKey));
+  if (!raw) return WeatherMapLayer::wind;
+  return weatherMapLayer(raw->toStdString()).value_or(WeatherMapLayer::wind);
+}
+
+void storeWeatherMapLayer(UserDefaults& defaults, WeatherMapLayer layer) {
+  defaults.set(QString::fromLatin1(weatherMapLayerKey), QString::fromLatin1(rawValue(layer).data(), static_cast<qsizetype>(rawValue(layer).size())));
 }
 
 std::string_view message(GFSWindError error) {

@@ -15,11 +15,19 @@
 
 namespace Orvanta {
 
+class UserDefaults;
+
 enum class WeatherMapLayer { precipitation, wind, hybrid };
 
 // The raw values "precipitation", "wind", "hybrid" (exact case).
 std::string_view rawValue(WeatherMapLayer layer);
 std::optional<WeatherMapLayer> weatherMapLayer(std::string_view raw);
+
+// The choice every map shares, under "weatherMapLayer"; anything else reads
+// as wind. Main thread (the settings').
+inline constexpr const char* weatherMapLayerKey = "weatherMapLayer";
+WeatherMapLayer storedWeatherMapLayer(const UserDefaults& defaults);
+void storeWeatherMapLayer(UserDefaults& defaults, WeatherMapLayer layer);
 
 enum class GFSWindError {
   unavailable,      // every model run failed
