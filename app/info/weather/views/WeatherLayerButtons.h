@@ -1,0 +1,36 @@
+#pragma once
+// The maps' layer switch: the precipitation button (titled "RAIN" or
+// "PRECIP" by the owner), WIND, and HYBRID only under the exact title
+// "RAIN". A press stores the choice every map shares ("weatherMapLayer")
+// and tells `onChange`.
+//
+// Owner: the parent (a map). Thread: main thread.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/info/weather-maps/GFSWindField.h"
+
+class QButtonGroup;
+
+namespace Orvanta {
+
+class UserDefaults;
+
+class WeatherLayerButtons final : public QWidget {
+  Q_OBJECT
+
+ public:
+  WeatherLayerButtons(UserDefaults& defaults, QString precipitationTitle, QWidget* parent = nullptr);
+
+  // Shows the stored choice again (another map may have changed it).
+  void refresh();
+  std::function<void(WeatherMapLayer)> onChange;
+
+ private:
+  UserDefaults& defaults_;
+  QButtonGroup* group_;
+};
+
+}  // namespace Orvanta

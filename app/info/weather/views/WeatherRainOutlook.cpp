@@ -1,0 +1,83 @@
+#include "app/info/weather/views/WeatherRainOutlook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "app/info/weather/WeatherService.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int outlookHours = 12;
+
+// The umbrella, with a slash across it when none is needed.
+QPixmap umbrellaPicture(bool recommended, const QColor& colour, const QColor& ink) {
+  QPixmap picture = symbolIcon(recommended ? QStringLiteral("umbrella.fill") : QStringLiteral("umbrella"), colour, 16)
+                        .pixmap(16, 16);
+  if (recommended) return picture;
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(8, 8);
+  painter.rotate(-45);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink, 0.58));
+  painter.drawRoundedRect(QRectF(-7.5, -0.6, 15, 1.2), 0.6, 0.6);
+  return picture;
+}
+
+}  // namespace
+
+WeatherRainOutlook weatherRainOutlook(const ServerlessWeatherForecast& forecast, const QDateTime& now) {
+  WeatherRainOutlook outlook;
+  if (const auto* jma = std::get_if<JMAForecast>(&forecast.forecast)) {
+    outlook.mentionsToday = weatherCategory(*jma, now).has_value();
+    outlook.maximumProbability = maximumPrecipitationProbability(*jma, now, outlookHours).value_or(0);
+    outlook.source = QStringLiteral("JMA");
+  } else {
+    const auto& apple = std::get<AppleWeatherForecast>(forecast.forecast);
+    outlook.maximumProbability = maximumPrecipitationProbability(apple, now, outlookHours).value_or(0);
+    outlook.source = weatherText("Weather");
+  }
+  outlook.recommended = outlook.maximumProbability >= umbrellaThresholdPercent || outlook.mentionsToday;
+  return outlook;
+}
+
+QString rainSummaryText(const WeatherRainOutlook& outlook) {
+  const QString format = outlook.mentionsToday ? weatherText("%1 rain in today’s forecast · %2% max")
+                                               : weatherText("%1 next 12h · %2% max");
+  return format.arg(outlook.source).arg(outlook.maximumProbability);
+}
+
+WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, const DesktopDashboardPalette& palette,
+                                             QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("weatherRainOutlook"));
+  const QColor colour = outlook.recommended ? withAlpha(palette.precipitationAccent, 0.9) : withAlpha(palette.ink, 0.48);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* umbrella = new QLabel(this);
+  umbrella->setObjectName(QStringLiteral("umbrella"));
+  umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink));
+  const auto text = [&](const QString& value) {
+    auto* label = new QLabel(value, this);
+    label->setTextFormat(Qt::PlainText);
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, colour);
+    label->setPalette(labelPalette);
+    return label;
+  };
+  auto* advice = text(outlook.recommended ? weatherText("Umbrella recommended") : weatherText("No umbrella needed"));
+  auto* summary = text(rainSummaryText(outlook));
+  row->addWidget(umbrella);
+  row->addWidget(advice);
+  row->addStretch(1);
+  row->addWidget(summary);
+  setAccessibleName(advice->text() + QStringLiteral(", ") + summary->text());
+}
+
+}  // namespace Orvanta

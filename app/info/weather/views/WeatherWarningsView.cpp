@@ -1,0 +1,184 @@
+#include "app/info/weather/views/WeatherWarningsView.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/info/weather/WeatherSharedFetch.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* warningLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& colour, bool semibold, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  auto* icon = new QLabel(line);
+  icon->setPixmap(symbolIcon(symbol, colour, 12).pixmap(12, 12));
+  auto* label = warningLabel(text, line);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  if (semibold) {
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+  }
+  row->addWidget(icon, 0, Qt::AlignTop);
+  row->addWidget(label, 1);
+  return line;
+}
+
+// A whole-width row that opens its warning's page.
+class WarningRow final : public QWidget {
+ public:
+  WarningRow(const IssuedWeatherWarning& warning, QWidget* parent) : QWidget(parent), url_(warning.url) {
+    setObjectName(QStringLiteral("weatherWarningRow"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(warning.title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* title = warningLabel(warning.title, this);
+    QFont font = title->font();
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    auto* detail = warningLabel(warning.area + QStringLiteral(" · ") + warning.source, this);
+    detail->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(title);
+    column->addWidget(detail);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    // The address comes from the service's answer: only https leaves here.
+    if (url_.isValid() && url_.scheme() == u"https") QDesktopServices::openUrl(url_);
+  }
+
+ private:
+  QUrl url_;
+};
+
+}  // namespace
+
+WeatherWarningsView::WeatherWarningsView(WeatherWarningFetch fetch, std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent), fetch_(std::move(fetch)), column_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("weatherWarnings"));
+  column_->setContentsMargins(0, 0, 0, 0);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  refresh_ = std::make_unique<KeyedRefreshLoop<WeatherWarningResult>>(
+      std::move(clock), KeyedRefreshTiming{0, refreshSeconds},
+      [this](QString, std::stop_token) -> QCoro::Task<WeatherWarningResult> {
+        // Read before the wait: the view may go while the fetch runs.
+        const auto fetch = fetch_;
+        const auto [latitude, longitude] = *place_;
+        auto fetching = fetch(latitude, longitude);
+        co_return co_await fetching;
+      },
+      [this](const QString&, WeatherWarningResult result) {
+        if (result) {
+          show(std::move(*result), false);
+        } else {
+          show(report_, true);
+        }
+      });
+  show(std::nullopt, false);
+}
+
+void WeatherWarningsView::setPlace(double latitude, double longitude) {
+  const QString key = weatherCoordinateKey(latitude, longitude);
+  if (refresh_->key() == key) return;
+  place_ = {latitude, longitude};
+  show(std::nullopt, false);
+  refresh_->setKey(key);
+}
+
+WeatherWarningsView::State WeatherWarningsView::state() const {
+  if (failed_) return State::unavailable;
+  if (!report_) return State::checking;
+  return report_->warnings.empty() ? State::noWarnings : State::warnings;
+}
+
+QStringList WeatherWarningsView::lines() const {
+  QStringList found;
+  if (!content_) return found;
+  for (auto* label : content_->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) found.append(label->text());
+  }
+  return found;
+}
+
+void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool failed) {
+  report_ = std::move(report);
+  failed_ = failed;
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  column_->addWidget(content_);
+  const QColor ink = palette().color(QPalette::WindowText);
+  const QLocale locale;
+  switch (state()) {
+    case State::unavailable:
+      column->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle"), weatherText("Warnings unavailable · retrying"),
+                                   ink, false, content_));
+      break;
+    case State::checking:
+      column->addWidget(warningLabel(weatherText("Checking weather warnings…"), content_));
+      break;
+    case State::noWarnings: {
+      auto* line = warningLabel(weatherText("No active weather warnings or advisories"), content_);
+      auto* checked = warningLabel(QStringLiteral(" | ") + weatherText("Checked") + u' ' +
+                                       locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+                                   content_);
+      checked->setForegroundRole(QPalette::PlaceholderText);
+      checked->setWordWrap(false);
+      auto* row = new QHBoxLayout;
+      row->setSpacing(0);
+      row->addWidget(line);
+      row->addWidget(checked);
+      row->addStretch(1);
+      column->addLayout(row);
+      break;
+    }
+    case State::warnings: {
+      column->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle.fill"), weatherText("Warnings & advisories"),
+                                   QColor(255, 149, 0), true, content_));
+      for (const auto& warning : report_->warnings) column->addWidget(new WarningRow(warning, content_));
+      if (report_->issuedAt) {
+        const QDateTime issued = report_->issuedAt->toLocalTime();
+        column->addWidget(warningLabel(weatherText("Issued") + u' ' + locale.toString(issued.date(), QLocale::ShortFormat) +
+                                           u' ' + locale.toString(issued.time(), QLocale::ShortFormat),
+                                       content_));
+      }
+      auto* checked = warningLabel(
+          weatherText("Checked") + u' ' + locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),
+          content_);
+      checked->setForegroundRole(QPalette::PlaceholderText);
+      column->addWidget(checked);
+      break;
+    }
+  }
+  updateGeometry();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,59 @@
+#pragma once
+// The dashboard's warnings block: checking, unavailable, none in force, or
+// the list (a header, one link row per warning, the issue and check times).
+// It asks when shown and when the place changes, then every 300 s on the
+// continuous clock; a new place shows "Checking weather warnings…" at once,
+// never the old place's list.
+//
+// Owner: the parent (the dashboard). Thread: main thread. Failures show as
+// the unavailable state, without their text; a warning's link opens only
+// over https.
+#include <QDateTime>
+#include <QUrl>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/info/weather/WeatherWarningClient.h"
+#include "app/platform/KeyedRefreshLoop.h"
+
+class QVBoxLayout;
+
+namespace Orvanta {
+
+// The warnings client's report for a coordinate (the client in the
+// program, a script in tests).
+using WeatherWarningFetch = std::function<QCoro::Task<WeatherWarningResult>(double latitude, double longitude)>;
+
+class WeatherWarningsView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double refreshSeconds = 300;
+
+  enum class State { checking, unavailable, noWarnings, warnings };
+
+  WeatherWarningsView(WeatherWarningFetch fetch, std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
+
+  void setPlace(double latitude, double longitude);
+  State state() const;
+  // The shown lines, top to bottom, for tests and accessibility.
+  QStringList lines() const;
+
+ private:
+  void show(std::optional<WeatherWarningReport> report, bool failed);
+
+  WeatherWarningFetch fetch_;
+  std::optional<std::pair<double, double>> place_;
+  std::optional<WeatherWarningReport> report_;
+  bool failed_ = false;
+  QVBoxLayout* column_;
+  QWidget* content_ = nullptr;
+  std::unique_ptr<KeyedRefreshLoop<WeatherWarningResult>> refresh_;
+};
+
+}  // namespace Orvanta

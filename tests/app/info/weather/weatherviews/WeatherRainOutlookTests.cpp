@@ -1,0 +1,59 @@
+// The umbrella rule as a table: JMA at 39 % and 40 %, thunder in today's
+// text at 10 %, no period in the window, and Apple Weather at 40 %.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTimeZone>
+
+#include "app/info/weather/views/WeatherRainOutlook.h"
+
+using namespace Orvanta;
+
+namespace {
+
+const QTimeZone tokyo("Asia/Tokyo");
+const QDateTime morning(QDate(2026, 5, 10), QTime(9, 0), tokyo);
+
+ServerlessWeatherForecast jma(const char* todayText, std::optional<int> chance) {
+  JMAForecast forecast;
+  forecast.periods.push_back({QDateTime(QDate(2026, 5, 10), QTime(5, 0), tokyo), QStringLiteral("100"), QString::fromUtf8(todayText)});
+  if (chance) forecast.precipitationPeriods.push_back({morning.addSecs(-3600), morning.addSecs(6 * 3600), *chance});
+  return {forecast};
+}
+
+ServerlessWeatherForecast apple(int chance) {
+  AppleWeatherForecast forecast;
+  forecast.hourly.push_back({morning.addSecs(3600), QStringLiteral("Rain"), QStringLiteral("cloud.rain"), 14, chance});
+  forecast.hourly.push_back({morning.addSecs(13 * 3600), QStringLiteral("Rain"), QStringLiteral("cloud.rain"), 14, 90});
+  return {forecast};
+}
+
+}  // namespace
+
+TEST(WeatherRainOutlook, AdvisesAnUmbrellaFromFortyPercentOrTodaysRain) {
+  struct Case {
+    const char* name;
+    ServerlessWeatherForecast forecast;
+    bool recommended;
+    QString summary;
+  };
+  const Case cases[] = {
+      {"jma 39", jma("晴れ", 39), false, QStringLiteral("JMA next 12h · 39% max")},
+      {"jma 40", jma("晴れ", 40), true, QStringLiteral("JMA next 12h · 40% max")},
+      {"jma thunder", jma("くもり所により雷", 10), true, QStringLiteral("JMA rain in today’s forecast · 10% max")},
+      {"jma nothing in the window", jma("くもり", std::nullopt), false, QStringLiteral("JMA next 12h · 0% max")},
+      {"apple 40", apple(40), true, QStringLiteral("Weather next 12h · 40% max")},  // 13 h on is outside
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outlook = weatherRainOutlook(c.forecast, morning);
+    EXPECT_EQ(outlook.recommended, c.recommended);
+    EXPECT_EQ(rainSummaryText(outlook), c.summary);
+    WeatherRainOutlookRow row(outlook, DesktopDashboardPalette::darkWallpaper());
+    QStringList texts;
+    for (auto* label : row.findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
+    EXPECT_EQ(texts, (QStringList{c.recommended ? "Umbrella recommended" : "No umbrella needed", c.summary}));
+  }
+}

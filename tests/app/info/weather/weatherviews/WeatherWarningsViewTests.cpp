@@ -1,0 +1,121 @@
+// The warnings block's four states on a manual clock: checking while the
+// first answer is out, unavailable after a failure (an older report hidden),
+// the list with its lines in order, none in force; a new place checks again
+// at once; every 300 s another pass.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/support/Gate.h"
+#include "app/support/ManualClock.h"
+
+using namespace Orvanta;
+using State = WeatherWarningsView::State;
+
+namespace {
+
+WeatherWarningReport twoWarnings() {
+  WeatherWarningReport report;
+  report.warnings = {{QStringLiteral("03"), QStringLiteral("Heavy rain warning"), QStringLiteral("東京地方"),
+                      QStringLiteral("JMA"), QUrl(QStringLiteral("https://www.jma.go.jp/bosai/warning/#area_type=class10s&area_code=130010"))},
+                     {QStringLiteral("15"), QStringLiteral("Thunderstorm advisory"), QString(), QStringLiteral("JMA"),
+                      QUrl(QStringLiteral("javascript:alert(1)"))}};
+  report.issuedAt = QDateTime(QDate(2026, 5, 10), QTime(5, 0), Qt::UTC);
+  report.checkedAt = QDateTime(QDate(2026, 5, 10), QTime(6, 0), Qt::UTC);
+  return report;
+}
+
+// Answers from a queue; a gated answer waits for its gate.
+struct ScriptedWarnings {
+  struct Answer {
+    WeatherWarningResult result;
+    std::optional<OrvantaTest::Gate> gate;
+  };
+  std::vector<Answer> answers;
+  std::vector<std::pair<double, double>> asked;
+
+  WeatherWarningFetch fetch() {
+    return [this](double latitude, double longitude) -> QCoro::Task<WeatherWarningResult> {
+      asked.emplace_back(latitude, longitude);
+      Answer answer = answers.empty() ? Answer{std::unexpected(WeatherKitFailure(WeatherKitError::noKey)), {}}
+                                      : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      if (answer.gate) co_await *answer.gate;
+      co_return answer.result;
+    };
+  }
+};
+
+}  // namespace
+
+TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  ScriptedWarnings script;
+  OrvantaTest::Gate firstAnswer;
+  script.answers.push_back({twoWarnings(), firstAnswer});
+  script.answers.push_back({std::unexpected(WeatherKitFailure(WeatherKitError::noKey)), {}});
+  WeatherWarningReport none;
+  none.checkedAt = QDateTime(QDate(2026, 5, 10), QTime(6, 10), Qt::UTC);
+  script.answers.push_back({none, {}});
+
+  WeatherWarningsView view(script.fetch(), clock);
+  view.setPlace(35.68, 139.77);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.state(), State::checking);
+  EXPECT_EQ(view.lines(), QStringList{"Checking weather warnings…"});
+
+  firstAnswer.open();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.state(), State::warnings);
+  const QStringList lines = view.lines();
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_EQ(lines[0], "Warnings & advisories");
+  EXPECT_EQ(lines[1], "Heavy rain warning");
+  EXPECT_EQ(lines[2], "東京地方 · JMA");
+  EXPECT_EQ(lines[4], " · JMA");  // an empty area keeps its separator
+  EXPECT_TRUE(lines[5].startsWith("Issued "));
+  EXPECT_TRUE(lines[6].startsWith("Checked "));
+
+  clock->advance(299);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(script.asked.size(), 1u);
+  clock->advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(script.asked.size(), 2u);
+  EXPECT_EQ(view.state(), State::unavailable);
+  EXPECT_EQ(view.lines(), QStringList{"Warnings unavailable · retrying"});  // the older list stays hidden
+
+  clock->advance(300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.state(), State::noWarnings);
+  ASSERT_EQ(view.lines().size(), 2);
+  EXPECT_EQ(view.lines()[0], "No active weather warnings or advisories");
+  EXPECT_TRUE(view.lines()[1].startsWith(" | Checked "));
+}
+
+TEST(WeatherWarningsView, ANewPlaceChecksAgainAtOnceAndDropsTheOldAnswer) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  ScriptedWarnings script;
+  OrvantaTest::Gate slowTokyo;
+  script.answers.push_back({twoWarnings(), slowTokyo});
+  WeatherWarningReport osaka;
+  osaka.checkedAt = QDateTime::currentDateTimeUtc();
+  script.answers.push_back({osaka, {}});
+  WeatherWarningsView view(script.fetch(), clock);
+  view.setPlace(35.68, 139.77);
+  QCoreApplication::processEvents();
+  view.setPlace(34.69, 135.5);
+  EXPECT_EQ(view.state(), State::checking);
+  slowTokyo.open();  // Tokyo's late list must not show under Osaka
+  QCoreApplication::processEvents();
+  EXPECT_NE(view.state(), State::warnings);
+  // Osaka's refresh waits for Tokyo's to end, then runs on the clock's next turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    clock->advance(0);
+    return view.state() == State::noWarnings;
+  }, 2000));
+  EXPECT_EQ(script.asked.back(), std::pair(34.69, 135.5));
+  view.setPlace(34.69, 135.5);  // the same place changes nothing
+  EXPECT_EQ(view.state(), State::noWarnings);
+}
