@@ -37,6 +37,11 @@ gint* geonames_query_cities_sync(const gchar* query, int flags, guint* length, _
 
 namespace Orvanta {
 
+QString everydayCountryName(const QString& country) {
+  if (country == u"United States of America") return QStringLiteral("United States");
+  return country;
+}
+
 namespace {
 
 Q_LOGGING_CATEGORY(gazetteerLog, "orvanta.gazetteer")

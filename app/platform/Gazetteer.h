@@ -33,6 +33,10 @@ struct GazetteerPlace {
   unsigned population = 0;
 };
 
+// GeoNames spells a few countries out in full ("United States of America");
+// a place's name reads as people write it.
+QString everydayCountryName(const QString& country);
+
 enum class GazetteerError { unavailable };
 
 std::string_view message(GazetteerError error);

@@ -7,17 +7,6 @@
 
 namespace Orvanta {
 
-namespace {
-
-// GeoNames spells a few countries out in full; a place's name reads as
-// people write it.
-QString everydayCountryName(const QString& country) {
-  if (country == u"United States of America") return QStringLiteral("United States");
-  return country;
-}
-
-}  // namespace
-
 WeatherLocation weatherLocation(const GazetteerPlace& place, const QString& query) {
   QStringList parts;
   for (const QString& part : {place.name, place.region, everydayCountryName(place.country)}) {

@@ -60,7 +60,7 @@ PlacemarkLookup gazetteerPlacemarkLookup() {
     const auto found = co_await finding;
     if (!found || !*found) co_return std::nullopt;
     const GazetteerPlace& place = **found;
-    co_return LocationPlacemark{place.name, place.region, place.country, place.isoCountryCode,
+    co_return LocationPlacemark{place.name, place.region, everydayCountryName(place.country), place.isoCountryCode,
                                 place.timeZoneIdentifier};
   };
 }

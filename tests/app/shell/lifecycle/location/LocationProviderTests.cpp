@@ -313,6 +313,10 @@ TEST(WeatherLocationForFixTest, TheGazetteersLookupNamesTheNearestTown) {
   const auto oslo = QCoro::waitFor(OneShotLocationProvider::weatherLocation(osloFix, gazetteerPlacemarkLookup()));
   if (oslo.name == "Current Location" && !OrvantaTest::runsInCI()) GTEST_SKIP() << "libgeonames0 is not installed";
   EXPECT_EQ(oslo, (WeatherLocation{"Oslo, Norway", osloFix.latitude, osloFix.longitude, "Europe/Oslo", "NO"}));
+  // The country as the place search writes it.
+  const LocationFix paris{33.6609, -95.5555, 50};
+  const auto texas = QCoro::waitFor(OneShotLocationProvider::weatherLocation(paris, gazetteerPlacemarkLookup()));
+  EXPECT_EQ(texas.name, QStringLiteral("Paris, Texas, United States"));
   const LocationFix atSea{0, -30, 500};
   const auto sea = QCoro::waitFor(OneShotLocationProvider::weatherLocation(atSea, gazetteerPlacemarkLookup()));
   EXPECT_EQ(sea, weatherLocation(atSea, std::nullopt));
