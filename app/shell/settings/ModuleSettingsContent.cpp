@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
@@ -30,6 +31,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::systemMetrics: return systemMetricsSettings(state, parent);
     case DesktopModule::aiChat: return new AISettingsSection(state, parent);
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
+    case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);
