@@ -38,6 +38,8 @@
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
+#include "app/info/x-feed/XPostClientInstallation.h"
+#include "app/info/x-feed/views/XFeedModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
@@ -228,6 +230,9 @@ int OrvantaApp::run() {
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();
   model_->weatherForecastService = std::make_shared<WeatherForecastService>();
+  // The X feed's client reads its token from the model's keyring.
+  model_->xPostClient = makeXPostClient(*defaults_, model_->keychain(), AppModel::xAPITokenStore());
+  installXFeedViews();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // The desktop loads the library when its stacks appear and lays the
   // created modules out again after every change of it.

@@ -6,6 +6,7 @@
 
 #include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/info/weather/views/WeatherSettings.h"
+#include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/ModuleDocumentation.h"
@@ -32,6 +33,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::aiChat: return new AISettingsSection(state, parent);
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
     case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
+    case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);

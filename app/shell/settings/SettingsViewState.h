@@ -17,6 +17,7 @@
 
 #include "app/common/DesktopModule.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
+#include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/ObservableProperty.h"
 #include "app/shell/model/SettingsNavigation.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
@@ -93,6 +94,8 @@ class SettingsViewState : public QObject {
 
   // The podcast feed address as typed and the line its add left.
   PodcastSettingsDraft podcastDraft;
+  // The X bearer token as typed and the line its save or removal left.
+  XFeedSettingsDraft xFeedDraft;
 
  private:
   AppModel& model_;

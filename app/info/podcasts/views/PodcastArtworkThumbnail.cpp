@@ -1,7 +1,5 @@
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -14,17 +12,11 @@
 
 namespace Orvanta {
 
-RemoteImageLoader& podcastArtworkLoader() {
-  static auto* session = new QNetworkAccessManager(QCoreApplication::instance());
-  static RemoteImageLoader loader(remoteImageWebFetch(session));
-  return loader;
-}
-
 namespace {
 
 QCoro::Task<void> loadArtwork(QPointer<PodcastArtworkThumbnail> view, QUrl url, std::stop_token stop,
                               std::function<void(QImage)> show) {
-  auto image = co_await podcastArtworkLoader().image(url, stop);
+  auto image = co_await sharedRemoteImageLoader().image(url, stop);
   if (!view || stop.stop_requested() || !image) co_return;
   show(std::move(*image));
 }
@@ -52,7 +44,7 @@ void PodcastArtworkThumbnail::setURL(std::optional<QUrl> url) {
   image_ = QImage();
   if (url_ && url_->isLocalFile()) image_ = QImage(url_->toLocalFile());
   if (image_.isNull() && url_) {
-    if (auto cached = podcastArtworkLoader().cachedImage(*url_)) {
+    if (auto cached = sharedRemoteImageLoader().cachedImage(*url_)) {
       image_ = *cached;
     } else {
       [[maybe_unused]] auto loading = loadArtwork(this, *url_, loading_.get_token(), [this](QImage image) {

@@ -16,11 +16,6 @@
 
 namespace Orvanta {
 
-class RemoteImageLoader;
-
-// The loader the podcast views share, made on first use.
-RemoteImageLoader& podcastArtworkLoader();
-
 class PodcastArtworkThumbnail final : public QWidget {
   Q_OBJECT
 

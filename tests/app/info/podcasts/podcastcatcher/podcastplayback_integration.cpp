@@ -15,8 +15,8 @@
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/platform/UserDefaults.h"
-#include "tests/app/support/MediaFixtures.h"
-#include "tests/app/support/PrivateSoundServer.h"
+#include "app/support/MediaFixtures.h"
+#include "app/support/PrivateSoundServer.h"
 
 namespace Orvanta {
 namespace {
