@@ -1,5 +1,6 @@
 #include "app/info/podcasts/PodcastClient.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QUrlQuery>
 
@@ -56,10 +57,12 @@ QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManage
 
 PodcastResult<std::vector<PodcastSearchResult>> decodePodcastSearchResults(const QByteArray& body) {
   const auto parsed = KestrelwoodCore::parseJSON(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-  if (!parsed) return std::unexpected(PodcastFailure::decoding(QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")));
+  // One text for any answer that does not decode: bad JSON, a missing key, a wrong type.
   const auto missing = [] {
-    return std::unexpected(PodcastFailure::decoding(QStringLiteral("The data couldn’t be read because it is missing.")));
+    return std::unexpected(PodcastFailure::decoding(
+        QCoreApplication::translate("Orvanta", "The podcast directory's answer could not be read.")));
   };
+  if (!parsed) return missing();
   if (!parsed->is_object()) return missing();
   const auto results = parsed->find("results");
   if (results == parsed->end() || !results->is_array()) return missing();

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -94,28 +95,17 @@ QSize DesktopPodcastModule::sizeHint() const {
 void DesktopPodcastModule::build() {
   setFixedHeight(static_cast<int>(std::ceil(moduleHeight * fontScale_)));
   auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(12, 4, 12, 6);
   root->setSpacing(7);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
 
-  // The header's buttons sit in the card's title row, at its right.
-  auto* header = new QHBoxLayout;
-  header->setSpacing(7);
-  header->addStretch(1);
+  root->setContentsMargins(12, podcastTitleInset, 12, 6);
+  // The card draws the title row; the search and remove buttons close the
+  // chooser row.
   searchButton_ = transportButton(QStringLiteral("magnifyingglass"), tr("Search podcasts"), this);
   searchButton_->setObjectName(QStringLiteral("podcastSearchButton"));
   removeButton_ = transportButton(QStringLiteral("trash"), tr("Remove podcast"), this);
   removeButton_->setObjectName(QStringLiteral("podcastRemoveButton"));
-  for (auto* button : {searchButton_, removeButton_}) {
-    button->setTitleColor(headerInk);
-    header->addWidget(button);
-  }
-  header->addSpacing(56);
-  auto* headerRow = new QWidget(this);
-  headerRow->setFixedHeight(podcastTitleInset - 6);
-  headerRow->setLayout(header);
-  header->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(headerRow);
+  for (auto* button : {searchButton_, removeButton_}) button->setTitleColor(headerInk);
   connect(searchButton_, &QAbstractButton::clicked, this, [this] { setShowingPodcastSearch(!showingSearch_); });
   connect(removeButton_, &QAbstractButton::clicked, this, [this] {
     if (catcher_) catcher_->removeSelectedSubscription();
@@ -159,6 +149,8 @@ void DesktopPodcastModule::build() {
   chooser->addWidget(episodePicker_, 1);
   pickerSpinner_ = podcastSpinner(chooserRow_);
   chooser->addWidget(pickerSpinner_);
+  chooser->addWidget(searchButton_);
+  chooser->addWidget(removeButton_);
   root->addWidget(chooserRow_);
 
   playerCard_ = new QFrame(this);
@@ -350,7 +342,14 @@ void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
   searchPanel_->setQuery(searchQuery_);
   QWidget* anchor = catcher_ && catcher_->subscriptions().empty() ? static_cast<QWidget*>(addPodcast_) : searchButton_;
   popover_->adjustSize();
-  popover_->move(anchor->mapToGlobal(QPoint(anchor->width() / 2 - popover_->width() / 2, anchor->height())));
+  // Below the anchor, centred on it, kept on the anchor's screen.
+  QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - popover_->width() / 2, anchor->height()));
+  if (const QScreen* screen = anchor->screen()) {
+    const QRect area = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover_->width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover_->height())));
+  }
+  popover_->move(at);
   popover_->show();
   searchPanel_->field()->setFocus();
 }
