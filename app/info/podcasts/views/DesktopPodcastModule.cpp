@@ -116,7 +116,7 @@ void DesktopPodcastModule::build() {
   auto* empty = new QVBoxLayout(emptyState_);
   empty->setContentsMargins(0, 0, 0, 0);
   empty->setSpacing(7);
-  empty->addWidget(podcastLabel(tr("Find a show to start listening."), podcastFont(10, QFont::Normal, 1),
+  empty->addWidget(plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, 1),
                                 withAlpha(palette_.ink, 0.5), emptyState_));
   addPodcast_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette_.ink, 12), tr("Add a podcast"), emptyState_);
   addPodcast_->setObjectName(QStringLiteral("podcastAddPodcast"));
@@ -165,10 +165,10 @@ void DesktopPodcastModule::build() {
   top->addWidget(artwork_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = podcastLabel({}, podcastFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.82), playerCard_);
+  title_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.82), playerCard_);
   title_->setObjectName(QStringLiteral("podcastPlayerTitle"));
   title_->setWordWrap(true);
-  description_ = podcastLabel({}, podcastFont(8, QFont::Normal, fontScale_), withAlpha(palette_.ink, 0.5), playerCard_);
+  description_ = plainTextLabel({}, moduleTextFont(8, QFont::Normal, fontScale_), withAlpha(palette_.ink, 0.5), playerCard_);
   description_->setObjectName(QStringLiteral("podcastPlayerDescription"));
   description_->setWordWrap(true);
   description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2);
@@ -182,11 +182,11 @@ void DesktopPodcastModule::build() {
   position_->setAccessibleName(tr("Episode position"));
   card->addWidget(position_);
   auto* times = new QHBoxLayout;
-  QFont timeFont = podcastFont(7, QFont::Medium, fontScale_);
+  QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
   timeFont.setStyleHint(QFont::Monospace);
-  elapsed_ = podcastLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  elapsed_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
   elapsed_->setObjectName(QStringLiteral("podcastElapsed"));
-  total_ = podcastLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  total_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
   total_->setObjectName(QStringLiteral("podcastTotal"));
   times->addWidget(elapsed_);
   times->addStretch(1);

@@ -30,7 +30,7 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  auto* heading = podcastLabel(tr("FIND A PODCAST"), podcastFont(10, QFont::Bold, fontScale_, 0.9),
+  auto* heading = plainTextLabel(tr("FIND A PODCAST"), moduleTextFont(10, QFont::Bold, fontScale_, 0.9),
                                withAlpha(palette_.ink, 0.58), this);
   layout->addWidget(heading);
 
@@ -48,7 +48,7 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   field_->setObjectName(QStringLiteral("podcastSearchField"));
   field_->setPlaceholderText(tr("Search podcasts"));
   field_->setFrame(false);
-  field_->setFont(podcastFont(10, QFont::Normal, fontScale_));
+  field_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
   field_->setStyleSheet(QStringLiteral("background: transparent;"));
   row->addWidget(field_, 1);
   spinner_ = podcastSpinner(fieldRow);
@@ -102,14 +102,14 @@ void PodcastSearchPanel::refresh() {
     delete item;
   }
   const auto message = [this](const QString& text, const QString& name) {
-    auto* label = podcastLabel(text, podcastFont(9, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), results_);
+    auto* label = plainTextLabel(text, moduleTextFont(9, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), results_);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(72);
     resultRows_->addWidget(label);
   };
   if (const auto error = catcher_->errorMessage()) {
-    auto* label = podcastLabel(QStringLiteral("\u26A0 ") + *error, podcastFont(9, QFont::Medium, fontScale_),
+    auto* label = plainTextLabel(QStringLiteral("\u26A0 ") + *error, moduleTextFont(9, QFont::Medium, fontScale_),
                                withAlpha(palette_.ink, 0.58), results_);
     label->setObjectName(QStringLiteral("podcastSearchError"));
     label->setWordWrap(true);
@@ -134,12 +134,12 @@ void PodcastSearchPanel::refresh() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const QColor rowColour = withAlpha(palette_.ink, 0.7);
-    texts->addWidget(podcastLabel(result.title, podcastFont(9, QFont::DemiBold, fontScale_), rowColour, row));
-    texts->addWidget(podcastLabel(result.author, podcastFont(7, QFont::Normal, fontScale_), withAlpha(rowColour, 0.7 * 0.55), row));
+    texts->addWidget(plainTextLabel(result.title, moduleTextFont(9, QFont::DemiBold, fontScale_), rowColour, row));
+    texts->addWidget(plainTextLabel(result.author, moduleTextFont(7, QFont::Normal, fontScale_), withAlpha(rowColour, 0.7 * 0.55), row));
     line->addLayout(texts, 1);
     auto* add = new HoverButton(tr("ADD"), row);
     add->setObjectName(QStringLiteral("podcastAddResult"));
-    add->setFont(podcastFont(7, QFont::Bold, fontScale_, 0.35));
+    add->setFont(moduleTextFont(7, QFont::Bold, fontScale_, 0.35));
     add->setContentPadding(6, 3);
     add->setEnabled(!catcher_->isLoadingFeed());
     connect(add, &QAbstractButton::clicked, this, [this, result] {

@@ -1,10 +1,12 @@
 #pragma once
-// The podcast views' shared pieces: scaled fonts, plain-text labels in the
-// palette's ink, symbols and the small spinner.
+// The podcast views' shared pieces: symbols and the small spinner; fonts and
+// labels are the desktop's (ModuleText.h).
 // Owner: the parent widget of each piece. Thread: main thread.
 #include <QColor>
 #include <QFont>
 #include <QString>
+
+#include "app/shell/desktop/ModuleText.h"
 
 class QLabel;
 class QProgressBar;
@@ -12,9 +14,6 @@ class QWidget;
 
 namespace Orvanta {
 
-QFont podcastFont(double size, QFont::Weight weight, double fontScale, double tracking = 0);
-// Plain text, one colour; text from outside is never read as markup.
-QLabel* podcastLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx, QWidget* parent);
 // Indeterminate and small; hidden until shown.
 QProgressBar* podcastSpinner(QWidget* parent);

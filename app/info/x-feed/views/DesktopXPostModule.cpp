@@ -17,29 +17,12 @@
 #include "app/info/x-feed/views/XFeedViewText.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/ModuleText.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
 namespace {
-
-QFont xFeedFont(double size, QFont::Weight weight, double fontScale) {
-  QFont font;
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * fontScale * 1.2))));
-  font.setWeight(weight);
-  return font;
-}
-
-QLabel* xFeedLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
-  return label;
-}
 
 std::optional<double> periodOf(XFeedRefreshInterval interval) {
   if (interval == XFeedRefreshInterval::manual) return std::nullopt;
@@ -74,7 +57,7 @@ class XPostAvatar final : public QWidget {
     }
     painter.fillRect(rect(), withAlpha(ink_, 0.12));
     painter.setPen(withAlpha(ink_, 0.56));
-    painter.setFont(xFeedFont(9, QFont::Bold, fontScale_));
+    painter.setFont(moduleTextFont(9, QFont::Bold, fontScale_));
     painter.drawText(rect(), Qt::AlignCenter, initial_);
   }
 
@@ -125,11 +108,11 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
-  header->addWidget(xFeedLabel(QStringLiteral("X"), xFeedFont(11, QFont::Black, fontScale_), headerInk, this));
-  caption_ = xFeedLabel({}, xFeedFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
+  header->addWidget(plainTextLabel(QStringLiteral("X"), moduleTextFont(11, QFont::Black, fontScale_), headerInk, this));
+  caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
-  terms_ = xFeedLabel({}, xFeedFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
+  terms_ = plainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
   terms_->setObjectName(QStringLiteral("xFeedTerms"));
   header->addWidget(terms_);
   header->addStretch(1);
@@ -146,7 +129,7 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   root->addWidget(content_, 1);
-  footer_ = xFeedLabel({}, xFeedFont(8, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.40), this);
+  footer_ = plainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.40), this);
   footer_->setObjectName(QStringLiteral("xFeedFooter"));
   root->addWidget(footer_);
 
@@ -346,11 +329,11 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
   auto* column = new QVBoxLayout(block);
   column->setSpacing(6);
   column->addStretch(1);
-  auto* titleLabel = xFeedLabel(title, xFeedFont(10, QFont::DemiBold, 1), withAlpha(palette_.ink, 0.65), block);
+  auto* titleLabel = plainTextLabel(title, moduleTextFont(10, QFont::DemiBold, 1), withAlpha(palette_.ink, 0.65), block);
   titleLabel->setObjectName(QStringLiteral("xFeedStatusTitle"));
   titleLabel->setAlignment(Qt::AlignCenter);
   column->addWidget(titleLabel);
-  auto* messageLabel = xFeedLabel(message, xFeedFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.48), block);
+  auto* messageLabel = plainTextLabel(message, moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.48), block);
   messageLabel->setObjectName(QStringLiteral("xFeedStatusMessage"));
   messageLabel->setAlignment(Qt::AlignCenter);
   messageLabel->setWordWrap(true);
@@ -390,7 +373,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   const QColor rowInk = withAlpha(palette_.ink, 0.78);
   auto* author = new HoverButton(post.authorName, row);
   author->setObjectName(QStringLiteral("xPostAuthor"));
-  author->setFont(xFeedFont(10, QFont::DemiBold, fontScale_));
+  author->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   author->setTitleColor(rowInk);
   author->setEnabled(linksAuthor);
   connect(author, &QAbstractButton::clicked, row, [post] {
@@ -400,17 +383,17 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   authorLine->setSpacing(5);
   authorLine->addWidget(author);
   if (!post.authorUsername.isEmpty()) {
-    authorLine->addWidget(xFeedLabel(u'@' + post.authorUsername, xFeedFont(10, QFont::Normal, fontScale_),
+    authorLine->addWidget(plainTextLabel(u'@' + post.authorUsername, moduleTextFont(10, QFont::Normal, fontScale_),
                                      withAlpha(palette_.ink, 0.46), row));
   }
   authorLine->addStretch(1);
   column->addLayout(authorLine);
-  auto* text = xFeedLabel(post.text, xFeedFont(10.5, QFont::Normal, fontScale_), rowInk, row);
+  auto* text = plainTextLabel(post.text, moduleTextFont(10.5, QFont::Normal, fontScale_), rowInk, row);
   text->setObjectName(QStringLiteral("xPostText"));
   text->setWordWrap(true);
   column->addWidget(text);
   const QString meta = xPostRelativeTime(post.createdAt, clock_->wallNow()) + QStringLiteral(" \u00B7 ") + tr("View on X");
-  auto* metaLabel = xFeedLabel(meta, xFeedFont(8.5, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), row);
+  auto* metaLabel = plainTextLabel(meta, moduleTextFont(8.5, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), row);
   metaLabel->setObjectName(QStringLiteral("xPostMeta"));
   column->addWidget(metaLabel);
   line->addLayout(column, 1);
@@ -468,7 +451,7 @@ void DesktopXPostModule::render() {
   } else if (state_.phase == Phase::expired) {
     status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);
   } else {
-    auto* loading = xFeedLabel(tr("Loading posts from X…"), xFeedFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), content_);
+    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), content_);
     loading->setObjectName(QStringLiteral("xFeedLoading"));
     loading->setAlignment(Qt::AlignCenter);
     loading->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
