@@ -91,7 +91,8 @@ class DesktopPodcastModule final : public QWidget {
   HoverButton* back_ = nullptr;
   HoverButton* playPause_ = nullptr;
   HoverButton* forward_ = nullptr;
-  QPointer<QFrame> popover_;
+  // A widget pointer: it is still read while the popover is being destroyed.
+  QPointer<QWidget> popover_;
   PodcastSearchPanel* searchPanel_ = nullptr;
   QTimer* searchDebounce_ = nullptr;
   std::stop_source searchTask_;
