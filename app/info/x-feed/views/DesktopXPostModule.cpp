@@ -461,9 +461,7 @@ void DesktopXPostModule::render() {
   if (refreshError_) {
     footer = QStringLiteral("\u24D8 ") + *refreshError_;
   } else if (state_.phase == Phase::loaded && state_.feed) {
-    const QDateTime fetched = QDateTime::fromSecsSinceEpoch(
-        static_cast<qint64>(KestrelwoodCore::unixSeconds(state_.feed->fetchedAt)));
-    footer = tr("Updated %1").arg(QLocale::system().toString(fetched.time(), QLocale::ShortFormat));
+    footer = tr("Updated %1").arg(xFeedShortTime(state_.feed->fetchedAt));
   }
   footer_->setText(footer.isEmpty() ? tr("Source: X") : footer + QStringLiteral("    ") + tr("Source: X"));
 }

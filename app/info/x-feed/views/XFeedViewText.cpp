@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 
 #include <unicode/locid.h>
+#include <unicode/datefmt.h>
 #include <unicode/reldatefmt.h>
 
 #include <cmath>
+#include <memory>
 
 #include "app/info/x-feed/XFeedRecords.h"
 
@@ -26,6 +28,14 @@ QString xPostRelativeTime(KestrelwoodCore::Date createdAt, KestrelwoodCore::Date
     formatter.formatNumeric(-amount, unit, text, status);
   }
   if (U_FAILURE(status)) return {};
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString xFeedShortTime(KestrelwoodCore::Date instant) {
+  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort));
+  if (!format) return {};
+  icu::UnicodeString text;
+  format->format(KestrelwoodCore::unixSeconds(instant) * 1000.0, text);
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 

@@ -9,6 +9,8 @@
 namespace Orvanta {
 
 QString xPostRelativeTime(KestrelwoodCore::Date createdAt, KestrelwoodCore::Date now);
+// The locale's short time (hours and minutes) in the local zone, from ICU.
+QString xFeedShortTime(KestrelwoodCore::Date instant);
 // "HASHTAGS + MENTIONS", "HASHTAGS" or "MENTIONS", from the trimmed texts.
 QString xFeedModeCaption(const QString& hashtag, const QString& mentionUsername);
 // The valid terms joined by " · ".

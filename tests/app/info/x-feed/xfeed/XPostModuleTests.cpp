@@ -92,6 +92,7 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   QCoreApplication::processEvents();
   EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
   EXPECT_TRUE(server_.requests.isEmpty());
+  EXPECT_TRUE(view_->findChild<QLabel*>(QStringLiteral("xFeedFooter"))->text().startsWith(QStringLiteral("Updated ")));
   server_.responses.append(CannedResponse{200, "application/json", postsFor("fresh")});
   clock_->advance(15 * 60);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
