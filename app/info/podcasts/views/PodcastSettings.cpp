@@ -14,6 +14,7 @@
 #include <stop_token>
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/desktop/SymbolIcons.h"
@@ -145,6 +146,9 @@ class PodcastSettingsSearchView final : public QWidget {
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(10, 7, 10, 7);
       line->setSpacing(10);
+      auto* artwork = new PodcastArtworkThumbnail(36, DesktopDashboardPalette::forDarkAppearance(false), row);
+      artwork->setURL(result.artworkURL);
+      line->addWidget(artwork);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
       auto* title = new QLabel(row);
