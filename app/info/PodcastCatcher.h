@@ -28,6 +28,8 @@ struct PodcastSubscription {
   QString author;
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
+
+  friend bool operator==(const PodcastSubscription&, const PodcastSubscription&) = default;
 };
 
 struct PodcastSearchResult {
@@ -36,6 +38,8 @@ struct PodcastSearchResult {
   QString author;
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
+
+  friend bool operator==(const PodcastSearchResult&, const PodcastSearchResult&) = default;
 };
 
 class PodcastCatcherControlling {

@@ -1,5 +1,6 @@
 #include "app/info/support/RemoteImageWebFetch.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/platform/HTTPExchange.h"
@@ -40,6 +41,12 @@ RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session) {
   return [session = QPointer<QNetworkAccessManager>(session)](QUrl url, qint64 maximumBytes, std::stop_token stop) {
     return fetchImageOverWeb(session, std::move(url), maximumBytes, std::move(stop));
   };
+}
+
+RemoteImageLoader& sharedRemoteImageLoader() {
+  static auto* session = new QNetworkAccessManager(QCoreApplication::instance());
+  static RemoteImageLoader loader(remoteImageWebFetch(session));
+  return loader;
 }
 
 }  // namespace Orvanta

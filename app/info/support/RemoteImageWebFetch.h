@@ -13,4 +13,8 @@ namespace Orvanta {
 
 RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session);
 
+// The loader the information modules' views share (artwork, avatars), over
+// a session of its own; made on first use, after the application.
+RemoteImageLoader& sharedRemoteImageLoader();
+
 }  // namespace Orvanta

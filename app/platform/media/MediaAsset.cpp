@@ -116,7 +116,9 @@ std::expected<MediaAsset, MediaError> MediaAsset::probe(const QString& path) {
 }
 
 QCoro::Task<std::expected<MediaAsset, MediaError>> MediaAsset::load(QString path) {
-  co_return co_await ThreadPoolWork<std::expected<MediaAsset, MediaError>>{[path] { return probe(path); }};
+  // Named: GCC 12 destroys a temporary inside co_await twice.
+  ThreadPoolWork<std::expected<MediaAsset, MediaError>> probing{[path] { return probe(path); }};
+  co_return co_await probing;
 }
 
 }  // namespace Orvanta

@@ -64,17 +64,41 @@ bool looksLikeAList(const QString& path) {
          head.contains("<MPD") || head.startsWith("v=0");
 }
 
+// A streamed episode may only be sound in one file: a playlist, a list or a
+// manifest at an address would make FFmpeg fetch what it names.
+constexpr const char* remoteAudioDemuxers = "mp3,aac,mov,mp4,m4a,3gp,3g2,mj2,ogg,flac,wav,matroska,webm";
+
+// Redirects stay within these protocols; the certificate is checked, and
+// silence for 20 s ends the read.
+void setRemoteOptions(AVDictionary** options) {
+  av().av_dict_set(options, "protocol_whitelist", "http,https,tls,tcp", 0);
+  av().av_dict_set(options, "format_whitelist", remoteAudioDemuxers, 0);
+  av().av_dict_set(options, "tls_verify", "1", 0);
+  av().av_dict_set(options, "rw_timeout", "20000000", 0);
+}
+
 }  // namespace
+
+bool isRemoteAddress(const QString& path) {
+  return path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+         path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
 
 std::expected<InputContext, MediaError> openInput(const QString& path) {
   if (auto loaded = requireAV(); !loaded) return std::unexpected(loaded.error());
-  if (looksLikeAList(path)) return std::unexpected(MediaError{MediaErrorKind::refused, path});
+  const bool remote = isRemoteAddress(path);
+  if (!remote && looksLikeAList(path)) return std::unexpected(MediaError{MediaErrorKind::refused, path});
   AVDictionary* options = nullptr;
-  av().av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av().av_dict_set(&options, "format_whitelist", allowedDemuxers().c_str(), 0);
+  if (remote) {
+    setRemoteOptions(&options);
+  } else {
+    av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av().av_dict_set(&options, "format_whitelist", allowedDemuxers().c_str(), 0);
+  }
   std::unique_ptr<AVDictionary, DictionaryDeleter> ownedOptions;
   AVFormatContext* raw = nullptr;
-  const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  const QByteArray url =
+      remote ? path.toUtf8() : "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
   const int opened = av().avformat_open_input(&raw, url.constData(), nullptr, &options);
   ownedOptions.reset(options);
   if (opened < 0) return std::unexpected(ffmpegError(opened));

@@ -2,9 +2,10 @@
 // Opening outside media safely, and the conversions between FFmpeg's values
 // and the room's. Internal to this room.
 //
-// An input is a local file only (FFmpeg's `file` protocol): never a playlist
-// (HLS, M3U, PLS), a list of other files (ffconcat), a manifest (DASH, SDP)
-// or an address, which would make FFmpeg open what the file names.
+// An input is a local file (FFmpeg's `file` protocol) or a streamed sound
+// file at an http(s) address: never a playlist (HLS, M3U, PLS), a list of
+// other files (ffconcat) or a manifest (DASH, SDP), which would make FFmpeg
+// open what the file names.
 #include <QString>
 #include <QTransform>
 
@@ -15,6 +16,12 @@
 #include "app/platform/media/MediaTime.h"
 
 namespace Orvanta::media {
+
+// An http or https address instead of a path: a streamed sound file only,
+// read through FFmpeg's http, https, tls and tcp protocols and its audio
+// demuxers (mp3, aac, the MP4 family, ogg, flac, wav, matroska), never a
+// playlist or a manifest.
+bool isRemoteAddress(const QString& path);
 
 // Blocking; call off the main thread. Stream information is read.
 std::expected<InputContext, MediaError> openInput(const QString& path);

@@ -19,7 +19,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 39> symbolMappings{{
+constexpr std::array<SymbolMapping, 50> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -59,6 +59,17 @@ constexpr std::array<SymbolMapping, 39> symbolMappings{{
     {"gauge.with.dots.needle.33percent", "", u"\u25D4"},
     {"fan", "", u"\u2740"},
     {"exclamationmark.triangle", "dialog-warning", u"\u26A0"},
+    {"play.fill", "media-playback-start", u"\u25B6"},
+    {"pause.fill", "media-playback-pause", u"\u2016"},
+    {"gobackward.5", "media-seek-backward", u"\u27F2"},
+    {"goforward.5", "media-seek-forward", u"\u27F3"},
+    {"list.bullet", "view-list", u"\u2261"},
+    {"mic.fill", "audio-input-microphone", u"\u266A"},
+    {"plus", "list-add", u"+"},
+    {"trash", "user-trash", u"\u2716"},
+    {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
+    {"arrow.clockwise", "view-refresh", u"\u21BB"},
+    {"hourglass", "", u"\u2026"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

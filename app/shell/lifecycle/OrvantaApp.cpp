@@ -41,8 +41,12 @@
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/podcasts/PodcastCatcherInstallation.h"
+#include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
+#include "app/info/x-feed/XPostClientInstallation.h"
+#include "app/info/x-feed/views/XFeedModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
@@ -194,6 +198,9 @@ int OrvantaApp::run() {
   }
   // The model viewer's views and its open dialog; made when first shown.
   installModelViewerViews();
+  // The one podcast catcher and its card; nothing is fetched until asked.
+  services.workServices.podcasts = makePodcastCatcher(*defaults_);
+  installPodcastViews();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
@@ -276,6 +283,9 @@ int OrvantaApp::run() {
         model_->clock());
     installFlightsViews();
   }
+  // The X feed's client reads its token from the model's keyring.
+  model_->xPostClient = makeXPostClient(*defaults_, model_->keychain(), AppModel::xAPITokenStore());
+  installXFeedViews();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
   // The desktop loads the library when its stacks appear and lays the
   // created modules out again after every change of it.

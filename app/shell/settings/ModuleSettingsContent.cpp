@@ -5,7 +5,9 @@
 #include <QProgressBar>
 
 #include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/info/weather/views/WeatherSettings.h"
+#include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/EarthquakeSettingsContent.h"
@@ -34,6 +36,8 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
     case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), parent);
     case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
+    case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
+    case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);

@@ -16,6 +16,8 @@
 #include <array>
 
 #include "app/common/DesktopModule.h"
+#include "app/info/podcasts/views/PodcastSettings.h"
+#include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/ObservableProperty.h"
 #include "app/shell/model/SettingsNavigation.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
@@ -89,6 +91,11 @@ class SettingsViewState : public QObject {
 
   // Re-reads the tour version (the onboarding writes it while the window is open).
   void reloadCompletedTourVersion();
+
+  // The podcast feed address as typed and the line its add left.
+  PodcastSettingsDraft podcastDraft;
+  // The X bearer token as typed and the line its save or removal left.
+  XFeedSettingsDraft xFeedDraft;
 
  private:
   AppModel& model_;

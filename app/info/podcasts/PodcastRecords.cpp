@@ -1,0 +1,89 @@
+#include "app/info/podcasts/PodcastRecords.h"
+
+#include <QCoreApplication>
+
+namespace Orvanta {
+
+namespace {
+
+using KestrelwoodCore::DecodingError;
+using KestrelwoodCore::KeyedDecoder;
+
+std::expected<QUrl, DecodingError> subscriptionURL(const std::string& text, std::string_view key) {
+  QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  if (!url.isValid()) return std::unexpected(KestrelwoodCore::dataCorrupted(key, "not a URL"));
+  return url;
+}
+
+std::expected<PodcastSubscription, DecodingError> decodeSubscription(const nlohmann::json& json) {
+  auto decoder = KeyedDecoder::make(json);
+  if (!decoder) return std::unexpected(decoder.error());
+  auto id = decoder->requiredString("id");
+  if (!id) return std::unexpected(id.error());
+  auto title = decoder->requiredString("title");
+  if (!title) return std::unexpected(title.error());
+  auto author = decoder->requiredString("author");
+  if (!author) return std::unexpected(author.error());
+  auto feed = decoder->requiredString("feedURL");
+  if (!feed) return std::unexpected(feed.error());
+  auto feedURL = subscriptionURL(*feed, "feedURL");
+  if (!feedURL) return std::unexpected(feedURL.error());
+  auto artwork = decoder->optionalString("artworkURL");
+  if (!artwork) return std::unexpected(artwork.error());
+  PodcastSubscription subscription{QString::fromStdString(*id), QString::fromStdString(*title),
+                                   QString::fromStdString(*author), *feedURL, std::nullopt};
+  if (*artwork) {
+    auto artworkURL = subscriptionURL(**artwork, "artworkURL");
+    if (!artworkURL) return std::unexpected(artworkURL.error());
+    subscription.artworkURL = *artworkURL;
+  }
+  return subscription;
+}
+
+}  // namespace
+
+QString message(PodcastCatcherError error) {
+  const char* text = "";
+  switch (error) {
+    case PodcastCatcherError::invalidFeedURL: text = "Enter a valid podcast RSS URL."; break;
+    case PodcastCatcherError::invalidFeed: text = "Orvanta could not read that podcast feed."; break;
+    case PodcastCatcherError::noPlayableEpisodes: text = "That feed has no playable audio episodes."; break;
+    case PodcastCatcherError::invalidDirectoryResponse: text = "Podcast search returned an invalid response."; break;
+    case PodcastCatcherError::feedTooLarge: text = "Podcast feed exceeds the 8 MB limit."; break;
+  }
+  return QCoreApplication::translate("Orvanta", text);
+}
+
+QString absoluteURLText(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+
+bool isWebURL(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+nlohmann::ordered_json encodePodcastSubscriptions(const std::vector<PodcastSubscription>& subscriptions) {
+  auto list = nlohmann::ordered_json::array();
+  for (const PodcastSubscription& subscription : subscriptions) {
+    nlohmann::ordered_json json;
+    json["id"] = subscription.id.toStdString();
+    json["title"] = subscription.title.toStdString();
+    json["author"] = subscription.author.toStdString();
+    json["feedURL"] = absoluteURLText(subscription.feedURL).toStdString();
+    if (subscription.artworkURL) json["artworkURL"] = absoluteURLText(*subscription.artworkURL).toStdString();
+    list.push_back(std::move(json));
+  }
+  return list;
+}
+
+std::expected<std::vector<PodcastSubscription>, DecodingError> decodePodcastSubscriptions(const nlohmann::json& json) {
+  if (!json.is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("podcastSubscriptions", "an array"));
+  std::vector<PodcastSubscription> subscriptions;
+  for (const auto& element : json) {
+    auto subscription = decodeSubscription(element);
+    if (!subscription) return std::unexpected(subscription.error());
+    subscriptions.push_back(std::move(*subscription));
+  }
+  return subscriptions;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,393 @@
+#include "app/info/podcasts/views/DesktopPodcastModule.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
+#include "app/info/podcasts/views/PodcastSearchPanel.h"
+#include "app/info/podcasts/views/PodcastViewStyle.h"
+#include "app/info/podcasts/views/PodcastViewText.h"
+#include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The card's own title row lies over the top of the view.
+constexpr int podcastTitleInset = 28;
+// Slider steps per second.
+constexpr int positionStepsPerSecond = 10;
+
+HoverButton* transportButton(const QString& symbol, const QString& help, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+}  // namespace
+
+DesktopPodcastModule::DesktopPodcastModule(AppModel& model, PodcastCatcherModel& catcher, QWidget* parent)
+    : QWidget(parent), model_(&model), catcher_(&catcher) {
+  setObjectName(QStringLiteral("moduleView.podcasts"));
+  setAccessibleName(tr("Podcast Catcher"));
+  palette_ = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  fontScale_ = scale(model.appFontSize());
+  searchDebounce_ = new QTimer(this);
+  searchDebounce_->setSingleShot(true);
+  searchDebounce_->setInterval(searchDebounceMs);
+  connect(searchDebounce_, &QTimer::timeout, this, &DesktopPodcastModule::runSearch);
+  build();
+  for (auto signal : {&PodcastCatcherModel::subscriptionsChanged, &PodcastCatcherModel::selectedSubscriptionIDChanged}) {
+    connect(&catcher, signal, this, [this] {
+      refreshVariant();
+      refreshChooser();
+      refreshPlayer();
+    });
+  }
+  for (auto signal : {&PodcastCatcherModel::episodesChanged, &PodcastCatcherModel::currentEpisodeChanged,
+                      &PodcastCatcherModel::isLoadingFeedChanged}) {
+    connect(&catcher, signal, this, [this] {
+      refreshPicker();
+      refreshPlayer();
+    });
+  }
+  for (auto signal : {&PodcastCatcherModel::currentTimeChanged, &PodcastCatcherModel::durationChanged,
+                      &PodcastCatcherModel::isPlayingChanged, &PodcastCatcherModel::loadedFeedArtworkURLChanged}) {
+    connect(&catcher, signal, this, &DesktopPodcastModule::refreshPlayer);
+  }
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model, signal, this, &DesktopPodcastModule::applyAppearance);
+  }
+  refreshVariant();
+  refreshChooser();
+  refreshPicker();
+  refreshPlayer();
+}
+
+DesktopPodcastModule::~DesktopPodcastModule() {
+  searchTask_.request_stop();
+  firstLoad_.request_stop();
+  delete popover_;
+}
+
+QSize DesktopPodcastModule::sizeHint() const {
+  return {QWidget::sizeHint().width(), static_cast<int>(std::ceil(moduleHeight * fontScale_))};
+}
+
+void DesktopPodcastModule::build() {
+  setFixedHeight(static_cast<int>(std::ceil(moduleHeight * fontScale_)));
+  auto* root = new QVBoxLayout(this);
+  root->setSpacing(7);
+  const QColor headerInk = withAlpha(palette_.ink, 0.58);
+
+  root->setContentsMargins(12, podcastTitleInset, 12, 6);
+  // The card draws the title row; the search and remove buttons close the
+  // chooser row.
+  searchButton_ = transportButton(QStringLiteral("magnifyingglass"), tr("Search podcasts"), this);
+  searchButton_->setObjectName(QStringLiteral("podcastSearchButton"));
+  removeButton_ = transportButton(QStringLiteral("trash"), tr("Remove podcast"), this);
+  removeButton_->setObjectName(QStringLiteral("podcastRemoveButton"));
+  for (auto* button : {searchButton_, removeButton_}) button->setTitleColor(headerInk);
+  connect(searchButton_, &QAbstractButton::clicked, this, [this] { setShowingPodcastSearch(!showingSearch_); });
+  connect(removeButton_, &QAbstractButton::clicked, this, [this] {
+    if (catcher_) catcher_->removeSelectedSubscription();
+  });
+
+  emptyState_ = new QWidget(this);
+  emptyState_->setObjectName(QStringLiteral("podcastEmptyState"));
+  auto* empty = new QVBoxLayout(emptyState_);
+  empty->setContentsMargins(0, 0, 0, 0);
+  empty->setSpacing(7);
+  empty->addWidget(plainTextLabel(tr("Find a show to start listening."), moduleTextFont(10, QFont::Normal, 1),
+                                withAlpha(palette_.ink, 0.5), emptyState_));
+  addPodcast_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette_.ink, 12), tr("Add a podcast"), emptyState_);
+  addPodcast_->setObjectName(QStringLiteral("podcastAddPodcast"));
+  empty->addWidget(addPodcast_, 0, Qt::AlignLeft);
+  empty->addStretch(1);
+  root->addWidget(emptyState_, 1);
+  connect(addPodcast_, &QPushButton::clicked, this, [this] { setShowingPodcastSearch(true); });
+
+  chooserRow_ = new QWidget(this);
+  auto* chooser = new QHBoxLayout(chooserRow_);
+  chooser->setContentsMargins(0, 0, 0, 0);
+  chooser->setSpacing(7);
+  showChooser_ = new QToolButton(chooserRow_);
+  showChooser_->setObjectName(QStringLiteral("podcastShowChooser"));
+  showChooser_->setPopupMode(QToolButton::InstantPopup);
+  showChooser_->setAutoRaise(true);
+  showChooser_->setFixedWidth(124);
+  showChooser_->setMenu(new QMenu(showChooser_));
+  chooser->addWidget(showChooser_);
+  chooser->addStretch(0);
+  episodePicker_ = new QToolButton(chooserRow_);
+  episodePicker_->setObjectName(QStringLiteral("podcastEpisodePicker"));
+  episodePicker_->setAccessibleName(tr("Select podcast episode"));
+  episodePicker_->setPopupMode(QToolButton::InstantPopup);
+  episodePicker_->setAutoRaise(true);
+  episodePicker_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  episodePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  episodePicker_->setFixedHeight(25);
+  episodePicker_->setMenu(new QMenu(episodePicker_));
+  chooser->addWidget(episodePicker_, 1);
+  pickerSpinner_ = podcastSpinner(chooserRow_);
+  chooser->addWidget(pickerSpinner_);
+  chooser->addWidget(searchButton_);
+  chooser->addWidget(removeButton_);
+  root->addWidget(chooserRow_);
+
+  playerCard_ = new QFrame(this);
+  playerCard_->setObjectName(QStringLiteral("podcastPlayerCard"));
+  auto* card = new QVBoxLayout(playerCard_);
+  card->setContentsMargins(8, 8, 8, 8);
+  card->setSpacing(5);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  artwork_ = new PodcastArtworkThumbnail(52, palette_, playerCard_);
+  artwork_->setObjectName(QStringLiteral("podcastArtwork"));
+  top->addWidget(artwork_, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  title_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.82), playerCard_);
+  title_->setObjectName(QStringLiteral("podcastPlayerTitle"));
+  title_->setWordWrap(true);
+  description_ = plainTextLabel({}, moduleTextFont(8, QFont::Normal, fontScale_), withAlpha(palette_.ink, 0.5), playerCard_);
+  description_->setObjectName(QStringLiteral("podcastPlayerDescription"));
+  description_->setWordWrap(true);
+  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2);
+  texts->addWidget(title_);
+  texts->addWidget(description_);
+  texts->addStretch(1);
+  top->addLayout(texts, 1);
+  card->addLayout(top);
+  position_ = new QSlider(Qt::Horizontal, playerCard_);
+  position_->setObjectName(QStringLiteral("podcastPosition"));
+  position_->setAccessibleName(tr("Episode position"));
+  card->addWidget(position_);
+  auto* times = new QHBoxLayout;
+  QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
+  timeFont.setStyleHint(QFont::Monospace);
+  elapsed_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  elapsed_->setObjectName(QStringLiteral("podcastElapsed"));
+  total_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
+  total_->setObjectName(QStringLiteral("podcastTotal"));
+  times->addWidget(elapsed_);
+  times->addStretch(1);
+  times->addWidget(total_);
+  card->addLayout(times);
+  auto* transport = new QHBoxLayout;
+  transport->setSpacing(18);
+  back_ = transportButton(QStringLiteral("gobackward.5"), tr("Back 5 seconds"), playerCard_);
+  back_->setObjectName(QStringLiteral("podcastBack"));
+  playPause_ = transportButton(QStringLiteral("play.fill"), tr("Play"), playerCard_);
+  playPause_->setObjectName(QStringLiteral("podcastPlayPause"));
+  forward_ = transportButton(QStringLiteral("goforward.5"), tr("Forward 5 seconds"), playerCard_);
+  forward_->setObjectName(QStringLiteral("podcastForward"));
+  transport->addStretch(1);
+  transport->addWidget(back_);
+  transport->addWidget(playPause_);
+  transport->addWidget(forward_);
+  transport->addStretch(1);
+  card->addLayout(transport);
+  root->addWidget(playerCard_, 1);
+
+  connect(position_, &QSlider::valueChanged, this, [this](int value) {
+    if (!catcher_ || position_->property("refreshing").toBool()) return;
+    catcher_->seek(static_cast<double>(value) / positionStepsPerSecond);
+  });
+  connect(back_, &QAbstractButton::clicked, this, [this] {
+    if (catcher_) catcher_->seek(catcher_->currentTime() - 5);
+  });
+  connect(forward_, &QAbstractButton::clicked, this, [this] {
+    if (catcher_) catcher_->seek(catcher_->currentTime() + 5);
+  });
+  connect(playPause_, &QAbstractButton::clicked, this, [this] {
+    if (catcher_) catcher_->togglePlayback();
+  });
+  applyAppearance();
+}
+
+void DesktopPodcastModule::applyAppearance() {
+  if (!model_) return;
+  palette_ = DesktopDashboardPalette::forDarkAppearance(model_->usesDarkDesktopAppearance());
+  fontScale_ = scale(model_->appFontSize());
+  setFixedHeight(static_cast<int>(std::ceil(moduleHeight * fontScale_)));
+  playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
+                                 .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
+  artwork_->setPalette(palette_);
+  updateGeometry();
+}
+
+void DesktopPodcastModule::refreshVariant() {
+  if (!catcher_) return;
+  const bool empty = catcher_->subscriptions().empty();
+  emptyState_->setVisible(empty);
+  chooserRow_->setVisible(!empty);
+  playerCard_->setVisible(!empty);
+  searchButton_->setVisible(!empty);
+  removeButton_->setVisible(!empty);
+}
+
+void DesktopPodcastModule::refreshChooser() {
+  if (!catcher_) return;
+  const auto* selected = catcher_->selectedSubscription();
+  showChooser_->setText(selected ? selected->title : tr("Podcasts"));
+  QMenu* menu = showChooser_->menu();
+  menu->clear();
+  for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
+    QAction* action = menu->addAction(subscription.title);
+    action->setCheckable(true);
+    action->setChecked(catcher_->selectedSubscriptionID() == subscription.id);
+    connect(action, &QAction::triggered, this, [catcher = catcher_, id = subscription.id] {
+      if (catcher) [[maybe_unused]] auto selecting = catcher->selectSubscription(id);
+    });
+  }
+}
+
+void DesktopPodcastModule::refreshPicker() {
+  if (!catcher_) return;
+  const auto current = catcher_->currentEpisode();
+  episodePicker_->setText(current ? current->title : tr("Select an episode"));
+  episodePicker_->setIcon(symbolIcon(QStringLiteral("list.bullet"), withAlpha(palette_.ink, 0.66), 10));
+  episodePicker_->setEnabled(!catcher_->episodes().empty());
+  pickerSpinner_->setVisible(catcher_->isLoadingFeed());
+  QMenu* menu = episodePicker_->menu();
+  menu->clear();
+  for (const PodcastEpisode& episode : catcher_->episodes()) {
+    QAction* action = menu->addAction(episode.title);
+    action->setCheckable(true);
+    action->setChecked(current && current->id == episode.id);
+    connect(action, &QAction::triggered, this, [catcher = catcher_, episode] {
+      if (catcher) catcher->play(episode);
+    });
+  }
+}
+
+void DesktopPodcastModule::refreshPlayer() {
+  if (!catcher_) return;
+  const auto current = catcher_->currentEpisode();
+  title_->setText(current ? current->title
+                          : nowPlayingTitle(catcher_->isLoadingFeed(), catcher_->selectedSubscription() != nullptr));
+  const bool describes = current && current->descriptionText;
+  description_->setVisible(describes);
+  description_->setText(describes ? *current->descriptionText : QString());
+  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * (describes ? 2 : 3));
+  artwork_->setURL(catcher_->displayArtworkURL());
+  const double duration = catcher_->duration();
+  position_->setProperty("refreshing", true);
+  position_->setRange(0, static_cast<int>(std::ceil(std::max(duration, 1.0) * positionStepsPerSecond)));
+  position_->setValue(static_cast<int>(std::lround(catcher_->currentTime() * positionStepsPerSecond)));
+  position_->setProperty("refreshing", false);
+  position_->setEnabled(current.has_value());
+  elapsed_->setText(formattedPlaybackTime(catcher_->currentTime()));
+  total_->setText(duration > 0 ? formattedPlaybackTime(duration) : QStringLiteral("--:--"));
+  back_->setEnabled(current.has_value());
+  forward_->setEnabled(current.has_value());
+  const bool playing = catcher_->isPlaying();
+  playPause_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  playPause_->setToolTip(playing ? tr("Pause") : tr("Play"));
+  playPause_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
+}
+
+void DesktopPodcastModule::setSearchQuery(const QString& query) {
+  if (query == searchQuery_) return;
+  searchQuery_ = query;
+  if (searchPanel_) searchPanel_->setQuery(query);
+  restartSearchTask();
+}
+
+void DesktopPodcastModule::setShowingPodcastSearch(bool showing) {
+  showingSearch_ = showing;
+  if (!showing) {
+    if (popover_) popover_->hide();
+    return;
+  }
+  if (!popover_ && catcher_) {
+    popover_ = new QFrame(nullptr, Qt::Popup);
+    popover_->setObjectName(QStringLiteral("podcastSearchPopover"));
+    popover_->setFixedWidth(300);
+    popover_->setMinimumHeight(145);
+    popover_->setStyleSheet(QStringLiteral("#podcastSearchPopover { background: %1; }")
+                                .arg(withAlpha(palette_.surface, 0.98).name(QColor::HexArgb)));
+    auto* layout = new QVBoxLayout(popover_);
+    layout->setContentsMargins(12, 12, 12, 12);
+    searchPanel_ = new PodcastSearchPanel(*catcher_, palette_, fontScale_, popover_);
+    layout->addWidget(searchPanel_);
+    connect(searchPanel_, &PodcastSearchPanel::queryEdited, this, &DesktopPodcastModule::setSearchQuery);
+    connect(searchPanel_, &PodcastSearchPanel::added, this, [this] {
+      setSearchQuery(QString());
+      setShowingPodcastSearch(false);
+    });
+    popover_->installEventFilter(this);
+    connect(popover_, &QObject::destroyed, this, [this] { searchPanel_ = nullptr; });
+  }
+  if (!popover_) return;
+  searchPanel_->setQuery(searchQuery_);
+  QWidget* anchor = catcher_ && catcher_->subscriptions().empty() ? static_cast<QWidget*>(addPodcast_) : searchButton_;
+  popover_->adjustSize();
+  // Below the anchor, centred on it, kept on the anchor's screen.
+  QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - popover_->width() / 2, anchor->height()));
+  if (const QScreen* screen = anchor->screen()) {
+    const QRect area = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover_->width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover_->height())));
+  }
+  popover_->move(at);
+  popover_->show();
+  searchPanel_->field()->setFocus();
+}
+
+// A click outside closes the popover; the flag follows.
+bool DesktopPodcastModule::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == popover_ && event->type() == QEvent::Hide) showingSearch_ = false;
+  return QWidget::eventFilter(watched, event);
+}
+
+void DesktopPodcastModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  firstLoad_.request_stop();
+  firstLoad_ = std::stop_source();
+  if (catcher_) [[maybe_unused]] auto loading = catcher_->loadSelectedFeedIfNeeded(firstLoad_.get_token());
+  restartSearchTask();
+}
+
+void DesktopPodcastModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  firstLoad_.request_stop();
+  searchTask_.request_stop();
+  searchDebounce_->stop();
+}
+
+void DesktopPodcastModule::restartSearchTask() {
+  searchTask_.request_stop();
+  searchTask_ = std::stop_source();
+  if (isVisible()) searchDebounce_->start();
+}
+
+void DesktopPodcastModule::runSearch() {
+  if (!catcher_ || searchTask_.stop_requested()) return;
+  if (graphemeCount(searchQuery_.trimmed()) >= 2) {
+    [[maybe_unused]] auto searching = catcher_->search(searchQuery_, searchTask_.get_token());
+  } else {
+    catcher_->clearSearch();
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,82 @@
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/info/support/RemoteImageLoader.h"
+#include "app/info/support/RemoteImageWebFetch.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+QCoro::Task<void> loadArtwork(QPointer<PodcastArtworkThumbnail> view, QUrl url, std::stop_token stop,
+                              std::function<void(QImage)> show) {
+  auto image = co_await sharedRemoteImageLoader().image(url, stop);
+  if (!view || stop.stop_requested() || !image) co_return;
+  show(std::move(*image));
+}
+
+}  // namespace
+
+PodcastArtworkThumbnail::PodcastArtworkThumbnail(double size, DesktopDashboardPalette palette, QWidget* parent)
+    : QWidget(parent), size_(size), palette_(std::move(palette)) {
+  setFixedSize(static_cast<int>(size_), static_cast<int>(size_));
+  setAccessibleName({});
+}
+
+PodcastArtworkThumbnail::~PodcastArtworkThumbnail() { loading_.request_stop(); }
+
+void PodcastArtworkThumbnail::setPalette(const DesktopDashboardPalette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void PodcastArtworkThumbnail::setURL(std::optional<QUrl> url) {
+  if (url == url_) return;
+  url_ = std::move(url);
+  loading_.request_stop();
+  loading_ = std::stop_source();
+  image_ = QImage();
+  if (url_ && url_->isLocalFile()) image_ = QImage(url_->toLocalFile());
+  if (image_.isNull() && url_) {
+    if (auto cached = sharedRemoteImageLoader().cachedImage(*url_)) {
+      image_ = *cached;
+    } else {
+      [[maybe_unused]] auto loading = loadArtwork(this, *url_, loading_.get_token(), [this](QImage image) {
+        image_ = std::move(image);
+        update();
+      });
+    }
+  }
+  update();
+}
+
+void PodcastArtworkThumbnail::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF bounds = rect();
+  QPainterPath clip;
+  const double radius = std::max(size_ * 0.16, 4.0);
+  clip.addRoundedRect(bounds, radius, radius);
+  painter.setClipPath(clip);
+  if (!image_.isNull()) {
+    const QSizeF filled = QSizeF(image_.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(bounds.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
+    painter.drawImage(target, image_);
+    return;
+  }
+  painter.fillRect(bounds, withAlpha(palette_.ink, 0.07));
+  const int symbolSize = static_cast<int>(std::max(size_ * 0.3, 7.0));
+  const QIcon icon = symbolIcon(QStringLiteral("mic.fill"), withAlpha(palette_.ink, 0.42), symbolSize);
+  const QRect symbol(static_cast<int>(bounds.center().x()) - symbolSize / 2,
+                     static_cast<int>(bounds.center().y()) - symbolSize / 2, symbolSize, symbolSize);
+  icon.paint(&painter, symbol);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,154 @@
+#include "app/info/podcasts/views/PodcastSearchPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/PodcastViewStyle.h"
+#include "app/shell/desktop/ControlHover.h"
+
+namespace Orvanta {
+
+namespace {
+
+QCoro::Task<void> addResult(QPointer<PodcastSearchPanel> panel, QPointer<PodcastCatcherModel> catcher,
+                            PodcastSearchResult result) {
+  co_await catcher->addSearchResult(std::move(result));
+  if (!panel || !catcher) co_return;
+  if (!catcher->errorMessage()) emit panel->added();
+}
+
+}  // namespace
+
+PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const DesktopDashboardPalette& palette,
+                                       double fontScale, QWidget* parent)
+    : QWidget(parent), catcher_(&catcher), palette_(palette), fontScale_(fontScale) {
+  setObjectName(QStringLiteral("podcastSearchPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  auto* heading = plainTextLabel(tr("FIND A PODCAST"), moduleTextFont(10, QFont::Bold, fontScale_, 0.9),
+                               withAlpha(palette_.ink, 0.58), this);
+  layout->addWidget(heading);
+
+  auto* fieldRow = new QFrame(this);
+  fieldRow->setObjectName(QStringLiteral("podcastSearchFieldRow"));
+  fieldRow->setFixedHeight(24);
+  fieldRow->setStyleSheet(QStringLiteral("#podcastSearchFieldRow { background: %1; border-radius: 7px; }")
+                              .arg(withAlpha(palette_.ink, 0.055).name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(fieldRow);
+  row->setContentsMargins(7, 0, 7, 0);
+  row->setSpacing(6);
+  row->addWidget(podcastSymbol(QStringLiteral("magnifyingglass"), withAlpha(palette_.ink, 0.42),
+                               static_cast<int>(9 * fontScale_) + 2, fieldRow));
+  field_ = new QLineEdit(fieldRow);
+  field_->setObjectName(QStringLiteral("podcastSearchField"));
+  field_->setPlaceholderText(tr("Search podcasts"));
+  field_->setFrame(false);
+  field_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
+  field_->setStyleSheet(QStringLiteral("background: transparent;"));
+  row->addWidget(field_, 1);
+  spinner_ = podcastSpinner(fieldRow);
+  row->addWidget(spinner_);
+  clear_ = new HoverButton(QString(), fieldRow);
+  clear_->setObjectName(QStringLiteral("podcastClearSearch"));
+  clear_->setLeadingSymbol(QStringLiteral("xmark.circle.fill"));
+  clear_->setHoverColor(QColor(Qt::red));
+  clear_->setAccessibleName(tr("Clear search"));
+  row->addWidget(clear_);
+  layout->addWidget(fieldRow);
+
+  results_ = new QWidget(this);
+  resultRows_ = new QVBoxLayout(results_);
+  resultRows_->setContentsMargins(0, 0, 0, 0);
+  resultRows_->setSpacing(2);
+  layout->addWidget(results_);
+  layout->addStretch(1);
+
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    emit queryEdited(text);
+    refresh();
+  });
+  connect(clear_, &QAbstractButton::clicked, this, [this] {
+    field_->clear();
+    emit queryEdited(QString());
+    if (catcher_) catcher_->clearSearch();
+    refresh();
+  });
+  for (auto signal : {&PodcastCatcherModel::searchResultsChanged, &PodcastCatcherModel::isSearchingChanged,
+                      &PodcastCatcherModel::errorMessageChanged, &PodcastCatcherModel::isLoadingFeedChanged}) {
+    connect(&catcher, signal, this, &PodcastSearchPanel::refresh);
+  }
+  refresh();
+}
+
+void PodcastSearchPanel::setQuery(const QString& query) {
+  if (field_->text() != query) field_->setText(query);
+  refresh();
+}
+
+QString PodcastSearchPanel::query() const { return field_->text(); }
+
+void PodcastSearchPanel::refresh() {
+  if (!catcher_) return;
+  const QString query = field_->text();
+  spinner_->setVisible(catcher_->isSearching());
+  clear_->setVisible(!catcher_->isSearching() && !query.isEmpty());
+  while (QLayoutItem* item = resultRows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto message = [this](const QString& text, const QString& name) {
+    auto* label = plainTextLabel(text, moduleTextFont(9, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), results_);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumHeight(72);
+    resultRows_->addWidget(label);
+  };
+  if (const auto error = catcher_->errorMessage()) {
+    auto* label = plainTextLabel(QStringLiteral("\u26A0 ") + *error, moduleTextFont(9, QFont::Medium, fontScale_),
+                               withAlpha(palette_.ink, 0.58), results_);
+    label->setObjectName(QStringLiteral("podcastSearchError"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    label->setMinimumHeight(72);
+    resultRows_->addWidget(label);
+    return;
+  }
+  if (query.trimmed().isEmpty()) {
+    message(tr("Search Apple’s podcast directory"), QStringLiteral("podcastSearchPrompt"));
+    return;
+  }
+  const auto& results = catcher_->searchResults();
+  for (std::size_t index = 0; index < results.size() && index < static_cast<std::size_t>(shownResults); ++index) {
+    const PodcastSearchResult& result = results[index];
+    auto* row = new QWidget(results_);
+    row->setObjectName(QStringLiteral("podcastSearchResult"));
+    row->setFixedHeight(25 + static_cast<int>(6 * fontScale_));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    const QColor rowColour = withAlpha(palette_.ink, 0.7);
+    texts->addWidget(plainTextLabel(result.title, moduleTextFont(9, QFont::DemiBold, fontScale_), rowColour, row));
+    texts->addWidget(plainTextLabel(result.author, moduleTextFont(7, QFont::Normal, fontScale_), withAlpha(rowColour, 0.7 * 0.55), row));
+    line->addLayout(texts, 1);
+    auto* add = new HoverButton(tr("ADD"), row);
+    add->setObjectName(QStringLiteral("podcastAddResult"));
+    add->setFont(moduleTextFont(7, QFont::Bold, fontScale_, 0.35));
+    add->setContentPadding(6, 3);
+    add->setEnabled(!catcher_->isLoadingFeed());
+    connect(add, &QAbstractButton::clicked, this, [this, result] {
+      [[maybe_unused]] auto adding = addResult(this, catcher_, result);
+    });
+    line->addWidget(add);
+    resultRows_->addWidget(row);
+  }
+  if (results.empty() && !catcher_->isSearching()) message(tr("No podcasts found"), QStringLiteral("podcastSearchEmpty"));
+}
+
+}  // namespace Orvanta

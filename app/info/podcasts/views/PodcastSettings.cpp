@@ -1,0 +1,278 @@
+#include "app/info/podcasts/views/PodcastSettings.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stop_token>
+
+#include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
+#include "app/info/podcasts/views/PodcastViewStyle.h"
+#include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int settingsSearchDebounceMs = 350;
+constexpr int settingsShownResults = 8;
+
+QLabel* settingsCaption(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+class PodcastSettingsSearchView final : public QWidget {
+ public:
+  PodcastSettingsSearchView(PodcastCatcherModel& catcher, QWidget* parent) : QWidget(parent), catcher_(&catcher) {
+    setObjectName(QStringLiteral("podcastSettingsSearch"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new QLabel(tr("Search podcasts"), this));
+    query_ = new QLineEdit(this);
+    query_->setObjectName(QStringLiteral("podcastSettingsQuery"));
+    query_->setPlaceholderText(tr("Search Apple’s podcast directory"));
+    query_->setFixedWidth(300);
+    row->addWidget(query_);
+    spinner_ = podcastSpinner(this);
+    row->addWidget(spinner_);
+    clear_ = new QToolButton(this);
+    clear_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Qt::red, 14));
+    clear_->setAutoRaise(true);
+    clear_->setToolTip(tr("Clear search"));
+    clear_->setAccessibleName(tr("Clear search"));
+    row->addWidget(clear_);
+    row->addStretch(1);
+    layout->addLayout(row);
+    status_ = new QWidget(this);
+    statusRows_ = new QVBoxLayout(status_);
+    statusRows_->setContentsMargins(0, 0, 0, 0);
+    statusRows_->setSpacing(0);
+    layout->addWidget(status_);
+    feedback_ = settingsCaption({}, this);
+    feedback_->setObjectName(QStringLiteral("podcastSettingsFeedback"));
+    layout->addWidget(feedback_);
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(settingsSearchDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, [this] { runSearch(); });
+    connect(query_, &QLineEdit::textChanged, this, [this] {
+      task_.request_stop();
+      task_ = std::stop_source();
+      debounce_.start();
+      refresh();
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+      query_->clear();
+      feedback_->clear();
+      if (catcher_) catcher_->clearSearch();
+    });
+    for (auto signal : {&PodcastCatcherModel::searchResultsChanged, &PodcastCatcherModel::isSearchingChanged,
+                        &PodcastCatcherModel::errorMessageChanged, &PodcastCatcherModel::isLoadingFeedChanged,
+                        &PodcastCatcherModel::subscriptionsChanged}) {
+      connect(&catcher, signal, this, [this] { refresh(); });
+    }
+    debounce_.start();
+    refresh();
+  }
+  ~PodcastSettingsSearchView() override { task_.request_stop(); }
+
+ private:
+  void runSearch() {
+    if (!catcher_ || task_.stop_requested()) return;
+    const QString trimmed = query_->text().trimmed();
+    feedback_->clear();
+    if (graphemeCount(trimmed) >= 2) {
+      [[maybe_unused]] auto searching = catcher_->search(trimmed, task_.get_token());
+    } else {
+      catcher_->clearSearch();
+    }
+  }
+
+  static QCoro::Task<void> add(QPointer<PodcastSettingsSearchView> view, QPointer<PodcastCatcherModel> catcher,
+                               PodcastSearchResult result) {
+    co_await catcher->addSearchResult(std::move(result));
+    if (!view || !catcher) co_return;
+    view->addingResultID_.reset();
+    if (!catcher->errorMessage()) view->feedback_->setText(QStringLiteral("\u2713 ") + tr("Podcast added."));
+    view->refresh();
+  }
+
+  void refresh() {
+    if (!catcher_) return;
+    spinner_->setVisible(catcher_->isSearching());
+    clear_->setVisible(!catcher_->isSearching() && !query_->text().isEmpty());
+    while (QLayoutItem* item = statusRows_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const QString trimmed = query_->text().trimmed();
+    if (const auto error = catcher_->errorMessage(); error && !trimmed.isEmpty()) {
+      auto* label = settingsCaption(QStringLiteral("\u26A0 ") + *error, status_);
+      label->setObjectName(QStringLiteral("podcastSettingsError"));
+      statusRows_->addWidget(label);
+      return;
+    }
+    const auto& results = catcher_->searchResults();
+    if (results.empty()) {
+      if (graphemeCount(trimmed) >= 2 && !catcher_->isSearching()) {
+        statusRows_->addWidget(settingsCaption(tr("No podcasts found"), status_));
+      }
+      return;
+    }
+    for (std::size_t index = 0; index < results.size() && index < static_cast<std::size_t>(settingsShownResults); ++index) {
+      const PodcastSearchResult& result = results[index];
+      auto* row = new QWidget(status_);
+      row->setObjectName(QStringLiteral("podcastSettingsResult"));
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(10, 7, 10, 7);
+      line->setSpacing(10);
+      auto* artwork = new PodcastArtworkThumbnail(36, DesktopDashboardPalette::forDarkAppearance(false), row);
+      artwork->setURL(result.artworkURL);
+      line->addWidget(artwork);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* title = new QLabel(row);
+      title->setTextFormat(Qt::PlainText);
+      title->setText(result.title);
+      QFont bold = title->font();
+      bold.setWeight(QFont::DemiBold);
+      title->setFont(bold);
+      texts->addWidget(title);
+      texts->addWidget(settingsCaption(result.author, row));
+      line->addLayout(texts, 1);
+      const bool subscribed = std::ranges::any_of(
+          catcher_->subscriptions(), [&](const PodcastSubscription& each) { return each.feedURL == result.feedURL; });
+      if (subscribed) {
+        auto* mark = new QLabel(row);
+        mark->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), palette().color(QPalette::Highlight), 16).pixmap(16, 16));
+        mark->setToolTip(tr("Podcast added."));
+        line->addWidget(mark);
+      } else if (addingResultID_ == result.id) {
+        auto* spinner = podcastSpinner(row);
+        spinner->show();
+        line->addWidget(spinner);
+      } else {
+        auto* button = new QPushButton(tr("Add Podcast"), row);
+        button->setObjectName(QStringLiteral("podcastSettingsAddResult"));
+        button->setEnabled(!catcher_->isLoadingFeed());
+        connect(button, &QPushButton::clicked, this, [this, result] {
+          addingResultID_ = result.id;
+          feedback_->clear();
+          [[maybe_unused]] auto adding = add(this, catcher_, result);
+          refresh();
+        });
+        line->addWidget(button);
+      }
+      statusRows_->addWidget(row);
+    }
+  }
+
+  QPointer<PodcastCatcherModel> catcher_;
+  QLineEdit* query_;
+  QProgressBar* spinner_;
+  QToolButton* clear_;
+  QWidget* status_;
+  QVBoxLayout* statusRows_;
+  QLabel* feedback_;
+  QTimer debounce_;
+  std::stop_source task_;
+  std::optional<std::int64_t> addingResultID_;
+};
+
+QCoro::Task<void> addRSSFeed(QPointer<PodcastCatcherModel> catcher, QPointer<QWidget> body, PodcastSettingsDraft* draft,
+                             QString address, std::function<void()> refresh) {
+  co_await catcher->addFeed(address);
+  if (!catcher || !body) co_return;
+  if (const auto error = catcher->errorMessage()) {
+    draft->podcastRSSFeedback = *error;
+  } else {
+    draft->podcastRSSFeedURL.clear();
+    draft->podcastRSSFeedback = QCoreApplication::translate("Orvanta", "Podcast added.");
+  }
+  refresh();
+}
+
+}  // namespace
+
+QWidget* podcastSettings(AppModel& model, PodcastSettingsDraft& draft, QWidget* parent) {
+  auto* body = new QWidget(parent);
+  body->setObjectName(QStringLiteral("podcastSettings"));
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(10);
+  auto* catcher = dynamic_cast<PodcastCatcherModel*>(model.podcastCatcher());
+  if (catcher == nullptr) return body;
+  rows->addWidget(new PodcastSettingsSearchView(*catcher, body));
+  auto* addressRow = new QHBoxLayout;
+  addressRow->addWidget(new QLabel(QCoreApplication::translate("Orvanta", "RSS feed URL"), body));
+  auto* address = new QLineEdit(body);
+  address->setObjectName(QStringLiteral("podcastRSSFeedURL"));
+  address->setPlaceholderText(QStringLiteral("https://example.com/podcast.xml"));
+  address->setFixedWidth(300);
+  address->setText(draft.podcastRSSFeedURL);
+  addressRow->addWidget(address);
+  addressRow->addStretch(1);
+  rows->addLayout(addressRow);
+  auto* actionRow = new QHBoxLayout;
+  actionRow->setSpacing(10);
+  auto* add = new QPushButton(QCoreApplication::translate("Orvanta", "Add Podcast"), body);
+  add->setObjectName(QStringLiteral("podcastAddRSSFeed"));
+  actionRow->addWidget(add);
+  auto* spinner = podcastSpinner(body);
+  actionRow->addWidget(spinner);
+  auto* feedback = settingsCaption({}, body);
+  feedback->setObjectName(QStringLiteral("podcastRSSFeedback"));
+  actionRow->addWidget(feedback, 1);
+  rows->addLayout(actionRow);
+  rows->addWidget(settingsCaption(
+      QCoreApplication::translate("Orvanta", "Search Apple’s podcast directory or add an RSS subscription here. "
+                                             "Subscriptions stay on this computer; episode artwork and audio load "
+                                             "directly from each publisher."),
+      body));
+  QPointer<PodcastCatcherModel> guarded(catcher);
+  const auto refresh = [guarded, address, add, spinner, feedback, &draft] {
+    if (!guarded) return;
+    if (address->text() != draft.podcastRSSFeedURL) address->setText(draft.podcastRSSFeedURL);
+    add->setEnabled(!draft.podcastRSSFeedURL.trimmed().isEmpty() && !guarded->isLoadingFeed());
+    spinner->setVisible(guarded->isLoadingFeed());
+    feedback->setText(draft.podcastRSSFeedback.value_or(QString()));
+  };
+  const auto submit = [guarded, body, &draft, refresh] {
+    const QString trimmed = draft.podcastRSSFeedURL.trimmed();
+    if (trimmed.isEmpty() || !guarded) return;
+    draft.podcastRSSFeedback.reset();
+    refresh();
+    [[maybe_unused]] auto adding = addRSSFeed(guarded, body, &draft, trimmed, refresh);
+  };
+  QObject::connect(address, &QLineEdit::textEdited, body, [&draft, refresh](const QString& text) {
+    draft.podcastRSSFeedURL = text;
+    refresh();
+  });
+  QObject::connect(address, &QLineEdit::returnPressed, body, submit);
+  QObject::connect(add, &QPushButton::clicked, body, submit);
+  QObject::connect(catcher, &PodcastCatcherModel::isLoadingFeedChanged, body, refresh);
+  refresh();
+  return body;
+}
+
+}  // namespace Orvanta

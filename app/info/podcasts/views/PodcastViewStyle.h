@@ -1,0 +1,21 @@
+#pragma once
+// The podcast views' shared pieces: symbols and the small spinner; fonts and
+// labels are the desktop's (ModuleText.h).
+// Owner: the parent widget of each piece. Thread: main thread.
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "app/shell/desktop/ModuleText.h"
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace Orvanta {
+
+QLabel* podcastSymbol(const QString& systemName, const QColor& tint, int sizePx, QWidget* parent);
+// Indeterminate and small; hidden until shown.
+QProgressBar* podcastSpinner(QWidget* parent);
+
+}  // namespace Orvanta

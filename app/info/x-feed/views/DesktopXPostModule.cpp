@@ -1,0 +1,469 @@
+#include "app/info/x-feed/views/DesktopXPostModule.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/info/support/RemoteImageLoader.h"
+#include "app/info/support/RemoteImageWebFetch.h"
+#include "app/info/x-feed/views/XFeedViewText.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/ModuleText.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+std::optional<double> periodOf(XFeedRefreshInterval interval) {
+  if (interval == XFeedRefreshInterval::manual) return std::nullopt;
+  return static_cast<double>(static_cast<int>(interval)) * 60;
+}
+
+// A 26-point circle: the author's picture, or the initial on ink.
+class XPostAvatar final : public QWidget {
+ public:
+  XPostAvatar(const XPost& post, QColor ink, double fontScale, QWidget* parent)
+      : QWidget(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
+    setFixedSize(26, 26);
+    if (!post.authorProfileImageURL) return;
+    if (auto cached = sharedRemoteImageLoader().cachedImage(*post.authorProfileImageURL)) {
+      image_ = *cached;
+    } else {
+      [[maybe_unused]] auto loading = load(this, *post.authorProfileImageURL, loading_.get_token());
+    }
+  }
+  ~XPostAvatar() override { loading_.request_stop(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(rect());
+    painter.setClipPath(circle);
+    if (!image_.isNull()) {
+      painter.drawImage(rect(), image_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+      return;
+    }
+    painter.fillRect(rect(), withAlpha(ink_, 0.12));
+    painter.setPen(withAlpha(ink_, 0.56));
+    painter.setFont(moduleTextFont(9, QFont::Bold, fontScale_));
+    painter.drawText(rect(), Qt::AlignCenter, initial_);
+  }
+
+ private:
+  static QCoro::Task<void> load(QPointer<XPostAvatar> view, QUrl url, std::stop_token stop) {
+    auto image = co_await sharedRemoteImageLoader().image(url, stop);
+    if (!view || stop.stop_requested() || !image) co_return;
+    view->image_ = std::move(*image);
+    view->update();
+  }
+
+  QString initial_;
+  QColor ink_;
+  double fontScale_;
+  QImage image_;
+  std::stop_source loading_;
+};
+
+// A row that opens its post when clicked.
+class XPostRow final : public QWidget {
+ public:
+  XPostRow(std::function<void()> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QCoreApplication::translate("Orvanta", "Open post on X"));
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open_();
+  }
+
+ private:
+  std::function<void()> open_;
+};
+
+}  // namespace
+
+DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostClient> client, std::shared_ptr<Clock> clock,
+                                       QWidget* parent)
+    : QWidget(parent), model_(&model), client_(std::move(client)), clock_(std::move(clock)) {
+  setObjectName(QStringLiteral("moduleView.xFeed"));
+  setAccessibleName(tr("X feed"));
+  palette_ = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  fontScale_ = scale(model.appFontSize());
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(12, 30, 12, 6);
+  root->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  const QColor headerInk = withAlpha(palette_.ink, 0.58);
+  header->addWidget(plainTextLabel(QStringLiteral("X"), moduleTextFont(11, QFont::Black, fontScale_), headerInk, this));
+  caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
+  caption_->setObjectName(QStringLiteral("xFeedCaption"));
+  header->addWidget(caption_);
+  terms_ = plainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
+  terms_->setObjectName(QStringLiteral("xFeedTerms"));
+  header->addWidget(terms_);
+  header->addStretch(1);
+  refreshButton_ = new HoverButton(QString(), this);
+  refreshButton_->setObjectName(QStringLiteral("xFeedRefresh"));
+  refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+  refreshButton_->setToolTip(tr("Refresh X feed"));
+  refreshButton_->setAccessibleName(tr("Refresh X feed"));
+  header->addWidget(refreshButton_);
+  root->addLayout(header);
+  connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
+
+  content_ = new QWidget(this);
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(content_, 1);
+  footer_ = plainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.40), this);
+  footer_->setObjectName(QStringLiteral("xFeedFooter"));
+  root->addWidget(footer_);
+
+  minuteTimer_ = new QTimer(this);
+  minuteTimer_->setInterval(60'000);
+  connect(minuteTimer_, &QTimer::timeout, this, &DesktopXPostModule::render);
+
+  const auto restartIfChanged = [this] {
+    if (isVisible() && feedTaskKey() != runningTaskKey_) runFeedTask();
+    render();
+  };
+  for (auto signal : {&AppModel::xFeedHashtagChanged, &AppModel::xFeedMentionUsernameChanged,
+                      &AppModel::xFeedRefreshIntervalChanged, &AppModel::hasXAPITokenChanged}) {
+    connect(&model, signal, this, restartIfChanged);
+  }
+  for (auto signal : {&AppModel::xFeedDisplayCountChanged, &AppModel::isReorderingDesktopModulesChanged}) {
+    connect(&model, signal, this, &DesktopXPostModule::render);
+  }
+  render();
+}
+
+DesktopXPostModule::~DesktopXPostModule() = default;
+
+XFeedSelection DesktopXPostModule::currentSelection() const {
+  return model_ ? XFeedSelection{model_->xFeedHashtag(), model_->xFeedMentionUsername()} : XFeedSelection{};
+}
+
+bool DesktopXPostModule::hasSearchTerm() const { return !xFeedSearchTerms(currentSelection()).isEmpty(); }
+
+QString DesktopXPostModule::feedTaskKey() const {
+  if (!model_) return {};
+  return xFeedSelectionKey(currentSelection()) + u'|' +
+         QString::number(static_cast<int>(model_->xFeedRefreshInterval())) + u'|' +
+         (model_->hasXAPIToken() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void DesktopXPostModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  runFeedTask();
+  minuteTimer_->start();
+}
+
+void DesktopXPostModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  runningTaskKey_.clear();
+  startTimer_.reset();
+  periodTimer_.reset();
+  minuteTimer_->stop();
+  // The loop's own waits end; a refresh it runs finishes and is dropped.
+  if (loop_) loop_->stop();
+}
+
+void DesktopXPostModule::runFeedTask() {
+  if (!model_) return;
+  runningTaskKey_ = feedTaskKey();
+  startTimer_.reset();
+  periodTimer_.reset();
+  refreshError_.reset();
+  if (loop_) loop_->stop();
+  if (!model_->hasXAPIToken() || !hasSearchTerm() || !client_) {
+    setState({});
+    render();
+    return;
+  }
+  const auto interval = periodOf(model_->xFeedRefreshInterval());
+  if (!loop_ || loopInterval_ != interval) {
+    loopInterval_ = interval;
+    loop_ = std::make_unique<KeyedRefreshLoop<Outcome>>(
+        clock_, KeyedRefreshTiming{startDelaySeconds, interval},
+        [this](QString, std::stop_token stop) { return refresh(stop); },
+        [this](const QString&, Outcome outcome) { apply(std::move(outcome)); });
+  }
+  startTimer_ = clock_->startTimer(startDelaySeconds, [this] { afterStartDelay(); });
+  render();
+}
+
+void DesktopXPostModule::afterStartDelay() {
+  startTimer_.reset();
+  if (!model_ || !loop_) return;
+  const auto& cached = model_->cachedXPostFeed;
+  const bool matches = cached && xFeedSelectionKey(cached->selection) == xFeedSelectionKey(currentSelection());
+  if (!matches) {
+    loop_->setKey(runningTaskKey_);
+    return;
+  }
+  const double age = (clock_->wallNow() - cached->fetchedAt).count();
+  if (age >= cacheAgeLimitSeconds) {
+    if (loopInterval_) {
+      loop_->setKey(runningTaskKey_);
+    } else {
+      discardCache();
+      setState({Phase::expired, std::nullopt, {}});
+      render();
+    }
+    return;
+  }
+  setState({Phase::loaded, *cached, {}});
+  render();
+  followPeriod();
+}
+
+// After a feed is shown without a fetch: the first periodic fetch one
+// period later, or in manual mode the expiry at 24 hours.
+void DesktopXPostModule::followPeriod() {
+  if (loopInterval_) {
+    periodTimer_ = clock_->startTimer(*loopInterval_, [this] {
+      periodTimer_.reset();
+      if (loop_) loop_->setKey(runningTaskKey_);
+    });
+    return;
+  }
+  if (state_.phase != Phase::loaded || !state_.feed) return;
+  const double age = (clock_->wallNow() - state_.feed->fetchedAt).count();
+  periodTimer_ = clock_->startTimer(std::max(0.0, cacheAgeLimitSeconds - age), [this] {
+    periodTimer_.reset();
+    discardCache();
+    setState({Phase::expired, std::nullopt, {}});
+    render();
+  });
+}
+
+void DesktopXPostModule::startRefresh() {
+  if (!model_ || !client_) return;
+  if (!loop_) {
+    loopInterval_ = periodOf(model_->xFeedRefreshInterval());
+    loop_ = std::make_unique<KeyedRefreshLoop<Outcome>>(
+        clock_, KeyedRefreshTiming{startDelaySeconds, loopInterval_},
+        [this](QString, std::stop_token stop) { return refresh(stop); },
+        [this](const QString&, Outcome outcome) { apply(std::move(outcome)); });
+  }
+  if (runningTaskKey_.isEmpty()) runningTaskKey_ = feedTaskKey();
+  startTimer_.reset();
+  periodTimer_.reset();
+  if (loop_->key() == runningTaskKey_) {
+    loop_->refreshNow();
+  } else {
+    loop_->setKey(runningTaskKey_);
+    loop_->refreshNow();
+  }
+}
+
+QCoro::Task<DesktopXPostModule::Outcome> DesktopXPostModule::refresh(std::stop_token stop) {
+  QPointer<DesktopXPostModule> self(this);
+  const std::shared_ptr<XPostClient> client = client_;
+  auto reading = client->loadBearerToken();
+  const std::optional<QString> token = co_await std::move(reading);
+  if (!self || stop.stop_requested()) co_return Outcome{std::nullopt, std::nullopt, false, true};
+  if (!token || token->trimmed().isEmpty()) co_return Outcome{std::nullopt, std::nullopt, true, false};
+  setRefreshing(true);
+  refreshError_.reset();
+  if (state_.phase != Phase::loaded) setState({Phase::loading, std::nullopt, {}});
+  render();
+  const XFeedSelection selection = currentSelection();
+  const KestrelwoodCore::Date fetchedAt = clock_->wallNow();
+  auto fetching = client->fetch(selection, *token, fetchedAt, stop);
+  XPostFetchResult result = co_await std::move(fetching);
+  if (!self) co_return Outcome{std::nullopt, std::nullopt, false, true};
+  setRefreshing(false);
+  render();
+  if (!result) {
+    const bool cancelled = result.error().cancelled || stop.stop_requested();
+    co_return Outcome{std::nullopt, result.error().text, false, cancelled};
+  }
+  co_return Outcome{std::move(*result), std::nullopt, false, stop.stop_requested()};
+}
+
+void DesktopXPostModule::apply(Outcome outcome) {
+  if (!model_ || outcome.cancelled) return;
+  if (outcome.noToken) {
+    setState({Phase::failed, std::nullopt, message(XPostServiceError::of(XPostServiceError::Kind::missingToken))});
+  } else if (outcome.feed) {
+    setState({Phase::loaded, outcome.feed, {}});
+    model_->saveCachedXPostFeed(*outcome.feed);
+    if (!loopInterval_) followPeriod();
+  } else if (outcome.failure) {
+    if (state_.phase == Phase::loaded) {
+      refreshError_ = *outcome.failure;
+    } else {
+      setState({Phase::failed, std::nullopt, *outcome.failure});
+    }
+  }
+  render();
+}
+
+void DesktopXPostModule::discardCache() {
+  if (model_) model_->clearCachedXPostFeed();
+}
+
+void DesktopXPostModule::setState(LoadState state) { state_ = std::move(state); }
+
+void DesktopXPostModule::setRefreshing(bool refreshing) { isRefreshing_ = refreshing; }
+
+QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& message, bool showsRetry) {
+  auto* block = new QWidget(content_);
+  block->setObjectName(QStringLiteral("xFeedStatus"));
+  block->setMinimumHeight(static_cast<int>(contentHeight));
+  auto* column = new QVBoxLayout(block);
+  column->setSpacing(6);
+  column->addStretch(1);
+  auto* titleLabel = plainTextLabel(title, moduleTextFont(10, QFont::DemiBold, 1), withAlpha(palette_.ink, 0.65), block);
+  titleLabel->setObjectName(QStringLiteral("xFeedStatusTitle"));
+  titleLabel->setAlignment(Qt::AlignCenter);
+  column->addWidget(titleLabel);
+  auto* messageLabel = plainTextLabel(message, moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.48), block);
+  messageLabel->setObjectName(QStringLiteral("xFeedStatusMessage"));
+  messageLabel->setAlignment(Qt::AlignCenter);
+  messageLabel->setWordWrap(true);
+  column->addWidget(messageLabel);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  if (model_) buttons->addWidget(new ModuleSettingsButton(*model_, DesktopModule::xFeed, QStringLiteral("Set up X feed"), true, block));
+  if (showsRetry) {
+    auto* retry = new HoverButton(tr("Try Again"), block);
+    retry->setObjectName(QStringLiteral("xFeedTryAgain"));
+    connect(retry, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
+    buttons->addWidget(retry);
+  }
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  column->addStretch(1);
+  return block;
+}
+
+QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
+  QPointer<AppModel> model = model_;
+  auto* row = new XPostRow(
+      [model, post] {
+        if (!model || model->isReorderingDesktopModules()) return;
+        if (const auto url = xPostWebURL(post)) QDesktopServices::openUrl(*url);
+      },
+      parent);
+  row->setObjectName(QStringLiteral("xPostRow"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  const bool linksAuthor = xPostAuthorURL(post) && !model_->isReorderingDesktopModules();
+  auto* avatar = new XPostAvatar(post, palette_.ink, fontScale_, row);
+  line->addWidget(avatar, 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(3);
+  const QColor rowInk = withAlpha(palette_.ink, 0.78);
+  auto* author = new HoverButton(post.authorName, row);
+  author->setObjectName(QStringLiteral("xPostAuthor"));
+  author->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
+  author->setTitleColor(rowInk);
+  author->setEnabled(linksAuthor);
+  connect(author, &QAbstractButton::clicked, row, [post] {
+    if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
+  });
+  auto* authorLine = new QHBoxLayout;
+  authorLine->setSpacing(5);
+  authorLine->addWidget(author);
+  if (!post.authorUsername.isEmpty()) {
+    authorLine->addWidget(plainTextLabel(u'@' + post.authorUsername, moduleTextFont(10, QFont::Normal, fontScale_),
+                                     withAlpha(palette_.ink, 0.46), row));
+  }
+  authorLine->addStretch(1);
+  column->addLayout(authorLine);
+  auto* text = plainTextLabel(post.text, moduleTextFont(10.5, QFont::Normal, fontScale_), rowInk, row);
+  text->setObjectName(QStringLiteral("xPostText"));
+  text->setWordWrap(true);
+  column->addWidget(text);
+  const QString meta = xPostRelativeTime(post.createdAt, clock_->wallNow()) + QStringLiteral(" \u00B7 ") + tr("View on X");
+  auto* metaLabel = plainTextLabel(meta, moduleTextFont(8.5, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), row);
+  metaLabel->setObjectName(QStringLiteral("xPostMeta"));
+  column->addWidget(metaLabel);
+  line->addLayout(column, 1);
+  return row;
+}
+
+void DesktopXPostModule::render() {
+  if (!model_) return;
+  const XFeedSelection selection = currentSelection();
+  caption_->setText(xFeedModeCaption(selection.hashtag, selection.mentionUsername));
+  terms_->setText(xFeedSearchTermsTitle(selection));
+  refreshButton_->setEnabled(!isRefreshing_ && model_->hasXAPIToken());
+  refreshButton_->setLeadingSymbol(isRefreshing_ ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"));
+  while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto status = [this](const char* title, const QString& message, bool retry) {
+    contentLayout_->addWidget(statusBlock(tr(title), message, retry));
+  };
+  if (!model_->hasXAPIToken()) {
+    status("X API token required", tr("Add your bearer token in Settings → Modules → X feed."), false);
+  } else if (!hasSearchTerm()) {
+    status("Choose what to follow", tr("Enter a hashtag or username in Settings → Modules → X feed."), false);
+  } else if (state_.phase == Phase::failed) {
+    status("Could not load the X feed", state_.failure, true);
+  } else if (state_.phase == Phase::loaded && state_.feed && state_.feed->posts.empty()) {
+    status("No recent posts found", tr("X recent search covers the previous seven days."), false);
+  } else if (state_.phase == Phase::loaded && state_.feed) {
+    auto* scroll = new QScrollArea(content_);
+    scroll->setObjectName(QStringLiteral("xFeedPosts"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(9);
+    const auto& posts = state_.feed->posts;
+    const std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::clamp(model_->xFeedDisplayCount(), 2, 6)), posts.size());
+    for (std::size_t index = 0; index < shown; ++index) {
+      rows->addWidget(postRow(posts[index], list));
+      if (index + 1 < shown) {
+        auto* divider = new QFrame(list);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(QStringLiteral("color: %1;").arg(withAlpha(palette_.ink, 0.35 * 0.3).name(QColor::HexArgb)));
+        rows->addWidget(divider);
+      }
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    contentLayout_->addWidget(scroll);
+  } else if (state_.phase == Phase::expired) {
+    status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);
+  } else {
+    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), content_);
+    loading->setObjectName(QStringLiteral("xFeedLoading"));
+    loading->setAlignment(Qt::AlignCenter);
+    loading->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
+    contentLayout_->addWidget(loading);
+  }
+  QString footer;
+  if (refreshError_) {
+    footer = QStringLiteral("\u24D8 ") + *refreshError_;
+  } else if (state_.phase == Phase::loaded && state_.feed) {
+    footer = tr("Updated %1").arg(xFeedShortTime(state_.feed->fetchedAt));
+  }
+  footer_->setText(footer.isEmpty() ? tr("Source: X") : footer + QStringLiteral("    ") + tr("Source: X"));
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,54 @@
+#include "app/info/x-feed/views/XFeedViewText.h"
+
+#include <QCoreApplication>
+
+#include <unicode/locid.h>
+#include <unicode/datefmt.h>
+#include <unicode/reldatefmt.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/info/x-feed/XFeedRecords.h"
+
+namespace Orvanta {
+
+QString xPostRelativeTime(KestrelwoodCore::Date createdAt, KestrelwoodCore::Date now) {
+  const double seconds = std::max(0.0, (now - createdAt).count());
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  if (seconds < 60) {
+    formatter.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, text, status);
+  } else {
+    const auto [amount, unit] = seconds < 3600    ? std::pair{std::floor(seconds / 60), UDAT_REL_UNIT_MINUTE}
+                                : seconds < 86400 ? std::pair{std::floor(seconds / 3600), UDAT_REL_UNIT_HOUR}
+                                                  : std::pair{std::floor(seconds / 86400), UDAT_REL_UNIT_DAY};
+    formatter.formatNumeric(-amount, unit, text, status);
+  }
+  if (U_FAILURE(status)) return {};
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString xFeedShortTime(KestrelwoodCore::Date instant) {
+  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort));
+  if (!format) return {};
+  icu::UnicodeString text;
+  format->format(KestrelwoodCore::unixSeconds(instant) * 1000.0, text);
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString xFeedModeCaption(const QString& hashtag, const QString& mentionUsername) {
+  const bool hasHashtag = !hashtag.trimmed().isEmpty();
+  const bool hasMention = !mentionUsername.trimmed().isEmpty();
+  if (hasHashtag && hasMention) return QCoreApplication::translate("Orvanta", "HASHTAGS + MENTIONS");
+  if (hasHashtag) return QCoreApplication::translate("Orvanta", "HASHTAGS");
+  return QCoreApplication::translate("Orvanta", "MENTIONS");
+}
+
+QString xFeedSearchTermsTitle(const XFeedSelection& selection) {
+  return xFeedSearchTerms(selection).join(QStringLiteral(" \u00B7 "));
+}
+
+}  // namespace Orvanta

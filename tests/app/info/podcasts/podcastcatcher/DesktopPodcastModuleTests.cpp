@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PodcastFakes.h"
+#include "app/info/podcasts/PodcastCatcherModel.h"
+#include "app/info/podcasts/views/DesktopPodcastModule.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/ModelFixture.h"
+
+namespace Orvanta {
+namespace {
+
+using namespace PodcastTesting;
+
+class DesktopPodcastModuleTest : public OrvantaTest::ModelFixture {
+ protected:
+  void SetUp() override {
+    auto client = std::make_unique<HeldPodcastClient>();
+    client_ = client.get();
+    catcher_ = std::make_unique<PodcastCatcherModel>(store(), std::move(client), std::make_unique<ScriptedPlayer>());
+    card_ = std::make_unique<DesktopPodcastModule>(model(), *catcher_);
+    card_->resize(320, 220);
+    card_->show();
+  }
+  void TearDown() override {
+    card_.reset();
+    catcher_.reset();
+    ModelFixture::TearDown();
+  }
+  template <typename T>
+  T* child(const char* name) const {
+    return card_->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  HeldPodcastClient* client_ = nullptr;
+  std::unique_ptr<PodcastCatcherModel> catcher_;
+  std::unique_ptr<DesktopPodcastModule> card_;
+};
+
+TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
+  EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
+  EXPECT_FALSE(child<QWidget>("podcastPlayerCard")->isVisible());
+  card_->setShowingPodcastSearch(true);
+  ASSERT_TRUE(card_->isShowingPodcastSearch());
+  for (const char* typed : {"o", "or", "orb", "orbit"}) card_->setSearchQuery(QString::fromLatin1(typed));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  ASSERT_EQ(client_->searches.size(), 1u);
+  EXPECT_EQ(client_->searches.front().first, QStringLiteral("orbit"));
+  client_->searches.front().second->release(std::vector{resultFor(QStringLiteral("Orbit Hour"))});
+
+  // The popover is a window of its own: its ADD button subscribes.
+  QFrame* popover = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("podcastSearchPopover")) popover = qobject_cast<QFrame*>(window);
+  }
+  ASSERT_NE(popover, nullptr);
+  auto* add = popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches.front().second->release(
+      feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"), 754)}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !card_->isShowingPodcastSearch(); }, 2000));
+  EXPECT_TRUE(card_->searchQuery().isEmpty());
+  EXPECT_FALSE(child<QWidget>("podcastEmptyState")->isVisible());
+  EXPECT_TRUE(child<QWidget>("podcastPlayerCard")->isVisible());
+  EXPECT_EQ(child<QLabel>("podcastPlayerTitle")->text(), QStringLiteral("Select an episode"));
+  EXPECT_EQ(child<QLabel>("podcastTotal")->text(), QStringLiteral("--:--"));
+
+  catcher_->play(catcher_->episodes().front());
+  EXPECT_EQ(child<QLabel>("podcastPlayerTitle")->text(), QStringLiteral("Pilot"));
+  EXPECT_EQ(child<QLabel>("podcastTotal")->text(), QStringLiteral("12:34"));
+  child<HoverButton>("podcastForward")->click();
+  EXPECT_EQ(catcher_->currentTime(), 5);
+  EXPECT_EQ(child<QLabel>("podcastElapsed")->text(), QStringLiteral("0:05"));
+  catcher_->removeSelectedSubscription();
+  EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
+}
+
+}  // namespace
+}  // namespace Orvanta

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "app/info/x-feed/views/DesktopXPostModule.h"
+#include "app/shell/model/AppModel.h"
+#include "app/support/ManualClock.h"
+#include "app/support/ModelFixture.h"
+#include "app/support/RecordedReplyServer.h"
+
+namespace Orvanta {
+namespace {
+
+using OrvantaTest::CannedResponse;
+using OrvantaTest::RecordedReplyServer;
+
+// A keyring that always holds the one token.
+class OneTokenKeyring final : public KeychainStore {
+ public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>(QStringLiteral("token"));
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+QByteArray postsFor(const char* text) {
+  return QByteArray(R"({"data":[{"id":"9","text":")") + text +
+         R"(","author_id":"u","created_at":"2024-05-01T12:00:00Z"}],"includes":{"users":[{"id":"u","name":"Ada","username":"ada"}]}})";
+}
+
+class XPostModuleTest : public OrvantaTest::ModelFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    store().set(serviceHostSettingsKey(ServiceHost::xAPI), server_.origin());
+    model().setHasXAPIToken(true);
+    model().setXFeedHashtag(QStringLiteral("aurora"));
+    client_ = std::make_shared<XPostClient>(&session_, ServiceHosts::fromSettings(store()),
+                                            std::make_shared<OneTokenKeyring>(), AppModel::xAPITokenStore());
+    view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+    view_->resize(320, 300);
+    view_->show();
+  }
+  void TearDown() override {
+    view_.reset();
+    ModelFixture::TearDown();
+  }
+  QString shownTerms() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedTerms"))->text(); }
+
+  RecordedReplyServer server_;
+  QNetworkAccessManager session_;
+  std::shared_ptr<OrvantaTest::ManualClock> clock_ = std::make_shared<OrvantaTest::ManualClock>();
+  std::shared_ptr<XPostClient> client_;
+  std::unique_ptr<DesktopXPostModule> view_;
+};
+
+TEST_F(XPostModuleTest, AHashtagChangeWhileARefreshHangsNeverShowsTheOldPosts) {
+  CannedResponse hanging{200, "application/json", postsFor("old aurora post")};
+  hanging.pause = std::chrono::milliseconds(400);
+  server_.responses.append(hanging);
+  server_.responses.append(CannedResponse{200, "application/json", postsFor("new borealis post")});
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
+  EXPECT_TRUE(view_->isRefreshing());
+
+  model().setXFeedHashtag(QStringLiteral("borealis"));
+  EXPECT_EQ(shownTerms(), QStringLiteral("#borealis"));
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
+  ASSERT_EQ(server_.requests.size(), 2);
+  EXPECT_TRUE(server_.requests[1].path.contains("%23borealis"));
+  ASSERT_TRUE(view_->state().feed.has_value());
+  EXPECT_EQ(view_->state().feed->selection.hashtag, QStringLiteral("borealis"));
+  EXPECT_EQ(view_->state().feed->posts.front().text, QStringLiteral("new borealis post"));
+  // The old reply's time passes; nothing of it shows.
+  QTest::qWait(500);
+  EXPECT_EQ(view_->state().feed->posts.front().text, QStringLiteral("new borealis post"));
+  ASSERT_TRUE(model().cachedXPostFeed.has_value());
+  EXPECT_EQ(model().cachedXPostFeed->selection.hashtag, QStringLiteral("borealis"));
+}
+
+TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePeriodLater) {
+  model().setXFeedRefreshInterval(XFeedRefreshInterval::fifteenMinutes);
+  XPostFeed cached{{QStringLiteral("#Aurora"), {}}, clock_->wallNow() - KestrelwoodCore::TimeInterval(600), {}};
+  model().saveCachedXPostFeed(cached);
+  view_->hide();
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
+  EXPECT_TRUE(server_.requests.isEmpty());
+  EXPECT_TRUE(view_->findChild<QLabel*>(QStringLiteral("xFeedFooter"))->text().startsWith(QStringLiteral("Updated ")));
+  server_.responses.append(CannedResponse{200, "application/json", postsFor("fresh")});
+  clock_->advance(15 * 60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->isRefreshing(); }, 5000));
+  EXPECT_EQ(view_->state().feed->posts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Orvanta
