@@ -34,6 +34,7 @@
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/info/todo/TodoModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -156,6 +157,8 @@ int OrvantaApp::run() {
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
   // The model viewer's views and its open dialog; made when first shown.
   installModelViewerViews();
+  // The todo list's card.
+  installTodoModuleViews();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
