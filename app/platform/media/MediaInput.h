@@ -5,6 +5,7 @@
 // An input is a local file only (FFmpeg's `file` protocol): never a playlist
 // (HLS, M3U, PLS), a list of other files (ffconcat), a manifest (DASH, SDP)
 // or an address, which would make FFmpeg open what the file names.
+#include <QByteArray>
 #include <QString>
 #include <QTransform>
 
@@ -18,6 +19,9 @@ namespace Orvanta::media {
 
 // Blocking; call off the main thread. Stream information is read.
 std::expected<InputContext, MediaError> openInput(const QString& path);
+// Bytes in memory read through a callback (no protocol at all), by the one
+// demuxer named ("mp3"); the input keeps its own copy of the bytes.
+std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const char* demuxer);
 
 // A decoder for one stream of an open input. Pictures above 64 megapixels
 // are refused, so a hostile header cannot make a reader allocate gigabytes.

@@ -35,6 +35,8 @@
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/info/todo/TodoModuleViews.h"
+#include "app/info/vocabulary/VocabularyStudyModel.h"
+#include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -159,6 +161,10 @@ int OrvantaApp::run() {
   installModelViewerViews();
   // The todo list's card.
   installTodoModuleViews();
+  // The vocabulary study and its card.
+  auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
+  installVocabularyModuleViews(vocabularyStudy.get());
+  services.workServices.vocabularyStudy = std::move(vocabularyStudy);
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
