@@ -109,6 +109,24 @@ int readMemoryInput(void* opaque, std::uint8_t* buffer, int size) {
   return count;
 }
 
+// Moving within the bytes already in memory: the MP3 demuxer looks at the
+// end for its tags and the length.
+std::int64_t seekMemoryInput(void* opaque, std::int64_t offset, int whence) {
+  auto* source = static_cast<MemoryInputSource*>(opaque);
+  const auto size = static_cast<std::int64_t>(source->bytes.size());
+  if (whence & AVSEEK_SIZE) return size;
+  std::int64_t target = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: target += source->position; break;
+    case SEEK_END: target += size; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (target < 0 || target > size) return AVERROR(EINVAL);
+  source->position = static_cast<qsizetype>(target);
+  return target;
+}
+
 }  // namespace
 
 void closeMemoryInput(AVFormatContext* context) {
@@ -127,7 +145,8 @@ std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const 
   auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(memoryInputBufferBytes));
   if (buffer == nullptr) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
   auto* source = new MemoryInputSource{std::move(bytes), 0};
-  AVIOContext* io = av().avio_alloc_context(buffer, memoryInputBufferBytes, 0, source, readMemoryInput, nullptr, nullptr);
+  AVIOContext* io = av().avio_alloc_context(buffer, memoryInputBufferBytes, 0, source, readMemoryInput, nullptr,
+                                                 seekMemoryInput);
   if (io == nullptr) {
     delete source;
     av().av_free(buffer);

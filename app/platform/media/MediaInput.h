@@ -19,7 +19,7 @@ namespace Orvanta::media {
 
 // Blocking; call off the main thread. Stream information is read.
 std::expected<InputContext, MediaError> openInput(const QString& path);
-// Bytes in memory read through a callback (no protocol at all), by the one
+// Bytes in memory read (and sought) through callbacks, no protocol at all, by the one
 // demuxer named ("mp3"); the input keeps its own copy of the bytes.
 std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const char* demuxer);
 
