@@ -102,13 +102,7 @@ QString VocabularyStudyClient::prompt(VocabularyDifficulty difficulty, const std
 }
 
 QString normalizedVocabularyReading(const QString& reading) {
-  const auto trimmedAway = [](QChar c) {
-    return c.isSpace() || c == u'(' || c == u')' || c == QChar(0xFF08) || c == QChar(0xFF09);
-  };
-  qsizetype begin = 0, end = reading.size();
-  while (begin < end && trimmedAway(reading[begin])) ++begin;
-  while (end > begin && trimmedAway(reading[end - 1])) --end;
-  QString converted = reading.mid(begin, end - begin);
+  QString converted = trimmedVocabularyReading(reading);
   for (auto& c : converted) {
     const char16_t unit = c.unicode();
     if ((unit >= 0x30A1 && unit <= 0x30F6) || unit == 0x30FD || unit == 0x30FE) c = QChar(char16_t(unit - 0x60));

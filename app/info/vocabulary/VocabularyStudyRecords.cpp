@@ -41,17 +41,6 @@ std::expected<VocabularyCatalogSource, DecodingError> decodeCatalogSource(const 
   return VocabularyCatalogSource{*source, *record, *revision, *band};
 }
 
-bool isTrimmedAway(QChar c) {
-  return c.isSpace() || c == u'(' || c == u')' || c == QChar(0xFF08) || c == QChar(0xFF09);
-}
-
-QString trimmedReading(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && isTrimmedAway(text[begin])) ++begin;
-  while (end > begin && isTrimmedAway(text[end - 1])) --end;
-  return text.mid(begin, end - begin);
-}
-
 // The term without a trailing "(reading)" that repeats the reading.
 QString withoutRepeatedReading(const QString& term, const QString& reading, QChar open, QChar close) {
   if (!term.endsWith(close)) return term;
@@ -228,8 +217,18 @@ bool VocabularyWordHistoryStore::contains(const QString& text) const {
   return seenWordIDs_.contains(vocabularyWordID(text));
 }
 
+QString trimmedVocabularyReading(const QString& reading) {
+  const auto trimmedAway = [](QChar c) {
+    return c.isSpace() || c == u'(' || c == u')' || c == QChar(0xFF08) || c == QChar(0xFF09);
+  };
+  qsizetype begin = 0, end = reading.size();
+  while (begin < end && trimmedAway(reading[begin])) ++begin;
+  while (end > begin && trimmedAway(reading[end - 1])) --end;
+  return reading.mid(begin, end - begin);
+}
+
 QString japaneseTermWithReading(const VocabularyStudyCard& card) {
-  const QString reading = trimmedReading(card.japaneseReading);
+  const QString reading = trimmedVocabularyReading(card.japaneseReading);
   QString term = card.japaneseTranslation.trimmed();
   const QString fullWidth = withoutRepeatedReading(term, reading, QChar(0xFF08), QChar(0xFF09));
   term = fullWidth != term ? fullWidth : withoutRepeatedReading(term, reading, u'(', u')');

@@ -83,6 +83,9 @@ class VocabularyWordHistoryStore {
   QSet<QString> seenWordIDs_;
 };
 
+// The reading without the blanks and parentheses (ASCII and full width)
+// around it.
+QString trimmedVocabularyReading(const QString& reading);
 // The translation followed by its reading in parentheses, the reading
 // written once even when the translation already ends in it.
 QString japaneseTermWithReading(const VocabularyStudyCard& card);
