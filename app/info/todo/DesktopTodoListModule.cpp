@@ -36,6 +36,11 @@ constexpr int todoRowHeight = 28;
 constexpr int todoVisibleRows = 6;
 constexpr int todoEndLaneHeight = 6;
 constexpr int todoSpacing = 6;
+// The fields draw on the row's own fill, without the platform's box; a
+// style sheet sets the text colour too, as it would override the palette's.
+QString todoFieldStyle(const QColor& text) {
+  return QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(text.name(QColor::HexArgb));
+}
 
 QColor todoThemeColor(const AppModel& model) {
   const auto& theme = model.tessarineThemeColor();
@@ -227,6 +232,7 @@ class TodoListRow : public QWidget {
     text_->setFont(font);
     QPalette colours = text_->palette();
     colours.setColor(QPalette::Text, withOpacity(palette.ink, item.isCompleted ? 0.38 : 0.72));
+    text_->setStyleSheet(todoFieldStyle(withOpacity(palette.ink, item.isCompleted ? 0.38 : 0.72)));
     colours.setColor(QPalette::PlaceholderText, withOpacity(palette.ink, 0.38));
     colours.setColor(QPalette::Base, Qt::transparent);
     text_->setPalette(colours);
@@ -439,6 +445,7 @@ void DesktopTodoListModule::applyAppearance() {
   entry_->setFont(scaledFont(11, size, QFont::Normal));
   QPalette colours = entry_->palette();
   colours.setColor(QPalette::Text, withOpacity(palette.ink, 0.78));
+  entry_->setStyleSheet(todoFieldStyle(withOpacity(palette.ink, 0.78)));
   colours.setColor(QPalette::PlaceholderText, withOpacity(palette.ink, 0.42));
   colours.setColor(QPalette::Base, Qt::transparent);
   colours.setColor(QPalette::Highlight, todoThemeColor(model_));
