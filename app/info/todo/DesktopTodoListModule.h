@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/Clock.h"
+#include "app/shell/desktop/ControlHover.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,8 +28,6 @@ namespace Orvanta {
 
 class AppModel;
 class DesktopIconButton;
-class HoverButton;
-class TodoReminderEditor;
 class TodoListRow;
 class TodoEndLane;
 
