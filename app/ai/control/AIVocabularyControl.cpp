@@ -5,6 +5,7 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -54,25 +55,47 @@ QCoro::Task<AIAppControlResult<QString>> controlVocabularyStudy(AppModel& model,
   // Resetting clears the study model's card state; without that model a
   // reply of success would claim a reset that did not happen.
   if (command == QLatin1String("reset")) {
-    co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::vocabularyStudy)));
+    auto* study = model.vocabularyStudy();
+    if (!study) co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::vocabularyStudy)));
+    study->resetPresentation();
+    co_return vocabularyStatus(model);
   }
 
-  if (const auto connection = co_await vocabularyConnection(model); !connection) {
-    co_return std::unexpected(connection.error());
-  }
+  QPointer<AppModel> held(&model);
+  const auto connection = co_await vocabularyConnection(model);
+  if (!connection) co_return std::unexpected(connection.error());
   const bool known = command == QLatin1String("load") || command == QLatin1String("next") ||
                      command == QLatin1String("play_audio");
   if (!known) {
     co_return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("unsupported vocabulary command '%1'").arg(command)));
   }
+  std::optional<VocabularySpeechTarget> target;
   if (command == QLatin1String("play_audio")) {
-    const auto target = exactRawValue<VocabularySpeechTarget>("target", arguments, "unknown vocabulary audio target");
-    if (!target) co_return std::unexpected(target.error());
+    const auto named = exactRawValue<VocabularySpeechTarget>("target", arguments, "unknown vocabulary audio target");
+    if (!named) co_return std::unexpected(named.error());
+    target = *named;
   }
-  // Loading, drawing and speaking cards are the study model's, which is not
-  // in the program yet.
-  co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The vocabulary card")));
+  auto* study = model.vocabularyStudy();
+  if (!study) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("The vocabulary card")));
+  if (target) {
+    study->play(*target, connection->provider);
+    co_return vocabularyStatus(model);
+  }
+  // The answer waits for the card, so it names the word now on show.
+  const VocabularyDifficulty difficulty = model.vocabularyDifficulty();
+  if (command == QLatin1String("load")) {
+    auto loading = study->load(*connection, difficulty, qtDateTime(model.now()));
+    co_await loading;
+  } else {
+    auto drawing = study->next(*connection, difficulty);
+    co_await drawing;
+  }
+  if (!held) co_return std::unexpected(applicationGone());
+  if (auto* shown = held->vocabularyStudy(); shown && !shown->card() && shown->errorText()) {
+    co_return std::unexpected(AIAppControlError::unavailable(*shown->errorText()));
+  }
+  co_return vocabularyStatus(*held);
 }
 
 }  // namespace Orvanta

@@ -51,7 +51,7 @@ SpeechSynthesizer::SpeechSynthesizer(QObject* parent) : QObject(parent) {}
 
 SpeechSynthesizer::~SpeechSynthesizer() { stopSpeaking(); }
 
-void SpeechSynthesizer::speak(const QString& text) {
+void SpeechSynthesizer::speak(const QString& text, const QString& voice) {
   stopSpeaking();
   renderer_ = new QProcess(this);
   QProcess* renderer = renderer_;
@@ -74,7 +74,10 @@ void SpeechSynthesizer::speak(const QString& text) {
     renderer->deleteLater();
   });
   // The text is one argument, never parsed by a shell; "--" ends the options.
-  renderer->start(QStringLiteral("espeak-ng"), {QStringLiteral("--stdout"), QStringLiteral("--"), text});
+  QStringList arguments{QStringLiteral("--stdout")};
+  if (!voice.isEmpty()) arguments << QStringLiteral("-v") << voice;
+  arguments << QStringLiteral("--") << text;
+  renderer->start(QStringLiteral("espeak-ng"), arguments);
 }
 
 void SpeechSynthesizer::stopSpeaking() {

@@ -36,7 +36,8 @@ class SpeechSynthesizer final : public QObject {
   explicit SpeechSynthesizer(QObject* parent = nullptr);
   ~SpeechSynthesizer() override;
 
-  void speak(const QString& text);
+  // `voice`: an espeak-ng voice name ("en-us", "ja"); empty: the default.
+  void speak(const QString& text, const QString& voice = {});
   // Stops at once, whether the phrase is still rendering or playing.
   void stopSpeaking();
 

@@ -7,8 +7,16 @@
 
 namespace Orvanta::media {
 
+// Closes an input opened over bytes in memory, with its own I/O context.
+void closeMemoryInput(AVFormatContext* context);
 struct InputContextDeleter {
-  void operator()(AVFormatContext* context) const { av().avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const {
+    if (context && (context->flags & AVFMT_FLAG_CUSTOM_IO)) {
+      closeMemoryInput(context);
+      return;
+    }
+    av().avformat_close_input(&context);
+  }
 };
 // An output context owns its AVIOContext, which is closed before the context is freed.
 struct OutputContextDeleter {

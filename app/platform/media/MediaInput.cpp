@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace Orvanta::media {
@@ -106,6 +108,92 @@ std::expected<InputContext, MediaError> openInput(const QString& path) {
   if (context->iformat && isRefusedDemuxer(context->iformat->name)) {
     return std::unexpected(MediaError{MediaErrorKind::refused, path});
   }
+  if (const int found = av().avformat_find_stream_info(context.get(), nullptr); found < 0) {
+    return std::unexpected(ffmpegError(found));
+  }
+  return context;
+}
+
+namespace {
+
+struct MemoryInputSource {
+  QByteArray bytes;
+  qsizetype position = 0;
+};
+
+constexpr int memoryInputBufferBytes = 32 * 1024;
+
+int readMemoryInput(void* opaque, std::uint8_t* buffer, int size) {
+  auto* source = static_cast<MemoryInputSource*>(opaque);
+  const qsizetype left = source->bytes.size() - source->position;
+  if (left <= 0) return AVERROR_EOF;
+  const int count = static_cast<int>(std::min<qsizetype>(left, size));
+  std::memcpy(buffer, source->bytes.constData() + source->position, static_cast<std::size_t>(count));
+  source->position += count;
+  return count;
+}
+
+// Moving within the bytes already in memory: the MP3 demuxer looks at the
+// end for its tags and the length.
+std::int64_t seekMemoryInput(void* opaque, std::int64_t offset, int whence) {
+  auto* source = static_cast<MemoryInputSource*>(opaque);
+  const auto size = static_cast<std::int64_t>(source->bytes.size());
+  if (whence & AVSEEK_SIZE) return size;
+  std::int64_t target = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: target += source->position; break;
+    case SEEK_END: target += size; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (target < 0 || target > size) return AVERROR(EINVAL);
+  source->position = static_cast<qsizetype>(target);
+  return target;
+}
+
+}  // namespace
+
+void closeMemoryInput(AVFormatContext* context) {
+  AVIOContext* io = context->pb;
+  av().avformat_close_input(&context);
+  if (io == nullptr) return;
+  delete static_cast<MemoryInputSource*>(io->opaque);
+  av().av_free(io->buffer);
+  av().avio_context_free(&io);
+}
+
+std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const char* demuxer) {
+  if (auto loaded = requireAV(); !loaded) return std::unexpected(loaded.error());
+  const AVInputFormat* format = av().av_find_input_format(demuxer);
+  if (format == nullptr) return std::unexpected(MediaError{MediaErrorKind::featureUnsupported, QString::fromUtf8(demuxer)});
+  auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(memoryInputBufferBytes));
+  if (buffer == nullptr) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+  auto* source = new MemoryInputSource{std::move(bytes), 0};
+  AVIOContext* io = av().avio_alloc_context(buffer, memoryInputBufferBytes, 0, source, readMemoryInput, nullptr,
+                                                 seekMemoryInput);
+  if (io == nullptr) {
+    delete source;
+    av().av_free(buffer);
+    return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+  }
+  AVFormatContext* raw = av().avformat_alloc_context();
+  if (raw == nullptr) {
+    delete source;
+    av().av_free(io->buffer);
+    av().avio_context_free(&io);
+    return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+  }
+  raw->pb = io;
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const int opened = av().avformat_open_input(&raw, nullptr, format, nullptr);
+  if (opened < 0) {
+    // A failed open frees the context but never a caller's I/O context.
+    delete source;
+    av().av_free(io->buffer);
+    av().avio_context_free(&io);
+    return std::unexpected(ffmpegError(opened));
+  }
+  InputContext context(raw);
   if (const int found = av().avformat_find_stream_info(context.get(), nullptr); found < 0) {
     return std::unexpected(ffmpegError(found));
   }

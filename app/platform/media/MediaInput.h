@@ -5,7 +5,8 @@
 // An input is a local file (FFmpeg's `file` protocol) or a streamed sound
 // file at an http(s) address: never a playlist (HLS, M3U, PLS), a list of
 // other files (ffconcat) or a manifest (DASH, SDP), which would make FFmpeg
-// open what the file names.
+// open what the file names; or bytes in memory through callbacks (below).
+#include <QByteArray>
 #include <QString>
 #include <QTransform>
 
@@ -25,6 +26,9 @@ bool isRemoteAddress(const QString& path);
 
 // Blocking; call off the main thread. Stream information is read.
 std::expected<InputContext, MediaError> openInput(const QString& path);
+// Bytes in memory read (and sought) through callbacks, no protocol at all, by the one
+// demuxer named ("mp3"); the input keeps its own copy of the bytes.
+std::expected<InputContext, MediaError> openMemoryInput(QByteArray bytes, const char* demuxer);
 
 // A decoder for one stream of an open input. Pictures above 64 megapixels
 // are refused, so a hostile header cannot make a reader allocate gigabytes.

@@ -48,6 +48,7 @@ extern "C" {
   X(av_display_rotation_get)         \
   X(av_display_rotation_set)         \
   X(av_find_best_stream)             \
+  X(av_find_input_format)            \
   X(av_frame_alloc)                  \
   X(av_frame_clone)                  \
   X(av_frame_free)                   \
@@ -98,6 +99,7 @@ extern "C" {
   X(avcodec_receive_packet)          \
   X(avcodec_send_frame)              \
   X(avcodec_send_packet)             \
+  X(avformat_alloc_context)          \
   X(avformat_alloc_output_context2)  \
   X(avformat_close_input)            \
   X(avformat_find_stream_info)       \
@@ -107,7 +109,9 @@ extern "C" {
   X(avformat_query_codec)            \
   X(avformat_seek_file)              \
   X(avformat_write_header)           \
+  X(avio_alloc_context)              \
   X(avio_closep)                     \
+  X(avio_context_free)               \
   X(avio_open2)                      \
   X(swr_alloc_set_opts2)             \
   X(swr_convert)                     \

@@ -47,7 +47,11 @@ struct ReaderDecoder {
   std::expected<void, MediaError> open(const QString& path, int streamIndex, MediaTrackKind kind) {
     auto opened = openInput(path);
     if (!opened) return std::unexpected(opened.error());
-    input = std::move(*opened);
+    return open(std::move(*opened), path, streamIndex, kind);
+  }
+
+  std::expected<void, MediaError> open(InputContext opened, const QString& path, int streamIndex, MediaTrackKind kind) {
+    input = std::move(opened);
     asset = describeInput(input.get(), path);
     const MediaTrack* chosen = streamIndex < 0 ? asset.firstTrack(kind) : asset.track(streamIndex);
     if (chosen == nullptr || chosen->kind != kind) {
@@ -568,6 +572,25 @@ std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader:
   if (auto opened = state->decoder.open(path, options.streamIndex, MediaTrackKind::audio); !opened) {
     return std::unexpected(opened.error());
   }
+  return start(std::move(state));
+}
+
+std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader::openMP3(QByteArray clip,
+                                                                                         Options options) {
+  auto state = std::make_unique<State>();
+  state->options = options;
+  auto input = openMemoryInput(std::move(clip), "mp3");
+  if (!input) return std::unexpected(input.error());
+  if (auto opened = state->decoder.open(std::move(*input), QStringLiteral("clip.mp3"), options.streamIndex,
+                                        MediaTrackKind::audio);
+      !opened) {
+    return std::unexpected(opened.error());
+  }
+  return start(std::move(state));
+}
+
+std::expected<std::unique_ptr<AudioSampleReader>, MediaError> AudioSampleReader::start(std::unique_ptr<State> state) {
+  const Options& options = state->options;
   const MediaTrack& track = state->decoder.track;
   state->outputRate = options.sampleRate > 0 ? options.sampleRate : track.sampleRate;
   state->outputChannels = options.channels > 0 ? options.channels : track.channelCount;

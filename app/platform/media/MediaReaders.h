@@ -11,6 +11,7 @@
 // blocking calls (the image generator's load() runs on a worker itself).
 // Failures: FFmpeg's error with its text; `budgetExceeded` once a reader has
 // decoded more bytes than its budget; `refused` for playlists and lists.
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -85,6 +86,9 @@ class AudioSampleReader {
   };
 
   static std::expected<std::unique_ptr<AudioSampleReader>, MediaError> open(const QString& path, Options options);
+  // An MP3 held in memory, read through a callback (never a file or an
+  // address).
+  static std::expected<std::unique_ptr<AudioSampleReader>, MediaError> openMP3(QByteArray clip, Options options);
   ~AudioSampleReader();
   AudioSampleReader(const AudioSampleReader&) = delete;
   AudioSampleReader& operator=(const AudioSampleReader&) = delete;
@@ -104,6 +108,7 @@ class AudioSampleReader {
  private:
   struct State;
   explicit AudioSampleReader(std::unique_ptr<State> state);
+  static std::expected<std::unique_ptr<AudioSampleReader>, MediaError> start(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 

@@ -94,6 +94,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   row->addWidget(controls_);
   row->addWidget(remove);
   row->addWidget(handle);
+  takeTitleAccessory();
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->raise();
 
@@ -109,6 +110,7 @@ void ModuleCard::makeView() {
   viewIsPlaceholder_ = false;
   delete layout()->replaceWidget(placeholder, view_);
   delete placeholder;
+  takeTitleAccessory();
   titleRow_->raise();
   applyAppearance();
   view_->show();
@@ -151,6 +153,12 @@ void ModuleCard::applyAppearance() {
 }
 
 QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
+
+void ModuleCard::takeTitleAccessory() {
+  QWidget* accessory = moduleTitleAccessory(view_);
+  if (!accessory || accessory->parentWidget() == titleRow_) return;
+  static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
+}
 
 void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }
 

@@ -77,6 +77,7 @@ class ModuleCard : public QFrame {
 
  private:
   void applyAppearance();
+  void takeTitleAccessory();
   void updateExpandHelp();
   void layoutTitleRow();
   void startArrangementDrag();

@@ -25,6 +25,14 @@ std::map<DesktopModule, ModuleViewMaker>& installedViews() {
 }
 }  // namespace
 
+void setModuleTitleAccessory(QWidget* view, QWidget* accessory) {
+  if (view) view->setProperty("moduleTitleAccessory", QVariant::fromValue(static_cast<QObject*>(accessory)));
+}
+
+QWidget* moduleTitleAccessory(const QWidget* view) {
+  return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
+}
+
 void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }

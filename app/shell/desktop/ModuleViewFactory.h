@@ -26,6 +26,12 @@ QWidget* moduleView(DesktopModule module, AppModel& model, QWidget* parent);
 using ModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 
+// A control a module view offers for its card's title row, beside the
+// presentation controls (the todo list's "CLEAR DONE"); the card takes it
+// into that row. Until one does, it stays the view's own child.
+void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
+QWidget* moduleTitleAccessory(const QWidget* view);
+
 // The chat's composer controls that a stack holding the chat shows at its
 // bottom while the chat's input is pinned there; null until the chat views
 // install their maker.

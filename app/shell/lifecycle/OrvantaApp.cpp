@@ -43,6 +43,9 @@
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
+#include "app/info/todo/TodoModuleViews.h"
+#include "app/info/vocabulary/VocabularyStudyModel.h"
+#include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/info/x-feed/XPostClientInstallation.h"
@@ -201,6 +204,12 @@ int OrvantaApp::run() {
   // The one podcast catcher and its card; nothing is fetched until asked.
   services.workServices.podcasts = makePodcastCatcher(*defaults_);
   installPodcastViews();
+  // The todo list's card.
+  installTodoModuleViews();
+  // The vocabulary study and its card.
+  auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
+  installVocabularyModuleViews(vocabularyStudy.get());
+  services.workServices.vocabularyStudy = std::move(vocabularyStudy);
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the

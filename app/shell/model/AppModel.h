@@ -484,6 +484,8 @@ class AppModel : public QObject {
     const auto* study = services_.workServices.vocabularyStudy.get();
     return study ? study->card() : std::nullopt;
   }
+  // The vocabulary study itself; null until the application installs it.
+  VocabularyStudyControlling* vocabularyStudy() const { return services_.workServices.vocabularyStudy.get(); }
   bool radaRozevHasLoaded() const { return radaRozevHasLoaded_; }
   // The DJ controller's MIDI input, made on first use with this model as owner.
   DJControllerMIDIControlling* djControllerMIDI();

@@ -9,16 +9,22 @@
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only. No call fails.
 
+#include <QDateTime>
+
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/ai/chat/AIChatDictationControlling.h"
+#include "app/ai/providers/AIProvider.h"
 #include "app/audio/AudioRecorderControlling.h"
 #include "app/audio/DJDeckControlling.h"
 #include "app/audio/SystemAudioCaptureControlling.h"
 #include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/info/AstronomyRestartState.h"
 #include "app/info/PodcastRestartState.h"
+#include "app/info/VocabularyDifficulty.h"
 #include "app/info/VocabularyHostedRecords.h"
 
 namespace Orvanta {
@@ -31,6 +37,8 @@ class OrvanMCPControlling {
   virtual void shutdown() = 0;
 };
 
+struct VocabularyStudyConnection;
+
 class VocabularyStudyControlling {
  public:
   virtual ~VocabularyStudyControlling() = default;
@@ -40,6 +48,15 @@ class VocabularyStudyControlling {
   virtual void stopForTermination() = 0;
   // Back to the study's first screen: no open card, no answer shown.
   virtual void resetPresentation() = 0;
+  // The day's card for `date` (load) or the next word (next); the task ends
+  // once the request they started has ended, the card then on show or its
+  // failure in errorText().
+  virtual QCoro::Task<void> load(VocabularyStudyConnection connection, VocabularyDifficulty difficulty,
+                                 QDateTime date) = 0;
+  virtual QCoro::Task<void> next(VocabularyStudyConnection connection, VocabularyDifficulty difficulty) = 0;
+  // Speaks or plays one part of the card on show.
+  virtual void play(VocabularySpeechTarget target, AIProvider provider) = 0;
+  virtual std::optional<QString> errorText() const = 0;
 };
 
 struct PendingWorkServices {

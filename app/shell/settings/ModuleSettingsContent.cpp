@@ -6,6 +6,8 @@
 
 #include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
+#include "app/info/VocabularyCatalog.h"
+#include "app/info/vocabulary/VocabularyStudyRecords.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/AppModel.h"
@@ -38,6 +40,8 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
     case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
+    case DesktopModule::todoList: return todoSettings(parent);
+    case DesktopModule::vocabularyStudy: return vocabularySettings(state, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);
@@ -141,6 +145,59 @@ QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent) {
                    "footprint. Storage includes the app, its data folder, and caches, refreshed every five minutes; "
                    "external files are excluded."),
       body));
+  return body;
+}
+
+QWidget* todoSettings(QWidget* parent) {
+  return captionLabel(settingsText("Add, edit, complete, and drag tasks directly on the desktop. AI Chat receives the "
+                                   "current list as quiet background context and uses it only when relevant."),
+                      parent);
+}
+
+QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  body->setObjectName(QStringLiteral("vocabularySettings"));
+  auto* picker = new SegmentedPicker(settingsText("Word difficulty"), body);
+  picker->setObjectName(QStringLiteral("vocabularyDifficultyPicker"));
+  for (const auto level : declaredCases<VocabularyDifficulty>()) picker->addOption(title(level), static_cast<int>(level));
+  picker->chosen = [&model](int tag) { model.setVocabularyDifficulty(static_cast<VocabularyDifficulty>(tag)); };
+  rows->addWidget(labelledRow(settingsText("Word difficulty"), {}, picker, body));
+  auto* statusHolder = new QWidget(body);
+  auto* statusRow = new QVBoxLayout(statusHolder);
+  statusRow->setContentsMargins(0, 0, 0, 0);
+  rows->addWidget(statusHolder);
+  auto* caption = captionLabel({}, body);
+  caption->setObjectName(QStringLiteral("vocabularySourceCaption"));
+  rows->addWidget(caption);
+  follow(&model, body, [&model, picker, statusHolder, statusRow, caption] {
+    picker->setCurrent(static_cast<int>(model.vocabularyDifficulty()));
+    // The mode is read again at each change, as the switch is never cached.
+    const bool catalogue = VocabularyCatalog::isEnabled();
+    QWidget* status = nullptr;
+    if (catalogue) {
+      status = symbolLabel(settingsText("via Parallax Digest"), QStringLiteral("waveform"), statusHolder);
+    } else if (!model.effectiveAIProvider()) {
+      status = symbolLabel(settingsText("AI access required"), QStringLiteral("key.slash"), statusHolder);
+    } else {
+      status = symbolLabel(settingsText("Ready to use %1").arg(QStringLiteral("Orvanta AI")),
+                           QStringLiteral("checkmark.shield"), statusHolder, QColor(52, 199, 89));
+    }
+    status->setObjectName(QStringLiteral("vocabularySourceStatus"));
+    while (auto* old = statusRow->takeAt(0)) {
+      delete old->widget();
+      delete old;
+    }
+    statusRow->addWidget(status);
+    caption->setText(catalogue ? settingsText("Study Parallax Digest vocabulary with its matching recorded "
+                                              "pronunciation. Some recordings may be unavailable.")
+                               : settingsText("Orvanta shows one new vocabulary card each calendar day and keeps it "
+                                              "across relaunches. Duplicate words are rejected and retried "
+                                              "automatically. Pronunciation uses the desktop's speech synthesis "
+                                              "(espeak-ng)."));
+  }, &AppModel::vocabularyDifficultyChanged, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged,
+         &AppModel::configuredAIProvidersChanged);
   return body;
 }
 

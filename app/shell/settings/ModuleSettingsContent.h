@@ -22,5 +22,10 @@ QWidget* calendarSyncSettings(SettingsViewState& state, QWidget* parent);
 QWidget* noteSettings(SettingsViewState& state, QWidget* parent);
 // The system metrics card: the three own-usage switches and their note.
 QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent);
+// The todo card: what the list does.
+QWidget* todoSettings(QWidget* parent);
+// The vocabulary card: the word level, where the cards come from, and
+// whether that source is ready.
+QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent);
 
 }  // namespace Orvanta

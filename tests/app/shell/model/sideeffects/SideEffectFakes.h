@@ -120,6 +120,12 @@ class FakeVocabulary final : public Orvanta::VocabularyStudyControlling, Logging
   std::optional<Orvanta::VocabularyStudyCard> card() const override { return std::nullopt; }
   void stopForTermination() override {}
   void resetPresentation() override { note("vocabulary reset"); }
+  QCoro::Task<void> load(Orvanta::VocabularyStudyConnection, Orvanta::VocabularyDifficulty, QDateTime) override {
+    co_return;
+  }
+  QCoro::Task<void> next(Orvanta::VocabularyStudyConnection, Orvanta::VocabularyDifficulty) override { co_return; }
+  void play(Orvanta::VocabularySpeechTarget, Orvanta::AIProvider) override {}
+  std::optional<QString> errorText() const override { return std::nullopt; }
 };
 
 }  // namespace OrvantaTest

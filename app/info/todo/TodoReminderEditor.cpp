@@ -1,0 +1,128 @@
+#include "app/info/todo/TodoReminderEditor.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/model/AppModel.h"
+#include "app/system/ReminderDatePicker.h"
+
+namespace Orvanta {
+
+// The save outlives the popover: it holds the editor weakly and finishes in
+// the model even when the popover has closed meanwhile.
+struct TodoReminderSaving {
+  static QCoro::Task<void> run(QPointer<TodoReminderEditor> editor, QPointer<AppModel> model, QUuid id,
+                               std::optional<QDateTime> date) {
+    if (!model) co_return;
+    auto request = model->setTodoReminder(id, date);
+    const bool stored = co_await request;
+    if (!editor) co_return;
+    editor->setSaving(false);
+    if (stored) editor->close();
+  }
+};
+
+TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, std::function<void()> dismissed,
+                                       QWidget* parent)
+    : QFrame(parent, Qt::Popup),
+      item_(std::move(item)),
+      model_(&model),
+      reminderDate_(item_.reminderDate),
+      dismissed_(std::move(dismissed)) {
+  setObjectName(QStringLiteral("todoReminderEditor"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFrameShape(QFrame::StyledPanel);
+  setFixedWidth(todoReminderEditorWidth);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(14, 14, 14, 14);
+  stack->setSpacing(12);
+
+  auto* text = new QLabel(this);
+  text->setObjectName(QStringLiteral("todoReminderText"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  QFont headline = text->font();
+  headline.setWeight(QFont::DemiBold);
+  headline.setPointSizeF(headline.pointSizeF() * 1.1);
+  text->setFont(headline);
+  // At most two lines of the headline font.
+  const QFontMetrics metrics(headline);
+  const int available = todoReminderEditorWidth - 28;
+  QString shown = item_.text;
+  if (metrics.boundingRect(QRect(0, 0, available, 10000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing()) {
+    while (!shown.isEmpty() &&
+           metrics.boundingRect(QRect(0, 0, available, 10000), Qt::TextWordWrap, shown + QChar(0x2026)).height() >
+               2 * metrics.lineSpacing()) {
+      shown.chop(1);
+    }
+    shown += QChar(0x2026);
+  }
+  text->setText(shown);
+  text->setToolTip(item_.text);
+  stack->addWidget(text);
+
+  picker_ = new ReminderDatePicker(
+      OptionalDateBinding{[this] { return reminderDate_; }, [this](std::optional<QDateTime> date) { setReminderDate(date); }},
+      nextWholeHour(qtDateTime(model.now())), this);
+  stack->addWidget(picker_);
+
+  auto* buttons = new QHBoxLayout;
+  cancelButton_ = new QPushButton(tr("Cancel"), this);
+  saveButton_ = new QPushButton(tr("Save"), this);
+  saveButton_->setDefault(true);
+  buttons->addWidget(cancelButton_);
+  buttons->addStretch(1);
+  buttons->addWidget(saveButton_);
+  stack->addLayout(buttons);
+  connect(cancelButton_, &QPushButton::clicked, this, &TodoReminderEditor::cancel);
+  connect(saveButton_, &QPushButton::clicked, this, &TodoReminderEditor::save);
+  adjustSize();
+}
+
+TodoReminderEditor::~TodoReminderEditor() {
+  if (auto dismissed = std::exchange(dismissed_, {})) dismissed();
+}
+
+void TodoReminderEditor::setReminderDate(std::optional<QDateTime> date) {
+  if (date == reminderDate_) return;
+  reminderDate_ = std::move(date);
+  picker_->reload();
+  adjustSize();
+}
+
+void TodoReminderEditor::setSaving(bool saving) {
+  isSaving_ = saving;
+  saveButton_->setText(saving ? tr("Saving…") : tr("Save"));
+  saveButton_->setEnabled(!saving);
+}
+
+void TodoReminderEditor::save() {
+  if (isSaving_) return;
+  setSaving(true);
+  auto task = TodoReminderSaving::run(QPointer<TodoReminderEditor>(this), model_, item_.id, reminderDate_);
+  Q_UNUSED(task);
+}
+
+void TodoReminderEditor::cancel() { close(); }
+
+void TodoReminderEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    save();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void TodoReminderEditor::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (auto dismissed = std::exchange(dismissed_, {})) dismissed();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,327 @@
+#include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/system/ModuleContentStyle.h"
+#include "app/system/UtilityModuleStyle.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* vocabularyLabel(QWidget* parent, int lines) {
+  auto* label = plainLabel(parent);
+  label->setWordWrap(lines > 1);
+  return label;
+}
+
+// A label cut to `lines` lines of its font.
+void setClippedText(QLabel* label, const QString& text, int lines) {
+  label->setText(text);
+  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 2);
+}
+
+}  // namespace
+
+// The keyring is read without blocking; the view may be gone by the answer.
+struct VocabularyViewTasks {
+  static QCoro::Task<void> lookUp(QPointer<DesktopVocabularyStudyModule> view, int lookup, bool loads) {
+    if (!view) co_return;
+    auto asking = view->model_.vocabularyStudyConnectionAsync();
+    const auto connection = co_await asking;
+    if (!view || view->lookup_ != lookup) co_return;
+    if (!connection) {
+      view->connection_.reset();
+      view->study_.setErrorMessage(message(connection.error()));
+    } else {
+      view->connection_ = *connection;
+    }
+    view->render();
+    if (loads && view->connection_) {
+      view->study_.loadDailyCard(qtDateTime(view->model_.now()), *view->connection_, view->model_.vocabularyDifficulty());
+    }
+    emit view->connectionLookedUp();
+  }
+};
+
+QString vocabularyStudyKey(const AppModel& model) {
+  QStringList providers;
+  for (const auto provider : declaredCases<AIProvider>()) {
+    if (model.configuredAIProviders().contains(provider)) providers.append(rawValueString(provider));
+  }
+  std::sort(providers.begin(), providers.end());
+  return QStringList{vocabularyDayID(qtDateTime(model.now()).toLocalTime().date()),
+                     rawValueString(model.vocabularyDifficulty()), providers.join(QLatin1Char(',')),
+                     rawValueString(model.aiProvider()),
+                     model.usesPersonalAIKeys() ? QStringLiteral("true") : QStringLiteral("false"),
+                     model.selectedAIModel()}
+      .join(QLatin1Char(':'));
+}
+
+DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, VocabularyStudyModel& study, QWidget* parent)
+    : QWidget(parent), model_(model), study_(study) {
+  setObjectName(QStringLiteral("moduleView.vocabularyStudy"));
+  setAccessibleName(tr("Vocabulary Study desktop module"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
+  stack->setSpacing(9);
+
+  // The level menu and NEXT, lent to the card's title row.
+  accessory_ = new QWidget(this);
+  auto* header = new QHBoxLayout(accessory_);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(7);
+  levelButton_ = new HoverButton(QString(), accessory_);
+  levelButton_->setObjectName(QStringLiteral("vocabularyLevelButton"));
+  levelButton_->setToolTip(tr("Change vocabulary difficulty"));
+  levelButton_->setAccessibleName(tr("Change vocabulary difficulty"));
+  levelButton_->setTrailingSymbol(QStringLiteral("chevron.down"));
+  levelButton_->setContentPadding(6, 3);
+  levelMenu_ = new QMenu(this);
+  for (const auto level : declaredCases<VocabularyDifficulty>()) {
+    QAction* action = levelMenu_->addAction(title(level));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(level));
+    connect(action, &QAction::triggered, this, [this, level] { model_.setVocabularyDifficulty(level); });
+  }
+  connect(levelButton_, &QAbstractButton::clicked, this, [this] {
+    for (auto* action : levelMenu_->actions()) {
+      action->setChecked(action->data().toInt() == static_cast<int>(model_.vocabularyDifficulty()));
+    }
+    levelMenu_->popup(levelButton_->mapToGlobal(QPoint(0, levelButton_->height())));
+  });
+  nextButton_ = new HoverButton(tr("NEXT"), accessory_);
+  nextButton_->setObjectName(QStringLiteral("vocabularyNextButton"));
+  nextButton_->setTrailingSymbol(QStringLiteral("chevron.right"));
+  nextButton_->setToolTip(tr("Next word"));
+  nextButton_->setAccessibleName(tr("Next word"));
+  connect(nextButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
+  header->addWidget(levelButton_);
+  header->addWidget(nextButton_);
+  setModuleTitleAccessory(this, accessory_);
+
+  notice_ = vocabularyLabel(this, 3);
+  notice_->setObjectName(QStringLiteral("vocabularyNotice"));
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setText(tr("Add an AI key in Settings, or turn on Orvanta AI, to study a word a day."));
+  loading_ = vocabularyLabel(this, 1);
+  loading_->setAlignment(Qt::AlignCenter);
+  loading_->setText(tr("Choosing a useful word…"));
+
+  errorPanel_ = new QWidget(this);
+  auto* errorStack = new QVBoxLayout(errorPanel_);
+  errorStack->setContentsMargins(0, 0, 0, 0);
+  errorStack->setSpacing(8);
+  errorText_ = vocabularyLabel(errorPanel_, 3);
+  errorText_->setAlignment(Qt::AlignCenter);
+  tryAgain_ = new HoverButton(tr("Try Again"), errorPanel_);
+  connect(tryAgain_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
+  errorStack->addWidget(errorText_);
+  errorStack->addWidget(tryAgain_, 0, Qt::AlignHCenter);
+
+  cardView_ = new QWidget(this);
+  auto* card = new QVBoxLayout(cardView_);
+  card->setContentsMargins(0, 0, 0, 0);
+  card->setSpacing(8);
+  const auto speaker = [this](VocabularySpeechTarget target, const QString& label, QWidget* parent) {
+    auto* button = new DesktopIconButton(QStringLiteral("speaker.wave.2"), label, {}, true, [this, target] {
+      if (connection_) study_.playAudio(target, connection_->provider);
+    }, parent);
+    button->setObjectName(QStringLiteral("vocabularySpeaker.") + rawValueString(target));
+    button->setFixedSize(20, 20);
+    speakers_[target] = button;
+    return button;
+  };
+  const auto termRow = [&](QLabel*& caption, const QString& captionText, QWidget* term, VocabularySpeechTarget target,
+                           const QString& label) {
+    auto* block = new QVBoxLayout;
+    block->setSpacing(1);
+    caption = vocabularyLabel(cardView_, 1);
+    caption->setText(captionText.toUpper());
+    block->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(term, 1);
+    row->addSpacing(5);
+    row->addWidget(speaker(target, label, cardView_));
+    block->addLayout(row);
+    card->addLayout(block);
+  };
+  englishWord_ = new FittingLabel(cardView_);
+  englishWord_->setObjectName(QStringLiteral("vocabularyEnglishWord"));
+  englishWord_->setMinimumScale(0.72);
+  termRow(englishCaption_, tr("English"), englishWord_, VocabularySpeechTarget::englishTerm,
+          tr("Generate and play the %1 term").arg(tr("English")));
+  japaneseWord_ = vocabularyLabel(cardView_, 1);
+  japaneseWord_->setObjectName(QStringLiteral("vocabularyJapaneseWord"));
+  termRow(japaneseCaption_, tr("Japanese"), japaneseWord_, VocabularySpeechTarget::japaneseTerm,
+          tr("Generate and play the %1 term").arg(tr("Japanese")));
+  rule_ = new QWidget(cardView_);
+  rule_->setFixedHeight(1);
+  rule_->setAutoFillBackground(true);
+  card->addWidget(rule_);
+  const auto sentenceRow = [&](QLabel*& text, VocabularySpeechTarget target, const QString& language) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    text = vocabularyLabel(cardView_, 4);
+    row->addWidget(text, 1);
+    row->addSpacing(5);
+    row->addWidget(speaker(target, tr("Generate and play the full %1 example sentence").arg(language), cardView_));
+    card->addLayout(row);
+  };
+  sentenceRow(englishSentence_, VocabularySpeechTarget::englishSentence, tr("English"));
+  sentenceRow(japaneseSentence_, VocabularySpeechTarget::japaneseSentence, tr("Japanese"));
+  footer_ = vocabularyLabel(cardView_, 1);
+  footer_->setObjectName(QStringLiteral("vocabularyFooter"));
+  footer_->setContentsMargins(0, 2, 0, 0);
+  card->addWidget(footer_);
+
+  stack->addWidget(notice_);
+  stack->addWidget(loading_);
+  stack->addWidget(errorPanel_);
+  stack->addWidget(cardView_);
+  stack->addStretch(1);
+
+  for (auto signal : {&VocabularyStudyModel::cardChanged, &VocabularyStudyModel::isLoadingChanged,
+                      &VocabularyStudyModel::errorMessageChanged, &VocabularyStudyModel::audioTargetBeingGeneratedChanged,
+                      &VocabularyStudyModel::audioTargetsBeingPreparedChanged,
+                      &VocabularyStudyModel::isPreparingNextCardChanged, &VocabularyStudyModel::audioErrorMessageChanged}) {
+    connect(&study_, signal, this, &DesktopVocabularyStudyModule::render);
+  }
+  // The study key: the day, the level and the AI settings.
+  const auto keyChanged = [this] {
+    const QString key = vocabularyStudyKey(model_);
+    if (key == studyKey_) return;
+    studyKey_ = key;
+    lookUpConnection();
+  };
+  connect(&model_, &AppModel::nowChanged, this, keyChanged);
+  connect(&model_, &AppModel::vocabularyDifficultyChanged, this, keyChanged);
+  connect(&model_, &AppModel::configuredAIProvidersChanged, this, keyChanged);
+  connect(&model_, &AppModel::aiProviderChanged, this, keyChanged);
+  connect(&model_, &AppModel::usesPersonalAIKeysChanged, this, keyChanged);
+  connect(&model_, &AppModel::openAIModelChanged, this, keyChanged);
+  connect(&model_, &AppModel::anthropicModelChanged, this, keyChanged);
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVocabularyStudyModule::render);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVocabularyStudyModule::render);
+  studyKey_ = vocabularyStudyKey(model_);
+  render();
+  lookUpConnection();
+}
+
+DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() {
+  if (accessory_ && accessory_->parent() != this) delete accessory_.data();
+}
+
+void DesktopVocabularyStudyModule::lookUpConnection() {
+  [[maybe_unused]] auto task = VocabularyViewTasks::lookUp(QPointer<DesktopVocabularyStudyModule>(this), ++lookup_, true);
+}
+
+void DesktopVocabularyStudyModule::nextWord() {
+  if (connection_) study_.showNextWord(*connection_, model_.vocabularyDifficulty());
+}
+
+QString DesktopVocabularyStudyModule::shownState() const {
+  if (!connection_) return QStringLiteral("notice");
+  if (study_.shownCard()) return QStringLiteral("card");
+  if (study_.isLoading() || !study_.errorMessage()) return QStringLiteral("loading");
+  return QStringLiteral("error");
+}
+
+QString DesktopVocabularyStudyModule::footerText() const { return footer_->text(); }
+
+void DesktopVocabularyStudyModule::render() {
+  const auto& palette = modulePalette(model_);
+  const bool dark = palette.isForDarkWallpaper;
+  const AppFontSize size = model_.appFontSize();
+  const QString state = shownState();
+  notice_->setVisible(state == QLatin1String("notice"));
+  loading_->setVisible(state == QLatin1String("loading"));
+  cardView_->setVisible(state == QLatin1String("card"));
+  errorPanel_->setVisible(state == QLatin1String("error"));
+
+  QFont headerFont = scaledFont(6, size, QFont::DemiBold);
+  levelButton_->setFont(headerFont);
+  levelButton_->setText(title(model_.vocabularyDifficulty()).toUpper());
+  levelButton_->setLightInk(dark);
+  nextButton_->setFont(scaledFont(8, size, QFont::Bold));
+  nextButton_->setLightInk(dark);
+  nextButton_->setText(study_.isPreparingNextCard() ? tr("NEXT…") : tr("NEXT"));
+  nextButton_->setEnabled(connection_ && !study_.isLoading() && !study_.isPreparingNextCard());
+  accessory_->adjustSize();
+
+  notice_->setFont(scaledFont(9, size, QFont::Normal));
+  setLabelColor(notice_, withOpacity(palette.ink, 0.52));
+  loading_->setFont(scaledFont(9, size, QFont::Normal));
+  setLabelColor(loading_, withOpacity(palette.ink, 0.5));
+  errorText_->setFont(scaledFont(9, size, QFont::Normal));
+  setLabelColor(errorText_, withOpacity(palette.ink, 0.56));
+  setClippedText(errorText_, study_.errorMessage().value_or(QString()), 3);
+  tryAgain_->setFont(scaledFont(9, size, QFont::DemiBold));
+  tryAgain_->setLightInk(dark);
+
+  for (QLabel* caption : {englishCaption_, japaneseCaption_}) {
+    QFont font = scaledFont(7, size, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    caption->setFont(font);
+    setLabelColor(caption, withOpacity(palette.ink, 0.4));
+  }
+  QPalette ruleColours = rule_->palette();
+  ruleColours.setColor(QPalette::Window, withOpacity(palette.ink, 0.13));
+  rule_->setPalette(ruleColours);
+  englishWord_->setTextFont(scaledFont(21, size, QFont::DemiBold, FontDesign::rounded));
+  englishWord_->setColor(withOpacity(palette.ink, 0.82));
+  japaneseWord_->setFont(scaledFont(14, size, QFont::Medium, FontDesign::rounded));
+  setLabelColor(japaneseWord_, withOpacity(palette.ink, 0.82));
+  englishSentence_->setFont(fixedFont(12, QFont::Medium));
+  setLabelColor(englishSentence_, palette.ink);
+  japaneseSentence_->setFont(fixedFont(12, QFont::Normal));
+  setLabelColor(japaneseSentence_, withOpacity(palette.ink, 0.62));
+  footer_->setFont(scaledFont(8, size, QFont::Normal));
+  setLabelColor(footer_, withOpacity(palette.ink, 0.4));
+
+  if (const auto& card = study_.shownCard()) {
+    englishWord_->setText(card->englishWord);
+    japaneseWord_->setText(card->japaneseTranslation);
+    setClippedText(englishSentence_, card->englishSentence, 4);
+    setClippedText(japaneseSentence_, card->japaneseSentence, 4);
+    QString footer;
+    if (const auto& failure = study_.audioErrorMessage() ? study_.audioErrorMessage() : study_.errorMessage()) {
+      footer = QStringLiteral("\u26A0 ") + *failure;
+    } else if (card->catalogSource) {
+      footer = tr("via Parallax Digest");
+    } else if (model_.effectiveAIProvider()) {
+      footer = tr("Generated by %1 · Mac voice").arg(QStringLiteral("Orvanta AI"));
+    }
+    if (study_.isLoading()) footer = QStringLiteral("… ") + footer;
+    footer_->setText(footer);
+  }
+  for (auto& [target, button] : speakers_) {
+    const bool busy = study_.audioTargetBeingGenerated() == target || study_.audioTargetsBeingPrepared().contains(target);
+    button->setEnabled(!busy);
+    button->update(busy ? QStringLiteral("ellipsis") : QStringLiteral("speaker.wave.2"), button->toolTip(),
+                   withOpacity(palette.ink, 0.52), dark);
+  }
+  reportHeight();
+}
+
+void DesktopVocabularyStudyModule::reportHeight() {
+  const int height = static_cast<int>(std::ceil(sizeHint().height()));
+  if (reportedHeight_ == height) return;
+  reportedHeight_ = height;
+  model_.setVocabularyStudyDashboardHeight(static_cast<double>(height) / desktopLayoutScale(model_.appFontSize()));
+}
+
+}  // namespace Orvanta

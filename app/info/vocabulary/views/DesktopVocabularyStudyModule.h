@@ -1,0 +1,84 @@
+#pragma once
+// The vocabulary card on the desktop: the day's English word with its
+// Japanese translation, the two example sentences, a speaker beside each,
+// and the footer naming where the card came from. The level menu and NEXT
+// ride in the card's title row. The view keeps no copy of the card: it
+// shows the study model's state at every change, and looks the AI
+// connection up again whenever the day, the level or the AI settings
+// change (the study key), loading the day's card when it does.
+// Owner: its parent (the card). Thread: main thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+
+#include "app/info/vocabulary/VocabularyStudyModel.h"
+
+class QLabel;
+class QMenu;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopIconButton;
+class FittingLabel;
+class HoverButton;
+
+// day:level:configured providers:provider:personal keys:model.
+QString vocabularyStudyKey(const AppModel& model);
+
+class DesktopVocabularyStudyModule : public QWidget {
+  Q_OBJECT
+ public:
+  DesktopVocabularyStudyModule(AppModel& model, VocabularyStudyModel& study, QWidget* parent = nullptr);
+  ~DesktopVocabularyStudyModule() override;
+
+  // What the view shows now: "notice", "loading", "card" or "error".
+  QString shownState() const;
+  QString footerText() const;
+  HoverButton* nextButton() const { return nextButton_; }
+  DesktopIconButton* speakerButton(VocabularySpeechTarget target) const { return speakers_.at(target); }
+  const std::optional<VocabularyStudyConnection>& connection() const { return connection_; }
+  void nextWord();
+
+ signals:
+  // A connection lookup ended (tests wait for it).
+  void connectionLookedUp();
+
+ private:
+  friend struct VocabularyViewTasks;
+  void lookUpConnection();
+  void render();
+  void reportHeight();
+
+  AppModel& model_;
+  VocabularyStudyModel& study_;
+  std::optional<VocabularyStudyConnection> connection_;
+  QString studyKey_;
+  int lookup_ = 0;
+  std::optional<int> reportedHeight_;
+
+  // Lent to the card's title row; it goes with this view.
+  QPointer<QWidget> accessory_;
+  HoverButton* levelButton_;
+  HoverButton* nextButton_;
+  QMenu* levelMenu_;
+  QLabel* notice_;
+  QLabel* loading_;
+  QWidget* cardView_;
+  QWidget* errorPanel_;
+  QLabel* errorText_;
+  HoverButton* tryAgain_;
+  QLabel* englishCaption_;
+  FittingLabel* englishWord_;
+  QLabel* japaneseCaption_;
+  QLabel* japaneseWord_;
+  QWidget* rule_;
+  QLabel* englishSentence_;
+  QLabel* japaneseSentence_;
+  QLabel* footer_;
+  std::map<VocabularySpeechTarget, DesktopIconButton*> speakers_;
+};
+
+}  // namespace Orvanta

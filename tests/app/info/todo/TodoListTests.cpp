@@ -1,0 +1,254 @@
+// The todo card offscreen: heights, moves and drops, the two-second
+// dismissal on a hand-driven clock, the burst's tile plan and limit, and
+// the reminder editor's save paths over a scripted scheduler.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/info/todo/DesktopTodoListModule.h"
+#include "app/info/todo/TodoCompletionAnchor.h"
+#include "app/info/todo/TodoCompletionEffect.h"
+#include "app/info/todo/TodoReminderEditor.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/support/ManualClock.h"
+#include "app/support/UtilityModuleFixture.h"
+#include "app/system/ReminderDatePicker.h"
+
+namespace {
+
+using namespace Orvanta;
+using OrvantaTest::ManualClock;
+
+class TodoListTest : public OrvantaTest::UtilityModuleFixture {
+ protected:
+  void TearDown() override {
+    TodoCompletionEffect::shared().endAll();
+    view_.reset();
+    UtilityModuleFixture::TearDown();
+  }
+
+  DesktopTodoListModule& view() {
+    if (!view_) {
+      view_ = std::make_unique<DesktopTodoListModule>(model());
+      view_->setClock(clock_);
+      view_->setReduceMotion(true);
+      view_->resize(358, view_->height());
+    }
+    return *view_;
+  }
+
+  QList<QUuid> addItems(std::initializer_list<const char*> texts) {
+    QList<QUuid> ids;
+    for (const char* text : texts) {
+      model().addTodoItem(QString::fromUtf8(text));
+      ids.append(model().todoItems().back().id);
+    }
+    return ids;
+  }
+
+  QStringList texts() const {
+    QStringList shown;
+    for (const auto& item : model_const().todoItems()) shown.append(item.text);
+    return shown;
+  }
+
+  const AppModel& model_const() const { return const_cast<TodoListTest*>(this)->model(); }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::unique_ptr<DesktopTodoListModule> view_;
+};
+
+TEST_F(TodoListTest, HeightFollowsTheItemCountUpToSixRows) {
+  struct Case {
+    int items;
+    int height;
+  };
+  view();
+  int added = 0;
+  for (const Case& c : {Case{0, 94}, Case{1, 94}, Case{2, 122}, Case{6, 234}, Case{9, 234}}) {
+    while (added < c.items) {
+      model().addTodoItem(QStringLiteral("item %1").arg(++added));
+    }
+    settle();
+    EXPECT_EQ(view().height(), c.height) << c.items << " items";
+    EXPECT_EQ(view().listArea()->isVisibleTo(&view()) ? view().listArea()->height() : 0, 28 * std::min(c.items, 6))
+        << c.items << " items";
+  }
+}
+
+TEST_F(TodoListTest, DropsMoveWithinTheListAndRefuseWhatIsNoItem) {
+  view();
+  const auto ids = addItems({"A", "B", "C"});
+  const auto reset = [&] {
+    model().setTodoItems({});
+    for (int i = 0; i < 3; ++i) {
+      DesktopTodoItem item{ids[i], QString(QChar('A' + i)), false, std::nullopt};
+      auto items = model().todoItems();
+      items.append(item);
+      model().setTodoItems(items);
+    }
+  };
+  const auto upper = [](const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); };
+  struct Case {
+    int dragged;
+    std::optional<int> target;
+    bool accepted;
+    QStringList order;
+  };
+  for (const Case& c : {Case{0, 2, true, {"B", "A", "C"}}, Case{2, 0, true, {"C", "A", "B"}},
+                        Case{0, std::nullopt, true, {"B", "C", "A"}}, Case{0, 0, false, {"A", "B", "C"}}}) {
+    reset();
+    const std::optional<QUuid> target = c.target ? std::optional(ids[*c.target]) : std::nullopt;
+    EXPECT_EQ(view().performDrop({upper(ids[c.dragged])}, target), c.accepted);
+    EXPECT_EQ(texts(), c.order);
+  }
+  reset();
+  EXPECT_FALSE(view().performDrop({QStringLiteral("not an id")}, ids[1]));
+  EXPECT_FALSE(view().performDrop({}, ids[1]));
+  EXPECT_TRUE(view().performDrop({upper(QUuid::createUuid())}, ids[1]));
+  EXPECT_EQ(texts(), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(TodoListTest, EntryAddsTheTrimmedDraftAndKeepsBlankOnes) {
+  view().entryField()->setText(QStringLiteral("  buy milk \n"));
+  EXPECT_TRUE(view().addButton()->isEnabled());
+  view().addDraft();
+  EXPECT_EQ(texts(), QStringList{"buy milk"});
+  EXPECT_TRUE(view().entryField()->text().isEmpty());
+  view().entryField()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(view().addButton()->isEnabled());
+  view().addDraft();
+  EXPECT_EQ(texts().size(), 1);
+  EXPECT_EQ(view().entryField()->text(), QStringLiteral("   "));
+}
+
+TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
+  view();
+  const auto ids = addItems({"stay", "go"});
+  settle();
+  EXPECT_FALSE(view().clearButton()->isVisibleTo(&view()));
+  model().toggleTodoItemCompletion(ids[0]);
+  model().toggleTodoItemCompletion(ids[1]);
+  settle();
+  EXPECT_TRUE(view().clearButton()->isVisibleTo(&view()));
+  clock_->advance(1.5);
+  model().toggleTodoItemCompletion(ids[0]);
+  // The same state again does not restart the wait.
+  model().updateTodoItemText(ids[1], QStringLiteral("go now"));
+  settle();
+  clock_->advance(0.49);
+  EXPECT_EQ(model().todoItems().size(), 2);
+  clock_->advance(0.02);
+  settle();
+  EXPECT_EQ(texts(), QStringList{"stay"});
+  clock_->advance(5);
+  settle();
+  EXPECT_EQ(texts(), QStringList{"stay"});
+  EXPECT_FALSE(view().clearButton()->isVisibleTo(&view()));
+}
+
+TEST(TodoCompletionEffectPlan, TilesFollowTheFixedSequence) {
+  const QRectF row(100, 500, 300, 28);
+  const QSizeF screen(1600, 1000);
+  const auto first = todoShardTile(0, row, screen);
+  EXPECT_EQ(first.column, 0);
+  EXPECT_EQ(first.row, 0);
+  EXPECT_DOUBLE_EQ(first.variation, 19.0 / 127.0);
+  EXPECT_NEAR(first.duration, 3.365, 0.001);
+  EXPECT_NEAR(first.finalRotation, -2.803, 0.001);
+  EXPECT_NEAR(first.tintAlpha, 0.257, 0.001);
+  // The bottom-left tile of the row, and the source at the snapshot's bottom.
+  EXPECT_DOUBLE_EQ(first.start.x(), 105);
+  EXPECT_DOUBLE_EQ(first.start.y(), 528 - 3.5);
+  EXPECT_DOUBLE_EQ(first.source.y(), 21);
+  const auto second = todoShardTile(1, row, screen);
+  EXPECT_DOUBLE_EQ(second.variation, 92.0 / 127.0);
+  EXPECT_NEAR(second.duration, 3.997, 0.001);
+  const auto last = todoShardTile(119, row, screen);
+  EXPECT_EQ(last.column, 29);
+  EXPECT_EQ(last.row, 3);
+
+  const auto begin = todoShardState(first, 0);
+  EXPECT_EQ(begin.position, first.start);
+  EXPECT_DOUBLE_EQ(begin.opacity, 1);
+  const auto end = todoShardState(first, first.duration);
+  EXPECT_NEAR(end.position.x(), first.destination.x(), 0.5);
+  EXPECT_NEAR(end.position.y(), first.destination.y(), 0.5);
+  EXPECT_NEAR(end.rotation, first.finalRotation, 1e-6);
+  EXPECT_NEAR(end.scale, 0.55, 1e-9);
+  EXPECT_DOUBLE_EQ(end.opacity, 0);
+  EXPECT_DOUBLE_EQ(todoShardState(first, 10).opacity, 0);
+}
+
+TEST_F(TodoListTest, AtMostThreeBurstsRunAndTheRowStillLeaves) {
+  auto& effect = TodoCompletionEffect::shared();
+  const auto composited = effect.isComposited;
+  effect.isComposited = [] { return false; };
+  effect.systemReducesMotion = [] { return false; };
+  view().setReduceMotion(false);
+  view().show();
+  const auto ids = addItems({"one", "two", "three", "four"});
+  settle();
+  std::vector<QWidget*> seen;
+  for (const auto& id : ids) {
+    model().toggleTodoItemCompletion(id);
+    settle();
+    clock_->advance(2);
+    settle();
+    ASSERT_FALSE(effect.bursts().empty());
+    seen.push_back(effect.bursts().back());
+  }
+  EXPECT_TRUE(model().todoItems().isEmpty());
+  const auto running = effect.bursts();
+  ASSERT_EQ(running.size(), 3U);
+  EXPECT_EQ(running.front(), seen[1]);
+  // Without a compositor the shards paint over the card's own window.
+  EXPECT_EQ(running.back()->window(), view().window());
+  EXPECT_TRUE(running.back()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  effect.isComposited = composited;
+}
+
+class TodoReminderEditorTest : public TodoListTest {
+ protected:
+  std::shared_ptr<OrvantaTest::FakeReminderScheduler> scheduler_ = std::make_shared<OrvantaTest::FakeReminderScheduler>();
+};
+
+TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
+  model().reminderNotifications = scheduler_;
+  const auto ids = addItems({"call the bank"});
+  view().show();
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_FALSE(editor->picker()->showsPicker());
+  const QDateTime due(QDate(2031, 5, 1), QTime(10, 0));
+
+  scheduler_->failures.push_back(ReminderNotificationError::dateIsNotInFuture);
+  editor->setReminderDate(due);
+  editor->save();
+  EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return editor && !editor->isSaving(); }));
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->saveButton()->isEnabled());
+  EXPECT_FALSE(model().todoItems().front().reminderDate);
+
+  auto gate = scheduler_->holdNext();
+  editor->save();
+  EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Saving…"));
+  EXPECT_FALSE(editor->saveButton()->isEnabled());
+  editor->save();
+  gate->open();
+  EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
+  EXPECT_EQ(scheduler_->requested.size(), 2U);
+  EXPECT_EQ(model().todoItems().front().reminderDate, due);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The vocabulary study's sound on a private sound server: a word spoken by
+// espeak-ng and a recorded MP3 clip, decoded from memory, both reach the
+// null sink, where parec hears them.
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/info/vocabulary/VocabularySpeaker.h"
+#include "app/support/MediaFixtures.h"
+#include "app/support/PrivateSoundServer.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+class VocabularySound : public PrivateSoundServerTest {
+ protected:
+  // Whether the sink carried sound louder than `level` within the wait.
+  bool heard(float level) {
+    return QTest::qWaitFor(
+        [&] {
+          const auto* samples = reinterpret_cast<const float*>(recorded_.constData());
+          const auto count = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
+          return std::any_of(samples + scanned_, samples + count, [&](float s) { return std::fabs(s) > level; });
+        },
+        10000);
+  }
+  void startListening() {
+    recordTheSinkMonitor(recorder_, recorded_, 1);
+    scanned_ = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
+  }
+  void listenAfresh() { scanned_ = static_cast<std::size_t>(recorded_.size()) / sizeof(float); }
+
+  ChildProcess recorder_;
+  QByteArray recorded_;
+  std::size_t scanned_ = 0;
+};
+
+TEST_F(VocabularySound, SpeechAndARecordedClipReachTheSink) {
+  MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto clipPath = media.make(QStringLiteral("word.mp3"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1.5",
+                                                               "-c:a", "libmp3lame", "-b:a", "64k"});
+  ASSERT_TRUE(clipPath.has_value()) << clipPath.error().toStdString();
+  QFile file(*clipPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray clip = file.readAll();
+
+  startListening();
+  if (HasFatalFailure()) return;
+  auto speaker = makeStandardVocabularySpeaker();
+  speaker->speak(QStringLiteral("borrow"), QStringLiteral("en-us"));
+  EXPECT_TRUE(heard(0.05f)) << "the spoken word never reached the sink";
+  speaker->stop();
+  QTest::qWait(300);
+  listenAfresh();
+  QString failure;
+  speaker->play(clip, [&](QString text) { failure = text; });
+  EXPECT_TRUE(heard(0.05f)) << "the clip never reached the sink";
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  speaker->stop();
+
+  // Bytes that are no MP3 are refused with the study's own text.
+  speaker->play(QByteArray("not an mp3 at all"), [&](QString text) { failure = text; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000));
+  EXPECT_EQ(failure, QStringLiteral("Orvanta could not play the generated audio."));
+}
+
+}  // namespace
