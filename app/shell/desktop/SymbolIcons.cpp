@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -72,6 +73,17 @@ bool desktopHasIconTheme() {
 
 void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
   symbolPainters()[systemName] = std::move(painter);
+}
+
+void registerGlyphSymbol(const QString& systemName, QString glyph) {
+  registerSymbolPainter(systemName, [glyph = std::move(glyph)](QPainter& painter, const QRectF& bounds,
+                                                               const QColor& tint) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
+    painter.setFont(font);
+    painter.setPen(tint);
+    painter.drawText(bounds, Qt::AlignCenter, glyph);
+  });
 }
 
 QString freedesktopIconName(const QString& systemName) {

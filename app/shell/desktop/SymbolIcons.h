@@ -23,5 +23,8 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16)
 // main thread, before any view is built.
 using SymbolPainter = std::function<void(QPainter& painter, const QRectF& bounds, const QColor& tint)>;
 void registerSymbolPainter(const QString& systemName, SymbolPainter painter);
+// A painter that draws `glyph` (a character of the text font) centred in the
+// symbol's bounds, 0.9 of its height.
+void registerGlyphSymbol(const QString& systemName, QString glyph);
 
 }  // namespace Orvanta

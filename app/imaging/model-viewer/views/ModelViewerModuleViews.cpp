@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QPainter>
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
@@ -36,15 +35,7 @@ void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) {
 }
 
 // Glyphs for the symbols the icon theme has no name for.
-void registerViewerSymbol(const char* name, QString glyph) {
-  registerSymbolPainter(QString::fromLatin1(name), [glyph](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
-    painter.setFont(font);
-    painter.setPen(tint);
-    painter.drawText(bounds, Qt::AlignCenter, glyph);
-  });
-}
+void registerViewerSymbol(const char* name, QString glyph) { registerGlyphSymbol(QString::fromLatin1(name), std::move(glyph)); }
 
 }  // namespace
 
