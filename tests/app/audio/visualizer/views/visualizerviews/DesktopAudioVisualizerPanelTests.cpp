@@ -1,3 +1,7 @@
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
@@ -117,6 +121,33 @@ TEST_F(DesktopAudioVisualizerPanelTest, SavesAndRestoresItsFrame) {
   controller.keepPanelOnScreen();
   EXPECT_TRUE(QRectF(3000, 0, 800, 600).contains(controller.panel()->frame().center()));
   EXPECT_EQ(controller.maximumSize(), QSizeF(752, 552));
+}
+
+TEST_F(DesktopAudioVisualizerPanelTest, EdgesResizeAndPinchesScale) {
+  model().setShowsAudioVisualizerModule(true);
+  model().setAudioVisualizerIsDetached(true);
+  auto& controller = panels();
+  controller.dashboardIsVisible = true;
+  controller.updatePanelVisibility();
+  auto* surface = controller.root()->surface();
+  const QRectF start = controller.panel()->frame();
+  // A drag from the right edge widens the window; the left edge stays.
+  const QPoint edge(surface->width() - 2, surface->height() / 2);
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, edge);
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(80, 0)), surface->mapToGlobal(QPointF(edge + QPoint(80, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(surface, &move);
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, edge + QPoint(80, 0));
+  const QRectF widened = controller.panel()->frame();
+  EXPECT_NEAR(widened.width(), start.width() + 80, 1);
+  EXPECT_NEAR(widened.left(), start.left(), 1);
+  EXPECT_EQ(store().string(audioVisualizerPanelFrameKey), rectString(widened));
+  // A pinch scales about the centre.
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10),
+                            QPointF(10, 10), QPointF(10, 10), 0.1, QPointF(), 0);
+  QCoreApplication::sendEvent(surface, &pinch);
+  EXPECT_NEAR(controller.panel()->frame().width(), widened.width() * 1.1, 1);
+  EXPECT_NEAR(controller.panel()->frame().center().x(), widened.center().x(), 1);
 }
 
 TEST_F(DesktopAudioVisualizerPanelTest, ShowsTheCanvasOnlyWhileActive) {
