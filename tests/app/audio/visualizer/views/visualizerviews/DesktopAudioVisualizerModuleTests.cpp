@@ -19,13 +19,34 @@ namespace {
 using Control = DesktopAudioVisualizerModule::CaptureControl;
 using Phase = SystemAudioVisualizerState::Phase;
 
+// A realtime voice whose phase the test sets.
+class PhasedVoice final : public XAIRealtimeVoiceControlling {
+ public:
+  void stop() override { setPhase(XAIRealtimeVoicePhase::idle); }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  XAIRealtimeVoicePhase phase() const override { return phase_; }
+  void setActivityDidChange(std::function<void()> handler) override { changed_ = std::move(handler); }
+  void setPhase(XAIRealtimeVoicePhase phase) {
+    phase_ = phase;
+    if (changed_) changed_();
+  }
+
+ private:
+  XAIRealtimeVoicePhase phase_ = XAIRealtimeVoicePhase::idle;
+  std::function<void()> changed_;
+};
+
 class DesktopAudioVisualizerModuleTest : public ModelFixture {
  protected:
   FakeVisualizerServices fakes;
   SystemAudioVisualizerService* service = nullptr;
+  PhasedVoice* voice = nullptr;
 
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
+    auto phased = std::make_unique<PhasedVoice>();
+    voice = phased.get();
+    services.xAIRealtimeVoice = std::move(phased);
     auto made = std::make_unique<SystemAudioVisualizerService>(fakes.dependencies());
     service = made.get();
     services.workServices.systemAudioVisualizer = std::move(made);
@@ -72,6 +93,21 @@ TEST_F(DesktopAudioVisualizerModuleTest, CaptureControlFollowsTheState) {
   fakes.capture->gates.at(2).open();
   EXPECT_EQ(card().captureControl(), Control::retry);
   EXPECT_EQ(card().captureButton()->text(), QStringLiteral("RETRY"));
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, VoiceModeHasPriority) {
+  card().show();
+  voice->setPhase(XAIRealtimeVoicePhase::listening);
+  EXPECT_EQ(card().captureControl(), Control::paused);
+  // A start asked for meanwhile is ignored.
+  [[maybe_unused]] auto ignored = model().startSystemAudioVisualizer();
+  EXPECT_EQ(fakes.capture->made, 0);
+  voice->setPhase(XAIRealtimeVoicePhase::failed);
+  EXPECT_EQ(card().captureControl(), Control::start);
+  voice->setPhase(XAIRealtimeVoicePhase::assistantSpeaking);
+  EXPECT_EQ(card().captureControl(), Control::paused);
+  voice->setPhase(XAIRealtimeVoicePhase::idle);
+  EXPECT_EQ(card().captureControl(), Control::start);
 }
 
 TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidden) {
