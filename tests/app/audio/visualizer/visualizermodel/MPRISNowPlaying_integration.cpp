@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
-#include "app/audio/visualizer/visualizermodel/FakeMediaPlayer.h"
+#include "app/audio/visualizer/FakeMediaPlayer.h"
 #include "app/platform/Clock.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"

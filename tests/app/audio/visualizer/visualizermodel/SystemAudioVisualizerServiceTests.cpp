@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
-#include "app/audio/visualizer/visualizermodel/VisualizerServiceFakes.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

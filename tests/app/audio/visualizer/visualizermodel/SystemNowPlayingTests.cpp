@@ -9,7 +9,7 @@
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
 #include "app/audio/visualizer/SystemNowPlaying.h"
-#include "app/audio/visualizer/visualizermodel/VisualizerServiceFakes.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

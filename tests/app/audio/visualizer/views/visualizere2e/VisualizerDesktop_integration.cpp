@@ -15,11 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 
-#include "app/audio/visualizer/visualizermodel/FakeMediaPlayer.h"
+#include "app/audio/visualizer/FakeMediaPlayer.h"
+#include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
@@ -39,26 +38,6 @@ struct CardSpot {
 constexpr CardSpot startButton{160, 82}, volumeSlider{227, 82}, nextButton{313, 120};
 constexpr CardSpot nowPlayingTopLeft{60, 96}, nowPlayingSize{170, 36};
 constexpr CardSpot canvasTopLeft{28, 140}, canvasSize{300, 54};
-
-// Notes that change every 0.3 s, so that the bands keep moving.
-void writeMusic(const QString& path, double seconds) {
-  constexpr int rate = 48'000;
-  constexpr double notes[] = {220, 330, 440, 660, 880, 1320, 1760, 2640, 3520};
-  const auto frames = static_cast<quint32>(rate * seconds);
-  QByteArray data;
-  data.reserve(static_cast<qsizetype>(frames * 4));
-  for (quint32 frame = 0; frame < frames; ++frame) {
-    const double note = notes[(frame / (rate * 3 / 10)) % std::size(notes)];
-    const auto sample = static_cast<qint16>(14'000 * std::sin(2 * std::numbers::pi * note * frame / rate));
-    for (int channel = 0; channel < 2; ++channel) data.append(reinterpret_cast<const char*>(&sample), 2);
-  }
-  const auto le32 = [](quint32 value) { return QByteArray(reinterpret_cast<const char*>(&value), 4); };
-  const auto le16 = [](quint16 value) { return QByteArray(reinterpret_cast<const char*>(&value), 2); };
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2) +
-             le32(rate) + le32(rate * 4) + le16(4) + le16(16) + "data" + le32(static_cast<quint32>(data.size())) + data);
-}
 
 class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
  protected:
@@ -183,7 +162,11 @@ TEST_F(VisualizerOnTheDesktop, StartMovesTheCanvasTheSliderSetsTheVolumeAndNextR
                QStringLiteral("visualizer-card.png"));
 
   const QString music = folder_.filePath(QStringLiteral("music.wav"));
-  writeMusic(music, 30);
+  // Notes that change every 0.3 s, so that the bands keep moving.
+  OrvantaTest::writeToneWave(music, 30, [](quint32 frame) {
+    constexpr double notes[] = {220, 330, 440, 660, 880, 1320, 1760, 2640, 3520};
+    return notes[(frame / (OrvantaTest::toneWaveRate * 3 / 10)) % std::size(notes)];
+  });
   OrvantaTest::ChildProcess speaker;
   play(speaker, music);
   ASSERT_TRUE(click(spot(startButton).x(), spot(startButton).y()));

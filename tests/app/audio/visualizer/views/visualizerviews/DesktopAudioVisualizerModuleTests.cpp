@@ -6,7 +6,7 @@
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
-#include "app/audio/visualizer/visualizermodel/VisualizerServiceFakes.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/support/ModelFixture.h"

@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
-#include "app/audio/visualizer/visualizermodel/VisualizerServiceFakes.h"
+#include "app/audio/visualizer/ToneWave.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/platform/audio/SpectrumBandLevels.h"
 #include "app/platform/audio/SystemOutputVolume.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -26,26 +24,6 @@ using namespace OrvantaTest;
 namespace {
 
 using Phase = SystemAudioVisualizerState::Phase;
-
-// A 16-bit stereo WAV of a sine at `frequency`, half scale.
-void writeTone(const QString& path, double frequency, double seconds) {
-  constexpr int rate = 48'000;
-  const auto frames = static_cast<quint32>(rate * seconds);
-  QByteArray data;
-  data.reserve(static_cast<qsizetype>(frames * 4));
-  for (quint32 frame = 0; frame < frames; ++frame) {
-    const auto sample = static_cast<qint16>(16'000 * std::sin(2 * std::numbers::pi * frequency * frame / rate));
-    for (int channel = 0; channel < 2; ++channel) data.append(reinterpret_cast<const char*>(&sample), 2);
-  }
-  const auto le32 = [](quint32 value) { return QByteArray(reinterpret_cast<const char*>(&value), 4); };
-  const auto le16 = [](quint16 value) { return QByteArray(reinterpret_cast<const char*>(&value), 2); };
-  QByteArray wave = "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2) +
-                    le32(rate) + le32(rate * 4) + le16(4) + le16(16) + "data" + le32(static_cast<quint32>(data.size())) +
-                    data;
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(wave);
-}
 
 class VisualizerRigTest : public PrivateSoundServerTest {
  protected:
@@ -103,7 +81,7 @@ TEST_F(VisualizerRigTest, AToneLightsItsBandAndNoFarOne) {
   ASSERT_GE(toneBand, 0);
   pressStart();
   const QString tone = runtime_.filePath(QStringLiteral("tone.wav"));
-  writeTone(tone, 1000, 8);
+  writeToneWave(tone, 8, [](quint32) { return 1000.0; });
   ChildProcess speaker;
   play(speaker, tone);
   std::vector<double> heard;
