@@ -124,11 +124,8 @@ void AudioVisualizerCanvas::updateVisualState() {
 
 void AudioVisualizerCanvas::updateFrameTimer() {
   bool wanted = isVisible() && live_ && redraw(preset_) == AudioVisualizerRedraw::timeline;
-  // A silent halo stands still.
-  if (wanted && preset_ == AudioVisualizerPreset::halo) {
-    const auto display = displayLevels();
-    wanted = AudioVisualizerSignal(display).amplitude >= 0.006;
-  }
+  // Silence stands still: the last frame stays until sound comes back.
+  if (wanted) wanted = AudioVisualizerSignal(displayLevels()).amplitude >= silenceAmplitude;
   if (!wanted) {
     delete frameTimer_.data();
     return;

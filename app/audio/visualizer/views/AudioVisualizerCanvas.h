@@ -3,8 +3,8 @@
 // place one. It keeps a smoothed copy of the levels and a beat tracker and
 // paints one of the 21 presets with QPainter. Level presets repaint when
 // their levels change; the animated ones on a 30 Hz timer, which exists
-// only while the canvas is shown and live (its source captures), and not
-// for a silent halo. Otherwise the canvas holds no timer at all.
+// only while the canvas is shown, live (its source captures) and not silent
+// (raw amplitude at least 0.006). Otherwise the canvas holds no timer at all.
 //
 // Owner: its parent widget. Thread: main thread only. Nothing fails: empty
 // levels draw as one band at 0, out-of-range levels are clamped.
@@ -28,6 +28,8 @@ class AudioVisualizerCanvas : public QWidget {
   Q_OBJECT
  public:
   static constexpr int frameIntervalMs = 33;
+  // Below this raw amplitude the animated presets stand still.
+  static constexpr double silenceAmplitude = 0.006;
 
   explicit AudioVisualizerCanvas(QWidget* parent = nullptr);
 

@@ -35,13 +35,16 @@ TEST(AudioVisualizerCanvas, HoldsATimerOnlyWhileShownLiveAndAnimated) {
   EXPECT_TRUE(canvas.hasRunningTimer());
   canvas.setPreset(AudioVisualizerPreset::columns);
   EXPECT_FALSE(canvas.hasRunningTimer()) << "a level preset repaints on its levels";
-  // A silent halo stands still and moves again with sound.
-  canvas.setPreset(AudioVisualizerPreset::halo);
-  EXPECT_TRUE(canvas.hasRunningTimer());
-  canvas.setLevels(std::vector<double>(28, 0.001));
-  EXPECT_FALSE(canvas.hasRunningTimer());
-  canvas.setLevels(std::vector<double>(28, 0.2));
-  EXPECT_TRUE(canvas.hasRunningTimer());
+  // Silence stands still and sound moves it again, the halo as the rest.
+  for (const auto preset : {AudioVisualizerPreset::halo, AudioVisualizerPreset::fractalTerrain}) {
+    canvas.setPreset(preset);
+    canvas.setLevels(std::vector<double>(28, 0.2));
+    EXPECT_TRUE(canvas.hasRunningTimer());
+    canvas.setLevels(std::vector<double>(28, 0.005));
+    EXPECT_FALSE(canvas.hasRunningTimer());
+    canvas.setLevels(std::vector<double>(28, 0.006));
+    EXPECT_TRUE(canvas.hasRunningTimer());
+  }
   canvas.setLive(false);
   EXPECT_FALSE(canvas.hasRunningTimer());
   EXPECT_EQ(canvas.findChildren<QTimer*>().size(), 0) << "no timer object is kept either";

@@ -117,6 +117,9 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidde
   fakes.capture->holdsStarts = false;
   [[maybe_unused]] auto starting = model().startSystemAudioVisualizer();
   ASSERT_EQ(service->state().phase, Phase::capturing);
+  EXPECT_FALSE(card().canvas()->hasRunningTimer()) << "silence";
+  fakes.capture->pendingLevels = std::vector<double>(28, 0.5);
+  fakes.clock->advance(SystemAudioVisualizerService::levelPollSeconds);
   EXPECT_TRUE(card().canvas()->hasRunningTimer());
   card().hide();
   EXPECT_FALSE(card().canvas()->hasRunningTimer());
@@ -126,6 +129,9 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidde
   EXPECT_FALSE(card().canvas()->hasRunningTimer());
   // Detached, the card has no canvas to run.
   [[maybe_unused]] auto again = service->start();
+  fakes.capture->pendingLevels = std::vector<double>(28, 0.5);
+  fakes.clock->advance(SystemAudioVisualizerService::levelPollSeconds);
+  ASSERT_TRUE(card().canvas()->hasRunningTimer());
   model().setAudioVisualizerIsDetached(true);
   EXPECT_FALSE(card().canvas()->isVisible());
   EXPECT_FALSE(card().canvas()->hasRunningTimer());
