@@ -36,14 +36,42 @@ class PhasedVoice final : public XAIRealtimeVoiceControlling {
   std::function<void()> changed_;
 };
 
+// A recorder whose phase and system-audio choice the test sets.
+class PhasedRecorder final : public AudioRecorderControlling {
+ public:
+  AudioRecorderState state() const override { return state_; }
+  bool capturesSystemAudio() const override { return capturesSystemAudio_; }
+  AudioRecorderStatus status() const override { return {}; }
+  std::vector<AudioRecorderSource> recordingSources() const override { return {}; }
+  void setStateDidChange(std::function<void()> handler) override { changed_ = std::move(handler); }
+  QCoro::Task<void> startRecording(SystemAudioCaptureControlling*) override { co_return; }
+  QCoro::Task<void> stopRecording() override { co_return; }
+  void stopForTermination() override {}
+  void stopPlayback() override {}
+  void set(AudioRecorderState::Phase phase, bool capturesSystemAudio) {
+    state_.phase = phase;
+    capturesSystemAudio_ = capturesSystemAudio;
+    if (changed_) changed_();
+  }
+
+ private:
+  AudioRecorderState state_;
+  bool capturesSystemAudio_ = false;
+  std::function<void()> changed_;
+};
+
 class DesktopAudioVisualizerModuleTest : public ModelFixture {
  protected:
   FakeVisualizerServices fakes;
   SystemAudioVisualizerService* service = nullptr;
   PhasedVoice* voice = nullptr;
+  PhasedRecorder* recorder = nullptr;
 
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
+    auto phasedRecorder = std::make_unique<PhasedRecorder>();
+    recorder = phasedRecorder.get();
+    services.workServices.audioRecorder = std::move(phasedRecorder);
     auto phased = std::make_unique<PhasedVoice>();
     voice = phased.get();
     services.xAIRealtimeVoice = std::move(phased);
@@ -108,6 +136,18 @@ TEST_F(DesktopAudioVisualizerModuleTest, VoiceModeHasPriority) {
   EXPECT_EQ(card().captureControl(), Control::paused);
   voice->setPhase(XAIRealtimeVoicePhase::idle);
   EXPECT_EQ(card().captureControl(), Control::start);
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, NoStopWhileTheRecorderSharesSystemAudio) {
+  card().show();
+  fakes.capture->holdsStarts = false;
+  [[maybe_unused]] auto starting = model().startSystemAudioVisualizer();
+  recorder->set(AudioRecorderState::Phase::recording, true);
+  EXPECT_EQ(card().captureControl(), Control::recording);
+  EXPECT_FALSE(card().captureButton()->isVisible());
+  recorder->set(AudioRecorderState::Phase::recording, false);
+  EXPECT_EQ(card().captureControl(), Control::stop);
+  EXPECT_TRUE(card().captureButton()->isVisible());
 }
 
 TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidden) {
