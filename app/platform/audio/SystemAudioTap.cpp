@@ -39,8 +39,12 @@ QString message(const SystemAudioTapError& error) {
     case SystemAudioTapError::Kind::failed:
       break;
   }
-  if (error.status == pulseAccessDenied) return QStringLiteral("System audio recording permission was not granted.");
+  if (isPermissionDenied(error)) return QStringLiteral("System audio recording permission was not granted.");
   return QStringLiteral("Orvanta could not %1 (sound server error: %2).").arg(error.operation, error.statusText);
+}
+
+bool isPermissionDenied(const SystemAudioTapError& error) {
+  return error.kind == SystemAudioTapError::Kind::failed && error.status == pulseAccessDenied;
 }
 
 SystemAudioBlockAnalysis::SystemAudioBlockAnalysis(SystemAudioLevelsHandler onLevels, SystemAudioChunkHandler onAudio)
@@ -118,6 +122,8 @@ std::expected<void, SystemAudioTapError> SystemAudioTap::start() {
   capture_ = std::move(*started);
   return {};
 }
+
+bool SystemAudioTap::hasEnded() const { return capture_ != nullptr && !capture_->isRunning(); }
 
 void SystemAudioTap::stop() {
   if (!capture_) return;

@@ -41,6 +41,8 @@ struct SystemAudioTapError {
 };
 
 QString message(const SystemAudioTapError& error);
+// The sound server refused the stream.
+bool isPermissionDenied(const SystemAudioTapError& error);
 
 using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& levels)>;
 using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
@@ -89,6 +91,8 @@ class SystemAudioTap {
   // Safe at any time and more than once; waits until no handler runs.
   void stop();
   bool isRunning() const { return capture_ != nullptr; }
+  // Started, and then ended by the sound server (it quit, or the monitor went).
+  bool hasEnded() const;
 
  private:
   std::unique_ptr<SystemAudioBlockAnalysis> analysis_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -98,7 +99,8 @@ void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
 }
 
 void registerGlyphSymbol(const QString& systemName, QString glyph) {
-  registerSymbolPainter(systemName, [glyph](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+  registerSymbolPainter(systemName, [glyph = std::move(glyph)](QPainter& painter, const QRectF& bounds,
+                                                               const QColor& tint) {
     QFont font = painter.font();
     font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
     painter.setFont(font);

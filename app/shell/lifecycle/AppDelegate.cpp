@@ -33,6 +33,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
           [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); })),
       desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
+      desktopAudioVisualizerPanel_(std::make_unique<DesktopAudioVisualizerPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
       desktopBackdrop_(std::make_unique<DesktopBackdrop>(nullptr,
@@ -118,6 +119,7 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   desktopExpandedModulePanel_->start(model);
   desktopFullDesktopPanel_->start(model);
   desktopAIChatPanel_->installPanel(model);
+  desktopAudioVisualizerPanel_->install(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
     menus->quitApplication = [delegate] {
@@ -237,6 +239,8 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopAIChatPanel_->dashboardIsVisible =
       dashboardIsVisible && connectedModel_ && !connectedModel_->fullDesktopModule();
   desktopAIChatPanel_->updateVisibility();
+  desktopAudioVisualizerPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
+  desktopAudioVisualizerPanel_->updatePanelVisibility();
   const std::pair state(dashboardIsVisible, connectedModel_ ? connectedModel_->fullDesktopModule() : std::nullopt);
   if (fullDesktopPanelState_ == state) return;
   fullDesktopPanelState_ = state;
@@ -247,6 +251,7 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
 void AppDelegate::applicationDidChangeScreenParameters() {
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
+  desktopAudioVisualizerPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
 }
@@ -262,6 +267,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopFullDesktopPanel_->orderOut();
   desktopExpandedModulePanel_->orderOut();
   desktopAIChatPanel_->orderOut();
+  desktopAudioVisualizerPanel_->orderOut();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {
     if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();

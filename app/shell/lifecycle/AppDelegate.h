@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/DesktopFullDesktopPanelController.h"
@@ -95,6 +96,7 @@ class AppDelegate : public QObject {
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
   DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
   DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
+  DesktopAudioVisualizerPanelController& desktopAudioVisualizerPanel() { return *desktopAudioVisualizerPanel_; }
   // The tray icon and its popover, made on first use.
   TessarineStatusItemController& statusItemController();
 
@@ -115,6 +117,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
   std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
+  std::unique_ptr<DesktopAudioVisualizerPanelController> desktopAudioVisualizerPanel_;
   std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;

@@ -28,6 +28,8 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/audio/visualizer/SystemAudioVisualizerService.h"
+#include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -210,6 +212,11 @@ int OrvantaApp::run() {
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
   services.workServices.vocabularyStudy = std::move(vocabularyStudy);
+  // System audio from the default output's monitor, for the visualizer, the
+  // animated wallpaper and the recorder; its card on the desktop.
+  services.workServices.systemAudioVisualizer =
+      std::make_unique<SystemAudioVisualizerService>(SystemAudioVisualizerService::standard());
+  installAudioVisualizerViews();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the

@@ -1,6 +1,8 @@
 #pragma once
 // The audio visualizer's setting enumerations, stored by their raw values
 // (the case names). Pure; any thread.
+#include <QString>
+
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
@@ -24,5 +26,15 @@ template <>
 struct RawValues<AudioVisualizerColorMode> {
   static constexpr std::array<std::string_view, 3> values{"grayscale", "colors", "monochrome"};
 };
+
+// The pickers' titles, localised on each call.
+QString title(AudioVisualizerPreset preset);
+QString title(AudioVisualizerColorMode mode);
+// How the canvas redraws a preset: the first twelve when their levels
+// change, the rest (from `halo` on) on a 30 Hz timeline.
+enum class AudioVisualizerRedraw { onLevelChange, timeline };
+constexpr AudioVisualizerRedraw redraw(AudioVisualizerPreset preset) {
+  return preset >= AudioVisualizerPreset::halo ? AudioVisualizerRedraw::timeline : AudioVisualizerRedraw::onLevelChange;
+}
 
 }  // namespace Orvanta

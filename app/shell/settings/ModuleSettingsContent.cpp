@@ -42,6 +42,17 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     case DesktopModule::todoList: return todoSettings(parent);
     case DesktopModule::vocabularyStudy: return vocabularySettings(state, parent);
+    case DesktopModule::audioVisualizer: {
+      auto* note = captionLabel(
+          settingsText("Visualizes system-output audio without using the microphone. Orvanta listens to the sound "
+                       "server's monitor of the default output. Choose among twenty-one audio-reactive presets and "
+                       "grayscale, frequency-color, or theme-color rendering, or open a freely positioned and "
+                       "resizable visualizer while its controls remain in the dashboard. Orvanta does not record, "
+                       "save, or transmit the audio."),
+          parent);
+      note->setObjectName(QStringLiteral("audioVisualizerSettingsNote"));
+      return note;
+    }
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);

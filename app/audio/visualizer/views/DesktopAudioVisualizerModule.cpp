@@ -1,0 +1,408 @@
+#include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/audio/visualizer/SystemAudioVisualizerService.h"
+#include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
+#include "app/audio/visualizer/views/AudioVisualizerPickers.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Phase = SystemAudioVisualizerState::Phase;
+
+constexpr int transportCommands[3] = {static_cast<int>(SystemNowPlayingCommand::previousTrack),
+                                      static_cast<int>(SystemNowPlayingCommand::togglePlayPause),
+                                      static_cast<int>(SystemNowPlayingCommand::nextTrack)};
+
+QColor themeColorOf(const AppModel& model) {
+  const auto& theme = model.tessarineThemeColor();
+  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                          static_cast<float>(theme.blue), 1.0F);
+}
+
+const DesktopDashboardPalette& cardPalette(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+QFont cardFont(const QWidget* widget, double size, QFont::Weight weight, double fontScale) {
+  QFont font = widget->font();
+  font.setPointSizeF(size * fontScale);
+  font.setWeight(weight);
+  return font;
+}
+
+}  // namespace
+
+QString audioVisualizerSpeakerSymbol(double volume) {
+  if (volume <= 0.001) return QStringLiteral("speaker.slash.fill");
+  if (volume < 0.34) return QStringLiteral("speaker.wave.1.fill");
+  if (volume < 0.67) return QStringLiteral("speaker.wave.2.fill");
+  return QStringLiteral("speaker.wave.3.fill");
+}
+
+DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, SystemAudioVisualizerService* visualizer,
+                                                           bool refreshesLiveData, QWidget* parent)
+    : QWidget(parent), model_(model), visualizer_(visualizer), refreshesLiveData_(refreshesLiveData) {
+  setObjectName(QStringLiteral("audioVisualizerModule"));
+  setAccessibleName(tr("System audio visualizer"));
+  auto* column = new QVBoxLayout(this);
+  // The desktop card lays its title row over the top.
+  column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 0);
+  column->setSpacing(7);
+  column->setAlignment(Qt::AlignTop);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(7);
+  header->addStretch(1);
+  captureStack_ = new QStackedWidget(this);
+  captureButton_ = new HoverButton(QString(), captureStack_);
+  captureButton_->setObjectName(QStringLiteral("visualizerCaptureButton"));
+  connect(captureButton_, &QAbstractButton::clicked, this, &DesktopAudioVisualizerModule::pressCapture);
+  captureLabel_ = new QLabel(captureStack_);
+  captureLabel_->setTextFormat(Qt::PlainText);
+  captureProgress_ = new QProgressBar(captureStack_);
+  captureProgress_->setRange(0, 0);
+  captureProgress_->setTextVisible(false);
+  captureProgress_->setFixedSize(28, 6);
+  captureStack_->addWidget(captureButton_);
+  captureStack_->addWidget(captureLabel_);
+  captureStack_->addWidget(captureProgress_);
+  captureStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  header->addWidget(captureStack_);
+
+  volumeControl_ = new QWidget(this);
+  volumeControl_->setToolTip(tr("System output volume"));
+  auto* volumeRow = new QHBoxLayout(volumeControl_);
+  volumeRow->setContentsMargins(0, 0, 0, 0);
+  volumeRow->setSpacing(3);
+  speaker_ = new QLabel(volumeControl_);
+  speaker_->setFixedSize(11, 11);
+  volumeSlider_ = new QSlider(Qt::Horizontal, volumeControl_);
+  volumeSlider_->setObjectName(QStringLiteral("visualizerVolumeSlider"));
+  volumeSlider_->setRange(0, 1000);
+  // Page Up and Down step by a tenth.
+  volumeSlider_->setPageStep(100);
+  volumeSlider_->setFixedWidth(46);
+  volumeSlider_->setAccessibleName(tr("System output volume"));
+  connect(volumeSlider_, &QSlider::valueChanged, this, [this](int value) {
+    if (visualizer_) visualizer_->outputVolume().setVolume(value / 1000.0);
+  });
+  volumeRow->addWidget(speaker_);
+  volumeRow->addWidget(volumeSlider_);
+  header->addWidget(volumeControl_);
+
+  colorModePicker_ = new AudioVisualizerColorModePicker(this);
+  colorModePicker_->onSelect = [this](AudioVisualizerColorMode mode) { model_.setAudioVisualizerColorMode(mode); };
+  header->addWidget(colorModePicker_);
+  detachButton_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QString(), Qt::white,
+                                        true, [this] { toggleExpandedVisualizer(); }, this);
+  detachButton_->setObjectName(QStringLiteral("visualizerDetachButton"));
+  detachButton_->setFixedSize(18, 18);
+  header->addWidget(detachButton_);
+  column->addLayout(header);
+
+  nowPlayingRow_ = new QWidget(this);
+  nowPlayingRow_->setFixedHeight(44);
+  auto* playing = new QHBoxLayout(nowPlayingRow_);
+  playing->setContentsMargins(0, 0, 0, 0);
+  playing->setSpacing(9);
+  artwork_ = new QLabel(nowPlayingRow_);
+  artwork_->setFixedSize(42, 42);
+  artwork_->setAlignment(Qt::AlignCenter);
+  playing->addWidget(artwork_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  nowPlayingTitle_ = new QLabel(nowPlayingRow_);
+  nowPlayingTitle_->setObjectName(QStringLiteral("visualizerNowPlayingTitle"));
+  nowPlayingSubtitle_ = new QLabel(nowPlayingRow_);
+  for (auto* label : {nowPlayingTitle_, nowPlayingSubtitle_}) {
+    // Players name their own tracks: never rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(label);
+  }
+  texts->addStretch(0);
+  playing->addLayout(texts, 1);
+  const QString names[3] = {QStringLiteral("visualizerPreviousTrack"), QStringLiteral("visualizerPlayPause"),
+                            QStringLiteral("visualizerNextTrack")};
+  for (int index = 0; index < 3; ++index) {
+    auto* button = new HoverButton(QString(), nowPlayingRow_);
+    button->setObjectName(names[index]);
+    button->setFixedSize(22, 22);
+    button->setSymbolSize(11);
+    const auto command = static_cast<SystemNowPlayingCommand>(transportCommands[index]);
+    connect(button, &QAbstractButton::clicked, this, [this, command] {
+      if (visualizer_) [[maybe_unused]] auto sending = visualizer_->nowPlaying().send(command);
+    });
+    playing->addWidget(button);
+    transport_[index] = button;
+  }
+  column->addWidget(nowPlayingRow_);
+
+  canvas_ = new AudioVisualizerCanvas(this);
+  canvas_->setFixedHeight(54);
+  column->addWidget(canvas_);
+  presetPicker_ = new AudioVisualizerPresetPicker(false, this);
+  presetPicker_->onSelect = [this](AudioVisualizerPreset preset) { model_.setAudioVisualizerPreset(preset); };
+  column->addWidget(presetPicker_);
+  column->addStretch(1);
+
+  connect(&model_, &AppModel::audioVisualizerPresetChanged, this, [this] {
+    canvas_->setPreset(model_.audioVisualizerPreset());
+    presetPicker_->setSelection(model_.audioVisualizerPreset());
+  });
+  connect(&model_, &AppModel::audioVisualizerColorModeChanged, this, [this] {
+    canvas_->setColorMode(model_.audioVisualizerColorMode());
+    colorModePicker_->setSelection(model_.audioVisualizerColorMode());
+  });
+  connect(&model_, &AppModel::audioVisualizerIsDetachedChanged, this, &DesktopAudioVisualizerModule::refreshLayout);
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged,
+                      &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &DesktopAudioVisualizerModule::refreshAppearance);
+  }
+  connect(&model_, &AppModel::realtimeVoiceActivityChanged, this, &DesktopAudioVisualizerModule::refreshCapture);
+  connect(&model_, &AppModel::audioRecorderStateChanged, this, &DesktopAudioVisualizerModule::refreshCapture);
+  if (visualizer_) {
+    connect(visualizer_, &SystemAudioVisualizerService::stateChanged, this,
+            &DesktopAudioVisualizerModule::refreshCapture);
+    connect(visualizer_, &SystemAudioVisualizerService::levelsChanged, this,
+            [this] { canvas_->setLevels(visualizer_->levels()); });
+    connect(&visualizer_->nowPlaying(), &SystemNowPlayingService::itemChanged, this,
+            &DesktopAudioVisualizerModule::refreshNowPlaying);
+    visualizer_->outputVolume().setDidChange([self = QPointer(this)] {
+      if (self) self->refreshVolume();
+    });
+    canvas_->setLevels(visualizer_->levels());
+  }
+  canvas_->setPreset(model_.audioVisualizerPreset());
+  canvas_->setColorMode(model_.audioVisualizerColorMode());
+  presetPicker_->setSelection(model_.audioVisualizerPreset());
+  colorModePicker_->setSelection(model_.audioVisualizerColorMode());
+  refreshAppearance();
+  refreshCapture();
+  refreshVolume();
+  refreshNowPlaying();
+}
+
+DesktopAudioVisualizerModule::~DesktopAudioVisualizerModule() {
+  stopMonitoring();
+  if (visualizer_) visualizer_->outputVolume().setDidChange({});
+}
+
+double DesktopAudioVisualizerModule::cardHeight() const {
+  const bool hasItem = visualizer_ && visualizer_->nowPlaying().item().has_value();
+  const double base = model_.audioVisualizerIsDetached() ? 40 : 112;
+  return cardTitleInset + (base + (hasItem ? 51 : 0)) * scale(model_.appFontSize());
+}
+
+void DesktopAudioVisualizerModule::refreshCapture() {
+  const auto phase = visualizer_ ? visualizer_->state().phase : Phase::idle;
+  switch (phase) {
+    case Phase::idle: {
+      // AI Chat Voice Mode has the audio while it is busy.
+      const auto* voice = model_.xAIRealtimeVoice();
+      captureControl_ = voice != nullptr && isBusy(voice->phase()) ? CaptureControl::paused : CaptureControl::start;
+      break;
+    }
+    case Phase::requestingPermission: captureControl_ = CaptureControl::progress; break;
+    case Phase::capturing: {
+      const auto* recorder = model_.audioRecorder();
+      const bool sharedWithRecorder = recorder != nullptr &&
+                                      recorder->state().phase == AudioRecorderState::Phase::recording &&
+                                      recorder->capturesSystemAudio();
+      captureControl_ = sharedWithRecorder ? CaptureControl::recording : CaptureControl::stop;
+      break;
+    }
+    // This system has no permission pane to open: the card tries again.
+    case Phase::permissionDenied:
+    case Phase::failed: captureControl_ = CaptureControl::retry; break;
+  }
+  const auto& palette = cardPalette(model_);
+  captureButton_->setLightInk(palette.isForDarkWallpaper);
+  captureButton_->setEnabled(visualizer_ != nullptr);
+  captureButton_->setToolTip(QString());
+  captureLabel_->setToolTip(QString());
+  switch (captureControl_) {
+    case CaptureControl::start:
+    case CaptureControl::stop:
+    case CaptureControl::retry:
+      captureButton_->setText(captureControl_ == CaptureControl::start  ? tr("START")
+                              : captureControl_ == CaptureControl::stop ? tr("STOP")
+                                                                        : tr("RETRY"));
+      captureStack_->setCurrentWidget(captureButton_);
+      break;
+    case CaptureControl::paused:
+      captureLabel_->setText(tr("PAUSED"));
+      captureLabel_->setToolTip(
+          tr("Paused because AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode "
+             "ends."));
+      captureLabel_->setAccessibleName(tr("System Audio paused"));
+      captureLabel_->setAccessibleDescription(
+          tr("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode ends."));
+      setTextColour(captureLabel_, withAlpha(palette.ink, 0.5));
+      captureStack_->setCurrentWidget(captureLabel_);
+      break;
+    case CaptureControl::recording:
+      captureLabel_->setText(tr("REC"));
+      captureLabel_->setToolTip(tr("System audio is shared with Audio Recorder"));
+      captureLabel_->setAccessibleName(QString());
+      setTextColour(captureLabel_, QColor::fromRgbF(1.0F, 0.56F, 0.58F, 1.0F));
+      captureStack_->setCurrentWidget(captureLabel_);
+      break;
+    case CaptureControl::progress: captureStack_->setCurrentWidget(captureProgress_); break;
+  }
+  captureStack_->setFixedSize(captureStack_->currentWidget()->sizeHint().expandedTo(QSize(10, 12)));
+  canvas_->setLive(phase == Phase::capturing);
+}
+
+void DesktopAudioVisualizerModule::pressCapture() {
+  switch (captureControl_) {
+    case CaptureControl::start:
+    case CaptureControl::retry: {
+      [[maybe_unused]] auto starting = model_.startSystemAudioVisualizer();
+      break;
+    }
+    case CaptureControl::stop:
+      if (visualizer_) [[maybe_unused]] auto stopping = visualizer_->stop();
+      break;
+    case CaptureControl::paused:
+    case CaptureControl::progress:
+    case CaptureControl::recording: break;
+  }
+}
+
+void DesktopAudioVisualizerModule::refreshVolume() {
+  const auto volume = visualizer_ ? visualizer_->outputVolume().volume() : std::nullopt;
+  volumeControl_->setVisible(volume.has_value());
+  if (!volume) return;
+  const auto& palette = cardPalette(model_);
+  speaker_->setPixmap(symbolIcon(audioVisualizerSpeakerSymbol(*volume), withAlpha(palette.ink, 0.58), 11).pixmap(11, 11));
+  speaker_->setObjectName(audioVisualizerSpeakerSymbol(*volume));
+  const QSignalBlocker quiet(volumeSlider_);
+  volumeSlider_->setValue(static_cast<int>(std::lround(*volume * 1000)));
+  volumeSlider_->setEnabled(visualizer_->outputVolume().canSetVolume());
+  volumeSlider_->setAccessibleDescription(tr("%1%").arg(static_cast<int>(std::trunc(*volume * 100))));
+}
+
+void DesktopAudioVisualizerModule::refreshNowPlaying() {
+  const auto* item = visualizer_ && visualizer_->nowPlaying().item() ? &*visualizer_->nowPlaying().item() : nullptr;
+  nowPlayingRow_->setVisible(item != nullptr);
+  if (item) {
+    const auto& palette = cardPalette(model_);
+    nowPlayingTitle_->setText(item->title);
+    const auto subtitle = item->subtitle();
+    nowPlayingSubtitle_->setVisible(subtitle.has_value());
+    nowPlayingSubtitle_->setText(subtitle.value_or(QString()));
+    if (!item->artwork.isNull()) {
+      // Filled and cropped to the square, the aspect kept.
+      const QImage filled = item->artwork.scaled(42, 42, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      artwork_->setPixmap(QPixmap::fromImage(filled.copy((filled.width() - 42) / 2, (filled.height() - 42) / 2, 42, 42)));
+    } else {
+      artwork_->setPixmap(symbolIcon(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48), 14).pixmap(14, 14));
+    }
+    const QString playSymbol = !item->isPlaying ? QStringLiteral("playpause.fill")
+                               : *item->isPlaying ? QStringLiteral("pause.fill")
+                                                  : QStringLiteral("play.fill");
+    const QString playText = !item->isPlaying ? tr("Play or pause") : *item->isPlaying ? tr("Pause") : tr("Play");
+    const QString symbols[3] = {QStringLiteral("backward.end.fill"), playSymbol, QStringLiteral("forward.end.fill")};
+    const QString textsOf[3] = {tr("Previous track"), playText, tr("Next track")};
+    for (int index = 0; index < 3; ++index) {
+      transport_[index]->setLeadingSymbol(symbols[index]);
+      transport_[index]->setToolTip(textsOf[index]);
+      transport_[index]->setAccessibleName(textsOf[index]);
+      transport_[index]->setEnabled(visualizer_->nowPlaying().canSendCommands());
+    }
+  }
+  refreshLayout();
+}
+
+void DesktopAudioVisualizerModule::refreshAppearance() {
+  const auto& palette = cardPalette(model_);
+  const double fontScale = scale(model_.appFontSize());
+  for (auto* button : {captureButton_, transport_[0], transport_[1], transport_[2]}) {
+    button->setLightInk(palette.isForDarkWallpaper);
+  }
+  captureButton_->setFont(cardFont(captureButton_, 10, QFont::DemiBold, fontScale));
+  captureLabel_->setFont(cardFont(captureLabel_, 10, QFont::DemiBold, fontScale));
+  nowPlayingTitle_->setFont(cardFont(nowPlayingTitle_, 11, QFont::DemiBold, fontScale));
+  nowPlayingSubtitle_->setFont(cardFont(nowPlayingSubtitle_, 9, QFont::Medium, fontScale));
+  setTextColour(nowPlayingTitle_, withAlpha(palette.ink, 0.82));
+  setTextColour(nowPlayingSubtitle_, withAlpha(palette.ink, 0.5));
+  artwork_->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.08); border-radius: 7px;")
+                              .arg(palette.ink.red())
+                              .arg(palette.ink.green())
+                              .arg(palette.ink.blue()));
+  canvas_->setColor(withAlpha(palette.ink, 0.7));
+  canvas_->setThemeColor(themeColorOf(model_));
+  presetPicker_->setInk(palette.ink, fontScale);
+  colorModePicker_->setColors(palette.ink, themeColorOf(model_));
+  refreshLayout();
+  refreshVolume();
+}
+
+void DesktopAudioVisualizerModule::refreshLayout() {
+  const bool detached = model_.audioVisualizerIsDetached();
+  canvas_->setVisible(!detached);
+  const auto& palette = cardPalette(model_);
+  detachButton_->update(detached ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                        detached ? tr("Close expanded visualizer") : tr("Expand and resize visualizer"),
+                        withAlpha(palette.ink, 0.56), palette.isForDarkWallpaper);
+  setFixedHeight(static_cast<int>(std::lround(cardHeight())));
+}
+
+void DesktopAudioVisualizerModule::toggleExpandedVisualizer() {
+  if (model_.audioVisualizerIsDetached()) {
+    model_.collapseModule(DesktopModule::audioVisualizer);
+  } else {
+    model_.expandModule(DesktopModule::audioVisualizer, false);
+  }
+}
+
+void DesktopAudioVisualizerModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  startMonitoring();
+}
+
+void DesktopAudioVisualizerModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stopMonitoring();
+}
+
+void DesktopAudioVisualizerModule::startMonitoring() {
+  if (monitoring_ || !refreshesLiveData_ || !visualizer_) return;
+  monitoring_ = true;
+  [[maybe_unused]] auto resuming = visualizer_->resumeIfAllowed();
+  visualizer_->nowPlaying().startMonitoring();
+  visualizer_->outputVolume().monitor();
+}
+
+void DesktopAudioVisualizerModule::stopMonitoring() {
+  if (!monitoring_) return;
+  monitoring_ = false;
+  if (!visualizer_) return;
+  visualizer_->nowPlaying().stopMonitoring();
+  visualizer_->outputVolume().stopMonitoring();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,316 @@
+#include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/audio/visualizer/SystemAudioVisualizerService.h"
+#include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
+#include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopWindowType.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/ExpandedModulePanel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The canvas under the window's controls, following the service and the
+// model's settings.
+class ExpandedAudioVisualizerContent : public QWidget {
+ public:
+  ExpandedAudioVisualizerContent(AppModel& model, QWidget* parent) : QWidget(parent), canvas(new AudioVisualizerCanvas(this)) {
+    setObjectName(QStringLiteral("expandedAudioVisualizerContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(canvas);
+    auto* service = dynamic_cast<SystemAudioVisualizerService*>(model.systemAudioVisualizer());
+    const auto follow = [this, &model, service] {
+      const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+      const auto& theme = model.tessarineThemeColor();
+      canvas->setColor(withAlpha(palette.ink, 0.72));
+      canvas->setThemeColor(QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                             static_cast<float>(theme.blue), 1.0F));
+      canvas->setPreset(model.audioVisualizerPreset());
+      canvas->setColorMode(model.audioVisualizerColorMode());
+      if (service) canvas->setLive(service->state().phase == SystemAudioVisualizerState::Phase::capturing);
+    };
+    for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged,
+                        &AppModel::audioVisualizerPresetChanged, &AppModel::audioVisualizerColorModeChanged}) {
+      connect(&model, signal, this, follow);
+    }
+    if (service) {
+      connect(service, &SystemAudioVisualizerService::stateChanged, this, follow);
+      connect(service, &SystemAudioVisualizerService::levelsChanged, this,
+              [this, service] { canvas->setLevels(service->levels()); });
+      canvas->setLevels(service->levels());
+    }
+    follow();
+  }
+
+  AudioVisualizerCanvas* canvas;
+};
+
+}  // namespace
+
+std::optional<QRectF> restoredAudioVisualizerPanelFrame(const std::optional<QString>& saved, QSizeF minimumSize,
+                                                        const QList<DesktopScreen>& screens) {
+  if (!saved) return std::nullopt;
+  QRectF frame = rectFromString(*saved);
+  frame.setWidth(std::max(frame.width(), minimumSize.width()));
+  frame.setHeight(std::max(frame.height(), minimumSize.height()));
+  for (const auto& screen : screens) {
+    if (screen.visibleFrame.intersects(frame)) return frame;
+  }
+  return std::nullopt;
+}
+
+QRectF audioVisualizerPinchFrame(const QRectF& frame, double magnification, const QRectF& bounds, QSizeF minimumSize,
+                                 QSizeF maximumSize) {
+  const double width = frame.width(), height = frame.height();
+  if (!(width > 0) || !(height > 0)) return frame;
+  const double factor = std::clamp(1 + magnification, 0.72, 1.28);
+  const double minScale = std::max(minimumSize.width() / width, minimumSize.height() / height);
+  const double maxScale = std::min(maximumSize.width() / width, maximumSize.height() / height);
+  const double scale = std::max(minScale, std::min(factor, maxScale));
+  const QSizeF size(width * scale, height * scale);
+  const QPointF centred = frame.center() - QPointF(size.width() / 2, size.height() / 2);
+  // Desktop points grow upwards, so bounds.top() is the lowest y.
+  const double minX = bounds.left(), maxX = bounds.left() + bounds.width();
+  const double minY = bounds.top(), maxY = bounds.top() + bounds.height();
+  const double x = std::min(std::max(maxX - size.width(), minX), std::max(centred.x(), minX));
+  const double y = std::min(std::max(maxY - size.height(), minY), std::max(centred.y(), minY));
+  return {QPointF(x, y), size};
+}
+
+AudioVisualizerPanelSurface::AudioVisualizerPanelSurface(QWidget* parent) : WindowDragArea(parent) {
+  setAccessibleName(tr("Move expanded visualizer"));
+  setMouseTracking(true);
+}
+
+Qt::Edges AudioVisualizerPanelSurface::edgesAt(QPointF position) const {
+  Qt::Edges edges;
+  if (position.x() < edgeBand) edges |= Qt::LeftEdge;
+  if (position.x() >= width() - edgeBand) edges |= Qt::RightEdge;
+  if (position.y() < edgeBand) edges |= Qt::TopEdge;
+  if (position.y() >= height() - edgeBand) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool AudioVisualizerPanelSurface::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture && magnify) {
+      magnify(gesture->value());
+      return true;
+    }
+  }
+  return WindowDragArea::event(event);
+}
+
+void AudioVisualizerPanelSurface::mousePressEvent(QMouseEvent* event) {
+  const Qt::Edges edges = edgesAt(event->position());
+  if (event->button() != Qt::LeftButton || !edges || !resizeWindowTo) return WindowDragArea::mousePressEvent(event);
+  resizing_ = edges;
+  pressGlobal_ = event->globalPosition();
+  pressGeometry_ = window()->geometry();
+  event->accept();
+}
+
+void AudioVisualizerPanelSurface::mouseMoveEvent(QMouseEvent* event) {
+  if (!resizing_) {
+    const Qt::Edges edges = edgesAt(event->position());
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (!isDragging()) {
+      setCursor(horizontal && vertical ? ((edges & Qt::LeftEdge) == (edges & Qt::TopEdge) ? Qt::SizeFDiagCursor
+                                                                                          : Qt::SizeBDiagCursor)
+                : horizontal ? Qt::SizeHorCursor
+                : vertical   ? Qt::SizeVerCursor
+                             : Qt::OpenHandCursor);
+    }
+    return WindowDragArea::mouseMoveEvent(event);
+  }
+  const QPoint delta = (event->globalPosition() - pressGlobal_).toPoint();
+  QRect geometry = pressGeometry_;
+  if (resizing_ & Qt::LeftEdge) geometry.setLeft(pressGeometry_.left() + delta.x());
+  if (resizing_ & Qt::RightEdge) geometry.setRight(pressGeometry_.right() + delta.x());
+  if (resizing_ & Qt::TopEdge) geometry.setTop(pressGeometry_.top() + delta.y());
+  if (resizing_ & Qt::BottomEdge) geometry.setBottom(pressGeometry_.bottom() + delta.y());
+  resizeWindowTo(geometry);
+  event->accept();
+}
+
+void AudioVisualizerPanelSurface::mouseReleaseEvent(QMouseEvent* event) {
+  if (!resizing_) return WindowDragArea::mouseReleaseEvent(event);
+  resizing_ = {};
+  event->accept();
+}
+
+ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("expandedAudioVisualizerRoot"));
+  setAccessibleName(tr("Expanded system audio visualizer"));
+  auto* resources = new ModuleVisualResources(
+      isModuleVisualResourceActive(model, DesktopModule::audioVisualizer),
+      [&model](QWidget* parent) -> QWidget* { return new ExpandedAudioVisualizerContent(model, parent); }, this);
+  resources->follow(model, DesktopModule::audioVisualizer);
+  resources_ = resources;
+  surface_ = new AudioVisualizerPanelSurface(this);
+  // Between its controls the header drags the window too.
+  auto* header = new WindowDragArea(this);
+  header->setObjectName(QStringLiteral("expandedAudioVisualizerHeader"));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(10, 10, 10, 0);
+  row->addWidget(new ModulePresentationControls(model, DesktopModule::audioVisualizer, false, header));
+  row->addStretch(1);
+  header->setMinimumHeight(28);
+  header->setAttribute(Qt::WA_TranslucentBackground);
+  surface_->lower();
+  resources_->lower();
+  header->raise();
+  setMinimumSize(360, 220);
+}
+
+AudioVisualizerCanvas* ExpandedAudioVisualizerRoot::canvas() const {
+  const auto* content = resources_->findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerContent"));
+  return content ? static_cast<const ExpandedAudioVisualizerContent*>(content)->canvas : nullptr;
+}
+
+void ExpandedAudioVisualizerRoot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  resources_->setGeometry(rect());
+  surface_->setGeometry(rect());
+  if (auto* header = findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"), Qt::FindDirectChildrenOnly)) {
+    header->setGeometry(0, 0, width(), std::max(38, header->sizeHint().height()));
+  }
+}
+
+DesktopAudioVisualizerPanelController::DesktopAudioVisualizerPanelController(UserDefaults& frameDefaults,
+                                                                             const ScreenProvider& screens,
+                                                                             QObject* parent)
+    : QObject(parent), frameDefaults_(frameDefaults), screens_(screens) {}
+
+DesktopAudioVisualizerPanelController::~DesktopAudioVisualizerPanelController() = default;
+
+void DesktopAudioVisualizerPanelController::install(AppModel& model) {
+  if (panel_) return;
+  model_ = &model;
+  auto panel = std::make_unique<ExpandedModulePanel>(screens_, DesktopWindowLevel::normal);
+  panel->setWindowTitle(tr("Orvanta system audio visualizer"));
+  panel->setObjectName(QStringLiteral("audioVisualizerPanel"));
+  panel->setResizable(true);
+  auto* layout = new QVBoxLayout(panel.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* root = new ExpandedAudioVisualizerRoot(model, panel.get());
+  layout->addWidget(root);
+  root_ = root;
+  root->surface()->magnify = [this](double magnification) { resizeWindow(magnification); };
+  root->surface()->resizeWindowTo = [this](QRect geometry) {
+    if (!panel_) return;
+    const QSizeF largest = maximumSize().value_or(QSizeF(1e6, 1e6));
+    geometry.setWidth(std::clamp<int>(geometry.width(), static_cast<int>(minimumSize.width()),
+                                      static_cast<int>(largest.width())));
+    geometry.setHeight(std::clamp<int>(geometry.height(), static_cast<int>(minimumSize.height()),
+                                       static_cast<int>(largest.height())));
+    panel_->setFrame(screens_.desktopFrame(geometry));
+    panel_->setSizeLimits(minimumSize, maximumSize());
+  };
+  QPointer<AppModel> weakModel(&model);
+  panel->escapeKeyAction = [weakModel] {
+    if (weakModel) weakModel->collapseModule(DesktopModule::audioVisualizer);
+  };
+  connect(panel.get(), &ExpandedModulePanel::willClose, this, [this] {
+    if (model_) model_->collapseModule(DesktopModule::audioVisualizer);
+  });
+  connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this,
+          &DesktopAudioVisualizerPanelController::savePanelFrame);
+  connect(panel.get(), &ExpandedModulePanel::didResize, this, &DesktopAudioVisualizerPanelController::savePanelFrame);
+  panel_ = std::move(panel);
+  // Building and restoring are no moves of the user's.
+  isRestoringFrame_ = true;
+  panel_->setFrame(QRectF(QPointF(0, 0), initialSize));
+  restorePanelFrame();
+  isRestoringFrame_ = false;
+  clampMaxSizeToScreen();
+  updatePanelVisibility();
+}
+
+std::optional<QSizeF> DesktopAudioVisualizerPanelController::maximumSize() const {
+  std::optional<DesktopScreen> screen = panel_ ? panel_->desktopScreen() : std::nullopt;
+  if (!screen) screen = screens_.mainScreen();
+  if (!screen) return std::nullopt;
+  return QSizeF(std::max(minimumSize.width(), screen->visibleFrame.width() - 48),
+                std::max(minimumSize.height(), screen->visibleFrame.height() - 48));
+}
+
+void DesktopAudioVisualizerPanelController::clampMaxSizeToScreen() {
+  if (!panel_) return;
+  const auto maximum = maximumSize();
+  // Neither a screen for the window nor a main one: the limit stays.
+  if (!maximum && panel_->maximumFrameSize()) return;
+  panel_->setSizeLimits(minimumSize, maximum);
+}
+
+void DesktopAudioVisualizerPanelController::restorePanelFrame() {
+  const auto frame = restoredAudioVisualizerPanelFrame(frameDefaults_.string(audioVisualizerPanelFrameKey),
+                                                       minimumSize, screens_.screens());
+  if (frame) {
+    panel_->setFrame(*frame);
+    return;
+  }
+  centerOnMainScreen(*panel_, screens_);
+}
+
+void DesktopAudioVisualizerPanelController::savePanelFrame() {
+  if (!panel_ || isRestoringFrame_) return;
+  frameDefaults_.set(audioVisualizerPanelFrameKey, rectString(panel_->frame()));
+}
+
+void DesktopAudioVisualizerPanelController::keepPanelOnScreen() {
+  if (!panel_) return;
+  clampMaxSizeToScreen();
+  const QRectF frame = panel_->frame();
+  for (const auto& screen : screens_.screens()) {
+    if (screen.visibleFrame.intersects(frame)) return;
+  }
+  centerOnMainScreen(*panel_, screens_);
+}
+
+void DesktopAudioVisualizerPanelController::resizeWindow(double magnification) {
+  if (!panel_) return;
+  const auto screen = panel_->desktopScreen();
+  const QRectF bounds = screen ? screen->visibleFrame : panel_->frame();
+  const QRectF frame = audioVisualizerPinchFrame(panel_->frame(), magnification, bounds, minimumSize,
+                                                 maximumSize().value_or(panel_->frame().size()));
+  panel_->setFrame(frame);
+  panel_->setSizeLimits(minimumSize, maximumSize());
+  savePanelFrame();
+}
+
+void DesktopAudioVisualizerPanelController::updatePanelVisibility() {
+  if (!model_ || !panel_) return;
+  const bool menuLaunched = model_->menuLaunchedModule() == DesktopModule::audioVisualizer;
+  panel_->applyAppearance(menuLaunched, model_->usesDarkDesktopAppearance());
+  const bool wanted = (menuLaunched || dashboardIsVisible) && (menuLaunched || model_->showsAudioVisualizerModule()) &&
+                      model_->audioVisualizerIsDetached();
+  if (!wanted) {
+    panel_->hide();
+    return;
+  }
+  if (panel_->isVisible()) return;
+  panel_->makeKeyAndOrderFront();
+  showOnAllDesktops(*panel_);
+}
+
+void DesktopAudioVisualizerPanelController::orderOut() {
+  if (panel_) panel_->hide();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,235 @@
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
+#include "app/audio/visualizer/views/AudioVisualizerPickers.h"
+#include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+namespace {
+
+using Control = DesktopAudioVisualizerModule::CaptureControl;
+using Phase = SystemAudioVisualizerState::Phase;
+
+// A realtime voice whose phase the test sets.
+class PhasedVoice final : public XAIRealtimeVoiceControlling {
+ public:
+  void stop() override { setPhase(XAIRealtimeVoicePhase::idle); }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  XAIRealtimeVoicePhase phase() const override { return phase_; }
+  void setActivityDidChange(std::function<void()> handler) override { changed_ = std::move(handler); }
+  void setPhase(XAIRealtimeVoicePhase phase) {
+    phase_ = phase;
+    if (changed_) changed_();
+  }
+
+ private:
+  XAIRealtimeVoicePhase phase_ = XAIRealtimeVoicePhase::idle;
+  std::function<void()> changed_;
+};
+
+// A recorder whose phase and system-audio choice the test sets.
+class PhasedRecorder final : public AudioRecorderControlling {
+ public:
+  AudioRecorderState state() const override { return state_; }
+  bool capturesSystemAudio() const override { return capturesSystemAudio_; }
+  AudioRecorderStatus status() const override { return {}; }
+  std::vector<AudioRecorderSource> recordingSources() const override { return {}; }
+  void setStateDidChange(std::function<void()> handler) override { changed_ = std::move(handler); }
+  QCoro::Task<void> startRecording(SystemAudioCaptureControlling*) override { co_return; }
+  QCoro::Task<void> stopRecording() override { co_return; }
+  void stopForTermination() override {}
+  void stopPlayback() override {}
+  void set(AudioRecorderState::Phase phase, bool capturesSystemAudio) {
+    state_.phase = phase;
+    capturesSystemAudio_ = capturesSystemAudio;
+    if (changed_) changed_();
+  }
+
+ private:
+  AudioRecorderState state_;
+  bool capturesSystemAudio_ = false;
+  std::function<void()> changed_;
+};
+
+class DesktopAudioVisualizerModuleTest : public ModelFixture {
+ protected:
+  FakeVisualizerServices fakes;
+  SystemAudioVisualizerService* service = nullptr;
+  PhasedVoice* voice = nullptr;
+  PhasedRecorder* recorder = nullptr;
+
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    auto phasedRecorder = std::make_unique<PhasedRecorder>();
+    recorder = phasedRecorder.get();
+    services.workServices.audioRecorder = std::move(phasedRecorder);
+    auto phased = std::make_unique<PhasedVoice>();
+    voice = phased.get();
+    services.xAIRealtimeVoice = std::move(phased);
+    auto made = std::make_unique<SystemAudioVisualizerService>(fakes.dependencies());
+    service = made.get();
+    services.workServices.systemAudioVisualizer = std::move(made);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+
+  DesktopAudioVisualizerModule& card() {
+    if (!card_) {
+      card_ = std::make_unique<DesktopAudioVisualizerModule>(model(), service, true);
+      card_->resize(320, 200);
+    }
+    return *card_;
+  }
+
+  void TearDown() override {
+    card_.reset();
+    ModelFixture::TearDown();
+  }
+
+  std::unique_ptr<DesktopAudioVisualizerModule> card_;
+};
+
+TEST_F(DesktopAudioVisualizerModuleTest, CaptureControlFollowsTheState) {
+  card().show();
+  EXPECT_EQ(card().captureControl(), Control::start);
+  EXPECT_EQ(card().captureButton()->text(), QStringLiteral("START"));
+  QTest::mouseClick(card().captureButton(), Qt::LeftButton);
+  EXPECT_EQ(card().captureControl(), Control::progress);
+  EXPECT_TRUE(service->wasUserInitiated());
+  fakes.capture->gates.at(0).open();
+  EXPECT_EQ(card().captureControl(), Control::stop);
+  EXPECT_EQ(card().captureButton()->text(), QStringLiteral("STOP"));
+  QTest::mouseClick(card().captureButton(), Qt::LeftButton);
+  EXPECT_EQ(service->state().phase, Phase::idle);
+  EXPECT_EQ(fakes.capture->open, 0);
+  // A refusal and a failure both offer RETRY, which starts again.
+  fakes.capture->results = {std::unexpected(SystemAudioCaptureFailure{true, {}}),
+                            std::unexpected(SystemAudioCaptureFailure{false, QStringLiteral("gone")})};
+  QTest::mouseClick(card().captureButton(), Qt::LeftButton);
+  fakes.capture->gates.at(1).open();
+  EXPECT_EQ(card().captureControl(), Control::retry);
+  QTest::mouseClick(card().captureButton(), Qt::LeftButton);
+  EXPECT_EQ(card().captureControl(), Control::progress);
+  fakes.capture->gates.at(2).open();
+  EXPECT_EQ(card().captureControl(), Control::retry);
+  EXPECT_EQ(card().captureButton()->text(), QStringLiteral("RETRY"));
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, VoiceModeHasPriority) {
+  card().show();
+  voice->setPhase(XAIRealtimeVoicePhase::listening);
+  EXPECT_EQ(card().captureControl(), Control::paused);
+  // A start asked for meanwhile is ignored.
+  [[maybe_unused]] auto ignored = model().startSystemAudioVisualizer();
+  EXPECT_EQ(fakes.capture->made, 0);
+  voice->setPhase(XAIRealtimeVoicePhase::failed);
+  EXPECT_EQ(card().captureControl(), Control::start);
+  voice->setPhase(XAIRealtimeVoicePhase::assistantSpeaking);
+  EXPECT_EQ(card().captureControl(), Control::paused);
+  voice->setPhase(XAIRealtimeVoicePhase::idle);
+  EXPECT_EQ(card().captureControl(), Control::start);
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, NoStopWhileTheRecorderSharesSystemAudio) {
+  card().show();
+  fakes.capture->holdsStarts = false;
+  [[maybe_unused]] auto starting = model().startSystemAudioVisualizer();
+  recorder->set(AudioRecorderState::Phase::recording, true);
+  EXPECT_EQ(card().captureControl(), Control::recording);
+  EXPECT_FALSE(card().captureButton()->isVisible());
+  recorder->set(AudioRecorderState::Phase::recording, false);
+  EXPECT_EQ(card().captureControl(), Control::stop);
+  EXPECT_TRUE(card().captureButton()->isVisible());
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidden) {
+  model().setAudioVisualizerPreset(AudioVisualizerPreset::wormhole);
+  card().show();
+  EXPECT_FALSE(card().canvas()->hasRunningTimer());
+  fakes.capture->holdsStarts = false;
+  [[maybe_unused]] auto starting = model().startSystemAudioVisualizer();
+  ASSERT_EQ(service->state().phase, Phase::capturing);
+  EXPECT_FALSE(card().canvas()->hasRunningTimer()) << "silence";
+  fakes.capture->pendingLevels = std::vector<double>(28, 0.5);
+  fakes.clock->advance(SystemAudioVisualizerService::levelPollSeconds);
+  EXPECT_TRUE(card().canvas()->hasRunningTimer());
+  card().hide();
+  EXPECT_FALSE(card().canvas()->hasRunningTimer());
+  card().show();
+  EXPECT_TRUE(card().canvas()->hasRunningTimer());
+  [[maybe_unused]] auto stopping = service->stop();
+  EXPECT_FALSE(card().canvas()->hasRunningTimer());
+  // Detached, the card has no canvas to run.
+  [[maybe_unused]] auto again = service->start();
+  fakes.capture->pendingLevels = std::vector<double>(28, 0.5);
+  fakes.clock->advance(SystemAudioVisualizerService::levelPollSeconds);
+  ASSERT_TRUE(card().canvas()->hasRunningTimer());
+  model().setAudioVisualizerIsDetached(true);
+  EXPECT_FALSE(card().canvas()->isVisible());
+  EXPECT_FALSE(card().canvas()->hasRunningTimer());
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
+  card().show();
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 112 * scale(model().appFontSize()));
+  EXPECT_FALSE(card().nowPlayingRow()->isVisible());
+  // An item adds the now-playing row.
+  service->nowPlaying().startMonitoring();
+  SystemNowPlayingItem item;
+  item.title = QStringLiteral("Blue Train");
+  item.artist = QStringLiteral("Coltrane");
+  item.isPlaying = true;
+  fakes.nowPlaying->item = item;
+  fakes.nowPlaying->answers.back().open();
+  EXPECT_TRUE(card().nowPlayingRow()->isVisible());
+  EXPECT_EQ(card().nowPlayingTitle()->text(), QStringLiteral("Blue Train"));
+  EXPECT_EQ(card().playPauseButton()->accessibleName(), QStringLiteral("Pause"));
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 163 * scale(model().appFontSize()));
+  QTest::mouseClick(card().nextButton(), Qt::LeftButton);
+  EXPECT_EQ(fakes.nowPlaying->commands, std::vector{SystemNowPlayingCommand::nextTrack});
+  // The detach button twice brings the canvas back.
+  card().detachButton()->click();
+  EXPECT_TRUE(model().audioVisualizerIsDetached());
+  EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 91 * scale(model().appFontSize()));
+  EXPECT_EQ(card().height(), static_cast<int>(std::lround(card().cardHeight())));
+  card().detachButton()->click();
+  EXPECT_FALSE(model().audioVisualizerIsDetached());
+  EXPECT_TRUE(card().canvas()->isVisible());
+  // The last dot picks the terrain; its title is in capitals.
+  card().presetPicker()->dots().back()->click();
+  EXPECT_EQ(model().audioVisualizerPreset(), AudioVisualizerPreset::fractalTerrain);
+  EXPECT_EQ(card().canvas()->preset(), AudioVisualizerPreset::fractalTerrain);
+  EXPECT_TRUE(card().presetPicker()->shownTitle().startsWith(QStringLiteral("FRACTAL")));
+  int selected = 0;
+  for (auto* dot : card().presetPicker()->dots()) selected += dot->isSelected();
+  EXPECT_EQ(selected, 1);
+  card().colorModePicker()->swatches()[2]->click();
+  EXPECT_EQ(model().audioVisualizerColorMode(), AudioVisualizerColorMode::monochrome);
+  EXPECT_EQ(card().canvas()->colorMode(), AudioVisualizerColorMode::monochrome);
+  model().setAudioVisualizerPreset(AudioVisualizerPreset::wireframe);
+  EXPECT_EQ(card().presetPicker()->shownTitle(), QStringLiteral("3D TORUS"));
+}
+
+TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
+  card().show();
+  ASSERT_TRUE(card().volumeSlider()->isVisibleTo(&card()));
+  EXPECT_EQ(card().volumeSlider()->value(), 500);
+  card().volumeSlider()->setValue(400);
+  EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.4);
+  const struct {
+    double volume;
+    const char* symbol;
+  } symbols[] = {{0, "speaker.slash.fill"},   {0.001, "speaker.slash.fill"},  {0.2, "speaker.wave.1.fill"},
+                 {0.34, "speaker.wave.2.fill"}, {0.66, "speaker.wave.2.fill"}, {0.67, "speaker.wave.3.fill"}};
+  for (const auto& s : symbols) EXPECT_EQ(audioVisualizerSpeakerSymbol(s.volume), QLatin1String(s.symbol)) << s.volume;
+}
+
+}  // namespace
