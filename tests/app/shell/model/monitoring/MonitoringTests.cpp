@@ -107,6 +107,8 @@ TEST_F(MonitoringTest, PendingWorkWaitsUntilEveryFlagIsIdleInOnePass) {
 }
 
 TEST_F(MonitoringTest, TerminationSwitchesServicesOffThenStopsThePower) {
+  // The launch has applied the stored layout to the synthesizer already.
+  log_.clear();
   model_->prepareForTermination();
   EXPECT_EQ(log_, std::vector<std::string>{"synth:off"});
   EXPECT_EQ(power_->stops, 1);
