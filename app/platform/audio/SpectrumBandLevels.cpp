@@ -10,13 +10,13 @@ namespace Orvanta {
 namespace {
 
 constexpr int fftSize = 256;
-// The bass slice starts at 55 Hz: its bin is this over the rate.
+// 55 Hz × the transform size: divided by the rate, the lowest bar's bin.
 constexpr double lowestBinTimesRate = 14'080.0;
 constexpr int highestUsableBin = 127;
-// From this bin on, the slices above the bass one would run off the FFT.
+// A lowest bar this far up would leave the bars above it no bins.
 constexpr double firstOverrunningBin = fftSize - 1;
 
-// The one level all bars share when the FFT cannot be used.
+// What every bar shows when the transform has too little to work with.
 double overallLevel(std::span<const float> samples) {
   double sum = 0;
   for (const float sample : samples) sum += static_cast<double>(sample * sample);
@@ -65,19 +65,22 @@ std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRa
   if (bandCount < 1 || !(sampleRate > 0)) return bins;
   const double lowest = std::trunc(lowestBinTimesRate / sampleRate);
   if (lowest >= firstOverrunningBin) return bins;
-  const int minBin = std::max(static_cast<int>(lowest), 1);
-  const double maxFrequency = std::min(sampleRate * 0.46, 12'000.0);
-  const int maxBin =
-      std::max(std::min(static_cast<int>(std::trunc(maxFrequency * fftSize / sampleRate)), highestUsableBin), minBin + 1);
-  const double logMin = std::log(static_cast<double>(minBin));
-  const double span = std::log(static_cast<double>(maxBin + 1)) - logMin;
+  const int bottom = std::max(static_cast<int>(lowest), 1);
+  // The top stays below Nyquist and 12 kHz, and at least one bin above the bottom.
+  const double topFrequency = std::min(sampleRate * 0.46, 12'000.0);
+  const int top = std::max(
+      std::min(static_cast<int>(std::trunc(topFrequency * fftSize / sampleRate)), highestUsableBin), bottom + 1);
+  // Bar edges are evenly spaced in log(bin) from the bottom to one past the top.
+  const double logBottom = std::log(static_cast<double>(bottom));
+  const double logRange = std::log(static_cast<double>(top + 1)) - logBottom;
   bins.reserve(static_cast<std::size_t>(bandCount));
   for (int band = 0; band < bandCount; ++band) {
-    const double t = static_cast<double>(band) / bandCount;
-    const int lo = std::max(static_cast<int>(std::floor(std::exp(logMin + span * t))), minBin);
-    const int hi = std::max(
-        std::min(static_cast<int>(std::ceil(std::exp(logMin + span * (band + 1) / bandCount))), maxBin + 1), lo + 1);
-    bins.emplace_back(lo, hi);
+    const double position = static_cast<double>(band) / bandCount;
+    const int first = std::max(static_cast<int>(std::floor(std::exp(logBottom + logRange * position))), bottom);
+    // Every bar sums at least one bin, so neighbours may share their edge bin.
+    const double upperEdge = std::exp(logBottom + logRange * (band + 1) / bandCount);
+    const int pastLast = std::max(std::min(static_cast<int>(std::ceil(upperEdge)), top + 1), first + 1);
+    bins.emplace_back(first, pastLast);
   }
   return bins;
 }
@@ -103,12 +106,13 @@ std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandC
   std::vector<double> levels;
   levels.reserve(static_cast<std::size_t>(bandCount));
   for (int band = 0; band < bandCount; ++band) {
-    const auto [lo, hi] = bins[static_cast<std::size_t>(band)];
-    double energy = 0;
-    for (int k = lo; k < hi; ++k) energy += real[k] * real[k] + imag[k] * imag[k];
-    const double magnitude = std::sqrt(energy / std::max(hi - lo, 1)) * (1.0 / fftSize) * 13.0;
-    const double t = static_cast<double>(band) / bandCount;
-    levels.push_back(std::min(std::pow((1.0 + 1.35 * t) * magnitude, 0.56), 1.0));
+    const auto [first, pastLast] = bins[static_cast<std::size_t>(band)];
+    double power = 0;
+    for (int bin = first; bin < pastLast; ++bin) power += real[bin] * real[bin] + imag[bin] * imag[bin];
+    const double amplitude = std::sqrt(power / std::max(pastLast - first, 1)) * (1.0 / fftSize) * 13.0;
+    // Higher bars are boosted up to about 2.3 times before the curve.
+    const double boost = 1.0 + 1.35 * (static_cast<double>(band) / bandCount);
+    levels.push_back(std::min(std::pow(boost * amplitude, 0.56), 1.0));
   }
   return levels;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The bars of the level meters and the visualizer: the loudness of
-// `bandCount` slices of the spectrum, bass first, each 0 to 1. Each slice is
-// a constant ratio wider than the one below it, starting at 55 Hz; only the
-// last 256 samples count, through one Hann-windowed FFT.
+// How loud each bar of a meter is: `bandCount` bars from the bass up, each
+// 0 to 1, read from one windowed 256-point transform of the newest samples.
+// The bars widen geometrically from 55 Hz, and higher bars are boosted a
+// little so that a flat spectrum does not look bottom-heavy.
 //
 // Thread: any; nothing is kept between calls.
 #include <span>
@@ -11,13 +11,14 @@
 
 namespace Orvanta {
 
-// A count below 1 gives nothing; no samples, or a rate of zero, below or NaN,
-// gives zeros. A run too short for the FFT (under 16 samples), or a rate so
-// low (about 55.2 Hz and under) that the bass slice would start past the
-// FFT's end, gives every bar the run's RMS level.
+// No bars for a count below 1; all zeros without samples or without a
+// positive rate. Under 16 samples, or at a rate (about 55.2 Hz and under)
+// where even the lowest bar would lie past the transform, every bar shows
+// the samples' overall loudness instead.
 std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandCount, double sampleRate);
 
-// Each bar's FFT bins, [lo, hi); empty where every bar shows the RMS level.
+// The transform bins each bar sums, first to one past last; empty where every
+// bar shows the overall loudness.
 std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRate);
 
 }  // namespace Orvanta

@@ -1,5 +1,5 @@
-// The meters' bars: inputs that never reach the FFT, the bins behind each
-// bar, and the bars recomputed by numpy from the same windowed samples.
+// The meter bars: inputs that give flat or no bars, the bins each bar sums,
+// and every bar checked against an independent numpy computation.
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,7 +32,7 @@ std::vector<float> toneWithNoise(std::size_t count, double rate, unsigned seed) 
   return samples;
 }
 
-TEST(SpectrumBandLevels, EmptyOddAndShortInputsNeedNoFFT) {
+TEST(SpectrumBandLevels, DegenerateAndShortInputsGiveFlatOrNoBars) {
   const std::vector<float> some(300, 0.3F);
   EXPECT_TRUE(spectrumBandLevels(some, 0, 48'000).empty());
   EXPECT_TRUE(spectrumBandLevels(some, -3, 48'000).empty());
@@ -45,9 +45,9 @@ TEST(SpectrumBandLevels, EmptyOddAndShortInputsNeedNoFFT) {
   ASSERT_EQ(flat.size(), 28U);
   for (const double level : flat) EXPECT_NEAR(level, 0.6046, 1e-4);
   const auto fifteen = spectrumBandLevels(toneWithNoise(15, 48'000, 1), 28, 48'000);
-  EXPECT_EQ(fifteen, std::vector<double>(28, fifteen.front())) << "fifteen samples share one RMS level";
+  EXPECT_EQ(fifteen, std::vector<double>(28, fifteen.front())) << "under 16 samples every bar shows the overall loudness";
   const auto sixteen = spectrumBandLevels(toneWithNoise(16, 48'000, 1), 28, 48'000);
-  EXPECT_NE(sixteen, std::vector<double>(28, sixteen.front())) << "sixteen samples take the FFT";
+  EXPECT_NE(sixteen, std::vector<double>(28, sixteen.front())) << "from 16 samples on the bars come from the transform";
 
   EXPECT_EQ(spectrumBandLevels(std::vector<float>(400, 0.0F), 28, 48'000), std::vector<double>(28, 0.0));
   auto long_ = toneWithNoise(1000, 48'000, 2);
@@ -59,7 +59,7 @@ TEST(SpectrumBandLevels, EmptyOddAndShortInputsNeedNoFFT) {
   for (const double level : spectrumBandLevels(square, 28, 48'000)) EXPECT_LE(level, 1.0);
 }
 
-TEST(SpectrumBandLevels, RatesTooLowForTheBandsShowTheOverallLevel) {
+TEST(SpectrumBandLevels, RatesTooLowForTheBarsShowTheOverallLoudness) {
   const auto samples = toneWithNoise(256, 48'000, 3);
   for (const double rate : {55.2, 55.0, 40.0, 1.0, 1e-300}) {
     const auto levels = spectrumBandLevels(samples, 28, rate);
@@ -75,7 +75,7 @@ TEST(SpectrumBandLevels, RatesTooLowForTheBandsShowTheOverallLevel) {
   }
 }
 
-TEST(SpectrumBandLevels, BinRangesAt48And24kHz) {
+TEST(SpectrumBandLevels, BarEdgesAt48And24kHz) {
   const std::vector<std::pair<int, int>> expected{
       {1, 2},   {1, 2},   {1, 2},   {1, 2},   {1, 3},   {2, 3},   {2, 3},   {2, 4},   {3, 4},   {3, 5},
       {4, 6},   {5, 6},   {5, 7},   {6, 9},   {8, 10},  {9, 11},  {10, 13}, {12, 15}, {14, 17}, {16, 20},
@@ -83,15 +83,16 @@ TEST(SpectrumBandLevels, BinRangesAt48And24kHz) {
   EXPECT_EQ(spectrumBandBins(28, 48'000), expected);
   EXPECT_EQ(spectrumBandBins(28, 24'000).back(), std::make_pair(99, 118));
 
-  // The four bass bars read the same single bin at 48 kHz, so only the
-  // treble lift tells them apart.
+  // At 48 kHz the lowest four bars all sum bin 1 alone: they differ by their
+  // boost only.
   const auto levels = spectrumBandLevels(toneWithNoise(256, 48'000, 4), 28, 48'000);
   for (int band = 1; band < 4; ++band) {
     EXPECT_NEAR(levels[band] / levels[0], std::pow(1 + 1.35 * band / 28.0, 0.56), 1e-12);
   }
 }
 
-// Our computation again, over numpy's FFT; prints each band as "lo hi level".
+// The bars worked out independently over numpy's FFT; one line per bar:
+// first bin, one past the last, level.
 constexpr auto numpyReference = R"(
 import sys, math
 import numpy as np
@@ -104,15 +105,15 @@ buf = np.zeros(256)
 buf[:n] = (0.5 - 0.5 * np.cos(2 * np.pi * np.arange(n) / (n - 1))) * x
 spectrum = np.fft.fft(buf)
 power = spectrum.real ** 2 + spectrum.imag ** 2
-min_bin = max(int(14080 / rate), 1)
-max_bin = max(min(int(min(rate * 0.46, 12000) * 256 / rate), 127), min_bin + 1)
-log_min = math.log(min_bin); span = math.log(max_bin + 1) - log_min
-for b in range(bands):
-    t = b / bands
-    lo = max(int(math.floor(math.exp(log_min + span * t))), min_bin)
-    hi = max(min(int(math.ceil(math.exp(log_min + span * (b + 1) / bands))), max_bin + 1), lo + 1)
-    magnitude = math.sqrt(power[lo:hi].sum() / max(hi - lo, 1)) / 256 * 13
-    print(lo, hi, repr(min(((1 + 1.35 * t) * magnitude) ** 0.56, 1.0)))
+bottom = max(int(14080 / rate), 1)
+top = max(min(int(min(rate * 0.46, 12000) * 256 / rate), 127), bottom + 1)
+a = math.log(bottom); width = math.log(top + 1) - a
+for bar in range(bands):
+    frac = bar / bands
+    first = max(int(math.floor(math.exp(a + width * frac))), bottom)
+    past = max(min(int(math.ceil(math.exp(a + width * (bar + 1) / bands))), top + 1), first + 1)
+    amp = math.sqrt(power[first:past].sum() / max(past - first, 1)) / 256 * 13
+    print(first, past, repr(min(((1 + 1.35 * frac) * amp) ** 0.56, 1.0)))
 )";
 
 TEST(SpectrumBandLevels, MatchesNumpy) {
