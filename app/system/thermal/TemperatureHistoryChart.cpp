@@ -85,6 +85,7 @@ TemperatureHistoryChart::TemperatureHistoryChart(QWidget* parent) : QWidget(pare
 void TemperatureHistoryChart::setContent(std::shared_ptr<const TemperatureHistoryContent> content) {
   if (!content || !content_ || content->plot.sensor() != content_->plot.sensor()) selectedSeconds_.reset();
   content_ = std::move(content);
+  axes_ = axesOf(content_.get());
   update();
 }
 
@@ -106,10 +107,10 @@ QRectF TemperatureHistoryChart::plotArea() const {
   return area.width() > 0 && area.height() > 0 ? area : QRectF();
 }
 
-TemperatureHistoryChart::Axes TemperatureHistoryChart::axes() const {
+TemperatureHistoryChart::Axes TemperatureHistoryChart::axesOf(const TemperatureHistoryContent* content) {
   Axes made;
-  if (!content_ || content_->plot.points().empty()) return made;
-  const auto& plot = content_->plot;
+  if (!content || content->plot.points().empty()) return made;
+  const auto& plot = content->plot;
   made.firstSeconds = std::numeric_limits<double>::infinity();
   made.lastSeconds = -made.firstSeconds;
   for (const auto& point : plot.points()) {
@@ -126,9 +127,9 @@ TemperatureHistoryChart::Axes TemperatureHistoryChart::axes() const {
   made.firstSeconds -= margin;
   made.lastSeconds += margin;
   double low = *plot.low(), high = *plot.high();
-  if (content_->rule) {
-    low = std::min(low, content_->rule->celsius);
-    high = std::max(high, content_->rule->celsius);
+  if (content->rule) {
+    low = std::min(low, content->rule->celsius);
+    high = std::max(high, content->rule->celsius);
   }
   if (high - low < 2) {
     low -= 1;
@@ -160,7 +161,7 @@ std::optional<QPointF> TemperatureHistoryChart::pointOf(std::size_t sampleIndex)
   const auto& sample = content_->samples[sampleIndex];
   const auto value = reading(sample, content_->plot.sensor());
   if (!value) return std::nullopt;
-  const Axes scale = axes();
+  const Axes& scale = axes_;
   return QPointF(xFor(recordedSeconds(sample), scale), yFor(*value, scale));
 }
 
@@ -189,7 +190,7 @@ void TemperatureHistoryChart::updateSelection(const QPointF& location) {
   std::optional<double> chosen;
   const QRectF area = plotArea();
   if (content_ && !content_->plot.points().empty() && plotAreaContains(area, location)) {
-    const Axes scale = axes();
+    const Axes& scale = axes_;
     const double at = scale.firstSeconds + (location.x() - area.left()) / area.width() *
                                                (scale.lastSeconds - scale.firstSeconds);
     if (const auto index = content_->plot.nearestSampleIndex(at)) chosen = recordedSeconds(content_->samples[*index]);
@@ -214,7 +215,7 @@ void TemperatureHistoryChart::paintEvent(QPaintEvent*) {
   if (!content_ || content_->plot.points().empty() || area.isEmpty()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const Axes scale = axes();
+  const Axes& scale = axes_;
   const QPalette& colors = palette();
   QColor faint = colors.color(QPalette::WindowText);
   faint.setAlphaF(0.15F);

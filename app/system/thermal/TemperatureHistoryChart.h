@@ -68,12 +68,15 @@ class TemperatureHistoryChart : public QWidget {
     double lowCelsius = 0, highCelsius = 1;
     std::vector<double> timeTicks, temperatureTicks;
   };
-  Axes axes() const;
+  // The axes depend on the content alone: made once per content, not per
+  // pointer move or paint.
+  static Axes axesOf(const TemperatureHistoryContent* content);
   double xFor(double seconds, const Axes& axes) const;
   double yFor(double celsius, const Axes& axes) const;
   void updateSelection(const QPointF& point);
 
   std::shared_ptr<const TemperatureHistoryContent> content_;
+  Axes axes_;
   std::optional<double> selectedSeconds_;
 };
 
