@@ -171,7 +171,7 @@ TEST_F(SelfTestOnTheTwoScreens, ShowsItsWindowAndHearsThePhraseThroughTheMicroph
       30s);
   EXPECT_TRUE(shown) << "no window titled \"Orvanta Audio Test\" was shown";
   ASSERT_TRUE(app.process.waitForFinished(90000)) << "the application did not quit after its self-test";
-  EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << app.process.readAllStandardError().toStdString();
   const auto result = readResult(resultPath());
   EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
   EXPECT_GT(result["microphonePeak"].get<int>(), 1000) << result.dump();
