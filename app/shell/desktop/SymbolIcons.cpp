@@ -38,7 +38,7 @@ constexpr std::array<SymbolMapping, 50> symbolMappings{{
     {"magnifyingglass", "edit-find", u"\u2315"},
     {"checkmark", "object-select", u"\u2713"},
     {"square.stack.3d.up", "", u"\u29C9"},
-    {"car.side", "", u"\u26DF"},
+    {"car.side", "", u"\u2388"},
     {"pin", "", u"\u2690"},
     {"pin.fill", "", u"\u2691"},
     {"pin.slash", "", u"\u2691"},
@@ -50,7 +50,7 @@ constexpr std::array<SymbolMapping, 50> symbolMappings{{
     {"internaldrive", "drive-harddisk", u"\u25A6"},
     {"chart.xyaxis.line", "utilities-system-monitor", u"\u2197"},
     {"chevron.right", "go-next", u"\u203A"},
-    {"lock.shield", "security-high", u"\u26E8"},
+    {"lock.shield", "security-high", u"\u2302"},  // no common font has a lock or shield
     {"battery.100percent", "battery-full", u"\u25AD"},
     {"cpu", "", u"\u25A3"},
     {"square.3.layers.3d", "", u"\u25A4"},

@@ -47,21 +47,29 @@ bool fansAllowBoost(const std::optional<std::vector<KestrelwoodCore::FanSpeed>>&
 
 }  // namespace
 
-FanBoostController::Platform FanBoostController::Platform::system() {
+FanBoostController::Platform FanBoostController::Platform::system(const std::filesystem::path& configuration) {
   Platform platform;
-  platform.readFans = []() -> std::optional<std::vector<KestrelwoodCore::FanSpeed>> {
-    KestrelwoodCore::HwmonFanHardware hardware("/sys", "/nonexistent");
+  const std::filesystem::path fanTree = fanHelperSetting(configuration, "sysfs-root").value_or("/sys");
+  platform.readFans = [fanTree]() -> std::optional<std::vector<KestrelwoodCore::FanSpeed>> {
+    KestrelwoodCore::HwmonFanHardware hardware(fanTree, "/nonexistent");
     auto fans = hardware.readFans();
     if (!fans) return std::nullopt;
     return std::move(*fans);
   };
-  platform.registration = std::make_shared<FanHelperRegistration>();
+  platform.registration = std::make_shared<FanHelperRegistration>(FanHelperPaths::installed(configuration));
   platform.clock = std::make_shared<SystemClock>();
+  platform.helperSocket = QString::fromStdString(fanHelperSetting(configuration, "socket").value_or(""));
   return platform;
 }
 
 FanBoostController& FanBoostController::shared(UserDefaults& defaults) {
-  static FanBoostController* controller = new FanBoostController(defaults, Platform::system());
+  static FanBoostController* controller = [&defaults] {
+    std::filesystem::path configuration = FanHelperPaths::installed().configuration;
+    if (auto chosen = defaults.string(fanBoostHelperConfigurationKey); chosen && !chosen->isEmpty()) {
+      configuration = chosen->toStdString();
+    }
+    return new FanBoostController(defaults, Platform::system(configuration));
+  }();
   return *controller;
 }
 
@@ -94,6 +102,7 @@ void FanBoostController::setGPUThreshold(double celsius) {
 
 QString FanBoostController::socketPath() const {
   if (auto chosen = defaults_.string(fanBoostHelperSocketKey); chosen && !chosen->isEmpty()) return *chosen;
+  if (!platform_.helperSocket.isEmpty()) return platform_.helperSocket;
   return fromUTF8(KestrelwoodCore::FanBoostService::socketPath);
 }
 

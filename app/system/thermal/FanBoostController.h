@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ inline const QString fanBoostCPUThresholdKey = QStringLiteral("fanBoostCPUThresh
 inline const QString fanBoostGPUThresholdKey = QStringLiteral("fanBoostGPUThresholdCelsius");
 // Where the helper listens; its socket unless a setting names another (tests).
 inline const QString fanBoostHelperSocketKey = QStringLiteral("fanBoostHelperSocket");
+// The helper's settings file, unless a setting names another (tests).
+inline const QString fanBoostHelperConfigurationKey = QStringLiteral("fanBoostHelperConfiguration");
 
 namespace FanBoostText {
 inline const QString needsInstalledApp = QStringLiteral("Fan Boost requires the installed Orvanta app with its fan helper.");
@@ -54,7 +57,11 @@ class FanBoostController : public QObject {
     std::shared_ptr<FanHelperRegistering> registration;
     std::shared_ptr<Clock> clock;
     uid_t helperUID = 0;
-    static Platform system();
+    // The socket the helper's settings name; empty for the usual one.
+    QString helperSocket;
+    // Over the fan tree, socket and group that the helper's settings file
+    // at `configuration` names.
+    static Platform system(const std::filesystem::path& configuration);
   };
 
   // The process's one controller, made on first use over `defaults` (the

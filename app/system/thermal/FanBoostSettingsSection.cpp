@@ -152,9 +152,13 @@ void FanBoostSettingsSection::refresh() {
 
   const bool registered = controller_.serviceStatus() == FanHelperServiceStatus::enabled;
   primary_->setText(active ? tr("Return to Automatic") : registered ? tr("Enable Fan Boost") : tr("Set Up Fan Boost…"));
+  // A disabled button would hand its focus to the next widget, and the
+  // settings page would scroll to it; the section holds the focus while busy.
+  if (busy && (primary_->hasFocus() || remove_->hasFocus())) setFocus(Qt::OtherFocusReason);
   primary_->setEnabled(!busy);
   remove_->setVisible(!active && registered);
   remove_->setEnabled(!busy);
+  if (!busy && hasFocus()) primary_->setFocus(Qt::OtherFocusReason);
   message_->setVisible(controller_.error().has_value());
   message_->setText(controller_.error().value_or(QString()));
 }

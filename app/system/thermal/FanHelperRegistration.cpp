@@ -44,19 +44,9 @@ bool processIsInGroup(const QString& name) {
   return false;
 }
 
-// The application the helper's settings name ("application = PATH"), else
-// the installed one.
+// The application the helper's settings name, else the installed one.
 std::filesystem::path configuredApplication(const FanHelperPaths& paths) {
-  QFile file(QString::fromStdString(paths.configuration.string()));
-  if (file.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-      const qsizetype comment = raw.indexOf('#');
-      const QByteArray line = (comment < 0 ? raw : raw.left(comment)).trimmed();
-      const qsizetype equals = line.indexOf('=');
-      if (equals < 0 || line.left(equals).trimmed() != "application") continue;
-      return std::filesystem::path(line.mid(equals + 1).trimmed().toStdString());
-    }
-  }
+  if (auto named = fanHelperSetting(paths.configuration, "application")) return *named;
   return paths.application;
 }
 
@@ -83,9 +73,26 @@ void runThroughPkexec(const std::filesystem::path& program, const QString& argum
 
 }  // namespace
 
-FanHelperPaths FanHelperPaths::installed() {
+FanHelperPaths FanHelperPaths::installed(std::filesystem::path configuration) {
   return {ORVANTA_INSTALLED_APPLICATION, ORVANTA_INSTALLED_FAN_HELPER, ORVANTA_INSTALLED_FAN_HELPER_SETUP,
-          "/etc/orvanta/fan-helper.conf"};
+          std::move(configuration)};
+}
+
+std::optional<std::string> fanHelperSetting(const std::filesystem::path& configuration, std::string_view key) {
+  QFile file(QString::fromStdString(configuration.string()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
+    const qsizetype comment = raw.indexOf('#');
+    const QByteArray line = (comment < 0 ? raw : raw.left(comment)).trimmed();
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0 || line.left(equals).trimmed() != QByteArrayView(key.data(), static_cast<qsizetype>(key.size()))) {
+      continue;
+    }
+    const QByteArray value = line.mid(equals + 1).trimmed();
+    if (value.isEmpty()) return std::nullopt;
+    return value.toStdString();
+  }
+  return std::nullopt;
 }
 
 bool isRootOwnedAndProtected(const std::filesystem::path& path) {
@@ -101,7 +108,10 @@ bool isRootOwnedAndProtected(const std::filesystem::path& path) {
 }
 
 FanHelperRegistration::FanHelperRegistration(FanHelperPaths paths, SetupRunner run, QDBusConnection bus)
-    : paths_(std::move(paths)), run_(run ? std::move(run) : SetupRunner(runThroughPkexec)), bus_(std::move(bus)) {}
+    : groupName(QString::fromStdString(fanHelperSetting(paths.configuration, "group").value_or("orvanta"))),
+      paths_(std::move(paths)),
+      run_(run ? std::move(run) : SetupRunner(runThroughPkexec)),
+      bus_(std::move(bus)) {}
 
 FanHelperServiceStatus FanHelperRegistration::status() const {
   QDBusConnection bus = bus_;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace Orvanta {
 
@@ -20,9 +22,15 @@ struct FanHelperPaths {
   std::filesystem::path helper;         // the installed helper
   std::filesystem::path setupProgram;   // run through pkexec
   std::filesystem::path configuration;  // the helper's own settings file
-  // The installed places of this build.
-  static FanHelperPaths installed();
+  // The installed places of this build, with the helper's settings file
+  // at `configuration`.
+  static FanHelperPaths installed(std::filesystem::path configuration = "/etc/orvanta/fan-helper.conf");
 };
+
+// One "key = value" line of the helper's settings file ('#' starts a
+// comment), read the way the helper reads it; none when the file or the key
+// is missing. The application follows the helper's socket, group and fan tree.
+std::optional<std::string> fanHelperSetting(const std::filesystem::path& configuration, std::string_view key);
 
 // What the fan boost controller asks of the helper's installation.
 class FanHelperRegistering {
@@ -61,8 +69,9 @@ class FanHelperRegistration final : public FanHelperRegistering {
   void registerHelper(std::function<void(bool)> done) override;
   void unregisterHelper(std::function<void(bool)> done) override;
 
-  // The socket's group; tests name one of their own.
-  QString groupName = QStringLiteral("orvanta");
+  // The socket's group, as the helper's settings name it; tests name one of
+  // their own.
+  QString groupName;
 
  private:
   FanHelperPaths paths_;

@@ -148,7 +148,7 @@ std::vector<XWindow> DummyTwoScreenServer::windows(const QString& titlePrefix) c
 
 std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment() const {
   const QString config = configHome();
-  const QString data = folder_.filePath("data");
+  const QString data = dataHome();
   const QString runtime = folder_.filePath("runtime");
   for (const auto& path : {config, data, runtime}) {
     if (!QDir().mkpath(path)) {

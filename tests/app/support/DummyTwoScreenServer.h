@@ -71,6 +71,7 @@ class DummyTwoScreenServer {
 
   // The application's XDG_CONFIG_HOME in that environment.
   QString configHome() const { return folder_.filePath("config"); }
+  QString dataHome() const { return folder_.filePath("data"); }
 
  private:
   QTemporaryDir folder_;

@@ -1,5 +1,6 @@
 // The settings section follows the controller: texts per state, the
 // sliders' range and lock, the fan rows and the buttons.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -41,11 +42,18 @@ TEST_F(FanBoostControlTest, TheSectionShowsEachStateOfTheController) {
   EXPECT_TRUE(named<QPushButton>(section, "removeFanBoostHelper")->isVisible());
 
   listen();
-  named<QPushButton>(section, "fanBoostAction")->click();
+  // The pressed button keeps the keyboard: while it is disabled the section
+  // holds the focus, so the page never scrolls to some later widget.
+  auto* action = named<QPushButton>(section, "fanBoostAction");
+  QApplication::setActiveWindow(&section);
+  action->setFocus();
+  action->click();
+  EXPECT_TRUE(section.hasFocus());
   ASSERT_TRUE(receivedCount(1));
   answer(statusLine(true, true, true));
   ASSERT_TRUE(settled([&] { return controller->status().enabled; }));
   QCoreApplication::processEvents();
+  EXPECT_TRUE(action->hasFocus());
   EXPECT_EQ(section.fanControlText(), QStringLiteral("Restoring Automatic…")) << "restoring wins over boosting";
   EXPECT_FALSE(cpu->isEnabled());
   EXPECT_EQ(named<QPushButton>(section, "fanBoostAction")->text(), QStringLiteral("Return to Automatic"));

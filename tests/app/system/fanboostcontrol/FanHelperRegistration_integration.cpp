@@ -125,3 +125,37 @@ TEST(FanHelperSetup, TheRunnersExitDecidesAndTheInstallationIsChecked) {
 
 }  // namespace
 }  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+// The application follows the helper's own settings: the same lines, the
+// same comments, and nothing from a key it does not ask for.
+TEST(FanHelperSettingsFile, ReadsTheKeysTheHelperReads) {
+  QTemporaryDir folder;
+  const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "fan-helper.conf";
+  QFile configuration(QString::fromStdString(file.string()));
+  ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+  configuration.write(
+      "# fans for the test rig\n  sysfs-root =  /tmp/fans  # the fake tree\ngroup=wheel\n"
+      "socket =\napplication-name = other\n");
+  configuration.close();
+  const struct {
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"sysfs-root", "/tmp/fans"}, {"group", "wheel"}, {"socket", std::nullopt},
+      {"application", std::nullopt}, {"journal-folder", std::nullopt},
+  };
+  for (const auto& expected : cases) {
+    EXPECT_EQ(Orvanta::fanHelperSetting(file, expected.key), expected.value) << expected.key;
+  }
+  EXPECT_EQ(Orvanta::fanHelperSetting(file.parent_path() / "missing.conf", "group"), std::nullopt);
+  const Orvanta::FanHelperRegistration registration({"/nonexistent", "/nonexistent", "/nonexistent", file});
+  EXPECT_EQ(registration.groupName, QStringLiteral("wheel"));
+  const Orvanta::FanHelperRegistration unnamed({"/nonexistent", "/nonexistent", "/nonexistent", "/nonexistent"});
+  EXPECT_EQ(unnamed.groupName, QStringLiteral("orvanta"));
+}
+
+}  // namespace
+}  // namespace OrvantaTest
