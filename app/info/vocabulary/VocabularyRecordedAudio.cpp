@@ -25,7 +25,10 @@ VocabularyRecordedAudioClient VocabularyRecordedAudioClient::hosted(TessarineBil
     if (!resolution) co_return std::unexpected(VocabularyFailure::of(resolution.error()));
     co_return VocabularyAudioResolution(*resolution);
   };
-  client.storageHost = qEnvironmentVariable("TESSARINE_VOCABULARY_AUDIO_HOST");
+  // "host", or "host:port" for a store off the usual port.
+  const QUrl store(QStringLiteral("https://") + qEnvironmentVariable("TESSARINE_VOCABULARY_AUDIO_HOST"));
+  client.storageHost = store.isValid() && store.path().isEmpty() ? store.host() : QString();
+  client.storagePort = store.port(443);
   client.session = session;
   return client;
 }

@@ -131,6 +131,9 @@ void RecordedReplyServer::answerWhenComplete(QSslSocket* socket, QByteArray& buf
 }
 
 CannedResponse RecordedReplyServer::responseFor(const RecordedRequest& request) {
+  if (answer) {
+    if (auto answered = answer(request)) return std::move(*answered);
+  }
   const QUrl target(QString::fromUtf8(request.path));
   const QByteArray path = target.path(QUrl::FullyEncoded).toUtf8();
   for (const Route& entry : routes_) {

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -83,6 +84,9 @@ class RecordedReplyServer : public LoopbackTLSServer {
 
   QList<CannedResponse> responses;
   QList<RecordedRequest> requests;
+  // Asked before the routes, for replies that depend on the request's body;
+  // none passes the request on.
+  std::function<std::optional<CannedResponse>(const RecordedRequest&)> answer;
 
  protected:
   void incomingConnection(qintptr descriptor) override;

@@ -78,7 +78,8 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   stack->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
   stack->setSpacing(9);
 
-  // The level menu and NEXT, lent to the card's title row.
+  // The level menu and NEXT open the card: the title row has no room left
+  // beside its own buttons.
   accessory_ = new QWidget(this);
   auto* header = new QHBoxLayout(accessory_);
   header->setContentsMargins(0, 0, 0, 0);
@@ -109,8 +110,9 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   nextButton_->setAccessibleName(tr("Next word"));
   connect(nextButton_, &QAbstractButton::clicked, this, &DesktopVocabularyStudyModule::nextWord);
   header->addWidget(levelButton_);
+  header->addStretch(1);
   header->addWidget(nextButton_);
-  setModuleTitleAccessory(this, accessory_);
+  stack->addWidget(accessory_);
 
   notice_ = vocabularyLabel(this, 3);
   notice_->setObjectName(QStringLiteral("vocabularyNotice"));
@@ -221,9 +223,7 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   lookUpConnection();
 }
 
-DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() {
-  if (accessory_ && accessory_->parent() != this) delete accessory_.data();
-}
+DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() = default;
 
 void DesktopVocabularyStudyModule::lookUpConnection() {
   [[maybe_unused]] auto task = VocabularyViewTasks::lookUp(QPointer<DesktopVocabularyStudyModule>(this), ++lookup_, true);
@@ -260,7 +260,6 @@ void DesktopVocabularyStudyModule::render() {
   nextButton_->setLightInk(dark);
   nextButton_->setText(study_.isPreparingNextCard() ? tr("NEXT…") : tr("NEXT"));
   nextButton_->setEnabled(connection_ && !study_.isLoading() && !study_.isPreparingNextCard());
-  accessory_->adjustSize();
 
   notice_->setFont(scaledFont(9, size, QFont::Normal));
   setLabelColor(notice_, withOpacity(palette.ink, 0.52));
