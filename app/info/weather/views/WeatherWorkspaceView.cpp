@@ -72,6 +72,7 @@ DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleService
     : QWidget(parent), model_(model), services_(std::move(services)), column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("desktopWeatherModule"));
   column_->setContentsMargins(0, 0, 0, 0);
+  column_->setAlignment(Qt::AlignTop);
   rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild);
   rebuild();
 }
@@ -117,7 +118,7 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setAttribute(Qt::WA_TranslucentBackground);
+  // The desktop shows through the column.
   scroll_->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll_, 1);
   // A burst of resizes (a window drag) makes the dashboard once.
@@ -149,7 +150,7 @@ void WeatherWorkspaceView::rebuild() {
     };
   }
   auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs));
-  next->setAttribute(Qt::WA_TranslucentBackground);
+  next->setAutoFillBackground(false);
   scroll_->takeWidget();
   scroll_->setWidget(next);
   replaceDashboard(dashboard_, next);
