@@ -292,7 +292,8 @@ int OrvantaApp::run() {
     const ServiceHosts hosts = ServiceHosts::fromSettings(*defaults_);
     auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
                                                       JMAForecastAreaMapFolders::standard());
-    installWeatherModuleViews(makeWeatherModuleServices(infoSession, hosts, areas, model_->keychain(), model_->clock()));
+    installWeatherModuleViews(makeWeatherModuleServices(
+        infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock()));
     model_->earthquakeFeedClient =
         std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
     installTidesQuakesViews();

@@ -11,10 +11,9 @@ namespace Orvanta {
 
 WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, const ServiceHosts& hosts,
                                                 std::shared_ptr<JMAForecastAreaMap> areas,
-                                                std::shared_ptr<KeychainStore> keychain,
-                                                std::shared_ptr<Clock> clock) {
-  auto weatherKit = std::make_shared<WeatherKitClient>(session, QUrl(QString::fromLatin1(WeatherKitClient::publicOrigin)),
-                                                       keyringWeatherKitCredentials(std::move(keychain)));
+                                                WeatherKitClient::CredentialLoader credentials,
+                                                std::shared_ptr<Clock> clock, QUrl weatherKitOrigin) {
+  auto weatherKit = std::make_shared<WeatherKitClient>(session, std::move(weatherKitOrigin), std::move(credentials));
   auto jma = std::make_shared<JMAForecastClient>(session, hosts, areas);
   auto forecasts = std::make_shared<ServerlessWeatherClient>(areas, jma, weatherKit);
   auto hourly = std::make_shared<HourlyWeatherForecastCache>(

@@ -16,6 +16,7 @@
 #include "app/info/WeatherForecast.h"
 #include "app/info/weather/HourlyWeatherForecastCache.h"
 #include "app/info/weather/JMAForecastClient.h"
+#include "app/info/weather/WeatherKitClient.h"
 #include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/info/weather-maps/GFSWindClient.h"
 #include "app/info/weather-maps/RadarSnapshotRenderer.h"
@@ -26,7 +27,6 @@ class QNetworkAccessManager;
 namespace Orvanta {
 
 class JMAForecastAreaMap;
-class KeychainStore;
 class RemoteImageLoader;
 
 using WeatherForecastResult = std::expected<ServerlessWeatherForecast, WeatherKitFailure>;
@@ -52,10 +52,13 @@ struct WeatherModuleServices {
   RemoteImageLoader* attributionLoader = nullptr;
 };
 
-// The real clients over `session`, sharing the lifecycle's one area map.
+// The real clients over `session`, sharing the lifecycle's one area map;
+// WeatherKit at `weatherKitOrigin` with the user's credentials.
 WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, const ServiceHosts& hosts,
                                                 std::shared_ptr<JMAForecastAreaMap> areas,
-                                                std::shared_ptr<KeychainStore> keychain,
-                                                std::shared_ptr<Clock> clock);
+                                                WeatherKitClient::CredentialLoader credentials,
+                                                std::shared_ptr<Clock> clock,
+                                                QUrl weatherKitOrigin = QUrl(QString::fromLatin1(
+                                                    WeatherKitClient::publicOrigin)));
 
 }  // namespace Orvanta

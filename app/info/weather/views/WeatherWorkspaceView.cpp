@@ -18,10 +18,18 @@ namespace {
 
 constexpr double fullDesktopMargin = 32;
 
-// The model values a dashboard is made from; a change makes it again.
+// The model values a dashboard is made from; a change makes it again, once
+// for a new place whose name, coordinates and zone change together.
 template <typename Receiver>
 void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver::*rebuild)()) {
-  const auto again = [receiver, rebuild] { (receiver->*rebuild)(); };
+  auto pending = std::make_shared<bool>(false);
+  const auto again = [receiver, rebuild, pending] {
+    if (std::exchange(*pending, true)) return;
+    QMetaObject::invokeMethod(receiver, [receiver, rebuild, pending] {
+      *pending = false;
+      (receiver->*rebuild)();
+    }, Qt::QueuedConnection);
+  };
   QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, again);
   QObject::connect(&model, &AppModel::appFontSizeChanged, receiver, again);
   QObject::connect(&model, &AppModel::weatherLocationNameChanged, receiver, again);

@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #include <QApplication>
 #include <QBuffer>
+#include <QProcess>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,43 @@ QByteArray windFile() {
   return OrvantaTest::writeGRIB({u, v});
 }
 
+QByteArray weatherKitBody(const QDateTime& now) {
+  Json hours = Json::array();
+  for (int i = 0; i < 130; ++i) {
+    hours.push_back({{"forecastStart", now.addSecs((i - 1) * 3600LL).toString(Qt::ISODate).toStdString()},
+                     {"conditionCode", i % 3 ? "Cloudy" : "Rain"},
+                     {"temperature", 8.0 + i % 6},
+                     {"precipitationChance", (i * 13 % 100) / 100.0}});
+  }
+  Json days = Json::array();
+  for (int i = 0; i < 6; ++i) {
+    days.push_back({{"forecastStart", now.addDays(i).toString(Qt::ISODate).toStdString()},
+                    {"conditionCode", "Drizzle"},
+                    {"temperatureMax", 11.0},
+                    {"temperatureMin", 4.5}});
+  }
+  return jsonBytes({{"currentWeather", {{"temperature", 9.4}, {"conditionCode", "Cloudy"}}},
+                    {"forecastHourly", {{"hours", hours}}},
+                    {"forecastDaily", {{"days", days}}}});
+}
+
+QString testPrivateKey() {
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"});
+  EXPECT_TRUE(openssl.waitForFinished(20000));
+  return QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
+}
+
+QByteArray pngOf(QColor colour, QSize size) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
 const JMAForecastArea tokyoArea{"130010", "130000", "東京地方", "Tokyo",
                                 {1'380'000, 350'000, 1'410'000, 362'000},
                                 {{{1'380'000, 350'000}, {1'410'000, 350'000}, {1'410'000, 362'000},
@@ -191,6 +229,13 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   server.route("GET", "/bosai/warning/data/warning/130000.json", {200, "application/json", warningFile(now)});
   server.route("GET", "/bosai/jmatile/data/nowc/targetTimes_N1.json", {200, "application/json", targetTimes(now)});
   server.route("GET", "/cgi-bin/filter_gfs_0p25.pl", {200, "application/octet-stream", windFile()});
+  const QString language = QLocale().bcp47Name();
+  server.route("GET", QStringLiteral("/api/v1/weather/%1/48.8566/2.3522").arg(language).toUtf8(),
+               {200, "application/json", weatherKitBody(now)});
+  server.route("GET", QStringLiteral("/attribution/%1").arg(language).toUtf8(),
+               {200, "application/json",
+                R"({"serviceName":"Weather","legalPageURL":"https://developer.apple.com/weatherkit/data-source-attribution/","logoLight@1x":"/assets/mark.png"})"});
+  server.route("GET", "/assets/mark.png", {200, "image/png", pngOf(Qt::black, {88, 18})});
   // Every other request is a tile.
   for (int i = 0; i < 400; ++i) server.responses.push_back({200, "image/png", rainTile()});
 
@@ -212,7 +257,13 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   QNetworkAccessManager session;
   auto areas = std::make_shared<JMAForecastAreaMap>(
       &session, hosts, model.clock(), OrvantaTest::packagedAreaMap(home.filePath("areas").toStdString(), {tokyoArea}));
-  const WeatherModuleServices services = makeWeatherModuleServices(&session, hosts, areas, model.keychain(), model.clock());
+  const WeatherKitCredentials credentials{"TEAM123456", "com.example.weather", "KEY1234567", testPrivateKey()};
+  const WeatherModuleServices services = makeWeatherModuleServices(
+      &session, hosts, areas,
+      [credentials]() -> QCoro::Task<std::optional<WeatherKitCredentials>> {
+        co_return std::optional<WeatherKitCredentials>(credentials);
+      },
+      model.clock(), server.baseURL());
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("Weather card"));
@@ -267,6 +318,28 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   }, 30000));
   QTest::qWait(1500);
   keep(workspace, "weather-workspace-rado-redozuz.png");
+  workspace.hide();
+
+  // Paris: the Apple Weather panel and the precipitation timeline.
+  WeatherLocation paris;
+  paris.name = QStringLiteral("Paris, France");
+  paris.latitude = 48.8566;
+  paris.longitude = 2.3522;
+  paris.timeZoneIdentifier = QStringLiteral("Europe/Paris");
+  paris.countryCode = QStringLiteral("FR");
+  storeWeatherMapLayer(**defaults, WeatherMapLayer::precipitation);
+  ASSERT_TRUE(model.applyWeatherLocation(paris).has_value());
+  ASSERT_FALSE(model.cachedWeatherForecast);  // the new place starts afresh
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* dashboard = card->dashboard();
+    return dashboard && dashboard->state() == LocalWeatherDashboardView::LoadState::loaded &&
+           dashboard->findChild<QWidget*>(QStringLiteral("appleForecastPanel"));
+  }, 30000)) << "no Apple Weather forecast for Paris";
+  auto* timeline = card->dashboard()->findChild<QWidget*>(QStringLiteral("applePrecipitationTimeline"));
+  ASSERT_NE(timeline, nullptr);
+  EXPECT_FALSE(timeline->findChildren<QWidget*>().isEmpty());
+  QTest::qWait(500);
+  keep(window, "weather-card-paris-timeline.png");
 }
 
 class WeatherCardOnTwoScreens : public OrvantaTest::DummyScreensParentRun {};
