@@ -2,45 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/info/weather/views/WeatherMapCanvas.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/shell/desktop/ModuleTextStyle.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {
-
-namespace {
-
-// One hour's bar, drawn from the bottom of its column.
-class PrecipitationBar final : public QWidget {
- public:
-  PrecipitationBar(int percent, double height, QColor accent, QWidget* parent)
-      : QWidget(parent), percent_(percent), colour_(withAlpha(accent, precipitationBarOpacity(percent))) {
-    setFixedHeight(std::max(1, static_cast<int>(std::lround(height))));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour_);
-    const double radius = std::min(width(), height()) / 2.0;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-  }
-
- private:
-  int percent_;
-  QColor colour_;
-};
-
-}  // namespace
 
 std::vector<AppleWeatherPeriod> upcomingPrecipitationHours(const AppleWeatherForecast& forecast, const QDateTime& now) {
   std::vector<AppleWeatherPeriod> hours;
@@ -68,13 +39,9 @@ ApplePrecipitationTimelineView::ApplePrecipitationTimelineView(UserDefaults& def
   column->setSpacing(7);
   const QColor ink = palette.ink;
 
-  auto* header = new QWidget(this);
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->addWidget(new WeatherLayerButtons(defaults, QStringLiteral("PRECIP"), header));
-  headerRow->addStretch();
-  headerRow->addWidget(moduleTextLabel(weatherText("Worldwide"), withAlpha(ink, 0.5), 7, QFont::Medium, scale, header));
-  column->addWidget(header);
+  column->addWidget(weatherMapHeader(
+      defaults, QStringLiteral("PRECIP"),
+      moduleTextLabel(weatherText("Worldwide"), withAlpha(ink, 0.5), 7, QFont::Medium, scale, nullptr), this));
 
   auto* bars = new QWidget(this);
   bars->setObjectName(QStringLiteral("precipitationBars"));
@@ -91,9 +58,12 @@ ApplePrecipitationTimelineView::ApplePrecipitationTimelineView(UserDefaults& def
     stack->addWidget(moduleTextLabel(QStringLiteral("%1%").arg(hour.precipitationProbability), withAlpha(ink, 0.46), 7,
                                      QFont::Normal, scale, hourColumn),
                      0, Qt::AlignHCenter);
-    stack->addWidget(new PrecipitationBar(hour.precipitationProbability,
-                                          precipitationBarHeight(hour.precipitationProbability, chartHeight),
-                                          palette.precipitationAccent, hourColumn));
+    auto* bar = new WeatherCapsule(
+        withAlpha(palette.precipitationAccent, precipitationBarOpacity(hour.precipitationProbability)), hourColumn);
+    bar->setFixedHeight(
+        std::max(1, static_cast<int>(std::lround(precipitationBarHeight(hour.precipitationProbability, chartHeight)))));
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack->addWidget(bar);
     stack->addWidget(moduleTextLabel(formatDateTemplate(hour.date, QTimeZone::systemTimeZone(), QStringLiteral("j")),
                                      withAlpha(ink, 0.38), 7, QFont::Normal, scale, hourColumn),
                      0, Qt::AlignHCenter);

@@ -23,26 +23,6 @@ const QString rainTitle = QStringLiteral("RAIN");
 
 QString windKeyNumber(double value) { return QString::number(value, 'g', 17); }
 
-// A legend swatch in the particles' speed colour.
-class SpeedSwatch final : public QWidget {
- public:
-  SpeedSwatch(double share, double scale, QWidget* parent) : QWidget(parent), colour_(windSpeedColor(share, 0.5)) {
-    setFixedSize(static_cast<int>(std::lround(18 * scale)), std::max(2, static_cast<int>(std::lround(3 * scale))));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour_);
-    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-  }
-
- private:
-  QColor colour_;
-};
-
 }  // namespace
 
 GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& defaults, GFSWindMapInputs inputs,
@@ -65,14 +45,8 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   header_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, this);
   header_->setObjectName(QStringLiteral("weatherWindHeader"));
   if (!inputs_.isWallpaper) {
-    auto* top = new QWidget(this);
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    buttons_ = new WeatherLayerButtons(defaults, inputs_.precipitationTitle, top);
-    topRow->addWidget(buttons_);
-    topRow->addStretch();
-    header_->setParent(top);
-    topRow->addWidget(header_);
+    auto* top = weatherMapHeader(defaults, inputs_.precipitationTitle, header_, this);
+    buttons_ = top->findChild<WeatherLayerButtons*>();
     column->addWidget(top);
   }
 
@@ -102,7 +76,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   windLine->setSpacing(5);
   const QColor legendInk = withAlpha(ink, 0.44);
   windLine->addWidget(moduleTextLabel(weatherText("CALM"), legendInk, 7, QFont::Medium, scale, windRow));
-  for (int i = 0; i < 4; ++i) windLine->addWidget(new SpeedSwatch(i / 3.0, scale, windRow));
+  for (int i = 0; i < 4; ++i) windLine->addWidget(weatherLegendSwatch(windSpeedColor(i / 3.0, 0.5), scale, windRow));
   windLine->addWidget(moduleTextLabel(weatherText("FAST"), legendInk, 7, QFont::Medium, scale, windRow));
   windLine->addStretch();
   windLine->addWidget(

@@ -29,26 +29,6 @@ BaseMapAppearance appearanceOf(const DesktopDashboardPalette& palette) {
   return palette.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
 }
 
-// The band swatch of the legend, a capsule 18 × 3.
-class BandSwatch final : public QWidget {
- public:
-  BandSwatch(QColor colour, double scale, QWidget* parent) : QWidget(parent), colour_(colour) {
-    setFixedSize(static_cast<int>(std::lround(18 * scale)), std::max(2, static_cast<int>(std::lround(3 * scale))));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour_);
-    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-  }
-
- private:
-  QColor colour_;
-};
-
 // The ink fill with a spinner-like mark or the rain symbol and a message.
 QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDashboardPalette& palette, double scale,
                           QWidget* parent) {
@@ -216,15 +196,9 @@ JMAPrecipitationRadarView::JMAPrecipitationRadarView(WeatherModuleServices servi
   column->setSpacing(6);
   const QColor ink = palette.ink;
 
-  auto* header = new QWidget(this);
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->addWidget(new WeatherLayerButtons(defaults, QStringLiteral("RAIN"), header));
-  headerRow->addStretch();
-  badge_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, header);
+  badge_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, nullptr);
   badge_->setObjectName(QStringLiteral("weatherRadarBadge"));
-  headerRow->addWidget(badge_);
-  column->addWidget(header);
+  column->addWidget(weatherMapHeader(defaults, QStringLiteral("RAIN"), badge_, this));
 
   area_ = new QWidget(this);
   area_->setFixedHeight(std::max(1, static_cast<int>(std::lround(mapHeight))));
@@ -241,7 +215,7 @@ JMAPrecipitationRadarView::JMAPrecipitationRadarView(WeatherModuleServices servi
   const BaseMapAppearance appearance = palette.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
   for (auto band : {RadarIntensityBand::light, RadarIntensityBand::moderate, RadarIntensityBand::strong,
                     RadarIntensityBand::heavy}) {
-    legendRow->addWidget(new BandSwatch(displayColor(band, appearance), scale, legend));
+    legendRow->addWidget(weatherLegendSwatch(displayColor(band, appearance), scale, legend));
   }
   legendRow->addWidget(moduleTextLabel(weatherText("HEAVY"), legendInk, 7, QFont::Medium, scale, legend));
   legendRow->addStretch();

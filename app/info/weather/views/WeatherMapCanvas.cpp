@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/info/weather/views/WeatherLayerButtons.h"
 #include "app/shell/desktop/ModuleTextStyle.h"
 
 namespace Orvanta {
@@ -35,6 +36,37 @@ void setButtonInk(QToolButton* button, double opacity) {
 }
 
 }  // namespace
+
+WeatherCapsule::WeatherCapsule(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+void WeatherCapsule::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour_);
+  const double radius = std::min(width(), height()) / 2.0;
+  painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent) {
+  auto* swatch = new WeatherCapsule(colour, parent);
+  swatch->setFixedSize(static_cast<int>(std::lround(18 * scale)), std::max(2, static_cast<int>(std::lround(3 * scale))));
+  return swatch;
+}
+
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
+                          QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new WeatherLayerButtons(defaults, precipitationTitle, header));
+  row->addStretch();
+  if (trailing) {
+    trailing->setParent(header);
+    row->addWidget(trailing);
+  }
+  return header;
+}
 
 WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, double scale, QString zoomOutHelp,
                                    QString zoomInHelp, bool showsZoom, bool squareCorners, QWidget* parent)

@@ -17,6 +17,28 @@
 
 namespace Orvanta {
 
+class UserDefaults;
+
+// A filled capsule: the legends' swatches and the timeline's bars.
+class WeatherCapsule final : public QWidget {
+ public:
+  WeatherCapsule(QColor colour, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor colour_;
+};
+
+// A legend swatch, 18 × 3 points.
+WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent);
+
+// A map's top row: the layer buttons under `precipitationTitle`, space, then
+// `trailing` (taken into the row).
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
+                          QWidget* parent);
+
 class WeatherMapCanvas final : public QWidget {
   Q_OBJECT
 

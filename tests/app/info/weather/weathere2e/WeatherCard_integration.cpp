@@ -33,6 +33,7 @@
 #include "app/info/weather/weatherservice/WeatherServiceFixtures.h"
 #include "app/platform/ServiceHosts.h"
 #include "app/shell/model/AppModel.h"
+#include "app/info/support/infosupport/SolidPNG.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/RecordedReplyServer.h"
 
@@ -159,16 +160,6 @@ QString testPrivateKey() {
   return QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
 }
 
-QByteArray pngOf(QColor colour, QSize size) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
-
 const JMAForecastArea tokyoArea{"130010", "130000", "東京地方", "Tokyo",
                                 {1'380'000, 350'000, 1'410'000, 362'000},
                                 {{{1'380'000, 350'000}, {1'410'000, 350'000}, {1'410'000, 362'000},
@@ -235,7 +226,7 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   server.route("GET", QStringLiteral("/attribution/%1").arg(language).toUtf8(),
                {200, "application/json",
                 R"({"serviceName":"Weather","legalPageURL":"https://developer.apple.com/weatherkit/data-source-attribution/","logoLight@1x":"/assets/mark.png"})"});
-  server.route("GET", "/assets/mark.png", {200, "image/png", pngOf(Qt::black, {88, 18})});
+  server.route("GET", "/assets/mark.png", {200, "image/png", OrvantaTest::solidPNG({88, 18}, Qt::black)});
   // Every other request is a tile.
   for (int i = 0; i < 400; ++i) server.responses.push_back({200, "image/png", rainTile()});
 
