@@ -62,6 +62,7 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
   headerRow->setContentsMargins(0, 0, 0, 0);
   auto* title = new DesktopModuleTitle(weatherText("Weather").toUpper(), QStringLiteral("cloud.sun"), std::nullopt, header);
   headerRow->addWidget(title);
+  title->setVisible(inputs_.showsTitle);
   headerRow->addStretch();
   if (inputs_.locationModel) {
     title->setAppearance(palette, inputs_.locationModel->appFontSize());

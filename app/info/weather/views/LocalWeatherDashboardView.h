@@ -57,6 +57,8 @@ struct LocalWeatherDashboardInputs {
   std::function<void()> onFullDesktop;
   // Enables the location button and "Choose a location".
   AppModel* locationModel = nullptr;
+  // Off in the desktop card, whose own title row names the module.
+  bool showsTitle = true;
   DesktopDashboardPalette palette = DesktopDashboardPalette::darkWallpaper();
   double scale = 1;
 };

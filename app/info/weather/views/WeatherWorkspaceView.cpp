@@ -79,7 +79,8 @@ LocalWeatherDashboardInputs weatherDashboardInputs(AppModel& model) {
 DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleServices services, QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services)), column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("desktopWeatherModule"));
-  column_->setContentsMargins(0, 0, 0, 0);
+  // Below the card's title row, as the other cards sit.
+  column_->setContentsMargins(12, 28, 12, 10);
   column_->setAlignment(Qt::AlignTop);
   rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild);
   rebuild();
@@ -89,6 +90,7 @@ void DesktopWeatherModule::rebuild() {
   auto inputs = weatherDashboardInputs(model_);
   inputs.showsDetails = false;
   inputs.mapSize = LocalWeatherDashboardView::cardMapSize;
+  inputs.showsTitle = false;
   const QPointer<AppModel> owner(&model_);
   inputs.onExpand = [owner] {
     if (owner) owner->expandModule(DesktopModule::weather, false);
