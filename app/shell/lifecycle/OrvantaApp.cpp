@@ -293,7 +293,12 @@ int OrvantaApp::run() {
     auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
                                                       JMAForecastAreaMapFolders::standard());
     installWeatherModuleViews(makeWeatherModuleServices(
-        infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock()));
+        infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock(),
+        QUrl(QString::fromLatin1(WeatherKitClient::publicOrigin)),
+        [model = QPointer<AppModel>(model_.get())]() -> std::optional<QString> {
+          if (!model || model->weatherCountryCode().isEmpty()) return std::nullopt;
+          return model->weatherCountryCode();
+        }));
     model_->earthquakeFeedClient =
         std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
     installTidesQuakesViews();

@@ -12,7 +12,8 @@ namespace Orvanta {
 WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, const ServiceHosts& hosts,
                                                 std::shared_ptr<JMAForecastAreaMap> areas,
                                                 WeatherKitClient::CredentialLoader credentials,
-                                                std::shared_ptr<Clock> clock, QUrl weatherKitOrigin) {
+                                                std::shared_ptr<Clock> clock, QUrl weatherKitOrigin,
+                                                std::function<std::optional<QString>()> countryCode) {
   auto weatherKit = std::make_shared<WeatherKitClient>(session, std::move(weatherKitOrigin), std::move(credentials));
   auto jma = std::make_shared<JMAForecastClient>(session, hosts, areas);
   auto forecasts = std::make_shared<ServerlessWeatherClient>(areas, jma, weatherKit);
@@ -31,8 +32,8 @@ WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, 
   services.hourlyForecast = [hourly](double latitude, double longitude) {
     return hourly->forecast(latitude, longitude);
   };
-  services.warnings = [warnings](double latitude, double longitude) {
-    return warnings->report(latitude, longitude);
+  services.warnings = [warnings, countryCode](double latitude, double longitude) {
+    return warnings->report(latitude, longitude, countryCode ? countryCode() : std::nullopt);
   };
   services.latestRadarFrame = [radar] { return radar->latestFrame(); };
   services.radarPicture = [pictures](JMARadarFrame frame, MapCoordinateRegion region, int zoom, QSizeF size,

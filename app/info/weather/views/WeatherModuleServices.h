@@ -53,12 +53,14 @@ struct WeatherModuleServices {
 };
 
 // The real clients over `session`, sharing the lifecycle's one area map;
-// WeatherKit at `weatherKitOrigin` with the user's credentials.
+// WeatherKit at `weatherKitOrigin` with the user's credentials; its alerts
+// for the place's country when `countryCode` names one.
 WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, const ServiceHosts& hosts,
                                                 std::shared_ptr<JMAForecastAreaMap> areas,
                                                 WeatherKitClient::CredentialLoader credentials,
                                                 std::shared_ptr<Clock> clock,
                                                 QUrl weatherKitOrigin = QUrl(QString::fromLatin1(
-                                                    WeatherKitClient::publicOrigin)));
+                                                    WeatherKitClient::publicOrigin)),
+                                                std::function<std::optional<QString>()> countryCode = {});
 
 }  // namespace Orvanta
