@@ -113,7 +113,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
         showState();
       });
   rain_ = std::make_unique<KeyedRefreshLoop<RainResult>>(
-      services_.clock, KeyedRefreshTiming{pictureDebounceSeconds, rainRefreshSeconds},
+      services_.clock, KeyedRefreshTiming{0, rainRefreshSeconds},
       [this](QString, std::stop_token stop) -> QCoro::Task<RainResult> {
         // Everything read before the first wait: the map may go meanwhile.
         const auto latest = services_.latestRadarFrame;
@@ -142,7 +142,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
         if (result && onRadarUpdate) onRadarUpdate(result->frame, services_.now());
       });
   base_ = std::make_unique<KeyedRefreshLoop<WeatherMapPictureResult>>(
-      services_.clock, KeyedRefreshTiming{pictureDebounceSeconds, std::nullopt},
+      services_.clock, KeyedRefreshTiming{0, std::nullopt},
       [this](QString, std::stop_token) -> QCoro::Task<WeatherMapPictureResult> {
         const auto load = services_.windBaseMap;
         const auto appearance = palette_.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
@@ -211,6 +211,7 @@ void GFSWindMapView::hideEvent(QHideEvent*) {
   wind_->stop();
   rain_->stop();
   base_->stop();
+  overlayDelay_.reset();
   overlayKey_.reset();
 }
 
@@ -237,15 +238,18 @@ void GFSWindMapView::restartLoops() {
     rainFrame_.reset();
     rainFailed_ = false;
     if (inputs_.initialBaseMap) baseMap_ = inputs_.initialBaseMap;
-    if (inputs_.refreshesData && showsHybridRain()) {
-      rain_->setKey(overlayKey);
-    } else {
-      rain_->stop();
-    }
-    if (inputs_.refreshesData && !showsHybridRain()) {
-      base_->setKey(overlayKey);
-    } else {
-      base_->stop();
+    // Both start 0.2 s after their key settles; an older key's answer is dropped.
+    rain_->stop();
+    base_->stop();
+    overlayDelay_.reset();
+    if (inputs_.refreshesData) {
+      overlayDelay_ = services_.clock->startTimer(pictureDebounceSeconds, [this, overlayKey] {
+        if (showsHybridRain()) {
+          rain_->setKey(overlayKey);
+        } else {
+          base_->setKey(overlayKey);
+        }
+      });
     }
   }
   showState();

@@ -108,6 +108,7 @@ class GFSWindMapView final : public QWidget {
   std::optional<JMARadarFrame> rainFrame_;
   bool rainFailed_ = false;
   std::optional<QString> overlayKey_;
+  std::unique_ptr<ClockTimer> overlayDelay_;
 
   WeatherLayerButtons* buttons_ = nullptr;
   QLabel* header_;

@@ -87,7 +87,7 @@ JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame
   canvas_->addLayer(labels);
 
   render_ = std::make_unique<KeyedRefreshLoop<WeatherMapPictureResult>>(
-      services_.clock, KeyedRefreshTiming{radarRenderDebounceSeconds, std::nullopt},
+      services_.clock, KeyedRefreshTiming{0, std::nullopt},
       [this](QString, std::stop_token stop) -> QCoro::Task<WeatherMapPictureResult> {
         const int n = normalizedRadarZoomStep(zoomStep_);
         const MapCoordinateRegion region{{latitude_, longitude_}, nominalWeatherMapSpan(n)};
@@ -129,6 +129,8 @@ void JapanRadarMap::showEvent(QShowEvent*) { restart(); }
 
 void JapanRadarMap::hideEvent(QHideEvent*) {
   render_->stop();
+  renderDelay_.reset();
+  renderKey_.reset();
   indicatorDelay_.reset();
   isRendering_ = false;
   showsZoomLoadingIndicator_ = false;
@@ -140,7 +142,8 @@ void JapanRadarMap::resizeEvent(QResizeEvent*) { restart(); }
 void JapanRadarMap::restart() {
   if (!isVisible()) return;
   const QString key = renderTaskID();
-  if (render_->key() == key) return;
+  if (renderKey_ == key) return;
+  renderKey_ = key;
   failed_ = false;
   isRendering_ = true;
   showsZoomLoadingIndicator_ = false;
@@ -152,7 +155,10 @@ void JapanRadarMap::restart() {
     });
   }
   refreshControls();
-  render_->setKey(key);
+  // Every render waits 0.2 s, so a burst of changes (a resize) draws once;
+  // the render of an older key is dropped.
+  render_->stop();
+  renderDelay_ = services_.clock->startTimer(radarRenderDebounceSeconds, [this, key] { render_->setKey(key); });
 }
 
 void JapanRadarMap::apply(WeatherMapPictureResult result) {

@@ -81,6 +81,8 @@ class JapanRadarMap final : public QWidget {
   QLabel* failure_;
   QLabel* zoomIndicator_;
   std::unique_ptr<ClockTimer> indicatorDelay_;
+  std::unique_ptr<ClockTimer> renderDelay_;
+  std::optional<QString> renderKey_;
   std::unique_ptr<KeyedRefreshLoop<WeatherMapPictureResult>> render_;
 };
 

@@ -89,6 +89,8 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   map.resize(302, 108);
   map.show();
   QCoreApplication::processEvents();
+  EXPECT_EQ(ready, 0);  // every render waits 0.2 s first
+  script.advance(0.2);
   EXPECT_EQ(map.zoomStep(), 2);
   EXPECT_EQ(ready, 1);
   EXPECT_FALSE(map.canvas()->zoomInButton()->isEnabled());
@@ -142,6 +144,7 @@ TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
   hybrid.onRadarUpdate = [&](const JMARadarFrame& frame, const QDateTime&) { reported.push_back(frame.validTime); };
   hybrid.show();
   QCoreApplication::processEvents();
+  script.advance(0.2);
   ASSERT_TRUE(hybrid.showsHybridRain());
   EXPECT_TRUE(hybrid.field().has_value());
   EXPECT_TRUE(hybrid.particles()->isVisible());
