@@ -111,6 +111,11 @@ std::shared_ptr<const WindParticlePreparation> WindParticleTrajectoryCache::prep
   return stored_;
 }
 
+QColor windSpeedColor(double share, double opacity) {
+  return QColor::fromRgbF(static_cast<float>(0.24 - 0.08 * share), static_cast<float>(0.86 - 0.18 * share),
+                          static_cast<float>(0.98 - 0.12 * share), static_cast<float>(opacity));
+}
+
 double windParticleClock(const QDateTime& date, WindMotion motion) {
   if (motion == WindMotion::reduced) return reducedMotionParticleClock;
   constexpr qint64 referenceDateMilliseconds = 978'307'200'000LL;
@@ -164,9 +169,7 @@ void drawWindParticles(QPainter& painter, QSizeF size, double particleClock,
     const auto segments = static_cast<double>(trail.size() - 1);
     for (std::size_t k = 1; k < trail.size(); ++k) {
       const double f = static_cast<double>(k) / segments;
-      pen.setColor(QColor::fromRgbF(static_cast<float>(0.24 - 0.08 * share), static_cast<float>(0.86 - 0.18 * share),
-                                    static_cast<float>(0.98 - 0.12 * share),
-                                    static_cast<float>(envelope * std::sqrt(f) * 0.5)));
+      pen.setColor(windSpeedColor(share, envelope * std::sqrt(f) * 0.5));
       pen.setWidthF((1.2 + 1.1 * share) * (0.6 + 0.4 * f));
       painter.setPen(pen);
       painter.drawLine(QPointF(size.width() * trail[k - 1].x(), size.height() * trail[k - 1].y()),

@@ -8,6 +8,7 @@
 // Thread: the seed table and preparations are immutable once made, so a
 // frame may be drawn on any thread; the cache belongs to one view (main
 // thread). Nothing fails: degenerate input gives fewer streaks.
+#include <QColor>
 #include <QDateTime>
 #include <QPainter>
 #include <QPointF>
@@ -66,6 +67,9 @@ enum class WindMotion { animated, reduced };
 
 // Seconds since 2001-01-01 UTC × 0.72, or the still clock.
 double windParticleClock(const QDateTime& date, WindMotion motion);
+// A trail's colour at a share of the field's top speed (0 to 1); the
+// legend's swatches use the same ramp.
+QColor windSpeedColor(double share, double opacity);
 // A seed's age in its cycle at that clock, 0 ≤ age < lifetime.
 double windParticleAge(const WindParticleSeed& seed, double particleClock);
 // Up to 8 points, oldest first, 1/15 particle second apart; the last is the head.

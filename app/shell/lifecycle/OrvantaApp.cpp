@@ -50,6 +50,7 @@
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/info/weather/WeatherService.h"
+#include "app/info/weather/views/WeatherModuleViews.h"
 #include "app/info/x-feed/XPostClientInstallation.h"
 #include "app/info/x-feed/views/XFeedModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -291,6 +292,13 @@ int OrvantaApp::run() {
     const ServiceHosts hosts = ServiceHosts::fromSettings(*defaults_);
     auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
                                                       JMAForecastAreaMapFolders::standard());
+    installWeatherModuleViews(makeWeatherModuleServices(
+        infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock(),
+        QUrl(QString::fromLatin1(WeatherKitClient::publicOrigin)),
+        [model = QPointer<AppModel>(model_.get())]() -> std::optional<QString> {
+          if (!model || model->weatherCountryCode().isEmpty()) return std::nullopt;
+          return model->weatherCountryCode();
+        }));
     model_->earthquakeFeedClient =
         std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
     installTidesQuakesViews();

@@ -40,8 +40,14 @@ WeatherLayerButtons::WeatherLayerButtons(UserDefaults& defaults, QString precipi
     const auto layer = static_cast<WeatherMapLayer>(id);
     storeWeatherMapLayer(defaults_, layer);
     if (onChange) onChange(layer);
+    emit WeatherMapLayerNotifier::shared().layerChanged(layer);
   });
   refresh();
+}
+
+WeatherMapLayerNotifier& WeatherMapLayerNotifier::shared() {
+  static WeatherMapLayerNotifier notifier;
+  return notifier;
 }
 
 void WeatherLayerButtons::refresh() {

@@ -18,6 +18,17 @@ namespace Orvanta {
 
 class UserDefaults;
 
+// Tells every map that the shared choice changed, so each shows its layer.
+class WeatherMapLayerNotifier final : public QObject {
+  Q_OBJECT
+
+ public:
+  static WeatherMapLayerNotifier& shared();
+
+ signals:
+  void layerChanged(WeatherMapLayer layer);
+};
+
 class WeatherLayerButtons final : public QWidget {
   Q_OBJECT
 

@@ -108,6 +108,8 @@ void WeatherWarningsView::setPlace(double latitude, double longitude) {
   refresh_->setKey(key);
 }
 
+void WeatherWarningsView::hideEvent(QHideEvent*) { refresh_->stop(); }
+
 WeatherWarningsView::State WeatherWarningsView::state() const {
   if (failed_) return State::unavailable;
   if (!report_) return State::checking;

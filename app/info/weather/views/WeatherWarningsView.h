@@ -44,6 +44,10 @@ class WeatherWarningsView final : public QWidget {
   // The shown lines, top to bottom, for tests and accessibility.
   QStringList lines() const;
 
+ protected:
+  // Nothing is asked while hidden; the next setPlace asks again.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void show(std::optional<WeatherWarningReport> report, bool failed);
 

@@ -1,0 +1,297 @@
+#include "app/info/weather/views/GFSWindMapView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/info/weather/WeatherSharedFetch.h"
+#include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/info/weather/views/WeatherMapCanvas.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/info/weather/views/WindParticleLayer.h"
+#include "app/info/weather-maps/RadarTileColouring.h"
+#include "app/info/weather-maps/WindMapRegion.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/system/ClockTexts.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString rainTitle = QStringLiteral("RAIN");
+
+QString windKeyNumber(double value) { return QString::number(value, 'g', 17); }
+
+}  // namespace
+
+GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& defaults, GFSWindMapInputs inputs,
+                               const DesktopDashboardPalette& palette, double scale, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      defaults_(defaults),
+      inputs_(std::move(inputs)),
+      palette_(palette),
+      scale_(scale),
+      layer_(storedWeatherMapLayer(defaults)) {
+  setObjectName(QStringLiteral("gfsWindMap"));
+  field_ = inputs_.initialField;
+  baseMap_ = inputs_.initialBaseMap;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const QColor ink = palette.ink;
+
+  header_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, this);
+  header_->setObjectName(QStringLiteral("weatherWindHeader"));
+  if (!inputs_.isWallpaper) {
+    auto* top = weatherMapHeader(defaults, inputs_.precipitationTitle, header_, this);
+    buttons_ = top->findChild<WeatherLayerButtons*>();
+    column->addWidget(top);
+  }
+
+  canvas_ = new WeatherMapCanvas(palette, scale, weatherText("Zoom out wind map"), weatherText("Zoom in wind map"),
+                                 !inputs_.isWallpaper, inputs_.isWallpaper, this);
+  canvas_->setFixedHeight(std::max(1, static_cast<int>(std::lround(inputs_.mapSize.height()))));
+  canvas_->onZoomOut = [this] { zoomOut(); };
+  canvas_->onZoomIn = [this] { zoomIn(); };
+  particles_ = new WindParticleLayer;
+  canvas_->addLayer(particles_);
+  auto* statusLayer = new QWidget;
+  statusLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* statusColumn = new QVBoxLayout(statusLayer);
+  windStatus_ = moduleTextLabel(QString(), withAlpha(ink, 0.54), 10, QFont::Normal, scale, statusLayer);
+  windStatus_->setObjectName(QStringLiteral("weatherWindStatus"));
+  statusColumn->addWidget(windStatus_, 0, Qt::AlignCenter);
+  canvas_->addLayer(statusLayer);
+  column->addWidget(canvas_);
+
+  auto* legend = new QWidget(this);
+  auto* legendColumn = new QVBoxLayout(legend);
+  legendColumn->setContentsMargins(0, 0, 0, 0);
+  legendColumn->setSpacing(6);
+  auto* windRow = new QWidget(legend);
+  auto* windLine = new QHBoxLayout(windRow);
+  windLine->setContentsMargins(0, 0, 0, 0);
+  windLine->setSpacing(5);
+  const QColor legendInk = withAlpha(ink, 0.44);
+  windLine->addWidget(moduleTextLabel(weatherText("CALM"), legendInk, 7, QFont::Medium, scale, windRow));
+  for (int i = 0; i < 4; ++i) windLine->addWidget(weatherLegendSwatch(windSpeedColor(i / 3.0, 0.5), scale, windRow));
+  windLine->addWidget(moduleTextLabel(weatherText("FAST"), legendInk, 7, QFont::Medium, scale, windRow));
+  windLine->addStretch();
+  windLine->addWidget(
+      moduleTextLabel(weatherText("Source: NOAA/NCEP GFS · forecast"), legendInk, 7, QFont::Medium, scale, windRow));
+  legendColumn->addWidget(windRow);
+  rainRow_ = new QWidget(legend);
+  auto* rainLine = new QHBoxLayout(rainRow_);
+  rainLine->setContentsMargins(0, 0, 0, 0);
+  rainLine->setSpacing(2);
+  rainStatus_ = moduleTextLabel(QString(), withAlpha(ink, 0.54), 7, QFont::Normal, scale, rainRow_);
+  rainStatus_->setObjectName(QStringLiteral("weatherRainStatus"));
+  rainTime_ = moduleTextLabel(QString(), withAlpha(ink, 0.54), 7, QFont::Normal, scale, rainRow_);
+  rainLine->addWidget(rainStatus_);
+  rainLine->addStretch();
+  rainLine->addWidget(rainTime_);
+  legendColumn->addWidget(rainRow_);
+  column->addWidget(legend);
+
+  wind_ = std::make_unique<KeyedRefreshLoop<GFSWindResult>>(
+      services_.clock, KeyedRefreshTiming{0, windRefreshSeconds},
+      [this](QString, std::stop_token stop) -> QCoro::Task<GFSWindResult> {
+        const auto fetch = services_.windField;
+        const WindRegion region = windRegion(mapRegion());
+        auto fetching = fetch(region, services_.now(), stop);
+        co_return co_await fetching;
+      },
+      [this](const QString&, GFSWindResult result) {
+        if (result) {
+          field_ = std::move(*result);
+          failed_ = false;
+        } else if (result.error() != GFSWindError::cancelled && !field_) {
+          failed_ = true;
+        }
+        showState();
+      });
+  rain_ = std::make_unique<KeyedRefreshLoop<RainResult>>(
+      services_.clock, KeyedRefreshTiming{0, rainRefreshSeconds},
+      [this](QString, std::stop_token stop) -> QCoro::Task<RainResult> {
+        // Everything read before the first wait: the map may go meanwhile.
+        const auto latest = services_.latestRadarFrame;
+        const auto picture = services_.radarPicture;
+        const MapCoordinateRegion region = mapRegion();
+        const int zoom = normalizedRadarZoomStep(zoomStep_) + 6;
+        const QSizeF size = radarRenderSize(inputs_.mapSize);
+        const auto appearance = palette_.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
+        auto framing = latest();
+        auto frame = co_await framing;
+        if (!frame || stop.stop_requested()) co_return std::nullopt;
+        auto rendering = picture(*frame, region, zoom, size, appearance, true, stop);
+        auto drawn = co_await rendering;
+        if (!drawn) co_return std::nullopt;
+        co_return Rain{*frame, drawn->image};
+      },
+      [this](const QString&, RainResult result) {
+        if (result) {
+          rainImage_ = result->image;
+          rainFrame_ = result->frame;
+          rainFailed_ = false;
+        } else {
+          rainFailed_ = true;
+        }
+        showState();
+        if (result && onRadarUpdate) onRadarUpdate(result->frame, services_.now());
+      });
+  base_ = std::make_unique<KeyedRefreshLoop<WeatherMapPictureResult>>(
+      services_.clock, KeyedRefreshTiming{0, std::nullopt},
+      [this](QString, std::stop_token) -> QCoro::Task<WeatherMapPictureResult> {
+        const auto load = services_.windBaseMap;
+        const auto appearance = palette_.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
+        auto loading = load(mapRegion(), radarRenderSize(inputs_.mapSize), appearance);
+        co_return co_await loading;
+      },
+      [this](const QString&, WeatherMapPictureResult result) {
+        if (result) {
+          baseMap_ = result->image;
+          canvas_->setAttribution(result->attribution);
+        }
+        showState();
+      });
+  connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
+          [this](WeatherMapLayer) { layerChanged(); });
+  showState();
+}
+
+GFSWindMapView::~GFSWindMapView() = default;
+
+bool GFSWindMapView::showsHybridRain() const {
+  return layer_ == WeatherMapLayer::hybrid && inputs_.precipitationTitle == rainTitle;
+}
+
+MapCoordinateRegion GFSWindMapView::mapRegion() const {
+  return weatherMapRegion(inputs_.latitude, inputs_.longitude, zoomStep_, inputs_.mapSize);
+}
+
+QString GFSWindMapView::windTaskKey() const {
+  return weatherCoordinateKey(inputs_.latitude, inputs_.longitude) + u'|' + QString::number(zoomStep_) + u'|' +
+         windKeyNumber(inputs_.mapSize.width()) + u'x' + windKeyNumber(inputs_.mapSize.height());
+}
+
+QString GFSWindMapView::overlayTaskKey() const {
+  return windTaskKey() + (palette_.isForDarkWallpaper ? QStringLiteral("|dark") : QStringLiteral("|light")) +
+         (showsHybridRain() ? QStringLiteral("|rain") : QStringLiteral("|wind"));
+}
+
+void GFSWindMapView::zoomOut() {
+  zoomStep_ = std::max(normalizedRadarZoomStep(zoomStep_) - 2, -2);
+  restartLoops();
+}
+
+void GFSWindMapView::zoomIn() {
+  zoomStep_ = std::min(normalizedRadarZoomStep(zoomStep_) + 2, 2);
+  restartLoops();
+}
+
+QString GFSWindMapView::headerText() const { return header_->text(); }
+
+QString GFSWindMapView::rainStatusText() const { return rainStatus_->text(); }
+
+QImage GFSWindMapView::shownPicture() const { return canvas_->picture(); }
+
+void GFSWindMapView::showEvent(QShowEvent*) {
+  // Hybrid needs the JMA radar: elsewhere the choice falls back to wind.
+  if (inputs_.precipitationTitle != rainTitle && storedWeatherMapLayer(defaults_) == WeatherMapLayer::hybrid) {
+    storeWeatherMapLayer(defaults_, WeatherMapLayer::wind);
+  }
+  layer_ = storedWeatherMapLayer(defaults_);
+  if (buttons_) buttons_->refresh();
+  restartLoops();
+}
+
+void GFSWindMapView::hideEvent(QHideEvent*) {
+  wind_->stop();
+  rain_->stop();
+  base_->stop();
+  overlayDelay_.reset();
+  overlayKey_.reset();
+}
+
+void GFSWindMapView::layerChanged() {
+  layer_ = storedWeatherMapLayer(defaults_);
+  if (buttons_) buttons_->refresh();
+  restartLoops();
+}
+
+void GFSWindMapView::restartLoops() {
+  if (!isVisible()) {
+    showState();
+    return;
+  }
+  const QString windKey = windTaskKey();
+  if (wind_->key() != windKey) {
+    if (inputs_.initialField) field_ = inputs_.initialField;
+    if (inputs_.refreshesData) wind_->setKey(windKey);
+  }
+  const QString overlayKey = overlayTaskKey();
+  if (overlayKey_ != overlayKey) {
+    overlayKey_ = overlayKey;
+    rainImage_.reset();
+    rainFrame_.reset();
+    rainFailed_ = false;
+    if (inputs_.initialBaseMap) baseMap_ = inputs_.initialBaseMap;
+    // Both start 0.2 s after their key settles; an older key's answer is dropped.
+    rain_->stop();
+    base_->stop();
+    overlayDelay_.reset();
+    if (inputs_.refreshesData) {
+      overlayDelay_ = services_.clock->startTimer(pictureDebounceSeconds, [this, overlayKey] {
+        if (showsHybridRain()) {
+          rain_->setKey(overlayKey);
+        } else {
+          base_->setKey(overlayKey);
+        }
+      });
+    }
+  }
+  showState();
+}
+
+void GFSWindMapView::showState() {
+  const bool hybrid = showsHybridRain();
+  setAccessibleName(hybrid ? weatherText("Wind and rain map") : weatherText("Animated wind forecast map"));
+  const QImage picture = hybrid && rainImage_ ? *rainImage_ : baseMap_.value_or(QImage());
+  canvas_->setPicture(picture);
+  canvas_->setZoom(normalizedRadarZoomStep(zoomStep_), true);
+
+  if (field_) {
+    particles_->setWind(*field_, windMapViewport(mapRegion()));
+    particles_->show();
+    windStatus_->hide();
+    header_->setText(formatDateTemplate(field_->validAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
+  } else {
+    particles_->hide();
+    windStatus_->show();
+    if (failed_) {
+      windStatus_->setText(weatherText("Wind forecast unavailable"));
+      header_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));
+    } else {
+      windStatus_->setText(QStringLiteral("…"));
+      header_->setText(weatherText("GFS"));
+    }
+  }
+
+  rainRow_->setVisible(hybrid);
+  QString status;
+  if (rainFailed_) {
+    status = weatherText("Rain unavailable · retrying");
+  } else if (!rainFrame_) {
+    status = weatherText("Loading…");
+  } else {
+    status = weatherText("Source: JMA · colors modified by Orvanta");
+  }
+  rainStatus_->setText(weatherText("RAIN") + QStringLiteral(" · ") + status);
+  rainTime_->setText(rainFrame_ ? formatDateTemplate(rainFrame_->observedAt, QTimeZone::systemTimeZone(),
+                                                     QStringLiteral("jmm"))
+                                : QString());
+}
+
+}  // namespace Orvanta

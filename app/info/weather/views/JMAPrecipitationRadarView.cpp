@@ -1,0 +1,329 @@
+#include "app/info/weather/views/JMAPrecipitationRadarView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/info/weather/WeatherSharedFetch.h"
+#include "app/info/weather/views/WeatherForecastPanels.h"
+#include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/info/weather/views/WeatherMapCanvas.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/info/weather-maps/RadarTileColouring.h"
+#include "app/info/weather-maps/WindMapRegion.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/system/ClockTexts.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double radarRenderDebounceSeconds = 0.2;
+constexpr double zoomIndicatorDelaySeconds = 0.18;
+
+QString plainNumber(double value) { return QString::number(value, 'g', 17); }
+
+BaseMapAppearance appearanceOf(const DesktopDashboardPalette& palette) {
+  return palette.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
+}
+
+// The ink fill with a spinner-like mark or the rain symbol and a message.
+QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDashboardPalette& palette, double scale,
+                          QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("weatherMapPlaceholder"));
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet(QStringLiteral("#weatherMapPlaceholder { background: %1; border-radius: 9px; }")
+                           .arg(withAlpha(palette.ink, 0.055).name(QColor::HexArgb)));
+  panel->setAccessibleName(message);
+  auto* column = new QVBoxLayout(panel);
+  column->setSpacing(8);
+  column->addStretch();
+  const QColor colour = withAlpha(palette.ink, loading ? 0.6 : 0.5);
+  auto* mark = new QLabel(panel);
+  const QString symbol = loading ? QStringLiteral("arrow.clockwise") : QStringLiteral("cloud.rain");
+  mark->setPixmap(symbolIcon(symbol, colour, 16).pixmap(16, 16));
+  column->addWidget(mark, 0, Qt::AlignHCenter);
+  column->addWidget(moduleTextLabel(message, withAlpha(palette.ink, 0.5), 10, QFont::Normal, scale, panel), 0,
+                    Qt::AlignHCenter);
+  column->addStretch();
+  return panel;
+}
+
+}  // namespace
+
+// ---- JapanRadarMap ----
+
+JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame, double latitude, double longitude,
+                             const DesktopDashboardPalette& palette, double scale, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      frame_(std::move(frame)),
+      latitude_(latitude),
+      longitude_(longitude),
+      palette_(palette) {
+  setObjectName(QStringLiteral("japanRadarMap"));
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  canvas_ = new WeatherMapCanvas(palette, scale, weatherText("Zoom out radar map"), weatherText("Zoom in radar map"),
+                                 true, false, this);
+  fill->addWidget(canvas_);
+  canvas_->onZoomOut = [this] { zoomOut(); };
+  canvas_->onZoomIn = [this] { zoomIn(); };
+
+  auto* labels = new QWidget;
+  labels->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* column = new QVBoxLayout(labels);
+  column->addStretch();
+  zoomIndicator_ = moduleTextLabel(weatherText("Loading radar zoom…"), withAlpha(Qt::white, 0.9), 8, QFont::DemiBold,
+                                   scale, labels);
+  failure_ = moduleTextLabel(weatherText("Radar map unavailable"), withAlpha(palette.ink, 0.6), 8, QFont::Medium, scale,
+                             labels);
+  column->addWidget(zoomIndicator_, 0, Qt::AlignHCenter);
+  column->addWidget(failure_, 0, Qt::AlignHCenter);
+  column->addSpacing(static_cast<int>(24 * scale));
+  canvas_->addLayer(labels);
+
+  render_ = std::make_unique<KeyedRefreshLoop<WeatherMapPictureResult>>(
+      services_.clock, KeyedRefreshTiming{0, std::nullopt},
+      [this](QString, std::stop_token stop) -> QCoro::Task<WeatherMapPictureResult> {
+        const int n = normalizedRadarZoomStep(zoomStep_);
+        const MapCoordinateRegion region{{latitude_, longitude_}, nominalWeatherMapSpan(n)};
+        const auto picture = services_.radarPicture;
+        auto rendering = picture(frame_, region, n + 6, radarRenderSize(QSizeF(size())), appearanceOf(palette_),
+                                 false, stop);
+        co_return co_await rendering;
+      },
+      [this](const QString&, WeatherMapPictureResult result) { apply(std::move(result)); });
+  refreshControls();
+}
+
+JapanRadarMap::~JapanRadarMap() = default;
+
+QString JapanRadarMap::renderTaskID() const {
+  const QSizeF render = radarRenderSize(QSizeF(size()));
+  return frame_.baseTime + u'-' + frame_.validTime + u'-' + plainNumber(latitude_) + u'-' + plainNumber(longitude_) +
+         u'-' + QString::number(zoomStep_) + QStringLiteral("-dark") +
+         (palette_.isForDarkWallpaper ? QStringLiteral("true") : QStringLiteral("false")) + u'-' +
+         plainNumber(render.width()) + u'x' + plainNumber(render.height());
+}
+
+void JapanRadarMap::setFrame(const JMARadarFrame& frame) {
+  frame_ = frame;
+  restart();
+}
+
+void JapanRadarMap::zoomOut() {
+  zoomStep_ = std::max(normalizedRadarZoomStep(zoomStep_) - 2, -2);
+  restart();
+}
+
+void JapanRadarMap::zoomIn() {
+  zoomStep_ = std::min(normalizedRadarZoomStep(zoomStep_) + 2, 2);
+  restart();
+}
+
+void JapanRadarMap::showEvent(QShowEvent*) { restart(); }
+
+void JapanRadarMap::hideEvent(QHideEvent*) {
+  render_->stop();
+  renderDelay_.reset();
+  renderKey_.reset();
+  indicatorDelay_.reset();
+  isRendering_ = false;
+  showsZoomLoadingIndicator_ = false;
+  refreshControls();
+}
+
+void JapanRadarMap::resizeEvent(QResizeEvent*) { restart(); }
+
+void JapanRadarMap::restart() {
+  if (!isVisible()) return;
+  const QString key = renderTaskID();
+  if (renderKey_ == key) return;
+  renderKey_ = key;
+  failed_ = false;
+  isRendering_ = true;
+  showsZoomLoadingIndicator_ = false;
+  indicatorDelay_.reset();
+  if (!canvas_->picture().isNull() && lastRenderedZoomStep_ && *lastRenderedZoomStep_ != zoomStep_) {
+    indicatorDelay_ = services_.clock->startTimer(zoomIndicatorDelaySeconds, [this] {
+      showsZoomLoadingIndicator_ = true;
+      refreshControls();
+    });
+  }
+  refreshControls();
+  // Every render waits 0.2 s, so a burst of changes (a resize) draws once;
+  // the render of an older key is dropped.
+  render_->stop();
+  renderDelay_ = services_.clock->startTimer(radarRenderDebounceSeconds, [this, key] { render_->setKey(key); });
+}
+
+void JapanRadarMap::apply(WeatherMapPictureResult result) {
+  if (result) {
+    canvas_->setPicture(result->image);
+    canvas_->setAttribution(result->attribution);
+    ++imageRevision_;
+    lastRenderedZoomStep_ = zoomStep_;
+  } else if (result.error() != RadarSnapshotError::cancelled) {
+    failed_ = true;
+  }
+  indicatorDelay_.reset();
+  showsZoomLoadingIndicator_ = false;
+  isRendering_ = false;
+  refreshControls();
+  if (result && onMapReady) onMapReady();
+}
+
+void JapanRadarMap::refreshControls() {
+  canvas_->setZoom(normalizedRadarZoomStep(zoomStep_), !isRendering_);
+  zoomIndicator_->setVisible(showsZoomLoadingIndicator_);
+  failure_->setVisible(failed_ && canvas_->picture().isNull());
+}
+
+// ---- JMAPrecipitationRadarView ----
+
+JMAPrecipitationRadarView::JMAPrecipitationRadarView(WeatherModuleServices services, UserDefaults& defaults,
+                                                     double latitude, double longitude, double mapHeight,
+                                                     const DesktopDashboardPalette& palette, double scale,
+                                                     QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      latitude_(latitude),
+      longitude_(longitude),
+      palette_(palette),
+      scale_(scale) {
+  setObjectName(QStringLiteral("jmaPrecipitationRadar"));
+  setAccessibleName(weatherText("Japan precipitation nowcast"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const QColor ink = palette.ink;
+
+  badge_ = moduleTextLabel(QString(), withAlpha(ink, 0.52), 9, QFont::DemiBold, scale, nullptr);
+  badge_->setObjectName(QStringLiteral("weatherRadarBadge"));
+  column->addWidget(weatherMapHeader(defaults, QStringLiteral("RAIN"), badge_, this));
+
+  area_ = new QWidget(this);
+  area_->setFixedHeight(std::max(1, static_cast<int>(std::lround(mapHeight))));
+  auto* stack = new QStackedLayout(area_);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  column->addWidget(area_);
+
+  auto* legend = new QWidget(this);
+  auto* legendRow = new QHBoxLayout(legend);
+  legendRow->setContentsMargins(0, 0, 0, 0);
+  legendRow->setSpacing(5);
+  const QColor legendInk = withAlpha(ink, 0.44);
+  legendRow->addWidget(moduleTextLabel(weatherText("LIGHT"), legendInk, 7, QFont::Medium, scale, legend));
+  const BaseMapAppearance appearance = palette.isForDarkWallpaper ? BaseMapAppearance::dark : BaseMapAppearance::light;
+  for (auto band : {RadarIntensityBand::light, RadarIntensityBand::moderate, RadarIntensityBand::strong,
+                    RadarIntensityBand::heavy}) {
+    legendRow->addWidget(weatherLegendSwatch(displayColor(band, appearance), scale, legend));
+  }
+  legendRow->addWidget(moduleTextLabel(weatherText("HEAVY"), legendInk, 7, QFont::Medium, scale, legend));
+  legendRow->addStretch();
+  legendRow->addWidget(
+      moduleTextLabel(weatherText("Source: JMA · colors modified by Orvanta"), legendInk, 7, QFont::Medium, scale, legend));
+  column->addWidget(legend);
+
+  refresh_ = std::make_unique<KeyedRefreshLoop<WeatherResult<JMARadarFrame>>>(
+      services_.clock, KeyedRefreshTiming{0, refreshSeconds},
+      [this](QString, std::stop_token) -> QCoro::Task<WeatherResult<JMARadarFrame>> {
+        const auto latest = services_.latestRadarFrame;
+        auto fetching = latest();
+        co_return co_await fetching;
+      },
+      [this](const QString&, WeatherResult<JMARadarFrame> result) { apply(std::move(result)); });
+  showState();
+}
+
+JMAPrecipitationRadarView::~JMAPrecipitationRadarView() = default;
+
+QString JMAPrecipitationRadarView::badgeText() const { return badge_->text(); }
+
+bool JMAPrecipitationRadarView::showsMapCover() const { return cover_ && !cover_->isHidden(); }
+
+void JMAPrecipitationRadarView::showEvent(QShowEvent*) {
+  refresh_->setKey(weatherCoordinateKey(latitude_, longitude_));
+  if (frame_ && !renderedFrameID_) {
+    fallbackKey_ = frame_->validTime;
+    fallback_ = services_.clock->startTimer(mapReadyFallbackSeconds,
+                                            [this, validTime = frame_->validTime] { markRendered(validTime); });
+  }
+}
+
+void JMAPrecipitationRadarView::hideEvent(QHideEvent*) {
+  refresh_->stop();
+  fallback_.reset();
+  fallbackKey_.reset();
+}
+
+void JMAPrecipitationRadarView::apply(WeatherResult<JMARadarFrame> result) {
+  if (result) {
+    frame_ = *result;
+    state_ = LoadState::loaded;
+    showState();
+    if (onFrameUpdate) onFrameUpdate(*frame_, services_.now());
+    return;
+  }
+  if (state_ != LoadState::loaded) state_ = LoadState::failed;
+  showState();
+}
+
+void JMAPrecipitationRadarView::showState() {
+  switch (state_) {
+    case LoadState::loading:
+      badge_->setText(weatherText("LIVE"));
+      badge_->setPixmap({});
+      break;
+    case LoadState::failed:
+      badge_->setPixmap(symbolIcon(QStringLiteral("wifi.slash"), withAlpha(palette_.ink, 0.52), 12).pixmap(12, 12));
+      break;
+    case LoadState::loaded:
+      badge_->setText(formatDateTemplate(frame_->observedAt, QTimeZone::systemTimeZone(), QStringLiteral("HHmmz")));
+      break;
+  }
+  auto* stack = static_cast<QStackedLayout*>(area_->layout());
+  if (state_ != LoadState::loaded) {
+    if (placeholder_) placeholder_->deleteLater();
+    placeholder_ = radarPlaceholder(state_ == LoadState::loading ? weatherText("Loading Japan radar…")
+                                                                 : weatherText("Radar unavailable · retrying"),
+                                    state_ == LoadState::loading, palette_, scale_, area_);
+    stack->addWidget(placeholder_);
+    return;
+  }
+  if (placeholder_) {
+    placeholder_->deleteLater();
+    placeholder_ = nullptr;
+  }
+  if (!map_) {
+    map_ = new JapanRadarMap(services_, *frame_, latitude_, longitude_, palette_, scale_, area_);
+    map_->onMapReady = [this] {
+      if (frame_) markRendered(frame_->validTime);
+    };
+    cover_ = radarPlaceholder(weatherText("Loading radar map…"), true, palette_, scale_, area_);
+    cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(map_);
+    stack->addWidget(cover_);
+    cover_->raise();
+  } else {
+    map_->setFrame(*frame_);
+  }
+  if (cover_) cover_->setVisible(!renderedFrameID_);
+  // The cover goes at the latest 1.25 s after a frame arrives.
+  if (fallbackKey_ != frame_->validTime && isVisible()) {
+    fallbackKey_ = frame_->validTime;
+    fallback_ = services_.clock->startTimer(mapReadyFallbackSeconds,
+                                            [this, validTime = frame_->validTime] { markRendered(validTime); });
+  }
+}
+
+void JMAPrecipitationRadarView::markRendered(const QString& validTime) {
+  renderedFrameID_ = validTime;
+  if (cover_) cover_->hide();
+}
+
+}  // namespace Orvanta

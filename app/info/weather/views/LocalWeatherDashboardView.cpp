@@ -1,0 +1,375 @@
+#include "app/info/weather/views/LocalWeatherDashboardView.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/info/weather/WeatherSharedFetch.h"
+#include "app/info/weather/views/ApplePrecipitationTimelineView.h"
+#include "app/info/weather/views/GFSWindMapView.h"
+#include "app/info/weather/views/JMAPrecipitationRadarView.h"
+#include "app/info/weather/views/WeatherDayDetail.h"
+#include "app/info/weather/views/WeatherForecastPanels.h"
+#include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/info/weather/views/WeatherLocationButton.h"
+#include "app/info/weather/views/WeatherRainOutlook.h"
+#include "app/info/weather/views/WeatherSettings.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+bool isJMA(const std::optional<ServerlessWeatherForecast>& forecast) {
+  return forecast && std::holds_alternative<JMAForecast>(forecast->forecast);
+}
+
+QWidget* makeContainer(QWidget* parent) {
+  auto* container = new QWidget(parent);
+  auto* column = new QVBoxLayout(container);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  return container;
+}
+
+}  // namespace
+
+LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices services, UserDefaults& defaults,
+                                                     LocalWeatherDashboardInputs inputs, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      defaults_(defaults),
+      inputs_(std::move(inputs)),
+      interval_(storedWeatherForecastInterval(defaults)),
+      column_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("localWeatherDashboard"));
+  setAccessibleName(weatherText("Local weather forecast for %1").arg(inputs_.locationName));
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(8);
+  const auto& palette = inputs_.palette;
+
+  auto* header = new QWidget(this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  auto* title = new DesktopModuleTitle(weatherText("Weather").toUpper(), QStringLiteral("cloud.sun"), std::nullopt, header);
+  headerRow->addWidget(title);
+  title->setVisible(inputs_.showsTitle);
+  headerRow->addStretch();
+  if (inputs_.locationModel) {
+    title->setAppearance(palette, inputs_.locationModel->appFontSize());
+    headerRow->addWidget(new WeatherLocationButton(*inputs_.locationModel, palette, header));
+  }
+  auto* picker = weatherForecastIntervalPicker(defaults_, header);
+  if (auto* group = picker->findChild<QButtonGroup*>()) {
+    // After the click has returned: the rebuild replaces the panels.
+    connect(group, &QButtonGroup::idClicked, this, [this] {
+      interval_ = storedWeatherForecastInterval(defaults_);
+      restartHourly();
+      rebuildForecastArea();
+    }, Qt::QueuedConnection);
+  }
+  headerRow->addWidget(picker);
+  if (inputs_.onExpand) {
+    auto* expand = new QToolButton(header);
+    expand->setObjectName(QStringLiteral("weatherExpandButton"));
+    expand->setAutoRaise(true);
+    expand->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), withAlpha(palette.ink, 0.56), 14));
+    expand->setToolTip(weatherText("Expand weather"));
+    expand->setAccessibleName(weatherText("Expand weather"));
+    connect(expand, &QToolButton::clicked, this, [action = inputs_.onExpand] { action(); });
+    headerRow->addWidget(expand);
+  }
+  if (inputs_.onFullDesktop) {
+    auto* full = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), weatherText("Open weather in Rado Redozuz"),
+                                       withAlpha(palette.ink, 0.56), palette.isForDarkWallpaper,
+                                       inputs_.onFullDesktop, header);
+    full->setObjectName(QStringLiteral("weatherFullDesktopButton"));
+    full->setFixedSize(18, 18);
+    headerRow->addWidget(full);
+  }
+  column_->addWidget(header);
+
+  forecastArea_ = makeContainer(this);
+  column_->addWidget(forecastArea_);
+  mapSlot_ = makeContainer(this);
+  column_->addWidget(mapSlot_);
+  warnings_ = new WeatherWarningsView(services_.warnings, services_.clock, this);
+  column_->addWidget(warnings_);
+
+  refresh_ = std::make_unique<KeyedRefreshLoop<WeatherForecastResult>>(
+      services_.clock, KeyedRefreshTiming{0, forecastRefreshSeconds},
+      [this](QString, std::stop_token) -> QCoro::Task<WeatherForecastResult> {
+        const auto fetch = services_.forecast;
+        auto fetching = fetch(inputs_.latitude, inputs_.longitude);
+        co_return co_await fetching;
+      },
+      [this](const QString&, WeatherForecastResult result) { applyFetch(std::move(result)); });
+  // Another map's buttons changed the shared choice.
+  connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
+          [this](WeatherMapLayer) { rebuildMap(); }, Qt::QueuedConnection);
+
+  if (inputs_.initialForecast) {
+    forecast_ = inputs_.initialForecast;
+    state_ = LoadState::loaded;
+  }
+  rebuildForecastArea();
+  rebuildMap();
+}
+
+LocalWeatherDashboardView::~LocalWeatherDashboardView() {
+  if (popover_) popover_->deleteLater();
+}
+
+QString LocalWeatherDashboardView::placeKey() const {
+  return weatherCoordinateKey(inputs_.latitude, inputs_.longitude) + u',' + inputs_.timeZoneIdentifier;
+}
+
+QString LocalWeatherDashboardView::hourlyTaskID() const {
+  return placeKey() + u':' + QString::number(static_cast<int>(interval_)) + u':' +
+         (state_ == LoadState::loaded && isJMA(forecast_) ? QStringLiteral("true") : QStringLiteral("false")) + u':' +
+         QString::number(forecastRevision_) + u':' + QString::number(hourlyRetryCount_);
+}
+
+QTimeZone LocalWeatherDashboardView::placeZone() const {
+  const QTimeZone zone(inputs_.timeZoneIdentifier.toUtf8());
+  return zone.isValid() ? zone : QTimeZone::systemTimeZone();
+}
+
+void LocalWeatherDashboardView::showEvent(QShowEvent*) {
+  warnings_->setPlace(inputs_.latitude, inputs_.longitude);
+  startForecast();
+  restartHourly();
+}
+
+void LocalWeatherDashboardView::hideEvent(QHideEvent*) { stopTasks(); }
+
+void LocalWeatherDashboardView::stopTasks() {
+  initialWait_.reset();
+  refresh_->stop();
+  ++hourlyGeneration_;
+  hourlyKey_.reset();
+}
+
+void LocalWeatherDashboardView::startForecast() {
+  if (popover_) popover_->close();
+  if (inputs_.initialForecast) {
+    forecast_ = inputs_.initialForecast;
+    state_ = LoadState::loaded;
+  }
+  if (!inputs_.refreshesData) {
+    rebuildForecastArea();
+    return;
+  }
+  if (!inputs_.initialForecast || !inputs_.initialForecastFetchedAt) {
+    state_ = LoadState::loading;
+    rebuildForecastArea();
+    refresh_->setKey(placeKey());
+    return;
+  }
+  rebuildForecastArea();
+  const double age = static_cast<double>(inputs_.initialForecastFetchedAt->msecsTo(services_.now())) / 1000.0;
+  const double wait = forecastRefreshSeconds - age;
+  if (wait <= 0) {
+    refresh_->setKey(placeKey());
+    return;
+  }
+  initialWait_ = services_.clock->startTimer(wait, [this] {
+    initialWait_.reset();
+    refresh_->setKey(placeKey());
+  });
+}
+
+void LocalWeatherDashboardView::applyFetch(WeatherForecastResult result) {
+  if (result) {
+    forecast_ = std::move(*result);
+    state_ = LoadState::loaded;
+    ++forecastRevision_;
+    if (inputs_.onForecastUpdate) inputs_.onForecastUpdate(*forecast_, services_.now());
+  } else if (state_ != LoadState::loaded) {
+    state_ = LoadState::failed;
+  }
+  restartHourly();
+  rebuildForecastArea();
+  rebuildMap();
+}
+
+void LocalWeatherDashboardView::restartHourly() {
+  if (!isVisible()) return;
+  const QString key = hourlyTaskID();
+  if (hourlyKey_ == key) return;
+  hourlyKey_ = key;
+  const int generation = ++hourlyGeneration_;
+  hourlyForecast_.reset();
+  hourlyFailed_ = false;
+  if (dayDetail_) dayDetail_->setHourly(std::nullopt, false);
+  if (interval_ != WeatherForecastInterval::hourly || state_ != LoadState::loaded || !isJMA(forecast_)) return;
+  const auto fetch = services_.hourlyForecast;
+  [](QPointer<LocalWeatherDashboardView> self, int generation, HourlyWeatherForecastCache::Fetch fetch,
+     double latitude, double longitude) -> QCoro::Task<void> {
+    auto fetching = fetch(latitude, longitude);
+    auto result = co_await fetching;
+    if (!self || self->hourlyGeneration_ != generation) co_return;
+    if (result) {
+      self->hourlyForecast_ = std::move(*result);
+    } else {
+      self->hourlyFailed_ = true;
+    }
+    if (self->dayDetail_) self->dayDetail_->setHourly(self->hourlyForecast_, self->hourlyFailed_);
+    self->rebuildForecastArea();
+  }(QPointer<LocalWeatherDashboardView>(this), generation, fetch, inputs_.latitude, inputs_.longitude);
+}
+
+void LocalWeatherDashboardView::retryHourlyForecast() {
+  ++hourlyRetryCount_;
+  restartHourly();
+  rebuildForecastArea();
+}
+
+void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
+  if (state_ != LoadState::loaded || !forecast_) return;
+  if (popover_) popover_->close();
+  auto* popover = new QWidget(window(), Qt::Popup);
+  popover->setObjectName(QStringLiteral("weatherDayPopover"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(popover);
+  auto* detail = new WeatherDayForecastView(defaults_, *forecast_, date, placeZone(), inputs_.palette,
+                                            services_.attributionLoader, popover);
+  detail->setHourly(hourlyForecast_, hourlyFailed_);
+  detail->onRetry = [self = QPointer<LocalWeatherDashboardView>(this)] {
+    if (self) self->retryHourlyForecast();
+  };
+  column->addWidget(detail);
+  dayDetail_ = detail;
+  popover_ = popover;
+  connect(popover, &QObject::destroyed, this, [this] {
+    // The popover's own picker may have changed the interval.
+    const auto stored = storedWeatherForecastInterval(defaults_);
+    if (stored == interval_) return;
+    interval_ = stored;
+    restartHourly();
+    rebuildForecastArea();
+  });
+  popover->adjustSize();
+  const QPoint below = mapToGlobal(QPoint(0, 0));
+  popover->move(below.x() + std::max(0, (width() - popover->width()) / 2), below.y());
+  popover->show();
+}
+
+void LocalWeatherDashboardView::rebuildForecastArea() {
+  auto* layout = forecastArea_->layout();
+  while (auto* item = layout->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      // Out of the tree at once; deleted once the click that led here returns.
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  const auto& palette = inputs_.palette;
+  if (state_ == LoadState::loading) {
+    layout->addWidget(weatherStatusRow(weatherText("Loading local forecast…"), QStringLiteral("cloud.sun"), palette,
+                                       inputs_.scale, 67, forecastArea_));
+    return;
+  }
+  if (state_ == LoadState::failed) {
+    layout->addWidget(weatherStatusRow(weatherText("Forecast unavailable · retrying"), QStringLiteral("wifi.slash"),
+                                       palette, inputs_.scale, 67, forecastArea_));
+    if (inputs_.locationModel) {
+      layout->addWidget(new ModuleSettingsButton(*inputs_.locationModel, DesktopModule::weather,
+                                                 weatherText("Choose a location"), true, forecastArea_));
+    }
+    return;
+  }
+  WeatherPanelInputs panel;
+  panel.palette = palette;
+  panel.scale = inputs_.scale;
+  panel.locationName = inputs_.locationName;
+  panel.placeZone = placeZone();
+  panel.forecastDays = inputs_.forecastDays;
+  panel.showsDetails = inputs_.showsDetails;
+  panel.interval = interval_;
+  panel.hourlyForecast = hourlyForecast_;
+  panel.hourlyFailed = hourlyFailed_;
+  panel.now = services_.now();
+  panel.preferredLanguages = QLocale().uiLanguages();
+  panel.attributionLoader = services_.attributionLoader;
+  const QPointer<LocalWeatherDashboardView> self(this);
+  // Both run from a click inside the panel that a rebuild replaces: later.
+  panel.selectDay = [self](QDateTime date) {
+    QMetaObject::invokeMethod(self, [self, date] {
+      if (self) self->selectDay(date);
+    }, Qt::QueuedConnection);
+  };
+  panel.retryHourly = [self] {
+    QMetaObject::invokeMethod(self, [self] {
+      if (self) self->retryHourlyForecast();
+    }, Qt::QueuedConnection);
+  };
+  if (const auto* jma = std::get_if<JMAForecast>(&forecast_->forecast)) {
+    layout->addWidget(jmaForecastPanel(*jma, panel, forecastArea_));
+  } else {
+    layout->addWidget(appleForecastPanel(std::get<AppleWeatherForecast>(forecast_->forecast), panel, forecastArea_));
+  }
+  layout->addWidget(new WeatherRainOutlookRow(weatherRainOutlook(*forecast_, panel.now), palette, forecastArea_));
+}
+
+QString LocalWeatherDashboardView::mapKey() const {
+  if (state_ != LoadState::loaded || !forecast_) return {};
+  const auto layer = storedWeatherMapLayer(defaults_);
+  const QString source = isJMA(forecast_) ? QStringLiteral("jma") : QStringLiteral("apple");
+  if (layer != WeatherMapLayer::precipitation) return source + QStringLiteral(":wind");
+  // The timeline is drawn from the forecast itself.
+  return source + QStringLiteral(":precipitation:") + (isJMA(forecast_) ? QString() : QString::number(forecastRevision_));
+}
+
+void LocalWeatherDashboardView::rebuildMap() {
+  const QString key = mapKey();
+  if (shownMapKey_ == key) return;
+  shownMapKey_ = key;
+  if (map_) {
+    map_->hide();
+    map_->setParent(nullptr);
+    map_->deleteLater();
+    map_ = nullptr;
+  }
+  if (key.isEmpty()) return;
+  const auto& palette = inputs_.palette;
+  const double mapHeight = inputs_.mapSize.height();
+  if (storedWeatherMapLayer(defaults_) == WeatherMapLayer::precipitation) {
+    if (isJMA(forecast_)) {
+      auto* radar = new JMAPrecipitationRadarView(services_, defaults_, inputs_.latitude, inputs_.longitude, mapHeight,
+                                                  palette, inputs_.scale, mapSlot_);
+      radar->onFrameUpdate = inputs_.onRadarUpdate;
+      map_ = radar;
+    } else {
+      map_ = new ApplePrecipitationTimelineView(
+          defaults_, std::get<AppleWeatherForecast>(forecast_->forecast),
+          inputs_.showsDetails ? mapHeight : compactTimelineHeight, palette, inputs_.scale, services_.now(), mapSlot_);
+    }
+  } else {
+    GFSWindMapInputs wind;
+    wind.precipitationTitle = isJMA(forecast_) ? QStringLiteral("RAIN") : QStringLiteral("PRECIP");
+    wind.latitude = inputs_.latitude;
+    wind.longitude = inputs_.longitude;
+    wind.initialField = inputs_.initialWindField;
+    wind.initialBaseMap = inputs_.initialWindBaseMap;
+    wind.refreshesData = inputs_.refreshesData;
+    wind.mapSize = inputs_.mapSize;
+    auto* windMap = new GFSWindMapView(services_, defaults_, std::move(wind), palette, inputs_.scale, mapSlot_);
+    if (isJMA(forecast_)) windMap->onRadarUpdate = inputs_.onRadarUpdate;
+    map_ = windMap;
+  }
+  mapSlot_->layout()->addWidget(map_);
+}
+
+}  // namespace Orvanta

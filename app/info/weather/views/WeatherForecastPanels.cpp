@@ -1,0 +1,412 @@
+#include "app/info/weather/views/WeatherForecastPanels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/info/weather/views/WeatherDayDetail.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/system/ClockTexts.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int maximumStripCells = 5;
+constexpr qint64 stripGraceSeconds = 1800;
+
+QLabel* panelText(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
+                  QWidget* parent, double tracking = 0) {
+  auto* label = moduleTextLabel(text, colour, size, weight, scale, parent);
+  if (tracking > 0) {
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking * scale);
+    label->setFont(font);
+  }
+  return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, const QColor& colour, double size, double scale, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  const int side = std::max(1, static_cast<int>(std::lround(size * scale * 1.2)));
+  label->setPixmap(symbolIcon(symbol, colour, side).pixmap(side, side));
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+QHBoxLayout* rowLayout(QWidget* owner, int spacing) {
+  auto* row = new QHBoxLayout(owner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  return row;
+}
+
+QVBoxLayout* columnLayout(QWidget* owner, int spacing) {
+  auto* column = new QVBoxLayout(owner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return column;
+}
+
+// A strip cell: hour, symbol, temperature and chance on a rounded fill.
+QWidget* stripCell(const WeatherPanelInputs& in, const QString& hour, const QString& symbol, const QColor& symbolColour,
+                   const QString& temperature, const QString& chance, const QString& help, QWidget* parent) {
+  auto* cell = new QWidget(parent);
+  cell->setObjectName(QStringLiteral("weatherStripCell"));
+  cell->setAttribute(Qt::WA_StyledBackground);
+  cell->setStyleSheet(QStringLiteral("#weatherStripCell { background: %1; border-radius: 7px; }")
+                          .arg(withAlpha(in.palette.ink, 0.06).name(QColor::HexArgb)));
+  cell->setToolTip(help);
+  cell->setAccessibleName(hour + QStringLiteral(" ") + help + QStringLiteral(" ") + temperature);
+  auto* column = columnLayout(cell, 2);
+  column->setContentsMargins(0, 3, 0, 3);
+  const QColor ink = in.palette.ink;
+  column->addWidget(panelText(hour, withAlpha(ink, 0.76), 7, QFont::DemiBold, in.scale, cell), 0, Qt::AlignHCenter);
+  column->addWidget(symbolLabel(symbol, symbolColour, 14, in.scale, cell), 0, Qt::AlignHCenter);
+  auto* figures = new QWidget(cell);
+  auto* row = rowLayout(figures, 3);
+  row->addStretch();
+  row->addWidget(panelText(temperature, withAlpha(ink, 0.76), 7, QFont::Medium, in.scale, figures));
+  row->addWidget(panelText(chance, in.palette.precipitationAccent, 6, QFont::Normal, in.scale, figures));
+  row->addStretch();
+  column->addWidget(figures);
+  return cell;
+}
+
+QWidget* sectionHeader(const WeatherPanelInputs& in, const QString& title, QWidget* trailing, QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = rowLayout(header, 6);
+  row->addWidget(panelText(title, withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale, header, 0.45));
+  row->addStretch();
+  if (trailing) {
+    trailing->setParent(header);
+    row->addWidget(trailing);
+  }
+  return header;
+}
+
+QWidget* threeHourSection(const JMAForecast& forecast, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* section = new QWidget(parent);
+  section->setObjectName(QStringLiteral("weatherThreeHourSection"));
+  auto* column = columnLayout(section, 4);
+  QWidget* trailing = nullptr;
+  const auto notice = weatherCategory(forecast, in.now);
+  if (notice) {
+    trailing = new QWidget;
+    auto* row = rowLayout(trailing, 3);
+    const QColor accent = withAlpha(in.palette.precipitationAccent, 0.82);
+    const bool thunder = *notice == JMAWeatherCategory::thunderstorms;
+    row->addWidget(symbolLabel(weatherSymbolName(*notice), accent, 8, in.scale, trailing));
+    row->addWidget(panelText(weatherText(thunder ? "THUNDERSTORMS POSSIBLE" : "RAIN POSSIBLE"), accent, 7,
+                             QFont::DemiBold, in.scale, trailing));
+  } else {
+    trailing = panelText(QStringLiteral("JMA"), withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale, nullptr);
+  }
+  column->addWidget(sectionHeader(in, weatherText("TODAY · 3-HOUR FORECAST"), trailing, section));
+  const auto periods = todayThreeHourPeriods(forecast, in.now);
+  if (periods.empty()) {
+    column->addWidget(weatherStatusRow(weatherText("3-hour forecast unavailable"), QStringLiteral("clock.badge.xmark"),
+                                       in.palette, in.scale, 54, section));
+    return section;
+  }
+  auto* strip = new QWidget(section);
+  auto* row = rowLayout(strip, 4);
+  for (const auto& period : periods) {
+    const auto category = weatherCategoryForText(period.weatherText);
+    row->addWidget(stripCell(in, weatherHourLabel(period.date, jmaForecastTimeZone()), weatherSymbolName(category),
+                             weatherSymbolColor(category, in.palette), formattedTemperature(period.temperatureCelsius),
+                             weatherPrecipitationText(period.precipitationProbability), period.weatherText, strip),
+                   1);
+  }
+  column->addWidget(strip);
+  return section;
+}
+
+QWidget* hourlySection(const AppleWeatherForecast& forecast, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* section = new QWidget(parent);
+  section->setObjectName(QStringLiteral("weatherHourlySection"));
+  auto* column = columnLayout(section, 4);
+  const bool hourly = in.interval == WeatherForecastInterval::hourly;
+  auto* condition = panelText(forecast.currentCondition, withAlpha(in.palette.ink, 0.46), 7, QFont::DemiBold, in.scale,
+                              nullptr);
+  column->addWidget(sectionHeader(
+      in, weatherText(hourly ? "TODAY · HOURLY FORECAST" : "TODAY · 3-HOUR FORECAST"), condition, section));
+  auto* strip = new QWidget(section);
+  auto* row = rowLayout(strip, 4);
+  for (const auto& period : todayHourlyPeriods(forecast, in.now, in.placeZone, in.interval)) {
+    row->addWidget(stripCell(in, weatherHourLabel(period.date, in.placeZone), period.symbolName,
+                             withAlpha(in.palette.ink, 0.76), formattedTemperature(period.temperatureCelsius),
+                             weatherPrecipitationText(period.precipitationProbability), period.condition, strip),
+                   1);
+  }
+  column->addWidget(strip);
+  return section;
+}
+
+QToolButton* dayChip(const WeatherPanelInputs& in, const QDateTime& date, const QString& symbol,
+                     const QColor& symbolColour, const QString& label, const QString& temperatures, QWidget* parent) {
+  auto* chip = new QToolButton(parent);
+  chip->setObjectName(QStringLiteral("weatherDayChip"));
+  chip->setProperty("chipDate", date);
+  chip->setAutoRaise(true);
+  chip->setCursor(Qt::PointingHandCursor);
+  chip->setToolTip(weatherText("Show forecast for this date"));
+  chip->setAccessibleName(label);
+  chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 9px; border: none; }")
+                          .arg(withAlpha(in.palette.ink, 0.035).name(QColor::HexArgb)));
+  auto* row = rowLayout(chip, 3);
+  row->setContentsMargins(4, 4, 4, 4);
+  row->addStretch();
+  row->addWidget(symbolLabel(symbol, symbolColour, 10, in.scale, chip));
+  auto* texts = new QWidget(chip);
+  texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* column = columnLayout(texts, 0);
+  column->addWidget(panelText(label, withAlpha(in.palette.ink, 0.62), 7, QFont::DemiBold, in.scale, texts, 0.2));
+  if (!temperatures.isEmpty()) {
+    column->addWidget(panelText(temperatures, withAlpha(in.palette.ink, 0.42), 6, QFont::Normal, in.scale, texts));
+  }
+  row->addWidget(texts);
+  row->addStretch();
+  chip->setMinimumHeight(texts->sizeHint().height() + 8);
+  QObject::connect(chip, &QToolButton::clicked, chip, [select = in.selectDay, date] {
+    if (select) select(date);
+  });
+  return chip;
+}
+
+QLabel* detailRow(const QString& text, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* label = panelText(text, withAlpha(in.palette.ink, 0.82), 12, QFont::Normal, in.scale, parent);
+  label->setWordWrap(true);
+  label->setObjectName(QStringLiteral("weatherDetailRow"));
+  return label;
+}
+
+QString highLowText(const AppleWeatherDay& day) {
+  return formattedTemperature(day.highTemperatureCelsius) + QStringLiteral(" / ") +
+         formattedTemperature(day.lowTemperatureCelsius);
+}
+
+QWidget* panelTitle(const QString& text, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* label = panelText(text, withAlpha(in.palette.ink, 0.52), 7, QFont::Medium, in.scale, parent);
+  label->setObjectName(QStringLiteral("weatherPanelTitle"));
+  return label;
+}
+
+}  // namespace
+
+std::vector<JMAHourlyPeriod> todayThreeHourPeriods(const JMAForecast& forecast, const QDateTime& now) {
+  const QTimeZone& zone = jmaForecastTimeZone();
+  const QDate today = now.toTimeZone(zone).date();
+  const QDateTime earliest = now.addSecs(-stripGraceSeconds);
+  std::vector<JMAHourlyPeriod> kept;
+  for (const auto& period : forecast.hourly) {
+    if (period.date >= earliest && period.date.toTimeZone(zone).date() == today) kept.push_back(period);
+  }
+  if (kept.size() > maximumStripCells) kept.resize(maximumStripCells);
+  return kept;
+}
+
+std::vector<AppleWeatherPeriod> todayHourlyPeriods(const AppleWeatherForecast& forecast, const QDateTime& now,
+                                                   const QTimeZone& zone, WeatherForecastInterval interval) {
+  const int step = interval == WeatherForecastInterval::threeHourly ? 3 : 1;
+  const QDate today = now.toTimeZone(zone).date();
+  const QDateTime earliest = now.addSecs(-stripGraceSeconds);
+  const auto onStep = [&](const AppleWeatherPeriod& period) {
+    return period.date.toTimeZone(zone).time().hour() % step == 0;
+  };
+  std::vector<AppleWeatherPeriod> kept;
+  for (const auto& period : forecast.hourly) {
+    if (period.date >= earliest && period.date.toTimeZone(zone).date() == today && onStep(period)) {
+      kept.push_back(period);
+    }
+  }
+  if (kept.empty()) {
+    for (const auto& period : forecast.hourly) {
+      if (period.date >= now && onStep(period)) kept.push_back(period);
+    }
+  }
+  if (kept.size() > maximumStripCells) kept.resize(maximumStripCells);
+  return kept;
+}
+
+QString weatherDayLabel(const QDateTime& date, bool allowsToday, const QTimeZone& zone, const QDateTime& now) {
+  if (allowsToday && date.toTimeZone(zone).date() == now.toTimeZone(zone).date()) return weatherText("TODAY");
+  return formatDateTemplate(date, zone, QStringLiteral("EEE")).toUpper();
+}
+
+QString weatherHourLabel(const QDateTime& date, const QTimeZone& zone) {
+  return formatDateTemplate(date, zone, QStringLiteral("j"));
+}
+
+QString localizedAreaName(const JMAForecast& forecast, const QStringList& preferredLanguages) {
+  if (!preferredLanguages.isEmpty() && preferredLanguages.front().startsWith(u"ja")) return forecast.areaName;
+  return forecast.areaEnglishName;
+}
+
+QString weatherSymbolName(JMAWeatherCategory category) {
+  switch (category) {
+    case JMAWeatherCategory::clear: return QStringLiteral("sun.max.fill");
+    case JMAWeatherCategory::partlyCloudy: return QStringLiteral("cloud.sun.fill");
+    case JMAWeatherCategory::overcast: return QStringLiteral("cloud.fill");
+    case JMAWeatherCategory::rain: return QStringLiteral("cloud.rain.fill");
+    case JMAWeatherCategory::snow: return QStringLiteral("cloud.snow.fill");
+    case JMAWeatherCategory::thunderstorms: return QStringLiteral("cloud.bolt.rain.fill");
+  }
+  return QStringLiteral("cloud.fill");
+}
+
+QColor weatherSymbolColor(JMAWeatherCategory category, const DesktopDashboardPalette& palette) {
+  switch (category) {
+    case JMAWeatherCategory::clear:
+    case JMAWeatherCategory::partlyCloudy: return withAlpha(palette.ink, 0.84);
+    case JMAWeatherCategory::overcast: return withAlpha(palette.ink, 0.62);
+    case JMAWeatherCategory::rain:
+    case JMAWeatherCategory::thunderstorms: return withAlpha(palette.precipitationAccent, 0.86);
+    case JMAWeatherCategory::snow: return withAlpha(palette.ink, 0.9);
+  }
+  return palette.ink;
+}
+
+JMAWeatherCategory jmaDayCategory(const JMAForecastPeriod& period) {
+  return precipitationCategoryForText(period.weatherText).value_or(weatherCategoryForCode(period.weatherCode));
+}
+
+QWidget* weatherStatusRow(const QString& message, const QString& systemImage, const DesktopDashboardPalette& palette,
+                          double scale, int height, QWidget* parent) {
+  auto* status = new QWidget(parent);
+  status->setObjectName(QStringLiteral("weatherStatusRow"));
+  status->setAccessibleName(message);
+  auto* row = rowLayout(status, 8);
+  const QColor colour = withAlpha(palette.ink, 0.5);
+  row->addWidget(symbolLabel(systemImage, colour, 10, scale, status));
+  row->addWidget(panelText(message, colour, 10, QFont::Normal, scale, status));
+  row->addStretch();
+  status->setFixedHeight(static_cast<int>(std::lround(height * scale)));
+  return status;
+}
+
+QWidget* jmaForecastPanel(const JMAForecast& forecast, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("jmaForecastPanel"));
+  auto* column = columnLayout(panel, 6);
+  const QColor ink = in.palette.ink;
+  const bool mixed = in.interval == WeatherForecastInterval::hourly && in.hourlyForecast.has_value();
+
+  auto* header = new QWidget(panel);
+  auto* headerRow = rowLayout(header, 6);
+  auto* titles = new QWidget(header);
+  auto* titleColumn = columnLayout(titles, 1);
+  titleColumn->addWidget(panelText(localizedAreaName(forecast, in.preferredLanguages).toUpper(), withAlpha(ink, 0.52),
+                                   9, QFont::DemiBold, in.scale, titles, 0.7));
+  const QString issued = formatDateTemplate(forecast.issuedAt, QTimeZone::systemTimeZone(), QStringLiteral("MMMdjmm"));
+  titleColumn->addWidget(
+      panelText(weatherText("Issued %1").arg(issued), withAlpha(ink, 0.52), 7, QFont::Normal, in.scale, titles));
+  headerRow->addWidget(titles);
+  headerRow->addStretch();
+  if (mixed) headerRow->addWidget(new AppleWeatherAttributionView(*in.hourlyForecast, in.palette, in.attributionLoader, header));
+  auto* badge = panelText(QStringLiteral("JMA"), withAlpha(ink, 0.68), 8, QFont::Bold, in.scale, header);
+  badge->setObjectName(QStringLiteral("weatherSourceBadge"));
+  badge->setStyleSheet(QStringLiteral("#weatherSourceBadge { background: %1; border-radius: 7px; padding: 3px 6px; }")
+                           .arg(withAlpha(ink, 0.1).name(QColor::HexArgb)) +
+                       badge->styleSheet());
+  headerRow->addWidget(badge);
+  column->addWidget(header);
+
+  column->addWidget(
+      panelTitle(mixed ? weatherText("Hourly: Apple Weather · Daily: JMA") : weatherText("Forecast: JMA"), in, panel));
+
+  auto* sections = new QWidget(panel);
+  auto* sectionColumn = columnLayout(sections, 4);
+  if (in.interval == WeatherForecastInterval::threeHourly) {
+    sectionColumn->addWidget(threeHourSection(forecast, in, sections));
+  } else if (in.hourlyForecast) {
+    sectionColumn->addWidget(hourlySection(*in.hourlyForecast, in, sections));
+  } else if (in.hourlyFailed) {
+    sectionColumn->addWidget(threeHourSection(forecast, in, sections));
+    sectionColumn->addWidget(new HourlyForecastFallbackNotice(in.retryHourly, sections));
+  } else {
+    sectionColumn->addWidget(
+        weatherStatusRow(weatherText("Loading hourly forecast…"), QStringLiteral("cloud.sun"), in.palette, in.scale, 54, sections));
+  }
+  column->addWidget(sections);
+
+  const auto days = firstDays(forecast.periods, in.forecastDays);
+  auto* strip = new QWidget(panel);
+  strip->setObjectName(QStringLiteral("weatherDayStrip"));
+  auto* stripRow = rowLayout(strip, 4);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const auto category = jmaDayCategory(days[i]);
+    stripRow->addWidget(dayChip(in, days[i].start, weatherSymbolName(category), weatherSymbolColor(category, in.palette),
+                                weatherDayLabel(days[i].start, i == 0, jmaForecastTimeZone(), in.now), {}, strip),
+                        1);
+  }
+  column->addWidget(strip);
+
+  if (in.showsDetails) {
+    for (const auto& period : days) {
+      column->addWidget(detailRow(weatherDayLabel(period.start, false, jmaForecastTimeZone(), in.now) +
+                                      QStringLiteral(" · ") + period.weatherText,
+                                  in, panel));
+    }
+  }
+
+  auto* source = new QWidget(panel);
+  auto* sourceRow = rowLayout(source, 4);
+  const QColor sourceInk = withAlpha(ink, 0.36);
+  if (!forecast.periods.empty()) {
+    auto* first = panelText(forecast.periods.front().weatherText, sourceInk, 7, QFont::Normal, in.scale, source);
+    first->setToolTip(forecast.periods.front().weatherText);
+    sourceRow->addWidget(first);
+  }
+  sourceRow->addStretch();
+  sourceRow->addWidget(panelText(weatherText("Source: Japan Meteorological Agency · %1").arg(forecast.publishingOffice),
+                                 sourceInk, 7, QFont::Normal, in.scale, source));
+  column->addWidget(source);
+  return panel;
+}
+
+QWidget* appleForecastPanel(const AppleWeatherForecast& forecast, const WeatherPanelInputs& in, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("appleForecastPanel"));
+  auto* column = columnLayout(panel, 6);
+  const QColor ink = in.palette.ink;
+
+  auto* header = new QWidget(panel);
+  auto* headerRow = rowLayout(header, 6);
+  headerRow->addWidget(panelText(in.locationName.toUpper(), withAlpha(ink, 0.58), 9, QFont::DemiBold, in.scale, header, 0.7));
+  headerRow->addStretch();
+  headerRow->addWidget(new AppleWeatherAttributionView(forecast, in.palette, in.attributionLoader, header));
+  column->addWidget(header);
+  column->addWidget(panelTitle(weatherText("Forecast: Apple Weather"), in, panel));
+  column->addWidget(hourlySection(forecast, in, panel));
+
+  const auto days = firstDays(forecast.daily, in.forecastDays);
+  if (in.showsDetails) {
+    column->addWidget(panelText(formattedTemperature(forecast.currentTemperatureCelsius) + QStringLiteral(" · ") +
+                                    forecast.currentCondition,
+                                withAlpha(ink, 0.9), 18, QFont::Medium, in.scale, panel));
+    for (const auto& day : days) {
+      column->addWidget(detailRow(weatherDayLabel(day.date, false, in.placeZone, in.now) + QStringLiteral(" · ") +
+                                      day.condition + QStringLiteral(" · ") + highLowText(day),
+                                  in, panel));
+    }
+  }
+
+  auto* strip = new QWidget(panel);
+  strip->setObjectName(QStringLiteral("weatherDayStrip"));
+  auto* stripRow = rowLayout(strip, 4);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    stripRow->addWidget(dayChip(in, days[i].date, days[i].symbolName, withAlpha(ink, 0.62),
+                                weatherDayLabel(days[i].date, i == 0, in.placeZone, in.now), highLowText(days[i]), strip),
+                        1);
+  }
+  column->addWidget(strip);
+  return panel;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,178 @@
+#include "app/info/weather/views/WeatherMapCanvas.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "app/info/weather/views/WeatherLayerButtons.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double mapCornerRadius = 9;
+
+QToolButton* zoomButton(const QString& text, const QString& help, double scale, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedSize(static_cast<int>(std::lround(21 * scale)), static_cast<int>(std::lround(18 * scale)));
+  QFont font = button->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(9 * scale))));
+  font.setBold(true);
+  button->setFont(font);
+  return button;
+}
+
+void setButtonInk(QToolButton* button, double opacity) {
+  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+                            .arg(withAlpha(Qt::white, opacity).name(QColor::HexArgb)));
+}
+
+}  // namespace
+
+WeatherCapsule::WeatherCapsule(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+void WeatherCapsule::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour_);
+  const double radius = std::min(width(), height()) / 2.0;
+  painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent) {
+  auto* swatch = new WeatherCapsule(colour, parent);
+  swatch->setFixedSize(static_cast<int>(std::lround(18 * scale)), std::max(2, static_cast<int>(std::lround(3 * scale))));
+  return swatch;
+}
+
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
+                          QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new WeatherLayerButtons(defaults, precipitationTitle, header));
+  row->addStretch();
+  if (trailing) {
+    trailing->setParent(header);
+    row->addWidget(trailing);
+  }
+  return header;
+}
+
+WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, double scale, QString zoomOutHelp,
+                                   QString zoomInHelp, bool showsZoom, bool squareCorners, QWidget* parent)
+    : QWidget(parent), palette_(palette), scale_(scale), squareCorners_(squareCorners) {
+  setObjectName(QStringLiteral("weatherMapCanvas"));
+  attribution_ = moduleTextLabel(QString(), withAlpha(Qt::white, 0.82), 5, QFont::Medium, scale, this);
+  attribution_->setObjectName(QStringLiteral("weatherMapAttribution"));
+  attribution_->setStyleSheet(attribution_->styleSheet() +
+                              QStringLiteral("#weatherMapAttribution { background: %1; border-radius: 4px; "
+                                             "padding: 1px 3px; }")
+                                  .arg(withAlpha(Qt::black, 0.38).name(QColor::HexArgb)));
+  attribution_->hide();
+  if (showsZoom) {
+    zoom_ = new QWidget(this);
+    zoom_->setObjectName(QStringLiteral("weatherMapZoom"));
+    zoom_->setAttribute(Qt::WA_StyledBackground);
+    zoom_->setStyleSheet(QStringLiteral("#weatherMapZoom { background: %1; border-radius: %2px; }")
+                             .arg(withAlpha(Qt::black, 0.42).name(QColor::HexArgb))
+                             .arg(static_cast<int>(9 * scale)));
+    auto* row = new QHBoxLayout(zoom_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    zoomOut_ = zoomButton(QStringLiteral("\u2212"), zoomOutHelp, scale, zoom_);
+    zoomIn_ = zoomButton(QStringLiteral("+"), zoomInHelp, scale, zoom_);
+    auto* separator = new QWidget(zoom_);
+    separator->setFixedSize(1, static_cast<int>(std::lround(11 * scale)));
+    separator->setAttribute(Qt::WA_StyledBackground);
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(withAlpha(Qt::white, 0.24).name(QColor::HexArgb)));
+    row->addWidget(zoomOut_);
+    row->addWidget(separator);
+    row->addWidget(zoomIn_);
+    zoom_->adjustSize();
+    connect(zoomOut_, &QToolButton::clicked, this, [this] {
+      if (onZoomOut) onZoomOut();
+    });
+    connect(zoomIn_, &QToolButton::clicked, this, [this] {
+      if (onZoomIn) onZoomIn();
+    });
+    setZoom(2, true);
+  }
+}
+
+void WeatherMapCanvas::setPalette(const DesktopDashboardPalette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void WeatherMapCanvas::setPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void WeatherMapCanvas::setAttribution(const QString& text) {
+  attribution_->setText(text);
+  attribution_->setVisible(!text.isEmpty());
+  attribution_->adjustSize();
+  placeChildren();
+}
+
+void WeatherMapCanvas::setZoom(int zoomStep, bool enabled) {
+  if (!zoom_) return;
+  zoomOut_->setEnabled(enabled && zoomStep != -2);
+  zoomIn_->setEnabled(enabled && zoomStep != 2);
+  setButtonInk(zoomOut_, zoomStep == -2 ? 0.3 : 0.9);
+  setButtonInk(zoomIn_, zoomStep == 2 ? 0.3 : 0.9);
+}
+
+void WeatherMapCanvas::addLayer(QWidget* layer) {
+  layer->setParent(this);
+  layers_.push_back(layer);
+  layer->setGeometry(rect());
+  layer->show();
+  attribution_->raise();
+  if (zoom_) zoom_->raise();
+}
+
+void WeatherMapCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+  const double radius = squareCorners_ ? 0 : mapCornerRadius;
+  QPainterPath shape;
+  shape.addRoundedRect(bounds, radius, radius);
+  painter.setClipPath(shape);
+  painter.fillRect(rect(), withAlpha(palette_.ink, 0.055));
+  if (!picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
+    // Scaled to fill: the overflow is clipped by the map's shape.
+    const double fill = std::max(width() / double(picture_.width()), height() / double(picture_.height()));
+    const QSizeF drawn(picture_.width() * fill, picture_.height() * fill);
+    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
+    painter.drawImage(target, picture_);
+  }
+  painter.setClipping(false);
+  painter.setPen(QPen(withAlpha(palette_.ink, 0.13), 0.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(shape);
+}
+
+void WeatherMapCanvas::resizeEvent(QResizeEvent*) { placeChildren(); }
+
+void WeatherMapCanvas::placeChildren() {
+  const int inset = 3;
+  for (auto* layer : layers_) layer->setGeometry(rect());
+  attribution_->move(inset, height() - inset - attribution_->height());
+  if (zoom_) zoom_->move(width() - inset - zoom_->width(), height() - inset - zoom_->height());
+}
+
+}  // namespace Orvanta

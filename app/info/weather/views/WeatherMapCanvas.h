@@ -1,0 +1,82 @@
+#pragma once
+// The still map both weather maps draw on: the ink tint, a picture scaled to
+// fill and clipped to rounded corners (square on the wallpaper), the 0.5
+// point outline, and along the bottom the map data's attribution and the
+// three-step zoom control (−2, 0, 2; 2 is the closest view). Layers the
+// owner adds (particles, covers) are children laid over the whole map.
+//
+// Owner: a map view. Thread: main thread.
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+
+namespace Orvanta {
+
+class UserDefaults;
+
+// A filled capsule: the legends' swatches and the timeline's bars.
+class WeatherCapsule final : public QWidget {
+ public:
+  WeatherCapsule(QColor colour, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor colour_;
+};
+
+// A legend swatch, 18 × 3 points.
+WeatherCapsule* weatherLegendSwatch(QColor colour, double scale, QWidget* parent);
+
+// A map's top row: the layer buttons under `precipitationTitle`, space, then
+// `trailing` (taken into the row).
+QWidget* weatherMapHeader(UserDefaults& defaults, const QString& precipitationTitle, QWidget* trailing,
+                          QWidget* parent);
+
+class WeatherMapCanvas final : public QWidget {
+  Q_OBJECT
+
+ public:
+  WeatherMapCanvas(const DesktopDashboardPalette& palette, double scale, QString zoomOutHelp, QString zoomInHelp,
+                   bool showsZoom, bool squareCorners, QWidget* parent = nullptr);
+
+  void setPalette(const DesktopDashboardPalette& palette);
+  void setPicture(const QImage& picture);
+  const QImage& picture() const { return picture_; }
+  void setAttribution(const QString& text);
+  // Dims the button at its end of the range; both off while a render runs.
+  void setZoom(int zoomStep, bool enabled);
+  // Added over the map, filling it.
+  void addLayer(QWidget* layer);
+
+  std::function<void()> onZoomOut;
+  std::function<void()> onZoomIn;
+
+  QToolButton* zoomOutButton() const { return zoomOut_; }
+  QToolButton* zoomInButton() const { return zoomIn_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeChildren();
+
+  DesktopDashboardPalette palette_;
+  double scale_;
+  bool squareCorners_;
+  QImage picture_;
+  QLabel* attribution_;
+  QWidget* zoom_ = nullptr;
+  QToolButton* zoomOut_ = nullptr;
+  QToolButton* zoomIn_ = nullptr;
+  std::vector<QWidget*> layers_;
+};
+
+}  // namespace Orvanta

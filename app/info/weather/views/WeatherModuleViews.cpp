@@ -1,0 +1,36 @@
+#include "app/info/weather/views/WeatherModuleViews.h"
+
+#include "app/info/weather/views/WeatherWorkspaceView.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+
+namespace Orvanta {
+
+void installWeatherModuleViews(WeatherModuleServices services) {
+  // The forecast symbols the icon theme may lack.
+  registerGlyphSymbol(QStringLiteral("sun.max.fill"), QStringLiteral("\u2600"));
+  registerGlyphSymbol(QStringLiteral("cloud.sun.fill"), QStringLiteral("\u26C5"));
+  registerGlyphSymbol(QStringLiteral("cloud.sun"), QStringLiteral("\u26C5"));
+  registerGlyphSymbol(QStringLiteral("cloud.fill"), QStringLiteral("\u2601"));
+  registerGlyphSymbol(QStringLiteral("cloud.rain.fill"), QStringLiteral("\u2614"));
+  registerGlyphSymbol(QStringLiteral("cloud.rain"), QStringLiteral("\u2614"));
+  registerGlyphSymbol(QStringLiteral("cloud.snow.fill"), QStringLiteral("\u2744"));
+  registerGlyphSymbol(QStringLiteral("cloud.bolt.rain.fill"), QStringLiteral("\u26A1"));
+  registerGlyphSymbol(QStringLiteral("wifi.slash"), QStringLiteral("\u2298"));
+  registerGlyphSymbol(QStringLiteral("clock.badge.xmark"), QStringLiteral("\u231A"));
+  registerGlyphSymbol(QStringLiteral("wind"), QStringLiteral("\u224B"));
+  registerGlyphSymbol(QStringLiteral("rectangle.inset.filled"), QStringLiteral("\u25A3"));
+  registerModuleView(DesktopModule::weather, [services](AppModel& model, QWidget* parent) -> QWidget* {
+    return new DesktopWeatherModule(model, services, parent);
+  });
+  registerExpandedModuleView(DesktopModule::weather, [services](AppModel& model, QWidget* parent) -> QWidget* {
+    return new WeatherWorkspaceView(model, services, false, parent);
+  });
+  registerFullDesktopModuleView(DesktopModule::weather, [services](AppModel& model, QWidget* parent) -> QWidget* {
+    return new WeatherWorkspaceView(model, services, true, parent);
+  });
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,169 @@
+#include "app/info/weather/views/WeatherWorkspaceView.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/info/weather/views/LocalWeatherDashboardView.h"
+#include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double fullDesktopMargin = 32;
+
+// The model values a dashboard is made from; a change makes it again, once
+// for a new place whose name, coordinates and zone change together.
+template <typename Receiver>
+void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver::*rebuild)()) {
+  auto pending = std::make_shared<bool>(false);
+  const auto again = [receiver, rebuild, pending] {
+    if (std::exchange(*pending, true)) return;
+    QMetaObject::invokeMethod(receiver, [receiver, rebuild, pending] {
+      *pending = false;
+      (receiver->*rebuild)();
+    }, Qt::QueuedConnection);
+  };
+  QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, again);
+  QObject::connect(&model, &AppModel::appFontSizeChanged, receiver, again);
+  QObject::connect(&model, &AppModel::weatherLocationNameChanged, receiver, again);
+  QObject::connect(&model, &AppModel::weatherLatitudeChanged, receiver, again);
+  QObject::connect(&model, &AppModel::weatherLongitudeChanged, receiver, again);
+  QObject::connect(&model, &AppModel::weatherTimeZoneIdentifierChanged, receiver, again);
+  QObject::connect(&model, &AppModel::weatherForecastDaysChanged, receiver, again);
+}
+
+void replaceDashboard(LocalWeatherDashboardView*& shown, LocalWeatherDashboardView* next) {
+  if (shown) {
+    shown->hide();
+    shown->deleteLater();
+  }
+  shown = next;
+}
+
+}  // namespace
+
+LocalWeatherDashboardInputs weatherDashboardInputs(AppModel& model) {
+  LocalWeatherDashboardInputs inputs;
+  inputs.locationName = model.weatherLocationName();
+  inputs.latitude = model.weatherLatitude();
+  inputs.longitude = model.weatherLongitude();
+  inputs.timeZoneIdentifier = model.weatherTimeZoneIdentifier();
+  inputs.forecastDays = model.weatherForecastDays();
+  if (model.cachedWeatherForecast) inputs.initialForecast = *model.cachedWeatherForecast;
+  if (model.cachedWeatherFetchedAt) inputs.initialForecastFetchedAt = *model.cachedWeatherFetchedAt;
+  const QPointer<AppModel> owner(&model);
+  inputs.onForecastUpdate = [owner](const ServerlessWeatherForecast& forecast, const QDateTime& fetchedAt) {
+    if (!owner) return;
+    owner->cachedWeatherForecast = std::make_shared<const ServerlessWeatherForecast>(forecast);
+    owner->cachedWeatherFetchedAt = fetchedAt;
+  };
+  inputs.onRadarUpdate = [owner](const JMARadarFrame& frame, const QDateTime& fetchedAt) {
+    if (!owner) return;
+    owner->cachedRadarFrame = std::make_shared<const JMARadarFrame>(frame);
+    owner->cachedRadarFetchedAt = fetchedAt;
+  };
+  inputs.refreshesData = true;
+  inputs.locationModel = &model;
+  inputs.palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  inputs.scale = desktopLayoutScale(model.appFontSize());
+  return inputs;
+}
+
+DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleServices services, QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services)), column_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("desktopWeatherModule"));
+  // Below the card's title row, as the other cards sit.
+  column_->setContentsMargins(12, 28, 12, 10);
+  column_->setAlignment(Qt::AlignTop);
+  rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild);
+  rebuild();
+}
+
+void DesktopWeatherModule::rebuild() {
+  auto inputs = weatherDashboardInputs(model_);
+  inputs.showsDetails = false;
+  inputs.mapSize = LocalWeatherDashboardView::cardMapSize;
+  inputs.showsTitle = false;
+  const QPointer<AppModel> owner(&model_);
+  inputs.onExpand = [owner] {
+    if (owner) owner->expandModule(DesktopModule::weather, false);
+  };
+  inputs.onFullDesktop = [owner] {
+    if (owner) owner->showFullDesktop(DesktopModule::weather);
+  };
+  auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs), this);
+  column_->addWidget(next);
+  replaceDashboard(dashboard_, next);
+}
+
+WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleServices services, bool isFullDesktop,
+                                           QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services)), isFullDesktop_(isFullDesktop) {
+  setObjectName(QStringLiteral("weatherWorkspace"));
+  auto* column = new QVBoxLayout(this);
+  const int margin = isFullDesktop ? static_cast<int>(fullDesktopMargin) : 0;
+  column->setContentsMargins(margin, margin, margin, margin);
+  column->setSpacing(16);
+  if (isFullDesktop) {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new ModulePresentationControls(model, DesktopModule::weather, false, bar));
+    auto* title = new DesktopModuleTitle(weatherText("Weather"), QStringLiteral("cloud.sun"), std::nullopt, bar);
+    title->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
+                         model.appFontSize());
+    row->addWidget(title);
+    row->addStretch();
+    column->addWidget(bar);
+  }
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The desktop shows through the column.
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->addWidget(scroll_, 1);
+  // A burst of resizes (a window drag) makes the dashboard once.
+  resize_.setSingleShot(true);
+  resize_.setInterval(200);
+  connect(&resize_, &QTimer::timeout, this, [this] {
+    if (mapSize(QSizeF(size()), isFullDesktop_) != builtMapSize_) rebuild();
+  });
+  rebuildOnWeatherChanges(model_, this, &WeatherWorkspaceView::rebuild);
+  rebuild();
+}
+
+QSizeF WeatherWorkspaceView::mapSize(QSizeF space, bool isFullDesktop) {
+  if (isFullDesktop) return {std::max(space.width() - 64, 1.0), std::max(space.height() - 360, 280.0)};
+  return {std::max(space.width(), 1.0), std::max(space.height() - 300, 280.0)};
+}
+
+void WeatherWorkspaceView::resizeEvent(QResizeEvent*) { resize_.start(); }
+
+void WeatherWorkspaceView::rebuild() {
+  auto inputs = weatherDashboardInputs(model_);
+  inputs.showsDetails = true;
+  builtMapSize_ = mapSize(QSizeF(size()), isFullDesktop_);
+  inputs.mapSize = builtMapSize_;
+  if (!isFullDesktop_) {
+    const QPointer<AppModel> owner(&model_);
+    inputs.onFullDesktop = [owner] {
+      if (owner) owner->showFullDesktop(DesktopModule::weather);
+    };
+  }
+  auto* next = new LocalWeatherDashboardView(services_, model_.defaults(), std::move(inputs));
+  next->setAutoFillBackground(false);
+  scroll_->takeWidget();
+  scroll_->setWidget(next);
+  replaceDashboard(dashboard_, next);
+}
+
+}  // namespace Orvanta

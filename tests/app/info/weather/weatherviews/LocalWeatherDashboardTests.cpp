@@ -1,0 +1,239 @@
+// The dashboard's forecast timing on a manual clock (a handed-in forecast
+// shows at once and is refreshed when it is 3 hours old), its states after
+// failures, the hourly fetch for JMA places only, which map each layer
+// shows, and the workspace's map size and the model's caches.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolButton>
+
+#include "app/info/weather/views/ApplePrecipitationTimelineView.h"
+#include "app/info/weather/views/GFSWindMapView.h"
+#include "app/info/weather/views/JMAPrecipitationRadarView.h"
+#include "app/info/weather/views/LocalWeatherDashboardView.h"
+#include "app/info/weather/views/WeatherWorkspaceView.h"
+#include "app/info/weather-maps/GFSWindField.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/support/ModelFixture.h"
+#include "WeatherDashboardScript.h"
+
+using namespace Orvanta;
+using State = LocalWeatherDashboardView::LoadState;
+
+namespace {
+
+ServerlessWeatherForecast tokyoForecast(const QDateTime& now) {
+  JMAForecast forecast;
+  forecast.areaName = QStringLiteral("東京地方");
+  forecast.areaEnglishName = QStringLiteral("Tokyo");
+  forecast.publishingOffice = QStringLiteral("気象庁");
+  forecast.issuedAt = now.addSecs(-3600);
+  forecast.periods = {{now, QStringLiteral("200"), QStringLiteral("くもり")}};
+  forecast.hourly = {{now.addSecs(600), QStringLiteral("くもり"), 18.0, 20}};
+  forecast.precipitationPeriods = {{now, now.addSecs(6 * 3600), 20}};
+  return {forecast};
+}
+
+ServerlessWeatherForecast parisForecast(const QDateTime& now) {
+  AppleWeatherForecast forecast;
+  forecast.currentTemperatureCelsius = 11;
+  forecast.currentCondition = QStringLiteral("Cloudy");
+  forecast.hourly = {{now.addSecs(3600), QStringLiteral("Rain"), QStringLiteral("cloud.rain"), 10, 60}};
+  forecast.daily = {{now, QStringLiteral("Rain"), QStringLiteral("cloud.rain"), 12, 6}};
+  return {forecast};
+}
+
+class WeatherDashboard : public OrvantaTest::ModelFixture {
+ protected:
+  OrvantaTest::WeatherDashboardScript script;
+
+  LocalWeatherDashboardInputs tokyoInputs() {
+    LocalWeatherDashboardInputs inputs;
+    inputs.locationName = QStringLiteral("Tokyo, Japan");
+    inputs.latitude = 35.68;
+    inputs.longitude = 139.77;
+    inputs.timeZoneIdentifier = QStringLiteral("Asia/Tokyo");
+    inputs.mapSize = LocalWeatherDashboardView::cardMapSize;
+    return inputs;
+  }
+
+  std::unique_ptr<LocalWeatherDashboardView> shown(LocalWeatherDashboardInputs inputs) {
+    auto view = std::make_unique<LocalWeatherDashboardView>(script.services(), model().defaults(), std::move(inputs));
+    view->resize(360, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
+  }
+};
+
+}  // namespace
+
+TEST_F(WeatherDashboard, AHandedInForecastWaitsOutItsThreeHours) {
+  struct Case {
+    const char* name;
+    std::optional<double> fetchedHoursAgo;  // none: no fetch time
+    bool refreshesData;
+    State shownFirst;
+    int callsAtOnce;
+    double firstRequestAfter;  // seconds; 0 for none expected later
+  };
+  for (const auto& c : {Case{"1 h old", 1, true, State::loaded, 0, 7200},
+                        Case{"4 h old", 4, true, State::loaded, 1, 0},
+                        Case{"no fetch time", std::nullopt, true, State::loading, 1, 0}}) {
+    script = {};
+    auto inputs = tokyoInputs();
+    inputs.initialForecast = tokyoForecast(script.now);
+    if (c.fetchedHoursAgo) inputs.initialForecastFetchedAt = script.now.addSecs(qint64(-*c.fetchedHoursAgo * 3600));
+    inputs.refreshesData = c.refreshesData;
+    script.forecastGate.emplace();  // the first answer waits, so the state before it shows
+    auto view = shown(std::move(inputs));
+    EXPECT_EQ(view->state(), c.shownFirst) << c.name;
+    EXPECT_EQ(script.forecastCalls, c.callsAtOnce) << c.name;
+    if (c.firstRequestAfter > 0) {
+      script.advance(c.firstRequestAfter - 1);
+      EXPECT_EQ(script.forecastCalls, 0) << c.name;
+      script.advance(1);
+      EXPECT_EQ(script.forecastCalls, 1) << c.name;
+      EXPECT_EQ(view->state(), State::loaded) << c.name;
+    }
+    script.forecastGate->open();
+  }
+}
+
+TEST_F(WeatherDashboard, WithoutRefreshingItNeverAsks) {
+  auto inputs = tokyoInputs();
+  inputs.refreshesData = false;
+  auto view = shown(std::move(inputs));
+  script.advance(4 * 3600);
+  EXPECT_EQ(view->state(), State::loading);
+  EXPECT_EQ(script.forecastCalls, 0);
+}
+
+TEST_F(WeatherDashboard, AFailureShowsOnlyWhileNothingIsOnScreen) {
+  std::vector<QDateTime> reported;
+  auto inputs = tokyoInputs();
+  inputs.locationModel = &model();
+  inputs.onForecastUpdate = [&](const ServerlessWeatherForecast&, const QDateTime& at) { reported.push_back(at); };
+  script.forecasts = {std::unexpected(script.failure()), tokyoForecast(script.now),
+                      std::unexpected(script.failure())};
+  auto view = shown(std::move(inputs));
+  EXPECT_EQ(view->state(), State::failed);
+  EXPECT_NE(view->findChild<ModuleSettingsButton*>(), nullptr);  // "Choose a location"
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(view->map(), nullptr);
+
+  script.advance(3 * 3600);  // the same 3-hour wait after a failure
+  EXPECT_EQ(view->state(), State::loaded);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], script.now);
+  EXPECT_EQ(view->forecastRevision(), 1);
+
+  script.advance(3 * 3600);
+  EXPECT_EQ(script.forecastCalls, 3);
+  EXPECT_EQ(view->state(), State::loaded);  // the old forecast stays
+  EXPECT_EQ(view->findChild<ModuleSettingsButton*>(), nullptr);
+
+  view->hide();  // nothing wakes while hidden
+  script.advance(10 * 3600);
+  EXPECT_EQ(script.forecastCalls, 3);
+}
+
+TEST_F(WeatherDashboard, FetchesHourlyDataOnlyForJMAPlacesOnTheHourlyInterval) {
+  struct Case {
+    const char* name;
+    bool jma;
+    WeatherForecastInterval interval;
+    int hourlyCalls;
+  };
+  for (const auto& c : {Case{"JMA, 1 hour", true, WeatherForecastInterval::hourly, 1},
+                        Case{"JMA, 3 hours", true, WeatherForecastInterval::threeHourly, 0},
+                        Case{"Apple, 1 hour", false, WeatherForecastInterval::hourly, 0}}) {
+    script = {};
+    storeWeatherForecastInterval(model().defaults(), c.interval);
+    script.hourly = {std::get<AppleWeatherForecast>(parisForecast(script.now).forecast)};
+    script.forecasts = {c.jma ? tokyoForecast(script.now) : parisForecast(script.now)};
+    auto view = shown(tokyoInputs());
+    EXPECT_EQ(script.hourlyCalls, c.hourlyCalls) << c.name;
+    EXPECT_EQ(view->hourlyForecast().has_value(), c.hourlyCalls > 0) << c.name;
+    EXPECT_TRUE(view->hourlyTaskID().startsWith(view->placeKey() + u':')) << c.name;
+  }
+  // A failed hourly fetch falls back; Retry asks again.
+  script = {};
+  storeWeatherForecastInterval(model().defaults(), WeatherForecastInterval::hourly);
+  script.forecasts = {tokyoForecast(script.now)};
+  auto view = shown(tokyoInputs());
+  EXPECT_TRUE(view->hourlyFailed());
+  EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("weatherThreeHourSection")).size(), 1);
+  view->retryHourlyForecast();
+  EXPECT_EQ(script.hourlyCalls, 2);
+}
+
+TEST_F(WeatherDashboard, ShowsTheMapOfTheStoredLayer) {
+  struct Case {
+    const char* name;
+    bool jma;
+    WeatherMapLayer layer;
+    const char* map;
+  };
+  for (const auto& c : {Case{"JMA radar", true, WeatherMapLayer::precipitation, "jmaPrecipitationRadar"},
+                        Case{"Apple timeline", false, WeatherMapLayer::precipitation, "applePrecipitationTimeline"},
+                        Case{"JMA wind", true, WeatherMapLayer::hybrid, "gfsWindMap"},
+                        Case{"Apple wind", false, WeatherMapLayer::wind, "gfsWindMap"}}) {
+    script = {};
+    storeWeatherMapLayer(model().defaults(), c.layer);
+    script.forecasts = {c.jma ? tokyoForecast(script.now) : parisForecast(script.now)};
+    auto view = shown(tokyoInputs());
+    ASSERT_NE(view->map(), nullptr) << c.name;
+    EXPECT_EQ(view->map()->objectName(), c.map) << c.name;
+  }
+  // The compact card's timeline is 66 points high.
+  auto timeline = [&] {
+    script = {};
+    storeWeatherMapLayer(model().defaults(), WeatherMapLayer::precipitation);
+    script.forecasts = {parisForecast(script.now)};
+    return shown(tokyoInputs());
+  }();
+  auto* bars = timeline->findChild<QWidget*>(QStringLiteral("precipitationBars"));
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->height(), 66);
+}
+
+using WeatherWorkspace = WeatherDashboard;
+
+TEST(WeatherWorkspaceMap, IsSizedFromItsSpace) {
+  struct Case {
+    QSizeF space;
+    bool fullDesktop;
+    QSizeF map;
+  };
+  for (const auto& c : {Case{{400, 500}, true, {336, 280}}, Case{{400, 500}, false, {400, 280}},
+                        Case{{50, 900}, true, {1, 540}}, Case{{0, 0}, false, {1, 280}}}) {
+    EXPECT_EQ(WeatherWorkspaceView::mapSize(c.space, c.fullDesktop), c.map) << c.space.width() << "x" << c.space.height();
+  }
+}
+
+TEST_F(WeatherWorkspace, WritesEachForecastToTheModelAndTheNextStartsFromIt) {
+  model().setWeatherLatitude(48.85);
+  model().setWeatherLongitude(2.35);
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Europe/Paris"));
+  script.forecasts = {parisForecast(script.now)};
+  {
+    WeatherWorkspaceView workspace(model(), script.services(), false);
+    workspace.resize(600, 800);
+    workspace.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(workspace.dashboard(), nullptr);
+    EXPECT_NE(workspace.dashboard()->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
+    ASSERT_TRUE(model().cachedWeatherForecast);
+    EXPECT_EQ(*model().cachedWeatherForecast, parisForecast(script.now));
+    EXPECT_EQ(model().cachedWeatherFetchedAt, script.now);
+  }
+  script.advance(3600);
+  WeatherWorkspaceView next(model(), script.services(), true);
+  next.resize(600, 800);
+  next.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(script.forecastCalls, 1);  // 2 hours are left
+  EXPECT_EQ(next.dashboard()->state(), State::loaded);
+  EXPECT_EQ(next.dashboard()->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
+}

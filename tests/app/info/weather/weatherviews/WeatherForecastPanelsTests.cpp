@@ -1,0 +1,133 @@
+// The forecast panels' choices as tables: which 3-hour and hourly periods
+// make today's strip, the day chips' kinds, "TODAY" only first, the area's
+// name by language; and the panels' notices when data is missing.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/info/weather/views/WeatherDayDetail.h"
+#include "app/info/weather/views/WeatherForecastPanels.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+
+namespace {
+
+const QTimeZone& panelTokyo() { return jmaForecastTimeZone(); }
+
+QStringList labelTexts(const QWidget& widget) {
+  QStringList texts;
+  for (auto* label : widget.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) texts.append(label->text());
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(WeatherForecastPanels, TodaysThreeHourStripStartsHalfAnHourBackAndStopsAtFive) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
+  JMAForecast forecast;
+  forecast.hourly.push_back({now.addSecs(-31 * 60), QStringLiteral("晴"), 20.0, 0});
+  forecast.hourly.push_back({now.addSecs(-29 * 60), QStringLiteral("晴"), 20.0, 0});
+  for (int step = 1; step <= 5; ++step) forecast.hourly.push_back({now.addSecs(step * 3600LL), {}, {}, {}});
+  forecast.hourly.push_back({QDateTime(QDate(2026, 5, 11), QTime(0, 0), panelTokyo()), {}, {}, {}});
+  const auto periods = todayThreeHourPeriods(forecast, now);
+  ASSERT_EQ(periods.size(), 5u);  // six qualify
+  EXPECT_EQ(periods.front().date, now.addSecs(-29 * 60));
+
+  JMAForecast late;
+  late.hourly.push_back({QDateTime(QDate(2026, 5, 11), QTime(0, 0), panelTokyo()), {}, {}, {}});
+  EXPECT_TRUE(todayThreeHourPeriods(late, QDateTime(QDate(2026, 5, 10), QTime(23, 0), panelTokyo())).empty());
+}
+
+TEST(WeatherForecastPanels, HourlyStripKeepsTheStepInThePlacesZoneAndRollsToTomorrow) {
+  const QTimeZone paris("Europe/Paris");
+  AppleWeatherForecast forecast;
+  for (int hour = 0; hour < 48; ++hour) {
+    forecast.hourly.push_back({QDateTime(QDate(2026, 5, 10), QTime(0, 0), paris).addSecs(3600LL * hour), {}, {}, 0, 0});
+  }
+  struct Case {
+    const char* name;
+    QTime at;
+    WeatherForecastInterval interval;
+    std::vector<int> hours;
+  };
+  for (const auto& c : {Case{"3 hours", QTime(7, 10), WeatherForecastInterval::threeHourly, {9, 12, 15, 18, 21}},
+                        Case{"1 hour", QTime(7, 10), WeatherForecastInterval::hourly, {7, 8, 9, 10, 11}},
+                        Case{"late, 3 hours", QTime(22, 40), WeatherForecastInterval::threeHourly, {0, 3, 6, 9, 12}}}) {
+    const auto kept = todayHourlyPeriods(forecast, QDateTime(QDate(2026, 5, 10), c.at, paris), paris, c.interval);
+    std::vector<int> hours;
+    for (const auto& period : kept) hours.push_back(period.date.toTimeZone(paris).time().hour());
+    EXPECT_EQ(hours, c.hours) << c.name;
+  }
+}
+
+TEST(WeatherForecastPanels, DayChipsTakeTheirKindFromTextThenCode) {
+  struct Case {
+    const char* code;
+    const char* text;
+    const char* symbol;
+  };
+  for (const auto& c : {Case{"100", "晴れ", "sun.max.fill"}, Case{"101", "", "cloud.sun.fill"},
+                        Case{"200", "", "cloud.fill"}, Case{"202", "", "cloud.sun.fill"},
+                        Case{"300", "", "cloud.rain.fill"}, Case{"400", "", "cloud.snow.fill"},
+                        Case{"119", "", "cloud.bolt.rain.fill"}, Case{"450", "", "cloud.bolt.rain.fill"},
+                        Case{"500", "", "cloud.fill"}, Case{"", "", "cloud.fill"}, Case{"x1", "", "cloud.fill"},
+                        Case{"+300", "", "cloud.rain.fill"}, Case{"100", "晴れ時々雨で雷を伴う", "cloud.bolt.rain.fill"},
+                        Case{"100", "晴れ一時雨", "cloud.rain.fill"}}) {
+    const JMAForecastPeriod period{{}, QString::fromUtf8(c.code), QString::fromUtf8(c.text)};
+    EXPECT_EQ(weatherSymbolName(jmaDayCategory(period)), c.symbol) << c.code << " " << c.text;
+  }
+  JMAForecast forecast;
+  forecast.areaName = QStringLiteral("東京地方");
+  forecast.areaEnglishName = QStringLiteral("Tokyo");
+  EXPECT_EQ(localizedAreaName(forecast, {QStringLiteral("ja-JP")}), "東京地方");
+  EXPECT_EQ(localizedAreaName(forecast, {QStringLiteral("en-US"), QStringLiteral("ja")}), "Tokyo");
+  EXPECT_EQ(localizedAreaName(forecast, {}), "Tokyo");
+}
+
+using WeatherPanelWidgets = OrvantaTest::ModelFixture;
+
+TEST_F(WeatherPanelWidgets, ShowTodayOnlyOnTheFirstChipAndTheirNotices) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(9, 0), panelTokyo());
+  JMAForecast forecast;
+  forecast.publishingOffice = QStringLiteral("気象庁");
+  forecast.periods = {{now, QStringLiteral("300"), QStringLiteral("雨で雷を伴う")},
+                      {now.addDays(1), QStringLiteral("100"), QStringLiteral("晴れ")},
+                      {now.addDays(2), QStringLiteral("100"), QStringLiteral("晴れ")}};
+  WeatherPanelInputs inputs;
+  inputs.now = now;
+  inputs.forecastDays = 9;  // more than there are: all of them
+  inputs.showsDetails = true;
+  std::optional<QDateTime> selected;
+  inputs.selectDay = [&](QDateTime date) { selected = date; };
+  std::unique_ptr<QWidget> panel(jmaForecastPanel(forecast, inputs, nullptr));
+  const auto chips = panel->findChildren<QToolButton*>(QStringLiteral("weatherDayChip"));
+  ASSERT_EQ(chips.size(), 3);
+  EXPECT_EQ(chips[0]->accessibleName(), "TODAY");
+  EXPECT_NE(chips[1]->accessibleName(), "TODAY");
+  chips[1]->click();
+  EXPECT_EQ(selected, now.addDays(1));
+  const QStringList texts = labelTexts(*panel);
+  EXPECT_TRUE(texts.contains("THUNDERSTORMS POSSIBLE"));
+  EXPECT_TRUE(texts.contains("3-hour forecast unavailable"));  // no 3-hour period today
+  EXPECT_TRUE(texts.contains("Source: Japan Meteorological Agency · 気象庁"));
+  EXPECT_EQ(panel->findChildren<QLabel*>(QStringLiteral("weatherDetailRow")).size(), 3);
+  for (auto* row : panel->findChildren<QLabel*>(QStringLiteral("weatherDetailRow"))) {
+    EXPECT_FALSE(row->text().startsWith("TODAY"));
+  }
+
+  // The hourly interval: loading, then the fallback with Retry after a failure.
+  inputs.interval = WeatherForecastInterval::hourly;
+  panel.reset(jmaForecastPanel(forecast, inputs, nullptr));
+  EXPECT_TRUE(labelTexts(*panel).contains("Loading hourly forecast…"));
+  EXPECT_TRUE(labelTexts(*panel).contains("Forecast: JMA"));
+  inputs.hourlyFailed = true;
+  panel.reset(jmaForecastPanel(forecast, inputs, nullptr));
+  EXPECT_NE(panel->findChild<HourlyForecastFallbackNotice*>(), nullptr);
+  inputs.hourlyForecast = AppleWeatherForecast{};
+  panel.reset(jmaForecastPanel(forecast, inputs, nullptr));
+  EXPECT_TRUE(labelTexts(*panel).contains("Hourly: Apple Weather · Daily: JMA"));
+}

@@ -1,0 +1,191 @@
+// The radar panel and the wind map on scripted services and a manual clock:
+// a failed first fetch, the 300 s passes, the map's cover, frames reported
+// every time; the wind map's title rule, its wind failure, the rain loop's
+// reports and the loops stopping while hidden. And the timeline's hours.
+#include <gtest/gtest.h>
+
+#include "app/info/weather/views/ApplePrecipitationTimelineView.h"
+#include "app/info/weather/views/GFSWindMapView.h"
+#include "app/info/weather/views/JMAPrecipitationRadarView.h"
+#include "app/info/weather/views/WeatherMapCanvas.h"
+#include "app/info/weather/views/WindParticleLayer.h"
+#include "app/support/ModelFixture.h"
+#include "WeatherDashboardScript.h"
+
+using namespace Orvanta;
+
+namespace {
+
+JMARadarFrame frameAt(const QString& validTime) {
+  return {QStringLiteral("20260510010000"), validTime, QDateTime(QDate(2026, 5, 10), QTime(1, 0), Qt::UTC)};
+}
+
+GFSWindField calmField(const QDateTime& validAt) {
+  GFSWindField field;
+  field.validAt = validAt;
+  field.southLatitude = 30;
+  field.northLatitude = 40;
+  field.westLongitude = 135;
+  field.eastLongitude = 145;
+  field.columns = 2;
+  field.rows = 2;
+  field.eastwardValues = {3, 3, 3, 3};
+  field.northwardValues = {1, 1, 1, 1};
+  return field;
+}
+
+class WeatherMaps : public OrvantaTest::ModelFixture {
+ protected:
+  OrvantaTest::WeatherDashboardScript script;
+  const DesktopDashboardPalette& palette = DesktopDashboardPalette::darkWallpaper();
+};
+
+}  // namespace
+
+TEST_F(WeatherMaps, RadarKeepsItsLastFrameAndReportsEachFetch) {
+  script.frames = {std::unexpected(WeatherFailure(WeatherResponseError::badServerResponse)),
+                   frameAt(QStringLiteral("20260510010000")), frameAt(QStringLiteral("20260510010000")),
+                   std::unexpected(WeatherFailure(WeatherResponseError::badServerResponse))};
+  std::vector<QDateTime> reported;
+  JMAPrecipitationRadarView radar(script.services(), model().defaults(), 35.68, 139.77, 108, palette, 1);
+  radar.onFrameUpdate = [&](const JMARadarFrame&, const QDateTime& at) { reported.push_back(at); };
+  radar.resize(302, 160);
+  radar.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::failed);
+  EXPECT_TRUE(radar.badgeText().isEmpty());  // the no-network mark
+  EXPECT_TRUE(reported.empty());
+
+  script.advance(299);
+  EXPECT_EQ(script.frameCalls, 1);
+  script.advance(1);
+  ASSERT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::loaded);
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_FALSE(radar.badgeText().isEmpty());
+  // The map's first picture takes the cover away, or 1.25 s at the latest.
+  script.picturesFail = true;
+  script.advance(0.3);
+  EXPECT_TRUE(radar.showsMapCover());
+  script.advance(1);
+  EXPECT_FALSE(radar.showsMapCover());
+  EXPECT_EQ(radar.renderedFrameID(), QStringLiteral("20260510010000"));
+
+  script.advance(300);  // the same frame again is reported again
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0], reported[1]);
+  script.advance(300);  // a failure keeps the frame
+  EXPECT_EQ(radar.state(), JMAPrecipitationRadarView::LoadState::loaded);
+  EXPECT_EQ(reported.size(), 2u);
+
+  radar.hide();
+  script.advance(3000);
+  EXPECT_EQ(script.frameCalls, 4);
+}
+
+TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
+  JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, palette, 1);
+  int ready = 0;
+  map.onMapReady = [&] { ++ready; };
+  map.resize(302, 108);
+  map.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ready, 0);  // every render waits 0.2 s first
+  script.advance(0.2);
+  EXPECT_EQ(map.zoomStep(), 2);
+  EXPECT_EQ(ready, 1);
+  EXPECT_FALSE(map.canvas()->zoomInButton()->isEnabled());
+  map.zoomOut();
+  EXPECT_TRUE(map.isRendering());
+  EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());  // both off while rendering
+  script.advance(0.18);
+  EXPECT_TRUE(map.showsZoomLoadingIndicator());
+  script.advance(0.02);
+  EXPECT_EQ(map.zoomStep(), 0);
+  EXPECT_EQ(ready, 2);
+  EXPECT_FALSE(map.showsZoomLoadingIndicator());
+  script.picturesFail = true;
+  map.zoomOut();
+  script.advance(0.2);
+  EXPECT_EQ(map.zoomStep(), -2);
+  EXPECT_TRUE(map.failed());
+  EXPECT_FALSE(map.canvas()->picture().isNull());  // the last picture stays
+  EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());
+  EXPECT_TRUE(map.canvas()->zoomInButton()->isEnabled());
+  EXPECT_EQ(ready, 2);
+}
+
+TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
+  // Hybrid needs "RAIN": under "PRECIP" it turns into wind when shown.
+  storeWeatherMapLayer(model().defaults(), WeatherMapLayer::hybrid);
+  GFSWindMapInputs precip;
+  precip.precipitationTitle = QStringLiteral("PRECIP");
+  precip.mapSize = {302, 108};
+  {
+    GFSWindMapView wind(script.services(), model().defaults(), precip, palette, 1);
+    wind.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedWeatherMapLayer(model().defaults()), WeatherMapLayer::wind);
+    EXPECT_FALSE(wind.showsHybridRain());
+    EXPECT_TRUE(wind.failed());  // the first wind fetch failed
+    EXPECT_EQ(wind.findChild<QLabel*>(QStringLiteral("weatherWindStatus"))->text(), "Wind forecast unavailable");
+    script.advance(0.2);
+    EXPECT_EQ(script.baseMapCalls, 1);
+    EXPECT_EQ(script.frameCalls, 0);
+  }
+
+  script = {};
+  storeWeatherMapLayer(model().defaults(), WeatherMapLayer::hybrid);
+  script.winds = {calmField(script.now)};
+  script.frames = {frameAt(QStringLiteral("20260510010000")), frameAt(QStringLiteral("20260510010500"))};
+  GFSWindMapInputs rain = precip;
+  rain.precipitationTitle = QStringLiteral("RAIN");
+  std::vector<QString> reported;
+  GFSWindMapView hybrid(script.services(), model().defaults(), rain, palette, 1);
+  hybrid.onRadarUpdate = [&](const JMARadarFrame& frame, const QDateTime&) { reported.push_back(frame.validTime); };
+  hybrid.show();
+  QCoreApplication::processEvents();
+  script.advance(0.2);
+  ASSERT_TRUE(hybrid.showsHybridRain());
+  EXPECT_TRUE(hybrid.field().has_value());
+  EXPECT_TRUE(hybrid.particles()->isVisible());
+  EXPECT_EQ(script.baseMapCalls, 0);  // the rain picture stands in for it
+  EXPECT_EQ(reported, std::vector<QString>{"20260510010000"});
+  EXPECT_TRUE(hybrid.rainStatusText().endsWith("Source: JMA · colors modified by Orvanta"));
+  script.advance(300.2);
+  EXPECT_EQ(reported.size(), 2u);
+  script.advance(300.2);  // the list is empty now: a failure keeps the picture
+  EXPECT_TRUE(hybrid.rainFailed());
+  EXPECT_EQ(hybrid.rainFrame()->validTime, "20260510010500");
+  EXPECT_EQ(hybrid.shownPicture().pixelColor(0, 0), QColor(Qt::blue));
+
+  hybrid.zoomOut();  // a zoom starts the rain again from "Loading…"
+  EXPECT_FALSE(hybrid.rainFrame().has_value());
+  EXPECT_TRUE(hybrid.rainStatusText().endsWith("Loading…"));
+  const int windCalls = script.windCalls;
+  hybrid.hide();
+  script.advance(4 * 3600);
+  EXPECT_EQ(script.windCalls, windCalls);
+}
+
+TEST(ApplePrecipitationTimeline, DrawsTheNextEightHoursFromNow) {
+  const QDateTime now(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC);
+  AppleWeatherForecast forecast;
+  forecast.hourly.push_back({now.addSecs(-60), {}, {}, 0, 90});  // a minute ago
+  for (int hour = 0; hour < 10; ++hour) forecast.hourly.push_back({now.addSecs(3600LL * hour), {}, {}, 0, hour * 10});
+  const auto hours = upcomingPrecipitationHours(forecast, now);
+  ASSERT_EQ(hours.size(), 8u);
+  EXPECT_EQ(hours.front().date, now);  // one that begins now is drawn
+  EXPECT_EQ(hours.back().precipitationProbability, 70);
+
+  struct Case {
+    int percent;
+    double chartHeight;
+    double height;
+    double opacity;
+  };
+  for (const auto& c : {Case{0, 66, 3, 0.12}, Case{100, 66, 48, 100 / 130.0 + 0.12}, Case{50, 66, 24, 50 / 130.0 + 0.12},
+                        Case{100, 12, 3, 100 / 130.0 + 0.12}}) {
+    EXPECT_DOUBLE_EQ(precipitationBarHeight(c.percent, c.chartHeight), c.height) << c.percent << " " << c.chartHeight;
+    EXPECT_DOUBLE_EQ(precipitationBarOpacity(c.percent), c.opacity) << c.percent;
+  }
+}
