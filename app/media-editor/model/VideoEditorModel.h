@@ -248,8 +248,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
     VideoEditorEditReach reach = VideoEditorEditReach::selection;
   };
   bool updateClips(const QUuid& clipID, const ClipEdit& edit, const std::function<void(VideoEditorClip&)>& mutation);
-  void setClipTrimStart(const QUuid& clipID, double seconds);
-  void setClipTrimEnd(const QUuid& clipID, double seconds);
+  // Source seconds cut at the start or the end, keeping 0.05 s between; the
+  // fades shrink to fit. Each call its own step.
+  void setClipTrimStart(const QUuid& clipID, double seconds) { setClipTrim(clipID, &VideoEditorClip::trimStart, seconds); }
+  void setClipTrimEnd(const QUuid& clipID, double seconds) { setClipTrim(clipID, &VideoEditorClip::trimEnd, seconds); }
+  void setClipTrim(const QUuid& clipID, double VideoEditorClip::*trim, double seconds);
   // 0...3; refreshes the mix, or rebuilds while no composition is built.
   void setClipVolume(const QUuid& clipID, double volume);
   // Silent at 0.001 or below; unmuting brings back the level the mute kept, else 1.

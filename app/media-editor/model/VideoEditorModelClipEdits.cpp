@@ -68,23 +68,11 @@ void VideoEditorModel::finishTrimEdit() {
   requestTimelineRebuild();
 }
 
-void VideoEditorModel::setClipTrimStart(const QUuid& clipID, double seconds) {
+void VideoEditorModel::setClipTrim(const QUuid& clipID, double VideoEditorClip::*trim, double seconds) {
   if (!std::isfinite(seconds)) return;
   const bool changed = updateClips(clipID, {.undoKey = clipEditKey("trim:", clipID), .savesProject = false},
                                    [&](VideoEditorClip& clip) {
-                                     clip.trimStart = seconds;
-                                     clampTrims(clip);
-                                     rebuildClipTimeMap(clip);
-                                     capFades(clip);
-                                   });
-  if (changed) finishTrimEdit();
-}
-
-void VideoEditorModel::setClipTrimEnd(const QUuid& clipID, double seconds) {
-  if (!std::isfinite(seconds)) return;
-  const bool changed = updateClips(clipID, {.undoKey = clipEditKey("trim:", clipID), .savesProject = false},
-                                   [&](VideoEditorClip& clip) {
-                                     clip.trimEnd = seconds;
+                                     clip.*trim = seconds;
                                      clampTrims(clip);
                                      rebuildClipTimeMap(clip);
                                      capFades(clip);
