@@ -356,8 +356,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
   // --- Audio mix and picture refresh (VideoEditorModelAudioMix.cpp) ---
   double effectiveVolume(const VideoEditorClip& clip) const { return Orvanta::effectiveVolume(clip, tracks_); }
-  // Rebuilds the preview's mix from the tracks and clips; nothing inside a
-  // batch, only the revision without a composition.
+  // Rebuilds the preview's mix from the tracks and clips and advances the
+  // revision; nothing inside a batch or without a composition.
   void refreshAudioMix();
   // refreshAudioMix 90 ms after the last call, with the gap clear and save.
   void scheduleAudioMixRefresh();

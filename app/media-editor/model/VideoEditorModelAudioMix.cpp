@@ -14,12 +14,12 @@ constexpr double visualRefreshDelaySeconds = 0.03;
 }  // namespace
 
 void VideoEditorModel::refreshAudioMix() {
-  if (batchIsActive_) return;
-  // A rebuild in flight compares the revision and refreshes once more.
-  ++audioMixRevision_;
-  if (!composition_) return;
+  // Without a composition the next rebuild makes the mix from the project.
+  if (batchIsActive_ || !composition_) return;
   audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1, laneTapMaker_);
-  // The player item takes the mix once playback lands.
+  // A rebuild in flight compares the revision and refreshes once more. The
+  // player item takes the mix once playback lands.
+  ++audioMixRevision_;
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {

@@ -178,8 +178,8 @@ TEST_F(AudioMixRenderTest, FadesRampAtTheirTicksAndTheMeterTapsOnlyWhileWatched)
   model->removeMeterUser();
   EXPECT_FALSE(metered.back());
 
-  // A batch refreshes nothing until it ends; without a composition only the
-  // revision moves.
+  // A batch refreshes nothing until it ends; without a composition nothing
+  // is refreshed.
   const int revision = model->audioMixRevision();
   model->performBatch([&] {
     model->toggleTrackFlag(a1, QStringLiteral("solo"));
@@ -187,7 +187,7 @@ TEST_F(AudioMixRenderTest, FadesRampAtTheirTicksAndTheMeterTapsOnlyWhileWatched)
   });
   VideoEditorModel bare(std::nullopt, clock);
   bare.toggleTrackFlag(bare.tracks()[1].id, QStringLiteral("mute"));
-  EXPECT_EQ(bare.audioMixRevision(), 1);
+  EXPECT_EQ(bare.audioMixRevision(), 0);
   EXPECT_TRUE(bare.audioMix().inputs.empty());
 }
 

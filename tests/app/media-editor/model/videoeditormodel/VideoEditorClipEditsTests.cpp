@@ -38,6 +38,8 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
     double high, storedHigh, low, storedLow;
     // Same-key edits within 0.75 s join (trims always end their step).
     bool joins;
+    // Whether the edit rebuilds the timeline rather than refreshing in place.
+    bool rebuilds = false;
   };
   const Case cases[] = {
       {"volume", [](Model& m, const QUuid& c, double v) { m.setClipVolume(c, v); },
@@ -59,15 +61,17 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
       {"equaliser band", [](Model& m, const QUuid& c, double v) { m.setClipEqualizerBand(7, c, v); },
        [](const VideoEditorClip& c) { return c.equalizer.gains.at(7); }, 20, 12, -30, -12, true},
       {"pan", [](Model& m, const QUuid& c, double v) { m.setSoundPan(c, VideoEditorEditReach::selection, v); },
-       [](const VideoEditorClip& c) { return c.sound.pan; }, 2, 1, -2, -1, true},
+       [](const VideoEditorClip& c) { return c.sound.pan; }, 2, 1, -2, -1, true, true},
       {"trim start", [](Model& m, const QUuid& c, double v) { m.setClipTrimStart(c, v); },
-       [](const VideoEditorClip& c) { return c.trimStart; }, 10, 3.95, -1, 0, false},
+       [](const VideoEditorClip& c) { return c.trimStart; }, 10, 3.95, -1, 0, false, true},
       {"speed", [](Model& m, const QUuid& c, double v) { m.setClipSpeed(c, v); },
-       [](const VideoEditorClip& c) { return c.animation.rate; }, 8, 4, 0.05, 0.1, false},
+       [](const VideoEditorClip& c) { return c.animation.rate; }, 8, 4, 0.05, 0.1, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto model = start();
+    model->adoptComposition({}, {});
+    clock->advance(1);
     selectThree(*model);
     const double locked = c.read(clip(*model, 3));
     const double outside = c.read(clip(*model, 2));
@@ -81,6 +85,7 @@ TEST_F(ClipEditTest, SettersClampMergeByKeySpreadOverTheSelectionAndSave) {
     EXPECT_EQ(c.read(clip(*model, 2)), outside);
     EXPECT_EQ(c.read(clip(*model, 3)), locked);
     EXPECT_EQ(model->undoDepth(), 1u);
+    EXPECT_EQ(model->isRebuilding(), c.rebuilds);
     clock->advance(0.1);
     EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
 
@@ -161,6 +166,7 @@ TEST_F(ClipEditTest, TrackSwitchesAreTheirOwnStepsAndOnlyExactNamesCount) {
                         Case{"lock", &VideoEditorTrack::locked, false}}) {
     SCOPED_TRACE(c.flag);
     auto model = start();
+    model->adoptComposition({}, {});
     const int revision = model->audioMixRevision();
     model->toggleTrackFlag(a1, QString::fromLatin1(c.flag));
     EXPECT_EQ(model->tracks()[2].*c.field, std::optional<bool>(true));
@@ -230,6 +236,7 @@ TEST_F(ClipEditTest, TheCoarseEqualiserDrawsStraightLinesBetweenItsPositions) {
   auto seed = project();
   seed.clips[0].equalizer = VideoEditorEqualizer{std::vector<double>(10, 2.0)};
   auto model = start(seed);
+  model->adoptComposition({}, {});
   model->setClipEqualizerBand(20, id(*model, 0), 4);
   const auto& gains = clip(*model, 0).equalizer.gains;
   ASSERT_EQ(gains.size(), 31u);
@@ -254,6 +261,7 @@ TEST_F(ClipEditTest, TheCoarseEqualiserDrawsStraightLinesBetweenItsPositions) {
 
 TEST_F(ClipEditTest, TheSoundChainNormalisesAndPanningFromTheCentreRebuilds) {
   auto model = start();
+  model->adoptComposition({}, {});
   const QUuid first = id(*model, 0);
   clock->advance(1);
   ASSERT_FALSE(model->isRebuilding());
@@ -294,6 +302,7 @@ TEST_F(ClipEditTest, TheSoundChainNormalisesAndPanningFromTheCentreRebuilds) {
 
 TEST_F(ClipEditTest, SlidersRefreshTheMixOnce90msAfterTheLastChange) {
   auto model = start();
+  model->adoptComposition({}, {});
   const QUuid first = id(*model, 0);
   const int revision = model->audioMixRevision();
   for (int i = 0; i < 10; ++i) {
