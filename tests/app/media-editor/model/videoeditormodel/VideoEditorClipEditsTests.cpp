@@ -154,6 +154,18 @@ TEST_F(ClipEditTest, AnEditOnAClipOutsideTheSelectionOrOnALockedTrackAlone) {
   const auto depth = model->undoDepth();
   model->rotateClip(id(*model, 4));
   EXPECT_EQ(model->undoDepth(), depth) << "an audio clip has no picture to turn";
+
+  // Picture-only edits ask for one redraw each, none inside a batch or
+  // before a composition is built.
+  const int drawn = model->visualGeneration();
+  model->setClipOpacity(id(*model, 2), 0.5);
+  EXPECT_EQ(model->visualGeneration(), drawn);
+  model->adoptComposition({}, {});
+  model->setClipOpacity(id(*model, 2), 0.4);
+  model->flipClip(id(*model, 2));
+  EXPECT_EQ(model->visualGeneration(), drawn + 2);
+  model->performBatch([&] { model->setClipOpacity(id(*model, 2), 0.3); });
+  EXPECT_EQ(model->visualGeneration(), drawn + 2);
 }
 
 TEST_F(ClipEditTest, TrackSwitchesAreTheirOwnStepsAndOnlyExactNamesCount) {
@@ -182,6 +194,15 @@ TEST_F(ClipEditTest, TrackSwitchesAreTheirOwnStepsAndOnlyExactNamesCount) {
   // A locked track may still be muted.
   model->toggleTrackFlag(v2, QStringLiteral("mute"));
   EXPECT_EQ(model->tracks()[1].muted, std::optional<bool>(true));
+  // Audio mode hides the video tracks without sound; a solo there is named.
+  model->toggleTrackFlag(v2, QStringLiteral("solo"));
+  EXPECT_TRUE(model->hiddenSoloTracks().empty());
+  std::vector<VideoEditorClip> silent = model->clips();
+  for (auto& c : silent) c.includesAudio = c.kind == VideoEditorMediaKind::audio;
+  model->setClips(std::move(silent));
+  model->setAudioMode(true);
+  ASSERT_EQ(model->hiddenSoloTracks().size(), 1u);
+  EXPECT_EQ(model->hiddenSoloTracks()[0].id, v2);
 }
 
 TEST_F(ClipEditTest, MuteRemembersEachClipsLevel) {
