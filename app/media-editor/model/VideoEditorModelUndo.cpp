@@ -119,7 +119,10 @@ void VideoEditorModel::redo() {
 
 void VideoEditorModel::editTail() {
   if (batchIsActive_) return;
-  selectedGapBeforeClipID_.reset();
+  if (selectedGapBeforeClipID_) {
+    selectedGapBeforeClipID_.reset();
+    emit selectionChanged();
+  }
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
 }
 

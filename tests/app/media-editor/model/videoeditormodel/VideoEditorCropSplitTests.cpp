@@ -244,8 +244,10 @@ TEST_F(CropSplitTest, TheSelectionNotifiesOnlyOnARealChange) {
   EXPECT_DOUBLE_EQ(model->gapBefore(id(*model, 1)), 2);
   model->selectGap(id(*model, 1));
   EXPECT_EQ(model->selectedGapBeforeClipID(), id(*model, 1));
+  QSignalSpy gap(model.get(), &VideoEditorModel::selectionChanged);
   model->setClipVolume(id(*model, 0), 0.5);
   EXPECT_FALSE(model->selectedGapBeforeClipID().has_value());
+  EXPECT_EQ(gap.count(), 1);
 
   // The selection's span and the loop over it.
   EXPECT_EQ(model->selectionRange(), (std::pair<double, double>{0, 14}));
