@@ -242,7 +242,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // rebuild. Answers whether a clip changed; the callers run the refresh the
   // property needs. Numbers are refused when not finite, before any clamp.
   struct ClipEdit {
-    std::optional<QString> undoKey;
+    std::optional<QString> undoKey = std::nullopt;
     bool savesProject = true;
     bool rebuildsTimeline = false;
     VideoEditorEditReach reach = VideoEditorEditReach::selection;

@@ -173,7 +173,11 @@ TEST_F(CropSplitTest, ASplitKeepsTheLeftIDAndSelectsTheRight) {
 TEST_F(CropSplitTest, AtThePlayheadSplitsWhatTheSelectionDesignates) {
   auto seed = project();
   const QUuid title = QUuid::createUuid();
-  seed.textClips = std::vector<VideoEditorTextClip>{{title, QStringLiteral("T"), 0, 2}};
+  VideoEditorTextClip text;
+  text.id = title;
+  text.text = QStringLiteral("T");
+  text.duration = 2;
+  seed.textClips = std::vector<VideoEditorTextClip>{text};
   auto model = start(seed);
   // One clip selected: every clip under the time on its track is cut.
   model->selectClip(id(*model, 0));
