@@ -95,7 +95,7 @@ QCoro::Task<void> VideoEditorModel::restore(VideoEditorRestartState state) {
   const auto& clips = *clips_;
   if (state.selectedClipID &&
       std::any_of(clips.begin(), clips.end(), [&](const auto& clip) { return clip.id == *state.selectedClipID; })) {
-    selectClip(state.selectedClipID);
+    selectClip(*state.selectedClipID);
   }
   if (state.wasPlaying) play();
   co_return;
@@ -119,8 +119,7 @@ bool VideoEditorModel::hasMultiSelection() const {
   return !selectedClipIDs_.isEmpty() || !selectedTextClipIDs_.isEmpty();
 }
 
-// Splitting lands with the clip operations; until then nothing is offered.
-bool VideoEditorModel::hasSplittableClips(double) const { return false; }
+bool VideoEditorModel::hasSplittableClips(double time) const { return !splittableClips(time).empty(); }
 
 void VideoEditorModel::setTool(VideoEditorTool tool) { assign(tool_, tool, &VideoEditorModel::toolChanged); }
 
@@ -190,7 +189,7 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
   return lines;
 }
 
-VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const { return {layOutTimeline(*clips_).positions}; }
+VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const { return {layout().positions}; }
 
 double VideoEditorModel::sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double time) const {
   return std::isfinite(time) ? sourceTimeAt(segments, time) : 0;

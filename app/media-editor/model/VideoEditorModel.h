@@ -24,15 +24,33 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
+#include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
 
 enum class VideoEditorSelectionKind { media, text };
+
+// Whether a selection replaces the current one or adds to it.
+enum class VideoEditorSelecting { alone, extending };
+
+// Whether a clip edit reaches the clip's multi-selection or the clip alone.
+enum class VideoEditorEditReach { selection, clipAlone };
+
+// The colour grade's six sliders.
+enum class VideoEditorColorControl { contrast, vibrance, shadows, highlights, temperature, tint };
+
+// A clip a split at some time would cut, as it was, and where along its
+// timeline length (0 < fraction < 1).
+struct VideoEditorSplitCandidate {
+  VideoEditorClip clip;
+  double fraction = 0;
+};
 
 // The 19 undoable fields. The clip and text-clip lists are shared, never
 // changed once made, so a snapshot costs a pointer until an edit writes them.
@@ -104,13 +122,13 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void pause() override;
   void undo() override;
   void redo() override;
-  void selectAllClips() override {}
+  void selectAllClips() override { selectAll(); }
   void rippleDelete() override {}
   void copySelectedClip() override {}
   void paste() override {}
   void removeSelectedClips() override {}
-  void splitClips(double) override {}
-  void resetPreviewCrop() override {}
+  void splitClips(double time) override;
+  void resetPreviewCrop() override { resetCrop(); }
   void newProject() override;
   void duplicateProject() override {}
   void importMedia(const QList<QUrl>&) override {}
@@ -164,11 +182,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void shutdown();
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
-  void setClipVolume(const QUuid& clipID, double volume);
-  void setClipOpacity(const QUuid& clipID, double opacity);
-  void setClipBrightness(const QUuid& clipID, double brightness);
-  void setClipExposure(const QUuid& clipID, double exposure);
-  void setClipSaturation(const QUuid& clipID, double saturation);
   void setProjectName(const QString& name);
   // Replaces every caption by the file's cues, selects the first and turns
   // burn-in on; a refused file changes nothing.
@@ -177,7 +190,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void removeCaption(const QUuid& captionID);
   bool shiftCaptions(double offset);
   void setBurnsCaptions(bool burns);
-  void selectClip(const std::optional<QUuid>& clipID);
 
   // --- Media ---
   // Marks clips whose source file is gone as offline; never clears the mark.
@@ -222,6 +234,147 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // snapshots that hold it).
   void setClips(std::vector<VideoEditorClip> clips);
 
+  // --- Clip edits (VideoEditorModelClipEdits.cpp) ---
+  // Every clip edit runs through updateClips: the targets (the clip's
+  // multi-selection or the clip alone, never clips on locked tracks), one
+  // snapshot, the mutation on each target, and only when a clip changed one
+  // undo step under `undoKey`, then as asked the gap clear and save and the
+  // rebuild. Answers whether a clip changed; the callers run the refresh the
+  // property needs. Numbers are refused when not finite, before any clamp.
+  struct ClipEdit {
+    std::optional<QString> undoKey = std::nullopt;
+    bool savesProject = true;
+    bool rebuildsTimeline = false;
+    VideoEditorEditReach reach = VideoEditorEditReach::selection;
+  };
+  bool updateClips(const QUuid& clipID, const ClipEdit& edit, const std::function<void(VideoEditorClip&)>& mutation);
+  // Source seconds cut at the start or the end, keeping 0.05 s between; the
+  // fades shrink to fit. Each call its own step.
+  void setClipTrimStart(const QUuid& clipID, double seconds) { setClipTrim(clipID, &VideoEditorClip::trimStart, seconds); }
+  void setClipTrimEnd(const QUuid& clipID, double seconds) { setClipTrim(clipID, &VideoEditorClip::trimEnd, seconds); }
+  void setClipTrim(const QUuid& clipID, double VideoEditorClip::*trim, double seconds);
+  // 0...3; refreshes the mix, or rebuilds while no composition is built.
+  void setClipVolume(const QUuid& clipID, double volume);
+  // Silent at 0.001 or below; unmuting brings back the level the mute kept, else 1.
+  void toggleClipMute(const QUuid& clipID);
+  void setClipFadeIn(const QUuid& clipID, double seconds) { setClipFade(clipID, true, seconds); }
+  void setClipFadeOut(const QUuid& clipID, double seconds) { setClipFade(clipID, false, seconds); }
+  void setClipFade(const QUuid& clipID, bool isFadeIn, double seconds);
+  void setClipOpacity(const QUuid& clipID, double opacity);
+  void setClipBrightness(const QUuid& clipID, double brightness);
+  void setClipExposure(const QUuid& clipID, double exposure);
+  void setClipSaturation(const QUuid& clipID, double saturation);
+  void setClipColor(const QUuid& clipID, const VideoEditorColor& color, VideoEditorEditReach reach);
+  void setClipColorControl(const QUuid& clipID, VideoEditorColorControl control, double value);
+  // The grade given, or changed in place, then normalised, on the edit's
+  // targets; whether a clip changed.
+  bool commitColor(const VideoEditorColor& color, const QUuid& clipID, const ClipEdit& edit);
+  bool changeColor(const QUuid& clipID, const ClipEdit& edit, const std::function<void(VideoEditorColor&)>& change);
+  // A quarter turn clockwise on screen (counter-clockwise in the stored turns
+  // of a mirrored clip); video clips only.
+  void rotateClip(const QUuid& clipID);
+  void flipClip(const QUuid& clipID);
+  void setCompression(VideoEditorCompression compression, const QUuid& clipID);
+  // Band 0...30 (else nothing) within -12...12 dB.
+  void setClipEqualizerBand(int band, const QUuid& clipID, double gain);
+  // Position 0...4 moves band 5, 11, 17, 23 or 29 and redraws the bands
+  // between as straight lines.
+  void setClipEqualizerPosition(int position, const QUuid& clipID, double gain);
+  void resetClipEqualizer(const QUuid& clipID);
+  // The sound chain; every value normalised before it is compared and stored.
+  void setSound(const VideoEditorSound& sound, const QUuid& clipID, VideoEditorEditReach reach);
+  void setSoundPan(const QUuid& clipID, VideoEditorEditReach reach, double pan);
+  void setSoundHighPass(const QUuid& clipID, VideoEditorEditReach reach, double hertz);
+  void setSoundHumFilter(const QUuid& clipID, VideoEditorEditReach reach, int hertz);
+  void setSoundGateEnabled(const QUuid& clipID, VideoEditorEditReach reach, bool enabled);
+  void setSoundGateThreshold(const QUuid& clipID, VideoEditorEditReach reach, double decibels);
+  void setSoundGateAttack(const QUuid& clipID, VideoEditorEditReach reach, double value);
+  void setSoundGateRelease(const QUuid& clipID, VideoEditorEditReach reach, double value);
+  void setSoundGateReduction(const QUuid& clipID, VideoEditorEditReach reach, double decibels);
+  void resetSoundVolumePoints(const QUuid& clipID, VideoEditorEditReach reach);
+  void updateSound(const QUuid& clipID, VideoEditorEditReach reach, const std::function<void(VideoEditorSound&)>& change);
+  // Base rate 0.1...4; an unchanged rate and pitch records nothing.
+  void setClipSpeed(const QUuid& clipID, double rate, std::optional<bool> preservesPitch = std::nullopt);
+  // The end of an audio-control drag: the next edit starts a new step, and
+  // the save and the mix happen now.
+  void commitAudioEdit();
+
+  // --- Selection, tracks and placement (VideoEditorModelSelection.cpp) ---
+  // Selecting never changes the project: no step, no save, no rebuild.
+  void selectClip(const QUuid& clipID, VideoEditorSelecting selecting = VideoEditorSelecting::alone);
+  void selectTextClip(const QUuid& textClipID, VideoEditorSelecting selecting = VideoEditorSelecting::alone);
+  void toggleClipSelection(const QUuid& clipID);
+  void toggleTextClipSelection(const QUuid& textClipID);
+  void selectAll();
+  // The empty span on the clip's track before it; nothing when there is none.
+  void selectGap(const QUuid& beforeClipID);
+  double gapBefore(const QUuid& clipID) const;
+  const std::optional<QUuid>& selectedGapBeforeClipID() const { return selectedGapBeforeClipID_; }
+  bool hasSelection() const { return hasMultiSelection(); }
+  void selectTrack(const QUuid& trackID, VideoEditorSelecting selecting = VideoEditorSelecting::alone);
+  // "mute", "solo" or "lock", compared exactly; each toggle its own step.
+  void toggleTrackFlag(const QUuid& trackID, const QString& flag);
+  // In audio mode, the soloed tracks it does not show.
+  std::vector<VideoEditorTrack> hiddenSoloTracks() const;
+  std::vector<VideoEditorClip> clipsOnTrack(const QUuid& trackID) const;
+  std::optional<double> timelinePosition(const QUuid& clipID) const;
+  // The selected clips' and text clips' span; 0 to the content's end for none.
+  std::pair<double, double> selectionRange() const;
+  // 0, then each video clip's start and end, less the dragged text clip's
+  // linked clip and its group when `excludingLinked`. Unsorted.
+  std::vector<double> textSnapTargets(const QUuid& textClipID, bool excludingLinked) const;
+  std::optional<QUuid> linkedGroupID(const QUuid& clipID) const;
+  void loopSelection();
+  void toggleLoop();
+  const std::optional<VideoEditorLoopRange>& loopRange() const { return loopRange_; }
+
+  // --- Crop and splits (VideoEditorModelCrop.cpp) ---
+  // The selected video clip's crop: scale 1...4, offset within
+  // (min(scale, 4) - 1) / 2 each way.
+  void setCropScale(double scale);
+  void setCropOffset(double x, double y);
+  void resetCrop();
+  // A pinch or pan step on the viewer: only the preview changes until the
+  // gesture is committed as one step (or dropped).
+  void updatePreviewCropScale(double scale);
+  void updatePreviewCropOffset(double x, double y);
+  void beginCropGesture();
+  void commitCropGesture();
+  bool hasPendingCropGesture() const { return cropGestureUndoState_.has_value(); }
+  bool applyCropScale(double scale);
+  bool applyCropOffset(double x, double y);
+  void updatePreviewCrop(const QUuid& clipID, double scale, VideoEditorPoint offset);
+  const std::shared_ptr<VideoEditorPreviewColorState>& previewColorState() const { return previewColorState_; }
+  void updatePreviewColors(const QUuid& clipID);
+  // Clips a split at `time` cuts: with two or more clips selected only those,
+  // else every clip under it, on the selected unlocked tracks, at least 0.05 s
+  // from either end; none while text is selected.
+  std::vector<VideoEditorSplitCandidate> splittableClips(double time) const;
+  // At a fraction of the clip's timeline length; a clip of a multi-selection
+  // splits the selection at that time.
+  void splitClip(const QUuid& clipID, double fraction);
+
+  // --- Audio mix and picture refresh (VideoEditorModelAudioMix.cpp) ---
+  double effectiveVolume(const VideoEditorClip& clip) const { return Orvanta::effectiveVolume(clip, tracks_); }
+  // Rebuilds the preview's mix from the tracks and clips and advances the
+  // revision; nothing inside a batch or without a composition.
+  void refreshAudioMix();
+  // refreshAudioMix 90 ms after the last call, with the gap clear and save.
+  void scheduleAudioMixRefresh();
+  int meterUsers() const { return meterUsers_; }
+  void addMeterUser();
+  void removeMeterUser();
+  // The timeline rebuild's result: the composition and its audio lanes.
+  void adoptComposition(MediaComposition composition, std::vector<VideoEditorAudioLane> lanes);
+  bool hasComposition() const { return composition_.has_value(); }
+  const MediaAudioMix& audioMix() const { return audioMix_; }
+  int audioMixRevision() const { return audioMixRevision_; }
+  void setLaneTapMaker(VideoEditorLaneTapMaker maker) { laneTapMaker_ = std::move(maker); }
+  // A new picture of the timeline 30 ms after the last call; nothing inside
+  // a batch or without a composition.
+  void scheduleVisualRefresh();
+  int visualGeneration() const { return visualGeneration_; }
+
  signals:
   void clipsChanged();
   void textClipsChanged();
@@ -241,8 +394,40 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void selectionChanged();
   void previewScaleChanged();
   void previewOffsetChanged();
+  void meterUsersChanged();
 
  private:
+
+  // Clip edits.
+  // Every selection field, to notify once and only on a real change.
+  struct SelectionMark {
+    std::optional<QUuid> clipID;
+    QSet<QUuid> clipIDs;
+    std::optional<QUuid> textClipID;
+    QSet<QUuid> textClipIDs;
+    VideoEditorSelectionKind kind = VideoEditorSelectionKind::media;
+    std::optional<QUuid> trackID;
+    QSet<QUuid> trackIDs;
+    std::optional<QUuid> gapBeforeClipID;
+    std::optional<QUuid> captionID;
+    friend bool operator==(const SelectionMark&, const SelectionMark&) = default;
+  };
+  SelectionMark selectionMark() const;
+  void noteSelection(const SelectionMark& before);
+  void setSelectedClipID(std::optional<QUuid> clipID);
+  void setSelectedTextClipID(std::optional<QUuid> textClipID);
+  void setSelectedTrackID(std::optional<QUuid> trackID);
+  QSet<QUuid> editTargets(const QUuid& clipID, VideoEditorEditReach reach) const;
+  bool editNumber(const QUuid& clipID, double value, const char* keyPrefix, double low, double high,
+                  double VideoEditorClip::*field);
+  void finishTrimEdit();
+  void editSound(const QUuid& clipID, VideoEditorEditReach reach, const std::function<void(VideoEditorSound&)>& change);
+  void editEqualizer(const QUuid& clipID, const std::function<void(VideoEditorEqualizer&)>& change);
+  void changeOrientation(const QUuid& clipID, const std::function<void(VideoEditorOrientation&)>& change);
+  const VideoEditorTimelineLayout& layout() const;
+  // Drops the clip edits' pending state when another project opens.
+  void resetClipEditState();
+
   template <typename T>
   void assign(T& field, T value, void (VideoEditorModel::*changed)());
   void setFeedback(std::optional<QString> text);
@@ -260,10 +445,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   VideoEditorClip restoredClip(const VideoEditorSavedClip& saved, const VideoEditorSavedProject& project,
                                QHash<QUrl, bool>& missing, int& missingCount);
   std::optional<QUuid> restoredTrackID(const VideoEditorSavedClip& saved) const;
-  // One clip value edit over targetClipIDs: refuses a non-finite value,
-  // clamps, and records one step under `key` when a clip changed.
-  template <typename Change>
-  void editClipValue(const QUuid& clipID, double value, const char* keyPrefix, Change change);
   void refuseCaptionTiming();
   double nowForUndo() const;
   // The wall clock as the archive keeps dates: UTC, whole seconds.
@@ -343,6 +524,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   int rebuildGeneration_ = 0;
   int builtGeneration_ = -1;
   std::unique_ptr<ClockTimer> rebuildTimer_;
+
+  // Clip edits, gestures, the mix and the picture refresh.
+  QHash<QUuid, double> preMuteVolumes_;
+  std::optional<VideoEditorUndoState> cropGestureUndoState_;
+  std::shared_ptr<VideoEditorPreviewColorState> previewColorState_ = std::make_shared<VideoEditorPreviewColorState>();
+  mutable std::optional<VideoEditorTimelineLayout> cachedLayout_;
+  std::optional<MediaComposition> composition_;
+  std::vector<VideoEditorAudioLane> audioLanes_;
+  MediaAudioMix audioMix_;
+  int audioMixRevision_ = 0;
+  int meterUsers_ = 0;
+  VideoEditorLaneTapMaker laneTapMaker_;
+  std::unique_ptr<ClockTimer> audioMixRefreshTimer_;
+  int visualGeneration_ = 0;
+  std::unique_ptr<ClockTimer> visualTimer_;
 };
 
 template <typename T>

@@ -1,5 +1,4 @@
-// Edits of the open project that land here: the clip levels, the crop
-// aspect, the project's name, the captions and the clip selection. Every
+// Edits of the open project that land here: the crop aspect, the project's name, the captions and the clip selection. Every
 // number is tested for finiteness before any clamp, so a NaN never reaches
 // the project (nor blocks its save).
 #include <QCoreApplication>
@@ -22,75 +21,20 @@ double levelWithin(double value, double low, double high) { return std::min(std:
 
 }  // namespace
 
-template <typename Change>
-void VideoEditorModel::editClipValue(const QUuid& clipID, double value, const char* keyPrefix, Change change) {
-  if (!std::isfinite(value)) return;
-  const auto targets = targetClipIDs(clipID);
-  if (targets.isEmpty()) return;
-  auto before = makeUndoState();
-  std::vector<VideoEditorClip> clips = *clips_;
-  bool changed = false;
-  for (auto& clip : clips) {
-    if (!targets.contains(clip.id)) continue;
-    const VideoEditorClip old = clip;
-    change(clip, value);
-    changed = changed || !(old == clip);
-  }
-  if (!changed) return;
-  setClips(std::move(clips));
-  pushUndo(std::move(before), QString::fromLatin1(keyPrefix) + videoEditorUUIDText(clipID));
-  editTail();
-}
-
-void VideoEditorModel::setClipVolume(const QUuid& clipID, double volume) {
-  editClipValue(clipID, volume, "volume:", [](VideoEditorClip& clip, double v) { clip.volume = levelWithin(v, 0, 3); });
-}
-
-void VideoEditorModel::setClipOpacity(const QUuid& clipID, double opacity) {
-  editClipValue(clipID, opacity, "opacity:", [](VideoEditorClip& clip, double v) { clip.opacity = levelWithin(v, 0, 1); });
-}
-
-void VideoEditorModel::setClipBrightness(const QUuid& clipID, double brightness) {
-  editClipValue(clipID, brightness, "brightness:",
-                [](VideoEditorClip& clip, double v) { clip.brightness = levelWithin(v, -1, 1); });
-}
-
-void VideoEditorModel::setClipExposure(const QUuid& clipID, double exposure) {
-  editClipValue(clipID, exposure, "exposure:",
-                [](VideoEditorClip& clip, double v) { clip.exposure = levelWithin(v, -2, 2); });
-}
-
-void VideoEditorModel::setClipSaturation(const QUuid& clipID, double saturation) {
-  editClipValue(clipID, saturation, "saturation:",
-                [](VideoEditorClip& clip, double v) { clip.saturation = levelWithin(v, 0, 2); });
-}
-
 void VideoEditorModel::setCropAspect(VideoEditorCropAspect aspect) {
   if (aspect == cropAspect_) return;
   auto before = makeUndoState();
   assign(cropAspect_, aspect, &VideoEditorModel::cropAspectChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
-  requestTimelineRebuild();
+  // The frame changes, the timeline does not.
+  scheduleVisualRefresh();
 }
 
 void VideoEditorModel::setProjectName(const QString& name) {
   if (name == projectName_) return;
   assign(projectName_, name, &VideoEditorModel::projectNameChanged);
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
-}
-
-void VideoEditorModel::selectClip(const std::optional<QUuid>& clipID) {
-  const auto clip = clipID ? std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == *clipID; })
-                           : clips_->end();
-  selectedClipID_ = clip != clips_->end() ? std::optional<QUuid>(clip->id) : std::nullopt;
-  selectedClipIDs_ = selectedClipID_ ? QSet<QUuid>{*selectedClipID_} : QSet<QUuid>{};
-  selectionKind_ = VideoEditorSelectionKind::media;
-  selectedCaptionID_.reset();
-  selectedGapBeforeClipID_.reset();
-  if (clip != clips_->end() && clip->trackID) selectedTrackID_ = clip->trackID;
-  emit selectionChanged();
-  syncPreviewCrop();
 }
 
 void VideoEditorModel::syncPreviewCrop() {
@@ -191,6 +135,7 @@ void VideoEditorModel::constrainSelectionToAudioMode() {
 
 void VideoEditorModel::setAudioMode(bool audioOnly) {
   if (audioOnly == isAudioMode_) return;
+  commitCropGesture();
   const bool hadClip = selectedClipID_.has_value();
   selectedGapBeforeClipID_.reset();
   isAudioMode_ = audioOnly;

@@ -178,6 +178,7 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
 void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   isRestoringProject_ = true;
   previewCropState_->removeAll();
+  resetClipEditState();
   projectSaveTimer_.reset();
   rebuildTimer_.reset();
   pause();

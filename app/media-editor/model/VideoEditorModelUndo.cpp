@@ -69,6 +69,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   breakUndoCoalescing();
   if (clips_ != state.clips) {
     clips_ = state.clips;
+    cachedLayout_.reset();
     emit clipsChanged();
   }
   if (textClips_ != state.textClips) {
@@ -118,13 +119,16 @@ void VideoEditorModel::redo() {
 
 void VideoEditorModel::editTail() {
   if (batchIsActive_) return;
-  selectedGapBeforeClipID_.reset();
+  if (selectedGapBeforeClipID_) {
+    selectedGapBeforeClipID_.reset();
+    emit selectionChanged();
+  }
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
 }
 
 double VideoEditorModel::contentDuration() const {
   // Clips whose track is not in the project do not count.
-  const auto layout = layOutTimeline(*clips_);
+  const auto& layout = this->layout();
   double end = 0;
   for (const auto& track : tracks_) {
     for (int place : layout.laneIndices.value(track.id)) {
@@ -198,8 +202,14 @@ void VideoEditorModel::performBatch(const std::function<void()>& work) {
   requestTimelineRebuild();
 }
 
+const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
+  if (!cachedLayout_) cachedLayout_ = layOutTimeline(*clips_);
+  return *cachedLayout_;
+}
+
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
+  cachedLayout_.reset();
   emit clipsChanged();
 }
 

@@ -5,6 +5,9 @@
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <initializer_list>
@@ -55,6 +58,52 @@ class TwoScreenApplicationTest : public ::testing::Test {
     const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
     return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
   }
+
+  // Every module's card hidden but the one whose "shows…Module" key is `shown`.
+  static void showOnlyModule(Orvanta::UserDefaults& defaults, const char* shown) {
+    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
+                            "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
+                            "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
+                            "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
+                            "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
+                            "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
+                            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
+                            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
+                            "showsDocumentsModule", "showsModelViewerModule"}) {
+      defaults.set(QString::fromLatin1(key), false);
+    }
+    defaults.set(QString::fromLatin1(shown), true);
+  }
+
+  std::vector<XWindow> viewableWindows(const QString& title) const {
+    std::vector<XWindow> shown;
+    for (const auto& window : server_.windows(title)) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  // Once the desktop shows, clicks the Rado Redozuz button of a column's first
+  // card until the full desktop window opens; that window, or none.
+  std::optional<XWindow> openFullDesktopFromFirstCard() {
+    using namespace std::chrono_literals;
+    // Where a column's first card has its Rado Redozuz button.
+    constexpr int buttonX = 330, buttonY = 64;
+    const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
+    if (!waitFor([&] { return !viewableWindows(dashboard).empty(); }, 30s)) return std::nullopt;
+    QThread::msleep(1000);
+    for (const auto& column : viewableWindows(dashboard)) {
+      const int x = column.x + buttonX, y = column.y + buttonY;
+      if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return std::nullopt;
+      QThread::msleep(200);
+      if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;
+      std::vector<XWindow> full;
+      const auto opened = [&] { return !(full = viewableWindows(fullDesktopTitle())).empty(); };
+      if (waitFor(opened, 3s)) return full.front();
+    }
+    return std::nullopt;
+  }
+  static QString fullDesktopTitle() { return QStringLiteral("Orvanta full desktop module"); }
 
   // SIGTERM, as a session's end sends it: the application quits normally
   // with 0, and the sanitizers reported nothing on its way out.

@@ -1,0 +1,75 @@
+// The preview's audio mix, rebuilt from the tracks and clips without a new
+// composition (at once, or once 90 ms after a burst of slider edits), the
+// meter users that decide whether the lanes' taps meter, and the debounced
+// picture refresh of edits that change only how the picture is drawn.
+#include "app/media-editor/model/VideoEditorModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double audioMixRefreshDelaySeconds = 0.09;
+constexpr double visualRefreshDelaySeconds = 0.03;
+
+}  // namespace
+
+void VideoEditorModel::refreshAudioMix() {
+  // Without a composition the next rebuild makes the mix from the project.
+  if (batchIsActive_ || !composition_) return;
+  audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1, laneTapMaker_);
+  // A rebuild in flight compares the revision and refreshes once more. The
+  // player item takes the mix once playback lands.
+  ++audioMixRevision_;
+}
+
+void VideoEditorModel::scheduleAudioMixRefresh() {
+  audioMixRefreshTimer_ = clock_->startTimer(audioMixRefreshDelaySeconds, [this] {
+    editTail();
+    refreshAudioMix();
+  });
+}
+
+void VideoEditorModel::addMeterUser() {
+  ++meterUsers_;
+  emit meterUsersChanged();
+  if (meterUsers_ == 1) refreshAudioMix();
+}
+
+void VideoEditorModel::removeMeterUser() {
+  if (meterUsers_ == 0) return;
+  --meterUsers_;
+  emit meterUsersChanged();
+  if (meterUsers_ == 0) refreshAudioMix();
+}
+
+void VideoEditorModel::adoptComposition(MediaComposition composition, std::vector<VideoEditorAudioLane> lanes) {
+  composition_ = std::move(composition);
+  audioLanes_ = std::move(lanes);
+  previewCropState_->update(*clips_);
+  previewColorState_->update(*clips_);
+  refreshAudioMix();
+}
+
+void VideoEditorModel::scheduleVisualRefresh() {
+  if (batchIsActive_ || !composition_) return;
+  const int generation = ++visualGeneration_;
+  visualTimer_ = clock_->startTimer(visualRefreshDelaySeconds, [this, generation] {
+    if (generation != visualGeneration_) return;
+    // The video composition is built and installed by the preview player,
+    // which lands with playback.
+  });
+}
+
+void VideoEditorModel::resetClipEditState() {
+  preMuteVolumes_.clear();
+  cropGestureUndoState_.reset();
+  previewColorState_->removeAll();
+  audioMixRefreshTimer_.reset();
+  visualTimer_.reset();
+  ++visualGeneration_;
+  composition_.reset();
+  audioLanes_.clear();
+  audioMix_ = {};
+}
+
+}  // namespace Orvanta

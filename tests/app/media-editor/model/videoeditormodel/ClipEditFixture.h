@@ -1,0 +1,76 @@
+#pragma once
+// A project for the clip edit suites: three 4 s video clips on "V1", one on
+// the locked "V2", one audio clip on "A1", over a temporary projects folder
+// and a hand-driven clock.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "tests/app/support/ManualClock.h"
+
+namespace OrvantaTest {
+
+inline Orvanta::VideoEditorSavedClip clipEditSavedClip(const QUuid& track, Orvanta::VideoEditorMediaKind kind,
+                                                       double seconds = 4) {
+  Orvanta::VideoEditorSavedClip clip;
+  clip.id = QUuid::createUuid();
+  clip.sourcePath = QStringLiteral("/nowhere/%1.mov").arg(clip.id.toString(QUuid::WithoutBraces));
+  clip.title = QStringLiteral("Clip");
+  clip.kind = kind;
+  clip.hasAudio = true;
+  clip.sourceDuration = seconds;
+  clip.trackID = track;
+  return clip;
+}
+
+class ClipEditFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir temporary;
+  std::filesystem::path root = std::filesystem::path(temporary.path().toStdString()) / "Video Editor";
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  QUuid v1 = QUuid::createUuid(), v2 = QUuid::createUuid(), a1 = QUuid::createUuid();
+
+  Orvanta::VideoEditorSavedProject project() const {
+    using Orvanta::VideoEditorMediaKind;
+    Orvanta::VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Clip edits");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = std::vector<Orvanta::VideoEditorTrack>{{v1, VideoEditorMediaKind::video, "V1", {}, {}, {}},
+                                                            {v2, VideoEditorMediaKind::video, "V2", {}, {}, true},
+                                                            {a1, VideoEditorMediaKind::audio, "A1", {}, {}, {}}};
+    for (int i = 0; i < 3; ++i) project.clips.push_back(clipEditSavedClip(v1, VideoEditorMediaKind::video));
+    project.clips.push_back(clipEditSavedClip(v2, VideoEditorMediaKind::video));
+    project.clips.push_back(clipEditSavedClip(a1, VideoEditorMediaKind::audio));
+    return project;
+  }
+
+  std::unique_ptr<Orvanta::VideoEditorModel> start(const Orvanta::VideoEditorSavedProject& seed) {
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, seed.id, {seed}});
+    return std::make_unique<Orvanta::VideoEditorModel>(root, clock);
+  }
+  std::unique_ptr<Orvanta::VideoEditorModel> start() { return start(project()); }
+  std::unique_ptr<Orvanta::VideoEditorModel> restart() { return std::make_unique<Orvanta::VideoEditorModel>(root, clock); }
+
+  static const Orvanta::VideoEditorClip& clip(const Orvanta::VideoEditorModel& model, std::size_t index) {
+    return model.clips().at(index);
+  }
+  static QUuid id(const Orvanta::VideoEditorModel& model, std::size_t index) { return model.clips().at(index).id; }
+
+  // Runs every debounce, then waits for the worker's answer.
+  void letSaveFinish(Orvanta::VideoEditorModel& model) {
+    clock->advance(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.saveStatus() != QStringLiteral("Saving\u2026"); }, 5000));
+  }
+};
+
+}  // namespace OrvantaTest
