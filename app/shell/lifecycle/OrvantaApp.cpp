@@ -43,6 +43,7 @@
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/todo/TodoModuleViews.h"
@@ -208,6 +209,8 @@ int OrvantaApp::run() {
   installPodcastViews();
   // The todo list's card.
   installTodoModuleViews();
+  // The astronomy workspace the atlas, the assistant and the restart share.
+  services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateNow());
   // The vocabulary study and its card.
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
