@@ -10,7 +10,7 @@ MarsGeometryRun::MarsGeometryRun(Computation compute, QObject* parent)
     : QObject(parent),
       compute_(compute ? std::move(compute) : Computation(KestrelwoodCore::MarsMissionCalculator::geometry)) {}
 
-void MarsGeometryRun::request(KestrelwoodCore::Date key) {
+void MarsGeometryRun::request(const QString& key, KestrelwoodCore::Date date) {
   if (key_ == key) return;
   key_ = key;
   if (geometry_) {
@@ -18,8 +18,8 @@ void MarsGeometryRun::request(KestrelwoodCore::Date key) {
     emit geometryChanged();
   }
   QPointer<MarsGeometryRun> self(this);
-  QThreadPool::globalInstance()->start([self, key, compute = compute_] {
-    auto geometry = compute(key);
+  QThreadPool::globalInstance()->start([self, key, date, compute = compute_] {
+    auto geometry = compute(date);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [self, key, geometry] {
           if (self) self->deliver(key, geometry);
@@ -35,7 +35,7 @@ void MarsGeometryRun::clear() {
   emit geometryChanged();
 }
 
-void MarsGeometryRun::deliver(KestrelwoodCore::Date key, KestrelwoodCore::MarsMissionGeometry geometry) {
+void MarsGeometryRun::deliver(const QString& key, KestrelwoodCore::MarsMissionGeometry geometry) {
   if (key_ != key) return;
   geometry_ = geometry;
   emit geometryChanged();

@@ -1,12 +1,14 @@
 #pragma once
 // The Mars mission geometry for the atlas's date, computed on the thread
-// pool (a few thousand planet positions). A run is keyed by its date: a
-// result is kept only while its key is still the one asked for, so a slow
-// run for an old date never overwrites the figures of a newer one.
+// pool (a few thousand planet positions). A run is keyed (the planet, the
+// UTC day and the playback state): a result is kept only while its key is
+// still the one asked for, so a slow run for an old day never overwrites
+// the figures of a newer one.
 //
 // Owner: the atlas view. Thread: main thread; the computation runs on the
 // pool. No failure.
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -23,12 +25,13 @@ class MarsGeometryRun final : public QObject {
   // Without a computation, the core's geometry.
   explicit MarsGeometryRun(Computation compute = {}, QObject* parent = nullptr);
 
-  // Starts a run for `key` unless its figures are held or on their way.
-  void request(KestrelwoodCore::Date key);
+  // Starts a run for `date` under `key` unless that key's figures are held
+  // or on their way.
+  void request(const QString& key, KestrelwoodCore::Date date);
   // Forgets the wanted key (playback: nothing is computed while it runs).
   void clear();
 
-  std::optional<KestrelwoodCore::Date> key() const { return key_; }
+  std::optional<QString> key() const { return key_; }
   // The figures for key(), none while they are computed.
   const std::optional<KestrelwoodCore::MarsMissionGeometry>& geometry() const { return geometry_; }
 
@@ -36,10 +39,10 @@ class MarsGeometryRun final : public QObject {
   void geometryChanged();
 
  private:
-  void deliver(KestrelwoodCore::Date key, KestrelwoodCore::MarsMissionGeometry geometry);
+  void deliver(const QString& key, KestrelwoodCore::MarsMissionGeometry geometry);
 
   Computation compute_;
-  std::optional<KestrelwoodCore::Date> key_;
+  std::optional<QString> key_;
   std::optional<KestrelwoodCore::MarsMissionGeometry> geometry_;
 };
 

@@ -129,8 +129,8 @@ TEST(MarsGeometryRun, ALateResultForAnOldKeyIsDropped) {
   });
   int changes = 0;
   QObject::connect(&run, &MarsGeometryRun::geometryChanged, [&] { ++changes; });
-  run.request(oldKey);
-  run.request(newKey);
+  run.request(QStringLiteral("Mars-18262-false"), oldKey);
+  run.request(QStringLiteral("Mars-19723-false"), newKey);
   ASSERT_TRUE(QTest::qWaitFor([&] { return run.geometry().has_value(); }, 5000));
   EXPECT_EQ(run.geometry()->closestApproach.date, newKey);
   oldMayFinish.count_down();
