@@ -291,6 +291,7 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   auto* zoomOut = new QPushButton(QStringLiteral("−"), this);
   auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
   auto* reset = new QPushButton(astronomyText("Reset View"), this);
+  for (QPushButton* button : {zoomOut, zoomIn, reset}) button->setFlat(true);
   connect(zoomOut, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.25)); });
   connect(zoomIn, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.25)); });
   connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });

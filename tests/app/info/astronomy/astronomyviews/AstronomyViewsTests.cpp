@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
@@ -238,6 +240,36 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
   card_->show();
   EXPECT_EQ(card_->state(), TideDashboardView::LoadState::failed);
+}
+
+}  // namespace
+}  // namespace Orvanta
+
+namespace Orvanta {
+namespace {
+
+// The installed workspace is what the assistant drives: its moon status
+// with Mars selected carries the mission geometry.
+class InstalledWorkspace : public OrvantaTest::ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateFromUnixSeconds(1767268800));
+    auto made = std::make_unique<AppModel>(store(), std::move(services));
+    made->setWeatherTimeZoneIdentifier("UTC");
+    return made;
+  }
+};
+
+TEST_F(InstalledWorkspace, MoonStatusWithMarsIncludesTheGeometry) {
+  AstronomyWorkspaceControlling* atlas = model().astronomyWorkspace();
+  ASSERT_NE(atlas, nullptr);
+  atlas->selectBody(AstronomyBody::mars);
+  const auto status = controlMoon(model(), QStringLiteral("status"), {});
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains(QStringLiteral("Mars mission geometry"))) << status->toStdString();
+  EXPECT_TRUE(status->contains(QStringLiteral("Next closest Earth approach")));
+  EXPECT_TRUE(model().astronomyWorkspaceState().has_value());
 }
 
 }  // namespace
