@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -148,23 +147,15 @@ void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { workspace_.resetView(); }
 
 void OrbitView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return;
-  workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), std::pow(1.1, event->angleDelta().y() / 120.0)));
+  workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), wheelZoomFactor(event->angleDelta().y())));
 }
 
 bool OrbitView::event(QEvent* event) {
-  if (event->type() == QEvent::NativeGesture) {
-    auto* gesture = static_cast<QNativeGestureEvent*>(event);
-    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-      pinchMagnification_ *= 1 + gesture->value();
-      update();
-    } else if (gesture->gestureType() == Qt::EndNativeGesture && pinchMagnification_ != 1) {
-      workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), pinchMagnification_));
-      pinchMagnification_ = 1;
-      update();
-    }
-    return true;
-  }
-  return QWidget::event(event);
+  std::optional<double> ended;
+  if (!followPinch(event, pinchMagnification_, ended)) return QWidget::event(event);
+  if (ended) workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), *ended));
+  update();
+  return true;
 }
 
 AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent)

@@ -1,5 +1,7 @@
 #include "app/info/astronomy/views/OrbitalGestures.h"
 
+#include <QNativeGestureEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -29,5 +31,20 @@ OrbitalDragState orbitalDragStep(OrbitalDragState state, QPointF location, QPoin
 double orbitalLiveZoom(double zoom, double magnification) {
   return std::min(std::max(zoom * magnification, 0.55), 3.0);
 }
+
+bool followPinch(QEvent* event, double& magnification, std::optional<double>& ended) {
+  ended.reset();
+  if (event->type() != QEvent::NativeGesture) return false;
+  const auto* gesture = static_cast<const QNativeGestureEvent*>(event);
+  if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+    magnification *= 1 + gesture->value();
+  } else if (gesture->gestureType() == Qt::EndNativeGesture && magnification != 1) {
+    ended = magnification;
+    magnification = 1;
+  }
+  return true;
+}
+
+double wheelZoomFactor(int angleDeltaY) { return std::pow(1.1, angleDeltaY / 120.0); }
 
 }  // namespace Orvanta

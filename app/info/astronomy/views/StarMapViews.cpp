@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
@@ -16,6 +15,7 @@
 #include <numbers>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
@@ -253,23 +253,15 @@ void StarMapWorkspaceView::mouseDoubleClickEvent(QMouseEvent*) { state_.resetVie
 
 void StarMapWorkspaceView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return;
-  const double steps = event->angleDelta().y() / 120.0;
-  state_.setZoom(clampedZoom(state_.zoom() * std::pow(1.1, steps)));
+  state_.setZoom(clampedZoom(state_.zoom() * wheelZoomFactor(event->angleDelta().y())));
 }
 
 bool StarMapWorkspaceView::event(QEvent* event) {
-  if (event->type() == QEvent::NativeGesture) {
-    auto* gesture = static_cast<QNativeGestureEvent*>(event);
-    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-      magnification_ *= 1 + gesture->value();
-      update();
-    } else if (gesture->gestureType() == Qt::EndNativeGesture && magnification_ != 1) {
-      state_.setZoom(clampedZoom(state_.zoom() * magnification_));
-      magnification_ = 1;
-    }
-    return true;
-  }
-  return QWidget::event(event);
+  std::optional<double> ended;
+  if (!followPinch(event, magnification_, ended)) return QWidget::event(event);
+  if (ended) state_.setZoom(clampedZoom(state_.zoom() * *ended));
+  update();
+  return true;
 }
 
 StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 
 #include <cmath>
 
@@ -95,6 +97,26 @@ TEST(OrbitalGestures, DragAndPinchTable) {
     EXPECT_NEAR(end.tilt, c.tilt, 1e-9) << c.name;
     EXPECT_EQ(end.previousLocation, c.to) << c.name;
   }
+  // A pinch multiplies while it runs and hands its whole factor over at its end.
+  auto gesture = [](Qt::NativeGestureType type, double value) {
+    return QNativeGestureEvent(type, QPointingDevice::primaryPointingDevice(), 2, {}, {}, {}, value, {});
+  };
+  double magnification = 1;
+  std::optional<double> ended;
+  for (double step : {0.5, 0.2}) {
+    auto zoom = gesture(Qt::ZoomNativeGesture, step);
+    EXPECT_TRUE(followPinch(&zoom, magnification, ended));
+    EXPECT_FALSE(ended);
+  }
+  EXPECT_DOUBLE_EQ(magnification, 1.8);
+  auto end = gesture(Qt::EndNativeGesture, 0);
+  EXPECT_TRUE(followPinch(&end, magnification, ended));
+  ASSERT_TRUE(ended);
+  EXPECT_DOUBLE_EQ(*ended, 1.8);
+  EXPECT_EQ(magnification, 1);
+  QEvent other(QEvent::MouseMove);
+  EXPECT_FALSE(followPinch(&other, magnification, ended));
+  EXPECT_EQ(orbitalLiveZoom(2, *ended), 3);
   EXPECT_EQ(orbitalLiveZoom(1, 0.1), 0.55);
   EXPECT_EQ(orbitalLiveZoom(2, 2), 3);
   EXPECT_EQ(orbitalLiveZoom(1.2, 1.5), 1.2 * 1.5);
