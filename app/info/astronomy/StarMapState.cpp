@@ -45,7 +45,12 @@ StarMapState::StarMapState(Computation compute, QObject* parent)
     : QObject(parent), compute_(compute ? std::move(compute) : Computation(catalogSky)) {}
 
 StarMapState::~StarMapState() {
+  *alive_ = false;
   if (running_) running_->cancelled = true;
+  // Callers still waiting end now, before their state is gone.
+  for (const auto& weak : awaited_) {
+    if (auto run = weak.lock(); run && !run->outcome) run->finish(std::unexpected(QStringLiteral("cancelled")));
+  }
 }
 
 QString StarMapState::catalogFailureMessage() {
@@ -90,11 +95,13 @@ QCoro::Task<void> StarMapState::load(StarMapRequest request, std::stop_token sto
       work();
     }
   }
-  QPointer<StarMapState> self(this);
+  std::erase_if(awaited_, [](const std::weak_ptr<Run>& weak) { return weak.expired(); });
+  awaited_.push_back(run);
+  const std::shared_ptr<bool> alive = alive_;
   // Named: GCC 12 may destroy a braced temporary in co_await twice.
   RunAwaiter finished{run};
   co_await finished;
-  if (!self) co_return;
+  if (!*alive) co_return;
   const bool current = !stop.stop_requested() && token == loadID_;
   if (current && run->outcome->has_value()) {
     snapshot_ = std::make_shared<const StarMapSnapshot>(**run->outcome);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "app/info/AstronomyWorkspace.h"
 
@@ -84,6 +85,10 @@ class StarMapState final : public QObject, public StarMapStateControlling {
   QUuid loadID_ = QUuid::createUuid();
   std::optional<StarMapRequest> pendingRequest_;
   std::shared_ptr<Run> running_;
+  // Every computation still awaited, so the state's end can release its
+  // callers; and whether the state still exists when they resume.
+  std::vector<std::weak_ptr<Run>> awaited_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<QString> errorMessage_;
   bool showsLines_ = true;
   bool showsLabels_ = true;

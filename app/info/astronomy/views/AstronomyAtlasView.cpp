@@ -276,6 +276,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
                       &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged}) {
     connect(&model_, signal, this, &AstronomyAtlasView::refresh);
   }
+  reduceMotionPoll_.setInterval(1000);
+  connect(&reduceMotionPoll_, &QTimer::timeout, this, [this] {
+    const bool reduces = desktopInterfaceDisablesAnimations();
+    if (reduces && !reducesMotion_) workspace_.pause();
+    reducesMotion_ = reduces;
+  });
   refresh();
 }
 
@@ -284,6 +290,14 @@ AstronomyAtlasView::~AstronomyAtlasView() = default;
 void AstronomyAtlasView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   workspace_.syncWithCurrentDate(model_.now());
+  // Appearing with Reduce Motion already on changes nothing.
+  reducesMotion_ = desktopInterfaceDisablesAnimations();
+  reduceMotionPoll_.start();
+}
+
+void AstronomyAtlasView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  reduceMotionPoll_.stop();
 }
 
 void AstronomyAtlasView::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 // and the Mars run; everything else is the workspace model's.
 //
 // Owner: the Rado Redozuz panel. Thread: main thread.
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -66,6 +67,7 @@ class AstronomyAtlasView final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -92,6 +94,10 @@ class AstronomyAtlasView final : public QWidget {
   QPushButton* play_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;
+  // Reduce Motion turning on while shown stops a timelapse; the desktop's
+  // setting has no change notice, so it is read once a second.
+  QTimer reduceMotionPoll_;
+  bool reducesMotion_ = false;
 };
 
 }  // namespace Orvanta

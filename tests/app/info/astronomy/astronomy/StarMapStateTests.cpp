@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "HeldSkies.h"
 
@@ -99,6 +100,20 @@ TEST(StarMapStateLoad, Protocol) {
     skies.answer(2, skyMarked(2));
     ASSERT_TRUE(finishes(retry));
     EXPECT_EQ(state.loadedRequest(), b);
+  }
+  {
+    SCOPED_TRACE("the state's end releases a caller still waiting");
+    HeldSkies skies;
+    std::optional<QCoro::Task<void>> waiting;
+    {
+      StarMapState state(skies.computation());
+      waiting = state.load(a);
+      ASSERT_TRUE(skies.waitForCalls(1));
+    }
+    EXPECT_TRUE(waiting->isReady());
+    skies.answer(0, skyMarked(1));
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QCoreApplication::sendPostedEvents();
   }
 }
 

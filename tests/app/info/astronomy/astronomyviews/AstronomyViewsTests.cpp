@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 
@@ -8,6 +9,8 @@
 
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/info/astronomy/AstronomyInstallation.h"
+#include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
@@ -292,6 +295,42 @@ TEST_F(InstalledWorkspace, MoonStatusWithMarsIncludesTheGeometry) {
   EXPECT_TRUE(status->contains(QStringLiteral("Mars mission geometry"))) << status->toStdString();
   EXPECT_TRUE(status->contains(QStringLiteral("Next closest Earth approach")));
   EXPECT_TRUE(model().astronomyWorkspaceState().has_value());
+}
+
+}  // namespace
+}  // namespace Orvanta
+
+namespace Orvanta {
+namespace {
+
+TEST(AstronomyAtlas, MarsKeyIsPlanetUTCDayAndPlayback) {
+  using KestrelwoodCore::parseISO8601;
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::mars, *parseISO8601("2026-03-05T10:00:00Z"), false),
+            QStringLiteral("Mars-20517-false"));
+  // Toward zero: both sides of the epoch are day 0.
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::venus, *parseISO8601("1969-12-31T12:00:00Z"), true),
+            QStringLiteral("Venus-0-true"));
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::venus, *parseISO8601("1970-01-01T12:00:00Z"), true),
+            QStringLiteral("Venus-0-true"));
+}
+
+using AtlasView = OrvantaTest::ModelFixture;
+
+TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  workspace.play();
+  workspace.setShowsStarMap(true);
+  EXPECT_FALSE(workspace.isPlaying());
+  auto* earlier = atlas.findChild<QPushButton*>(QStringLiteral("hourBack"));
+  ASSERT_NE(earlier, nullptr);
+  for (int i = 0; i < 3; ++i) earlier->click();
+  EXPECT_DOUBLE_EQ(workspace.offsetDays(), -0.125);
+  EXPECT_FALSE(workspace.followsCurrentDate());
+  atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
+  EXPECT_EQ(workspace.offsetDays(), 0);
+  EXPECT_TRUE(workspace.followsCurrentDate());
 }
 
 }  // namespace
