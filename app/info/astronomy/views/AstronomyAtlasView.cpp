@@ -1,5 +1,6 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/AppModel.h"
@@ -251,7 +253,24 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
 
   auto* observing = new QWidget(bottoms_);
   auto* bar = new QHBoxLayout(observing);
-  bar->addWidget(plainLabel(observing, QStringLiteral("observingTime")));
+  observingTime_ = new QDateTimeEdit(observing);
+  observingTime_->setObjectName(QStringLiteral("observingTime"));
+  observingTime_->setToolTip(astronomyText("Observing time"));
+  observingTime_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+  // The edit shows the place's wall clock as plain fields (its zone is UTC
+  // only to keep them from the computer's own zone).
+  observingTime_->setTimeSpec(Qt::UTC);
+  observingTime_->setDateTimeRange(qtDateTime(KestrelwoodCore::dateFromUnixSeconds(astronomySupportedFirstSeconds)),
+                                   qtDateTime(KestrelwoodCore::dateFromUnixSeconds(astronomySupportedLastSeconds)));
+  // Only what the user sets moves the workspace; refresh() writes it quietly.
+  connect(observingTime_, &QDateTimeEdit::dateTimeChanged, this,
+          [this](const QDateTime& chosen) {
+            const QTimeZone zone = placeTimeZone(model_.weatherTimeZoneIdentifier());
+            workspace_.showDate(coreDate(QDateTime(chosen.date(), chosen.time(), zone)));
+          });
+  bar->addWidget(observingTime_);
+  zoneAbbreviation_ = plainLabel(observing, QStringLiteral("observingZone"));
+  bar->addWidget(zoneAbbreviation_);
   bar->addStretch(1);
   auto* earlier = flatButton(astronomyText("−1 hour"), QStringLiteral("hourBack"), observing);
   auto* nowStars = flatButton(astronomyText("Now"), QStringLiteral("observingNow"), observing);
@@ -345,9 +364,11 @@ void AstronomyAtlasView::refresh() {
     starMap_->setRequest({shown, model_.weatherLatitude(), model_.weatherLongitude()});
     inspector_->setPlace(model_.weatherLocationName(), model_.weatherLatitude(), model_.weatherLongitude());
     inspector_->setInk(ink);
-    if (auto* label = findChild<QLabel*>(QStringLiteral("observingTime"))) {
-      label->setText(placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yMMMdHHmm")));
-    }
+    const QTimeZone zone = placeTimeZone(model_.weatherTimeZoneIdentifier());
+    const QSignalBlocker quiet(observingTime_);
+    const QDateTime wall = qtDateTime(shown).toTimeZone(zone);
+    observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
+    zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
   } else {
     const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
     orbit_->setScene({all.begin(), all.end()}, phase, ink);

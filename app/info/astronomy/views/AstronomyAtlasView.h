@@ -17,6 +17,7 @@
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetaryOrbitCanvas.h"
 
+class QDateTimeEdit;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -94,6 +95,8 @@ class AstronomyAtlasView final : public QWidget {
   QPushButton* play_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;
+  QDateTimeEdit* observingTime_;
+  QLabel* zoneAbbreviation_;
   // Reduce Motion turning on while shown stops a timelapse; the desktop's
   // setting has no change notice, so it is read once a second.
   QTimer reduceMotionPoll_;

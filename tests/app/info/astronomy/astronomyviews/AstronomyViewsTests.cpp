@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QNativeGestureEvent>
@@ -331,6 +332,22 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
   EXPECT_EQ(workspace.offsetDays(), 0);
   EXPECT_TRUE(workspace.followsCurrentDate());
+}
+
+TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->time(), QTime(21, 0));
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QStringLiteral("JST"));
+  edit->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0), Qt::UTC));
+  // 06:00 in Tokyo is 21:00 UTC the day before.
+  EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
+  EXPECT_FALSE(workspace.followsCurrentDate());
 }
 
 }  // namespace
