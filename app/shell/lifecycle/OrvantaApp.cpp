@@ -43,6 +43,9 @@
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
+#include "app/info/tides-quakes/RegionalTideClient.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/todo/TodoModuleViews.h"
@@ -209,6 +212,8 @@ int OrvantaApp::run() {
   installPodcastViews();
   // The todo list's card.
   installTodoModuleViews();
+  // The astronomy workspace the atlas, the assistant and the restart share.
+  services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateNow());
   // The vocabulary study and its card.
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
@@ -300,8 +305,12 @@ int OrvantaApp::run() {
           return model->weatherCountryCode();
         }));
     model_->earthquakeFeedClient =
-        std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
+        std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, areas, model_->clock());
     installTidesQuakesViews();
+    // The moon and tide cards and the atlas; the tide card shares the map.
+    auto tideClient = std::make_shared<RegionalTideClient>(infoSession, hosts, areas);
+    installAstronomyViews([tideClient](double latitude, double longitude, KestrelwoodCore::Date now,
+                                       std::stop_token stop) { return tideClient->forecast(latitude, longitude, now, stop); });
     model_->flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
         infoSession, hosts, AviationstackAPIKeyStore(model_->keychain(), AppModel::aviationstackAPIKeyStore()),
         model_->clock());

@@ -12,6 +12,7 @@
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/AstronomySettingsContent.h"
 #include "app/shell/settings/EarthquakeSettingsContent.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/SettingsRows.h"
@@ -38,6 +39,8 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
     case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), parent);
     case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
+    case DesktopModule::tides: return tideSettingsContent(parent);
+    case DesktopModule::moon: return moonSettingsContent(parent);
     case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     case DesktopModule::todoList: return todoSettings(parent);
