@@ -39,6 +39,7 @@
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/info/documents/DocumentsModel.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
@@ -170,6 +171,11 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The documents model and its archive are made on first use; the archive
+  // touches the disk only when an operation runs.
+  services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
+    return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
+  };
   // The media editor reads its archive (or saves a new project) at start.
   services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
   // The one synthesizer: its settings persist and MIDI keyboards play it.
