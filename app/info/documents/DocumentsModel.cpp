@@ -175,23 +175,23 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
-  static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
-                                                      QString note) {
+  // Reads the stored record again, changes it and saves it, so what was
+  // saved meanwhile stays; then lists the records afresh.
+  static QCoro::Task<DocumentResult<void>> updateStoredRecord(Model model, std::stop_token stop, QUuid id,
+                                                              std::function<void(DocumentRecord&)> change) {
     auto archive = model->archive_;
-    // The stored record, read afresh: what was saved meanwhile stays, and
-    // the note is this record's own.
     ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> saving{
-        [archive, id, status, note]() -> DocumentResult<std::vector<DocumentRecord>> {
+        [archive, id, change, stop]() -> DocumentResult<std::vector<DocumentRecord>> {
+          if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
           auto records = archive->records();
           if (!records) return records;
           auto found = std::find_if(records->begin(), records->end(),
                                     [&](const DocumentRecord& record) { return record.id == id; });
-          if (found == records->end()) return records;
-          DocumentRecord record = *found;
-          record.status = status;
-          if (!note.trimmed().isEmpty() || status == DocumentStatus::completed) {
-            record.reviewedCompletionNote = graphemePrefix(note, 2'000);
+          if (found == records->end()) {
+            return std::unexpected(DocumentError::message(QStringLiteral("The document is no longer in the archive.")));
           }
+          DocumentRecord record = *found;
+          change(record);
           if (auto saved = archive->save(record); !saved) return std::unexpected(saved.error());
           return archive->records();
         }};
@@ -200,6 +200,18 @@ struct DocumentsModelTasks {
     if (!records) co_return std::unexpected(records.error());
     model->setRecords(std::move(*records));
     co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
+                                                      QString note) {
+    // The note is this record's own; a status change without one keeps it.
+    auto updating = updateStoredRecord(model, stop, id, [status, note](DocumentRecord& record) {
+      record.status = status;
+      if (!note.trimmed().isEmpty() || status == DocumentStatus::completed) {
+        record.reviewedCompletionNote = graphemePrefix(note, 2'000);
+      }
+    });
+    co_return co_await updating;
   }
 
   static QCoro::Task<DocumentResult<void>> prepareReview(Model model, std::stop_token stop, DocumentRecord record,
@@ -255,33 +267,14 @@ struct DocumentsModelTasks {
           "Some content or layout was not inspected. Check the complete original before deciding no action is "
           "needed."));
     }
-    auto archive = model->archive_;
-    const QUuid id = review.record.id;
-    const QString notice = review.extraction.notice;
-    // The stored record, read again: a note or draft saved while the request
-    // was out stays; only what the analysis decides is replaced.
-    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> saving{
-        [archive, id, notice, assessment = *assessment, stop]() -> DocumentResult<std::vector<DocumentRecord>> {
-          if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
-          auto records = archive->records();
-          if (!records) return records;
-          auto found = std::find_if(records->begin(), records->end(),
-                                    [&](const DocumentRecord& record) { return record.id == id; });
-          if (found == records->end()) {
-            return std::unexpected(DocumentError::message(QStringLiteral("The document is no longer in the archive.")));
-          }
-          DocumentRecord record = *found;
-          record.assessment = assessment;
-          record.extractionNotice = notice;
-          record.status = DocumentStatus::needsUser;
-          if (auto saved = archive->save(record); !saved) return std::unexpected(saved.error());
-          return archive->records();
-        }};
-    auto records = co_await saving;
-    if (!model || stop.stop_requested()) co_return documentCancellation();
-    if (!records) co_return std::unexpected(records.error());
-    model->setRecords(std::move(*records));
-    co_return DocumentResult<void>{};
+    // Only what the analysis decides is replaced in the stored record.
+    auto updating = updateStoredRecord(model, stop, review.record.id,
+                                       [notice = review.extraction.notice, assessment = *assessment](DocumentRecord& record) {
+                                         record.assessment = assessment;
+                                         record.extractionNotice = notice;
+                                         record.status = DocumentStatus::needsUser;
+                                       });
+    co_return co_await updating;
   }
 };
 

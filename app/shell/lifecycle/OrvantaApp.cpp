@@ -40,6 +40,7 @@
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
 #include "app/info/documents/DocumentsModel.h"
+#include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
@@ -217,6 +218,7 @@ int OrvantaApp::run() {
   // The vocabulary study and its card.
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
+  installDocumentsModuleViews();
   services.workServices.vocabularyStudy = std::move(vocabularyStudy);
   // System audio from the default output's monitor, for the visualizer, the
   // animated wallpaper and the recorder; its card on the desktop.
