@@ -1,9 +1,11 @@
 #include "app/info/documents/DocumentsModel.h"
 
 #include "app/info/documents/DocumentCoding.h"
+#include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
 #include "app/info/documents/DocumentRequestSending.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
 
@@ -202,6 +204,50 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
+  static QCoro::Task<DocumentResult<void>> recordFilledDraft(Model model, std::stop_token stop, DocumentRecord record,
+                                                             std::vector<DocumentFact> facts,
+                                                             std::vector<DocumentFill> fills,
+                                                             DocumentExtraction extraction) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<QString>> drawing{[archive, record, facts, fills, extraction,
+                                                     stop]() -> DocumentResult<QString> {
+      if (record.drafts.size() >= DocumentArchive::maximumDrafts) {
+        return std::unexpected(DocumentError::message(QStringLiteral(
+            "This document has 20 saved drafts. Use Finder to organize older drafts before continuing.")));
+      }
+      auto stored = archive->personalFacts();
+      if (!stored) return std::unexpected(stored.error());
+      for (const DocumentFact& fact : facts) {
+        const bool same = std::any_of(stored->begin(), stored->end(), [&](const DocumentFact& current) {
+          return current.id == fact.id && current.label == fact.label && current.value == fact.value &&
+                 current.source == fact.source && current.updatedAt == fact.updatedAt;
+        });
+        if (!same) {
+          return std::unexpected(DocumentError::message(QStringLiteral(
+              "Personal information changed after the suggestions were prepared. Review a new filling request.")));
+        }
+      }
+      return archive->writeFilledDraft(record, fills, facts, extraction, stop);
+    }};
+    auto name = co_await drawing;
+    if (!model) co_return documentCancellation();
+    if (!name) co_return std::unexpected(name.error());
+    const QString drafted = *name;
+    auto updating = updateStoredRecord(model, stop, record.id, [drafted](DocumentRecord& stored) {
+      stored.drafts.append(drafted);
+    });
+    auto saved = co_await updating;
+    if (!saved) {
+      // A draft no record names would be an orphan in the item folder.
+      auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)) +
+                                        u'/' + drafted);
+      std::error_code ignored;
+      if (path) std::filesystem::remove(*path, ignored);
+      co_return saved;
+    }
+    co_return DocumentResult<void>{};
+  }
+
   static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
                                                       QString note) {
     // The note is this record's own; a status change without one keeps it.
@@ -292,7 +338,8 @@ std::unique_ptr<DocumentsModel> DocumentsModel::standard(UserDefaults& defaults,
   auto archive = std::make_shared<DocumentArchive>(
       root, [settings](const std::filesystem::path& path, const QString& filename, std::stop_token stop) {
         return extractVerifiedDocument(path, filename, stop, settings);
-      });
+      },
+      &drawFilledDraft);
   return std::make_unique<DocumentsModel>(defaults, std::move(archive));
 }
 
@@ -457,7 +504,11 @@ void DocumentsModel::prepareRequestReview(const DocumentAIConnection& connection
 
 void DocumentsModel::createFilledDraft() {
   if (!fillEnabled_ || !fillRecord_ || !fillExtraction_ || fillProposals_.empty()) return;
-  setErrorText(QStringLiteral("Filled drafts are not available yet."));
+  ensureNoOperationRunning(QStringLiteral("Creating a local filled draft"),
+                           [record = *fillRecord_, facts = fillFacts_, fills = fillProposals_,
+                            extraction = *fillExtraction_](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::recordFilledDraft(model, stop, record, facts, fills, extraction);
+                           });
 }
 
 QCoro::Task<std::optional<QList<QUrl>>> DocumentsModel::chooseFiles(QString title, QString message) {
