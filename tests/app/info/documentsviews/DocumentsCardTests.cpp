@@ -16,6 +16,8 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/settings/ModuleSettingsContent.h"
+#include "app/shell/settings/SettingsViewState.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -108,6 +110,18 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   settle();
   EXPECT_FALSE(documents->hasRequestReview());
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
+}
+
+TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
+  SettingsViewState state(model(), KestrelwoodCore::SystemThermalState::nominal);
+  std::unique_ptr<QWidget> content(moduleSettingsContent(DesktopModule::documents, state, nullptr));
+  auto* open = content->findChild<QPushButton*>(QStringLiteral("openDocuments"));
+  ASSERT_NE(open, nullptr);
+  for (int press = 0; press < 2; ++press) {  // a second press keeps it expanded
+    open->click();
+    EXPECT_TRUE(model().isModuleVisible(DesktopModule::documents));
+    EXPECT_EQ(model().expandedDesktopModule(), OptionalDesktopModule(DesktopModule::documents));
+  }
 }
 
 }  // namespace
