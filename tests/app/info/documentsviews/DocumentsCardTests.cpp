@@ -15,6 +15,8 @@
 
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/info/documents/views/DocumentsModuleViews.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
@@ -122,6 +124,10 @@ TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
     EXPECT_TRUE(model().isModuleVisible(DesktopModule::documents));
     EXPECT_EQ(model().expandedDesktopModule(), OptionalDesktopModule(DesktopModule::documents));
   }
+  // The expanded panel shows the workspace, not the card at a larger size.
+  installDocumentsModuleViews();
+  DesktopExpandedModuleRoot panel(model());
+  EXPECT_NE(panel.findChild<QPushButton*>(QStringLiteral("analyzeDocument")), nullptr);
 }
 
 }  // namespace
