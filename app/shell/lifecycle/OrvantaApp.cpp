@@ -39,6 +39,8 @@
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/info/documents/DocumentsModel.h"
+#include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
@@ -174,6 +176,11 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The documents model and its archive are made on first use; the archive
+  // touches the disk only when an operation runs.
+  services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
+    return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
+  };
   // The media editor reads its archive (or saves a new project) at start.
   services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
   // The one synthesizer: its settings persist and MIDI keyboards play it.
@@ -217,6 +224,7 @@ int OrvantaApp::run() {
   // The vocabulary study and its card.
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
+  installDocumentsModuleViews();
   services.workServices.vocabularyStudy = std::move(vocabularyStudy);
   // System audio from the default output's monitor, for the visualizer, the
   // animated wallpaper and the recorder; its card on the desktop.

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
@@ -45,6 +47,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     case DesktopModule::todoList: return todoSettings(parent);
     case DesktopModule::vocabularyStudy: return vocabularySettings(state, parent);
+    case DesktopModule::documents: return documentsSettings(state, parent);
     case DesktopModule::audioVisualizer: {
       auto* note = captionLabel(
           settingsText("Visualizes system-output audio without using the microphone. Orvanta listens to the sound "
@@ -166,6 +169,26 @@ QWidget* todoSettings(QWidget* parent) {
   return captionLabel(settingsText("Add, edit, complete, and drag tasks directly on the desktop. AI Chat receives the "
                                    "current list as quiet background context and uses it only when relevant."),
                       parent);
+}
+
+QWidget* documentsSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  auto* body = new QWidget(parent);
+  body->setObjectName(QStringLiteral("documentsSettings"));
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  auto* open = new QPushButton(settingsText("Open Documents"), body);
+  open->setObjectName(QStringLiteral("openDocuments"));
+  QObject::connect(open, &QPushButton::clicked, body, [&model] {
+    model.setModule(DesktopModule::documents, true);
+    model.expandModule(DesktopModule::documents, false);
+  });
+  rows->addWidget(open, 0, Qt::AlignLeft);
+  rows->addWidget(captionLabel(
+      settingsText("A local inbox for document actions, step-by-step guidance, and optional form filling. Each AI "
+                   "request requires a disclosure and review before sending document or personal information."),
+      body));
+  return body;
 }
 
 QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {
