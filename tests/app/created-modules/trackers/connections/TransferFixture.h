@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
+#include "app/platform/KeychainStore.h"
 #include "app/support/QtPrinters.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"
@@ -53,6 +55,26 @@ inline TransferResult transferToEnd(Orvanta::ModuleTransferBody body, Orvanta::M
   if (!running->result->has_value()) return std::unexpected(Orvanta::ModuleConnectionFailure::platform("timed out"));
   return **running->result;
 }
+
+// The keyring as a map.
+class MemoryTokenKeychain final : public Orvanta::KeychainStore {
+ public:
+  using Read = std::expected<std::optional<QString>, Orvanta::KeychainError>;
+  using Done = std::expected<void, Orvanta::KeychainError>;
+  QCoro::Task<Read> readSecretAsync(Orvanta::KeychainItem item) override {
+    const auto found = items.find(item.account);
+    co_return found == items.end() ? std::optional<QString>() : std::optional<QString>(found->second);
+  }
+  QCoro::Task<Done> saveSecretAsync(Orvanta::KeychainItem item, QString secret) override {
+    items[item.account] = secret;
+    co_return Done{};
+  }
+  QCoro::Task<Done> deleteSecretAsync(Orvanta::KeychainItem item) override {
+    items.erase(item.account);
+    co_return Done{};
+  }
+  std::map<QString, QString> items;
+};
 
 inline QString failureText(const TransferResult& result) { return result ? QString() : result.error().message; }
 
