@@ -28,6 +28,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
@@ -311,6 +312,7 @@ int OrvantaApp::run() {
     *creatorApplication = model_.get();
     model_->moduleCreator = moduleCreator;
     installModuleCreatorViews(*model_);
+    installModuleTrackerViews();
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;
