@@ -200,13 +200,11 @@ QCoro::Task<void> ModuleConnectionRuntime::run(QPointer<ModuleConnectionRuntime>
     if (self && self->generation_ == generation) self->setStatus(QStringLiteral("Cancelled"));
     co_return end();
   }
+  // A cancellation is told by the run's own stop (above), never by the
+  // error's kind: any other failure frees the slot.
   if (!output) {
-    if (output.error().isCancellation()) {
-      self->setStatus(QStringLiteral("Cancelled"));
-    } else {
-      const bool own = output.error().kind == ModuleConnectionFailure::Kind::invalid;
-      self->failRun(generation, kind, own ? output.error().message : genericFailure);
-    }
+    const bool own = output.error().kind == ModuleConnectionFailure::Kind::invalid;
+    self->failRun(generation, kind, own ? output.error().message : genericFailure);
     co_return end();
   }
   if (output->kind == ModuleTransferBody::audio) {
