@@ -2,6 +2,7 @@
 
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/ModuleDataExplorer.h"
+#include "app/created-modules/trackers/ModuleTrackerCacheFiles.h"
 
 namespace Orvanta {
 
@@ -14,6 +15,7 @@ std::shared_ptr<ModuleConnectionTokens> moduleConnectionTokens(std::shared_ptr<K
 void installModuleTrackerServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<KeychainStore> keychain) {
   dependencies.checks.explorer = moduleDataExplorerSectionCheck();
+  dependencies.runtimeMakers.pruneTrackerCache = pruneTrackerCache;
   if (!keychain) return;
   dependencies.removeConnectionTokens = [tokens = moduleConnectionTokens(std::move(keychain))](QUuid moduleID) {
     return tokens->removeAll(moduleID);

@@ -1,7 +1,7 @@
 #pragma once
 // What this area installs into the module creator's model: the data
-// explorer's section check and the removal of a deleted module's connection
-// tokens over the application's keyring.
+// explorer's section check, the tracker cache prune and the removal of a
+// deleted module's connection tokens over the application's keyring.
 // Main thread, while the model's dependencies are being made.
 #include <memory>
 
