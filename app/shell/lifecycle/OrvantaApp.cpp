@@ -27,6 +27,8 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/trackers/ModuleTrackerServices.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
@@ -268,6 +270,7 @@ int OrvantaApp::run() {
     installModuleProgramChecks(creatorDependencies.checks);
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
     installModuleCreatorServices(creatorDependencies, creatorApplication);
+    installModuleTrackerServices(creatorDependencies, services.keychain);
     // A world of seed 0 shares the desktop background's terrain seed.
     creatorDependencies.runtimeMakers.makeWorldRuntime = [this](const nlohmann::json& world) {
       return makeModuleWorldSession(world, model_ ? model_->desktopAnimatedWallpaper().terrainSeed : 1);
@@ -334,6 +337,7 @@ int OrvantaApp::run() {
     *creatorApplication = model_.get();
     model_->moduleCreator = moduleCreator;
     installModuleCreatorViews(*model_);
+    installModuleTrackerViews();
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;
