@@ -515,6 +515,13 @@ void AudioRecorderService::revealLatestRecording() {
   if (target && dependencies_.revealInFiles) dependencies_.revealInFiles(*target);
 }
 
+void AudioRecorderService::revealRecording(const QUuid& id) {
+  const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
+  if (found != recordings_.end() && dependencies_.revealInFiles) {
+    dependencies_.revealInFiles(found->folderURL.toLocalFile().toStdString());
+  }
+}
+
 std::expected<void, QString> AudioRecorderService::deleteRecording(const QUuid& id) {
   auto deleted = deleteRecordingChecked(id);
   if (!deleted) return std::unexpected(deleted.error().message());

@@ -103,6 +103,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void prepareForTermination();
   void insertRecording(const AudioRecordingSummary& summary);
   void revealLatestRecording();
+  // Shows one stored recording's folder in the file manager.
+  void revealRecording(const QUuid& id);
   std::expected<void, AudioRecorderError> deleteRecordingChecked(const QUuid& id);
 
   bool capturesAudioInput() const { return capturesAudioInput_; }
