@@ -66,6 +66,7 @@ AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* 
   };
   dependencies.makeInputCapture = [] { return makeSoundServerInputCapture(); };
   dependencies.clock = std::make_shared<SystemClock>();
+  dependencies.scansOnWorker = true;
   return dependencies;
 }
 
@@ -78,8 +79,37 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
     selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
   }
-  recordings_ = AudioRecordingStorage::loadRecordings(dependencies_.rootURL);
+  if (dependencies_.scansOnWorker) {
+    auto promise = std::make_shared<QPromise<std::vector<AudioRecordingSummary>>>();
+    scan_ = promise->future();
+    QThreadPool::globalInstance()->start([promise, root = dependencies_.rootURL] {
+      promise->start();
+      promise->addResult(AudioRecordingStorage::loadRecordings(root));
+      promise->finish();
+    });
+    const QPointer<AudioRecorderService> self(this);
+    [](QPointer<AudioRecorderService> service, QFuture<std::vector<AudioRecordingSummary>> scan) -> QCoro::Task<void> {
+      auto waiting = qCoro(scan).waitForFinished();
+      auto scanned = co_await waiting;
+      if (service) service->adoptScan(std::move(scanned));
+    }(self, *scan_);
+  } else {
+    recordings_ = AudioRecordingStorage::loadRecordings(dependencies_.rootURL);
+  }
   refreshAudioInputs();
+}
+
+void AudioRecorderService::adoptScan(std::vector<AudioRecordingSummary> scanned) {
+  if (!scan_) return;
+  scan_.reset();
+  // Sessions finished while the scan ran stay first.
+  auto recordings = recordings_;
+  for (auto& summary : scanned) {
+    if (std::ranges::none_of(recordings_, [&](const auto& entry) { return entry.id == summary.id; })) {
+      recordings.push_back(std::move(summary));
+    }
+  }
+  setRecordings(std::move(recordings));
 }
 
 AudioRecorderService::~AudioRecorderService() { prepareForTermination(); }
@@ -245,9 +275,16 @@ void AudioRecorderService::applyFirstInputLevels(const RecorderLevelSample& samp
 
 QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControlling* systemAudio) {
   using Phase = AudioRecorderState::Phase;
+  const QPointer<AudioRecorderService> self(this);
+  if (scan_) {
+    // No session of this run starts before the scan has repaired the last.
+    auto scanning = qCoro(*scan_).waitForFinished();
+    auto scanned = co_await scanning;
+    if (!self) co_return;
+    adoptScan(std::move(scanned));
+  }
   if (isBusy()) co_return;
   stopPlayback();
-  const QPointer<AudioRecorderService> self(this);
   const QUuid operationID = QUuid::createUuid();
   recordingOperationID_ = operationID;
   inputCaptureID_ = QUuid::createUuid();

@@ -10,6 +10,7 @@
 // calls that hold it weakly.
 // Failures: shown in state() and the level test's and playback's messages;
 // deleteRecording answers its error.
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -70,6 +71,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     // Every session writes here when set, else on a thread of its own.
     std::shared_ptr<RecorderWriterQueue> recordingWriterQueue;
     std::function<void(const std::filesystem::path&)> revealInFiles;
+    // The start-up scan on a worker (the list fills when it ends, and a
+    // start waits for it); else during construction.
+    bool scansOnWorker = false;
   };
   // The sound server's inputs and the Recordings folder in the application's
   // data folder; `defaults` must outlive the service.
@@ -98,6 +102,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   std::expected<void, QString> deleteRecording(const QUuid& id) override;
 
   bool isBusy() const;
+  bool isScanning() const { return scan_.has_value(); }
   std::vector<AudioRecorderSource> activeSources() const;
   bool usesVoiceProcessing() const;
   void prepareForTermination();
@@ -143,6 +148,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setPermissionNeeded(std::optional<AudioRecorderPermission> permission);
   void setRecordings(std::vector<AudioRecordingSummary> recordings);
   void notifyStateDidChange();
+  void adoptScan(std::vector<AudioRecordingSummary> scanned);
   // Tears capture down and answers the detached writer.
   std::shared_ptr<AudioRecordingSessionWriter> stopCapture();
   // Finishes the running or finishing session at once; its first failure.
@@ -184,6 +190,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   SystemAudioCaptureControlling* activeSystemAudio_ = nullptr;
   SystemAudioRecordingBridge* activeBridge_ = nullptr;
   std::function<void()> stateDidChange_;
+  std::optional<QFuture<std::vector<AudioRecordingSummary>>> scan_;
 };
 
 }  // namespace Orvanta

@@ -46,6 +46,7 @@ class RecorderServiceTest : public ::testing::Test {
       dependencies.defaultInputDeviceID = [this] { return defaultDevice; };
       dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
       dependencies.clock = clock;
+      dependencies.scansOnWorker = scansOnWorker;
       service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
     }
     return *service_;
@@ -72,6 +73,7 @@ class RecorderServiceTest : public ::testing::Test {
   std::optional<std::uint32_t> defaultDevice = 9;
   std::shared_ptr<FakeInputCaptureLedger> inputs = std::make_shared<FakeInputCaptureLedger>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  bool scansOnWorker = false;
   std::unique_ptr<AudioRecorderService> service_;
 };
 
@@ -218,6 +220,25 @@ TEST_F(RecorderServiceTest, TerminationFinishesARunningRecordingAsComplete) {
   ASSERT_EQ(service().recordings().size(), 1U);
   EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::complete);
   EXPECT_EQ(service().recordings().front().trackCount, 1);
+}
+
+TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
+  const fs::path cut = root() / "cut";
+  fs::create_directories(cut);
+  AudioRecordingManifest manifest;
+  manifest.id = QUuid::createUuid();
+  manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+  ASSERT_TRUE(AudioRecordingStorage::writeManifest(cut, manifest));
+  scansOnWorker = true;
+  [[maybe_unused]] auto starting = service().startRecording(nullptr);
+  EXPECT_EQ(service().state().phase, Phase::idle) << "waits for the scan before preparing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase == Phase::recording; }, 5000));
+  EXPECT_FALSE(service().isScanning());
+  ASSERT_EQ(service().recordings().size(), 1U);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::recovered);
+  stop();
+  ASSERT_EQ(service().recordings().size(), 2U);
+  EXPECT_EQ(service().recordings()[1].id, manifest.id);
 }
 
 TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
