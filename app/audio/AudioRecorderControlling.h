@@ -130,6 +130,13 @@ class AudioRecorderControlling {
   // Removes a stored recording's folder; refused while busy or for a folder
   // outside the recordings, with the text to show.
   virtual std::expected<void, QString> deleteRecording(const QUuid&) { return {}; }
+  // Plays one source of a stored recording; the same one again pauses or
+  // resumes it. A failure shows in the status's playbackError.
+  virtual void togglePlayback(const QUuid&, AudioRecorderSource) {}
+  // Five seconds of Input 1, judged and played back; stopping with
+  // `discardRecording` also removes the take.
+  virtual void startLevelTest() {}
+  virtual void stopLevelTest(bool /*discardRecording*/) {}
 };
 
 }  // namespace Orvanta

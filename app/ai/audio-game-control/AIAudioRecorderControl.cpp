@@ -112,8 +112,25 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
           QStringLiteral("Read audio_recorder for stored recording IDs; stop capture first")));
     }
     if (command == QLatin1String("playback")) {
-      co_return std::unexpected(
-          AIAppControlError::unavailable(QStringLiteral("Playback cannot be controlled by the assistant yet.")));
+      const auto source = optionalStringArgument("source", arguments);
+      if (!source) co_return std::unexpected(source.error());
+      const QString name = source->value_or(QStringLiteral("system-audio"));
+      std::optional<AudioRecorderSource> chosen;
+      if (name == QLatin1String("system-audio")) chosen = AudioRecorderSource::systemAudio;
+      if (name == QLatin1String("audio-input")) chosen = AudioRecorderSource::audioInput;
+      if (name == QLatin1String("audio-input-2")) chosen = AudioRecorderSource::secondAudioInput;
+      if (!chosen) {
+        co_return std::unexpected(
+            AIAppControlError::invalid(QStringLiteral("source must be system-audio, audio-input, or audio-input-2")));
+      }
+      if (std::ranges::find(found->sources, *chosen) == found->sources.end()) {
+        co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("This recording does not contain that source")));
+      }
+      recorder->togglePlayback(*id, *chosen);
+      if (const auto error = recorder->status().playbackError) {
+        co_return std::unexpected(AIAppControlError::unavailable(*error));
+      }
+      co_return recorderStatusReply(*recorder);
     }
     if (const auto deleted = recorder->deleteRecording(*id); !deleted) {
       co_return std::unexpected(AIAppControlError::unavailable(deleted.error()));
@@ -145,8 +162,15 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     if (reply) report(QStringLiteral("Recording saved locally."));
     co_return reply;
   }
-  if (command == QLatin1String("test_levels") || command == QLatin1String("stop_level_test") ||
-      command == QLatin1String("record_synth_sequence")) {
+  if (command == QLatin1String("test_levels")) {
+    recorder->startLevelTest();
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("stop_level_test")) {
+    recorder->stopLevelTest(true);
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("record_synth_sequence")) {
     co_return std::unexpected(AIAppControlError::unavailable(
         QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
   }

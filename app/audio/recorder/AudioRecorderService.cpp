@@ -2,6 +2,7 @@
 
 #include "app/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/recorder/AudioRecordingStorage.h"
+#include "core/AtomicFile.h"
 #include "app/platform/UserDefaults.h"
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/PulseControl.h"
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace Orvanta {
@@ -25,6 +27,8 @@ namespace {
 QString recorderText(const char* text) { return QCoreApplication::translate("AudioRecorder", text); }
 
 QString systemAudioUnavailableText() { return recorderText("System audio capture is unavailable."); }
+
+QString playbackUnavailableText() { return recorderText("Playback is unavailable for this track."); }
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   std::error_code error;
@@ -124,6 +128,14 @@ AudioRecorderStatus AudioRecorderService::status() const {
   status.audioInputPeakDB = audioInputPeakDB_;
   status.secondAudioInputPeakDB = secondAudioInputPeakDB_;
   status.recordings = recordings_;
+  status.isTestingLevels = isTestingLevels_;
+  status.levelTestMessage = levelTestMessage_;
+  status.playbackRecordingID = playbackRecordingID_;
+  status.playbackSource = playbackSource_;
+  status.isPlaybackPlaying = isPlaybackPlaying_;
+  status.playbackElapsedSeconds = playbackElapsedSeconds_;
+  status.playbackDuration = playbackDuration_;
+  status.playbackError = playbackError_;
   return status;
 }
 
@@ -184,6 +196,9 @@ void AudioRecorderService::setSelectedAudioInputUID(const QString& uid) {
   if (selectedAudioInputUID_ != uid) {
     selectedAudioInputUID_ = uid;
     emit selectedAudioInputUIDChanged();
+    // A test of the old input must not survive.
+    stopLevelTest(true);
+    setLevelTestField(levelTestMessage_, std::optional<QString>{});
   }
   // Stored on every assignment, also an unchanged one.
   if (auto* defaults = dependencies_.defaults) defaults->set(inputDeviceKey, uid);
@@ -271,6 +286,7 @@ RecorderInputCapturing::LevelHandler AudioRecorderService::levelHandler(bool fir
 void AudioRecorderService::applyFirstInputLevels(const RecorderLevelSample& sample) {
   setPeak(audioInputPeakDB_, levelDecibels(sample.peak), &AudioRecorderService::audioInputPeakDBChanged);
   firstInputLastLevelsAt_ = dependencies_.clock->uptime();
+  if (isTestingLevels_) levelTest_.add(sample);
 }
 
 QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControlling* systemAudio) {
@@ -284,6 +300,7 @@ QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControl
     adoptScan(std::move(scanned));
   }
   if (isBusy()) co_return;
+  stopLevelTest(true);
   stopPlayback();
   const QUuid operationID = QUuid::createUuid();
   recordingOperationID_ = operationID;
@@ -474,8 +491,7 @@ std::optional<QString> AudioRecorderService::finishRecordingNow(AudioRecordingSt
   }
   finishingWriter_.reset();
   if (!writer) return std::nullopt;
-  writer->markCaptureEnded();
-  const auto summary = writer->finish(writer->captureEndedAt(), status);
+  const auto summary = writer->finishAtCaptureEnd(status);
   insertRecording(summary);
   return writer->firstFailure();
 }
@@ -499,7 +515,7 @@ QCoro::Task<void> AudioRecorderService::stopRecording() {
     auto finishing = promise->future();
     QThreadPool::globalInstance()->start([promise, writer, status] {
       promise->start();
-      promise->addResult(writer->finish(writer->captureEndedAt(), status));
+      promise->addResult(writer->finishAtCaptureEnd(status));
       promise->finish();
     });
     auto waiting = qCoro(finishing).waitForFinished();
@@ -525,6 +541,7 @@ void AudioRecorderService::handleWriterFailure(const QString& message, const QUu
 }
 
 void AudioRecorderService::prepareForTermination() {
+  stopLevelTest(true);
   stopPlayback();
   if (!isBusy()) return;
   (void)finishRecordingNow(AudioRecordingStatus::complete);
@@ -533,7 +550,278 @@ void AudioRecorderService::prepareForTermination() {
   notifyStateDidChange();
 }
 
-void AudioRecorderService::stopPlayback() {}
+template <typename T>
+void AudioRecorderService::setPlaybackField(T& field, T value) {
+  if (field == value) return;
+  field = std::move(value);
+  emit playbackChanged();
+}
+
+template <typename T>
+void AudioRecorderService::setLevelTestField(T& field, T value) {
+  if (field == value) return;
+  field = std::move(value);
+  emit levelTestChanged();
+}
+
+void AudioRecorderService::startLevelTest() {
+  if (isBusy() || isTestingLevels_) return;
+  stopLevelTest(true);
+  stopPlayback();
+  setLevelTestField(isTestingLevels_, true);
+  setLevelTestField(levelTestMessage_, std::optional<QString>{});
+  setLevelTestField(levelTestSecondsRemaining_, int{RecorderLevelTest::seconds});
+  levelTest_ = {};
+  setPeak(audioInputPeakDB_, -60, &AudioRecorderService::audioInputPeakDBChanged);
+  setPermissionNeeded(std::nullopt);
+  const QUuid testID = QUuid::createUuid();
+  // A refresh that picks a first input ends the test just begun.
+  refreshAudioInputs();
+  setLevelTestField(isTestingLevels_, true);
+  inputCaptureID_ = testID;
+  const auto failTest = [this](const QString& message) {
+    stopLevelTest(true);
+    setLevelTestField(levelTestMessage_, std::optional<QString>(message));
+  };
+  const AudioInputDevice* first = device(selectedAudioInputUID_);
+  if (first == nullptr) {
+    failTest(AudioRecorderError{AudioRecorderErrorKind::audioInputUnavailable, {}}.message());
+    return;
+  }
+  const AudioInputDevice chosen = *first;
+  // A private folder (0700) of an unguessable name, never a fixed one.
+  std::filesystem::path parent = dependencies_.levelTestParent;
+  if (parent.empty()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    parent = runtime != nullptr && *runtime == '/' ? std::filesystem::path(runtime)
+                                                    : std::filesystem::temp_directory_path();
+  }
+  std::string pattern = (parent / "Orvanta-LevelTest-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    failTest(QString::fromStdString(std::error_code(errno, std::generic_category()).message()));
+    return;
+  }
+  levelTestRootURL_ = std::filesystem::path(pattern);
+  const QPointer<AudioRecorderService> self(this);
+  auto created = AudioRecordingSessionWriter::create(
+      *levelTestRootURL_, {AudioRecorderSource::audioInput}, AudioRecordingStorage::maximumPartDataBytes, nullptr,
+      [self, testID](QString message) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, testID, message] {
+              if (!self || self->inputCaptureID_ != testID) return;
+              self->stopLevelTest(true);
+              self->setLevelTestField(self->levelTestMessage_, std::optional<QString>(message));
+            },
+            Qt::QueuedConnection);
+      });
+  if (!created) {
+    failTest(QString::fromStdString(created.error().message()));
+    return;
+  }
+  levelTestWriter_ = std::shared_ptr<AudioRecordingSessionWriter>(std::move(*created));
+  const std::weak_ptr<AudioRecordingSessionWriter> weakWriter = levelTestWriter_;
+  if (auto started = inputCapture_->start(
+          chosen, usesVoiceProcessing(),
+          [weakWriter](RecorderPCMChunk chunk) {
+            if (const auto writer = weakWriter.lock()) writer->append(std::move(chunk), AudioRecorderSource::audioInput);
+          },
+          levelHandler(true));
+      !started) {
+    failTest(started.error());
+    return;
+  }
+  setState({AudioRecorderState::Phase::idle, {}});
+  notifyStateDidChange();
+  levelTestTimer_ = dependencies_.clock->startTimer(1.0, [this] { levelTestTick(); });
+}
+
+void AudioRecorderService::levelTestTick() {
+  levelTestTimer_.reset();
+  if (!isTestingLevels_) return;
+  setLevelTestField(levelTestSecondsRemaining_, levelTestSecondsRemaining_ - 1);
+  if (levelTestSecondsRemaining_ > 0) {
+    levelTestTimer_ = dependencies_.clock->startTimer(1.0, [this] { levelTestTick(); });
+    return;
+  }
+  const double measured = levelTest_.sample.duration;
+  const QString verdict = measured >= RecorderLevelTest::minimumMeasuredSeconds ? message(levelTest_.verdict())
+                                                                                 : recorderLevelTestTooShortMessage();
+  stopLevelTest(false);
+  std::optional<AudioRecordingSummary> take;
+  if (auto writer = std::move(levelTestWriter_)) {
+    take = writer->finishAtCaptureEnd(AudioRecordingStatus::complete);
+  }
+  setLevelTestField(levelTestRecording_, take);
+  setLevelTestField(levelTestMessage_, std::optional<QString>(verdict));
+  // The take plays back at once.
+  if (take) startPlayback(*take, AudioRecorderSource::audioInput);
+}
+
+void AudioRecorderService::stopLevelTest(bool discardRecording) {
+  levelTestTimer_.reset();
+  if (isTestingLevels_) {
+    setLevelTestField(isTestingLevels_, false);
+    inputCaptureID_ = QUuid::createUuid();
+    inputCapture_->stop();
+    setPeak(audioInputPeakDB_, -60, &AudioRecorderService::audioInputPeakDBChanged);
+  }
+  if (!discardRecording) return;
+  if (levelTestRecording_ && playbackRecordingID_ == levelTestRecording_->id) stopPlayback();
+  if (auto writer = std::move(levelTestWriter_)) {
+    (void)writer->finishAtCaptureEnd(AudioRecordingStatus::interrupted);
+  }
+  setLevelTestField(levelTestRecording_, std::optional<AudioRecordingSummary>{});
+  if (levelTestRootURL_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*levelTestRootURL_, ignored);
+    levelTestRootURL_.reset();
+  }
+}
+
+void AudioRecorderService::togglePlayback(const QUuid& recordingID, AudioRecorderSource source) {
+  if (isBusy() || isTestingLevels_) return;
+  auto candidates = recordings_;
+  if (levelTestRecording_) candidates.push_back(*levelTestRecording_);
+  const auto found = std::ranges::find(candidates, recordingID, &AudioRecordingSummary::id);
+  if (found == candidates.end() || std::ranges::find(found->sources, source) == found->sources.end()) return;
+  if (playbackRecordingID_ == recordingID && playbackSource_ == source) {
+    if (isPlaybackPlaying_) {
+      updatePlaybackElapsed();
+      if (playbackPlayer_) playbackPlayer_->pause();
+      setPlaybackField(isPlaybackPlaying_, false);
+      playbackTimer_.reset();
+    } else if (!playbackPlayer_) {
+      // Played to its end or unavailable: again from the beginning.
+      playbackPartIndex_ = 0;
+      playbackElapsedBeforePart_ = 0;
+      setPlaybackField(playbackElapsedSeconds_, 0.0);
+      if (startCurrentPlaybackPart()) startPlaybackTimer();
+    } else if (!playbackPlayer_->play()) {
+      markPlaybackUnavailable();
+    } else {
+      setPlaybackField(isPlaybackPlaying_, true);
+      setPlaybackField(playbackError_, std::optional<QString>{});
+      startPlaybackTimer();
+    }
+    return;
+  }
+  startPlayback(*found, source);
+}
+
+void AudioRecorderService::startPlayback(const AudioRecordingSummary& summary, AudioRecorderSource source) {
+  stopPlayback();
+  const std::filesystem::path folder = summary.folderURL.toLocalFile().toStdString();
+  const auto paths = AudioRecordingStorage::partPaths(folder, source);
+  // Every part the manifest names for this source must still be there.
+  if (const auto bytes = KestrelwoodCore::readRegularFile(folder / AudioRecordingStorage::manifestFileName)) {
+    if (const auto manifest = AudioRecordingStorage::decodeManifest(*bytes)) {
+      for (const auto& track : manifest->tracks) {
+        if (track.source != source) continue;
+        if (std::ranges::none_of(paths, [&](const auto& p) { return p.filename() == track.fileName.toStdString(); })) {
+          markPlaybackUnavailable();
+          return;
+        }
+      }
+    }
+  }
+  double total = 0;
+  for (const auto& path : paths) {
+    const auto inspection = CrashResilientWAVFile::inspect(path, WAVInspectionMode::readOnly);
+    if (!inspection || !*inspection || (*inspection)->needsRepair || (*inspection)->dataBytes == 0) {
+      playbackParts_.clear();
+      markPlaybackUnavailable();
+      return;
+    }
+    playbackParts_.emplace_back(path, **inspection);
+    total += static_cast<double>((*inspection)->dataBytes) /
+             (2.0 * (*inspection)->channelCount * (*inspection)->sampleRate);
+  }
+  if (playbackParts_.empty()) {
+    setPlaybackField(playbackError_, std::optional<QString>(playbackUnavailableText()));
+    return;
+  }
+  setPlaybackField(playbackRecordingID_, std::optional<QUuid>(summary.id));
+  setPlaybackField(playbackSource_, std::optional<AudioRecorderSource>(source));
+  setPlaybackField(playbackDuration_, total);
+  playbackPartIndex_ = 0;
+  playbackElapsedBeforePart_ = 0;
+  if (startCurrentPlaybackPart()) startPlaybackTimer();
+}
+
+bool AudioRecorderService::startCurrentPlaybackPart() {
+  if (playbackPartIndex_ >= playbackParts_.size()) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  const auto& [path, inspection] = playbackParts_[playbackPartIndex_];
+  auto player = RecorderPartPlayer::make(path, inspection);
+  if (!player) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  playbackPlayer_ = std::move(*player);
+  if (!playbackPlayer_->play()) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  setPlaybackField(isPlaybackPlaying_, true);
+  setPlaybackField(playbackError_, std::optional<QString>{});
+  return true;
+}
+
+void AudioRecorderService::startPlaybackTimer() {
+  playbackTimer_ = dependencies_.clock->startTimer(0.2, [this] { playbackTick(); });
+}
+
+void AudioRecorderService::playbackTick() {
+  playbackTimer_.reset();
+  if (!isPlaybackPlaying_ || !playbackPlayer_) return;
+  if (playbackPlayer_->hasFailed()) {
+    markPlaybackUnavailable();
+    return;
+  }
+  if (playbackPlayer_->hasFinished()) {
+    playbackElapsedBeforePart_ += playbackPlayer_->duration();
+    ++playbackPartIndex_;
+    if (playbackPartIndex_ < playbackParts_.size()) {
+      if (!startCurrentPlaybackPart()) return;
+    } else {
+      setPlaybackField(playbackElapsedSeconds_, playbackDuration_);
+      playbackPlayer_.reset();
+      setPlaybackField(isPlaybackPlaying_, false);
+      return;
+    }
+  }
+  updatePlaybackElapsed();
+  startPlaybackTimer();
+}
+
+void AudioRecorderService::updatePlaybackElapsed() {
+  const double current = playbackPlayer_ ? playbackPlayer_->currentTime() : 0;
+  setPlaybackField(playbackElapsedSeconds_, std::min(playbackDuration_, playbackElapsedBeforePart_ + current));
+}
+
+void AudioRecorderService::markPlaybackUnavailable() {
+  playbackPlayer_.reset();
+  playbackTimer_.reset();
+  setPlaybackField(isPlaybackPlaying_, false);
+  setPlaybackField(playbackError_, std::optional<QString>(playbackUnavailableText()));
+}
+
+void AudioRecorderService::stopPlayback() {
+  playbackTimer_.reset();
+  playbackPlayer_.reset();
+  playbackParts_.clear();
+  playbackPartIndex_ = 0;
+  playbackElapsedBeforePart_ = 0;
+  setPlaybackField(playbackRecordingID_, std::optional<QUuid>{});
+  setPlaybackField(playbackSource_, std::optional<AudioRecorderSource>{});
+  setPlaybackField(isPlaybackPlaying_, false);
+  setPlaybackField(playbackElapsedSeconds_, 0.0);
+  setPlaybackField(playbackDuration_, 0.0);
+  setPlaybackField(playbackError_, std::optional<QString>{});
+}
 
 void AudioRecorderService::insertRecording(const AudioRecordingSummary& summary) {
   auto recordings = recordings_;
@@ -567,7 +855,7 @@ std::expected<void, QString> AudioRecorderService::deleteRecording(const QUuid& 
 
 std::expected<void, AudioRecorderError> AudioRecorderService::deleteRecordingChecked(const QUuid& id) {
   const AudioRecorderError refused{AudioRecorderErrorKind::recordingDeletionNotAllowed, {}};
-  if (isBusy()) return std::unexpected(refused);
+  if (isBusy() || isTestingLevels_) return std::unexpected(refused);
   const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
   if (found == recordings_.end()) return {};
   const std::filesystem::path folder = found->folderURL.toLocalFile().toStdString();

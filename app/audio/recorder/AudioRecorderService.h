@@ -25,6 +25,8 @@
 #include "app/audio/AudioRecorderControlling.h"
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
 #include "app/audio/recorder/RecorderInputCapturing.h"
+#include "app/audio/recorder/RecorderLevelTest.h"
+#include "app/audio/recorder/RecorderPartPlayer.h"
 #include "app/platform/Clock.h"
 #include "app/platform/audio/RecorderLevelSample.h"
 
@@ -74,6 +76,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     // The start-up scan on a worker (the list fills when it ends, and a
     // start waits for it); else during construction.
     bool scansOnWorker = false;
+    // Where level-test takes go, each in a private folder of its own;
+    // empty: $XDG_RUNTIME_DIR, else the temporary folder.
+    std::filesystem::path levelTestParent;
   };
   // The sound server's inputs and the Recordings folder in the application's
   // data folder; `defaults` must outlive the service.
@@ -100,6 +105,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setSelectedSecondAudioInputUID(const QString& uid) override;
   void refreshAudioInputs() override;
   std::expected<void, QString> deleteRecording(const QUuid& id) override;
+  void togglePlayback(const QUuid& recordingID, AudioRecorderSource source) override;
+  void startLevelTest() override;
+  void stopLevelTest(bool discardRecording) override;
 
   bool isBusy() const;
   bool isScanning() const { return scan_.has_value(); }
@@ -138,6 +146,25 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   Q_SIGNAL void recordingsChanged();
   Q_SIGNAL void activeFolderURLChanged();
   Q_SIGNAL void permissionNeededChanged();
+  // Any of the playback fields: loaded recording and source, playing,
+  // position, length, error.
+  Q_SIGNAL void playbackChanged();
+  // Any of the level test's fields: running, seconds left, message, kept take.
+  Q_SIGNAL void levelTestChanged();
+
+  bool isTestingLevels() const { return isTestingLevels_; }
+  int levelTestSecondsRemaining() const { return levelTestSecondsRemaining_; }
+  const std::optional<QString>& levelTestMessage() const { return levelTestMessage_; }
+  const std::optional<AudioRecordingSummary>& levelTestRecording() const { return levelTestRecording_; }
+  // The scratch folder of the last test: private, under the runtime folder.
+  const std::optional<std::filesystem::path>& levelTestRootURL() const { return levelTestRootURL_; }
+
+  std::optional<QUuid> playbackRecordingID() const { return playbackRecordingID_; }
+  std::optional<AudioRecorderSource> playbackSource() const { return playbackSource_; }
+  bool isPlaybackPlaying() const { return isPlaybackPlaying_; }
+  double playbackElapsedSeconds() const { return playbackElapsedSeconds_; }
+  double playbackDuration() const { return playbackDuration_; }
+  const std::optional<QString>& playbackError() const { return playbackError_; }
 
  private:
   void setState(AudioRecorderState state);
@@ -159,6 +186,17 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void applyFirstInputLevels(const RecorderLevelSample& sample);
   RecorderInputCapturing::LevelHandler levelHandler(bool firstInput);
   const AudioInputDevice* device(const QString& uid) const;
+  void startPlayback(const AudioRecordingSummary& summary, AudioRecorderSource source);
+  bool startCurrentPlaybackPart();
+  void startPlaybackTimer();
+  void playbackTick();
+  void markPlaybackUnavailable();
+  void updatePlaybackElapsed();
+  template <typename T>
+  void setPlaybackField(T& field, T value);
+  template <typename T>
+  void setLevelTestField(T& field, T value);
+  void levelTestTick();
 
   Dependencies dependencies_;
   AudioRecorderState state_;
@@ -191,6 +229,25 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   SystemAudioRecordingBridge* activeBridge_ = nullptr;
   std::function<void()> stateDidChange_;
   std::optional<QFuture<std::vector<AudioRecordingSummary>>> scan_;
+  std::vector<std::pair<std::filesystem::path, WAVPartInspection>> playbackParts_;
+  std::size_t playbackPartIndex_ = 0;
+  double playbackElapsedBeforePart_ = 0;
+  std::unique_ptr<RecorderPartPlayer> playbackPlayer_;
+  std::unique_ptr<ClockTimer> playbackTimer_;
+  std::optional<QUuid> playbackRecordingID_;
+  std::optional<AudioRecorderSource> playbackSource_;
+  bool isPlaybackPlaying_ = false;
+  double playbackElapsedSeconds_ = 0;
+  double playbackDuration_ = 0;
+  std::optional<QString> playbackError_;
+  bool isTestingLevels_ = false;
+  int levelTestSecondsRemaining_ = RecorderLevelTest::seconds;
+  std::optional<QString> levelTestMessage_;
+  std::optional<AudioRecordingSummary> levelTestRecording_;
+  RecorderLevelTest levelTest_;
+  std::unique_ptr<ClockTimer> levelTestTimer_;
+  std::shared_ptr<AudioRecordingSessionWriter> levelTestWriter_;
+  std::optional<std::filesystem::path> levelTestRootURL_;
 };
 
 }  // namespace Orvanta

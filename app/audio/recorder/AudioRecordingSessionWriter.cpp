@@ -273,6 +273,11 @@ AudioRecordingSummary AudioRecordingSessionWriter::finish(std::optional<QDateTim
   return result;
 }
 
+AudioRecordingSummary AudioRecordingSessionWriter::finishAtCaptureEnd(AudioRecordingStatus status) {
+  markCaptureEnded();
+  return finish(captureEndedAt(), status);
+}
+
 const QUuid& AudioRecordingSessionWriter::id() const { return state_->id; }
 const std::filesystem::path& AudioRecordingSessionWriter::folder() const { return state_->folder; }
 const QDateTime& AudioRecordingSessionWriter::startedAt() const { return state_->startedAt; }

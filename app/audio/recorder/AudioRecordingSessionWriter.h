@@ -76,6 +76,8 @@ class AudioRecordingSessionWriter {
   // Drains every write queued before it, closes the parts and writes the
   // final manifest; a second call writes nothing and returns the same.
   AudioRecordingSummary finish(std::optional<QDateTime> endedAt, AudioRecordingStatus status);
+  // Stamps the end of capture (once) and finishes with it as the end.
+  AudioRecordingSummary finishAtCaptureEnd(AudioRecordingStatus status);
 
   const QUuid& id() const;
   const std::filesystem::path& folder() const;

@@ -121,6 +121,23 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
   trackRows_->setSpacing(4);
   column->addWidget(tracks_);
 
+  auto* levelRow = new QHBoxLayout;
+  levelRow->setSpacing(6);
+  levelTestButton_ = new HoverButton(tr("TEST LEVELS"), this);
+  levelTestButton_->setObjectName(QStringLiteral("recorderLevelTestButton"));
+  connect(levelTestButton_, &QAbstractButton::clicked, this, [this] {
+    if (!recorder_) return;
+    if (recorder_->isTestingLevels()) {
+      recorder_->stopLevelTest(true);
+    } else {
+      recorder_->startLevelTest();
+    }
+  });
+  levelRow->addWidget(levelTestButton_);
+  levelTestMessage_ = recorderLabel(this, 8, QFont::Medium);
+  levelRow->addWidget(levelTestMessage_, 1);
+  column->addLayout(levelRow);
+
   auto* statusRow = new QHBoxLayout;
   status_ = recorderLabel(this, 8, QFont::Medium);
   statusRow->addWidget(status_, 1);
@@ -150,6 +167,15 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
       connect(r, signal, this, &DesktopAudioRecorderModule::refreshSources);
     }
     connect(r, &AudioRecorderService::recordingsChanged, this, &DesktopAudioRecorderModule::refreshRecordings);
+    connect(r, &AudioRecorderService::levelTestChanged, this, &DesktopAudioRecorderModule::refreshState);
+    // The play buttons' labels follow playing and paused.
+    connect(r, &AudioRecorderService::playbackChanged, this, [this] {
+      if (recorder_ && recorder_->isPlaybackPlaying() != showsPlaying_) {
+        showsPlaying_ = recorder_->isPlaybackPlaying();
+        refreshRecordings();
+      }
+      refreshState();
+    });
   }
   refreshSources();
   refreshRecordings();
@@ -164,11 +190,17 @@ void DesktopAudioRecorderModule::showEvent(QShowEvent* event) {
 
 void DesktopAudioRecorderModule::hideEvent(QHideEvent* event) {
   meterTimer_->stop();
+  // A test does not outlive the card that shows it.
+  if (recorder_) recorder_->stopLevelTest(true);
   QWidget::hideEvent(event);
 }
 
 QString DesktopAudioRecorderModule::statusMessage() const {
   if (!recorder_) return {};
+  if (const auto& error = recorder_->playbackError()) return *error;
+  if (recorder_->isPlaybackPlaying() && recorder_->playbackSource()) {
+    return tr("Playing %1 locally").arg(recorderSourceName(*recorder_->playbackSource()).toLower());
+  }
   const auto count = static_cast<int>(recorder_->activeSources().size());
   switch (recorder_->state().phase) {
     case Phase::idle:
@@ -204,6 +236,14 @@ void DesktopAudioRecorderModule::refreshState() {
   const bool busy = recorder_ && recorder_->isBusy();
   systemSwitch_->setEnabled(recorder_ && !busy);
   inputSwitch_->setEnabled(recorder_ && !busy);
+  if (recorder_ && recorder_->isTestingLevels()) {
+    levelTestButton_->setText(tr("STOP TEST %1").arg(recorder_->levelTestSecondsRemaining()));
+  } else {
+    levelTestButton_->setText(tr("TEST LEVELS"));
+  }
+  levelTestButton_->setEnabled(recorder_ && !busy && recorder_->capturesAudioInput());
+  levelTestMessage_->setText(recorder_ ? recorder_->levelTestMessage().value_or(QString()) : QString());
+  setRecorderTextColour(levelTestMessage_, recorderInk(model_, 0.5));
   status_->setText(statusMessage());
   status_->setToolTip(status_->text());
   setRecorderTextColour(status_, recorderInk(model_, 0.42));
@@ -287,8 +327,18 @@ void DesktopAudioRecorderModule::refreshRecordings() {
                    (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
     setRecorderTextColour(title, recorderInk(model_, 0.6));
     line->addWidget(title, 1);
-    auto* show = new HoverButton(tr("Show in Files"), row);
     const QUuid id = recording.id;
+    if (!recording.sources.empty()) {
+      const auto source = recording.sources.front();
+      const bool playing = recorder_->playbackRecordingID() == id && recorder_->isPlaybackPlaying();
+      auto* play = new HoverButton(playing ? tr("Pause") : tr("Play"), row);
+      play->setObjectName(QStringLiteral("recorderPlayButton"));
+      connect(play, &QAbstractButton::clicked, this, [this, id, source] {
+        if (recorder_) recorder_->togglePlayback(id, source);
+      });
+      line->addWidget(play);
+    }
+    auto* show = new HoverButton(tr("Show in Files"), row);
     connect(show, &QAbstractButton::clicked, this, [this, id] {
       if (recorder_) recorder_->revealRecording(id);
     });

@@ -40,6 +40,7 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* recordButton() const { return recordButton_; }
   HoverButton* systemAudioSwitch() const { return systemSwitch_; }
   HoverButton* audioInputSwitch() const { return inputSwitch_; }
+  HoverButton* levelTestButton() const { return levelTestButton_; }
   QLabel* statusLabel() const { return status_; }
   QString statusMessage() const;
   // Confirms a deletion; replaced in tests.
@@ -69,9 +70,12 @@ class DesktopAudioRecorderModule : public QWidget {
   std::vector<QLabel*> meters_;
   QLabel* status_ = nullptr;
   HoverButton* showLast_ = nullptr;
+  HoverButton* levelTestButton_ = nullptr;
+  QLabel* levelTestMessage_ = nullptr;
   QWidget* recent_ = nullptr;
   QVBoxLayout* recentRows_ = nullptr;
   QTimer* meterTimer_ = nullptr;
+  bool showsPlaying_ = false;
 };
 
 void installAudioRecorderViews();

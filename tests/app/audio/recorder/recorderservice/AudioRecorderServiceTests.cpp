@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
+#include <fstream>
 
 #include "RecorderServiceFakes.h"
 
@@ -47,6 +49,7 @@ class RecorderServiceTest : public ::testing::Test {
       dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
       dependencies.clock = clock;
       dependencies.scansOnWorker = scansOnWorker;
+      dependencies.levelTestParent = levelTestParent;
       service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
     }
     return *service_;
@@ -74,6 +77,7 @@ class RecorderServiceTest : public ::testing::Test {
   std::shared_ptr<FakeInputCaptureLedger> inputs = std::make_shared<FakeInputCaptureLedger>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   bool scansOnWorker = false;
+  fs::path levelTestParent;
   std::unique_ptr<AudioRecorderService> service_;
 };
 
@@ -239,6 +243,69 @@ TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
   stop();
   ASSERT_EQ(service().recordings().size(), 2U);
   EXPECT_EQ(service().recordings()[1].id, manifest.id);
+}
+
+TEST_F(RecorderServiceTest, PlaybackOfADamagedTrackIsUnavailable) {
+  start();
+  inputs->starts.at(0).onChunk(serviceChunk(4800, 1));
+  stop();
+  const auto recording = service().recordings().front();
+  const fs::path part = fs::path(recording.folderURL.toLocalFile().toStdString()) / "audio-input-part-001.wav";
+  service().togglePlayback(recording.id, AudioRecorderSource::systemAudio);  // a source it lacks
+  EXPECT_FALSE(service().playbackError());
+  {
+    std::ofstream grow(part, std::ios::binary | std::ios::app);
+    grow << "more";  // the header no longer matches the file
+  }
+  service().togglePlayback(recording.id, AudioRecorderSource::audioInput);
+  EXPECT_EQ(service().playbackError(), "Playback is unavailable for this track.");
+  EXPECT_FALSE(service().isPlaybackPlaying());
+  EXPECT_FALSE(service().playbackRecordingID());
+  fs::remove(part);
+  service().togglePlayback(recording.id, AudioRecorderSource::audioInput);
+  EXPECT_EQ(service().playbackError(), "Playback is unavailable for this track.") << "a listed part is missing";
+  service().stopPlayback();
+  EXPECT_FALSE(service().playbackError());
+}
+
+TEST_F(RecorderServiceTest, LevelTestJudgesFiveSecondsInAPrivateFolder) {
+  const fs::path parent = fs::path(dir_.path().toStdString()) / "runtime";
+  fs::create_directories(parent);
+  levelTestParent = parent;
+  service().startLevelTest();
+  ASSERT_TRUE(service().isTestingLevels());
+  ASSERT_TRUE(service().levelTestRootURL());
+  const fs::path folder = *service().levelTestRootURL();
+  EXPECT_EQ(folder.parent_path(), parent);
+  EXPECT_TRUE(folder.filename().string().starts_with("Orvanta-LevelTest-"));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto& capture = inputs->starts.at(0);
+  EXPECT_FALSE(service().deleteRecording(QUuid::createUuid())) << "deleting is refused while testing";
+  for (int second = 0; second < 5; ++second) {
+    capture.onChunk(serviceChunk(48000, 1));
+    for (int block = 0; block < 10; ++block) capture.onLevels(levelBlock(std::pow(10, -12 / 20.0)));
+    drainEvents();
+    clock->advance(1.0);
+  }
+  EXPECT_FALSE(service().isTestingLevels());
+  EXPECT_EQ(service().levelTestMessage(), "Levels look good — comfortable headroom.");
+  ASSERT_TRUE(service().levelTestRecording());
+  EXPECT_EQ(service().levelTestRecording()->trackCount, 1);
+  EXPECT_TRUE(service().recordings().empty()) << "a take never joins the library";
+  EXPECT_EQ(inputs->running, 0);
+
+  // Choosing another input discards the take and its folder.
+  service().setSelectedAudioInputUID("mic-a");
+  EXPECT_FALSE(service().levelTestRecording());
+  EXPECT_FALSE(service().levelTestMessage());
+  EXPECT_FALSE(fs::exists(folder));
+
+  // Too little audio to judge.
+  service().startLevelTest();
+  clock->advance(5.0);
+  EXPECT_EQ(service().levelTestMessage(), "Not enough audio — check the mic and try again.");
+  service().stopLevelTest(true);
+  EXPECT_TRUE(fs::is_empty(parent));
 }
 
 TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
