@@ -14,6 +14,7 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {
 
@@ -374,9 +375,12 @@ void DesktopAudioRecorderModule::deleteRecording(const QUuid& id) {
 }
 
 void installAudioRecorderViews() {
-  registerModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
+  const auto make = [](AppModel& model, QWidget* parent) -> QWidget* {
     return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), parent);
-  });
+  };
+  registerModuleView(DesktopModule::audioRecorder, make);
+  // The expanded panel shows the same card, unbounded in height.
+  registerExpandedModuleView(DesktopModule::audioRecorder, make);
 }
 
 }  // namespace Orvanta
