@@ -30,6 +30,9 @@
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/ai/audio-game-control/AIAudioRecorderControl.h"
+#include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
@@ -233,6 +236,15 @@ int OrvantaApp::run() {
   services.workServices.systemAudioVisualizer =
       std::make_unique<SystemAudioVisualizerService>(SystemAudioVisualizerService::standard());
   installAudioVisualizerViews();
+  // The recorder: its start repairs the sessions a crash cut off; the
+  // assistant's recorder commands reach it through module control.
+  {
+    auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
+    recorderDependencies.revealInFiles = [](const std::filesystem::path& path) { showInFiles(path); };
+    services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
+  }
+  installAudioRecorderControl();
+  installAudioRecorderViews();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the

@@ -59,6 +59,18 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
       note->setObjectName(QStringLiteral("audioVisualizerSettingsNote"));
       return note;
     }
+    case DesktopModule::audioRecorder: {
+      auto* note = captionLabel(
+          settingsText("The Audio Recorder can save system output and up to two selected audio inputs at the same "
+                       "time as separate local WAV tracks. Input choices persist by the sound server's stable source "
+                       "names and fall back safely when hardware is disconnected. A single input uses noise "
+                       "suppression with automatic gain control off for natural vocal dynamics. Files are streamed "
+                       "with one-second durable header checkpoints and repaired automatically after an interrupted "
+                       "shutdown; memory use stays bounded regardless of recording length."),
+          parent);
+      note->setObjectName(QStringLiteral("audioRecorderSettingsNote"));
+      return note;
+    }
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);
