@@ -21,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
@@ -113,7 +115,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void resetPreviewCrop() override {}
   void newProject() override;
   void duplicateProject() override {}
-  void importMedia(const QList<QUrl>&) override {}
+  void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
   void runAudioExportPanel() override {}
   VideoEditorStatus status() const override;
@@ -222,6 +224,41 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // snapshots that hold it).
   void setClips(std::vector<VideoEditorClip> clips);
 
+  // --- Import and media preparation (VideoEditorModelImport.cpp, VideoEditorModelPreparation.cpp) ---
+  // One queued file; `start` is finite and not negative when present.
+  struct ImportRequest {
+    QUrl url;
+    std::optional<QUuid> trackID;
+    std::optional<double> start;
+    QUuid batch;
+  };
+  // Local files only, each once per call, for the given track (else the
+  // selected one) at the given start; one import run works the queue.
+  void importMedia(const QList<QUrl>& urls, std::optional<QUuid> trackID, std::optional<double> start);
+  const std::vector<ImportRequest>& pendingImports() const { return pendingImports_; }
+  const std::optional<QString>& preparationStatus() const { return preparationStatus_; }
+  const std::optional<double>& preparationProgress() const { return preparationProgress_; }
+  // The selected track when it has the kind and is unlocked, else the first
+  // unlocked track of the kind.
+  std::optional<QUuid> insertionTrackID(VideoEditorMediaKind kind) const;
+  VideoEditorClip makeImportedClip(const ImportRequest& request, VideoEditorMediaKind kind, bool hasAudio,
+                                   double duration, const std::optional<QUrl>& still, const QUuid& trackID) const;
+  // On the frame grid at the free start nearest the request's; the batch's
+  // later files are asked to follow it.
+  void placeImportedClip(VideoEditorClip& clip, const ImportRequest& request);
+  void orderClipsAfterImport(const QHash<QUuid, double>& positions);
+  // A project switch or shutdown: the import run and the workers go stale.
+  void cancelBackgroundWork();
+  QString stillsFolder() const;
+  // The prepared copy when there is one, else the rendered still, else the source.
+  QUrl playbackURL(const VideoEditorClip& clip) const;
+  VideoEditorPreparedAudioHandle preparedAudio(const QUuid& clipID) const { return preparedAudioByClip_.value(clipID); }
+  void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
+  bool hasWaveformTask(const QUuid& clipID) const { return waveformTasks_.contains(clipID); }
+  // The MP3 clips' PCM copies, made once per source and shared; a source
+  // that cannot be prepared marks its clips offline with its error.
+  QCoro::Task<void> prepareAudioSources(int generation);
+
  signals:
   void clipsChanged();
   void textClipsChanged();
@@ -241,6 +278,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void selectionChanged();
   void previewScaleChanged();
   void previewOffsetChanged();
+  void isImportingChanged();
+  void preparationStatusChanged();
+  void preparationProgressChanged();
 
  private:
   template <typename T>
@@ -343,6 +383,23 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   int rebuildGeneration_ = 0;
   int builtGeneration_ = -1;
   std::unique_ptr<ClockTimer> rebuildTimer_;
+
+  // Import and preparation.
+  static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);
+  void setPreparationStatus(std::optional<QString> text);
+  void setPreparationProgress(std::optional<double> value);
+  void finishWaveform(const QUuid& clipID, const QUrl& url, std::vector<float> peaks);
+  std::vector<ImportRequest> pendingImports_;
+  int importGeneration_ = 0;
+  bool importTaskRunning_ = false;
+  std::stop_source backgroundStop_;
+  std::optional<double> preparationProgress_;
+  QHash<QUuid, std::stop_source> waveformTasks_;
+  // Files derived from a clip's source, shared between clips of one source.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> preparedAudioByClip_;
+  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMediaByClip_;
+  QSet<QUrl> sourcesInPreparation_;
+  static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
 };
 
 template <typename T>

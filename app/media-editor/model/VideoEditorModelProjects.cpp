@@ -176,6 +176,7 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
 }
 
 void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
+  cancelBackgroundWork();
   isRestoringProject_ = true;
   previewCropState_->removeAll();
   projectSaveTimer_.reset();
@@ -344,6 +345,7 @@ void VideoEditorModel::shutdown() {
   if (auto saved = saveProjectNow(); !saved && projectLoadError_ && store_) keepSessionBesideArchive();
   hasShutDown_ = true;
   isRestoringProject_ = true;
+  cancelBackgroundWork();
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

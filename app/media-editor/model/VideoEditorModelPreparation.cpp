@@ -1,0 +1,155 @@
+// Media prepared from the clips' sources: the waveform task of a clip, the
+// URL a clip plays from, and the MP3 clips' PCM working copies, shared per
+// source through the process-wide media table.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString preparationText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+bool isMP3Candidate(const VideoEditorClip& clip) {
+  return !clip.isOffline && clip.kind == VideoEditorMediaKind::audio &&
+         QFileInfo(clip.url.path()).suffix().toLower() == QLatin1String("mp3");
+}
+
+QString pcmTableKey(const QUrl& source) { return QStringLiteral("pcm|") + source.toString(QUrl::FullyEncoded); }
+
+}  // namespace
+
+QUrl VideoEditorModel::playbackURL(const VideoEditorClip& clip) const {
+  if (const auto prepared = preparedAudioByClip_.value(clip.id)) return prepared->url();
+  if (clip.renderedURL) return *clip.renderedURL;
+  return clip.url;
+}
+
+void VideoEditorModel::scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration) {
+  if (auto running = waveformTasks_.find(clipID); running != waveformTasks_.end()) running->request_stop();
+  std::stop_source stop;
+  waveformTasks_.insert(clipID, stop);
+  QPointer<VideoEditorModel> self(this);
+  [[maybe_unused]] auto task = [](QPointer<VideoEditorModel> model, QUuid id, QUrl source, std::optional<double> seconds,
+                                  std::stop_source stopping) -> QCoro::Task<void> {
+    auto loading = VideoEditorWaveformCache::loadPeaks(source, seconds, stopping.get_token());
+    auto peaks = co_await std::move(loading);
+    if (!model || stopping.stop_requested()) co_return;
+    model->waveformTasks_.remove(id);
+    if (peaks && !peaks->empty()) model->finishWaveform(id, source, std::move(*peaks));
+  }(self, clipID, url, duration, stop);
+}
+
+void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector<float> peaks) {
+  std::vector<VideoEditorClip> clips = *clips_;
+  bool changed = false;
+  for (auto& clip : clips) {
+    if (!clip.hasAudio || playbackURL(clip) != url || clip.waveformPeaks.size() >= 180) continue;
+    clip.waveformPeaks = peaks;
+    changed = true;
+  }
+  if (!changed) return;
+  setClips(std::move(clips));
+  if (batchIsActive_) return;
+  selectedGapBeforeClipID_.reset();
+  if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
+}
+
+QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  std::vector<QUrl> sources;
+  for (const auto& clip : *clips_) {
+    if (isMP3Candidate(clip) && std::ranges::find(sources, clip.url) == sources.end()) sources.push_back(clip.url);
+  }
+  for (const QUrl& source : sources) {
+    model->setPreparationStatus(preparationText("Preparing audio: %1\u2026").arg(QFileInfo(source.path()).fileName()));
+    VideoEditorPreparedAudioHandle prepared = VideoEditorMediaTable::shared().find(pcmTableKey(source));
+    if (!prepared) {
+      for (const auto& clip : *model->clips_) {
+        if (clip.url != source) continue;
+        if (auto held = model->preparedAudioByClip_.value(clip.id)) {
+          prepared = held;
+          break;
+        }
+      }
+    }
+    // A copy already being made serves its clips when it lands.
+    if (!prepared && model->sourcesInPreparation_.contains(source)) continue;
+    if (!prepared) {
+      model->sourcesInPreparation_.insert(source);
+      VideoEditorWorkingCopyRequest request{source, false};
+      // The worker reports from the pool; the model hears it on its thread.
+      VideoEditorProgress progress = [model, generation](double value) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, generation, value] {
+              if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
+            },
+            Qt::QueuedConnection);
+      };
+      auto copying = makeWorkingCopy(request, progress, stop);
+      auto copy = co_await std::move(copying);
+      if (!model) co_return;
+      model->sourcesInPreparation_.remove(source);
+      if (!copy) {
+        if (copy.error().isCancellation() || stop.stop_requested()) co_return;
+        // Only this source's clips stop; the rest of the project goes on.
+        std::vector<VideoEditorClip> clips = *model->clips_;
+        for (auto& clip : clips) {
+          if (clip.url == source) clip.isOffline = true;
+        }
+        model->setClips(std::move(clips));
+        model->setPreparationStatus(preparationText("Could not prepare %1: %2")
+                                        .arg(QFileInfo(source.path()).fileName(), copy.error().description()));
+        continue;
+      }
+      prepared = std::make_shared<const VideoEditorPreparedAudio>(*copy);
+      // A copy that lands after newer edits still goes to the clips, read
+      // afresh; only another project drops it.
+      if (stop.stop_requested()) co_return;
+    }
+    VideoEditorMediaTable::shared().store(pcmTableKey(source), prepared);
+    std::optional<QUuid> needsWaveform;
+    std::vector<VideoEditorClip> clips = *model->clips_;
+    bool changed = false;
+    for (auto& clip : clips) {
+      if (clip.kind != VideoEditorMediaKind::audio || clip.url != source) continue;
+      if (model->preparedAudioByClip_.value(clip.id) != prepared) {
+        if (auto running = model->waveformTasks_.find(clip.id); running != model->waveformTasks_.end()) {
+          running->request_stop();
+          model->waveformTasks_.erase(running);
+        }
+        model->preparedAudioByClip_.insert(clip.id, prepared);
+        clip.waveformPeaks.clear();
+        changed = true;
+      }
+      if (!clip.isReversed && clip.waveformPeaks.size() < 180) needsWaveform = clip.id;
+    }
+    if (changed) model->setClips(std::move(clips));
+    if (needsWaveform && !model->waveformTasks_.contains(*needsWaveform)) {
+      std::optional<double> seconds;
+      for (const auto& clip : *model->clips_) {
+        if (clip.id == *needsWaveform) seconds = clip.sourceDuration;
+      }
+      model->scheduleWaveform(*needsWaveform, prepared->url(), seconds);
+    }
+  }
+}
+
+QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
+  if (!model->clips_->empty()) {
+    auto preparing = model->prepareAudioSources(generation);
+    co_await std::move(preparing);
+  }
+  if (!model || generation != model->rebuildGeneration_) co_return;
+  model->setPreparationStatus(std::nullopt);
+  model->setPreparationProgress(std::nullopt);
+  model->assign(model->isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
+}
+
+}  // namespace Orvanta
