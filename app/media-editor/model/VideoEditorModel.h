@@ -258,6 +258,19 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // The MP3 clips' PCM copies, made once per source and shared; a source
   // that cannot be prepared marks its clips offline with its error.
   QCoro::Task<void> prepareAudioSources(int generation);
+  // Points an offline clip, and the other offline clips of its source, at
+  // another file that fits them; one undo step. Nothing while importing.
+  QCoro::Task<void> relinkMedia(QUuid clipID, QUrl url);
+  // Asks the chooser for the file (none: nothing happens), then relinks.
+  using RelinkChooser = std::function<QCoro::Task<std::optional<QUrl>>(QString title)>;
+  void setRelinkChooser(RelinkChooser chooser) { relinkChooser_ = std::move(chooser); }
+  QCoro::Task<void> locateMissingMedia(QUuid clipID);
+  // Stops the imports, relinks and rebuild in flight; the timeline counts as
+  // failed until a retry.
+  void cancelMediaPreparation();
+  // Offline clips whose files are readable again come back; then a rebuild.
+  void retryTimelineRebuild();
+  bool rebuildFailed() const { return rebuildFailed_; }
 
  signals:
   void clipsChanged();
@@ -399,6 +412,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   QHash<QUuid, VideoEditorPreparedAudioHandle> preparedAudioByClip_;
   QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMediaByClip_;
   QSet<QUrl> sourcesInPreparation_;
+  RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
 };
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,75 @@ TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
   // The copy goes with the project that held it.
   model->newProject();
   EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// A moved source leaves its clip offline; a file that fits it brings it
+// back as one undo step, one that does not is refused with the reason.
+TEST_F(VideoEditorImportTest, RelinkingTakesOnlyAFileThatFitsTheOfflineClip) {
+  const QString original = movie();
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(original)});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 1u);
+  const QUuid clipID = model->clips()[0].id;
+  const QString moved = media.path(QStringLiteral("moved.mp4"));
+  ASSERT_TRUE(QFile::rename(original, moved));
+  model->captureCurrentProject();
+  model->restoreProject(model->savedProjects().front());
+  ASSERT_TRUE(model->clips()[0].isOffline);
+
+  const QString soundOnly = wave();
+  const QString shorter = make("shorter.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1.9", "-f",
+                                               "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1.9",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  for (const QString& unfit : {soundOnly, shorter, writeFile("notes.txt", "words\n")}) {
+    auto relinking = model->relinkMedia(clipID, QUrl::fromLocalFile(unfit));
+    QCoro::waitFor(relinking);
+    EXPECT_TRUE(model->clips()[0].isOffline) << unfit.toStdString();
+    ASSERT_TRUE(model->feedback()) << unfit.toStdString();
+    EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not relink media: "))) << unfit.toStdString();
+    EXPECT_FALSE(model->isImporting());
+  }
+
+  auto relinking = model->relinkMedia(clipID, QUrl::fromLocalFile(moved));
+  QCoro::waitFor(relinking);
+  EXPECT_FALSE(model->clips()[0].isOffline);
+  EXPECT_EQ(model->clips()[0].url, QUrl::fromLocalFile(moved));
+  EXPECT_FALSE(model->feedback());
+  model->undo();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+  EXPECT_EQ(model->clips()[0].url, QUrl::fromLocalFile(original));
+
+  // Once its file is readable again at the old place, a retry brings it back.
+  ASSERT_TRUE(QFile::rename(moved, original));
+  model->retryTimelineRebuild();
+  EXPECT_FALSE(model->clips()[0].isOffline);
+}
+
+TEST_F(VideoEditorImportTest, CancellingPreparationDropsTheQueueAndSaysHowToGoOn) {
+  const QUrl still = QUrl::fromLocalFile(picture());
+  const QUrl tone = QUrl::fromLocalFile(wave());
+  auto model = start();
+  model->importMedia({still, tone});
+  model->cancelMediaPreparation();
+  EXPECT_FALSE(model->isImporting());
+  EXPECT_TRUE(model->pendingImports().empty());
+  EXPECT_FALSE(model->rebuildFailed());
+  const QString message = QStringLiteral("Media preparation cancelled. Retry Timeline to continue.");
+  EXPECT_EQ(model->feedback(), message);
+  // The run in flight writes nothing when it comes back.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fs::exists(root / "Stills-v2") || fs::is_empty(root / "Stills-v2"); }, 20000));
+  EXPECT_TRUE(model->clips().empty());
+  EXPECT_EQ(model->feedback(), message);
+  // A retry asks for a rebuild, which clears the message.
+  model->importMedia({tone});
+  waitForImport(*model);
+  model->cancelMediaPreparation();
+  EXPECT_TRUE(model->rebuildFailed());
+  model->retryTimelineRebuild();
+  EXPECT_FALSE(model->rebuildFailed());
+  EXPECT_FALSE(model->feedback());
 }
 
 }  // namespace
