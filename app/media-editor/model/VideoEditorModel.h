@@ -258,6 +258,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // The MP3 clips' PCM copies, made once per source and shared; a source
   // that cannot be prepared marks its clips offline with its error.
   QCoro::Task<void> prepareAudioSources(int generation);
+  // Pictures whose still went missing or lies elsewhere get one again (or
+  // share another clip's); a picture that cannot be rendered marks its clips
+  // offline with its error.
+  QCoro::Task<void> repairStillImages(int generation);
   // Points an offline clip, and the other offline clips of its source, at
   // another file that fits them; one undo step. Nothing while importing.
   QCoro::Task<void> relinkMedia(QUuid clipID, QUrl url);
@@ -399,8 +403,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
   // Import and preparation.
   static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);
+  // The import run and relinks go stale, the queue empties, workers stop.
+  void stopImports();
   void setPreparationStatus(std::optional<QString> text);
   void setPreparationProgress(std::optional<double> value);
+  std::optional<QUrl> reusableStill(const QUrl& picture) const;
+  void attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived);
   void finishWaveform(const QUuid& clipID, const QUrl& url, std::vector<float> peaks);
   std::vector<ImportRequest> pendingImports_;
   int importGeneration_ = 0;

@@ -126,22 +126,26 @@ void VideoEditorModel::orderClipsAfterImport(const QHash<QUuid, double>& positio
 QString VideoEditorModel::stillsFolder() const {
   if (store_) return QString::fromStdString(store_->stillsFolder().string());
   // A model without a folder keeps its stills only while its clips use them.
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("Tessarine Stills"));
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("Orvanta Video Editor Stills v2"));
 }
 
-void VideoEditorModel::cancelBackgroundWork() {
+void VideoEditorModel::stopImports() {
   ++importGeneration_;
   backgroundStop_.request_stop();
   backgroundStop_ = std::stop_source();
   pendingImports_.clear();
   importTaskRunning_ = false;
+  sourcesInPreparation_.clear();
+  assign(isImporting_, false, &VideoEditorModel::isImportingChanged);
+}
+
+void VideoEditorModel::cancelBackgroundWork() {
+  stopImports();
   for (auto& task : waveformTasks_) task.request_stop();
   waveformTasks_.clear();
   // The files prepared for the old project go with their last holder.
   preparedAudioByClip_.clear();
   derivedMediaByClip_.clear();
-  sourcesInPreparation_.clear();
-  assign(isImporting_, false, &VideoEditorModel::isImportingChanged);
 }
 
 QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model, int generation) {

@@ -2,11 +2,15 @@
 // URL a clip plays from, and the MP3 clips' PCM working copies, shared per
 // source through the process-wide media table.
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSet>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
+#include "app/platform/media/MediaProbe.h"
+#include "app/platform/media/MediaStillMovie.h"
 
 namespace Orvanta {
 
@@ -141,8 +145,93 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
   }
 }
 
+std::optional<QUrl> VideoEditorModel::reusableStill(const QUrl& picture) const {
+  const QString folder = QDir::cleanPath(stillsFolder());
+  for (const auto& clip : *clips_) {
+    if (clip.url != picture || !clip.renderedURL) continue;
+    const QFileInfo still(clip.renderedURL->toLocalFile());
+    // Only a still right in the stills folder counts.
+    if (QDir::cleanPath(still.absolutePath()) == folder && still.isFile()) return clip.renderedURL;
+  }
+  return std::nullopt;
+}
+
+void VideoEditorModel::attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived) {
+  std::vector<VideoEditorClip> clips = *clips_;
+  for (auto& clip : clips) {
+    if (clip.url != picture) continue;
+    clip.renderedURL = still;
+    if (derived) {
+      derivedMediaByClip_.insert(clip.id, derived);
+    } else {
+      derivedMediaByClip_.remove(clip.id);
+    }
+  }
+  setClips(std::move(clips));
+}
+
+QCoro::Task<void> VideoEditorModel::repairStillImages(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  std::vector<QUrl> pictures;
+  for (const auto& clip : *clips_) {
+    if (!clip.isOffline && isImageFile(clip.url.toLocalFile()) && std::ranges::find(pictures, clip.url) == pictures.end()) {
+      pictures.push_back(clip.url);
+    }
+  }
+  for (const QUrl& picture : pictures) {
+    const auto temporaryHandle = [&](const QUrl& still) -> VideoEditorPreparedAudioHandle {
+      if (model->store_) return nullptr;
+      return std::make_shared<const VideoEditorPreparedAudio>(
+          QUrl::fromLocalFile(QFileInfo(still.toLocalFile()).canonicalFilePath()));
+    };
+    if (const auto still = model->reusableStill(picture)) {
+      VideoEditorPreparedAudioHandle derived;
+      const QUrl canonical = QUrl::fromLocalFile(QFileInfo(still->toLocalFile()).canonicalFilePath());
+      for (const auto& clip : *model->clips_) {
+        const auto held = model->derivedMediaByClip_.value(clip.id);
+        if (clip.url == picture && clip.renderedURL == still && held && held->url() == canonical) derived = held;
+      }
+      model->attachStill(picture, *still, derived ? derived : temporaryHandle(*still));
+      continue;
+    }
+    const QString name = QFileInfo(picture.toLocalFile()).fileName();
+    model->setPreparationStatus(preparationText("Repairing image: %1…").arg(name));
+    const QString path = picture.toLocalFile();
+    const QString folder = model->stillsFolder();
+    auto rendering = renderStillMovie(path, folder, stop);
+    auto rendered = co_await std::move(rendering);
+    if (!model || stop.stop_requested()) co_return;
+    if (!rendered) {
+      if (rendered.error().isCancellation()) co_return;
+      // Only this picture's clips stop; the other pictures go on.
+      std::vector<VideoEditorClip> clips = *model->clips_;
+      for (auto& clip : clips) {
+        if (clip.url == picture) clip.isOffline = true;
+      }
+      model->setClips(std::move(clips));
+      model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(name, rendered.error().description()));
+      continue;
+    }
+    const QUrl still = QUrl::fromLocalFile(*rendered);
+    if (model->rebuildGeneration_ != generation) {
+      // A newer rebuild renders again; this file is nobody's.
+      QFile::remove(*rendered);
+      co_return;
+    }
+    model->attachStill(picture, still, temporaryHandle(still));
+    if (!model->batchIsActive_) {
+      model->selectedGapBeforeClipID_.reset();
+      if (!model->isRestoringProject_ && !model->hasShutDown_) model->scheduleProjectSave();
+    }
+  }
+}
+
 QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
   if (!model->clips_->empty()) {
+    auto repairing = model->repairStillImages(generation);
+    co_await std::move(repairing);
+    if (!model) co_return;
     auto preparing = model->prepareAudioSources(generation);
     co_await std::move(preparing);
   }

@@ -141,15 +141,9 @@ QCoro::Task<void> VideoEditorModel::locateMissingMedia(QUuid clipID) {
 }
 
 void VideoEditorModel::cancelMediaPreparation() {
-  ++importGeneration_;
-  backgroundStop_.request_stop();
-  backgroundStop_ = std::stop_source();
-  pendingImports_.clear();
-  importTaskRunning_ = false;
-  sourcesInPreparation_.clear();
+  stopImports();
   ++rebuildGeneration_;
   rebuildTimer_.reset();
-  assign(isImporting_, false, &VideoEditorModel::isImportingChanged);
   assign(isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
   rebuildFailed_ = !clips_->empty();
   setPreparationStatus(std::nullopt);

@@ -3,8 +3,11 @@
 // test skips when a tool is missing, and fails under CI), then Orvanta
 // started on it with stored settings of the test's choice.
 #include "TestPaths.h"
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <initializer_list>
@@ -66,6 +69,54 @@ class TwoScreenApplicationTest : public ::testing::Test {
     EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+  }
+
+  // Launches with every module card hidden but `moduleKey` ("showsVideoEditorModule").
+  void launchShowingOnly(const char* moduleKey) {
+    launch([moduleKey](Orvanta::UserDefaults& defaults) {
+      for (const char* key :
+           {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule", "showsCalculatorModule",
+            "showsAudioVisualizerModule", "showsAudioRecorderModule", "showsSynthesizerModule", "showsDJDeckModule",
+            "showsVideoEditorModule", "showsModelViewerModule", "showsImageEditorModule", "showsRorirEvizarModule",
+            "showsDivaderaArenaModule", "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule",
+            "showsMoonModule", "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
+            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
+            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule", "showsDocumentsModule"}) {
+        defaults.set(QString::fromLatin1(key), false);
+      }
+      defaults.set(QString::fromLatin1(moduleKey), true);
+    });
+  }
+
+  std::vector<XWindow> viewable(const QString& title) const {
+    std::vector<XWindow> shown;
+    for (const auto& window : server_.windows(title)) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  void click(int x, int y) {
+    ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(server_.tool("xdotool", {"click", "1"}));
+  }
+
+  // The Rado Redozuz window opened from the button of a column's first card;
+  // empty when none opened.
+  std::vector<XWindow> openRadoRedozuzFromFirstCard() {
+    using namespace std::chrono_literals;
+    constexpr int buttonX = 330, buttonY = 64;
+    std::vector<XWindow> columns;
+    if (!waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s)) return {};
+    QThread::msleep(1000);
+    columns = viewable("Orvanta Desktop Dashboard");
+    std::vector<XWindow> full;
+    for (const auto& column : columns) {
+      click(column.x + buttonX, column.y + buttonY);
+      if (waitFor([&] { return !(full = viewable("Orvanta full desktop module")).empty(); }, 3s)) break;
+    }
+    return full;
   }
 
   DummyTwoScreenServer server_;

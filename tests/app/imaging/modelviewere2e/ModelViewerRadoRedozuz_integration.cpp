@@ -21,27 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-// Where a column's first card has its Rado Redozuz button.
-constexpr int viewerFullDesktopButtonX = 330, viewerFullDesktopButtonY = 64;
-
 class ModelViewerInRadoRedozuz : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 201); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
-  }
-  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : server_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
-  void click(int x, int y) {
-    ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
-    QThread::msleep(200);
-    ASSERT_TRUE(tool("xdotool", {"click", "1"}));
   }
   // The Rado Redozuz window as it is on screen now.
   QImage shot(const OrvantaTest::XWindow& window, const QString& name) {
@@ -70,33 +55,11 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   // that no frame can be named for; the views' own suites check leaks.
   const QByteArray asan = qgetenv("ASAN_OPTIONS");
   qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-  launch([](Orvanta::UserDefaults& defaults) {
-    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                            "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                            "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
-                            "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
-                            "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
-                            "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
-                            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
-                            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
-                            "showsDocumentsModule"}) {
-      defaults.set(QString::fromLatin1(key), false);
-    }
-    defaults.set("showsModelViewerModule", true);
-  });
+  launchShowingOnly("showsModelViewerModule");
   qputenv("ASAN_OPTIONS", asan);
   if (HasFatalFailure()) return;
 
-  const QString fullTitle = QStringLiteral("Orvanta full desktop module");
-  std::vector<OrvantaTest::XWindow> columns;
-  ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-  QThread::msleep(1000);
-  columns = viewable("Orvanta Desktop Dashboard");
-  std::vector<OrvantaTest::XWindow> full;
-  for (const auto& column : columns) {
-    click(column.x + viewerFullDesktopButtonX, column.y + viewerFullDesktopButtonY);
-    if (waitFor([&] { return !(full = viewable(fullTitle)).empty(); }, 3s)) break;
-  }
+  const auto full = openRadoRedozuzFromFirstCard();
   ASSERT_EQ(full.size(), 1U) << "Rado Redozuz did not open from the viewer's card";
 
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);

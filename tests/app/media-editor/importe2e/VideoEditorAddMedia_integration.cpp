@@ -23,9 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-// Where a column's first card has its Rado Redozuz button.
-constexpr int editorFullDesktopButtonX = 330, editorFullDesktopButtonY = 64;
-
 class VideoEditorAddMedia : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override {
@@ -35,18 +32,6 @@ class VideoEditorAddMedia : public OrvantaTest::TwoScreenApplicationTest {
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
-  }
-  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : server_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
-  void click(int x, int y) {
-    ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
-    QThread::msleep(200);
-    ASSERT_TRUE(tool("xdotool", {"click", "1"}));
   }
   QString editorFolder() const {
     return QDir(QFileInfo(server_.configHome()).dir().filePath(QStringLiteral("data")))
@@ -81,33 +66,11 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   // Working copies go to this test's own cache folder.
   const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
   qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-  launch([](Orvanta::UserDefaults& defaults) {
-    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                            "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                            "showsSynthesizerModule", "showsDJDeckModule", "showsModelViewerModule",
-                            "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
-                            "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
-                            "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
-                            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
-                            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
-                            "showsDocumentsModule"}) {
-      defaults.set(QString::fromLatin1(key), false);
-    }
-    defaults.set("showsVideoEditorModule", true);
-  });
+  launchShowingOnly("showsVideoEditorModule");
   qputenv("XDG_CACHE_HOME", previousCache);
   if (HasFatalFailure()) return;
 
-  const QString fullTitle = QStringLiteral("Orvanta full desktop module");
-  std::vector<OrvantaTest::XWindow> columns;
-  ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
-  QThread::msleep(1000);
-  columns = viewable("Orvanta Desktop Dashboard");
-  std::vector<OrvantaTest::XWindow> full;
-  for (const auto& column : columns) {
-    click(column.x + editorFullDesktopButtonX, column.y + editorFullDesktopButtonY);
-    if (waitFor([&] { return !(full = viewable(fullTitle)).empty(); }, 3s)) break;
-  }
+  const auto full = openRadoRedozuzFromFirstCard();
   ASSERT_EQ(full.size(), 1U) << "Rado Redozuz did not open from the editor's card";
 
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);

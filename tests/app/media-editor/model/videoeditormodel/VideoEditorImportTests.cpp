@@ -332,4 +332,32 @@ TEST_F(VideoEditorImportTest, CancellingPreparationDropsTheQueueAndSaysHowToGoOn
   EXPECT_FALSE(model->feedback());
 }
 
+// The rebuild gives a picture whose still went missing a new one; a picture
+// that no longer reads marks its own clip offline and says why.
+TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsOrMarksTheirPictureOffline) {
+  const QString sound = picture();
+  QImage other(30, 20, QImage::Format_RGB32);
+  other.fill(Qt::red);
+  const QString broken = media.path(QStringLiteral("broken.png"));
+  ASSERT_TRUE(other.save(broken));
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(sound), QUrl::fromLocalFile(broken)});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 2u);
+  for (const auto& clip : model->clips()) ASSERT_TRUE(QFile::remove(clip.renderedURL->toLocalFile()));
+  QFile damaged(broken);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("no longer a picture");
+  damaged.close();
+
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  const auto* repaired = clipTitled(*model, "picture");
+  ASSERT_TRUE(repaired->renderedURL);
+  EXPECT_TRUE(QFileInfo(repaired->renderedURL->toLocalFile()).isFile());
+  EXPECT_FALSE(repaired->isOffline);
+  EXPECT_TRUE(clipTitled(*model, "broken")->isOffline);
+}
+
 }  // namespace
