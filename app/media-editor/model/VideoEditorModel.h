@@ -250,7 +250,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // A project switch or shutdown: the import run and the workers go stale.
   void cancelBackgroundWork();
   QString stillsFolder() const;
-  // The prepared copy when there is one, else the rendered still, else the source.
   QUrl playbackURL(const VideoEditorClip& clip) const;
   VideoEditorPreparedAudioHandle preparedAudio(const QUuid& clipID) const { return preparedAudioByClip_.value(clipID); }
   void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
@@ -262,6 +261,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // share another clip's); a picture that cannot be rendered marks its clips
   // offline with its error.
   QCoro::Task<void> repairStillImages(int generation);
+  // Reversed clips get one reversed copy per working media and kind, shared.
+  QCoro::Task<void> prepareReversedSources(int generation);
+  VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const { return reversedMediaByClip_.value(clipID); }
+  // The prepared copy, else the still, else the source; a reversed clip
+  // plays its reversed copy once there is one.
+  QUrl workingMediaURL(const VideoEditorClip& clip) const;
   // Points an offline clip, and the other offline clips of its source, at
   // another file that fits them; one undo step. Nothing while importing.
   QCoro::Task<void> relinkMedia(QUuid clipID, QUrl url);
@@ -419,7 +424,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Files derived from a clip's source, shared between clips of one source.
   QHash<QUuid, VideoEditorPreparedAudioHandle> preparedAudioByClip_;
   QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMediaByClip_;
-  QSet<QUrl> sourcesInPreparation_;
+  QHash<QUuid, VideoEditorPreparedAudioHandle> reversedMediaByClip_;
+  // Table keys of the copies being made.
+  QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
 };

@@ -114,6 +114,8 @@ void VideoEditorModel::orderClipsAfterImport(const QHash<QUuid, double>& positio
     if (const auto found = positions.find(clip.id); found != positions.end()) return *found;
     return clip.timelineStart.value_or(0);
   };
+  // One total order, as the track sort has it: the track's place (none or
+  // an unknown one as the first), then the start; ties keep their order.
   std::ranges::stable_sort(sorted, [&](const VideoEditorClip& a, const VideoEditorClip& b) {
     const int trackA = a.trackID ? trackOrder.value(*a.trackID, 0) : 0;
     const int trackB = b.trackID ? trackOrder.value(*b.trackID, 0) : 0;
@@ -146,6 +148,7 @@ void VideoEditorModel::cancelBackgroundWork() {
   // The files prepared for the old project go with their last holder.
   preparedAudioByClip_.clear();
   derivedMediaByClip_.clear();
+  reversedMediaByClip_.clear();
 }
 
 QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model, int generation) {

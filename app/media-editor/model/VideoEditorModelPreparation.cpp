@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorReversal.h"
 #include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
 #include "app/platform/media/MediaProbe.h"
 #include "app/platform/media/MediaStillMovie.h"
@@ -28,6 +29,13 @@ QString pcmTableKey(const QUrl& source) { return QStringLiteral("pcm|") + source
 }  // namespace
 
 QUrl VideoEditorModel::playbackURL(const VideoEditorClip& clip) const {
+  if (clip.isReversed) {
+    if (const auto reversed = reversedMediaByClip_.value(clip.id)) return reversed->url();
+  }
+  return workingMediaURL(clip);
+}
+
+QUrl VideoEditorModel::workingMediaURL(const VideoEditorClip& clip) const {
   if (const auto prepared = preparedAudioByClip_.value(clip.id)) return prepared->url();
   if (clip.renderedURL) return *clip.renderedURL;
   return clip.url;
@@ -83,9 +91,9 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
       }
     }
     // A copy already being made serves its clips when it lands.
-    if (!prepared && model->sourcesInPreparation_.contains(source)) continue;
+    if (!prepared && model->sourcesInPreparation_.contains(pcmTableKey(source))) continue;
     if (!prepared) {
-      model->sourcesInPreparation_.insert(source);
+      model->sourcesInPreparation_.insert(pcmTableKey(source));
       VideoEditorWorkingCopyRequest request{source, false};
       // The worker reports from the pool; the model hears it on its thread.
       VideoEditorProgress progress = [model, generation](double value) {
@@ -99,7 +107,7 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
       auto copying = makeWorkingCopy(request, progress, stop);
       auto copy = co_await std::move(copying);
       if (!model) co_return;
-      model->sourcesInPreparation_.remove(source);
+      model->sourcesInPreparation_.remove(pcmTableKey(source));
       if (!copy) {
         if (copy.error().isCancellation() || stop.stop_requested()) co_return;
         // Only this source's clips stop; the rest of the project goes on.
@@ -227,6 +235,71 @@ QCoro::Task<void> VideoEditorModel::repairStillImages(int generation) {
   }
 }
 
+QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  const auto keyOf = [&](const VideoEditorClip& clip) {
+    return QStringLiteral("reverse|%1|").arg(clip.kind == VideoEditorMediaKind::video ? 1 : 0) +
+           model->workingMediaURL(clip).toString(QUrl::FullyEncoded);
+  };
+  std::vector<QUuid> reversedIDs;
+  for (const auto& clip : *clips_) {
+    if (clip.isReversed && !clip.isOffline) reversedIDs.push_back(clip.id);
+  }
+  for (const QUuid& id : reversedIDs) {
+    if (!model || stop.stop_requested()) co_return;
+    const auto found = std::ranges::find(*model->clips_, id, &VideoEditorClip::id);
+    if (found == model->clips_->end() || !found->isReversed) continue;
+    const VideoEditorClip clip = *found;
+    const QString key = keyOf(clip);
+    VideoEditorPreparedAudioHandle reversed = model->reversedMediaByClip_.value(id);
+    if (!reversed) reversed = VideoEditorMediaTable::shared().find(key);
+    if (!reversed) {
+      // A reversal already running hands its copy out when it lands.
+      if (model->sourcesInPreparation_.contains(key)) continue;
+      model->sourcesInPreparation_.insert(key);
+      model->setPreparationStatus(preparationText("Reversing clip: %1…").arg(clip.title));
+      model->setPreparationProgress(0.0);
+      VideoEditorReversalRequest request;
+      request.source = model->workingMediaURL(clip);
+      request.video = clip.kind == VideoEditorMediaKind::video;
+      VideoEditorProgress progress = [model, generation](double value) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, generation, value] {
+              if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
+            },
+            Qt::QueuedConnection);
+      };
+      auto reversing = makeReversedMedia(request, progress, stop);
+      auto made = co_await std::move(reversing);
+      if (!model) co_return;
+      model->sourcesInPreparation_.remove(key);
+      if (!made) {
+        if (made.error().isCancellation() || stop.stop_requested()) co_return;
+        std::vector<VideoEditorClip> clips = *model->clips_;
+        for (auto& each : clips) {
+          if (each.isReversed && keyOf(each) == key) each.isOffline = true;
+        }
+        model->setClips(std::move(clips));
+        model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(clip.title, made.error().description()));
+        continue;
+      }
+      reversed = std::make_shared<const VideoEditorPreparedAudio>(*made);
+      // A copy that lands after newer edits still goes to its clips.
+      if (stop.stop_requested()) co_return;
+    }
+    VideoEditorMediaTable::shared().store(key, reversed);
+    bool changed = false;
+    for (const auto& each : *model->clips_) {
+      if (!each.isReversed || keyOf(each) != key) continue;
+      if (model->reversedMediaByClip_.value(each.id) != reversed) changed = true;
+      model->reversedMediaByClip_.insert(each.id, reversed);
+    }
+    if (changed) emit model->clipsChanged();
+  }
+}
+
 QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
   if (!model->clips_->empty()) {
     auto repairing = model->repairStillImages(generation);
@@ -234,6 +307,9 @@ QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> mod
     if (!model) co_return;
     auto preparing = model->prepareAudioSources(generation);
     co_await std::move(preparing);
+    if (!model) co_return;
+    auto reversing = model->prepareReversedSources(generation);
+    co_await std::move(reversing);
   }
   if (!model || generation != model->rebuildGeneration_) co_return;
   model->setPreparationStatus(std::nullopt);

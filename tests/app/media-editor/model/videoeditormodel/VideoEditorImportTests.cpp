@@ -1,6 +1,7 @@
 // The media import over ffmpeg-made files: what each kind of file becomes,
 // where it lands, the failure lines, undo merging and the save; then the
 // MP3's PCM working copy and the waveforms.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +19,9 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/support/MediaFixtures.h"
 #include "tests/app/support/ManualClock.h"
+
+// libx265 3.5 keeps one block of its own past closing its encoder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
 
 namespace {
 
@@ -358,6 +362,36 @@ TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsOrMarksTheirPictureO
   EXPECT_TRUE(QFileInfo(repaired->renderedURL->toLocalFile()).isFile());
   EXPECT_FALSE(repaired->isOffline);
   EXPECT_TRUE(clipTitled(*model, "broken")->isOffline);
+}
+
+// A reversal that a newer rebuild overtakes still lands on its clip, and
+// the newer rebuild starts no second one.
+TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(movie())});
+  waitForImport(*model);
+  model->captureCurrentProject();
+  VideoEditorSavedProject project = model->savedProjects().front();
+  project.clips[0].isReversed = true;
+  model->restoreProject(project);
+  ASSERT_TRUE(model->clips()[0].isReversed);
+  const QUuid clipID = model->clips()[0].id;
+
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->preparationStatus() == QStringLiteral("Reversing clip: movie\u2026"); }, 10000));
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->reversedMedia(clipID) != nullptr; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 10000));
+  const QString reversed = model->reversedMedia(clipID)->url().toLocalFile();
+  EXPECT_EQ(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
+  const QStringList made = QDir(QString::fromStdString(defaultWorkingFolder().string()))
+                               .entryList({QStringLiteral("Tessarine-Reverse-*")}, QDir::Files);
+  EXPECT_EQ(made, QStringList{QFileInfo(reversed).fileName()});
+  auto probed = media.ffprobeJSON(reversed);
+  ASSERT_TRUE(probed);
+  EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "hevc");
 }
 
 }  // namespace
