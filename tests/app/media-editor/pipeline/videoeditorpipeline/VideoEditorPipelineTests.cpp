@@ -139,3 +139,41 @@ TEST_F(VideoEditorPipelineTest, SharedFilesGoWithTheirLastHolder) {
 }
 
 }  // namespace
+
+#include <QImageWriter>
+
+#include "app/media-editor/pipeline/VideoEditorStillFrames.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(VideoEditorStillFramesCache, KeepsFourPicturesAndTurnsThumbnailsUpright) {
+  QTemporaryDir folder;
+  const auto write = [&](const QString& name, QSize size, QImageIOHandler::Transformation turn) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    QImageWriter writer(QDir(folder.path()).filePath(name), "jpeg");
+    writer.setTransformation(turn);
+    EXPECT_TRUE(writer.write(picture));
+    return QUrl::fromLocalFile(writer.fileName());
+  };
+  // A landscape file shown as portrait, above the thumbnail limit.
+  const QUrl portrait = write(QStringLiteral("portrait.jpg"), {2400, 1200}, QImageIOHandler::TransformationRotate90);
+  VideoEditorStillFrames thumbnails(true);
+  EXPECT_EQ(thumbnails.image(portrait).size(), QSize(960, 1920));
+  VideoEditorStillFrames full(false);
+  EXPECT_EQ(full.image(portrait).size(), QSize(1200, 2400));
+
+  // A kept picture answers after its file went; a fifth one pushes the first out.
+  ASSERT_TRUE(QFile::remove(portrait.toLocalFile()));
+  EXPECT_FALSE(thumbnails.image(portrait).isNull());
+  for (int index = 0; index < 4; ++index) {
+    const QUrl other = write(QStringLiteral("other%1.jpg").arg(index), {64, 48}, QImageIOHandler::TransformationNone);
+    EXPECT_FALSE(thumbnails.image(other).isNull());
+  }
+  EXPECT_TRUE(thumbnails.image(portrait).isNull());
+  EXPECT_TRUE(thumbnails.image(QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("none.png")))).isNull());
+}
+
+}  // namespace
