@@ -412,6 +412,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void stopImports();
   void setPreparationStatus(std::optional<QString> text);
   void setPreparationProgress(std::optional<double> value);
+  VideoEditorProgress rebuildProgress(int generation);
   std::optional<QUrl> reusableStill(const QUrl& picture) const;
   void attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived);
   void finishWaveform(const QUuid& clipID, const QUrl& url, std::vector<float> peaks);

@@ -28,6 +28,19 @@ QString pcmTableKey(const QUrl& source) { return QStringLiteral("pcm|") + source
 
 }  // namespace
 
+VideoEditorProgress VideoEditorModel::rebuildProgress(int generation) {
+  // The worker reports from the pool; the model hears it on its thread, and
+  // only while that rebuild is the current one.
+  return [model = QPointer<VideoEditorModel>(this), generation](double value) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, generation, value] {
+          if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
 QUrl VideoEditorModel::playbackURL(const VideoEditorClip& clip) const {
   if (clip.isReversed) {
     if (const auto reversed = reversedMediaByClip_.value(clip.id)) return reversed->url();
@@ -95,15 +108,7 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
     if (!prepared) {
       model->sourcesInPreparation_.insert(pcmTableKey(source));
       VideoEditorWorkingCopyRequest request{source, false};
-      // The worker reports from the pool; the model hears it on its thread.
-      VideoEditorProgress progress = [model, generation](double value) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, generation, value] {
-              if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
-            },
-            Qt::QueuedConnection);
-      };
+      VideoEditorProgress progress = model->rebuildProgress(generation);
       auto copying = makeWorkingCopy(request, progress, stop);
       auto copy = co_await std::move(copying);
       if (!model) co_return;
@@ -263,14 +268,7 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
       VideoEditorReversalRequest request;
       request.source = model->workingMediaURL(clip);
       request.video = clip.kind == VideoEditorMediaKind::video;
-      VideoEditorProgress progress = [model, generation](double value) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, generation, value] {
-              if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
-            },
-            Qt::QueuedConnection);
-      };
+      VideoEditorProgress progress = model->rebuildProgress(generation);
       auto reversing = makeReversedMedia(request, progress, stop);
       auto made = co_await std::move(reversing);
       if (!model) co_return;
