@@ -21,11 +21,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
@@ -131,7 +133,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void resetPreviewCrop() override { resetCrop(); }
   void newProject() override;
   void duplicateProject() override {}
-  void importMedia(const QList<QUrl>&) override {}
+  void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
   void runAudioExportPanel() override {}
   VideoEditorStatus status() const override;
@@ -375,6 +377,63 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void scheduleVisualRefresh();
   int visualGeneration() const { return visualGeneration_; }
 
+  // --- Import and media preparation (VideoEditorModelImport.cpp, VideoEditorModelPreparation.cpp) ---
+  // One queued file; `start` is finite and not negative when present.
+  struct ImportRequest {
+    QUrl url;
+    std::optional<QUuid> trackID;
+    std::optional<double> start;
+    QUuid batch;
+  };
+  // Local files only, each once per call, for the given track (else the
+  // selected one) at the given start; one import run works the queue.
+  void importMedia(const QList<QUrl>& urls, std::optional<QUuid> trackID, std::optional<double> start);
+  const std::vector<ImportRequest>& pendingImports() const { return pendingImports_; }
+  const std::optional<QString>& preparationStatus() const { return preparationStatus_; }
+  const std::optional<double>& preparationProgress() const { return preparationProgress_; }
+  // The selected track when it has the kind and is unlocked, else the first
+  // unlocked track of the kind.
+  std::optional<QUuid> insertionTrackID(VideoEditorMediaKind kind) const;
+  VideoEditorClip makeImportedClip(const ImportRequest& request, VideoEditorMediaKind kind, bool hasAudio,
+                                   double duration, const std::optional<QUrl>& still, const QUuid& trackID) const;
+  // On the frame grid at the free start nearest the request's; the batch's
+  // later files are asked to follow it.
+  void placeImportedClip(VideoEditorClip& clip, const ImportRequest& request);
+  void orderClipsAfterImport(const QHash<QUuid, double>& positions);
+  // A project switch or shutdown: the import run and the workers go stale.
+  void cancelBackgroundWork();
+  QString stillsFolder() const;
+  QUrl playbackURL(const VideoEditorClip& clip) const;
+  VideoEditorPreparedAudioHandle preparedAudio(const QUuid& clipID) const { return preparedAudioByClip_.value(clipID); }
+  void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
+  bool hasWaveformTask(const QUuid& clipID) const { return waveformTasks_.contains(clipID); }
+  // The MP3 clips' PCM copies, made once per source and shared; a source
+  // that cannot be prepared marks its clips offline with its error.
+  QCoro::Task<void> prepareAudioSources(int generation);
+  // Pictures whose still went missing or lies elsewhere get one again (or
+  // share another clip's); a picture that cannot be rendered marks its clips
+  // offline with its error.
+  QCoro::Task<void> repairStillImages(int generation);
+  // Reversed clips get one reversed copy per working media and kind, shared.
+  QCoro::Task<void> prepareReversedSources(int generation);
+  VideoEditorPreparedAudioHandle reversedMedia(const QUuid& clipID) const { return reversedMediaByClip_.value(clipID); }
+  // The prepared copy, else the still, else the source; a reversed clip
+  // plays its reversed copy once there is one.
+  QUrl workingMediaURL(const VideoEditorClip& clip) const;
+  // Points an offline clip, and the other offline clips of its source, at
+  // another file that fits them; one undo step. Nothing while importing.
+  QCoro::Task<void> relinkMedia(QUuid clipID, QUrl url);
+  // Asks the chooser for the file (none: nothing happens), then relinks.
+  using RelinkChooser = std::function<QCoro::Task<std::optional<QUrl>>(QString title)>;
+  void setRelinkChooser(RelinkChooser chooser) { relinkChooser_ = std::move(chooser); }
+  QCoro::Task<void> locateMissingMedia(QUuid clipID);
+  // Stops the imports, relinks and rebuild in flight; the timeline counts as
+  // failed until a retry.
+  void cancelMediaPreparation();
+  // Offline clips whose files are readable again come back; then a rebuild.
+  void retryTimelineRebuild();
+  bool rebuildFailed() const { return rebuildFailed_; }
+
  signals:
   void clipsChanged();
   void textClipsChanged();
@@ -395,6 +454,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void previewScaleChanged();
   void previewOffsetChanged();
   void meterUsersChanged();
+  void isImportingChanged();
+  void preparationStatusChanged();
+  void preparationProgressChanged();
 
  private:
 
@@ -539,6 +601,31 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::unique_ptr<ClockTimer> audioMixRefreshTimer_;
   int visualGeneration_ = 0;
   std::unique_ptr<ClockTimer> visualTimer_;
+
+  // Import and preparation.
+  static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);
+  // The import run and relinks go stale, the queue empties, workers stop.
+  void stopImports();
+  void setPreparationStatus(std::optional<QString> text);
+  void setPreparationProgress(std::optional<double> value);
+  VideoEditorProgress rebuildProgress(int generation);
+  std::optional<QUrl> reusableStill(const QUrl& picture) const;
+  void attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived);
+  void finishWaveform(const QUuid& clipID, const QUrl& url, std::vector<float> peaks);
+  std::vector<ImportRequest> pendingImports_;
+  int importGeneration_ = 0;
+  bool importTaskRunning_ = false;
+  std::stop_source backgroundStop_;
+  std::optional<double> preparationProgress_;
+  QHash<QUuid, std::stop_source> waveformTasks_;
+  // Files derived from a clip's source, shared between clips of one source.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> preparedAudioByClip_;
+  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMediaByClip_;
+  QHash<QUuid, VideoEditorPreparedAudioHandle> reversedMediaByClip_;
+  // Table keys of the copies being made.
+  QSet<QString> sourcesInPreparation_;
+  RelinkChooser relinkChooser_;
+  static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
 };
 
 template <typename T>

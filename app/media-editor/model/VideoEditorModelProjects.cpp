@@ -176,6 +176,7 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
 }
 
 void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
+  cancelBackgroundWork();
   isRestoringProject_ = true;
   previewCropState_->removeAll();
   resetClipEditState();
@@ -345,6 +346,7 @@ void VideoEditorModel::shutdown() {
   if (auto saved = saveProjectNow(); !saved && projectLoadError_ && store_) keepSessionBesideArchive();
   hasShutDown_ = true;
   isRestoringProject_ = true;
+  cancelBackgroundWork();
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

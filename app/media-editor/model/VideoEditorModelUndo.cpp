@@ -153,15 +153,14 @@ void VideoEditorModel::requestTimelineRebuild() {
     setFeedback(std::nullopt);
     rebuildFailed_ = false;
   }
-  preparationStatus_ = QCoreApplication::translate("VideoEditor", "Rebuilding timeline\u2026");
+  setPreparationStatus(QCoreApplication::translate("VideoEditor", "Rebuilding timeline\u2026"));
   assign(isRebuilding_, true, &VideoEditorModel::isRebuildingChanged);
   pause();
   // The composition is built by the media pipeline once it lands; until then
   // a rebuild ends without one, so export readiness stays false.
   rebuildTimer_ = clock_->startTimer(rebuildDelaySeconds, [this, generation] {
     if (generation != rebuildGeneration_) return;
-    preparationStatus_.reset();
-    assign(isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
+    [[maybe_unused]] auto run = finishRebuild(QPointer<VideoEditorModel>(this), generation);
   });
 }
 

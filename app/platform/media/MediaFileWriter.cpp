@@ -195,6 +195,10 @@ std::expected<WriterVideoTrack, MediaError> writerOpenVideo(AVFormatContext* out
   av().av_dict_set(&options, "threads", "auto", 0);
   if (!encoding.preset.isEmpty()) av().av_dict_set(&options, "preset", encoding.preset.toUtf8().constData(), 0);
   if (encoding.crf >= 0) av().av_dict_set_int(&options, "crf", encoding.crf, 0);
+  if (!encoding.allowsFrameReordering) {
+    context->max_b_frames = 0;
+    if (encoding.encoder == QLatin1String("libx265")) av().av_dict_set(&options, "x265-params", "bframes=0", 0);
+  }
   const int opened = av().avcodec_open2(context, *codec, &options);
   av().av_dict_free(&options);
   if (opened < 0) return std::unexpected(ffmpegError(opened));

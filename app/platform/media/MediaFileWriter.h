@@ -49,6 +49,8 @@ struct MediaVideoEncoding {
   QString codecTag;
   // Written as the track's display matrix, so players turn the picture.
   QTransform preferredTransform;
+  // False: no B-frames, so packets leave the encoder in presentation order.
+  bool allowsFrameReordering = true;
 };
 
 struct MediaAudioEncoding {

@@ -1,6 +1,7 @@
 #include "app/shell/lifecycle/OrvantaApp.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QThreadPool>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -187,7 +188,15 @@ int OrvantaApp::run() {
     return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
   };
   // The media editor reads its archive (or saves a new project) at start.
-  services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
+  {
+    auto editor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
+    // A moved file is found again only through this chooser.
+    editor->setRelinkChooser([](QString title) -> QCoro::Task<std::optional<QUrl>> {
+      const QUrl chosen = QFileDialog::getOpenFileUrl(nullptr, title);
+      co_return chosen.isLocalFile() ? std::optional<QUrl>(chosen) : std::nullopt;
+    });
+    services.videoEditor = std::move(editor);
+  }
   // The one synthesizer: its settings persist and MIDI keyboards play it.
   services.synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
   // The chat composer's dictation: on-device recognition of the microphone.

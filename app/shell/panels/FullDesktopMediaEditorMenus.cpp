@@ -23,7 +23,8 @@ const QString audioExportItem = QStringLiteral("audio");
 QList<QUrl> runOpenMediaDialog(bool audioOnly) {
   const QString audio = QObject::tr("Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus)");
   const QString movies = QObject::tr("Movies and audio (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.wav *.aif *.aiff "
-                                     "*.mp3 *.m4a *.aac *.flac *.ogg *.opus)");
+                                     "*.mp3 *.m4a *.aac *.flac *.ogg *.opus *.png *.jpg *.jpeg *.heic *.tif *.tiff "
+                                     "*.gif *.bmp *.webp)");
   return QFileDialog::getOpenFileUrls(nullptr, QObject::tr("Add Media…"), QUrl(), audioOnly ? audio : movies);
 }
 

@@ -3,9 +3,9 @@
 // test skips when a tool is missing, and fails under CI), then Orvanta
 // started on it with stored settings of the test's choice.
 #include "TestPaths.h"
-#include <gtest/gtest.h>
-
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -75,14 +75,6 @@ class TwoScreenApplicationTest : public ::testing::Test {
     defaults.set(QString::fromLatin1(shown), true);
   }
 
-  std::vector<XWindow> viewableWindows(const QString& title) const {
-    std::vector<XWindow> shown;
-    for (const auto& window : server_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
-
   // Once the desktop shows, clicks the Rado Redozuz button of a column's first
   // card until the full desktop window opens; that window, or none.
   std::optional<XWindow> openFullDesktopFromFirstCard() {
@@ -90,15 +82,15 @@ class TwoScreenApplicationTest : public ::testing::Test {
     // Where a column's first card has its Rado Redozuz button.
     constexpr int buttonX = 330, buttonY = 64;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
-    if (!waitFor([&] { return !viewableWindows(dashboard).empty(); }, 30s)) return std::nullopt;
+    if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
     QThread::msleep(1000);
-    for (const auto& column : viewableWindows(dashboard)) {
+    for (const auto& column : viewable(dashboard)) {
       const int x = column.x + buttonX, y = column.y + buttonY;
       if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return std::nullopt;
       QThread::msleep(200);
       if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;
       std::vector<XWindow> full;
-      const auto opened = [&] { return !(full = viewableWindows(fullDesktopTitle())).empty(); };
+      const auto opened = [&] { return !(full = viewable(fullDesktopTitle())).empty(); };
       if (waitFor(opened, 3s)) return full.front();
     }
     return std::nullopt;
@@ -115,6 +107,25 @@ class TwoScreenApplicationTest : public ::testing::Test {
     EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+  }
+
+  // Launches with every module card hidden but `moduleKey` ("showsVideoEditorModule").
+  void launchShowingOnly(const char* moduleKey) {
+    launch([moduleKey](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, moduleKey); });
+  }
+
+  std::vector<XWindow> viewable(const QString& title) const {
+    std::vector<XWindow> shown;
+    for (const auto& window : server_.windows(title)) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  void click(int x, int y) {
+    ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(server_.tool("xdotool", {"click", "1"}));
   }
 
   DummyTwoScreenServer server_;

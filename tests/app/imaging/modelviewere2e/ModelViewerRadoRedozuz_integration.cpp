@@ -28,11 +28,6 @@ class ModelViewerInRadoRedozuz : public OrvantaTest::TwoScreenApplicationTest {
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
   }
-  void click(int x, int y) {
-    ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
-    QThread::msleep(200);
-    ASSERT_TRUE(tool("xdotool", {"click", "1"}));
-  }
   // The Rado Redozuz window as it is on screen now.
   QImage shot(const OrvantaTest::XWindow& window, const QString& name) {
     const QString path = folder_.filePath(name);
@@ -70,7 +65,7 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
 
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
-  ASSERT_TRUE(waitFor([&] { return !viewableWindows("Open 3D Model").empty(); }, 10s)) << "Ctrl+O opened no dialog";
+  ASSERT_TRUE(waitFor([&] { return !viewable("Open 3D Model").empty(); }, 10s)) << "Ctrl+O opened no dialog";
   // On a loaded machine the dialog's field may take keys only once it has
   // settled: the path is typed again over what arrived until it opens.
   bool opened = false;
@@ -79,7 +74,7 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
     ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
     ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", model}));
     ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
-    opened = waitFor([&] { return viewableWindows("Open 3D Model").empty(); }, 10s);
+    opened = waitFor([&] { return viewable("Open 3D Model").empty(); }, 10s);
   }
   ASSERT_TRUE(opened) << "the typed path did not open";
 

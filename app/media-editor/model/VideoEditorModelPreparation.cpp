@@ -1,0 +1,318 @@
+// Media prepared from the clips' sources: the waveform task of a clip, the
+// URL a clip plays from, and the MP3 clips' PCM working copies, shared per
+// source through the process-wide media table.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSet>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorReversal.h"
+#include "app/media-editor/pipeline/VideoEditorWaveformCache.h"
+#include "app/platform/media/MediaProbe.h"
+#include "app/platform/media/MediaStillMovie.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString preparationText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+bool isMP3Candidate(const VideoEditorClip& clip) {
+  return !clip.isOffline && clip.kind == VideoEditorMediaKind::audio &&
+         QFileInfo(clip.url.path()).suffix().toLower() == QLatin1String("mp3");
+}
+
+QString pcmTableKey(const QUrl& source) { return QStringLiteral("pcm|") + source.toString(QUrl::FullyEncoded); }
+
+}  // namespace
+
+VideoEditorProgress VideoEditorModel::rebuildProgress(int generation) {
+  // The worker reports from the pool; the model hears it on its thread, and
+  // only while that rebuild is the current one.
+  return [model = QPointer<VideoEditorModel>(this), generation](double value) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, generation, value] {
+          if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+QUrl VideoEditorModel::playbackURL(const VideoEditorClip& clip) const {
+  if (clip.isReversed) {
+    if (const auto reversed = reversedMediaByClip_.value(clip.id)) return reversed->url();
+  }
+  return workingMediaURL(clip);
+}
+
+QUrl VideoEditorModel::workingMediaURL(const VideoEditorClip& clip) const {
+  if (const auto prepared = preparedAudioByClip_.value(clip.id)) return prepared->url();
+  if (clip.renderedURL) return *clip.renderedURL;
+  return clip.url;
+}
+
+void VideoEditorModel::scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration) {
+  if (auto running = waveformTasks_.find(clipID); running != waveformTasks_.end()) running->request_stop();
+  std::stop_source stop;
+  waveformTasks_.insert(clipID, stop);
+  QPointer<VideoEditorModel> self(this);
+  [[maybe_unused]] auto task = [](QPointer<VideoEditorModel> model, QUuid id, QUrl source, std::optional<double> seconds,
+                                  std::stop_source stopping) -> QCoro::Task<void> {
+    auto loading = VideoEditorWaveformCache::loadPeaks(source, seconds, stopping.get_token());
+    auto peaks = co_await std::move(loading);
+    if (!model || stopping.stop_requested()) co_return;
+    model->waveformTasks_.remove(id);
+    if (peaks && !peaks->empty()) model->finishWaveform(id, source, std::move(*peaks));
+  }(self, clipID, url, duration, stop);
+}
+
+void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector<float> peaks) {
+  std::vector<VideoEditorClip> clips = *clips_;
+  bool changed = false;
+  for (auto& clip : clips) {
+    if (!clip.hasAudio || playbackURL(clip) != url || clip.waveformPeaks.size() >= 180) continue;
+    clip.waveformPeaks = peaks;
+    changed = true;
+  }
+  if (!changed) return;
+  setClips(std::move(clips));
+  if (batchIsActive_) return;
+  selectedGapBeforeClipID_.reset();
+  if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
+}
+
+QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  std::vector<QUrl> sources;
+  for (const auto& clip : *clips_) {
+    if (isMP3Candidate(clip) && std::ranges::find(sources, clip.url) == sources.end()) sources.push_back(clip.url);
+  }
+  for (const QUrl& source : sources) {
+    model->setPreparationStatus(preparationText("Preparing audio: %1\u2026").arg(QFileInfo(source.path()).fileName()));
+    VideoEditorPreparedAudioHandle prepared = VideoEditorMediaTable::shared().find(pcmTableKey(source));
+    if (!prepared) {
+      for (const auto& clip : *model->clips_) {
+        if (clip.url != source) continue;
+        if (auto held = model->preparedAudioByClip_.value(clip.id)) {
+          prepared = held;
+          break;
+        }
+      }
+    }
+    // A copy already being made serves its clips when it lands.
+    if (!prepared && model->sourcesInPreparation_.contains(pcmTableKey(source))) continue;
+    if (!prepared) {
+      model->sourcesInPreparation_.insert(pcmTableKey(source));
+      VideoEditorWorkingCopyRequest request{source, false};
+      VideoEditorProgress progress = model->rebuildProgress(generation);
+      auto copying = makeWorkingCopy(request, progress, stop);
+      auto copy = co_await std::move(copying);
+      if (!model) co_return;
+      model->sourcesInPreparation_.remove(pcmTableKey(source));
+      if (!copy) {
+        if (copy.error().isCancellation() || stop.stop_requested()) co_return;
+        // Only this source's clips stop; the rest of the project goes on.
+        std::vector<VideoEditorClip> clips = *model->clips_;
+        for (auto& clip : clips) {
+          if (clip.url == source) clip.isOffline = true;
+        }
+        model->setClips(std::move(clips));
+        model->setPreparationStatus(preparationText("Could not prepare %1: %2")
+                                        .arg(QFileInfo(source.path()).fileName(), copy.error().description()));
+        continue;
+      }
+      prepared = std::make_shared<const VideoEditorPreparedAudio>(*copy);
+      // A copy that lands after newer edits still goes to the clips, read
+      // afresh; only another project drops it.
+      if (stop.stop_requested()) co_return;
+    }
+    VideoEditorMediaTable::shared().store(pcmTableKey(source), prepared);
+    std::optional<QUuid> needsWaveform;
+    std::vector<VideoEditorClip> clips = *model->clips_;
+    bool changed = false;
+    for (auto& clip : clips) {
+      if (clip.kind != VideoEditorMediaKind::audio || clip.url != source) continue;
+      if (model->preparedAudioByClip_.value(clip.id) != prepared) {
+        if (auto running = model->waveformTasks_.find(clip.id); running != model->waveformTasks_.end()) {
+          running->request_stop();
+          model->waveformTasks_.erase(running);
+        }
+        model->preparedAudioByClip_.insert(clip.id, prepared);
+        clip.waveformPeaks.clear();
+        changed = true;
+      }
+      if (!clip.isReversed && clip.waveformPeaks.size() < 180) needsWaveform = clip.id;
+    }
+    if (changed) model->setClips(std::move(clips));
+    if (needsWaveform && !model->waveformTasks_.contains(*needsWaveform)) {
+      std::optional<double> seconds;
+      for (const auto& clip : *model->clips_) {
+        if (clip.id == *needsWaveform) seconds = clip.sourceDuration;
+      }
+      model->scheduleWaveform(*needsWaveform, prepared->url(), seconds);
+    }
+  }
+}
+
+std::optional<QUrl> VideoEditorModel::reusableStill(const QUrl& picture) const {
+  const QString folder = QDir::cleanPath(stillsFolder());
+  for (const auto& clip : *clips_) {
+    if (clip.url != picture || !clip.renderedURL) continue;
+    const QFileInfo still(clip.renderedURL->toLocalFile());
+    // Only a still right in the stills folder counts.
+    if (QDir::cleanPath(still.absolutePath()) == folder && still.isFile()) return clip.renderedURL;
+  }
+  return std::nullopt;
+}
+
+void VideoEditorModel::attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived) {
+  std::vector<VideoEditorClip> clips = *clips_;
+  for (auto& clip : clips) {
+    if (clip.url != picture) continue;
+    clip.renderedURL = still;
+    if (derived) {
+      derivedMediaByClip_.insert(clip.id, derived);
+    } else {
+      derivedMediaByClip_.remove(clip.id);
+    }
+  }
+  setClips(std::move(clips));
+}
+
+QCoro::Task<void> VideoEditorModel::repairStillImages(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  std::vector<QUrl> pictures;
+  for (const auto& clip : *clips_) {
+    if (!clip.isOffline && isImageFile(clip.url.toLocalFile()) && std::ranges::find(pictures, clip.url) == pictures.end()) {
+      pictures.push_back(clip.url);
+    }
+  }
+  for (const QUrl& picture : pictures) {
+    const auto temporaryHandle = [&](const QUrl& still) -> VideoEditorPreparedAudioHandle {
+      if (model->store_) return nullptr;
+      return std::make_shared<const VideoEditorPreparedAudio>(
+          QUrl::fromLocalFile(QFileInfo(still.toLocalFile()).canonicalFilePath()));
+    };
+    if (const auto still = model->reusableStill(picture)) {
+      VideoEditorPreparedAudioHandle derived;
+      const QUrl canonical = QUrl::fromLocalFile(QFileInfo(still->toLocalFile()).canonicalFilePath());
+      for (const auto& clip : *model->clips_) {
+        const auto held = model->derivedMediaByClip_.value(clip.id);
+        if (clip.url == picture && clip.renderedURL == still && held && held->url() == canonical) derived = held;
+      }
+      model->attachStill(picture, *still, derived ? derived : temporaryHandle(*still));
+      continue;
+    }
+    const QString name = QFileInfo(picture.toLocalFile()).fileName();
+    model->setPreparationStatus(preparationText("Repairing image: %1…").arg(name));
+    const QString path = picture.toLocalFile();
+    const QString folder = model->stillsFolder();
+    auto rendering = renderStillMovie(path, folder, stop);
+    auto rendered = co_await std::move(rendering);
+    if (!model || stop.stop_requested()) co_return;
+    if (!rendered) {
+      if (rendered.error().isCancellation()) co_return;
+      // Only this picture's clips stop; the other pictures go on.
+      std::vector<VideoEditorClip> clips = *model->clips_;
+      for (auto& clip : clips) {
+        if (clip.url == picture) clip.isOffline = true;
+      }
+      model->setClips(std::move(clips));
+      model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(name, rendered.error().description()));
+      continue;
+    }
+    const QUrl still = QUrl::fromLocalFile(*rendered);
+    if (model->rebuildGeneration_ != generation) {
+      // A newer rebuild renders again; this file is nobody's.
+      QFile::remove(*rendered);
+      co_return;
+    }
+    model->attachStill(picture, still, temporaryHandle(still));
+    if (!model->batchIsActive_) {
+      model->selectedGapBeforeClipID_.reset();
+      if (!model->isRestoringProject_ && !model->hasShutDown_) model->scheduleProjectSave();
+    }
+  }
+}
+
+QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
+  QPointer<VideoEditorModel> model(this);
+  const std::stop_token stop = backgroundStop_.get_token();
+  const auto keyOf = [&](const VideoEditorClip& clip) {
+    return QStringLiteral("reverse|%1|").arg(clip.kind == VideoEditorMediaKind::video ? 1 : 0) +
+           model->workingMediaURL(clip).toString(QUrl::FullyEncoded);
+  };
+  std::vector<QUuid> reversedIDs;
+  for (const auto& clip : *clips_) {
+    if (clip.isReversed && !clip.isOffline) reversedIDs.push_back(clip.id);
+  }
+  for (const QUuid& id : reversedIDs) {
+    if (!model || stop.stop_requested()) co_return;
+    const auto found = std::ranges::find(*model->clips_, id, &VideoEditorClip::id);
+    if (found == model->clips_->end() || !found->isReversed) continue;
+    const VideoEditorClip clip = *found;
+    const QString key = keyOf(clip);
+    VideoEditorPreparedAudioHandle reversed = model->reversedMediaByClip_.value(id);
+    if (!reversed) reversed = VideoEditorMediaTable::shared().find(key);
+    if (!reversed) {
+      // A reversal already running hands its copy out when it lands.
+      if (model->sourcesInPreparation_.contains(key)) continue;
+      model->sourcesInPreparation_.insert(key);
+      model->setPreparationStatus(preparationText("Reversing clip: %1…").arg(clip.title));
+      model->setPreparationProgress(0.0);
+      VideoEditorReversalRequest request;
+      request.source = model->workingMediaURL(clip);
+      request.video = clip.kind == VideoEditorMediaKind::video;
+      VideoEditorProgress progress = model->rebuildProgress(generation);
+      auto reversing = makeReversedMedia(request, progress, stop);
+      auto made = co_await std::move(reversing);
+      if (!model) co_return;
+      model->sourcesInPreparation_.remove(key);
+      if (!made) {
+        if (made.error().isCancellation() || stop.stop_requested()) co_return;
+        std::vector<VideoEditorClip> clips = *model->clips_;
+        for (auto& each : clips) {
+          if (each.isReversed && keyOf(each) == key) each.isOffline = true;
+        }
+        model->setClips(std::move(clips));
+        model->setPreparationStatus(preparationText("Could not prepare %1: %2").arg(clip.title, made.error().description()));
+        continue;
+      }
+      reversed = std::make_shared<const VideoEditorPreparedAudio>(*made);
+      // A copy that lands after newer edits still goes to its clips.
+      if (stop.stop_requested()) co_return;
+    }
+    VideoEditorMediaTable::shared().store(key, reversed);
+    bool changed = false;
+    for (const auto& each : *model->clips_) {
+      if (!each.isReversed || keyOf(each) != key) continue;
+      if (model->reversedMediaByClip_.value(each.id) != reversed) changed = true;
+      model->reversedMediaByClip_.insert(each.id, reversed);
+    }
+    if (changed) emit model->clipsChanged();
+  }
+}
+
+QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
+  if (!model->clips_->empty()) {
+    auto repairing = model->repairStillImages(generation);
+    co_await std::move(repairing);
+    if (!model) co_return;
+    auto preparing = model->prepareAudioSources(generation);
+    co_await std::move(preparing);
+    if (!model) co_return;
+    auto reversing = model->prepareReversedSources(generation);
+    co_await std::move(reversing);
+  }
+  if (!model || generation != model->rebuildGeneration_) co_return;
+  model->setPreparationStatus(std::nullopt);
+  model->setPreparationProgress(std::nullopt);
+  model->assign(model->isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,279 @@
+#include "app/media-editor/pipeline/VideoEditorReversal.h"
+
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/media/MediaAsset.h"
+#include "app/platform/media/MediaFileWriter.h"
+#include "app/platform/media/MediaReaders.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr std::int64_t reversalWindowBytes = 67'108'864;
+constexpr std::size_t reversalMostFrames = 26;
+constexpr std::size_t reversalAudioChunk = 4096;
+
+MediaError reversalSpaceError(const VideoEditorArchiveError& error) { return {MediaErrorKind::fileSystem, error.description}; }
+
+// Removes a scratch or partial file unless it was handed out.
+struct ReversalFile {
+  std::filesystem::path path;
+  bool keep = false;
+  ~ReversalFile() {
+    std::error_code ignored;
+    if (!keep && !path.empty()) std::filesystem::remove(path, ignored);
+  }
+};
+
+struct ReversalReservation {
+  VideoEditorWorkingAudio& budget;
+  std::int64_t bytes;
+  ~ReversalReservation() { budget.release(bytes); }
+};
+
+// At most every 0.1 s, and always the last value.
+class ReversalProgress {
+ public:
+  explicit ReversalProgress(const VideoEditorProgress& report) : report_(report) { clock_.start(); }
+  void operator()(double value, bool force = false) {
+    if (!report_) return;
+    if (!force && started_ && clock_.elapsed() < 100) return;
+    report_(std::clamp(value, 0.0, 1.0));
+    clock_.restart();
+    started_ = true;
+  }
+
+ private:
+  const VideoEditorProgress& report_;
+  QElapsedTimer clock_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+int reversalWindowFrames(std::int64_t pixels) {
+  if (pixels <= 699'050) return 24;
+  if (pixels > 16'777'216) return 1;
+  return int(std::clamp<std::int64_t>(reversalWindowBytes / (4 * pixels), 1, 24));
+}
+
+std::int64_t reversalBitRate(double fps, std::int64_t pixels, std::int64_t sourceBitRate) {
+  const double raw = fps * double(pixels) * 0.12;
+  const double chosen = std::max(raw, double(sourceBitRate));
+  if (chosen < 1'000'000) return 1'000'000;
+  return std::int64_t(std::min(chosen, 200'000'000.0));
+}
+
+std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& request,
+                                             const VideoEditorProgress& progress, std::stop_token stop) {
+  const MediaError cancelled{MediaErrorKind::cancelled, {}};
+  if (stop.stop_requested()) return std::unexpected(cancelled);
+  const QString source = request.source.toLocalFile();
+  auto asset = MediaAsset::probe(source);
+  if (!asset) return std::unexpected(asset.error());
+  const MediaTrack* video = request.video ? asset->firstTrack(MediaTrackKind::video) : nullptr;
+  const MediaTrack* audio = asset->firstTrack(MediaTrackKind::audio);
+  if (video == nullptr && audio == nullptr) return std::unexpected(MediaError{MediaErrorKind::fileReadUnknown, {}});
+  const double duration = (video ? video->timeRange.duration : asset->duration).seconds();
+  if (!std::isfinite(duration) || duration <= 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
+
+  auto folder = preparedWorkingFolder(request.folder);
+  if (!folder) return std::unexpected(MediaError{MediaErrorKind::fileSystem, folder.error().description});
+  VideoEditorWorkingAudio& budget = request.budget ? *request.budget : sharedWorkingAudio();
+
+  MediaFileWriter::Options options;
+  options.container = MediaContainer::mov;
+  double fps = 30;
+  int windowFrames = 24;
+  double reservation = 1'048'576;
+  if (video) {
+    const int width = std::abs(video->naturalSize.width());
+    const int height = std::abs(video->naturalSize.height());
+    if (width < 1 || width > 8192 || height < 1 || height > 8192) {
+      return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
+    }
+    fps = std::isfinite(video->nominalFrameRate) && video->nominalFrameRate > 0 ? video->nominalFrameRate : 30;
+    fps = std::clamp(fps, 1.0, 240.0);
+    const std::int64_t pixels = std::int64_t(width) * height;
+    windowFrames = reversalWindowFrames(pixels);
+    const std::int64_t bitRate = reversalBitRate(fps, pixels, video->bitRate);
+    reservation += duration * double(bitRate) / 8 * 1.5;
+    MediaVideoEncoding encoding;
+    encoding.encoder = QStringLiteral("libx265");
+    encoding.size = QSize(width, height);
+    encoding.frameDuration = MediaTime::fromSeconds(1.0 / fps);
+    encoding.bitRate = bitRate;
+    encoding.codecTag = QStringLiteral("hvc1");
+    encoding.preferredTransform = video->preferredTransform;
+    encoding.allowsFrameReordering = false;
+    // The source's own matrix: frames come out of the reader in it.
+    encoding.bt709 = video->colorMatrix != MediaColorMatrix::bt601;
+    options.video = encoding;
+  }
+  const int rate = audio ? audio->sampleRate : 0;
+  const int channels = audio ? audio->channelCount : 0;
+  const std::int64_t total = audio ? std::llround(duration * rate) : 0;
+  if (audio) {
+    // The working copy and the reversed sound in the movie.
+    reservation += 2 * (double(total) * channels * 4 + 65'536);
+    options.audio = MediaAudioEncoding{QStringLiteral("pcm_f32le"), rate, channels, 0};
+  }
+  const auto bytes = std::int64_t(std::ceil(reservation));
+  if (auto reserved = budget.reserve(bytes, *folder); !reserved) return std::unexpected(reversalSpaceError(reserved.error()));
+  ReversalReservation held{budget, bytes};
+  ReversalProgress report(progress);
+
+  // The sound from a PCM copy, which seeks exactly at any frame.
+  ReversalFile soundCopy;
+  std::unique_ptr<AudioSampleReader> sound;
+  std::int64_t soundStart = 0;
+  std::int64_t soundEnd = 0;
+  std::int64_t soundFirstFrame = 0;
+  if (audio) {
+    VideoEditorWorkingCopyRequest copyRequest{request.source, false, *folder, &budget};
+    auto copy = writeWorkingCopy(copyRequest, {}, stop);
+    if (!copy) return std::unexpected(copy.error());
+    soundCopy.path = copy->toLocalFile().toStdString();
+    auto opened = AudioSampleReader::open(copy->toLocalFile(), {});
+    if (!opened) return std::unexpected(opened.error());
+    sound = std::move(*opened);
+    const double offset = (audio->timeRange.start - (video ? video->timeRange.start : audio->timeRange.start)).seconds();
+    soundStart = std::max<std::int64_t>(std::llround(offset * rate), 0);
+    soundEnd = std::min(soundStart + sound->track().timeRange.duration.convertedTo(rate).value, total);
+    soundFirstFrame = sound->track().timeRange.start.convertedTo(rate).value;
+  }
+
+  auto file = createWorkingFile(*folder, reverseWorkingPrefix, "mov");
+  if (!file) return std::unexpected(MediaError{MediaErrorKind::fileSystem, file.error().description});
+  ::close(file->descriptor);
+  ReversalFile movie{file->path};
+  auto writer = MediaFileWriter::create(QString::fromStdString(file->path.string()), options);
+  if (!writer) return std::unexpected(writer.error());
+
+  // Output sound frame j is timeline frame total - 1 - j.
+  std::int64_t soundWritten = 0;
+  std::vector<float> chunk(reversalAudioChunk * std::size_t(std::max(channels, 1)));
+  std::vector<float> block;
+  const auto writeSoundUntil = [&](std::int64_t target) -> std::expected<void, MediaError> {
+    target = std::min(target, total);
+    while (soundWritten < target) {
+      if (stop.stop_requested()) return std::unexpected(cancelled);
+      const auto count = std::int64_t(std::min<std::int64_t>(target - soundWritten, std::int64_t(reversalAudioChunk)));
+      const std::int64_t highest = total - 1 - soundWritten;
+      const std::int64_t lowest = highest - count + 1;
+      std::fill(chunk.begin(), chunk.begin() + count * channels, 0.0F);
+      const std::int64_t from = std::max(lowest, soundStart);
+      const std::int64_t to = std::min(highest + 1, soundEnd);
+      if (from < to) {
+        if (auto sought = sound->seek(MediaTime{soundFirstFrame + from - soundStart, rate}); !sought) {
+          return std::unexpected(sought.error());
+        }
+        block.assign(std::size_t(to - from) * std::size_t(channels), 0.0F);
+        std::size_t filled = 0;
+        while (filled < block.size()) {
+          auto frames = sound->read(std::span<float>(block).subspan(filled));
+          if (!frames) return std::unexpected(frames.error());
+          if (*frames == 0) break;
+          filled += *frames * std::size_t(channels);
+        }
+        for (std::int64_t frame = from; frame < to; ++frame) {
+          const std::int64_t out = highest - frame;
+          std::copy_n(block.begin() + (frame - from) * channels, channels, chunk.begin() + out * channels);
+        }
+      }
+      if (auto appended = (*writer)->appendAudio(std::span<const float>(chunk.data(), std::size_t(count * channels)));
+          !appended) {
+        return std::unexpected(appended.error());
+      }
+      soundWritten += count;
+      report(0.8 + 0.15 * double(soundWritten) / double(std::max<std::int64_t>(total, 1)));
+    }
+    return {};
+  };
+
+  if (video) {
+    auto opened = VideoFrameReader::open(source, {video->streamIndex, {}, 0});
+    if (!opened) return std::unexpected(opened.error());
+    VideoFrameReader& frames = **opened;
+    const MediaTime trackStart = video->timeRange.start;
+    const double windowLength = double(windowFrames) / fps;
+    const std::int64_t byteLimit = std::max<std::int64_t>(reversalWindowBytes,
+                                                          4LL * options.video->size.width() * options.video->size.height() +
+                                                              1'048'576);
+    double end = duration;
+    double previous = duration;
+    std::vector<std::pair<double, QImage>> window;
+    while (end > 0) {
+      if (stop.stop_requested()) return std::unexpected(cancelled);
+      const double start = std::max(end - windowLength, 0.0);
+      if (auto sought = frames.seek(trackStart + MediaTime::fromSeconds(start)); !sought) {
+        return std::unexpected(sought.error());
+      }
+      window.clear();
+      std::int64_t windowBytes = 0;
+      for (;;) {
+        if (stop.stop_requested()) return std::unexpected(cancelled);
+        auto next = frames.next();
+        if (!next) return std::unexpected(next.error());
+        if (!*next) break;
+        const double time = ((*next)->time - trackStart).seconds();
+        if (time >= end - 0.000001) break;
+        if (!std::isfinite(time) || time < start - 0.000001) continue;
+        windowBytes += std::int64_t((*next)->image.bytesPerLine()) * (*next)->image.height();
+        if (window.size() >= reversalMostFrames || windowBytes > byteLimit) {
+          return std::unexpected(MediaError{MediaErrorKind::featureUnsupported, {}});
+        }
+        window.emplace_back(time, std::move((*next)->image));
+      }
+      std::ranges::stable_sort(window, [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (auto& [time, image] : window) {
+        const MediaTime at = MediaTime::fromSeconds(std::max(duration - previous, 0.0));
+        if (auto appended = (*writer)->appendVideo(image, at); !appended) return std::unexpected(appended.error());
+        previous = time;
+      }
+      // The sound of the same span goes in beside its pictures.
+      if (audio) {
+        if (auto written = writeSoundUntil(std::llround((duration - start) * rate)); !written) {
+          return std::unexpected(written.error());
+        }
+      }
+      end = start;
+      report(0.8 * (1 - end / duration));
+      std::error_code sizeError;
+      const auto size = std::filesystem::file_size(movie.path, sizeError);
+      if (!sizeError && std::int64_t(size) > bytes) {
+        return std::unexpected(reversalSpaceError(VideoEditorWorkingAudio::workingSpaceError()));
+      }
+    }
+  }
+  if (audio) {
+    if (auto written = writeSoundUntil(total); !written) return std::unexpected(written.error());
+  }
+  if (stop.stop_requested()) return std::unexpected(cancelled);
+  if (auto finished = (*writer)->finish(video ? std::optional<MediaTime>(MediaTime::fromSeconds(duration)) : std::nullopt);
+      !finished) {
+    return std::unexpected(finished.error());
+  }
+  if (stop.stop_requested()) return std::unexpected(cancelled);
+  report(1.0, true);
+  movie.keep = true;
+  return QUrl::fromLocalFile(QString::fromStdString(movie.path.string()));
+}
+
+QCoro::Task<std::expected<QUrl, MediaError>> makeReversedMedia(VideoEditorReversalRequest request,
+                                                               VideoEditorProgress progress, std::stop_token stop) {
+  ThreadPoolWork<std::expected<QUrl, MediaError>> work{
+      [request, progress, stop] { return reverseMedia(request, progress, stop); }};
+  auto reversed = co_await work;
+  co_return reversed;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,397 @@
+// The media import over ffmpeg-made files: what each kind of file becomes,
+// where it lands, the failure lines, undo merging and the save; then the
+// MP3's PCM working copy and the waveforms.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/support/MediaFixtures.h"
+#include "tests/app/support/ManualClock.h"
+
+// libx265 3.5 keeps one block of its own past closing its encoder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace {
+
+using namespace Orvanta;
+namespace fs = std::filesystem;
+
+class VideoEditorImportTest : public OrvantaTest::MediaFixtureTest {
+ protected:
+  void SetUp() override {
+    OrvantaTest::MediaFixtureTest::SetUp();
+    if (IsSkipped()) return;
+    previousCache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+  }
+  void TearDown() override { qputenv("XDG_CACHE_HOME", previousCache_); }
+
+  std::unique_ptr<VideoEditorModel> start() { return std::make_unique<VideoEditorModel>(root, clock); }
+
+  void waitForImport(VideoEditorModel& model) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isImporting(); }, 60000));
+  }
+
+  QUrl file(const QString& name) const { return QUrl::fromLocalFile(media.path(name)); }
+
+  QString movie() {
+    return make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=2", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-pix_fmt",
+                              "yuv420p", "-c:a", "aac", "-shortest"});
+  }
+  QString song() {
+    const QString cover = make("cover.jpg", {"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1"});
+    return make("song.mp3", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=1.5", "-i", cover,
+                             "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "mjpeg", "-disposition:v",
+                             "attached_pic", "-ac", "2"});
+  }
+  QString wave() {
+    return make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=22050:duration=1", "-c:a", "pcm_s16le"});
+  }
+  // A landscape picture whose EXIF orientation turns it upright as portrait.
+  QString exifPhoto() {
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QImageWriter writer(media.path(QStringLiteral("photo.jpg")), "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    EXPECT_TRUE(writer.write(image));
+    return writer.fileName();
+  }
+  QString picture() {
+    QImage image(48, 40, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString path = media.path(QStringLiteral("picture.png"));
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+
+  nlohmann::json savedProject() {
+    std::ifstream in(root / "projects.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto parsed = KestrelwoodCore::parseJSON(text);
+    return parsed ? (*parsed)["projects"][0] : nlohmann::json();
+  }
+
+  QTemporaryDir temporary;
+  QTemporaryDir cache;
+  fs::path root = fs::path(temporary.path().toStdString()) / "Video Editor";
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  QByteArray previousCache_;
+};
+
+const VideoEditorClip* clipTitled(const VideoEditorModel& model, const QString& title) {
+  for (const auto& clip : model.clips()) {
+    if (clip.title == title) return &clip;
+  }
+  return nullptr;
+}
+
+TEST_F(VideoEditorImportTest, EachKindOfFileBecomesItsClipOrItsFailureLine) {
+  const QList<QUrl> files{QUrl::fromLocalFile(movie()),   QUrl::fromLocalFile(song()),
+                          QUrl::fromLocalFile(wave()),    QUrl::fromLocalFile(picture()),
+                          QUrl::fromLocalFile(exifPhoto()), QUrl::fromLocalFile(writeFile("notes.txt", "plain words\n")),
+                          file(QStringLiteral("missing.mov")), QUrl(QStringLiteral("https://example.invalid/a.mp4"))};
+  auto model = start();
+  const QUuid video = model->tracks()[0].id;
+  const QUuid audio = model->tracks()[1].id;
+  model->importMedia(files + QList<QUrl>{files[0]});
+  EXPECT_TRUE(model->isImporting());
+  waitForImport(*model);
+
+  struct Expected {
+    const char* title;
+    VideoEditorMediaKind kind;
+    QUuid track;
+    double duration;
+    bool hasAudio;
+    bool rendered;
+  };
+  const Expected expected[] = {
+      {"movie", VideoEditorMediaKind::video, video, 2.0, true, false},
+      {"song", VideoEditorMediaKind::audio, audio, 1.5, true, false},
+      {"tone", VideoEditorMediaKind::audio, audio, 1.0, true, false},
+      {"picture", VideoEditorMediaKind::video, video, 5.0, false, true},
+      {"photo", VideoEditorMediaKind::video, video, 5.0, false, true},
+  };
+  // The duplicate in the call and the web address were dropped.
+  ASSERT_EQ(model->clips().size(), std::size(expected));
+  for (const auto& want : expected) {
+    const auto* clip = clipTitled(*model, QString::fromLatin1(want.title));
+    ASSERT_NE(clip, nullptr) << want.title;
+    EXPECT_EQ(clip->kind, want.kind) << want.title;
+    EXPECT_EQ(clip->trackID, want.track) << want.title;
+    EXPECT_NEAR(clip->sourceDuration, want.duration, 0.05) << want.title;
+    EXPECT_EQ(clip->hasAudio, want.hasAudio) << want.title;
+    EXPECT_EQ(clip->includesAudio, want.hasAudio) << want.title;
+    EXPECT_EQ(clip->renderedURL.has_value(), want.rendered) << want.title;
+    EXPECT_FALSE(clip->timelineStart) << want.title;
+    if (clip->renderedURL) {
+      EXPECT_EQ(QFileInfo(clip->renderedURL->toLocalFile()).absolutePath(),
+                QString::fromStdString((root / "Stills-v2").string()));
+    }
+  }
+  // Without a start each clip follows the last of its track.
+  const auto positions = model->timelineIndex().positions;
+  EXPECT_DOUBLE_EQ(positions.value(clipTitled(*model, "picture")->id), 2.0);
+  EXPECT_DOUBLE_EQ(positions.value(clipTitled(*model, "photo")->id), 7.0);
+  EXPECT_NEAR(positions.value(clipTitled(*model, "tone")->id), 1.5, 0.05);
+  EXPECT_DOUBLE_EQ(model->timelineExtent(), 12.0);
+
+  // The picture turned by its EXIF orientation: a portrait still.
+  auto still = media.ffprobeJSON(clipTitled(*model, "photo")->renderedURL->toLocalFile());
+  ASSERT_TRUE(still);
+  const auto& stream = (*still)["streams"][0];
+  EXPECT_LT(stream.value("width", 0), stream.value("height", 0));
+
+  // The last failure stays in the feedback line; the run cleared its status.
+  ASSERT_TRUE(model->feedback());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not add missing.mov: "))) << model->feedback()->toStdString();
+  EXPECT_FALSE(model->isImporting());
+  EXPECT_EQ(model->status().selectedClipIDs, std::vector<QUuid>{clipTitled(*model, "photo")->id});
+
+  // The files of one quick run undo as one step.
+  EXPECT_EQ(model->undoDepth(), 1u);
+  model->undo();
+  EXPECT_TRUE(model->clips().empty());
+}
+
+TEST_F(VideoEditorImportTest, FailureLinesForTextAndLockedTracks) {
+  const QUrl text = QUrl::fromLocalFile(writeFile("notes.txt", "plain words\n"));
+  const QUrl tone = QUrl::fromLocalFile(wave());
+  auto model = start();
+  model->importMedia({text});
+  waitForImport(*model);
+  ASSERT_TRUE(model->feedback());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not add notes.txt: ")));
+
+  // Only the audio track is locked: the sound has nowhere to go.
+  std::vector<VideoEditorTrack> tracks = model->tracks();
+  tracks[1].locked = true;
+  VideoEditorSavedProject locked = model->savedProjects().front();
+  locked.tracks = tracks;
+  model->restoreProject(locked);
+  model->importMedia({tone});
+  waitForImport(*model);
+  EXPECT_TRUE(model->clips().empty());
+  EXPECT_EQ(model->feedback(), QStringLiteral("Add or unlock a matching track, then import the file again."));
+}
+
+// A batch dropped at a time lands on the frame grid, each file behind the
+// previous one; a later run is its own undo step once the merge window passed.
+TEST_F(VideoEditorImportTest, PlacedBatchesFollowOnTheGridAndLaterRunsAreTheirOwnStep) {
+  const QUrl first = QUrl::fromLocalFile(picture());
+  const QUrl second = QUrl::fromLocalFile(exifPhoto());
+  auto model = start();
+  const QUuid video = model->tracks()[0].id;
+  model->importMedia({first, second}, video, 3.02);
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 2u);
+  EXPECT_DOUBLE_EQ(*model->clips()[0].timelineStart, 91.0 / 30.0);
+  EXPECT_DOUBLE_EQ(*model->clips()[1].timelineStart, 91.0 / 30.0 + 5.0);
+  // The same picture again reuses its still.
+  clock->advance(1.0);
+  model->importMedia({first}, video, 0.0);
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 3u);
+  // Nothing free at 0 long enough before the others: it goes behind them.
+  EXPECT_EQ(model->clips()[0].renderedURL, model->clips()[2].renderedURL);
+  EXPECT_DOUBLE_EQ(*model->clips()[2].timelineStart, 91.0 / 30.0 + 10.0);
+  EXPECT_EQ(model->undoDepth(), 2u);
+
+  // One debounced save holds every clip.
+  clock->advance(VideoEditorModel::saveDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->saveStatus() == QStringLiteral("Saved"); }, 5000));
+  EXPECT_EQ(savedProject()["clips"].size(), 3u);
+}
+
+TEST_F(VideoEditorImportTest, AProjectSwitchDuringARunAddsNothing) {
+  const QUrl still = QUrl::fromLocalFile(picture());
+  auto model = start();
+  model->importMedia({still});
+  model->newProject();
+  EXPECT_FALSE(model->isImporting());
+  // The run notices at its next check and leaves no still behind.
+  QTest::qWait(0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fs::exists(root / "Stills-v2") || fs::is_empty(root / "Stills-v2"); }, 20000));
+  EXPECT_TRUE(model->clips().empty());
+  EXPECT_FALSE(model->feedback().has_value());
+}
+
+// The MP3 plays from a float PCM copy at its own rate and channels; the
+// WAV and the copy get their waveforms, saved with the project.
+TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
+  const QUrl mp3 = QUrl::fromLocalFile(song());
+  const QUrl tone = QUrl::fromLocalFile(wave());
+  auto model = start();
+  model->importMedia({mp3, tone});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 2u);
+  const QUuid songID = model->clips()[0].id;
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->preparedAudio(songID) != nullptr; }, 30000));
+  const QString copy = model->preparedAudio(songID)->url().toLocalFile();
+  EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("Tessarine-PCM-")));
+  auto probed = media.ffprobeJSON(copy);
+  ASSERT_TRUE(probed);
+  const auto& stream = (*probed)["streams"][0];
+  EXPECT_EQ(stream.value("codec_name", ""), "pcm_f32le");
+  EXPECT_EQ(stream.value("sample_rate", ""), "44100");
+  EXPECT_EQ(stream.value("channels", 0), 2);
+  EXPECT_EQ(model->playbackURL(model->clips()[0]).toLocalFile(), copy);
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return model->clips()[0].waveformPeaks.size() == 180 && model->clips()[1].waveformPeaks.size() == 180;
+      },
+      30000));
+  clock->advance(VideoEditorModel::saveDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->saveStatus() == QStringLiteral("Saved"); }, 5000));
+  const nlohmann::json saved = savedProject();
+  for (const auto& clip : saved["clips"]) EXPECT_EQ(clip["waveformPeaks"].size(), 180u);
+
+  // The copy goes with the project that held it.
+  model->newProject();
+  EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// A moved source leaves its clip offline; a file that fits it brings it
+// back as one undo step, one that does not is refused with the reason.
+TEST_F(VideoEditorImportTest, RelinkingTakesOnlyAFileThatFitsTheOfflineClip) {
+  const QString original = movie();
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(original)});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 1u);
+  const QUuid clipID = model->clips()[0].id;
+  const QString moved = media.path(QStringLiteral("moved.mp4"));
+  ASSERT_TRUE(QFile::rename(original, moved));
+  model->captureCurrentProject();
+  model->restoreProject(model->savedProjects().front());
+  ASSERT_TRUE(model->clips()[0].isOffline);
+
+  const QString soundOnly = wave();
+  const QString shorter = make("shorter.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1.9", "-f",
+                                               "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1.9",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  for (const QString& unfit : {soundOnly, shorter, writeFile("notes.txt", "words\n")}) {
+    auto relinking = model->relinkMedia(clipID, QUrl::fromLocalFile(unfit));
+    QCoro::waitFor(relinking);
+    EXPECT_TRUE(model->clips()[0].isOffline) << unfit.toStdString();
+    ASSERT_TRUE(model->feedback()) << unfit.toStdString();
+    EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not relink media: "))) << unfit.toStdString();
+    EXPECT_FALSE(model->isImporting());
+  }
+
+  auto relinking = model->relinkMedia(clipID, QUrl::fromLocalFile(moved));
+  QCoro::waitFor(relinking);
+  EXPECT_FALSE(model->clips()[0].isOffline);
+  EXPECT_EQ(model->clips()[0].url, QUrl::fromLocalFile(moved));
+  EXPECT_FALSE(model->feedback());
+  model->undo();
+  EXPECT_TRUE(model->clips()[0].isOffline);
+  EXPECT_EQ(model->clips()[0].url, QUrl::fromLocalFile(original));
+
+  // Once its file is readable again at the old place, a retry brings it back.
+  ASSERT_TRUE(QFile::rename(moved, original));
+  model->retryTimelineRebuild();
+  EXPECT_FALSE(model->clips()[0].isOffline);
+}
+
+TEST_F(VideoEditorImportTest, CancellingPreparationDropsTheQueueAndSaysHowToGoOn) {
+  const QUrl still = QUrl::fromLocalFile(picture());
+  const QUrl tone = QUrl::fromLocalFile(wave());
+  auto model = start();
+  model->importMedia({still, tone});
+  model->cancelMediaPreparation();
+  EXPECT_FALSE(model->isImporting());
+  EXPECT_TRUE(model->pendingImports().empty());
+  EXPECT_FALSE(model->rebuildFailed());
+  const QString message = QStringLiteral("Media preparation cancelled. Retry Timeline to continue.");
+  EXPECT_EQ(model->feedback(), message);
+  // The run in flight writes nothing when it comes back.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fs::exists(root / "Stills-v2") || fs::is_empty(root / "Stills-v2"); }, 20000));
+  EXPECT_TRUE(model->clips().empty());
+  EXPECT_EQ(model->feedback(), message);
+  // A retry asks for a rebuild, which clears the message.
+  model->importMedia({tone});
+  waitForImport(*model);
+  model->cancelMediaPreparation();
+  EXPECT_TRUE(model->rebuildFailed());
+  model->retryTimelineRebuild();
+  EXPECT_FALSE(model->rebuildFailed());
+  EXPECT_FALSE(model->feedback());
+}
+
+// The rebuild gives a picture whose still went missing a new one; a picture
+// that no longer reads marks its own clip offline and says why.
+TEST_F(VideoEditorImportTest, TheRebuildRepairsMissingStillsOrMarksTheirPictureOffline) {
+  const QString sound = picture();
+  QImage other(30, 20, QImage::Format_RGB32);
+  other.fill(Qt::red);
+  const QString broken = media.path(QStringLiteral("broken.png"));
+  ASSERT_TRUE(other.save(broken));
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(sound), QUrl::fromLocalFile(broken)});
+  waitForImport(*model);
+  ASSERT_EQ(model->clips().size(), 2u);
+  for (const auto& clip : model->clips()) ASSERT_TRUE(QFile::remove(clip.renderedURL->toLocalFile()));
+  QFile damaged(broken);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("no longer a picture");
+  damaged.close();
+
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 30000));
+  const auto* repaired = clipTitled(*model, "picture");
+  ASSERT_TRUE(repaired->renderedURL);
+  EXPECT_TRUE(QFileInfo(repaired->renderedURL->toLocalFile()).isFile());
+  EXPECT_FALSE(repaired->isOffline);
+  EXPECT_TRUE(clipTitled(*model, "broken")->isOffline);
+}
+
+// A reversal that a newer rebuild overtakes still lands on its clip, and
+// the newer rebuild starts no second one.
+TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(movie())});
+  waitForImport(*model);
+  model->captureCurrentProject();
+  VideoEditorSavedProject project = model->savedProjects().front();
+  project.clips[0].isReversed = true;
+  model->restoreProject(project);
+  ASSERT_TRUE(model->clips()[0].isReversed);
+  const QUuid clipID = model->clips()[0].id;
+
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->preparationStatus() == QStringLiteral("Reversing clip: movie\u2026"); }, 10000));
+  model->requestTimelineRebuild();
+  clock->advance(VideoEditorModel::rebuildDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->reversedMedia(clipID) != nullptr; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 10000));
+  const QString reversed = model->reversedMedia(clipID)->url().toLocalFile();
+  EXPECT_EQ(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
+  const QStringList made = QDir(QString::fromStdString(defaultWorkingFolder().string()))
+                               .entryList({QStringLiteral("Tessarine-Reverse-*")}, QDir::Files);
+  EXPECT_EQ(made, QStringList{QFileInfo(reversed).fileName()});
+  auto probed = media.ffprobeJSON(reversed);
+  ASSERT_TRUE(probed);
+  EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "hevc");
+}
+
+}  // namespace

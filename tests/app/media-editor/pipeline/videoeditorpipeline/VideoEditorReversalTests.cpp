@@ -1,0 +1,160 @@
+// Reversed copies of a two-second clip with a frame counter, a turned
+// picture and a sound: read back by ffprobe, the first picture against the
+// source's last, the sound against sox's reverse; a stop leaves nothing.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stop_token>
+
+#include "app/media-editor/pipeline/VideoEditorReversal.h"
+#include "app/platform/media/MediaReaders.h"
+#include "app/support/MediaFixtures.h"
+
+// libx265 3.5 keeps one block of its own past closing its encoder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace {
+
+using namespace Orvanta;
+
+class VideoEditorReversalTest : public OrvantaTest::MediaFixtureTest {
+ protected:
+  // 20 numbered frames at 10 fps, turned a quarter by its matrix, with a
+  // rising tone in PCM.
+  QString counterClip() {
+    const QString plain = make("plain.mov", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f",
+                                             "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(200+300*t)*t):s=8000:d=2", "-c:v",
+                                             "libx264", "-pix_fmt", "yuv420p", "-g", "5", "-c:a", "pcm_s16le"});
+    return make("turned.mov", {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  }
+  QStringList workingFiles() const { return QDir(work.path()).entryList(QDir::Files | QDir::Hidden); }
+
+  static std::vector<float> samples(const QString& path) {
+    auto reader = AudioSampleReader::open(path, {});
+    EXPECT_TRUE(reader);
+    std::vector<float> all;
+    if (!reader) return all;
+    std::vector<float> chunk(4096);
+    for (;;) {
+      auto frames = (*reader)->read(chunk);
+      if (!frames || *frames == 0) break;
+      all.insert(all.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(*frames * std::size_t((*reader)->channels())));
+    }
+    return all;
+  }
+  static QImage small(VideoFrameReader& reader) {
+    auto frame = reader.next();
+    return frame && *frame ? (*frame)->image.convertToFormat(QImage::Format_RGB32) : QImage();
+  }
+  static double difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+      }
+    }
+    return sum / (3.0 * a.width() * a.height());
+  }
+
+  QTemporaryDir work;
+};
+
+TEST(VideoEditorReversalSizes, WindowsAndRates) {
+  EXPECT_EQ(reversalWindowFrames(1920 * 1080), 8);
+  EXPECT_EQ(reversalWindowFrames(3840 * 2160), 2);
+  EXPECT_EQ(reversalWindowFrames(1280 * 720), 18);
+  EXPECT_EQ(reversalWindowFrames(640 * 480), 24);
+  EXPECT_EQ(reversalWindowFrames(8192 * 8192), 1);
+  EXPECT_EQ(reversalBitRate(30, 1920 * 1080, 0), 7'464'960);
+  EXPECT_EQ(reversalBitRate(30, 160 * 120, 0), 1'000'000);
+  EXPECT_EQ(reversalBitRate(240, 8192 * 8192, 0), 200'000'000);
+  EXPECT_EQ(reversalBitRate(30, 1920 * 1080, 9'000'000), 9'000'000);
+}
+
+TEST_F(VideoEditorReversalTest, PicturesAndSoundRunBackwards) {
+  const QString source = counterClip();
+  VideoEditorWorkingAudio budget;
+  std::vector<double> progress;
+  auto reversed = reverseMedia({QUrl::fromLocalFile(source), true, work.path().toStdString(), &budget},
+                               [&](double value) { progress.push_back(value); });
+  ASSERT_TRUE(reversed) << reversed.error().description().toStdString();
+  const QString movie = reversed->toLocalFile();
+  EXPECT_TRUE(QFileInfo(movie).fileName().startsWith(QStringLiteral("Tessarine-Reverse-")));
+  // The sound's scratch copy went; only the movie is left.
+  EXPECT_EQ(workingFiles(), QStringList{QFileInfo(movie).fileName()});
+  EXPECT_EQ(budget.reserved(), 0);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_TRUE(std::ranges::is_sorted(progress));
+
+  auto probed = media.ffprobeJSON(movie);
+  ASSERT_TRUE(probed) << probed.error().toStdString();
+  const nlohmann::json* picture = nullptr;
+  for (const auto& stream : (*probed)["streams"]) {
+    if (stream.value("codec_type", "") == "video") picture = &stream;
+  }
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->value("codec_name", ""), "hevc");
+  EXPECT_EQ(picture->value("nb_frames", ""), "20");
+  EXPECT_NEAR(std::stod(picture->value("duration", "0")), 2.0, 0.01);
+  EXPECT_EQ(picture->value("has_b_frames", -1), 0);
+  bool turned = false;
+  for (const auto& side : picture->value("side_data_list", nlohmann::json::array())) {
+    if (std::abs(side.value("rotation", 0)) == 90) turned = true;
+  }
+  EXPECT_TRUE(turned) << picture->dump();
+
+  // The first picture is the source's last, the last the source's first.
+  auto sourceFrames = VideoFrameReader::open(source, {-1, QSize(40, 30), 0});
+  auto reversedFrames = VideoFrameReader::open(movie, {-1, QSize(40, 30), 0});
+  ASSERT_TRUE(sourceFrames && reversedFrames);
+  const QImage firstOfSource = small(**sourceFrames);
+  ASSERT_TRUE((*sourceFrames)->seek(MediaTime::fromSeconds(1.95)));
+  const QImage lastOfSource = small(**sourceFrames);
+  const QImage firstOfReversed = small(**reversedFrames);
+  EXPECT_LT(difference(firstOfReversed, lastOfSource), 6.0);
+  EXPECT_GT(difference(firstOfReversed, firstOfSource), 6.0);
+
+  // The sound matches sox's reverse of the same samples.
+  const QString wave = make("source.wav", {"-i", source, "-vn", "-c:a", "pcm_f32le"});
+  const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+  if (sox.isEmpty()) {
+    if (OrvantaTest::runsInCI()) FAIL() << "sox is needed under CI";
+    GTEST_SKIP() << "sox is not installed";
+  }
+  const QString expected = media.path(QStringLiteral("sox-reversed.wav"));
+  QProcess run;
+  run.start(sox, {wave, expected, QStringLiteral("reverse")});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  const auto want = samples(expected);
+  const auto got = samples(movie);
+  ASSERT_EQ(got.size(), want.size());
+  double worst = 0;
+  for (std::size_t index = 0; index < got.size(); ++index) worst = std::max(worst, double(std::abs(got[index] - want[index])));
+  EXPECT_LT(worst, 1e-4);
+}
+
+TEST_F(VideoEditorReversalTest, AStopLeavesNoFileNorReservation) {
+  const QString source = counterClip();
+  VideoEditorWorkingAudio budget;
+  std::stop_source stop;
+  int reports = 0;
+  // Stops at the first report, in the middle of the pictures.
+  auto reversed = reverseMedia({QUrl::fromLocalFile(source), true, work.path().toStdString(), &budget}, [&](double) {
+    if (++reports == 1) stop.request_stop();
+  }, stop.get_token());
+  ASSERT_FALSE(reversed);
+  EXPECT_TRUE(reversed.error().isCancellation());
+  EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(u' ').toStdString();
+  EXPECT_EQ(budget.reserved(), 0);
+}
+
+}  // namespace
