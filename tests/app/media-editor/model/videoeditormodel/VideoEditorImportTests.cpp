@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -36,7 +37,13 @@ class VideoEditorImportTest : public OrvantaTest::MediaFixtureTest {
     previousCache_ = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
   }
-  void TearDown() override { qputenv("XDG_CACHE_HOME", previousCache_); }
+  void TearDown() override {
+    // Waveforms go on loading on the pool after an import ends; their tasks
+    // finish here, on this thread, once the pool has done.
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QTest::qWait(50);
+    qputenv("XDG_CACHE_HOME", previousCache_);
+  }
 
   std::unique_ptr<VideoEditorModel> start() { return std::make_unique<VideoEditorModel>(root, clock); }
 

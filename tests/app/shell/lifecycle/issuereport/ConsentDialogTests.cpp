@@ -18,11 +18,17 @@ using namespace Orvanta;
 const AIModuleIssueReport report{"clock", AIModuleIssueReport::Operation::import_export,
                                  AIModuleIssueReport::Reason::incorrect_result};
 
-// Presses `key` on the dialog once it is up, or `button` when given.
+// Presses `key` on the dialog once it is up, or `button` when given. The
+// dialog may take longer to come up than any fixed delay on a busy machine,
+// so the timer looks again until it is there.
 void answerWhenShown(Qt::Key key, const QString& button = {}) {
-  QTimer::singleShot(50, [key, button] {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, key, button] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
     if (button.isEmpty()) {
       QTest::keyClick(box, key);
       return;
@@ -31,6 +37,7 @@ void answerWhenShown(Qt::Key key, const QString& button = {}) {
       if (each->text() == button) each->click();
     }
   });
+  poll->start();
 }
 
 TEST(IssueReportConsent, ShowsTheCategoriesAndReturnDeclines) {
