@@ -70,6 +70,7 @@ void VideoEditorModel::finishTrimEdit() {
 
 void VideoEditorModel::setClipTrim(const QUuid& clipID, double VideoEditorClip::*trim, double seconds) {
   if (!std::isfinite(seconds)) return;
+  if (trimSession_) endTrim();
   const bool changed = updateClips(clipID, {.undoKey = clipEditKey("trim:", clipID), .savesProject = false},
                                    [&](VideoEditorClip& clip) {
                                      clip.*trim = seconds;

@@ -89,7 +89,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   previewScale_ = state.previewScale;
   previewOffset_ = state.previewOffset;
   assign(cropAspect_, state.cropAspect, &VideoEditorModel::cropAspectChanged);
-  frameRate_ = state.frameRate;
+  assign(frameRate_, state.frameRate, &VideoEditorModel::frameRateChanged);
   assign(captions_, state.captions, &VideoEditorModel::captionsChanged);
   burnsCaptions_ = state.burnsCaptions;
   markers_ = state.markers;
@@ -102,6 +102,8 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
 }
 
 void VideoEditorModel::undo() {
+  // An open drag becomes its own step first, so it is what gets undone.
+  endDrags();
   if (undoStack_.empty()) return;
   auto state = std::move(undoStack_.back());
   undoStack_.pop_back();
@@ -110,6 +112,9 @@ void VideoEditorModel::undo() {
 }
 
 void VideoEditorModel::redo() {
+  // Committed later, an open drag would pin clips where they were before the
+  // redo and take part of it back.
+  endDrags();
   if (redoStack_.empty()) return;
   auto state = std::move(redoStack_.back());
   redoStack_.pop_back();
