@@ -450,6 +450,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setSnappingEnabled(bool enabled);
   double timelineZoom() const { return timelineZoom_; }
   void setTimelineZoom(double zoom);
+
+  // --- Reversal (VideoEditorModelReversal.cpp) ---
+  // Plays the clip backwards (or forwards again): the trims swap and the
+  // keyframes, level points and peaks are mirrored in source time, so the
+  // same stretch of source stays. One step on the clip alone; nothing for an
+  // unknown, offline, still or locked clip. The reversed media is made at
+  // the next rebuild.
+  void reverseClip(const QUuid& clipID);
   // Seeks with no player, or while the item is being seeked, only move the
   // playhead; play resumes once the newest seek settles.
   void setPreviewPlayer(VideoEditorPreviewPlayer player);
