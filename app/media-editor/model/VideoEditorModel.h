@@ -30,6 +30,7 @@
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
 #include "app/platform/Clock.h"
@@ -458,6 +459,26 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // unknown, offline, still or locked clip. The reversed media is made at
   // the next rebuild.
   void reverseClip(const QUuid& clipID);
+
+  // --- Keyframes (VideoEditorModelKeyframes.cpp) ---
+  // Crop-pan (video only) and speed keyframes, anchored to source time. `time`
+  // is clip time on its retimed span (none: the playhead); within 0.001 s of
+  // a keyframe it updates that one. At most 64 a property ("Maximum 64
+  // keyframes per property."). Each add or delete is one step and selects.
+  std::optional<QUuid> addKeyframe(VideoEditorKeyframeProperty property, const QUuid& clipID,
+                                   std::optional<double> time, std::optional<double> value, std::optional<double> y,
+                                   const VideoEditorKeyframeCurve& curve);
+  void deleteKeyframe(const QUuid& keyframeID, VideoEditorKeyframeProperty property, const QUuid& clipID);
+  // Selects the clip and the keyframe and moves the playhead onto it.
+  void selectKeyframe(const QUuid& keyframeID, VideoEditorKeyframeProperty property, const QUuid& clipID);
+  const std::optional<QUuid>& selectedKeyframeID() const { return selectedKeyframeID_; }
+  VideoEditorKeyframeProperty selectedKeyframeProperty() const { return selectedKeyframeProperty_; }
+  // A drag of the selected keyframe: only the draft changes, kept 0.001 s
+  // from its neighbours and inside the trims, until the commit writes it as
+  // one step.
+  void updateKeyframeDraft(const VideoEditorKeyframe& keyframe);
+  void commitKeyframeEdit();
+  const std::optional<VideoEditorKeyframe>& keyframeDraft() const { return keyframeDraft_; }
   // Seeks with no player, or while the item is being seeked, only move the
   // playhead; play resumes once the newest seek settles.
   void setPreviewPlayer(VideoEditorPreviewPlayer player);
@@ -505,6 +526,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void frameRateChanged();
   void snappingEnabledChanged();
   void timelineZoomChanged();
+  void keyframeSelectionChanged();
+  void keyframeDraftChanged();
 
  private:
 
@@ -722,6 +745,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::unique_ptr<ClockTimer> playbackTimer_;
   std::unique_ptr<ClockTimer> firedPlaybackTimer_;
   std::unique_ptr<ClockTimer> previewReleaseTimer_;
+
+  // Keyframes (VideoEditorModelKeyframes.cpp).
+  // The list stored cleaned for its property; a speed change rebuilds the map.
+  static void setKeyframes(VideoEditorClip& clip, std::vector<VideoEditorKeyframe> keyframes,
+                           VideoEditorKeyframeProperty property);
+  // One unkeyed step, then the property's refresh and the edit tail.
+  void commitRetiming(VideoEditorUndoState before, VideoEditorKeyframeProperty property);
+  void beginKeyframeEdit();
+  void clearKeyframeSelection();
+  void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);
+
+  std::optional<QUuid> selectedKeyframeID_;
+  VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;
+  std::optional<VideoEditorKeyframe> keyframeDraft_;
+  std::optional<VideoEditorUndoState> keyframeEditUndoState_;
 };
 
 template <typename T>

@@ -77,6 +77,9 @@ void VideoEditorModel::resetClipEditState() {
   if (std::exchange(moveSession_, std::nullopt)) emit isMovingChanged();
   setLinkedMoveOffsets({});
   setGroupMoveTrackOffset(0);
+  keyframeEditUndoState_.reset();
+  setKeyframeDraft(std::nullopt);
+  clearKeyframeSelection();
 }
 
 }  // namespace Orvanta
