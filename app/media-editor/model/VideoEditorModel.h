@@ -32,6 +32,7 @@
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
+#include "app/media-editor/rendering/VideoEditorLaneLayout.h"
 #include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
 #include "app/platform/Clock.h"
 
@@ -441,6 +442,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
                      double pointsPerSecond, bool alignsToFrames) const;
   // To the previous (direction < 0) or next edit point; none: stays.
   void jumpToEdit(int direction);
+  // The track's clips along x at this zoom; kept per track until the zoom or
+  // the clips change.
+  const VideoEditorLaneLayout& laneLayout(const QUuid& trackID, double pointsPerSecond) const;
 
   // --- Transport and timeline settings (VideoEditorModelTransport.cpp) ---
   void seek(double time);
@@ -718,6 +722,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setLinkedMoveOffsets(QHash<QUuid, double> offsets);
   void setGroupMoveTrackOffset(int offset);
 
+  mutable std::map<QUuid, VideoEditorLaneLayout> cachedLaneLayouts_;
   std::optional<TrimSession> trimSession_;
   std::optional<MoveSession> moveSession_;
   QHash<QUuid, double> linkedMoveOffsets_;
@@ -752,6 +757,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
                            VideoEditorKeyframeProperty property);
   // One unkeyed step, then the property's refresh and the edit tail.
   void commitRetiming(VideoEditorUndoState before, VideoEditorKeyframeProperty property);
+  // A speed change keeps the fades within the new lengths and rebuilds; a pan
+  // change goes to the preview's crop. Then the edit tail.
+  void finishRetiming(VideoEditorKeyframeProperty property);
   void beginKeyframeEdit();
   void clearKeyframeSelection();
   void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);

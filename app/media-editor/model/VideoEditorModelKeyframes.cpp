@@ -37,8 +37,13 @@ void VideoEditorModel::setKeyframes(VideoEditorClip& clip, std::vector<VideoEdit
 
 void VideoEditorModel::commitRetiming(VideoEditorUndoState before, VideoEditorKeyframeProperty property) {
   pushUndo(std::move(before), std::nullopt);
+  finishRetiming(property);
+}
+
+void VideoEditorModel::finishRetiming(VideoEditorKeyframeProperty property) {
   breakUndoCoalescing();
   if (property == VideoEditorKeyframeProperty::speed) {
+    // The lengths moved: every fade is kept within its clip.
     auto clips = *clips_;
     for (auto& clip : clips) capFades(clip);
     if (clips != *clips_) setClips(std::move(clips));

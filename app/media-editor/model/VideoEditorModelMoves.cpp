@@ -422,6 +422,13 @@ void VideoEditorModel::placeClip(const QUuid& clipID, double start, const QUuid&
   endMove();
 }
 
+const VideoEditorLaneLayout& VideoEditorModel::laneLayout(const QUuid& trackID, double pointsPerSecond) const {
+  const auto cached = cachedLaneLayouts_.find(trackID);
+  if (cached != cachedLaneLayouts_.end() && cached->second.pointsPerSecond == pointsPerSecond) return cached->second;
+  return cachedLaneLayouts_.insert_or_assign(trackID, VideoEditorLaneLayout(clipsOnTrack(trackID), pointsPerSecond))
+      .first->second;
+}
+
 void VideoEditorModel::endDrags() {
   if (moveSession_) endMove();
   if (trimSession_) endTrim();

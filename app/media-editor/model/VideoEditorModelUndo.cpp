@@ -70,6 +70,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   if (clips_ != state.clips) {
     clips_ = state.clips;
     cachedLayout_.reset();
+    cachedLaneLayouts_.clear();
     emit clipsChanged();
   }
   if (textClips_ != state.textClips) {
@@ -215,6 +216,7 @@ const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
   cachedLayout_.reset();
+  cachedLaneLayouts_.clear();
   emit clipsChanged();
 }
 

@@ -197,6 +197,11 @@ TEST_F(DragTest, SingleMovesStayOnValidLanesAndFreeStarts) {
   EXPECT_EQ(byID(*model, last).timelineStart, 10);
   EXPECT_EQ(clip(*model, 0).timelineStart, 0) << "the rest is pinned where it lay";
   EXPECT_EQ(model->clips().back().id, last) << "no later clip on its track: it goes last";
+  // The lane's layout follows the move, and is kept while the zoom holds.
+  const auto* lane = &model->laneLayout(v1, 10);
+  EXPECT_EQ(lane->entries.back().offset, 100);
+  EXPECT_EQ(&model->laneLayout(v1, 10), lane);
+  EXPECT_EQ(model->laneLayout(v1, 20).entries.back().offset, 200);
 
   EXPECT_FALSE(model->updateMove(locked, 0, 1, 1000)) << "a clip on a locked track";
   EXPECT_FALSE(model->updateMove(last, 0, std::nan(""), 1000));
