@@ -86,8 +86,10 @@ struct VideoEditorUndoState {
 // the engine's MediaPlayer, tests a fake. Seeks go through `seeking`.
 struct VideoEditorPreviewPlayer {
   std::function<bool()> hasItem;
-  // A new item on the built composition (after a release).
+  // A new item on the built composition (after a release or a trim preview).
   std::function<void()> loadComposition;
+  // A new item on one clip's own media, for the trim preview.
+  std::function<void(const QUrl&)> loadSource;
   std::function<void()> releaseItem;
   std::function<void()> play;
   std::function<void()> pause;
@@ -412,6 +414,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Writes the draft as one undo step; always closes the session.
   void endTrim();
   bool isTrimming() const { return trimSession_.has_value(); }
+  // The source time a video trim shows in the viewer; none otherwise.
+  const std::optional<double>& trimPreviewSourceTime() const { return trimPreviewSourceTime_; }
   // The selected clip, carrying an open trim's draft.
   std::optional<VideoEditorClip> selectedClip() const;
   struct MoveDraft {
@@ -711,6 +715,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double alignedToFrame(double time) const;
   TrimSession* trimSession(const QUuid& clipID);
   TrimDraft applyTrimEdge(double value, bool isStart);
+  // The viewer leaves the timeline for the trimmed video's own media at the
+  // dragged edge: one exact seek in flight, the newest target next.
+  void showTrimPreview(bool isStart);
+  void startTrimPreviewSeek();
+  void endTrimPreview();
   MoveSession* moveSession(const QUuid& clipID);
   std::optional<MoveDraft> updateSingleMove(double start, const QUuid& trackID, double pointsPerSecond);
   std::optional<MoveDraft> updateGroupMove(double timeDelta, int trackOffset, double pointsPerSecond);
@@ -724,6 +733,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
   mutable std::map<QUuid, VideoEditorLaneLayout> cachedLaneLayouts_;
   std::optional<TrimSession> trimSession_;
+  std::optional<double> trimPreviewSourceTime_;
+  std::optional<double> trimPreviewSeekActive_;
+  std::optional<double> trimPreviewSeekLatest_;
+  int trimPreviewSeekGeneration_ = 0;
   std::optional<MoveSession> moveSession_;
   QHash<QUuid, double> linkedMoveOffsets_;
   int groupMoveTrackOffset_ = 0;

@@ -74,6 +74,7 @@ void VideoEditorModel::resetClipEditState() {
   audioMix_ = {};
   // A drag on the previous project's clips has nothing left to write.
   if (std::exchange(trimSession_, std::nullopt)) emit isTrimmingChanged();
+  endTrimPreview();
   if (std::exchange(moveSession_, std::nullopt)) emit isMovingChanged();
   setLinkedMoveOffsets({});
   setGroupMoveTrackOffset(0);

@@ -169,7 +169,55 @@ VideoEditorModel::TrimDraft VideoEditorModel::applyTrimEdge(double value, bool i
   end = std::clamp(end, 0.0, std::max(source - start - shortestClipSpan, 0.0));
   const double startTime = timeOf(start);
   session.draft = {start, end, timeOf(source - end) - startTime, session.timelineStart + startTime - origin};
+  showTrimPreview(isStart);
   return session.draft;
+}
+
+void VideoEditorModel::showTrimPreview(bool isStart) {
+  const auto& original = trimSession_->original;
+  const auto& draft = trimSession_->draft;
+  if (original.kind != VideoEditorMediaKind::video || !player_) return;
+  if (!trimPreviewSourceTime_) {
+    pause();
+    ++rebuildGeneration_;
+    rebuildTimer_.reset();
+    ++visualGeneration_;
+    visualTimer_.reset();
+    assign(isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
+    previewIsSuspended_ = false;
+    player_->loadSource(original.renderedURL.value_or(original.url));
+  }
+  // The end edge shows the last frame before the end point.
+  constexpr double tick = 1.0 / 600;
+  const double source = original.sourceDuration;
+  double time = isStart ? draft.start : std::max(std::max(source - draft.end, draft.start) - tick, draft.start);
+  time = std::max(std::min(time, source - tick), 0.0);
+  trimPreviewSourceTime_ = time;
+  trimPreviewSeekLatest_ = time;
+  if (!trimPreviewSeekActive_) startTrimPreviewSeek();
+}
+
+void VideoEditorModel::startTrimPreviewSeek() {
+  const double target = *trimPreviewSeekLatest_;
+  trimPreviewSeekActive_ = target;
+  const int generation = trimPreviewSeekGeneration_;
+  const QPointer<VideoEditorModel> model(this);
+  player_->seeking.seek({target, 0}, [model, generation, target] {
+    if (!model || model->trimPreviewSeekGeneration_ != generation) return;
+    model->trimPreviewSeekActive_.reset();
+    if (model->trimPreviewSeekLatest_ != target) model->startTrimPreviewSeek();
+  });
+}
+
+void VideoEditorModel::endTrimPreview() {
+  if (!trimPreviewSourceTime_) return;
+  trimPreviewSourceTime_.reset();
+  trimPreviewSeekActive_.reset();
+  trimPreviewSeekLatest_.reset();
+  ++trimPreviewSeekGeneration_;
+  if (!player_ || !composition_) return;
+  player_->loadComposition();
+  seekPlayer(std::min(currentTime_, duration()), 0);
 }
 
 std::optional<VideoEditorModel::TrimDraft> VideoEditorModel::updateTrim(const QUuid& clipID, bool isStart, double value,
@@ -215,6 +263,7 @@ void VideoEditorModel::endTrim() {
     }
     emit isTrimmingChanged();
   }
+  endTrimPreview();
   breakUndoCoalescing();
   updateTimelineExtent();
   editTail();

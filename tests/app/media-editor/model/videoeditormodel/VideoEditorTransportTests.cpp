@@ -16,6 +16,7 @@ struct FakePreview {
   bool playing = false;
   double time = 0;
   int loads = 0;
+  QUrl source;
   std::uint64_t item = 1;
   std::deque<std::pair<VideoEditorPlaybackSeek::Request, std::function<void()>>> seeks;
 
@@ -26,6 +27,10 @@ struct FakePreview {
       hasItem = true;
       ++item;
       ++loads;
+    };
+    player.loadSource = [this](const QUrl& url) {
+      source = url;
+      ++item;
     };
     player.releaseItem = [this] {
       hasItem = false;
@@ -153,6 +158,43 @@ TEST_F(TransportTest, AHiddenIdlePreviewReleasesItsItemAfterFifteenSeconds) {
   model->setPreviewPresented(true);
   clock->advance(10);
   EXPECT_TRUE(preview.hasItem);
+}
+
+TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {
+  auto model = startPlaying();
+  model->setModifierSource([] { return Qt::AltModifier; });
+  model->seek(5);
+  preview.complete();
+  const QUuid trimmed = id(*model, 1);
+  model->updateTrim(trimmed, true, 1, 1000);
+  EXPECT_EQ(preview.source, clip(*model, 1).url);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first, (VideoEditorPlaybackSeek::Request{1, 0}));
+  model->updateTrim(trimmed, true, 2, 1000);
+  model->updateTrim(trimmed, true, 1.5, 1000);
+  EXPECT_EQ(model->trimPreviewSourceTime(), 1.5);
+  EXPECT_EQ(preview.seeks.size(), 1u);
+  preview.complete();
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first.time, 1.5) << "the newest target, not 2";
+  // The end edge shows the last frame before the end point.
+  model->updateTrim(trimmed, false, 1, 1000);
+  EXPECT_DOUBLE_EQ(*model->trimPreviewSourceTime(), 3 - 1.0 / 600);
+  preview.complete();
+  preview.complete();
+  EXPECT_TRUE(preview.seeks.empty());
+
+  // The end brings the timeline back at the playhead.
+  const int loads = preview.loads;
+  model->endTrim();
+  EXPECT_FALSE(model->trimPreviewSourceTime());
+  EXPECT_EQ(preview.loads, loads + 1);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first, (VideoEditorPlaybackSeek::Request{5, 0}));
+  // An audio clip's trim keeps the timeline in the viewer.
+  model->updateTrim(id(*model, 4), true, 1, 1000);
+  EXPECT_FALSE(model->trimPreviewSourceTime());
+  model->endTrim();
 }
 
 }  // namespace
