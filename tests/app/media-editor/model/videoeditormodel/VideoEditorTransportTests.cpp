@@ -46,6 +46,10 @@ struct FakePreview {
     return player;
   }
   VideoEditorPlaybackSeek::Request complete() {
+    if (seeks.empty()) {
+      ADD_FAILURE() << "no seek in flight";
+      return {};
+    }
     auto [request, done] = std::move(seeks.front());
     seeks.pop_front();
     time = request.time;
@@ -131,6 +135,32 @@ TEST_F(TransportTest, PlayWaitsForTheSeekThenRunsToTheEnd) {
   ASSERT_TRUE(model->isRebuilding());
   model->play();
   EXPECT_FALSE(model->isPlaying());
+}
+
+TEST_F(TransportTest, ALoopRewindsToItsStartAndKeepsPlaying) {
+  auto model = startPlaying();
+  model->selectClip(id(*model, 1));
+  model->loopSelection();
+  model->play();
+  // Before the loop: play starts at its start (4 s) once the seek settles.
+  EXPECT_EQ(model->currentTime(), 4);
+  preview.complete();
+  EXPECT_TRUE(preview.playing);
+  preview.time = 8;
+  clock->advance(0.1);
+  EXPECT_EQ(model->currentTime(), 4);
+  EXPECT_TRUE(model->isPlaying());
+  EXPECT_TRUE(preview.seeks.empty()) << "the player is there already";
+  model->playbackEnded();
+  EXPECT_TRUE(model->isPlaying());
+  EXPECT_EQ(model->currentTime(), 4);
+
+  // With the loop off, the item's end stops playback there.
+  model->toggleLoop();
+  model->play();
+  model->playbackEnded();
+  EXPECT_FALSE(model->isPlaying());
+  EXPECT_EQ(model->currentTime(), 10);
 }
 
 TEST_F(TransportTest, AHiddenIdlePreviewReleasesItsItemAfterFifteenSeconds) {
