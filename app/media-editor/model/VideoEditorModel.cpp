@@ -123,10 +123,6 @@ bool VideoEditorModel::hasSplittableClips(double time) const { return !splittabl
 
 void VideoEditorModel::setTool(VideoEditorTool tool) { assign(tool_, tool, &VideoEditorModel::toolChanged); }
 
-// Playback needs the built composition, which lands with the player.
-void VideoEditorModel::play() {}
-
-void VideoEditorModel::pause() { isPlaying_ = false; }
 
 VideoEditorStatus VideoEditorModel::status() const {
   VideoEditorStatus status;

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -31,7 +32,10 @@
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
+#include "app/media-editor/rendering/VideoEditorLaneLayout.h"
+#include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -78,6 +82,22 @@ struct VideoEditorUndoState {
   std::optional<VideoEditorLoopRange> loopRange;
 
   friend bool operator==(const VideoEditorUndoState& a, const VideoEditorUndoState& b);
+};
+
+// The preview's player as the transport drives it: the application gives
+// the engine's MediaPlayer, tests a fake. Seeks go through `seeking`.
+struct VideoEditorPreviewPlayer {
+  std::function<bool()> hasItem;
+  // A new item on the built composition (after a release or a trim preview).
+  std::function<void()> loadComposition;
+  // A new item on one clip's own media, for the trim preview.
+  std::function<void(const QUrl&)> loadSource;
+  std::function<void()> releaseItem;
+  std::function<void()> play;
+  std::function<void()> pause;
+  // Seconds; NaN while unknown.
+  std::function<double()> currentTime;
+  VideoEditorPlaybackSeeker::Player seeking;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -434,6 +454,115 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void retryTimelineRebuild();
   bool rebuildFailed() const { return rebuildFailed_; }
 
+  // --- Drags and snapping (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp) ---
+  // Option (Alt) held at an update turns snapping off; read at each update.
+  using ModifierSource = std::function<Qt::KeyboardModifiers()>;
+  void setModifierSource(ModifierSource source) { modifierSource_ = std::move(source); }
+  struct TrimDraft {
+    double start = 0;
+    // Seconds cut from the source's end.
+    double end = 0;
+    double duration = 0;
+    double timelineStart = 0;
+    friend bool operator==(const TrimDraft&, const TrimDraft&) = default;
+  };
+  // `value` is the absolute trim asked for (the new trimStart, or the new
+  // trimEnd), never a delta. The first call on a clip opens the session;
+  // none for a locked or unknown clip or a non-finite value.
+  std::optional<TrimDraft> updateTrim(const QUuid& clipID, bool isStart, double value, double pointsPerSecond);
+  // Writes the draft as one undo step; always closes the session.
+  void endTrim();
+  bool isTrimming() const { return trimSession_.has_value(); }
+  // The source time a video trim shows in the viewer; none otherwise.
+  const std::optional<double>& trimPreviewSourceTime() const { return trimPreviewSourceTime_; }
+  // The selected clip, carrying an open trim's draft.
+  std::optional<VideoEditorClip> selectedClip() const;
+  struct MoveDraft {
+    double start = 0;
+    QUuid trackID;
+    int trackOffset = 0;
+    bool isReordering = false;
+    std::optional<QUuid> insertBeforeID;
+    friend bool operator==(const MoveDraft&, const MoveDraft&) = default;
+  };
+  // `timeDelta` is measured from where the clip was when the drag began;
+  // `trackOffset` in lanes (the lane's height / 80, rounded half away from 0).
+  std::optional<MoveDraft> updateMove(const QUuid& clipID, int trackOffset, double timeDelta, double pointsPerSecond);
+  // Writes the draft as one undo step (a group move, a reorder or a single
+  // move); always closes the session first.
+  void endMove();
+  void nudgeClip(const QUuid& clipID, int frames);
+  void placeClip(const QUuid& clipID, double start, const QUuid& trackID, double pointsPerSecond);
+  bool isMoving() const { return moveSession_.has_value(); }
+  const QHash<QUuid, double>& linkedMoveOffsets() const { return linkedMoveOffsets_; }
+  int groupMoveTrackOffset() const { return groupMoveTrackOffset_; }
+  // 0, the playhead when asked, then the edges of every clip, text clip and
+  // caption other than `excluding` and `excludedIDs` (and text clips linked
+  // to those).
+  std::vector<double> snapTargets(const std::optional<QUuid>& excluding, bool includesPlayhead,
+                                  const QSet<QUuid>& excludedIDs = {}) const;
+  double snappedTime(double time, const std::optional<QUuid>& excluding, bool includesPlayhead,
+                     double pointsPerSecond, bool alignsToFrames) const;
+  // To the previous (direction < 0) or next edit point; none: stays.
+  void jumpToEdit(int direction);
+  // The track's clips along x at this zoom; kept per track until the zoom or
+  // the clips change.
+  const VideoEditorLaneLayout& laneLayout(const QUuid& trackID, double pointsPerSecond) const;
+
+  // --- Transport and timeline settings (VideoEditorModelTransport.cpp) ---
+  void seek(double time);
+  VideoEditorFrameRate frameRate() const { return frameRate_; }
+  // One step; only the picture is refreshed, nothing is rebuilt.
+  void setFrameRate(VideoEditorFrameRate rate);
+  bool snappingEnabled() const { return snappingEnabled_; }
+  void setSnappingEnabled(bool enabled);
+  double timelineZoom() const { return timelineZoom_; }
+  void setTimelineZoom(double zoom);
+
+  // --- Reversal (VideoEditorModelReversal.cpp) ---
+  // Plays the clip backwards (or forwards again): the trims swap and the
+  // keyframes, level points and peaks are mirrored in source time, so the
+  // same stretch of source stays. One step on the clip alone; nothing for an
+  // unknown, offline, still or locked clip. The reversed media is made at
+  // the next rebuild.
+  void reverseClip(const QUuid& clipID);
+
+  // --- Keyframes (VideoEditorModelKeyframes.cpp) ---
+  // Crop-pan (video only) and speed keyframes, anchored to source time. `time`
+  // is clip time on its retimed span (none: the playhead); within 0.001 s of
+  // a keyframe it updates that one. At most 64 a property ("Maximum 64
+  // keyframes per property."). Each add or delete is one step and selects.
+  std::optional<QUuid> addKeyframe(VideoEditorKeyframeProperty property, const QUuid& clipID,
+                                   std::optional<double> time, std::optional<double> value, std::optional<double> y,
+                                   const VideoEditorKeyframeCurve& curve);
+  void deleteKeyframe(const QUuid& keyframeID, VideoEditorKeyframeProperty property, const QUuid& clipID);
+  // Selects the clip and the keyframe and moves the playhead onto it.
+  void selectKeyframe(const QUuid& keyframeID, VideoEditorKeyframeProperty property, const QUuid& clipID);
+  const std::optional<QUuid>& selectedKeyframeID() const { return selectedKeyframeID_; }
+  VideoEditorKeyframeProperty selectedKeyframeProperty() const { return selectedKeyframeProperty_; }
+  // A drag of the selected keyframe: only the draft changes, kept 0.001 s
+  // from its neighbours and inside the trims, until the commit writes it as
+  // one step.
+  void updateKeyframeDraft(const VideoEditorKeyframe& keyframe);
+  void commitKeyframeEdit();
+  const std::optional<VideoEditorKeyframe>& keyframeDraft() const { return keyframeDraft_; }
+  // Seeks with no player, or while the item is being seeked, only move the
+  // playhead; play resumes once the newest seek settles.
+  void setPreviewPlayer(VideoEditorPreviewPlayer player);
+  double duration() const;
+  bool isScrubbing() const { return isScrubbing_; }
+  void beginScrubbing();
+  void endScrubbing();
+  void setPreviewPresented(bool presented);
+  void playbackTick();
+  // The player reached its item's end.
+  void playbackEnded();
+  bool playbackSeekPending() const { return playbackSeekPending_; }
+  bool isPreviewSuspended() const { return previewIsSuspended_; }
+  bool canReleasePreview() const;
+  bool canSplitAtPlayhead() const { return hasSplittableClips(currentTime_); }
+  void splitAtPlayhead() { splitClips(currentTime_); }
+
  signals:
   void clipsChanged();
   void textClipsChanged();
@@ -457,6 +586,18 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void isImportingChanged();
   void preparationStatusChanged();
   void preparationProgressChanged();
+  void isPlayingChanged();
+  void isScrubbingChanged();
+  void currentTimeChanged();
+  void isTrimmingChanged();
+  void isMovingChanged();
+  void linkedMoveOffsetsChanged();
+  void groupMoveTrackOffsetChanged();
+  void frameRateChanged();
+  void snappingEnabledChanged();
+  void timelineZoomChanged();
+  void keyframeSelectionChanged();
+  void keyframeDraftChanged();
 
  private:
 
@@ -626,6 +767,107 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
+
+  // Drags (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp).
+  struct TrimSession {
+    VideoEditorClip original;
+    // Over the whole source, so both edges can move outward.
+    VideoEditorTimeMap map;
+    double timelineStart = 0;
+    double earliestStart = 0;
+    double latestEnd = 0;
+    QHash<QUuid, double> positions;
+    std::vector<double> snapTargets;
+    TrimDraft draft;
+  };
+  struct GroupMovePlacement {
+    QHash<QUuid, QUuid> tracksByClip;
+    std::vector<VideoEditorStartRange> deltas;
+  };
+  struct MoveSession {
+    VideoEditorClip original;
+    double start = 0;
+    QHash<QUuid, double> positions;
+    std::vector<double> snapTargets;
+    QHash<QUuid, std::vector<VideoEditorStartRange>> freeStarts;
+    MoveDraft draft;
+    QSet<QUuid> groupIDs;
+    std::map<int, GroupMovePlacement> groupPlacements;
+    QSet<QUuid> selectedIDs;
+  };
+  bool optionHeld() const;
+  // Snapped to the nearest target within 7 points (the first on a tie).
+  std::optional<double> snapped(double time, const std::vector<double>& targets, double pointsPerSecond) const;
+  // To the nearest frame of the project's rate, never below 0.
+  double alignedToFrame(double time) const;
+  TrimSession* trimSession(const QUuid& clipID);
+  TrimDraft applyTrimEdge(double value, bool isStart);
+  // The viewer leaves the timeline for the trimmed video's own media at the
+  // dragged edge: one exact seek in flight, the newest target next.
+  void showTrimPreview(bool isStart);
+  void startTrimPreviewSeek();
+  void endTrimPreview();
+  MoveSession* moveSession(const QUuid& clipID);
+  std::optional<MoveDraft> updateSingleMove(double start, const QUuid& trackID, double pointsPerSecond);
+  std::optional<MoveDraft> updateGroupMove(double timeDelta, int trackOffset, double pointsPerSecond);
+  std::optional<int> laneIndex(const QUuid& trackID) const;
+  void shiftLinkedTextClips(const QUuid& clipID, double offset);
+  // Pushes the drag's step and runs the edit tail and the rebuild.
+  void finishDrag(VideoEditorUndoState before);
+  void endDrags();
+  void setLinkedMoveOffsets(QHash<QUuid, double> offsets);
+  void setGroupMoveTrackOffset(int offset);
+
+  mutable std::map<QUuid, VideoEditorLaneLayout> cachedLaneLayouts_;
+  std::optional<TrimSession> trimSession_;
+  std::optional<double> trimPreviewSourceTime_;
+  std::optional<double> trimPreviewSeekActive_;
+  std::optional<double> trimPreviewSeekLatest_;
+  int trimPreviewSeekGeneration_ = 0;
+  std::optional<MoveSession> moveSession_;
+  QHash<QUuid, double> linkedMoveOffsets_;
+  int groupMoveTrackOffset_ = 0;
+  ModifierSource modifierSource_;
+
+  // Transport (VideoEditorModelTransport.cpp).
+  void seekPlayer(double time, double tolerance);
+  void seekSettled();
+  bool activateSuspendedPreview();
+  void startPlaybackTimer();
+  void schedulePreviewRelease();
+  void setCurrentTime(double time);
+  void setIsPlaying(bool playing);
+  bool loopPlays() const;
+
+  std::optional<VideoEditorPreviewPlayer> player_;
+  std::unique_ptr<VideoEditorPlaybackSeeker> seeker_;
+  bool isScrubbing_ = false;
+  bool playsAfterSeeking_ = false;
+  bool playbackSeekPending_ = false;
+  bool previewIsPresented_ = false;
+  bool previewIsSuspended_ = false;
+  bool playbackEndObserved_ = false;
+  std::unique_ptr<ClockTimer> playbackTimer_;
+  std::unique_ptr<ClockTimer> firedPlaybackTimer_;
+  std::unique_ptr<ClockTimer> previewReleaseTimer_;
+
+  // Keyframes (VideoEditorModelKeyframes.cpp).
+  // The list stored cleaned for its property; a speed change rebuilds the map.
+  static void setKeyframes(VideoEditorClip& clip, std::vector<VideoEditorKeyframe> keyframes,
+                           VideoEditorKeyframeProperty property);
+  // One unkeyed step, then the property's refresh and the edit tail.
+  void commitRetiming(VideoEditorUndoState before, VideoEditorKeyframeProperty property);
+  // A speed change keeps the fades within the new lengths and rebuilds; a pan
+  // change goes to the preview's crop. Then the edit tail.
+  void finishRetiming(VideoEditorKeyframeProperty property);
+  void beginKeyframeEdit();
+  void clearKeyframeSelection();
+  void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);
+
+  std::optional<QUuid> selectedKeyframeID_;
+  VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;
+  std::optional<VideoEditorKeyframe> keyframeDraft_;
+  std::optional<VideoEditorUndoState> keyframeEditUndoState_;
 };
 
 template <typename T>

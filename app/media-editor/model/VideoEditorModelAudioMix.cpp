@@ -2,6 +2,8 @@
 // composition (at once, or once 90 ms after a burst of slider edits), the
 // meter users that decide whether the lanes' taps meter, and the debounced
 // picture refresh of edits that change only how the picture is drawn.
+#include <utility>
+
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {
@@ -70,6 +72,15 @@ void VideoEditorModel::resetClipEditState() {
   composition_.reset();
   audioLanes_.clear();
   audioMix_ = {};
+  // A drag on the previous project's clips has nothing left to write.
+  if (std::exchange(trimSession_, std::nullopt)) emit isTrimmingChanged();
+  endTrimPreview();
+  if (std::exchange(moveSession_, std::nullopt)) emit isMovingChanged();
+  setLinkedMoveOffsets({});
+  setGroupMoveTrackOffset(0);
+  keyframeEditUndoState_.reset();
+  setKeyframeDraft(std::nullopt);
+  clearKeyframeSelection();
 }
 
 }  // namespace Orvanta

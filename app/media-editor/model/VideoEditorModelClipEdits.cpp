@@ -70,6 +70,7 @@ void VideoEditorModel::finishTrimEdit() {
 
 void VideoEditorModel::setClipTrim(const QUuid& clipID, double VideoEditorClip::*trim, double seconds) {
   if (!std::isfinite(seconds)) return;
+  if (trimSession_) endTrim();
   const bool changed = updateClips(clipID, {.undoKey = clipEditKey("trim:", clipID), .savesProject = false},
                                    [&](VideoEditorClip& clip) {
                                      clip.*trim = seconds;
@@ -331,15 +332,7 @@ void VideoEditorModel::setClipSpeed(const QUuid& clipID, double rate, std::optio
     }
     if (preservesPitch) clip.animation.preservesPitch = *preservesPitch;
   });
-  if (!changed) return;
-  // The lengths moved: every fade is kept within its clip.
-  std::vector<VideoEditorClip> clips = *clips_;
-  for (auto& clip : clips) capFades(clip);
-  if (clips != *clips_) setClips(std::move(clips));
-  breakUndoCoalescing();
-  updateTimelineExtent();
-  requestTimelineRebuild();
-  editTail();
+  if (changed) finishRetiming(VideoEditorKeyframeProperty::speed);
 }
 
 void VideoEditorModel::commitAudioEdit() {

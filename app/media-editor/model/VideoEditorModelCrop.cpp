@@ -11,18 +11,6 @@
 
 namespace Orvanta {
 
-namespace {
-
-// How far a crop of `scale` may pan each way.
-double cropOffsetLimit(double scale) { return scale > 1 ? (std::min(scale, 4.0) - 1) * 0.5 : 0; }
-
-VideoEditorPoint cropOffsetWithin(VideoEditorPoint offset, double scale) {
-  const double limit = cropOffsetLimit(scale);
-  return {std::clamp(offset.x, -limit, limit), std::clamp(offset.y, -limit, limit)};
-}
-
-}  // namespace
-
 bool VideoEditorModel::applyCropScale(double scale) {
   if (!selectedClipID_ || isClipLocked(*selectedClipID_)) return false;
   std::vector<VideoEditorClip> clips = *clips_;
@@ -118,6 +106,18 @@ void VideoEditorModel::updatePreviewCropScale(double scale) {
 
 void VideoEditorModel::updatePreviewCropOffset(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (selectedKeyframeProperty_ == VideoEditorKeyframeProperty::cropPan && selectedKeyframeID_) {
+    // The drag moves the selected pan keyframe, not the clip's crop.
+    beginKeyframeEdit();
+    if (!keyframeDraft_) return;
+    const VideoEditorPoint pan = cropOffsetWithin({x, y}, previewScale_);
+    if (pan == VideoEditorPoint{keyframeDraft_->value, keyframeDraft_->y}) return;
+    auto edited = *keyframeDraft_;
+    edited.value = pan.x;
+    edited.y = pan.y;
+    updateKeyframeDraft(edited);
+    return;
+  }
   beginCropGesture();
   if (!cropGestureUndoState_ || !cropGestureUndoState_->selectedClipID) return;
   const QUuid id = *cropGestureUndoState_->selectedClipID;
@@ -130,6 +130,8 @@ void VideoEditorModel::updatePreviewCropOffset(double x, double y) {
 }
 
 void VideoEditorModel::commitCropGesture() {
+  // Whatever ends a crop gesture ends a keyframe drag too, each its own step.
+  commitKeyframeEdit();
   if (!cropGestureUndoState_) return;
   VideoEditorUndoState before = std::move(*cropGestureUndoState_);
   cropGestureUndoState_.reset();

@@ -321,6 +321,7 @@ std::expected<void, QString> VideoEditorModel::saveProjectNow() {
 
 void VideoEditorModel::newProject() {
   if (hasShutDown_) return;
+  endDrags();
   if (auto saved = saveProjectNow(); !saved) return;
   auto project = makeEmptyProject(uniqueProjectName());
   savedProjects_.push_back(project);

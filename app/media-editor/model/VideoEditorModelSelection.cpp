@@ -46,6 +46,7 @@ void VideoEditorModel::selectClip(const QUuid& clipID, VideoEditorSelecting sele
   }
   const std::optional<QUuid> trackID = clip->trackID;
   commitCropGesture();
+  clearKeyframeSelection();
   const bool extending = selecting == VideoEditorSelecting::extending;
   if (!extending) setSelectedTextClipID(std::nullopt);
   const QSet<QUuid> keptClips = selectedClipIDs_;

@@ -70,6 +70,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   if (clips_ != state.clips) {
     clips_ = state.clips;
     cachedLayout_.reset();
+    cachedLaneLayouts_.clear();
     emit clipsChanged();
   }
   if (textClips_ != state.textClips) {
@@ -89,7 +90,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   previewScale_ = state.previewScale;
   previewOffset_ = state.previewOffset;
   assign(cropAspect_, state.cropAspect, &VideoEditorModel::cropAspectChanged);
-  frameRate_ = state.frameRate;
+  assign(frameRate_, state.frameRate, &VideoEditorModel::frameRateChanged);
   assign(captions_, state.captions, &VideoEditorModel::captionsChanged);
   burnsCaptions_ = state.burnsCaptions;
   markers_ = state.markers;
@@ -102,6 +103,8 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
 }
 
 void VideoEditorModel::undo() {
+  // An open drag becomes its own step first, so it is what gets undone.
+  endDrags();
   if (undoStack_.empty()) return;
   auto state = std::move(undoStack_.back());
   undoStack_.pop_back();
@@ -110,6 +113,9 @@ void VideoEditorModel::undo() {
 }
 
 void VideoEditorModel::redo() {
+  // Committed later, an open drag would pin clips where they were before the
+  // redo and take part of it back.
+  endDrags();
   if (redoStack_.empty()) return;
   auto state = std::move(redoStack_.back());
   redoStack_.pop_back();
@@ -209,6 +215,7 @@ const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
   cachedLayout_.reset();
+  cachedLaneLayouts_.clear();
   emit clipsChanged();
 }
 

@@ -208,6 +208,13 @@ double gainAt(const VideoEditorSound& sound, double t) {
   return a.gain + (t - a.sourceTime) / std::max(b.sourceTime - a.sourceTime, 0.000001) * (b.gain - a.gain);
 }
 
+double cropOffsetLimit(double scale) { return scale > 1 ? (std::min(scale, 4.0) - 1) * 0.5 : 0; }
+
+VideoEditorPoint cropOffsetWithin(VideoEditorPoint offset, double scale) {
+  const double limit = cropOffsetLimit(scale);
+  return {std::clamp(offset.x, -limit, limit), std::clamp(offset.y, -limit, limit)};
+}
+
 VideoEditorFrameDuration frameDuration(VideoEditorFrameRate rate) {
   switch (rate) {
     case VideoEditorFrameRate::fps23976: return {1001, 24000};

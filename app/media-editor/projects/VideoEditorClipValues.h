@@ -42,6 +42,11 @@ bool isValid(const VideoEditorCaption& caption);
 std::optional<VideoEditorCaptionFailure> captionFailure(const std::vector<VideoEditorCaption>& captions);
 QString message(VideoEditorCaptionFailure failure);
 
+// How far a crop of `scale` may pan each way: (min(scale, 4) - 1) / 2 above
+// 1, else 0; and an offset brought within it.
+double cropOffsetLimit(double scale);
+VideoEditorPoint cropOffsetWithin(VideoEditorPoint offset, double scale);
+
 // Brings the trims inside the source, keeping 0.05 s between them; rebuilds
 // the time map when a trim changed. Idempotent.
 void clampTrims(VideoEditorClip& clip);

@@ -1,0 +1,60 @@
+// Turning a clip around: everything measured in source time is mirrored, so
+// the same stretch of source stays selected and its automation keeps its
+// meaning backwards.
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/media/MediaProbe.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The same easing read from its other end.
+VideoEditorKeyframeCurve mirroredCurve(const VideoEditorKeyframeCurve& curve) {
+  return {curve.eased, 1 - curve.x2, 1 - curve.y2, 1 - curve.x1, 1 - curve.y1};
+}
+
+// A segment's easing sits on its earlier keyframe: after the mirror, the
+// keyframe that now starts a segment takes the mirrored curve of the one
+// that started it before. Mirroring twice gives the list back.
+std::vector<VideoEditorKeyframe> mirroredKeyframes(const std::vector<VideoEditorKeyframe>& keyframes, double source) {
+  const std::size_t count = keyframes.size();
+  std::vector<VideoEditorKeyframe> mirrored;
+  mirrored.reserve(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    VideoEditorKeyframe keyframe = keyframes[count - 1 - j];
+    keyframe.time = std::max(source - keyframe.time, 0.0);
+    keyframe.curve = mirroredCurve(keyframes[j + 1 < count ? count - 2 - j : count - 1].curve);
+    mirrored.push_back(keyframe);
+  }
+  return mirrored;
+}
+
+void reverse(VideoEditorClip& clip) {
+  const double source = clip.sourceDuration;
+  std::swap(clip.trimStart, clip.trimEnd);
+  clip.animation.pan = mirroredKeyframes(clip.animation.pan, source);
+  clip.animation.speed = mirroredKeyframes(clip.animation.speed, source);
+  clip.timeMap = buildTimeMap(clip.trimStart, source - clip.trimEnd, clip.animation);
+  auto& points = clip.sound.volumePoints;
+  std::reverse(points.begin(), points.end());
+  for (auto& point : points) point.sourceTime = std::max(source - point.sourceTime, 0.0);
+  std::reverse(clip.waveformPeaks.begin(), clip.waveformPeaks.end());
+  clip.isReversed = !clip.isReversed;
+}
+
+}  // namespace
+
+void VideoEditorModel::reverseClip(const QUuid& clipID) {
+  const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
+  if (clip == clips_->end() || clip->isOffline || isImageFile(clip->url.toLocalFile()) || isClipLocked(clipID)) return;
+  commitCropGesture();
+  breakUndoCoalescing();
+  updateClips(clipID, {.rebuildsTimeline = true, .reach = VideoEditorEditReach::clipAlone}, reverse);
+  breakUndoCoalescing();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,111 @@
+#pragma once
+// Orvanta itself on the two-screen dummy X server with the media editor its
+// only card, over a seeded project of two generated clips, and Rado
+// Redozuz's menus reached by keyboard (Alt, then arrows), as a user without a
+// mouse would.
+#include "TestPaths.h"
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "app/support/MediaFixtures.h"
+#include "app/support/TwoScreenApplicationTest.h"
+
+namespace OrvantaTest {
+
+inline std::string editorFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class EditorMenuTest : public TwoScreenApplicationTest {
+ protected:
+  // The menus' places in the bar: Orvanta, File, Edit, Playback, Tools.
+  static constexpr int editMenuPlace = 2;
+  static constexpr int toolsMenuPlace = 4;
+
+  bool key(const QString& name) {
+    const bool sent = server_.tool("xdotool", {"key", name}).has_value();
+    QThread::msleep(250);
+    return sent;
+  }
+  // Opens the menu at `place` and moves down `steps` items from its first
+  // enabled one.
+  void openMenu(int place, int steps) {
+    ASSERT_TRUE(key("alt"));
+    for (int i = 0; i < place; ++i) ASSERT_TRUE(key("Right"));
+    ASSERT_TRUE(key("Down"));
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(key("Down"));
+  }
+  // Tools > Crop Aspect > the aspect at `place` (0 is 21:9): Select Tool,
+  // Split Tool, Reset Preview Crop, then Crop Aspect.
+  void chooseAspect(int place) {
+    openMenu(toolsMenuPlace, 3);
+    ASSERT_TRUE(key("Right"));
+    for (int i = 0; i < place; ++i) ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("Return"));
+  }
+  QImage shot(const XWindow& window, const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString area = QStringLiteral("%1x%2+%3+%4").arg(window.width).arg(window.height).arg(window.x).arg(window.y);
+    if (!server_.tool("import", {"-window", "root", "-crop", area, path})) return {};
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+  }
+
+  // Writes the two-clip project as the only one and answers projects.json.
+  std::filesystem::path seedProject(MediaFixtures& media,
+                                    std::optional<Orvanta::VideoEditorCropAspect> aspect = std::nullopt) {
+    Orvanta::VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Two clips");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = Orvanta::defaultTracks();
+    project.cropAspect = aspect;
+    for (int i = 0; i < 2; ++i) {
+      const QString name = QStringLiteral("clip-%1.mp4").arg(i);
+      auto made = media.make(name, {"-f", "lavfi", "-i", "testsrc2=duration=1:size=320x180:rate=30", "-pix_fmt",
+                                    "yuv420p"});
+      EXPECT_TRUE(made) << made.error().toStdString();
+      if (!made) return {};
+      Orvanta::VideoEditorSavedClip clip;
+      clip.id = QUuid::createUuid();
+      clip.sourcePath = *made;
+      clip.title = name;
+      clip.sourceDuration = 1;
+      clip.trackID = project.tracks->front().id;
+      project.clips.push_back(clip);
+    }
+    const std::filesystem::path projects =
+        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
+        "com.kestrelwood.Tessarine" / "Video Editor";
+    std::filesystem::create_directories(projects);
+    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+    return projects / "projects.json";
+  }
+  // Launches, opens Rado Redozuz from the card and clicks into its middle;
+  // answers its window.
+  std::optional<XWindow> openEditor() {
+    launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsVideoEditorModule"); });
+    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    const auto window = openFullDesktopFromFirstCard();
+    if (!window) return std::nullopt;
+    const QString middle[] = {QString::number(window->x + window->width / 2),
+                              QString::number(window->y + window->height / 2)};
+    if (!server_.tool("xdotool", {"mousemove", middle[0], middle[1], "click", "1"})) return std::nullopt;
+    QThread::msleep(500);
+    return window;
+  }
+
+  QTemporaryDir folder_;
+};
+
+}  // namespace OrvantaTest

@@ -1,0 +1,230 @@
+// The transport against a fake preview player: one seek in flight with the
+// newest waiting, frame-snapped tolerant seeks while scrubbing, play resuming
+// once a seek settles, the timeline's end, and the idle preview's release.
+#include <deque>
+
+#include "app/platform/media/MediaComposition.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+// Seeks wait until the test completes them, oldest first.
+struct FakePreview {
+  bool hasItem = true;
+  bool playing = false;
+  double time = 0;
+  int loads = 0;
+  QUrl source;
+  std::uint64_t item = 1;
+  std::deque<std::pair<VideoEditorPlaybackSeek::Request, std::function<void()>>> seeks;
+
+  VideoEditorPreviewPlayer player() {
+    VideoEditorPreviewPlayer player;
+    player.hasItem = [this] { return hasItem; };
+    player.loadComposition = [this] {
+      hasItem = true;
+      ++item;
+      ++loads;
+    };
+    player.loadSource = [this](const QUrl& url) {
+      source = url;
+      ++item;
+    };
+    player.releaseItem = [this] {
+      hasItem = false;
+      ++item;
+    };
+    player.play = [this] { playing = true; };
+    player.pause = [this] { playing = false; };
+    player.currentTime = [this] { return time; };
+    player.seeking.currentItem = [this] { return item; };
+    player.seeking.seek = [this](const VideoEditorPlaybackSeek::Request& request, std::function<void()> done) {
+      seeks.emplace_back(request, std::move(done));
+    };
+    return player;
+  }
+  VideoEditorPlaybackSeek::Request complete() {
+    if (seeks.empty()) {
+      ADD_FAILURE() << "no seek in flight";
+      return {};
+    }
+    auto [request, done] = std::move(seeks.front());
+    seeks.pop_front();
+    time = request.time;
+    done();
+    return request;
+  }
+};
+
+class TransportTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  // A model with a built 10 s timeline, its rebuild settled.
+  std::unique_ptr<VideoEditorModel> startPlaying() {
+    auto model = start();
+    model->setPreviewPlayer(preview.player());
+    clock->advance(1);
+    MediaComposition composition;
+    composition.addTrack(MediaTrackKind::video, 1);
+    composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+    model->adoptComposition(composition, {});
+    model->setPreviewPresented(true);
+    return model;
+  }
+  FakePreview preview;
+};
+
+TEST_F(TransportTest, ScrubSeeksAreFrameSnappedAndTheNewestWins) {
+  auto model = startPlaying();
+  ASSERT_EQ(model->duration(), 10);
+  model->setFrameRate(VideoEditorFrameRate::fps2997);
+  const double frame = 1001.0 / 30000;
+  model->beginScrubbing();
+  model->seek(1.0);
+  EXPECT_EQ(model->currentTime(), 1.0) << "the playhead keeps the unsnapped time";
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_NEAR(preview.seeks.front().first.time, 29 * frame, 1e-12);
+  EXPECT_NEAR(preview.seeks.front().first.tolerance, frame, 1e-12);
+  model->seek(2.0);
+  model->seek(3.0);
+  EXPECT_EQ(preview.seeks.size(), 1u) << "one seek in flight";
+  preview.complete();
+  EXPECT_TRUE(preview.seeks.empty()) << "tolerant seeks wait 1/30 s after the last start";
+  clock->advance(0.04);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_NEAR(preview.seeks.front().first.time, 89 * frame, 1e-12) << "the newest request, not 2.0";
+
+  // The scrub's end is exact and follows the seek in flight at once.
+  model->endScrubbing();
+  preview.complete();
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first.time, 3.0);
+  EXPECT_EQ(preview.seeks.front().first.tolerance, 0);
+  EXPECT_TRUE(model->playbackSeekPending());
+  preview.complete();
+  EXPECT_FALSE(model->playbackSeekPending());
+
+  for (double time : {-1.0, 25.0, std::nan("")}) model->seek(time);
+  EXPECT_EQ(model->currentTime(), 10);
+}
+
+TEST_F(TransportTest, PlayWaitsForTheSeekThenRunsToTheEnd) {
+  auto model = startPlaying();
+  model->seek(9.99);
+  model->play();
+  EXPECT_TRUE(model->isPlaying());
+  EXPECT_FALSE(preview.playing) << "a play during a seek waits for it";
+  preview.complete();
+  // Within 0.02 s of the end, play starts over from 0.
+  EXPECT_EQ(model->currentTime(), 0);
+  EXPECT_FALSE(preview.playing);
+  preview.complete();
+  EXPECT_TRUE(preview.playing);
+  preview.time = 4.2;
+  clock->advance(0.1);
+  EXPECT_EQ(model->currentTime(), 4.2);
+  preview.time = 9.99;
+  clock->advance(0.1);
+  EXPECT_FALSE(model->isPlaying());
+  EXPECT_FALSE(preview.playing);
+  EXPECT_EQ(model->currentTime(), 10);
+
+  // Nothing plays while a rebuild is pending.
+  model->setClipSpeed(id(*model, 0), 2);
+  ASSERT_TRUE(model->isRebuilding());
+  model->play();
+  EXPECT_FALSE(model->isPlaying());
+}
+
+TEST_F(TransportTest, ALoopRewindsToItsStartAndKeepsPlaying) {
+  auto model = startPlaying();
+  model->selectClip(id(*model, 1));
+  model->loopSelection();
+  model->play();
+  // Before the loop: play starts at its start (4 s) once the seek settles.
+  EXPECT_EQ(model->currentTime(), 4);
+  preview.complete();
+  EXPECT_TRUE(preview.playing);
+  preview.time = 8;
+  clock->advance(0.1);
+  EXPECT_EQ(model->currentTime(), 4);
+  EXPECT_TRUE(model->isPlaying());
+  EXPECT_TRUE(preview.seeks.empty()) << "the player is there already";
+  model->playbackEnded();
+  EXPECT_TRUE(model->isPlaying());
+  EXPECT_EQ(model->currentTime(), 4);
+
+  // With the loop off, the item's end stops playback there.
+  model->toggleLoop();
+  model->play();
+  model->playbackEnded();
+  EXPECT_FALSE(model->isPlaying());
+  EXPECT_EQ(model->currentTime(), 10);
+}
+
+TEST_F(TransportTest, AHiddenIdlePreviewReleasesItsItemAfterFifteenSeconds) {
+  auto model = startPlaying();
+  model->setPreviewPresented(false);
+  model->pause();
+  clock->advance(14.9);
+  EXPECT_TRUE(preview.hasItem);
+  clock->advance(0.2);
+  EXPECT_FALSE(preview.hasItem);
+  EXPECT_TRUE(model->isPreviewSuspended());
+
+  // Play builds a new item and seeks it exactly before it starts.
+  model->seek(3);
+  EXPECT_EQ(preview.loads, 1);
+  model->play();
+  EXPECT_TRUE(model->isPlaying());
+  ASSERT_FALSE(preview.seeks.empty());
+  while (!preview.seeks.empty()) preview.complete();
+  EXPECT_TRUE(preview.playing);
+
+  // Shown again before the 15 s run out, the item stays.
+  model->pause();
+  clock->advance(10);
+  model->setPreviewPresented(true);
+  clock->advance(10);
+  EXPECT_TRUE(preview.hasItem);
+}
+
+TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {
+  auto model = startPlaying();
+  model->setModifierSource([] { return Qt::AltModifier; });
+  model->seek(5);
+  preview.complete();
+  const QUuid trimmed = id(*model, 1);
+  model->updateTrim(trimmed, true, 1, 1000);
+  EXPECT_EQ(preview.source, clip(*model, 1).url);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first, (VideoEditorPlaybackSeek::Request{1, 0}));
+  model->updateTrim(trimmed, true, 2, 1000);
+  model->updateTrim(trimmed, true, 1.5, 1000);
+  EXPECT_EQ(model->trimPreviewSourceTime(), 1.5);
+  EXPECT_EQ(preview.seeks.size(), 1u);
+  preview.complete();
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first.time, 1.5) << "the newest target, not 2";
+  // The end edge shows the last frame before the end point.
+  model->updateTrim(trimmed, false, 1, 1000);
+  EXPECT_DOUBLE_EQ(*model->trimPreviewSourceTime(), 3 - 1.0 / 600);
+  preview.complete();
+  preview.complete();
+  EXPECT_TRUE(preview.seeks.empty());
+
+  // The end brings the timeline back at the playhead.
+  const int loads = preview.loads;
+  model->endTrim();
+  EXPECT_FALSE(model->trimPreviewSourceTime());
+  EXPECT_EQ(preview.loads, loads + 1);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_EQ(preview.seeks.front().first, (VideoEditorPlaybackSeek::Request{5, 0}));
+  // An audio clip's trim keeps the timeline in the viewer.
+  model->updateTrim(id(*model, 4), true, 1, 1000);
+  EXPECT_FALSE(model->trimPreviewSourceTime());
+  model->endTrim();
+}
+
+}  // namespace
