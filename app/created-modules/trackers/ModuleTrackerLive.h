@@ -129,6 +129,8 @@ class ModuleTrackerLive final : public QObject,
 
   const ModuleTrackerCacheState& state() const { return state_; }
   bool ready() const { return ready_; }
+  // A cache load is in flight.
+  bool loading() const { return static_cast<bool>(loading_); }
   bool invalidated() const { return invalidated_; }
   bool usesSearch() const;
   // "<MODULE UUID>_<component id>"
