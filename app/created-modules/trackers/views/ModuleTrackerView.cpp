@@ -15,35 +15,12 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
+#include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
-
-namespace {
-
-QPushButton* trackerButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-void clearTrackerColumn(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    } else if (QLayout* nested = item->layout()) {
-      clearTrackerColumn(nested);
-    }
-    delete item;
-  }
-}
-
-}  // namespace
 
 ModuleTrackerView::ModuleTrackerView(std::shared_ptr<ModuleTrackerLive> runtime, ModuleTrackerViewOptions options,
                                      QWidget* parent)
@@ -119,7 +96,7 @@ void ModuleTrackerView::evaluateVisibility() {
 }
 
 void ModuleTrackerView::rebuild() {
-  clearTrackerColumn(layout_);
+  clearModuleColumn(layout_);
   const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
                                                 options_.ink.lightnessF() > 0.5);
   const auto& state = runtime_->state();
@@ -168,13 +145,13 @@ void ModuleTrackerView::rebuild() {
   interval->setObjectName(QStringLiteral("trackerInterval"));
   row->addWidget(interval);
   row->addStretch(1);
-  auto* refresh = trackerButton(QStringLiteral("↻"), QStringLiteral("trackerRefresh"), controls);
+  auto* refresh = moduleNamedButton(QStringLiteral("↻"), QStringLiteral("trackerRefresh"), controls);
   refresh->setToolTip(tr("Refresh within source limits"));
   refresh->setAccessibleName(tr("Refresh tracker"));
   refresh->setEnabled(!busy && !state.paused);
   connect(refresh, &QPushButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });
   row->addWidget(refresh);
-  auto* pause = trackerButton(state.paused ? tr("Resume") : tr("Pause"), QStringLiteral("trackerPause"), controls);
+  auto* pause = moduleNamedButton(state.paused ? tr("Resume") : tr("Pause"), QStringLiteral("trackerPause"), controls);
   connect(pause, &QPushButton::clicked, this,
           [runtime = runtime_] { startCreatorOperation(runtime->setPaused(!runtime->isPaused())); });
   row->addWidget(pause);
@@ -205,8 +182,8 @@ void ModuleTrackerView::rebuild() {
       group->contentLayout()->addWidget(error);
     }
     auto* buttons = new QHBoxLayout;
-    auto* save = trackerButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
-    auto* forget = trackerButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
+    auto* save = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
+    auto* forget = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
     save->setEnabled(!typedToken_.isEmpty() && !busy);
     forget->setEnabled(!busy);
     connect(field, &QLineEdit::textChanged, this, [this, save, busy](const QString& text) {

@@ -134,6 +134,18 @@ class TrackerRuntime : public ::testing::Test {
 
   void finish(QCoro::Task<void>& task) { QCoro::waitFor(task); }
 
+  // Two other trackers reading: the application's two runs are in flight.
+  void holdBothRuns() {
+    for (const auto* id : {"a", "b"}) running_.push_back(started(make(apiTracker(QString::fromLatin1(id)))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 2; }, 5000));
+  }
+  void releaseBothRuns() {
+    service.answerRead(QStringLiteral("1"));
+    service.answerRead(QStringLiteral("2"));
+    for (auto& run : running_) finish(run);
+    running_.clear();
+  }
+
   QTemporaryDir root;
   std::shared_ptr<ModuleTrackerCacheStore> store =
       std::make_shared<ModuleTrackerCacheStore>(std::filesystem::path(root.path().toStdString()) / "Tracker Cache");
@@ -142,6 +154,7 @@ class TrackerRuntime : public ::testing::Test {
 
  private:
   std::vector<std::shared_ptr<ModuleTrackerLive>> made_;
+  std::vector<QCoro::Task<void>> running_;
 };
 
 TEST_F(TrackerRuntime, ASuccessfulReadIsStoredAndSurvivesANewRuntime) {
@@ -195,20 +208,13 @@ TEST_F(TrackerRuntime, SpacingIsMeasuredFromTheLastAttempt) {
 }
 
 TEST_F(TrackerRuntime, AThirdRunWaitsForAnotherTrackerAndRetriesAfterThirtySeconds) {
-  auto a = make(apiTracker(QStringLiteral("a")));
-  auto b = make(apiTracker(QStringLiteral("b")));
   auto c = make(apiTracker(QStringLiteral("c")));
-  auto runA = started(a);
-  auto runB = started(b);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 2; }, 5000));
+  holdBothRuns();
   auto runC = started(c);
   finish(runC);
   EXPECT_EQ(c->status(), QString::fromUtf8(ModuleTrackerTexts::waitingTracker));
   EXPECT_TRUE(c->hasTimer());
-  service.answerRead(QStringLiteral("1"));
-  service.answerRead(QStringLiteral("2"));
-  finish(runA);
-  finish(runB);
+  releaseBothRuns();
   clock->advance(29);
   EXPECT_FALSE(c->busy());
   clock->advance(1);
@@ -340,18 +346,11 @@ TEST_F(TrackerRuntime, HidingTheLastViewInterruptsTheRunWithoutCountingIt) {
 }
 
 TEST_F(TrackerRuntime, ARunStartedByTheRetryOutlivesAReArm) {
-  auto a = make(apiTracker(QStringLiteral("a")));
-  auto b = make(apiTracker(QStringLiteral("b")));
   auto c = make(apiTracker(QStringLiteral("c")));
-  auto runA = started(a);
-  auto runB = started(b);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 2; }, 5000));
+  holdBothRuns();
   auto runC = started(c);
   finish(runC);
-  service.answerRead(QStringLiteral("1"));
-  service.answerRead(QStringLiteral("2"));
-  finish(runA);
-  finish(runB);
+  releaseBothRuns();
   clock->advance(30);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.calls.empty(); }, 5000));
   // A view appearing re-arms the timer while the retried run reads.
