@@ -1,7 +1,11 @@
 // The personal web-search lookup: the request body against the form the
 // service expects, and the reply parser's table (completion, refusals,
 // verified addresses, the answer's exact members, the result check).
+#include <QNetworkAccessManager>
+
 #include <gtest/gtest.h>
+
+#include "app/support/RecordedReplyServer.h"
 
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/support/QtPrinters.h"
@@ -130,6 +134,46 @@ TEST(TrackerWebSearch, AnotherProviderIsRefusedBeforeSending) {
   const auto searched = QCoro::waitFor(searchTrackerWithOpenAI(connection, QStringLiteral("q"), KestrelwoodCore::dateNow()));
   ASSERT_FALSE(searched);
   EXPECT_EQ(searched.error().message, QString::fromUtf8(ModuleTrackerWebSearch::providerMessage));
+}
+
+TEST(TrackerWebSearch, TheLoopbackServiceSeesTheRequestAndItsLimitsHold) {
+  OrvantaTest::RecordedReplyServer server;
+  ASSERT_TRUE(server.start());
+  QNetworkAccessManager session;
+  PersonalAIConnection connection;
+  connection.model = QStringLiteral("gpt-test");
+  connection.apiKey = QStringLiteral("sk-test");
+  connection.session = &session;
+  const auto now = KestrelwoodCore::parseISO8601("2026-03-01T08:30:00Z").value();
+  const Json recorded = Json{{"status", "completed"},
+                             {"output", Json::array({searchCall("completed", {"https://snow.example.org/report"}),
+                                                     message(answer("https://snow.example.org/report"))})}};
+  QByteArray accepted = QByteArray::fromStdString(recorded.dump());
+  // Padded with spaces to the budget: still read; one byte more is not.
+  accepted.append(QByteArray(ModuleTrackerWebSearch::replyByteLimit - accepted.size(), ' '));
+  struct Case {
+    const char* name;
+    OrvantaTest::CannedResponse response;
+    const char* failure;
+  };
+  const std::vector<Case> cases{
+      {"at the budget", {.body = accepted}, ""},
+      {"over the budget", {.body = accepted + ' '}, ModuleTrackerWebSearch::budgetMessage},
+      {"failing status", {.status = 402, .body = "{}"}, ModuleTrackerWebSearch::statusMessage},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    server.responses.append(each.response);
+    const auto searched = QCoro::waitFor(
+        searchTrackerWithOpenAI(connection, QStringLiteral("snow depth"), now, {}, server.baseURL()));
+    EXPECT_EQ(searched ? QString() : searched.error().message, QString::fromUtf8(each.failure));
+  }
+  ASSERT_EQ(server.requests.size(), 3);
+  const auto& request = server.requests.front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/v1/responses");
+  EXPECT_EQ(request.headers.value("authorization"), "Bearer sk-test");
+  EXPECT_EQ(request.body, trackerSearchRequestBody(QStringLiteral("gpt-test"), QStringLiteral("snow depth"), now));
 }
 
 }  // namespace
