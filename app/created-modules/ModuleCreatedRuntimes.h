@@ -106,9 +106,15 @@ class ModuleTrackerRuntime {
 };
 
 // A tracker's web search: the query and the runtime key in, the service's
-// JSON reply out (the trackers decode it), or the failure's text.
+// JSON reply out (the trackers decode it), or the failure's text. The reply
+// is wrapped: a task of expected<json> cannot be awaited in a debug build
+// (QCoro's handle check against nullptr recurses through json's converting
+// comparisons).
+struct ModuleTrackerSearchReply {
+  nlohmann::json body;
+};
 using ModuleTrackerSearch =
-    std::function<QCoro::Task<std::expected<nlohmann::json, QString>>(QString query, QString runtimeKey)>;
+    std::function<QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>>(QString query, QString runtimeKey)>;
 
 struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleProgramRunning>(const nlohmann::json& program)> makeProgramRuntime;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/trackers/ModuleTrackerLive.h"
+#include "app/platform/Clock.h"
 #include "app/platform/KeychainStore.h"
 
 namespace Orvanta {
@@ -16,7 +18,12 @@ class ModuleConnectionTokens;
 // later calls return it whatever they pass.
 std::shared_ptr<ModuleConnectionTokens> moduleConnectionTokens(std::shared_ptr<KeychainStore> keychain = nullptr);
 
+// The creator's search (the query and the tracker id in, the service's JSON
+// out) as a runtime's search: the answer decoded, a missing search refused.
+ModuleTrackerOperations::Search trackerSearchOperation(ModuleTrackerSearch search);
+
+// Also the tracker runtimes' maker, on `clock` (the system's when none).
 void installModuleTrackerServices(ModuleCreatorModel::Dependencies& dependencies,
-                                  std::shared_ptr<KeychainStore> keychain);
+                                  std::shared_ptr<KeychainStore> keychain, std::shared_ptr<Clock> clock = nullptr);
 
 }  // namespace Orvanta

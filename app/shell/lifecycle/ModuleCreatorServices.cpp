@@ -6,6 +6,8 @@
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/trackers/ModuleTrackerLive.h"
+#include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
 #include "app/shell/model/AppModel.h"
 
@@ -36,6 +38,29 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
   co_return std::move(*reply);
 }
 
+QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
+                                                                                QString query, QString trackerID) {
+  const QString cancelled = ModuleConnectionFailure::cancelled().message;
+  if (!application) co_return std::unexpected(cancelled);
+  auto resolving = application->personalAIConnectionAsync(application->aiProvider());
+  auto connection = co_await std::move(resolving);
+  if (!application) co_return std::unexpected(cancelled);
+  if (!connection) co_return std::unexpected(message(connection.error()));
+  // Neither route falls back on the other.
+  if (*connection) {
+    auto searching = searchTrackerWithOpenAI(**connection, std::move(query), KestrelwoodCore::dateNow());
+    auto found = co_await std::move(searching);
+    if (!found) co_return std::unexpected(found.error().message);
+    co_return ModuleTrackerSearchReply{encodeJSON(*found)};
+  }
+  auto requesting = searchTracker(application->billingClient(), std::move(query), std::move(trackerID));
+  auto reply = co_await std::move(requesting);
+  if (!reply) co_return std::unexpected(message(reply.error()));
+  auto body = KestrelwoodCore::parseJSON(reply->json.dump());
+  if (!body) co_return std::unexpected(QString::fromUtf8(ModuleTrackerTexts::generic));
+  co_return ModuleTrackerSearchReply{std::move(*body)};
+}
+
 void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<QPointer<AppModel>> application) {
   dependencies.requests = moduleCreatorRequestBodies();
@@ -50,6 +75,9 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
   };
   environment.checkWorld = checkModuleWorld;
   dependencies.checkRecipe = moduleLocalTest(std::move(environment));
+  dependencies.searchTracker = [application](QString query, QString trackerID) {
+    return searchModuleTracker(*application, std::move(query), std::move(trackerID));
+  };
 }
 
 }  // namespace Orvanta

@@ -28,4 +28,9 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
                                                                                        ModuleRecipeSectionChecks checks,
                                                                                        std::stop_token stop);
 
+// A search tracker's lookup: the user's OpenAI key when the chat provider
+// uses a personal key, else the hosted tracker search.
+QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
+                                                                                QString query, QString trackerID);
+
 }  // namespace Orvanta

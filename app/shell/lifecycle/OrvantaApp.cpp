@@ -67,6 +67,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
+#include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
@@ -435,11 +436,12 @@ int OrvantaApp::run() {
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();
     usage_->applicationDidLaunch();
-    // The session's sleep and lock notices reach only the usage reports:
-    // their bus connection waits for the first frame.
+    // The session's sleep and lock notices reach the trackers and the usage
+    // reports: their bus connection waits for the first frame.
     delegate_->afterLaunchFrame([this] {
       sessionActivity_ = std::make_unique<SessionActivityEvents>(
           [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+            ModuleTrackerLifecycle::shared().changed(reason, suspended);
             auto recorder = usage.lock();
             if (!recorder) return;
             if (suspended) {

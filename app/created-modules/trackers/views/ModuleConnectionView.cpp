@@ -16,6 +16,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
+#include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
@@ -30,29 +31,6 @@ std::optional<std::filesystem::path> openMP3Dialog(QWidget* parent) {
                                                     QObject::tr("MP3 audio (*.mp3)"));
   if (file.isEmpty()) return std::nullopt;
   return std::filesystem::path(file.toStdString());
-}
-
-QPushButton* namedButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// Takes the column apart; its widgets leave the view at once (so nothing
-// finds them) and go once control is back in the event loop, since a button
-// may rebuild the column that holds it.
-void clearConnectionColumn(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    } else if (QLayout* nested = item->layout()) {
-      clearConnectionColumn(nested);
-    }
-    delete item;
-  }
 }
 
 QString primaryTitle(Kind kind) {
@@ -104,7 +82,7 @@ QPushButton* ModuleConnectionView::button(const QString& objectName) const {
 }
 
 void ModuleConnectionView::rebuild() {
-  clearConnectionColumn(layout_);
+  clearModuleColumn(layout_);
   tokenField_ = nullptr;
   volumeSlider_ = nullptr;
   const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
@@ -147,8 +125,8 @@ void ModuleConnectionView::rebuild() {
           tr("Stored in this computer’s keyring. Use a limited user token, never a server administrator key."),
           font(10), options_.ink, group->content()));
       auto* row = new QHBoxLayout;
-      auto* save = namedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
-      auto* forget = namedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
+      auto* save = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
+      auto* forget = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
       save->setEnabled(!typedToken_.isEmpty());
       connect(tokenField_, &QLineEdit::textChanged, this, [this, save](const QString& text) {
         typedToken_ = text;
@@ -165,17 +143,17 @@ void ModuleConnectionView::rebuild() {
     auto* actions = new QWidget(this);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* primary = namedButton(primaryTitle(component_.kind), QStringLiteral("connectionReview"), actions);
+    auto* primary = moduleNamedButton(primaryTitle(component_.kind), QStringLiteral("connectionReview"), actions);
     primary->setEnabled(!busy);
     connect(primary, &QPushButton::clicked, this, [this] { review(false); });
     row->addWidget(primary);
     if (runtime_->resolvedAudioURL()) {
-      auto* download = namedButton(tr("Review audio download…"), QStringLiteral("audioReview"), actions);
+      auto* download = moduleNamedButton(tr("Review audio download…"), QStringLiteral("audioReview"), actions);
       connect(download, &QPushButton::clicked, this, [this] { review(true); });
       row->addWidget(download);
     }
     if (busy) {
-      auto* cancel = namedButton(tr("Cancel"), QStringLiteral("connectionCancel"), actions);
+      auto* cancel = moduleNamedButton(tr("Cancel"), QStringLiteral("connectionCancel"), actions);
       connect(cancel, &QPushButton::clicked, this, [this] {
         runtime_->reset();
         runtime_->setStatus(QStringLiteral("Cancelled"));
@@ -185,7 +163,7 @@ void ModuleConnectionView::rebuild() {
     row->addStretch(1);
     layout_->addWidget(actions);
   } else if (component_.kind == Kind::audio) {
-    auto* choose = namedButton(tr("Choose MP3…"), QStringLiteral("chooseAudio"), this);
+    auto* choose = moduleNamedButton(tr("Choose MP3…"), QStringLiteral("chooseAudio"), this);
     connect(choose, &QPushButton::clicked, this, [this] {
       if (const auto file = options_.chooseAudioFile(this)) runtime_->chooseLocalAudio(*file);
     });
@@ -203,7 +181,7 @@ void ModuleConnectionView::rebuild() {
     surface->setFixedHeight(44);
     auto* controls = new QHBoxLayout(surface);
     controls->setContentsMargins(0, 0, 0, 0);
-    auto* play = namedButton(player->isPlaying() ? tr("Pause") : tr("Play"), QStringLiteral("audioPlay"), surface);
+    auto* play = moduleNamedButton(player->isPlaying() ? tr("Pause") : tr("Play"), QStringLiteral("audioPlay"), surface);
     connect(play, &QPushButton::clicked, this, [this, play] {
       auto* current = runtime_->player();
       if (!current) return;
@@ -230,7 +208,7 @@ void ModuleConnectionView::rebuild() {
     });
     volumeRow->addWidget(volumeSlider_, 1);
     layout_->addLayout(volumeRow);
-    auto* close = namedButton(tr("Close audio"), QStringLiteral("closeAudio"), this);
+    auto* close = moduleNamedButton(tr("Close audio"), QStringLiteral("closeAudio"), this);
     connect(close, &QPushButton::clicked, this, [this] {
       runtime_->reset();
       runtime_->setStatus(QString());
@@ -302,8 +280,8 @@ void ModuleConnectionView::review(bool audio) {
   scroll->setWidget(lines);
   column->addWidget(scroll);
   auto* buttons = new QHBoxLayout;
-  auto* cancel = namedButton(tr("Cancel"), QStringLiteral("reviewCancel"), dialog);
-  auto* confirm = namedButton(action ? tr("Send action") : tr("Connect"), QStringLiteral("reviewConfirm"), dialog);
+  auto* cancel = moduleNamedButton(tr("Cancel"), QStringLiteral("reviewCancel"), dialog);
+  auto* confirm = moduleNamedButton(action ? tr("Send action") : tr("Connect"), QStringLiteral("reviewConfirm"), dialog);
   confirm->setEnabled(!runtime_->busy() && (!audio || runtime_->resolvedAudioURL()));
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
   connect(confirm, &QPushButton::clicked, this, &ModuleConnectionView::confirmReview);

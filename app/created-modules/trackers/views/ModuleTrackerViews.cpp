@@ -4,6 +4,9 @@
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
 #include "app/created-modules/trackers/views/ModuleMediaAudioPlayback.h"
+#include "app/created-modules/trackers/views/ModuleTrackerView.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/trackers/ModuleTrackerLive.h"
 
 namespace Orvanta {
 
@@ -23,6 +26,27 @@ void installModuleTrackerViews() {
   };
   for (const auto kind : {ModuleComponentKind::remoteValue, ModuleComponentKind::backendAction, ModuleComponentKind::audio})
     registerHostedComponentView(kind, connection);
+  // A draft or a module without a runtime shows the section's own note.
+  HostedComponentView tracker{
+      [](const HostedComponentContext& context) {
+        return (context.installedModuleID ? context.installedModuleID->toString() : QString()) + QLatin1Char('|') +
+               trackerFingerprint(context.component);
+      },
+      [](const HostedComponentContext& context, QWidget* parent) -> QWidget* {
+        std::shared_ptr<ModuleTrackerLive> runtime;
+        if (context.installed() && context.creator) {
+          runtime = std::dynamic_pointer_cast<ModuleTrackerLive>(
+              context.creator->trackerRuntime(*context.installedModuleID, context.component));
+        }
+        if (!runtime) return hostedComponentFallback(context, parent);
+        ModuleTrackerViewOptions options;
+        options.tokens = moduleConnectionTokens();
+        options.ink = context.ink;
+        options.fontScale = context.fontScale;
+        return new ModuleTrackerView(std::move(runtime), std::move(options), parent);
+      },
+  };
+  registerHostedComponentView(ModuleComponentKind::tracker, tracker);
 }
 
 }  // namespace Orvanta

@@ -152,7 +152,9 @@ class CreatorModelFixture : public StorageFixture {
         co_await held;
       }
     };
-    made.searchTracker = [](QString, QString) -> QCoro::Task<std::expected<Json, QString>> { co_return Json::object(); };
+    made.searchTracker = [](QString, QString) -> QCoro::Task<std::expected<Orvanta::ModuleTrackerSearchReply, QString>> {
+      co_return Orvanta::ModuleTrackerSearchReply{Json::object()};
+    };
     return made;
   }
 

@@ -1,0 +1,69 @@
+#pragma once
+// One tracker of an installed created module: the value (unless an
+// explorer draws the records itself), the cited sources as links, "Updated
+// …", the status, the interval with refresh and pause, the search note and,
+// where the connection needs one, the token group. It tells the runtime
+// whether it is really on screen: shown, its window exposed and not
+// minimised, and a visible part of it left.
+//
+// Owner: its parent widget; it never owns the runtime's life, only a
+// reference. Thread: main thread.
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class ModuleConnectionTokens;
+class ModuleTrackerLive;
+
+struct ModuleTrackerViewOptions {
+  std::shared_ptr<ModuleConnectionTokens> tokens;
+  bool showsValue = true;
+  QColor ink = Qt::black;
+  double fontScale = 1.0;
+};
+
+class ModuleTrackerView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  ModuleTrackerView(std::shared_ptr<ModuleTrackerLive> runtime, ModuleTrackerViewOptions options,
+                    QWidget* parent = nullptr);
+  ~ModuleTrackerView() override;
+
+  QUuid presentation() const { return presentation_; }
+  // What it last told the runtime; none before the first report.
+  std::optional<bool> reportedVisible() const { return reported_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+  void evaluateVisibility();
+  void storeToken(bool forget);
+  QFont font(double points) const;
+
+  std::shared_ptr<ModuleTrackerLive> runtime_;
+  ModuleTrackerViewOptions options_;
+  QVBoxLayout* layout_ = nullptr;
+  const QUuid presentation_ = QUuid::createUuid();
+  QPointer<QWidget> watchedWindow_;
+  QPointer<QWindow> watchedHandle_;  // exposure reaches the platform window only
+  std::optional<bool> reported_;
+  QString typedToken_;
+  QString tokenError_;
+  bool tokenGroupOpen_ = false;
+};
+
+}  // namespace Orvanta
