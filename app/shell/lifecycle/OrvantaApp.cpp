@@ -30,6 +30,7 @@
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -218,6 +219,9 @@ int OrvantaApp::run() {
   services.workServices.systemAudioVisualizer =
       std::make_unique<SystemAudioVisualizerService>(SystemAudioVisualizerService::standard());
   installAudioVisualizerViews();
+  // The two DJ decks; each connects to the sound server with its first track.
+  services.workServices.djDeck = std::make_unique<DJDeckPlayer>();
+  services.workServices.djScratchDeck = std::make_unique<DJDeckPlayer>();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
