@@ -37,9 +37,13 @@ inline constexpr double astronomicalUnitKilometers = 149597870.7;
 // Half the period of the Earth-Mars transfer ellipse.
 inline constexpr double idealHohmannTransferDurationDays = 258.8657589178094;
 
-// Events are at or after `after`; when a scan finds none (not expected with
-// real elements) the date falls back to `after` itself.
+// Events are at or after `after`; when a search finds none (not expected with
+// real elements) the date falls back to `after` itself. Minima are found on a
+// daily grid (half-daily for the windows) aligned to `after`, then refined.
 MarsMissionGeometry geometry(Date after);
+// The same answers from a step-by-step walk of the whole grid: the reference
+// the faster search is held to, about ten times slower.
+MarsMissionGeometry scannedGeometry(Date after);
 PlanetaryClosestApproach nextClosestApproach(Date after);
 
 }  // namespace MarsMissionCalculator

@@ -10,6 +10,7 @@
 // Failures: none reach the model; problems show in the recorder's state.
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -37,6 +39,10 @@ struct AudioRecorderState {
 // The tracks a recording can hold, one file each.
 enum class AudioRecorderSource { systemAudio, audioInput, secondAudioInput };
 
+// How a session ended: `recording` while it runs (and when a crash cut it
+// off), `recovered` when the next start repaired it.
+enum class AudioRecordingStatus { recording, complete, recovered, interrupted };
+
 struct AudioInputDevice {
   // The device's unique id, stable across reconnections.
   QString id;
@@ -52,6 +58,10 @@ struct AudioRecordingSummary {
   QDateTime startedAt;
   std::optional<QDateTime> endedAt;
   std::optional<double> recordedDuration;
+  // The session folder, its final status and its number of part files.
+  QUrl folderURL;
+  AudioRecordingStatus status = AudioRecordingStatus::complete;
+  int trackCount = 0;
 
   friend bool operator==(const AudioRecordingSummary&, const AudioRecordingSummary&) = default;
 };
@@ -108,6 +118,25 @@ class AudioRecorderControlling {
   virtual void stopForTermination() = 0;
   // Stops a recording that plays, if any, and clears the playback state.
   virtual void stopPlayback() = 0;
+
+  // What the card and the assistant change; the recorder ignores what it
+  // does not offer.
+  virtual void setCapturesSystemAudio(bool) {}
+  virtual void setCapturesAudioInput(bool) {}
+  virtual void setSelectedAudioInputUID(const QString&) {}
+  // Empty turns the second input off.
+  virtual void setSelectedSecondAudioInputUID(const QString&) {}
+  virtual void refreshAudioInputs() {}
+  // Removes a stored recording's folder; refused while busy or for a folder
+  // outside the recordings, with the text to show.
+  virtual std::expected<void, QString> deleteRecording(const QUuid&) { return {}; }
+  // Plays one source of a stored recording; the same one again pauses or
+  // resumes it. A failure shows in the status's playbackError.
+  virtual void togglePlayback(const QUuid&, AudioRecorderSource) {}
+  // Five seconds of Input 1, judged and played back; stopping with
+  // `discardRecording` also removes the take.
+  virtual void startLevelTest() {}
+  virtual void stopLevelTest(bool /*discardRecording*/) {}
 };
 
 }  // namespace Orvanta

@@ -16,6 +16,8 @@
 
 namespace Orvanta {
 
+class SystemAudioRecordingBridge;
+
 // The capture's phase; `message` belongs to `failed`.
 struct SystemAudioVisualizerState {
   enum class Phase { failed, idle, requestingPermission, capturing, permissionDenied };
@@ -44,6 +46,8 @@ class SystemAudioCaptureControlling {
   // Called when now-playing information becomes available or unavailable;
   // replaces an earlier handler.
   virtual void setNowPlayingAvailabilityDidChange(std::function<void()> handler) = 0;
+  // Where the capture hands its chunks to a recording; none without one.
+  virtual SystemAudioRecordingBridge* recordingBridge() { return nullptr; }
 };
 
 }  // namespace Orvanta

@@ -40,12 +40,42 @@ struct RawValues<DocumentStatus> {
   static constexpr std::array<std::string_view, 4> values{"Needs User", "In Progress", "Blocked", "Completed"};
 };
 
+// An AI reading of one document, accepted by the user.
+struct DocumentAssessment {
+  enum class Action { yes, no, unclear };
+  struct Fact {
+    QString label;
+    QString value;
+    QString evidence;  // where in the document the value was found
+    friend bool operator==(const Fact&, const Fact&) = default;
+  };
+  Action actionRequired = Action::unclear;
+  QString summary;
+  QString nextAction;
+  QStringList steps;
+  QStringList deadlines;
+  QStringList missingInformation;
+  std::vector<Fact> usefulInformation;
+  friend bool operator==(const DocumentAssessment&, const DocumentAssessment&) = default;
+};
+
+template <>
+struct RawValues<DocumentAssessment::Action> {
+  static constexpr std::array<std::string_view, 3> values{"yes", "no", "unclear"};
+};
+
 struct DocumentRecord {
   QUuid id;
-  QString filename;
+  QString filename;  // the stored original inside the item folder
+  KestrelwoodCore::Date importedAt{};
   DocumentStatus status = DocumentStatus::needsUser;
-  bool hasAssessment = false;
-  QStringList drafts;  // the saved filled drafts' names
+  std::optional<DocumentAssessment> assessment;
+  std::optional<QString> extractionNotice;
+  QString reviewedCompletionNote;
+  QStringList drafts;  // the saved filled drafts' names, oldest first
+
+  bool hasAssessment() const { return assessment.has_value(); }
+  friend bool operator==(const DocumentRecord&, const DocumentRecord&) = default;
 };
 
 // Who put a fact in the store. A fact the assistant saved stays unconfirmed

@@ -175,7 +175,7 @@ Reply prepareReview(AppModel& model, Documents& documents, bool filling) {
     co_return QStringLiteral("A document transmission review is already pending; nothing has been sent.");
   }
   QPointer<AppModel> held(&model);
-  auto connecting = model.documentAIConnectionAsync(!filling && !record->hasAssessment);
+  auto connecting = model.documentAIConnectionAsync(!filling && !record->hasAssessment());
   const auto connection = co_await connecting;
   if (!held) co_return std::unexpected(applicationGone());
   if (!connection) co_return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
@@ -343,7 +343,7 @@ std::optional<QString> documentsStatusText(AppModel& model) {
     if (lines.size() == 50) break;
     lines.append(QStringLiteral("id=") + AIAppData::uuidText(record.id) + QStringLiteral(", name=") +
                  cut(record.filename, 160) + QStringLiteral(", status=") + rawValueString(record.status) +
-                 QStringLiteral(", analyzed=") + AIAppData::trueFalse(record.hasAssessment) +
+                 QStringLiteral(", analyzed=") + AIAppData::trueFalse(record.hasAssessment()) +
                  QStringLiteral(", drafts=") + QString::number(record.drafts.size()));
   }
   return text + lines.join(u'\n');

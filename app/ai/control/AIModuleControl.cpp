@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/ai/control/AICapabilityCommandRunning.h"
+#include "app/ai/control/AIModuleCommandHandling.h"
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AIModuleIssueReport.h"
@@ -149,6 +150,10 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
   }
   if (module == Module::podcasts) {
     auto reply = controlPodcasts(model, std::move(command), std::move(arguments), std::move(progress));
+    co_return co_await reply;
+  }
+  if (const auto handler = installedModuleCommandHandler(module)) {
+    auto reply = handler->handleModuleCommand(model, std::move(command), std::move(arguments), std::move(progress));
     co_return co_await reply;
   }
   co_return std::unexpected(controlNotAvailableYet(title(module)));

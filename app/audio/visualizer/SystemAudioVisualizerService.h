@@ -79,7 +79,7 @@ class SystemAudioVisualizerService : public QObject, public SystemAudioCaptureCo
 
   SystemNowPlayingService& nowPlaying() { return *nowPlaying_; }
   SystemOutputVolumeService& outputVolume() { return *outputVolume_; }
-  SystemAudioRecordingBridge& recordingBridge() { return recordingBridge_; }
+  SystemAudioRecordingBridge* recordingBridge() override { return &recordingBridge_; }
 
   SystemAudioVisualizerState state() const override { return state_; }
   void setStateDidChange(std::function<void()> handler) override { stateDidChange_ = std::move(handler); }

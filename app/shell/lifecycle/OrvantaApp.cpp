@@ -27,9 +27,15 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/trackers/ModuleTrackerServices.h"
+#include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/ai/audio-game-control/AIAudioRecorderControl.h"
+#include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
@@ -42,10 +48,15 @@
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/info/documents/DocumentsModel.h"
+#include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/views/FlightsViews.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/info/tides-quakes/views/TidesQuakesViews.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
+#include "app/info/tides-quakes/RegionalTideClient.h"
 #include "app/info/podcasts/PodcastCatcherInstallation.h"
 #include "app/info/podcasts/views/PodcastModuleViews.h"
 #include "app/info/todo/TodoModuleViews.h"
@@ -174,6 +185,11 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The documents model and its archive are made on first use; the archive
+  // touches the disk only when an operation runs.
+  services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
+    return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
+  };
   // The media editor reads its archive (or saves a new project) at start.
   services.videoEditor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
   // The one synthesizer: its settings persist and MIDI keyboards play it.
@@ -212,15 +228,27 @@ int OrvantaApp::run() {
   installPodcastViews();
   // The todo list's card.
   installTodoModuleViews();
+  // The astronomy workspace the atlas, the assistant and the restart share.
+  services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateNow());
   // The vocabulary study and its card.
   auto vocabularyStudy = VocabularyStudyModel::standard(*defaults_, services.billingClient);
   installVocabularyModuleViews(vocabularyStudy.get());
+  installDocumentsModuleViews();
   services.workServices.vocabularyStudy = std::move(vocabularyStudy);
   // System audio from the default output's monitor, for the visualizer, the
   // animated wallpaper and the recorder; its card on the desktop.
   services.workServices.systemAudioVisualizer =
       std::make_unique<SystemAudioVisualizerService>(SystemAudioVisualizerService::standard());
   installAudioVisualizerViews();
+  // The recorder: its start repairs the sessions a crash cut off; the
+  // assistant's recorder commands reach it through module control.
+  {
+    auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
+    recorderDependencies.revealInFiles = [](const std::filesystem::path& path) { showInFiles(path); };
+    services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
+  }
+  installAudioRecorderControl();
+  installAudioRecorderViews();
   // The two DJ decks; each connects to the sound server with its first track.
   services.workServices.djDeck = std::make_unique<DJDeckPlayer>();
   services.workServices.djScratchDeck = std::make_unique<DJDeckPlayer>();
@@ -236,6 +264,7 @@ int OrvantaApp::run() {
     return std::make_unique<DJControllerMIDI>(std::move(target));
   };
   installDJDeckViews();
+  installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the
@@ -273,6 +302,7 @@ int OrvantaApp::run() {
     installModuleProgramChecks(creatorDependencies.checks);
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
     installModuleCreatorServices(creatorDependencies, creatorApplication);
+    installModuleTrackerServices(creatorDependencies, services.keychain);
     // A world of seed 0 shares the desktop background's terrain seed.
     creatorDependencies.runtimeMakers.makeWorldRuntime = [this](const nlohmann::json& world) {
       return makeModuleWorldSession(world, model_ ? model_->desktopAnimatedWallpaper().terrainSeed : 1);
@@ -318,8 +348,12 @@ int OrvantaApp::run() {
           return model->weatherCountryCode();
         }));
     model_->earthquakeFeedClient =
-        std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
+        std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, areas, model_->clock());
     installTidesQuakesViews();
+    // The moon and tide cards and the atlas; the tide card shares the map.
+    auto tideClient = std::make_shared<RegionalTideClient>(infoSession, hosts, areas);
+    installAstronomyViews([tideClient](double latitude, double longitude, KestrelwoodCore::Date now,
+                                       std::stop_token stop) { return tideClient->forecast(latitude, longitude, now, stop); });
     model_->flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
         infoSession, hosts, AviationstackAPIKeyStore(model_->keychain(), AppModel::aviationstackAPIKeyStore()),
         model_->clock());
@@ -335,6 +369,7 @@ int OrvantaApp::run() {
     *creatorApplication = model_.get();
     model_->moduleCreator = moduleCreator;
     installModuleCreatorViews(*model_);
+    installModuleTrackerViews();
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;

@@ -43,7 +43,8 @@ bool hasOwnExpandedView(DesktopModule module) {
     case DesktopModule::modelViewer:
     case DesktopModule::imageEditor:
     case DesktopModule::moon:
-    case DesktopModule::audioRecorder: return true;
+    case DesktopModule::audioRecorder:
+    case DesktopModule::documents: return true;
     default: return false;
   }
 }

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/AstronomySettingsContent.h"
 #include "app/shell/settings/EarthquakeSettingsContent.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/SettingsRows.h"
@@ -44,10 +47,13 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::weather: return weatherSettings(state.model(), parent);
     case DesktopModule::flightTracker: return flightTrackerSettings(state.model(), parent);
     case DesktopModule::earthquakes: return earthquakeSettingsContent(state, parent);
+    case DesktopModule::tides: return tideSettingsContent(parent);
+    case DesktopModule::moon: return moonSettingsContent(parent);
     case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     case DesktopModule::todoList: return todoSettings(parent);
     case DesktopModule::vocabularyStudy: return vocabularySettings(state, parent);
+    case DesktopModule::documents: return documentsSettings(state, parent);
     case DesktopModule::audioVisualizer: {
       auto* note = captionLabel(
           settingsText("Visualizes system-output audio without using the microphone. Orvanta listens to the sound "
@@ -57,6 +63,18 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
                        "save, or transmit the audio."),
           parent);
       note->setObjectName(QStringLiteral("audioVisualizerSettingsNote"));
+      return note;
+    }
+    case DesktopModule::audioRecorder: {
+      auto* note = captionLabel(
+          settingsText("The Audio Recorder can save system output and up to two selected audio inputs at the same "
+                       "time as separate local WAV tracks. Input choices persist by the sound server's stable source "
+                       "names and fall back safely when hardware is disconnected. A single input uses noise "
+                       "suppression with automatic gain control off for natural vocal dynamics. Files are streamed "
+                       "with one-second durable header checkpoints and repaired automatically after an interrupted "
+                       "shutdown; memory use stays bounded regardless of recording length."),
+          parent);
+      note->setObjectName(QStringLiteral("audioRecorderSettingsNote"));
       return note;
     }
     case DesktopModule::djDeck: return djDeckSettings(state, parent);
@@ -222,6 +240,26 @@ QWidget* todoSettings(QWidget* parent) {
   return captionLabel(settingsText("Add, edit, complete, and drag tasks directly on the desktop. AI Chat receives the "
                                    "current list as quiet background context and uses it only when relevant."),
                       parent);
+}
+
+QWidget* documentsSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  auto* body = new QWidget(parent);
+  body->setObjectName(QStringLiteral("documentsSettings"));
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  auto* open = new QPushButton(settingsText("Open Documents"), body);
+  open->setObjectName(QStringLiteral("openDocuments"));
+  QObject::connect(open, &QPushButton::clicked, body, [&model] {
+    model.setModule(DesktopModule::documents, true);
+    model.expandModule(DesktopModule::documents, false);
+  });
+  rows->addWidget(open, 0, Qt::AlignLeft);
+  rows->addWidget(captionLabel(
+      settingsText("A local inbox for document actions, step-by-step guidance, and optional form filling. Each AI "
+                   "request requires a disclosure and review before sending document or personal information."),
+      body));
+  return body;
 }
 
 QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {

@@ -30,5 +30,7 @@ QWidget* todoSettings(QWidget* parent);
 // The vocabulary card: the word level, where the cards come from, and
 // whether that source is ready.
 QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent);
+// The documents card: "Open Documents" (on the desktop, expanded) and what it does.
+QWidget* documentsSettings(SettingsViewState& state, QWidget* parent);
 
 }  // namespace Orvanta

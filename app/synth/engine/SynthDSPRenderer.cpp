@@ -87,11 +87,6 @@ void SynthDSPRenderer::retire(std::unique_ptr<SynthRenderObject> object) {
   retired_[retiredCount_++] = std::move(object);
 }
 
-std::uint8_t SynthDSPRenderer::channelKey(std::uint8_t channel, std::optional<int> trackID) const {
-  const int key = trackID ? channel + 16 * (*trackID + 1) : channel;
-  return static_cast<std::uint8_t>(std::clamp(key, 0, 79));
-}
-
 int SynthDSPRenderer::designedCost(const SynthDesignRuntime* runtime) const {
   if (runtime == nullptr) return 0;
   const auto& source = runtime->design().source;
@@ -345,35 +340,6 @@ void SynthDSPRenderer::prepareEnvelope(SynthVoice& voice) const {
   voice.sustainLevel = synthesis ? synthesis->sustain : envelope.sustainLevel;
   voice.attackStep = 1 / std::max(a * sampleRate_, 1.0);
   voice.decayStep = (1 - voice.sustainLevel) / std::max(d * sampleRate_, 1.0);
-}
-
-void SynthDSPRenderer::advanceEnvelope(SynthVoice& voice) const {
-  const double s = voice.sustainLevel;
-  switch (voice.stage) {
-    case SynthEnvelopeStage::attack:
-      voice.envelope += voice.attackStep;
-      if (voice.envelope >= 1) {
-        voice.envelope = 1;
-        voice.stage = SynthEnvelopeStage::decay;
-      }
-      break;
-    case SynthEnvelopeStage::decay:
-      voice.envelope -= voice.decayStep;
-      if (voice.envelope <= s) {
-        voice.envelope = s;
-        voice.stage = SynthEnvelopeStage::sustain;
-      }
-      break;
-    case SynthEnvelopeStage::sustain: voice.envelope = s; break;
-    case SynthEnvelopeStage::release:
-      voice.envelope -= voice.releaseRate;
-      if (voice.envelope <= 0.0001) {
-        voice.envelope = 0;
-        voice.stage = SynthEnvelopeStage::finished;
-      }
-      break;
-    case SynthEnvelopeStage::finished: voice.envelope = 0; break;
-  }
 }
 
 void SynthDSPRenderer::releaseVoicesWhere(auto&& matches, bool) {

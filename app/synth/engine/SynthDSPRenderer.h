@@ -12,6 +12,7 @@
 // neither allocates nor frees while it plays.
 // Failures: none; out-of-range input is dropped, the voice limits steal.
 #include <QUuid>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -155,24 +156,106 @@ class SynthDSPRenderer {
   void noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID);
   void controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value);
   void release(SynthVoice& voice) const;
-  void advanceEnvelope(SynthVoice& voice) const;
+  void advanceEnvelope(SynthVoice& voice) const {
+    const double s = voice.sustainLevel;
+    switch (voice.stage) {
+      case SynthEnvelopeStage::attack:
+        voice.envelope += voice.attackStep;
+        if (voice.envelope >= 1) {
+          voice.envelope = 1;
+          voice.stage = SynthEnvelopeStage::decay;
+        }
+        break;
+      case SynthEnvelopeStage::decay:
+        voice.envelope -= voice.decayStep;
+        if (voice.envelope <= s) {
+          voice.envelope = s;
+          voice.stage = SynthEnvelopeStage::sustain;
+        }
+        break;
+      case SynthEnvelopeStage::sustain: voice.envelope = s; break;
+      case SynthEnvelopeStage::release:
+        voice.envelope -= voice.releaseRate;
+        if (voice.envelope <= 0.0001) {
+          voice.envelope = 0;
+          voice.stage = SynthEnvelopeStage::finished;
+        }
+        break;
+      case SynthEnvelopeStage::finished: voice.envelope = 0; break;
+    }
+  }
   void prepareEnvelope(SynthVoice& voice) const;
   void enforceDesignedVoiceBudget(int cost);
   void removeVoice(std::size_t index);
   std::size_t stealVictim(bool designedOnly) const;
   void releaseVoicesWhere(auto&& matches, bool keepDrums);
-  std::uint8_t channelKey(std::uint8_t channel, std::optional<int> trackID) const;
+  std::uint8_t channelKey(std::uint8_t channel, std::optional<int> trackID) const {
+    const int key = trackID ? channel + 16 * (*trackID + 1) : channel;
+    return static_cast<std::uint8_t>(std::clamp(key, 0, 79));
+  }
   std::uint8_t channelKey(const SynthVoice& voice) const { return channelKey(voice.channel, voice.trackID); }
   int designedCost(const SynthDesignRuntime* runtime) const;
   void clearRuntimeState();
   void dispatchPerformance();
 
+  // Voices render one after another over a run of frames in which nothing
+  // else changes (no control step, no performance event), each through the
+  // loop made for its instrument, into the block's buses.
+  static constexpr std::size_t renderChunkFrames = 256;
+  struct RenderBus {
+    std::array<double, renderChunkFrames> left;
+    std::array<double, renderChunkFrames> right;
+  };
+  struct BandLevels {
+    double bass = 0;
+    double mid = 0;
+    double high = 0;
+  };
+  bool performanceQuiet() const;
+  void renderVoice(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
+  template <SynthInstrument instrument>
+  void renderVoiceFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
+  // What one sample of a voice works from, taken before its sound.
+  struct VoiceStep {
+    std::uint8_t key = 0;
+    SynthEnvelopeStage stage = SynthEnvelopeStage::attack;
+    std::uint64_t elapsed = 0;
+    double t = 0;
+    double s = 0;
+    double rB = 0;
+    double rC = 0;
+    double env = 0;
+    double T = 0;
+    double lfo = 0;
+    double pA = 0;
+    double pB = 0;
+    double cycles = 0;
+    double theta = 0;
+    double thetaB = 0;
+    double thetaC = 0;
+  };
+  // A design source's value for one sample, its detuned layer's sine and
+  // the orbit the stereo field follows.
+  struct SourceFrame {
+    double value = 0;
+    double detuneSine = 0;
+    double orbit = 0;
+  };
+  static constexpr std::size_t sourceRunFrames = 32;
+  template <SynthInstrument instrument>
+  VoiceStep advanceVoice(SynthVoice& voice);
+  template <SynthInstrument instrument>
+  double voiceOutput(SynthVoice& voice, const VoiceStep& step, const SourceFrame* source);
+  template <SynthInstrument instrument>
   double voiceSample(SynthVoice& voice);
-  double proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta, double step,
-                                double time, double fm, double blend);
-  double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta, double step,
-                             double seconds, double decayRate, double wheel, double pressure);
-  // The one white-noise generator every voice draws from, in voice order.
+  void proceduralSourceFrames(const SynthProceduralSource& source, SynthVoice& voice, const VoiceStep* steps,
+                              std::size_t count, double fm, double blend, SourceFrame* frames);
+  static double routeValue(const SynthSoundRoute& route, const SynthDesignRuntime& runtime, double level,
+                           const SynthVoice& voice, double wheel, double pressure);
+  double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, const VoiceStep& frame,
+                             double decayRate, double wheel, double pressure);
+  // The one white-noise generator every voice draws from, voice by voice
+  // over each run of frames.
   double nextNoise() {
     noiseState_ = noiseState_ * 6'364'136'223'846'793'005ULL + 1;
     return static_cast<double>(static_cast<std::int64_t>(noiseState_)) / 9223372036854775808.0;
@@ -184,6 +267,8 @@ class SynthDSPRenderer {
   std::unique_ptr<SynthDelayLines> delay_;
   std::unique_ptr<SynthPerformanceInstall> performance_;
   std::optional<SynthLiveTrack> liveTrack_;
+  // The instrument bus, then the four track buses.
+  std::array<RenderBus, 5> buses_{};
   int controlFrame_ = 0;
   std::vector<SynthVoice> voices_;
   std::uint64_t ageCounter_ = 0;

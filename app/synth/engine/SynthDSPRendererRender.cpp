@@ -1,19 +1,12 @@
-// The render loop: per block, then per frame, every voice, the stereo delay
-// and the output gain, and the meter frame it leaves behind.
+// The render loop: per block, then per run of frames, every voice into the
+// buses; then per frame the stereo delay and the output gain; and the meter
+// frame it leaves behind.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "app/synth/dsp/SynthSine.h"
 #include "app/synth/engine/SynthDSPRenderer.h"
 
 namespace Orvanta {
-
-namespace {
-
-constexpr double renderTwoPi = 2 * std::numbers::pi;
-
-}  // namespace
 
 void SynthDSPRenderer::dispatchPerformance() {
   if (!performance_) return;
@@ -44,6 +37,17 @@ void SynthDSPRenderer::dispatchPerformance() {
     readout_.performanceID = QUuid();
     retire(std::move(performance_));
   }
+}
+
+// Whether the next frame's dispatch would only move the performance's clock.
+bool SynthDSPRenderer::performanceQuiet() const {
+  if (!performance_) return true;
+  const auto& events = performance_->performance.events;
+  if (performanceEventIndex_ < events.size() &&
+      events[performanceEventIndex_].seconds <= performanceTime_ + 0.5 / sampleRate_) {
+    return false;
+  }
+  return performanceTime_ + 1 / sampleRate_ < performance_->performance.duration + 5;
 }
 
 void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount, double sampleRate) {
@@ -79,91 +83,62 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   const double bpm = parameters.design ? parameters.design->performance.bpm : 120;
   const bool anyTrack = liveTrack_.has_value();
   const double trackGain = parameters.masterGain * 0.19;
-  double bass = 0, mid = 0, high = 0, energy = 0;
+  BandLevels bands;
+  double energy = 0;
 
-  for (std::size_t f = 0; f < frameCount; ++f) {
-    if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
-    controlFrame_ = (controlFrame_ + 1) % 32;
-    dispatchPerformance();
-
-    double dryL = 0, dryR = 0;
-    std::array<double, 4> trackL{}, trackR{};
-    for (auto& voice : voices_) {
-      if (voice.gateFrames == 0) {
-        if (sustain_[channelKey(voice)]) {
-          voice.isSustained = true;
-        } else {
-          release(voice);
-        }
-        voice.gateFrames = -1;
-      } else if (voice.gateFrames > 0) {
-        --voice.gateFrames;
+  for (std::size_t chunkStart = 0; chunkStart < frameCount; chunkStart += renderChunkFrames) {
+    const std::size_t chunk = std::min(renderChunkFrames, frameCount - chunkStart);
+    for (auto& bus : buses_) {
+      std::fill_n(bus.left.begin(), chunk, 0.0);
+      std::fill_n(bus.right.begin(), chunk, 0.0);
+    }
+    std::size_t f = 0;
+    while (f < chunk) {
+      // Frame f takes the control step and the performance's events; the
+      // frames after it up to the next of either render as one run.
+      if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
+      controlFrame_ = (controlFrame_ + 1) % 32;
+      dispatchPerformance();
+      std::size_t end = f + 1;
+      while (end < chunk && (runtime == nullptr || controlFrame_ != 0) && performanceQuiet()) {
+        controlFrame_ = (controlFrame_ + 1) % 32;
+        if (performance_) performanceTime_ += 1 / sampleRate_;
+        ++end;
       }
-      const double s = voiceSample(voice);
-      double pan = 0;
-      if (voice.instrument != SynthInstrument::deepOrbit && voice.instrument != SynthInstrument::uprightBass) {
-        // sin(p + e) from the note's own sin p and cos p; e stays small.
-        const double e = voice.lfoValue * parameters.motion * 0.08;
-        if (std::abs(e) <= 0.1) {
-          const double e2 = e * e;
-          const double sineE =
-              e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
-          const double cosineE =
-              1 -
-              e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
-          pan = voice.panSine * cosineE + voice.panCosine * sineE;
-        } else {
-          pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
-        }
-        if (voice.designRuntime != nullptr && voice.designRuntime->design().source &&
-            voice.designRuntime->design().source->journey) {
-          pan = std::clamp(pan + voice.sourceMotion[3], -0.6, 0.6);
-        }
-      }
-      const double l = std::sqrt(std::max(0.0, (1 - pan) / 2)) * (s - voice.stereoOffset);
-      const double r = std::sqrt(std::max(0.0, (1 + pan) / 2)) * (s + voice.stereoOffset);
-      if (voice.trackID) {
-        trackL[static_cast<std::size_t>(*voice.trackID)] += l;
-        trackR[static_cast<std::size_t>(*voice.trackID)] += r;
-      } else {
-        dryL += l;
-        dryR += r;
-      }
-      const double magnitude = std::abs(s);
-      if (voice.note < 52) {
-        bass += magnitude;
-      } else if (voice.note <= 75) {
-        mid += magnitude;
-      } else {
-        high += magnitude;
-      }
+      for (auto& voice : voices_) renderVoice(voice, f, end, bands);
+      f = end;
     }
 
-    const std::size_t readIndex = (delayIndex_ + n - delayLength) % n;
-    const double tapL = delay_->left[readIndex];
-    const double tapR = delay_->right[readIndex];
-    delayToneLeft_ += (tapL - delayToneLeft_) * (1 - toneCoef);
-    delayToneRight_ += (tapR - delayToneRight_) * (1 - toneCoef);
-    delay_->left[delayIndex_] = static_cast<float>(dryL + feedback * delayToneRight_);
-    delay_->right[delayIndex_] = static_cast<float>(dryR + feedback * delayToneLeft_);
-    delayIndex_ = (delayIndex_ + 1) % n;
-    smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
-    double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
-    double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
-    // Until the studio's mix lands, track buses join the instrument bus
-    // through their own saturation.
-    if (anyTrack) {
-      for (std::size_t t = 0; t < 4; ++t) {
-        outL += std::tanh(trackL[t] * trackGain);
-        outR += std::tanh(trackR[t] * trackGain);
+    const RenderBus& dry = buses_[0];
+    for (std::size_t i = 0; i < chunk; ++i) {
+      const double dryL = dry.left[i];
+      const double dryR = dry.right[i];
+      const std::size_t readIndex = (delayIndex_ + n - delayLength) % n;
+      const double tapL = delay_->left[readIndex];
+      const double tapR = delay_->right[readIndex];
+      delayToneLeft_ += (tapL - delayToneLeft_) * (1 - toneCoef);
+      delayToneRight_ += (tapR - delayToneRight_) * (1 - toneCoef);
+      delay_->left[delayIndex_] = static_cast<float>(dryL + feedback * delayToneRight_);
+      delay_->right[delayIndex_] = static_cast<float>(dryR + feedback * delayToneLeft_);
+      delayIndex_ = (delayIndex_ + 1) % n;
+      smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
+      double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
+      double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
+      // Until the studio's mix lands, track buses join the instrument bus
+      // through their own saturation.
+      if (anyTrack) {
+        for (std::size_t t = 1; t < buses_.size(); ++t) {
+          outL += std::tanh(buses_[t].left[i] * trackGain);
+          outR += std::tanh(buses_[t].right[i] * trackGain);
+        }
       }
+      // A damaged value never reaches the sound server: NaN becomes silence.
+      outL = std::isnan(outL) ? 0.0 : std::clamp(outL, -1.0, 1.0);
+      outR = std::isnan(outR) ? 0.0 : std::clamp(outR, -1.0, 1.0);
+      left[chunkStart + i] = static_cast<float>(outL);
+      if (right != nullptr) right[chunkStart + i] = static_cast<float>(outR);
+      energy += (outL * outL + outR * outR) / 2;
     }
-    // A damaged value never reaches the sound server: NaN becomes silence.
-    outL = std::isnan(outL) ? 0.0 : std::clamp(outL, -1.0, 1.0);
-    outR = std::isnan(outR) ? 0.0 : std::clamp(outR, -1.0, 1.0);
-    left[f] = static_cast<float>(outL);
-    if (right != nullptr) right[f] = static_cast<float>(outR);
-    energy += (outL * outL + outR * outR) / 2;
   }
 
   std::erase_if(voices_, [](const SynthVoice& voice) {
@@ -175,9 +150,9 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   previousEnergy_ = level;
   const double d = std::max(static_cast<double>(frameCount) * 0.8, 1.0);
   readout_.energy = level;
-  readout_.bass = std::min(bass / d, 1.0);
-  readout_.mid = std::min(mid / d, 1.0);
-  readout_.high = std::min(high / d, 1.0);
+  readout_.bass = std::min(bands.bass / d, 1.0);
+  readout_.mid = std::min(bands.mid / d, 1.0);
+  readout_.high = std::min(bands.high / d, 1.0);
   readout_.transient = std::min(rise * 4, 1.0);
   std::size_t active = 0;
   for (const auto& voice : voices_) {

@@ -7,6 +7,7 @@
 // owning it (the renderer owns every runtime it plays).
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "app/synth/SynthesizerControlling.h"
@@ -98,7 +99,9 @@ struct SynthVoice {
   double releaseRate = 0.0001;
   bool isSustained = false;
   std::uint64_t elapsedSamples = 0;
-  std::array<float, 8> sourceWeights{};
+  // A design has at most six partials; an articulated one reads eight.
+  static constexpr std::size_t sourcePartialCapacity = 8;
+  std::array<float, sourcePartialCapacity> sourceWeights{};
   std::array<float, 4> sourceMotion{};
   SynthInstrument instrument = SynthInstrument::aetherGlass;
   double cycles = 0;
@@ -138,6 +141,9 @@ struct SynthVoice {
   std::array<SynthRunningSine, runningSineCount> partials{};
   std::array<SynthRunningDecay, runningDecayCount> decays{};
   SynthRunningSine lfoOscillator;
+  // The recipe's power of the envelope, kept while the envelope holds.
+  double envelopePowerBase = std::numeric_limits<double>::quiet_NaN();
+  double envelopePower = 0;
 
   bool isLive() const { return !scoreVoiceID && !generatedID && !isStudioPlayback; }
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "app/synth/dsp/SynthSine.h"
 #include "app/synth/engine/SynthDSPRenderer.h"
@@ -75,28 +76,34 @@ double fraction(double value) { return value - std::floor(value); }
   return decay.value;
 }
 
+template <SynthInstrument I>
+constexpr bool hasVibrato =
+    I == SynthInstrument::warmCello || I == SynthInstrument::breathFlute || I == SynthInstrument::chamberClarinet;
+
+// env^exponent; the exponent is the recipe's own, so the envelope alone
+// says whether the last value still holds.
+[[gnu::always_inline]] inline double envelopePower(SynthVoice& voice, double env, double exponent) {
+  if (env != voice.envelopePowerBase) {
+    voice.envelopePowerBase = env;
+    voice.envelopePower = std::pow(env, exponent);
+  }
+  return voice.envelopePower;
+}
+
 }  // namespace
 
-double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
+template <SynthInstrument I>
+[[gnu::always_inline]] inline SynthDSPRenderer::VoiceStep SynthDSPRenderer::advanceVoice(SynthVoice& voice) {
   voice.stereoOffset = 0;
-  const double vel = voice.velocity;
-  if (voice.drum) {
-    const double x = voice.drum->nextSample(sampleRate_);
-    voice.envelope = std::abs(x);
-    if (voice.drum->finished) voice.stage = SynthEnvelopeStage::finished;
-    return x * vel * 2.5;
-  }
   const SynthVoiceControls& controls = voiceControls_;
-  const double br = controls.brightness;
   const double texture = controls.texture;
   const double mo = controls.motion;
   advanceEnvelope(voice);
 
   const std::uint8_t key = channelKey(voice);
-  const SynthInstrument instrument = voice.instrument;
+  constexpr SynthInstrument instrument = I;
   const double t = static_cast<double>(voice.elapsedSamples) * inverseSampleRate_;
-  const bool vibratoVoice = instrument == SynthInstrument::warmCello || instrument == SynthInstrument::breathFlute ||
-                            instrument == SynthInstrument::chamberClarinet;
+  constexpr bool vibratoVoice = hasVibrato<I>;
   const double vibrato =
       vibratoVoice ? mo * (1 - runningDecay(voice.decays[6], 3, t, sampleRate_, voice.elapsedSamples + 1)) * 0.003 : 0;
   const SynthDesignRuntime* runtime = voice.designRuntime;
@@ -137,23 +144,91 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
 
-  const double env = voice.envelope;
-  const double T = std::min(texture + 0.35 * modulation_[key], 1.0);
-  const double lfo = voice.lfoValue;
-  const double pA = voice.phaseA;
-  const double pB = voice.phaseB;
+  VoiceStep step;
+  step.key = key;
+  step.stage = voice.stage;
+  step.elapsed = voice.elapsedSamples;
+  step.t = t;
+  step.s = s;
+  step.rB = rB;
+  step.rC = rC;
+  step.env = voice.envelope;
+  step.T = std::min(texture + 0.35 * modulation_[key], 1.0);
+  step.lfo = voice.lfoValue;
+  step.pA = voice.phaseA;
+  step.pB = voice.phaseB;
+  step.cycles = voice.cycles;
+  step.theta = voiceTwoPi * voice.cycles;
+  step.thetaB = voiceTwoPi * voice.cyclesB;
+  step.thetaC = voiceTwoPi * voice.cyclesC;
+  // A pitch route bends the phase the next sample starts from.
+  if (design != nullptr) {
+    for (const auto& route : design->routes) {
+      if (route.target != SynthRouteTarget::pitch) continue;
+      const double delta = s * routeValue(route, *runtime, step.env, voice, modulation_[key], pressure_[key]) *
+                           route.depth * 0.06;
+      voice.phaseA += delta;
+      if (voice.phaseA >= 1) voice.phaseA -= std::floor(voice.phaseA);
+      if (design->source) voice.cycles += delta;
+    }
+  }
+  return step;
+}
+
+template <SynthInstrument I>
+[[gnu::always_inline]] inline double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
+  if (voice.drum) {
+    voice.stereoOffset = 0;
+    const double x = voice.drum->nextSample(sampleRate_);
+    voice.envelope = std::abs(x);
+    if (voice.drum->finished) voice.stage = SynthEnvelopeStage::finished;
+    return x * voice.velocity * 2.5;
+  }
+  const VoiceStep step = advanceVoice<I>(voice);
+  return voiceOutput<I>(voice, step, nullptr);
+}
+
+template <SynthInstrument I>
+[[gnu::always_inline]] inline double SynthDSPRenderer::voiceOutput(SynthVoice& voice, const VoiceStep& step,
+                                                                   const SourceFrame* source) {
+  const SynthVoiceControls& controls = voiceControls_;
+  const double br = controls.brightness;
+  const double mo = controls.motion;
+  const double vel = voice.velocity;
+  constexpr SynthInstrument instrument = I;
+  constexpr bool vibratoVoice = hasVibrato<I>;
+  const SynthDesignRuntime* runtime = voice.designRuntime;
+  const SynthSoundDesign* design = runtime != nullptr ? &runtime->design() : nullptr;
+  const std::uint8_t key = step.key;
+  const double t = step.t;
+  const double s = step.s;
+  const double rB = step.rB;
+  const double rC = step.rC;
+  const double env = step.env;
+  const double T = step.T;
+  const double lfo = step.lfo;
+  const double pA = step.pA;
+  const double pB = step.pB;
   const double sB = s * rB;
-  const double theta = voiceTwoPi * voice.cycles;
-  const double thetaB = voiceTwoPi * voice.cyclesB;
-  const double thetaC = voiceTwoPi * voice.cyclesC;
-  const auto guard = [s](double r) { return std::clamp((0.5 - r * s) / 0.08, 0.0, 1.0); };
+  const double theta = step.theta;
+  const double thetaB = step.thetaB;
+  const double thetaC = step.thetaC;
+  const auto guard = [s](double r) __attribute__((always_inline)) {
+    return std::clamp((0.5 - r * s) / 0.08, 0.0, 1.0);
+  };
 
   double x = 0;
   if (design != nullptr && design->source) {
     const auto& synthesis = design->synthesis;
-    x = proceduralSourceSample(*design->source, voice, theta, s, t, synthesis.fm, synthesis.sourceBlend);
+    SourceFrame frame;
+    if (source == nullptr) {
+      VoiceStep own = step;
+      proceduralSourceFrames(*design->source, voice, &own, 1, synthesis.fm, synthesis.sourceBlend, &frame);
+      source = &frame;
+    }
+    x = source->value;
     x += synthesis.noise * nextNoise() * 0.1;
-    x += synthesis.detune * 0.15 * synthSine(thetaB);
+    x += synthesis.detune * 0.15 * source->detuneSine;
   } else if (design != nullptr && design->synthesis.enabled && design->synthesis.generic) {
     const auto& synthesis = design->synthesis;
     const double blend = synthesis.sourceBlend;
@@ -163,26 +238,28 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
   } else {
     // Partials that keep their turn run as rotations; the FM carriers and
     // the nonlinear phases take the sine afresh.
-    const std::uint64_t n = voice.elapsedSamples;
+    const std::uint64_t n = step.elapsed;
     const double turnA = voiceTwoPi * s;
     const double turnB = turnA * rB;
     const double turnC = turnA * rC;
     // A vibrato changes the turn every sample: those voices take sines.
-    const auto partialA = [&](std::size_t slot, double ratio, double offset = 0) {
+    const auto partialA = [&](std::size_t slot, double ratio, double offset = 0) __attribute__((always_inline)) {
       if (vibratoVoice) return synthSine(ratio * theta + offset);
       return runningSine(voice.partials[slot], ratio * theta + offset, ratio * turnA, n);
     };
-    const auto partialB = [&](std::size_t slot, double ratio) {
+    const auto partialB = [&](std::size_t slot, double ratio) __attribute__((always_inline)) {
       return runningSine(voice.partials[slot], ratio * thetaB, ratio * turnB, n);
     };
-    const auto partialC = [&](std::size_t slot) { return runningSine(voice.partials[slot], thetaC, turnC, n); };
-    const auto decayOf = [&](std::size_t slot, double rate) {
+    const auto partialC = [&](std::size_t slot) __attribute__((always_inline)) {
+      return runningSine(voice.partials[slot], thetaC, turnC, n);
+    };
+    const auto decayOf = [&](std::size_t slot, double rate) __attribute__((always_inline)) {
       return runningDecay(voice.decays[slot], rate, t, sampleRate_, n);
     };
     switch (instrument) {
       case SynthInstrument::aetherGlass:
         x = 0.78 * synthSine(theta + partialB(0, 2.01) * (0.55 + 2.4 * T) * env) +
-            (0.06 + 0.08 * T) * partialB(1, 3.997) * std::pow(env, 1.8);
+            (0.06 + 0.08 * T) * partialB(1, 3.997) * envelopePower(voice, env, 1.8);
         break;
       case SynthInstrument::velvetCurrent:
         x = 0.08 * partialA(0, 1) + 0.68 * tri(pB) + (0.24 + 0.22 * T) * saw(pA, s);
@@ -193,7 +270,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
         break;
       case SynthInstrument::rainAlloy:
         x = 0.68 * synthSine(theta + decayOf(0, 4) * partialB(0, 2.71) * (0.8 + 3.2 * T)) +
-            0.09 * partialB(1, 5.43) * std::pow(env, 2.4);
+            0.09 * partialB(1, 5.43) * envelopePower(voice, env, 2.4);
         x += 0.07 * env * T * nextNoise();
         break;
       case SynthInstrument::deepOrbit:
@@ -204,7 +281,7 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
         break;
       case SynthInstrument::porcelainKeys:
         x = 0.78 * synthSine(theta + decayOf(0, 2.4) * partialB(0, 2.01) * (0.45 + 2.2 * T)) +
-            0.12 * partialB(1, 3.006) * std::pow(env, 2.2);
+            0.12 * partialB(1, 3.006) * envelopePower(voice, env, 2.2);
         break;
       case SynthInstrument::solarStrings: x = 0.36 * saw(pA, s) + 0.31 * saw(pB, sB) - 0.08 * partialA(0, 1); break;
       case SynthInstrument::nebulaReed:
@@ -322,67 +399,186 @@ double SynthDSPRenderer::voiceSample(SynthVoice& voice) {
     default: break;
   }
   if (voice.designRuntime != nullptr) {
-    return designedVoiceSample(voice, *voice.designRuntime, y, theta, s, t, lambda, modulation_[key], pressure_[key]);
+    return designedVoiceSample(voice, *voice.designRuntime, y, step, lambda, modulation_[key], pressure_[key]);
   }
-  const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, voice.elapsedSamples);
+  const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, step.elapsed);
   return env * y * voice.velocityGain * decay;
 }
 
-double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& source, SynthVoice& voice, double theta,
-                                                double step, double t, double fm, double blend) {
+// One voice over frames [from, to) of the chunk: its gate, its sample, its
+// place in the stereo field and its band of the meter. A design's source
+// goes in runs of up to 32 frames: the voice's steps first, then every
+// sine of the run at once, then the samples in order.
+template <SynthInstrument I>
+void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands) {
+  constexpr bool centred = I == SynthInstrument::deepOrbit || I == SynthInstrument::uprightBass;
+  const double motion = sound_->parameters.motion;
+  const SynthSoundDesign* design = voice.designRuntime != nullptr ? &voice.designRuntime->design() : nullptr;
+  const bool sourced = design != nullptr && design->source && !voice.drum;
+  const bool journey = sourced && design->source->journey;
+  RenderBus& bus = buses_[voice.trackID ? static_cast<std::size_t>(*voice.trackID) + 1 : 0];
+  double& band = voice.note < 52 ? bands.bass : voice.note <= 75 ? bands.mid : bands.high;
+  const auto gate = [&] {
+    if (voice.gateFrames == 0) {
+      if (sustain_[channelKey(voice)]) {
+        voice.isSustained = true;
+      } else {
+        release(voice);
+      }
+      voice.gateFrames = -1;
+    } else if (voice.gateFrames > 0) {
+      --voice.gateFrames;
+    }
+  };
+  const auto mix = [&](std::size_t f, double s, double lfo, double orbit) __attribute__((always_inline)) {
+    double pan = 0;
+    if constexpr (!centred) {
+      // sin(p + e) from the note's own sin p and cos p; e stays small.
+      const double e = lfo * motion * 0.08;
+      if (std::abs(e) <= 0.1) {
+        const double e2 = e * e;
+        const double sineE =
+            e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
+        const double cosineE =
+            1 -
+            e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
+        pan = voice.panSine * cosineE + voice.panCosine * sineE;
+      } else {
+        pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+      }
+      if (journey) pan = std::clamp(pan + orbit, -0.6, 0.6);
+    }
+    bus.left[f] += std::sqrt(std::max(0.0, (1 - pan) / 2)) * (s - voice.stereoOffset);
+    bus.right[f] += std::sqrt(std::max(0.0, (1 + pan) / 2)) * (s + voice.stereoOffset);
+    band += std::abs(s);
+  };
+  if (!sourced) {
+    for (std::size_t f = from; f < to; ++f) {
+      gate();
+      const double s = voiceSample<I>(voice);
+      mix(f, s, voice.lfoValue, 0);
+    }
+    return;
+  }
+  const auto& synthesis = design->synthesis;
+  std::array<VoiceStep, sourceRunFrames> steps;
+  std::array<SourceFrame, sourceRunFrames> frames;
+  for (std::size_t f = from; f < to; f += sourceRunFrames) {
+    const std::size_t count = std::min(sourceRunFrames, to - f);
+    for (std::size_t j = 0; j < count; ++j) {
+      gate();
+      steps[j] = advanceVoice<I>(voice);
+    }
+    proceduralSourceFrames(*design->source, voice, steps.data(), count, synthesis.fm, synthesis.sourceBlend,
+                           frames.data());
+    for (std::size_t j = 0; j < count; ++j) {
+      const double s = voiceOutput<I>(voice, steps[j], &frames[j]);
+      mix(f + j, s, steps[j].lfo, frames[j].orbit);
+    }
+  }
+}
+
+void SynthDSPRenderer::renderVoice(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands) {
+  using Render = void (SynthDSPRenderer::*)(SynthVoice&, std::size_t, std::size_t, BandLevels&);
+  static constexpr auto table = []<std::size_t... index>(std::index_sequence<index...>) {
+    return std::array<Render, sizeof...(index)>{
+        &SynthDSPRenderer::renderVoiceFrames<static_cast<SynthInstrument>(index)>...};
+  }(std::make_index_sequence<RawValues<SynthInstrument>::values.size()>());
+  (this->*table[static_cast<std::size_t>(voice.instrument)])(voice, from, to, bands);
+}
+
+// Wider vectors where the processor has them; no fused multiply-add in
+// either, so both give the same bits.
+__attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::proceduralSourceFrames(
+    const SynthProceduralSource& source, SynthVoice& voice,
+                                              const VoiceStep* steps, std::size_t count, double fm, double blend,
+                                              SourceFrame* frames) {
   using Structure = SynthProceduralSource::Structure;
+  constexpr std::size_t partialSlots = SynthVoice::sourcePartialCapacity;
   const auto& articulation = source.articulation;
   const auto& journey = source.journey;
   const double drift = articulation ? articulation->drift : 0;
   const double firstPhase = source.partials.empty() ? 0 : source.partials.front().phase;
-  double E = 1 / (t / source.evolution + 1);
-  double wobble = 0;
-  double strikeEnv = 0;
-  const bool slowSample = articulation && voice.elapsedSamples % 32 == 1;
-  if (articulation) {
-    if (slowSample) {
-      const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);
-      const double strike = 1 / (t / articulation->strikeDecay + 1);
-      const double orbit =
-          journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38 : 0.0;
-      voice.sourceMotion = {static_cast<float>(E), static_cast<float>(w), static_cast<float>(strike),
-                            static_cast<float>(orbit)};
-    }
-    E = voice.sourceMotion[0];
-    wobble = voice.sourceMotion[1];
-    strikeEnv = voice.sourceMotion[2];
-  }
-  if (journey) E = 0.65 * E + 0.35;
-  const double G = std::max(0.0, 1 - 2 * step * (4 * source.modulatorRatio + 20));
-  const double m = synthSine(theta * source.modulatorRatio);
-  const double I = E * (0.5 * fm + source.depth) * G;
+  const bool analog = source.structure == Structure::analog;
+  const std::size_t partialCount = analog ? 0 : std::min(source.partials.size(), partialSlots);
+  std::array<double, partialSlots> roots{};
+  for (std::size_t k = 0; k < partialCount; ++k) roots[k] = std::sqrt(source.partials[k].ratio);
 
-  double out = 0;
-  if (source.structure == Structure::analog) {
-    const double c = voice.cycles;
-    const double a1 = saw(fraction(c), step);
-    const double a2 = saw(fraction(fraction(c) + 0.6 * source.depth + 0.18 + 0.12 * wobble * drift), step);
-    const double q = 1 + 0.004 * drift;
-    const double a3 = saw(fraction(c * q), step * q);
-    out = 0.65 * (0.3 * drift * a3 + (1 - blend) * a1 + blend * 0.5 * (a1 - a2));
-  } else {
-    const std::size_t count = std::min<std::size_t>(source.partials.size(), articulation ? 8 : source.partials.size());
-    for (std::size_t k = 0; k < count; ++k) {
+  // The sines that depend on the phase alone: modulator, strike, body and
+  // the detuned layer.
+  std::array<double, sourceRunFrames * 4> arguments;
+  std::array<double, sourceRunFrames * 4> phaseSines;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double theta = steps[j].theta;
+    arguments[j * 4] = theta * source.modulatorRatio;
+    arguments[j * 4 + 1] = articulation ? theta * articulation->strikeRatio : 0;
+    arguments[j * 4 + 2] = theta / 2;
+    arguments[j * 4 + 3] = steps[j].thetaB;
+  }
+  synthSines(arguments.data(), phaseSines.data(), count * 4);
+
+  // Per frame, in order: the slow motion, the index and each partial's
+  // argument and weight (weights are taken on the first of 32 samples).
+  std::array<double, sourceRunFrames> indices;
+  std::array<double, sourceRunFrames> strikes;
+  std::array<double, sourceRunFrames> wobbles;
+  std::array<double, sourceRunFrames * (partialSlots + 1)> partialArguments;
+  std::array<double, sourceRunFrames * (partialSlots + 1)> partialSines;
+  std::array<double, sourceRunFrames * partialSlots> weights;
+  std::array<bool, sourceRunFrames * partialSlots> sounding;
+  const std::size_t stride = partialSlots + 1;
+  for (std::size_t j = 0; j < count; ++j) {
+    const VoiceStep& frame = steps[j];
+    const double t = frame.t;
+    const double step = frame.s;
+    double E = 1 / (t / source.evolution + 1);
+    double wobble = 0;
+    double strikeEnv = 0;
+    const bool controlSample = frame.elapsed % 32 == 1;
+    const bool slowSample = articulation && controlSample;
+    if (articulation) {
+      if (slowSample) {
+        const double w = synthSine(t * (2 * drift + 0.3) + firstPhase);
+        const double strike = 1 / (t / articulation->strikeDecay + 1);
+        const double orbit =
+            journey ? journey->width * synthSine(t * journey->orbitRate * 4.587 + voice.note * 0.37) * 0.38 : 0.0;
+        voice.sourceMotion = {static_cast<float>(E), static_cast<float>(w), static_cast<float>(strike),
+                              static_cast<float>(orbit)};
+      }
+      E = voice.sourceMotion[0];
+      wobble = voice.sourceMotion[1];
+      strikeEnv = voice.sourceMotion[2];
+    }
+    frames[j].orbit = voice.sourceMotion[3];
+    if (journey) E = 0.65 * E + 0.35;
+    const double G = std::max(0.0, 1 - 2 * step * (4 * source.modulatorRatio + 20));
+    const double m = phaseSines[j * 4];
+    const double I = E * (0.5 * fm + source.depth) * G;
+    indices[j] = I;
+    strikes[j] = strikeEnv;
+    wobbles[j] = wobble;
+    for (std::size_t k = 0; k < partialCount; ++k) {
       const auto& partial = source.partials[k];
       const double r = partial.ratio;
       const double q = (0.5 - step * r) / 0.08;
-      if (q <= 0) continue;
-      double x = theta * r + partial.phase;
+      const std::size_t slot = j * partialSlots + k;
+      sounding[slot] = q > 0;
+      partialArguments[j * stride + k] = 0;
+      if (q <= 0) {
+        if (controlSample) voice.sourceWeights[k] = 0;
+        continue;
+      }
+      double x = frame.theta * r + partial.phase;
       switch (source.structure) {
         case Structure::spectrum:
         case Structure::ring: x += fm * G * m; break;
-        case Structure::frequencyModulation: x += 4 * I * m / std::sqrt(r); break;
-        case Structure::phaseWarp: x += 1.8 * I * synthSine(x); break;
-        case Structure::resonantSwarm: x += I * m * (1.2 + 0.6 * wobble * drift) / std::sqrt(r); break;
+        case Structure::frequencyModulation: x += 4 * I * m / roots[k]; break;
+        case Structure::resonantSwarm: x += I * m * (1.2 + 0.6 * wobble * drift) / roots[k]; break;
         default: break;
       }
+      partialArguments[j * stride + k] = x;
       double weight = 0;
-      if (articulation && !slowSample) {
+      if (!controlSample) {
         weight = voice.sourceWeights[k];
       } else {
         double S = 1;
@@ -429,47 +625,94 @@ double SynthDSPRenderer::proceduralSourceSample(const SynthProceduralSource& sou
         }
         const double F = r == 1 ? 1.0 : 1.4 * blend + 0.3;
         weight = F * partial.amplitude * std::min(q, 1.0) * S / (t * partial.decay / source.evolution + 1);
-        if (articulation) voice.sourceWeights[k] = static_cast<float>(weight);
+        voice.sourceWeights[k] = static_cast<float>(weight);
       }
-      out += weight * synthSine(x);
+      weights[slot] = weight;
+    }
+    // The strike's tone, in the slot after the partials.
+    double strikeArgument = 0;
+    if (articulation) {
+      const double h = std::clamp((0.5 - step * (1 + 3 * articulation->strikeRatio)) / 0.12, 0.0, 1.0);
+      strikeArgument = frame.theta + 2 * h * strikeEnv * phaseSines[j * 4 + 1];
+    }
+    partialArguments[j * stride + partialSlots] = strikeArgument;
+  }
+  if (source.structure == Structure::phaseWarp) {
+    synthSines(partialArguments.data(), partialSines.data(), count * stride);
+    for (std::size_t j = 0; j < count; ++j) {
+      for (std::size_t k = 0; k < partialCount; ++k) {
+        if (!sounding[j * partialSlots + k]) continue;
+        partialArguments[j * stride + k] += 1.8 * indices[j] * partialSines[j * stride + k];
+      }
     }
   }
-  if (source.structure == Structure::ring) out *= (1 - I) + I * m;
-  if (articulation) {
-    const double h = std::clamp((0.5 - step * (1 + 3 * articulation->strikeRatio)) / 0.12, 0.0, 1.0);
-    const double tone = synthSine(theta + 2 * h * strikeEnv * synthSine(theta * articulation->strikeRatio));
-    out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * synthSine(theta / 2)) /
-          (1 + articulation->body + 0.5 * articulation->strike);
+  synthSines(partialArguments.data(), partialSines.data(), count * stride);
+
+  for (std::size_t j = 0; j < count; ++j) {
+    const VoiceStep& frame = steps[j];
+    const double step = frame.s;
+    const double I = indices[j];
+    const double m = phaseSines[j * 4];
+    double out = 0;
+    if (analog) {
+      const double wobble = wobbles[j];
+      const double c = frame.cycles;
+      const double a1 = saw(fraction(c), step);
+      const double a2 = saw(fraction(fraction(c) + 0.6 * source.depth + 0.18 + 0.12 * wobble * drift), step);
+      const double q = 1 + 0.004 * drift;
+      const double a3 = saw(fraction(c * q), step * q);
+      out = 0.65 * (0.3 * drift * a3 + (1 - blend) * a1 + blend * 0.5 * (a1 - a2));
+    } else {
+      for (std::size_t k = 0; k < partialCount; ++k) {
+        if (sounding[j * partialSlots + k]) out += weights[j * partialSlots + k] * partialSines[j * stride + k];
+      }
+    }
+    if (source.structure == Structure::ring) out *= (1 - I) + I * m;
+    if (articulation) {
+      const double strikeEnv = strikes[j];
+      const double tone = partialSines[j * stride + partialSlots];
+      out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * phaseSines[j * 4 + 2]) /
+            (1 + articulation->body + 0.5 * articulation->strike);
+    }
+    frames[j].value = out;
+    frames[j].detuneSine = phaseSines[j * 4 + 3];
   }
-  return out;
 }
 
-double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, double theta,
-                                             double step, double seconds, double decayRate, double wheel,
+double SynthDSPRenderer::routeValue(const SynthSoundRoute& route, const SynthDesignRuntime& runtime, double level,
+                                    const SynthVoice& voice, double wheel, double pressure) {
+  const SynthSoundDesign& design = runtime.design();
+  switch (route.source) {
+    case SynthRouteSource::lfo1:
+      return design.lfo1.shape == SynthModulationShape::envelope ? level * design.lfo1.depth : runtime.lfo1;
+    case SynthRouteSource::lfo2:
+      return design.lfo2.shape == SynthModulationShape::envelope ? level * design.lfo2.depth : runtime.lfo2;
+    case SynthRouteSource::envelope: return level;
+    case SynthRouteSource::velocity: return voice.velocity;
+    case SynthRouteSource::pressure: return pressure;
+    case SynthRouteSource::wheel: return wheel;
+    case SynthRouteSource::key: return (voice.note - 60) / 60.0;
+  }
+  return 0;
+}
+
+double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base,
+                                             const VoiceStep& frame, double decayRate, double wheel,
                                              double pressure) {
   const SynthSoundDesign& design = runtime.design();
   const auto& synthesis = design.synthesis;
   const auto& sample = design.sample;
-  const double level = voice.envelope;
+  const double level = frame.env;
+  const double theta = frame.theta;
+  const double step = frame.s;
   double cutoff = synthesis.cutoff + synthesis.filterEnvelope * level;
   double blend = sample.blend;
   double amplitude = 1;
   double out = base;
+  // Pitch routes were taken with the voice's step.
   for (const auto& route : design.routes) {
-    double v = 0;
-    switch (route.source) {
-      case SynthRouteSource::lfo1:
-        v = design.lfo1.shape == SynthModulationShape::envelope ? level * design.lfo1.depth : runtime.lfo1;
-        break;
-      case SynthRouteSource::lfo2:
-        v = design.lfo2.shape == SynthModulationShape::envelope ? level * design.lfo2.depth : runtime.lfo2;
-        break;
-      case SynthRouteSource::envelope: v = level; break;
-      case SynthRouteSource::velocity: v = voice.velocity; break;
-      case SynthRouteSource::pressure: v = pressure; break;
-      case SynthRouteSource::wheel: v = wheel; break;
-      case SynthRouteSource::key: v = (voice.note - 60) / 60.0; break;
-    }
+    if (route.target == SynthRouteTarget::pitch) continue;
+    const double v = routeValue(route, runtime, level, voice, wheel, pressure);
     const double d = route.depth;
     switch (route.target) {
       case SynthRouteTarget::cutoff: cutoff += v * d; break;
@@ -479,13 +722,7 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
         break;
       }
       case SynthRouteTarget::blend: blend += v * d; break;
-      case SynthRouteTarget::pitch: {
-        const double delta = step * v * d * 0.06;
-        voice.phaseA += delta;
-        if (voice.phaseA >= 1) voice.phaseA -= std::floor(voice.phaseA);
-        if (design.source) voice.cycles += delta;
-        break;
-      }
+      case SynthRouteTarget::pitch: break;
       case SynthRouteTarget::amplitude: amplitude *= std::max(0.0, 1 + v * d); break;
     }
   }
@@ -493,14 +730,14 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
   if (synthesis.enabled) {
     cutoff = std::clamp(cutoff, 0.0, 1.0);
     voice.smoothedCutoff += (cutoff - voice.smoothedCutoff) * 0.002;
-    if (voice.elapsedSamples % 32 == 0) {
+    if (frame.elapsed % 32 == 0) {
       const double c = std::clamp(voice.smoothedCutoff, 0.0, 1.0);
       voice.designCoefficients =
           SynthFilterCoefficients::lowpass(30 * std::pow(600.0, c), 0.5 + 11.5 * synthesis.resonance);
     }
     out = voice.designFilter.process(out, voice.designCoefficients);
   } else {
-    decay = decayRate == 0 ? 1.0 : std::exp(-seconds * decayRate);
+    decay = decayRate == 0 ? 1.0 : std::exp(-frame.t * decayRate);
   }
   const double gain = level * voice.velocityGain;
   const double voiced = amplitude * out * decay * gain;
@@ -523,7 +760,7 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
     return voiced * (1 - b) + b * decay * gain * h;
   }
   if (b <= 0) return voiced;
-  if (voice.stage == SynthEnvelopeStage::release || voice.stage == SynthEnvelopeStage::finished) {
+  if (frame.stage == SynthEnvelopeStage::release || frame.stage == SynthEnvelopeStage::finished) {
     voice.fusionEnvelope = std::max(0.0, voice.fusionEnvelope - 1 / (sample.release * sampleRate_));
   } else {
     voice.fusionEnvelope = std::min(1.0, voice.fusionEnvelope + 1 / (sample.attack * sampleRate_));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <thread>
+#include <vector>
+
 #include "AstronomyTestSupport.h"
 #include "core/MarsMissionCalculator.h"
 #include "core/PlanetaryMath.h"
@@ -106,4 +110,44 @@ TEST(MarsMissionCalculator, GeometryIsRepeatable) {
   EXPECT_EQ(MarsMissionCalculator::geometry(at), MarsMissionCalculator::geometry(at));
   EXPECT_EQ(MarsMissionCalculator::astronomicalUnitKilometers, 149597870.7);
   EXPECT_EQ(MarsMissionCalculator::idealHohmannTransferDurationDays, transferDays);
+}
+
+// The bracketing search must give the full scan's answers to the last bit:
+// instants spread over the whole supported range, both ends, and instants
+// just after each event, where the scan rejects a minimum that refines to
+// before the instant and moves on.
+TEST(MarsMissionCalculator, SearchMatchesTheScanOverTheSupportedRange) {
+  const double first = unixSeconds(utc("1800-01-01T00:00:00Z"));
+  const double last = unixSeconds(utc("2050-12-31T23:59:59Z"));
+  std::vector<Date> instants{dateFromUnixSeconds(first), dateFromUnixSeconds(last)};
+  // Each event's own instant and instants just past it, cycle by cycle.
+  for (Date at = instants.front(); at < instants[1];) {
+    const MarsMissionGeometry g = MarsMissionCalculator::scannedGeometry(at);
+    for (Date event : {g.closestApproach.date, g.nextEarthToMarsWindow.departureDate,
+                       g.nextMarsToEarthWindow.departureDate}) {
+      for (double past : {0.0, 1e-3, 1.0, 3600.0, 43199.0}) instants.push_back(addingSeconds(event, past));
+    }
+    at = addingSeconds(g.closestApproach.date, 200 * secondsPerDay);
+  }
+  const int spread = 10000 - static_cast<int>(instants.size());
+  for (int i = 1; i <= spread; ++i) {
+    // A fraction of a second that grows with i keeps the grid off whole hours.
+    instants.push_back(dateFromUnixSeconds(first + (last - first) * i / (spread + 1) + 0.61803398875 * i));
+  }
+  // Pure functions: two halves at once keep the run near twenty seconds.
+  std::vector<Date> mismatches[2];
+  auto compare = [&](std::size_t half) {
+    for (std::size_t i = half; i < instants.size(); i += 2) {
+      const Date at = instants[i];
+      if (MarsMissionCalculator::geometry(at) != MarsMissionCalculator::scannedGeometry(at)) {
+        mismatches[half].push_back(at);
+      }
+    }
+  };
+  std::thread other(compare, 1);
+  compare(0);
+  other.join();
+  for (const auto& found : mismatches) {
+    for (Date at : found) ADD_FAILURE() << "differs at " << std::setprecision(17) << unixSeconds(at);
+  }
 }

@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "app/created-modules/creator/ModuleRecipeRules.h"
+#include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleLineChart.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -104,6 +106,11 @@ void ModuleRecipeView::send(const QString& componentID, const std::optional<QStr
 }
 
 void ModuleRecipeView::rebuild() {
+  // Hosted sections leave the layout first, so emptying it spares them.
+  for (auto& [id, hosted] : hosted_) {
+    hosted.used = false;
+    if (hosted.section) layout_->removeWidget(hosted.section);
+  }
   emptyLayout(layout_);
   const QColor secondary = withAlpha(options_.ink, secondaryOpacity);
   auto* summary = plainTextLabel(recipe_.summary, font(11), secondary, this);
@@ -117,9 +124,71 @@ void ModuleRecipeView::rebuild() {
     note->setObjectName(QStringLiteral("expandNote"));
     layout_->addWidget(note);
   }
+  for (auto it = hosted_.begin(); it != hosted_.end();) {
+    if (it->second.used && it->second.section) {
+      ++it;
+      continue;
+    }
+    if (it->second.section) it->second.section->deleteLater();
+    it = hosted_.erase(it);
+  }
+}
+
+HostedComponentContext ModuleRecipeView::hostedContext(const ModuleRecipe::Component& component) const {
+  HostedComponentContext context{component};
+  context.compact = options_.compact;
+  context.interactive = options_.interactive;
+  context.accent = options_.accent;
+  context.ink = options_.ink;
+  context.fontScale = options_.fontScale;
+  context.app = options_.crawlerApp;
+  context.installedModuleID = options_.installedModuleID;
+  context.creator = options_.crawlerApp ? createdModuleCreator(*options_.crawlerApp) : nullptr;
+  return context;
+}
+
+QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& component) {
+  const auto view = hostedComponentView(component.kind);
+  const auto context = hostedContext(component);
+  if (!view) {
+    // Nobody draws this kind here: its title, and a note where it has one.
+    auto* fallback = hostedComponentFallback(context, this);
+    if (!fallback) return nullptr;
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addWidget(plainTextLabel(component.title, font(11, QFont::DemiBold), options_.ink, section));
+    fallback->setParent(section);
+    column->addWidget(fallback);
+    section->setObjectName(QStringLiteral("component.") + component.id);
+    return section;
+  }
+  const QString identity = view->identity ? view->identity(context) : QString();
+  if (auto found = hosted_.find(component.id);
+      found != hosted_.end() && found->second.section && found->second.identity == identity) {
+    found->second.used = true;
+    if (found->second.title) found->second.title->setText(component.title);
+    return found->second.section;
+  }
+  auto* section = new QWidget(this);
+  section->setObjectName(QStringLiteral("component.") + component.id);
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  auto* title = plainTextLabel(component.title, font(11, QFont::DemiBold), options_.ink, section);
+  column->addWidget(title);
+  QWidget* content = view->make ? view->make(context, section) : nullptr;
+  if (!content) content = hostedComponentFallback(context, section);
+  if (content) column->addWidget(content);
+  if (auto old = hosted_.find(component.id); old != hosted_.end() && old->second.section)
+    old->second.section->deleteLater();
+  hosted_[component.id] = HostedSection{identity, section, title, true};
+  return section;
 }
 
 QWidget* ModuleRecipeView::section(const ModuleRecipe::Component& component) {
+  if (auto* hosted = hostedSection(component)) return hosted;
   auto* section = new QWidget(this);
   section->setObjectName(QStringLiteral("component.") + component.id);
   auto* column = new QVBoxLayout(section);

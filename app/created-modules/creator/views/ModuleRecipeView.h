@@ -5,24 +5,30 @@
 // view keeps no recipe data of its own: counter steps and checklist clicks
 // leave through `action` as (component, item, value) and the changed recipe
 // comes back through setRecipe. Every recipe text is shown as plain text.
-// Kinds that host a live engine, program, world, tracker or connection show
-// only their title for now.
+// Kinds that host a live engine, program, world, tracker or connection draw
+// the view of their area (ModuleHostedComponents.h); such a section is kept
+// across rebuilds while its view's identity stays.
 // Owner: its host. Thread: main thread only.
 #include <QColor>
 #include <QDate>
 #include <QUuid>
 #include <QWidget>
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "app/created-modules/CreatedModule.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace Orvanta {
 
 class AppModel;
+struct HostedComponentContext;
 
 using ModuleRecipeAction =
     std::function<void(const QString& componentID, const std::optional<QString>& itemID, double value)>;
@@ -71,6 +77,10 @@ class ModuleRecipeView : public QWidget {
   QWidget* checklist(const ModuleRecipe::Component& component);
   QWidget* chart(const ModuleRecipe::Component& component);
   QWidget* countdown(const ModuleRecipe::Component& component);
+  // A hosted kind's section, kept from the last build when its identity
+  // holds; null for a kind the preview draws itself.
+  QWidget* hostedSection(const ModuleRecipe::Component& component);
+  HostedComponentContext hostedContext(const ModuleRecipe::Component& component) const;
   QFont font(double points, QFont::Weight weight = QFont::Normal) const;
   void send(const QString& componentID, const std::optional<QString>& itemID, double value) const;
 
@@ -78,6 +88,14 @@ class ModuleRecipeView : public QWidget {
   ModuleRecipeViewOptions options_;
   QDate today_;
   QVBoxLayout* layout_;
+  struct HostedSection {
+    QString identity;
+    QPointer<QWidget> section;
+    QPointer<QLabel> title;
+    bool used = false;
+  };
+  // By component id.
+  std::map<QString, HostedSection> hosted_;
 };
 
 }  // namespace Orvanta

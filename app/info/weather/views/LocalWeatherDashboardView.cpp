@@ -77,6 +77,12 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
       rebuildForecastArea();
     }, Qt::QueuedConnection);
   }
+  // The segments in the card's ink; the settings window keeps its own style.
+  picker->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; background: transparent; border: 1px solid %2; "
+                                       "padding: 1px 7px; } QAbstractButton:checked { background: %3; }")
+                            .arg(withAlpha(palette.ink, 0.8).name(QColor::HexArgb),
+                                 withAlpha(palette.ink, 0.22).name(QColor::HexArgb),
+                                 withAlpha(palette.ink, 0.16).name(QColor::HexArgb)));
   headerRow->addWidget(picker);
   if (inputs_.onExpand) {
     auto* expand = new QToolButton(header);

@@ -11,8 +11,9 @@ namespace Orvanta {
 void installWeatherModuleViews(WeatherModuleServices services) {
   // The forecast symbols the icon theme may lack.
   registerGlyphSymbol(QStringLiteral("sun.max.fill"), QStringLiteral("\u2600"));
-  registerGlyphSymbol(QStringLiteral("cloud.sun.fill"), QStringLiteral("\u26C5"));
-  registerGlyphSymbol(QStringLiteral("cloud.sun"), QStringLiteral("\u26C5"));
+  // No font Debian installs has the sun behind a cloud: a paler sun.
+  registerGlyphSymbol(QStringLiteral("cloud.sun.fill"), QStringLiteral("\u263C"));
+  registerGlyphSymbol(QStringLiteral("cloud.sun"), QStringLiteral("\u263C"));
   registerGlyphSymbol(QStringLiteral("cloud.fill"), QStringLiteral("\u2601"));
   registerGlyphSymbol(QStringLiteral("cloud.rain.fill"), QStringLiteral("\u2614"));
   registerGlyphSymbol(QStringLiteral("cloud.rain"), QStringLiteral("\u2614"));
@@ -22,6 +23,10 @@ void installWeatherModuleViews(WeatherModuleServices services) {
   registerGlyphSymbol(QStringLiteral("clock.badge.xmark"), QStringLiteral("\u231A"));
   registerGlyphSymbol(QStringLiteral("wind"), QStringLiteral("\u224B"));
   registerGlyphSymbol(QStringLiteral("rectangle.inset.filled"), QStringLiteral("\u25A3"));
+  registerGlyphSymbol(QStringLiteral("location.circle"), QStringLiteral("\u25CE"));
+  registerGlyphSymbol(QStringLiteral("umbrella"), QStringLiteral("\u2602"));
+  registerGlyphSymbol(QStringLiteral("umbrella.fill"), QStringLiteral("\u2614"));
+  registerGlyphSymbol(QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0"));
   registerModuleView(DesktopModule::weather, [services](AppModel& model, QWidget* parent) -> QWidget* {
     return new DesktopWeatherModule(model, services, parent);
   });

@@ -20,7 +20,7 @@
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "tests/app/audio/djdeck/DJDeckTestTracks.h"
 #include "tests/app/audio/visualizer/ToneWave.h"
-#include "tests/app/support/ModelFixture.h"
+#include "tests/app/audio/djdeck/DJDeckModelFixture.h"
 
 namespace {
 
@@ -61,21 +61,11 @@ TEST(DJDeckCardTextTests, TheFirstAudioFileOfADrop) {
             std::nullopt);
 }
 
-class DJDeckCardTest : public OrvantaTest::ModelFixture {
+class DJDeckCardTest : public OrvantaTest::DJDeckModelFixture {
  protected:
-  std::unique_ptr<AppModel> makeModel() override {
-    AppModelServices services;
-    auto main = std::make_unique<DJDeckPlayer>(false);
-    auto second = std::make_unique<DJDeckPlayer>(false);
-    mainDeck = main.get();
-    secondDeck = second.get();
-    services.workServices.djDeck = std::move(main);
-    services.workServices.djScratchDeck = std::move(second);
-    return std::make_unique<AppModel>(store(), std::move(services));
-  }
   void TearDown() override {
     card.reset();
-    ModelFixture::TearDown();
+    DJDeckModelFixture::TearDown();
   }
   DesktopDJDeckModule& makeCard() {
     card = std::make_unique<DesktopDJDeckModule>(model());
@@ -86,8 +76,6 @@ class DJDeckCardTest : public OrvantaTest::ModelFixture {
                              OrvantaTest::sineTrack(frequency, 2)));
   }
 
-  DJDeckPlayer* mainDeck = nullptr;
-  DJDeckPlayer* secondDeck = nullptr;
   std::unique_ptr<DesktopDJDeckModule> card;
 };
 

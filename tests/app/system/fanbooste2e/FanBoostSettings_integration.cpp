@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "app/support/PrivateBus.h"
@@ -149,21 +150,29 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
   ASSERT_TRUE(waitFor([&] { return (column = shown(QStringLiteral("Orvanta Desktop Dashboard Right"))).has_value(); },
                       30s));
 
-  // A card's settings button, then General → Thermal.
+  // A card's settings button, then General → Thermal and the section's
+  // button. A click the busy window has not taken yet is made again: the
+  // fans themselves say when it was.
   click(column->x + 228, column->y + 64);
   std::optional<OrvantaTest::XWindow> settings;
   ASSERT_TRUE(waitFor([&] { return (settings = shown(QStringLiteral("Settings"))).has_value(); }, 15s));
-  click(settings->x + generalTabX, settings->y + tabsY);
-  click(settings->x + thermalButtonX, settings->y + sectionsY);
-  QThread::msleep(800);
+  const auto pressUntil = [&](int y, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      click(settings->x + generalTabX, settings->y + tabsY);
+      click(settings->x + thermalButtonX, settings->y + sectionsY);
+      QThread::msleep(500);
+      click(settings->x + fanBoostActionX, settings->y + y);
+      if (eventually(done, 8s)) return true;
+    }
+    return false;
+  };
   EXPECT_TRUE(fansAutomatic());
-  click(settings->x + fanBoostActionX, settings->y + fanBoostActionY);
-  EXPECT_TRUE(eventually([&] { return fansForced(); }, 15s)) << "Enable Fan Boost did not force the fans";
+  ASSERT_TRUE(pressUntil(fanBoostActionY, [&] { return fansForced(); })) << "Enable Fan Boost did not force the fans";
   QThread::msleep(800);
   screenshot("fan-boost-enabled.png");
   // The same button, now Return to Automatic under the fan rows.
-  click(settings->x + fanBoostActionX, settings->y + returnActionY);
-  EXPECT_TRUE(eventually([&] { return fansAutomatic(); }, 15s)) << "Return to Automatic left the fans forced";
+  EXPECT_TRUE(pressUntil(returnActionY, [&] { return fansAutomatic(); })) << "Return to Automatic left the fans forced";
+  ASSERT_TRUE(server_.tool("xdotool", {"windowfocus", "--sync", settings->id}));
   ASSERT_TRUE(server_.tool("xdotool", {"key", "Escape"}));
   ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("Settings")); }, 10s));
 
@@ -174,10 +183,11 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
     server_.tool("xdotool", {"key", "--clearmodifiers", "ctrl+k"}, false);
     return waitFor([&] { return (popover = shown(QStringLiteral("Orvanta"))).has_value(); }, 2s);
   }, 20s)) << "Ctrl+K did not open the popover";
-  click(popover->x + historyRowX, popover->y + historyRowY);
   std::optional<OrvantaTest::XWindow> history;
-  ASSERT_TRUE(waitFor([&] { return (history = shown(QStringLiteral("Temperature History"))).has_value(); }, 15s))
-      << "the Temperature History row opened no window";
+  ASSERT_TRUE(waitFor([&] {
+    click(popover->x + historyRowX, popover->y + historyRowY);
+    return waitFor([&] { return (history = shown(QStringLiteral("Temperature History"))).has_value(); }, 5s);
+  }, 20s)) << "the Temperature History row opened no window";
   QThread::msleep(1500);
   // The battery line crosses the chart's left part, where the empty state
   // draws nothing: dark pixels there are the line's.
@@ -194,7 +204,11 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
 
   const auto exported = std::filesystem::path(server_.dataHome().toStdString()) / "history.csv";
   click(history->x + exportButtonX, history->y + exportButtonY);
-  QThread::msleep(1500);
+  std::optional<OrvantaTest::XWindow> dialog;
+  ASSERT_TRUE(waitFor([&] { return (dialog = shown(QStringLiteral("Save As"))).has_value(); }, 15s))
+      << "Export CSV… opened no save dialog";
+  QThread::msleep(500);
+  server_.tool("xdotool", {"windowfocus", "--sync", dialog->id}, false);
   server_.tool("xdotool", {"type", "--delay", "20", QString::fromStdString(exported.string())}, false);
   server_.tool("xdotool", {"key", "Return"}, false);
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }, 15s)) << "Export CSV… wrote nothing";

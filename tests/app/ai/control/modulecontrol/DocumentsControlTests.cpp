@@ -17,6 +17,17 @@ using namespace Orvanta;
 const QUuid first("{00000000-0000-4000-8000-000000000001}");
 const QUuid second("{00000000-0000-4000-8000-000000000002}");
 
+DocumentRecord listedRecord(const QUuid& id, const QString& filename, DocumentStatus status, bool analyzed,
+                            QStringList drafts) {
+  DocumentRecord record;
+  record.id = id;
+  record.filename = filename;
+  record.status = status;
+  record.drafts = std::move(drafts);
+  if (analyzed) record.assessment = DocumentAssessment{};
+  return record;
+}
+
 // The model's operations as its header describes them, run at once.
 class FakeDocuments final : public DocumentsControlling, public DocumentsAssistantControlling {
  public:
@@ -30,7 +41,7 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
   }
   void fileOriginals(const QList<QUrl>& urls, const QString& activity) override {
     log.append(activity);
-    for (const QUrl& url : urls) recordList.push_back({QUuid::createUuid(), url.fileName(), {}, false, {}});
+    for (const QUrl& url : urls) recordList.push_back(listedRecord(QUuid::createUuid(), url.fileName(), {}, false, {}));
   }
   void cancelTask() override { log.append("cancel"); }
   void clearRequestReview() override { review = false; }
@@ -125,8 +136,8 @@ class DocumentsControl : public OrvantaTest::ControlFixture {
   }
   void SetUp() override {
     model();
-    documents->recordList = {{first, "tax-return.pdf", DocumentStatus::needsUser, true, {"a", "b"}},
-                             {second, QString(200, u'n'), DocumentStatus::inProgress, false, {}}};
+    documents->recordList = {listedRecord(first, "tax-return.pdf", DocumentStatus::needsUser, true, {"a", "b"}),
+                             listedRecord(second, QString(200, u'n'), DocumentStatus::inProgress, false, {})};
   }
 
   FakeDocuments* documents = nullptr;

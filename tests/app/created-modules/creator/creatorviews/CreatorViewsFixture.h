@@ -35,11 +35,12 @@ class CreatorViewsFixture : public ModelFixture {
   // Stores `document` as library.json (and a leftover session marker when
   // asked, which pauses the modules), then loads it as the application does.
   Orvanta::ModuleCreatorModel& creatorWith(const Orvanta::ModuleCreatorDocument& document,
-                                           bool crashedBefore = false) {
-    const Orvanta::ModuleCreatorStorage storage(folder());
+                                           bool crashedBefore = false,
+                                           Orvanta::ModuleCreatorModel::Dependencies dependencies = {}) {
+    const Orvanta::ModuleCreatorStorage storage(folder(), dependencies.checks);
     EXPECT_TRUE(storage.saveLibrary(document));
     if (crashedBefore) std::ofstream(folder() / "session.active") << "active";
-    creator_ = std::make_unique<Orvanta::ModuleCreatorModel>(folder());
+    creator_ = std::make_unique<Orvanta::ModuleCreatorModel>(folder(), std::move(dependencies));
     // Only a tracked session reads the marker.
     QCoro::waitFor(creator_->loadLibraryIfNeeded(crashedBefore));
     model().moduleCreator = creator_.get();

@@ -1,0 +1,185 @@
+#include "app/ai/audio-game-control/AIAudioRecorderControl.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/audio/AudioRecorderControlling.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Phase = AudioRecorderState::Phase;
+
+bool recorderIsBusy(const AudioRecorderControlling& recorder) {
+  const auto phase = recorder.state().phase;
+  return phase == Phase::preparing || phase == Phase::recording || phase == Phase::stopping;
+}
+
+bool recorderIsOccupied(const AudioRecorderControlling& recorder) {
+  return recorderIsBusy(recorder) || recorder.status().isTestingLevels;
+}
+
+// The status step: a failed or refused recorder is an error, else its line.
+AIControlReply recorderStatusReply(const AudioRecorderControlling& recorder) {
+  const auto state = recorder.state();
+  if (state.phase == Phase::failed) {
+    return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Audio Recorder failed: ") + state.message));
+  }
+  if (state.phase == Phase::permissionDenied) {
+    return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("Audio Recorder needs recording permission from the sound server before it can start.")));
+  }
+  return audioRecorderStatusText(recorder);
+}
+
+AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, const AIControlArguments& arguments) {
+  if (recorderIsOccupied(recorder)) {
+    return std::unexpected(AIAppControlError::invalid(QStringLiteral("Stop audio capture before changing sources")));
+  }
+  // Applied one after another: an error keeps what came before it.
+  const auto system = optionalBoolArgument("system_audio", arguments);
+  if (!system) return std::unexpected(system.error());
+  if (*system) recorder.setCapturesSystemAudio(**system);
+  const auto input = optionalBoolArgument("audio_input", arguments);
+  if (!input) return std::unexpected(input.error());
+  if (*input) recorder.setCapturesAudioInput(**input);
+  const auto inputID = optionalStringArgument("input_id", arguments);
+  if (!inputID) return std::unexpected(inputID.error());
+  if (*inputID) {
+    recorder.refreshAudioInputs();
+    const auto inputs = recorder.status().availableAudioInputs;
+    if (std::ranges::none_of(inputs, [&](const auto& device) { return device.id == **inputID; })) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
+    }
+    recorder.setSelectedAudioInputUID(**inputID);
+  }
+  const auto secondID = optionalStringArgument("second_input_id", arguments);
+  if (!secondID) return std::unexpected(secondID.error());
+  if (*secondID) recorder.setSelectedSecondAudioInputUID(**secondID);
+  return {};
+}
+
+}  // namespace
+
+QString audioRecorderStatusText(const AudioRecorderControlling& recorder) {
+  const auto state = recorder.state();
+  QString label;
+  switch (state.phase) {
+    case Phase::preparing: label = QStringLiteral("preparing"); break;
+    case Phase::recording: label = QStringLiteral("recording"); break;
+    case Phase::stopping: label = QStringLiteral("stopping"); break;
+    default: label = QStringLiteral("idle"); break;
+  }
+  const auto status = recorder.status();
+  QString inputName = QCoreApplication::translate("AudioRecorder", "No audio input");
+  const auto found = std::ranges::find(status.availableAudioInputs, status.selectedAudioInputUID, &AudioInputDevice::id);
+  if (found != status.availableAudioInputs.end()) inputName = found->name;
+  const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+  return QStringLiteral("Audio Recorder is %1; system audio %2, input %3 (%4).")
+      .arg(label, onOff(recorder.capturesSystemAudio()), onOff(status.capturesAudioInput), inputName);
+}
+
+QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel& model, QString command,
+                                                                        AIControlArguments arguments,
+                                                                        AIControlProgress progress) {
+  const auto report = [&progress](const QString& text) {
+    if (progress) progress(text);
+  };
+  const QPointer<AppModel> guard(&model);
+  auto* recorder = model.audioRecorder();
+  if (recorder == nullptr) {
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("Audio Recorder cannot be controlled by the assistant yet.")));
+  }
+  if (command == QLatin1String("status")) co_return recorderStatusReply(*recorder);
+  if (command == QLatin1String("configure")) {
+    if (const auto configured = configureRecorder(*recorder, arguments); !configured) {
+      co_return std::unexpected(configured.error());
+    }
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("playback") || command == QLatin1String("delete_recording")) {
+    const auto id = requiredUUIDArgument("id", arguments);
+    if (!id) co_return std::unexpected(id.error());
+    const auto recordings = recorder->status().recordings;
+    const auto found = std::ranges::find(recordings, *id, &AudioRecordingSummary::id);
+    if (recorderIsOccupied(*recorder) || found == recordings.end()) {
+      co_return std::unexpected(AIAppControlError::invalid(
+          QStringLiteral("Read audio_recorder for stored recording IDs; stop capture first")));
+    }
+    if (command == QLatin1String("playback")) {
+      const auto source = optionalStringArgument("source", arguments);
+      if (!source) co_return std::unexpected(source.error());
+      const QString name = source->value_or(QStringLiteral("system-audio"));
+      std::optional<AudioRecorderSource> chosen;
+      if (name == QLatin1String("system-audio")) chosen = AudioRecorderSource::systemAudio;
+      if (name == QLatin1String("audio-input")) chosen = AudioRecorderSource::audioInput;
+      if (name == QLatin1String("audio-input-2")) chosen = AudioRecorderSource::secondAudioInput;
+      if (!chosen) {
+        co_return std::unexpected(
+            AIAppControlError::invalid(QStringLiteral("source must be system-audio, audio-input, or audio-input-2")));
+      }
+      if (std::ranges::find(found->sources, *chosen) == found->sources.end()) {
+        co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("This recording does not contain that source")));
+      }
+      recorder->togglePlayback(*id, *chosen);
+      if (const auto error = recorder->status().playbackError) {
+        co_return std::unexpected(AIAppControlError::unavailable(*error));
+      }
+      co_return recorderStatusReply(*recorder);
+    }
+    if (const auto deleted = recorder->deleteRecording(*id); !deleted) {
+      co_return std::unexpected(AIAppControlError::unavailable(deleted.error()));
+    }
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("stop_playback")) {
+    recorder->stopPlayback();
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("start")) {
+    report(QStringLiteral("Starting the selected audio capture sources…"));
+    auto starting = model.setAudioRecording(true);
+    co_await starting;
+    if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
+    recorder = model.audioRecorder();
+    if (recorder->state().phase == Phase::recording) report(QStringLiteral("System audio recording is active."));
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("stop")) {
+    report(QStringLiteral("Finalizing WAV headers and saving the recording…"));
+    // The model's stop also lets the shared system-audio capture end when
+    // nothing else needs it.
+    auto stopping = model.setAudioRecording(false);
+    co_await stopping;
+    if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
+    recorder = model.audioRecorder();
+    const auto reply = recorderStatusReply(*recorder);
+    if (reply) report(QStringLiteral("Recording saved locally."));
+    co_return reply;
+  }
+  if (command == QLatin1String("test_levels")) {
+    recorder->startLevelTest();
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("stop_level_test")) {
+    recorder->stopLevelTest(true);
+    co_return recorderStatusReply(*recorder);
+  }
+  if (command == QLatin1String("record_synth_sequence")) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
+  }
+  co_return std::unexpected(
+      AIAppControlError::invalid(QStringLiteral("unsupported recorder command '%1'").arg(command)));
+}
+
+void installAudioRecorderControl() {
+  installModuleCommandHandler(DesktopModule::audioRecorder, std::make_shared<AIAudioRecorderControl>());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,878 @@
+#include "app/audio/recorder/AudioRecorderService.h"
+
+#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
+#include "core/AtomicFile.h"
+#include "app/platform/UserDefaults.h"
+#include "app/platform/audio/AudioInputCapture.h"
+#include "app/platform/audio/PulseControl.h"
+#include "app/platform/audio/SystemAudioRecordingBridge.h"
+#include "core/platform/ApplicationSupport.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace Orvanta {
+
+namespace {
+
+QString recorderText(const char* text) { return QCoreApplication::translate("AudioRecorder", text); }
+
+QString systemAudioUnavailableText() { return recorderText("System audio capture is unavailable."); }
+
+QString playbackUnavailableText() { return recorderText("Playback is unavailable for this track."); }
+
+std::filesystem::path resolvedPath(const std::filesystem::path& path) {
+  std::error_code error;
+  auto resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : resolved;
+}
+
+}  // namespace
+
+QString AudioRecorderError::message() const {
+  switch (kind) {
+    case AudioRecorderErrorKind::systemAudioUnavailable: return detail;
+    case AudioRecorderErrorKind::noSourceSelected: return recorderText("Select System Audio, Audio Input, or both.");
+    case AudioRecorderErrorKind::audioInputUnavailable: return recorderText("The selected audio input is unavailable.");
+    case AudioRecorderErrorKind::duplicateAudioInputs:
+      return recorderText("Choose a different device for each input track.");
+    case AudioRecorderErrorKind::recordingDeletionNotAllowed:
+      return recorderText("Orvanta could not safely delete this recording.");
+    case AudioRecorderErrorKind::fileSystem: return detail;
+  }
+  return detail;
+}
+
+std::filesystem::path AudioRecorderService::defaultRootURL() {
+  return KestrelwoodCore::applicationSupportFolder() / "Recordings";
+}
+
+AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* defaults) {
+  Dependencies dependencies;
+  dependencies.rootURL = defaultRootURL();
+  dependencies.defaults = defaults;
+  dependencies.inputDevices = [] { return availableInputDevices(); };
+  dependencies.defaultInputDeviceID = []() -> std::optional<std::uint32_t> {
+    const auto control = audio::PulseControl::shared();
+    if (!control) return std::nullopt;
+    const auto source = (*control)->source(QStringLiteral("@DEFAULT_SOURCE@"));
+    if (!source || source->index == 0) return std::nullopt;
+    return source->index;
+  };
+  dependencies.makeInputCapture = [] { return makeSoundServerInputCapture(); };
+  dependencies.clock = std::make_shared<SystemClock>();
+  dependencies.scansOnWorker = true;
+  return dependencies;
+}
+
+AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), dependencies_(std::move(dependencies)) {
+  if (!dependencies_.clock) dependencies_.clock = std::make_shared<SystemClock>();
+  if (!dependencies_.makeInputCapture) dependencies_.makeInputCapture = [] { return makeSoundServerInputCapture(); };
+  inputCapture_ = dependencies_.makeInputCapture();
+  if (auto* defaults = dependencies_.defaults) {
+    selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
+    selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
+  }
+  if (dependencies_.scansOnWorker) {
+    auto promise = std::make_shared<QPromise<std::vector<AudioRecordingSummary>>>();
+    scan_ = promise->future();
+    QThreadPool::globalInstance()->start([promise, root = dependencies_.rootURL] {
+      promise->start();
+      promise->addResult(AudioRecordingStorage::loadRecordings(root));
+      promise->finish();
+    });
+    const QPointer<AudioRecorderService> self(this);
+    [](QPointer<AudioRecorderService> service, QFuture<std::vector<AudioRecordingSummary>> scan) -> QCoro::Task<void> {
+      auto waiting = qCoro(scan).waitForFinished();
+      auto scanned = co_await waiting;
+      if (service) service->adoptScan(std::move(scanned));
+    }(self, *scan_);
+  } else {
+    recordings_ = AudioRecordingStorage::loadRecordings(dependencies_.rootURL);
+  }
+  refreshAudioInputs();
+}
+
+void AudioRecorderService::adoptScan(std::vector<AudioRecordingSummary> scanned) {
+  if (!scan_) return;
+  scan_.reset();
+  // Sessions finished while the scan ran stay first.
+  auto recordings = recordings_;
+  for (auto& summary : scanned) {
+    if (std::ranges::none_of(recordings_, [&](const auto& entry) { return entry.id == summary.id; })) {
+      recordings.push_back(std::move(summary));
+    }
+  }
+  setRecordings(std::move(recordings));
+}
+
+AudioRecorderService::~AudioRecorderService() { prepareForTermination(); }
+
+AudioRecorderStatus AudioRecorderService::status() const {
+  AudioRecorderStatus status;
+  status.capturesAudioInput = capturesAudioInput_;
+  status.availableAudioInputs = availableAudioInputs_;
+  status.selectedAudioInputUID = selectedAudioInputUID_;
+  status.selectedSecondAudioInputUID = selectedSecondAudioInputUID_;
+  status.systemAudioPeakDB = systemAudioPeakDB_;
+  status.audioInputPeakDB = audioInputPeakDB_;
+  status.secondAudioInputPeakDB = secondAudioInputPeakDB_;
+  status.recordings = recordings_;
+  status.isTestingLevels = isTestingLevels_;
+  status.levelTestMessage = levelTestMessage_;
+  status.playbackRecordingID = playbackRecordingID_;
+  status.playbackSource = playbackSource_;
+  status.isPlaybackPlaying = isPlaybackPlaying_;
+  status.playbackElapsedSeconds = playbackElapsedSeconds_;
+  status.playbackDuration = playbackDuration_;
+  status.playbackError = playbackError_;
+  return status;
+}
+
+bool AudioRecorderService::isBusy() const {
+  using Phase = AudioRecorderState::Phase;
+  return state_.phase == Phase::preparing || state_.phase == Phase::recording || state_.phase == Phase::stopping;
+}
+
+std::vector<AudioRecorderSource> AudioRecorderService::activeSources() const {
+  std::vector<AudioRecorderSource> sources;
+  if (capturesAudioInput_) sources.push_back(AudioRecorderSource::audioInput);
+  if (capturesSystemAudio_) sources.push_back(AudioRecorderSource::systemAudio);
+  if (!selectedSecondAudioInputUID_.isEmpty()) sources.push_back(AudioRecorderSource::secondAudioInput);
+  return sources;
+}
+
+const AudioInputDevice* AudioRecorderService::device(const QString& uid) const {
+  const auto found = std::ranges::find(availableAudioInputs_, uid, &AudioInputDevice::id);
+  return found == availableAudioInputs_.end() ? nullptr : &*found;
+}
+
+bool AudioRecorderService::usesVoiceProcessing() const {
+  if (!selectedSecondAudioInputUID_.isEmpty()) return false;
+  const auto* first = device(selectedAudioInputUID_);
+  if (first == nullptr || !dependencies_.defaultInputDeviceID) return false;
+  const auto defaultID = dependencies_.defaultInputDeviceID();
+  return defaultID && *defaultID != 0 && *defaultID == first->deviceID;
+}
+
+void AudioRecorderService::setState(AudioRecorderState state) {
+  if (state_ == state) return;
+  state_ = std::move(state);
+  emit stateChanged();
+}
+
+void AudioRecorderService::notifyStateDidChange() {
+  if (stateDidChange_) stateDidChange_();
+}
+
+void AudioRecorderService::fail(const QString& message) {
+  setState({AudioRecorderState::Phase::failed, message});
+  notifyStateDidChange();
+}
+
+void AudioRecorderService::setCapturesSystemAudio(bool captures) {
+  if (capturesSystemAudio_ == captures) return;
+  capturesSystemAudio_ = captures;
+  emit capturesSystemAudioChanged();
+}
+
+void AudioRecorderService::setCapturesAudioInput(bool captures) {
+  if (capturesAudioInput_ == captures) return;
+  capturesAudioInput_ = captures;
+  emit capturesAudioInputChanged();
+}
+
+void AudioRecorderService::setSelectedAudioInputUID(const QString& uid) {
+  if (selectedAudioInputUID_ != uid) {
+    selectedAudioInputUID_ = uid;
+    emit selectedAudioInputUIDChanged();
+    // A test of the old input must not survive.
+    stopLevelTest(true);
+    setLevelTestField(levelTestMessage_, std::optional<QString>{});
+  }
+  // Stored on every assignment, also an unchanged one.
+  if (auto* defaults = dependencies_.defaults) defaults->set(inputDeviceKey, uid);
+}
+
+void AudioRecorderService::setSelectedSecondAudioInputUID(const QString& uid) {
+  if (selectedSecondAudioInputUID_ != uid) {
+    selectedSecondAudioInputUID_ = uid;
+    emit selectedSecondAudioInputUIDChanged();
+  }
+  if (auto* defaults = dependencies_.defaults) defaults->set(secondInputDeviceKey, uid);
+}
+
+void AudioRecorderService::refreshAudioInputs() {
+  auto devices = dependencies_.inputDevices ? dependencies_.inputDevices() : std::vector<AudioInputDevice>{};
+  if (devices != availableAudioInputs_) {
+    availableAudioInputs_ = std::move(devices);
+    emit availableAudioInputsChanged();
+  }
+  // A choice is never replaced here, also when its device is gone.
+  if (availableAudioInputs_.empty() || !selectedAudioInputUID_.isEmpty()) return;
+  if (dependencies_.defaultInputDeviceID) {
+    if (const auto defaultID = dependencies_.defaultInputDeviceID()) {
+      const auto found = std::ranges::find(availableAudioInputs_, *defaultID, &AudioInputDevice::deviceID);
+      if (found != availableAudioInputs_.end()) {
+        setSelectedAudioInputUID(found->id);
+        return;
+      }
+    }
+  }
+  setSelectedAudioInputUID(availableAudioInputs_.front().id);
+}
+
+void AudioRecorderService::setPeak(double& field, double value, void (AudioRecorderService::*signal)()) {
+  if (field == value) return;
+  field = value;
+  emit(this->*signal)();
+}
+
+void AudioRecorderService::setElapsedSeconds(double seconds) {
+  if (elapsedSeconds_ == seconds) return;
+  elapsedSeconds_ = seconds;
+  emit elapsedSecondsChanged();
+}
+
+void AudioRecorderService::setActiveFolderURL(std::optional<std::filesystem::path> folder) {
+  if (activeFolderURL_ == folder) return;
+  activeFolderURL_ = std::move(folder);
+  emit activeFolderURLChanged();
+}
+
+void AudioRecorderService::setPermissionNeeded(std::optional<AudioRecorderPermission> permission) {
+  if (permissionNeeded_ == permission) return;
+  permissionNeeded_ = permission;
+  emit permissionNeededChanged();
+}
+
+void AudioRecorderService::setRecordings(std::vector<AudioRecordingSummary> recordings) {
+  if (recordings_ == recordings) return;
+  recordings_ = std::move(recordings);
+  emit recordingsChanged();
+}
+
+RecorderInputCapturing::LevelHandler AudioRecorderService::levelHandler(bool firstInput) {
+  const QPointer<AudioRecorderService> self(this);
+  const QUuid captureID = inputCaptureID_;
+  return [self, captureID, firstInput](const RecorderLevelSample& sample) {
+    // From the capture thread: the service is touched only on the main thread.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, captureID, firstInput, sample] {
+          if (!self || self->inputCaptureID_ != captureID) return;
+          if (firstInput) {
+            self->applyFirstInputLevels(sample);
+          } else {
+            self->setPeak(self->secondAudioInputPeakDB_, levelDecibels(sample.peak),
+                          &AudioRecorderService::secondAudioInputPeakDBChanged);
+            self->secondInputLastLevelsAt_ = self->dependencies_.clock->uptime();
+          }
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void AudioRecorderService::applyFirstInputLevels(const RecorderLevelSample& sample) {
+  setPeak(audioInputPeakDB_, levelDecibels(sample.peak), &AudioRecorderService::audioInputPeakDBChanged);
+  firstInputLastLevelsAt_ = dependencies_.clock->uptime();
+  if (isTestingLevels_) levelTest_.add(sample);
+}
+
+QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControlling* systemAudio) {
+  using Phase = AudioRecorderState::Phase;
+  const QPointer<AudioRecorderService> self(this);
+  if (scan_) {
+    // No session of this run starts before the scan has repaired the last.
+    auto scanning = qCoro(*scan_).waitForFinished();
+    auto scanned = co_await scanning;
+    if (!self) co_return;
+    adoptScan(std::move(scanned));
+  }
+  if (isBusy()) co_return;
+  stopLevelTest(true);
+  stopPlayback();
+  const QUuid operationID = QUuid::createUuid();
+  recordingOperationID_ = operationID;
+  inputCaptureID_ = QUuid::createUuid();
+  firstInputLastLevelsAt_.reset();
+  secondInputLastLevelsAt_.reset();
+  setState({Phase::preparing, {}});
+  notifyStateDidChange();
+  setPermissionNeeded(std::nullopt);
+
+  refreshAudioInputs();
+  const auto sources = activeSources();
+  const auto has = [&](AudioRecorderSource source) { return std::ranges::find(sources, source) != sources.end(); };
+  const AudioInputDevice* first = device(selectedAudioInputUID_);
+  const AudioInputDevice* second = device(selectedSecondAudioInputUID_);
+  std::optional<AudioRecorderErrorKind> invalid;
+  if (sources.empty()) {
+    invalid = AudioRecorderErrorKind::noSourceSelected;
+  } else if ((has(AudioRecorderSource::audioInput) && first == nullptr) ||
+             (has(AudioRecorderSource::secondAudioInput) && second == nullptr)) {
+    invalid = AudioRecorderErrorKind::audioInputUnavailable;
+  } else if (has(AudioRecorderSource::audioInput) && has(AudioRecorderSource::secondAudioInput) &&
+             first->id == second->id) {
+    invalid = AudioRecorderErrorKind::duplicateAudioInputs;
+  }
+  if (invalid) {
+    fail(AudioRecorderError{*invalid, {}}.message());
+    co_return;
+  }
+  const std::optional<AudioInputDevice> firstDevice = first ? std::optional(*first) : std::nullopt;
+  const std::optional<AudioInputDevice> secondDevice = second ? std::optional(*second) : std::nullopt;
+
+  std::optional<QString> failure;
+  auto created = AudioRecordingSessionWriter::create(
+      dependencies_.rootURL, sources, AudioRecordingStorage::maximumPartDataBytes, dependencies_.recordingWriterQueue,
+      [self, operationID](QString message) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, operationID, message] {
+              if (self) self->handleWriterFailure(message, operationID);
+            },
+            Qt::QueuedConnection);
+      });
+  if (!created) {
+    failure = QString::fromStdString(created.error().message());
+  } else {
+    writer_ = std::shared_ptr<AudioRecordingSessionWriter>(std::move(*created));
+    setActiveFolderURL(writer_->folder());
+  }
+  const std::weak_ptr<AudioRecordingSessionWriter> weakWriter = writer_;
+
+  if (!failure && has(AudioRecorderSource::systemAudio)) {
+    activeSystemAudio_ = systemAudio;
+    activeBridge_ = systemAudio ? systemAudio->recordingBridge() : nullptr;
+    if (activeBridge_) {
+      activeBridge_->setConsumer([weakWriter](const RecorderPCMChunk& chunk) {
+        if (const auto writer = weakWriter.lock()) writer->append(chunk, AudioRecorderSource::systemAudio);
+      });
+    }
+    if (systemAudio) {
+      systemAudio->setWasUserInitiated(true);
+      auto starting = systemAudio->start();
+      co_await starting;
+      if (!self || self->recordingOperationID_ != operationID || self->state_.phase != Phase::preparing) co_return;
+    }
+    if (!systemAudio || !activeBridge_ ||
+        systemAudio->state().phase != SystemAudioVisualizerState::Phase::capturing) {
+      const QString message = systemAudio && !systemAudio->state().message.isEmpty() ? systemAudio->state().message
+                                                                                     : systemAudioUnavailableText();
+      failure = message;
+    }
+  }
+  const auto chunkHandler = [weakWriter](AudioRecorderSource source) {
+    return [weakWriter, source](RecorderPCMChunk chunk) {
+      if (const auto writer = weakWriter.lock()) writer->append(std::move(chunk), source);
+    };
+  };
+  if (!failure && has(AudioRecorderSource::audioInput)) {
+    inputCaptureID_ = QUuid::createUuid();
+    const bool voice = !has(AudioRecorderSource::secondAudioInput);
+    if (auto started = inputCapture_->start(firstDevice, voice, chunkHandler(AudioRecorderSource::audioInput),
+                                            levelHandler(true));
+        !started) {
+      failure = started.error();
+    }
+  }
+  if (!failure && has(AudioRecorderSource::secondAudioInput)) {
+    secondInputCapture_ = dependencies_.makeInputCapture();
+    if (auto started = secondInputCapture_->start(secondDevice, false,
+                                                  chunkHandler(AudioRecorderSource::secondAudioInput),
+                                                  levelHandler(false));
+        !started) {
+      failure = started.error();
+    }
+  }
+  if (failure) {
+    (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+    if (has(AudioRecorderSource::systemAudio) && systemAudio &&
+        systemAudio->state().phase == SystemAudioVisualizerState::Phase::permissionDenied) {
+      setPermissionNeeded(AudioRecorderPermission::systemAudio);
+      setState({Phase::permissionDenied, {}});
+      notifyStateDidChange();
+    } else {
+      fail(*failure);
+    }
+    co_return;
+  }
+  setElapsedSeconds(0);
+  setState({Phase::recording, {}});
+  notifyStateDidChange();
+  startRecordingTimer(dependencies_.clock->uptime(), sources);
+}
+
+void AudioRecorderService::startRecordingTimer(double startedAt, std::vector<AudioRecorderSource> sources) {
+  timer_.reset();
+  recordingStartedAt_ = startedAt;
+  timerStartedAt_ = dependencies_.clock->uptime();
+  timerSources_ = std::move(sources);
+  timer_ = dependencies_.clock->startTimer(timerPeriodSeconds, [this] { recordingTimerTick(); });
+}
+
+void AudioRecorderService::recordingTimerTick() {
+  timer_.reset();
+  if (activeSystemAudio_ != nullptr) {
+    if (activeSystemAudio_->state().phase != SystemAudioVisualizerState::Phase::capturing) {
+      const QString message = activeSystemAudio_->state().message.isEmpty() ? systemAudioUnavailableText()
+                                                                             : activeSystemAudio_->state().message;
+      if (isBusy()) {
+        (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+        fail(message);
+      }
+      return;
+    }
+    if (activeBridge_ != nullptr) {
+      setPeak(systemAudioPeakDB_, levelDecibels(activeBridge_->takePendingPeak()),
+              &AudioRecorderService::systemAudioPeakDBChanged);
+    }
+  }
+  const double now = dependencies_.clock->uptime();
+  for (const auto source : timerSources_) {
+    if (source == AudioRecorderSource::systemAudio) continue;
+    const bool first = source == AudioRecorderSource::audioInput;
+    const auto* capture = first ? inputCapture_.get() : secondInputCapture_.get();
+    const auto last = first ? firstInputLastLevelsAt_ : secondInputLastLevelsAt_;
+    const bool lost = capture == nullptr || !capture->isRunning() ||
+                      now - last.value_or(timerStartedAt_) > inputLostAfterSeconds;
+    if (lost) {
+      if (isBusy()) {
+        (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+        fail(AudioRecorderError{AudioRecorderErrorKind::audioInputUnavailable, {}}.message());
+      }
+      return;
+    }
+  }
+  setElapsedSeconds(std::max(0.0, now - recordingStartedAt_));
+  timer_ = dependencies_.clock->startTimer(timerPeriodSeconds, [this] { recordingTimerTick(); });
+}
+
+std::shared_ptr<AudioRecordingSessionWriter> AudioRecorderService::stopCapture() {
+  recordingOperationID_ = QUuid::createUuid();
+  timer_.reset();
+  inputCaptureID_ = QUuid::createUuid();
+  firstInputLastLevelsAt_.reset();
+  secondInputLastLevelsAt_.reset();
+  inputCapture_->stop();
+  if (secondInputCapture_) {
+    secondInputCapture_->stop();
+    secondInputCapture_.reset();
+  }
+  setPeak(secondAudioInputPeakDB_, -60, &AudioRecorderService::secondAudioInputPeakDBChanged);
+  if (activeBridge_ != nullptr) activeBridge_->clearConsumer();
+  activeBridge_ = nullptr;
+  activeSystemAudio_ = nullptr;
+  setPeak(systemAudioPeakDB_, -60, &AudioRecorderService::systemAudioPeakDBChanged);
+  auto writer = std::move(writer_);
+  writer_.reset();
+  if (writer) writer->markCaptureEnded();
+  setActiveFolderURL(std::nullopt);
+  setPeak(audioInputPeakDB_, -60, &AudioRecorderService::audioInputPeakDBChanged);
+  return writer;
+}
+
+std::optional<QString> AudioRecorderService::finishRecordingNow(AudioRecordingStatus status) {
+  auto writer = stopCapture();
+  if (!writer) {
+    writer = std::move(finishingWriter_);
+    status = finishingStatus_;
+  }
+  finishingWriter_.reset();
+  if (!writer) return std::nullopt;
+  const auto summary = writer->finishAtCaptureEnd(status);
+  insertRecording(summary);
+  return writer->firstFailure();
+}
+
+QCoro::Task<void> AudioRecorderService::stopRecording() {
+  using Phase = AudioRecorderState::Phase;
+  if (!isBusy() || state_.phase == Phase::stopping) co_return;
+  finishingStatus_ = state_.phase == Phase::recording ? AudioRecordingStatus::complete
+                                                      : AudioRecordingStatus::interrupted;
+  setState({Phase::stopping, {}});
+  notifyStateDidChange();
+  finishingWriter_ = stopCapture();
+  const QUuid operationID = recordingOperationID_;
+  const QPointer<AudioRecorderService> self(this);
+  std::optional<AudioRecordingSummary> summary;
+  if (auto writer = finishingWriter_) {
+    // Finished off the main thread; the writer's thread drains the queued
+    // chunks first.
+    const AudioRecordingStatus status = finishingStatus_;
+    auto promise = std::make_shared<QPromise<AudioRecordingSummary>>();
+    auto finishing = promise->future();
+    QThreadPool::globalInstance()->start([promise, writer, status] {
+      promise->start();
+      promise->addResult(writer->finishAtCaptureEnd(status));
+      promise->finish();
+    });
+    auto waiting = qCoro(finishing).waitForFinished();
+    summary = co_await waiting;
+  }
+  if (!self || recordingOperationID_ != operationID || state_.phase != Phase::stopping) co_return;
+  if (summary) insertRecording(*summary);
+  const auto failure = finishingWriter_ ? finishingWriter_->firstFailure() : std::nullopt;
+  finishingWriter_.reset();
+  setPermissionNeeded(std::nullopt);
+  if (failure) {
+    fail(*failure);
+  } else {
+    setState({Phase::idle, {}});
+    notifyStateDidChange();
+  }
+}
+
+void AudioRecorderService::handleWriterFailure(const QString& message, const QUuid& operationID) {
+  if (recordingOperationID_ != operationID || !isBusy()) return;
+  (void)finishRecordingNow(AudioRecordingStatus::interrupted);
+  fail(message);
+}
+
+void AudioRecorderService::prepareForTermination() {
+  stopLevelTest(true);
+  stopPlayback();
+  if (!isBusy()) return;
+  (void)finishRecordingNow(AudioRecordingStatus::complete);
+  setPermissionNeeded(std::nullopt);
+  setState({AudioRecorderState::Phase::idle, {}});
+  notifyStateDidChange();
+}
+
+template <typename T>
+void AudioRecorderService::setPlaybackField(T& field, T value) {
+  if (field == value) return;
+  field = std::move(value);
+  emit playbackChanged();
+}
+
+template <typename T>
+void AudioRecorderService::setLevelTestField(T& field, T value) {
+  if (field == value) return;
+  field = std::move(value);
+  emit levelTestChanged();
+}
+
+void AudioRecorderService::startLevelTest() {
+  if (isBusy() || isTestingLevels_) return;
+  stopLevelTest(true);
+  stopPlayback();
+  setLevelTestField(isTestingLevels_, true);
+  setLevelTestField(levelTestMessage_, std::optional<QString>{});
+  setLevelTestField(levelTestSecondsRemaining_, int{RecorderLevelTest::seconds});
+  levelTest_ = {};
+  setPeak(audioInputPeakDB_, -60, &AudioRecorderService::audioInputPeakDBChanged);
+  setPermissionNeeded(std::nullopt);
+  const QUuid testID = QUuid::createUuid();
+  // A refresh that picks a first input ends the test just begun.
+  refreshAudioInputs();
+  setLevelTestField(isTestingLevels_, true);
+  inputCaptureID_ = testID;
+  const auto failTest = [this](const QString& message) {
+    stopLevelTest(true);
+    setLevelTestField(levelTestMessage_, std::optional<QString>(message));
+  };
+  const AudioInputDevice* first = device(selectedAudioInputUID_);
+  if (first == nullptr) {
+    failTest(AudioRecorderError{AudioRecorderErrorKind::audioInputUnavailable, {}}.message());
+    return;
+  }
+  const AudioInputDevice chosen = *first;
+  // A private folder (0700) of an unguessable name, never a fixed one.
+  std::filesystem::path parent = dependencies_.levelTestParent;
+  if (parent.empty()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    parent = runtime != nullptr && *runtime == '/' ? std::filesystem::path(runtime)
+                                                    : std::filesystem::temp_directory_path();
+  }
+  std::string pattern = (parent / "Orvanta-LevelTest-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    failTest(QString::fromStdString(std::error_code(errno, std::generic_category()).message()));
+    return;
+  }
+  levelTestRootURL_ = std::filesystem::path(pattern);
+  const QPointer<AudioRecorderService> self(this);
+  auto created = AudioRecordingSessionWriter::create(
+      *levelTestRootURL_, {AudioRecorderSource::audioInput}, AudioRecordingStorage::maximumPartDataBytes, nullptr,
+      [self, testID](QString message) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, testID, message] {
+              if (!self || self->inputCaptureID_ != testID) return;
+              self->stopLevelTest(true);
+              self->setLevelTestField(self->levelTestMessage_, std::optional<QString>(message));
+            },
+            Qt::QueuedConnection);
+      });
+  if (!created) {
+    failTest(QString::fromStdString(created.error().message()));
+    return;
+  }
+  levelTestWriter_ = std::shared_ptr<AudioRecordingSessionWriter>(std::move(*created));
+  const std::weak_ptr<AudioRecordingSessionWriter> weakWriter = levelTestWriter_;
+  if (auto started = inputCapture_->start(
+          chosen, usesVoiceProcessing(),
+          [weakWriter](RecorderPCMChunk chunk) {
+            if (const auto writer = weakWriter.lock()) writer->append(std::move(chunk), AudioRecorderSource::audioInput);
+          },
+          levelHandler(true));
+      !started) {
+    failTest(started.error());
+    return;
+  }
+  setState({AudioRecorderState::Phase::idle, {}});
+  notifyStateDidChange();
+  levelTestTimer_ = dependencies_.clock->startTimer(1.0, [this] { levelTestTick(); });
+}
+
+void AudioRecorderService::levelTestTick() {
+  levelTestTimer_.reset();
+  if (!isTestingLevels_) return;
+  setLevelTestField(levelTestSecondsRemaining_, levelTestSecondsRemaining_ - 1);
+  if (levelTestSecondsRemaining_ > 0) {
+    levelTestTimer_ = dependencies_.clock->startTimer(1.0, [this] { levelTestTick(); });
+    return;
+  }
+  const double measured = levelTest_.sample.duration;
+  const QString verdict = measured >= RecorderLevelTest::minimumMeasuredSeconds ? message(levelTest_.verdict())
+                                                                                 : recorderLevelTestTooShortMessage();
+  stopLevelTest(false);
+  std::optional<AudioRecordingSummary> take;
+  if (auto writer = std::move(levelTestWriter_)) {
+    take = writer->finishAtCaptureEnd(AudioRecordingStatus::complete);
+  }
+  setLevelTestField(levelTestRecording_, take);
+  setLevelTestField(levelTestMessage_, std::optional<QString>(verdict));
+  // The take plays back at once.
+  if (take) startPlayback(*take, AudioRecorderSource::audioInput);
+}
+
+void AudioRecorderService::stopLevelTest(bool discardRecording) {
+  levelTestTimer_.reset();
+  if (isTestingLevels_) {
+    setLevelTestField(isTestingLevels_, false);
+    inputCaptureID_ = QUuid::createUuid();
+    inputCapture_->stop();
+    setPeak(audioInputPeakDB_, -60, &AudioRecorderService::audioInputPeakDBChanged);
+  }
+  if (!discardRecording) return;
+  if (levelTestRecording_ && playbackRecordingID_ == levelTestRecording_->id) stopPlayback();
+  if (auto writer = std::move(levelTestWriter_)) {
+    (void)writer->finishAtCaptureEnd(AudioRecordingStatus::interrupted);
+  }
+  setLevelTestField(levelTestRecording_, std::optional<AudioRecordingSummary>{});
+  if (levelTestRootURL_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*levelTestRootURL_, ignored);
+    levelTestRootURL_.reset();
+  }
+}
+
+void AudioRecorderService::togglePlayback(const QUuid& recordingID, AudioRecorderSource source) {
+  if (isBusy() || isTestingLevels_) return;
+  auto candidates = recordings_;
+  if (levelTestRecording_) candidates.push_back(*levelTestRecording_);
+  const auto found = std::ranges::find(candidates, recordingID, &AudioRecordingSummary::id);
+  if (found == candidates.end() || std::ranges::find(found->sources, source) == found->sources.end()) return;
+  if (playbackRecordingID_ == recordingID && playbackSource_ == source) {
+    if (isPlaybackPlaying_) {
+      updatePlaybackElapsed();
+      if (playbackPlayer_) playbackPlayer_->pause();
+      setPlaybackField(isPlaybackPlaying_, false);
+      playbackTimer_.reset();
+    } else if (!playbackPlayer_) {
+      // Played to its end or unavailable: again from the beginning.
+      playbackPartIndex_ = 0;
+      playbackElapsedBeforePart_ = 0;
+      setPlaybackField(playbackElapsedSeconds_, 0.0);
+      if (startCurrentPlaybackPart()) startPlaybackTimer();
+    } else if (!playbackPlayer_->play()) {
+      markPlaybackUnavailable();
+    } else {
+      setPlaybackField(isPlaybackPlaying_, true);
+      setPlaybackField(playbackError_, std::optional<QString>{});
+      startPlaybackTimer();
+    }
+    return;
+  }
+  startPlayback(*found, source);
+}
+
+void AudioRecorderService::startPlayback(const AudioRecordingSummary& summary, AudioRecorderSource source) {
+  stopPlayback();
+  const std::filesystem::path folder = summary.folderURL.toLocalFile().toStdString();
+  const auto paths = AudioRecordingStorage::partPaths(folder, source);
+  // Every part the manifest names for this source must still be there.
+  if (const auto bytes = KestrelwoodCore::readRegularFile(folder / AudioRecordingStorage::manifestFileName)) {
+    if (const auto manifest = AudioRecordingStorage::decodeManifest(*bytes)) {
+      for (const auto& track : manifest->tracks) {
+        if (track.source != source) continue;
+        if (std::ranges::none_of(paths, [&](const auto& p) { return p.filename() == track.fileName.toStdString(); })) {
+          markPlaybackUnavailable();
+          return;
+        }
+      }
+    }
+  }
+  double total = 0;
+  for (const auto& path : paths) {
+    const auto inspection = CrashResilientWAVFile::inspect(path, WAVInspectionMode::readOnly);
+    if (!inspection || !*inspection || (*inspection)->needsRepair || (*inspection)->dataBytes == 0) {
+      playbackParts_.clear();
+      markPlaybackUnavailable();
+      return;
+    }
+    playbackParts_.emplace_back(path, **inspection);
+    total += static_cast<double>((*inspection)->dataBytes) /
+             (2.0 * (*inspection)->channelCount * (*inspection)->sampleRate);
+  }
+  if (playbackParts_.empty()) {
+    setPlaybackField(playbackError_, std::optional<QString>(playbackUnavailableText()));
+    return;
+  }
+  setPlaybackField(playbackRecordingID_, std::optional<QUuid>(summary.id));
+  setPlaybackField(playbackSource_, std::optional<AudioRecorderSource>(source));
+  setPlaybackField(playbackDuration_, total);
+  playbackPartIndex_ = 0;
+  playbackElapsedBeforePart_ = 0;
+  if (startCurrentPlaybackPart()) startPlaybackTimer();
+}
+
+bool AudioRecorderService::startCurrentPlaybackPart() {
+  if (playbackPartIndex_ >= playbackParts_.size()) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  const auto& [path, inspection] = playbackParts_[playbackPartIndex_];
+  auto player = RecorderPartPlayer::make(path, inspection);
+  if (!player) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  playbackPlayer_ = std::move(*player);
+  if (!playbackPlayer_->play()) {
+    markPlaybackUnavailable();
+    return false;
+  }
+  setPlaybackField(isPlaybackPlaying_, true);
+  setPlaybackField(playbackError_, std::optional<QString>{});
+  return true;
+}
+
+void AudioRecorderService::startPlaybackTimer() {
+  playbackTimer_ = dependencies_.clock->startTimer(0.2, [this] { playbackTick(); });
+}
+
+void AudioRecorderService::playbackTick() {
+  playbackTimer_.reset();
+  if (!isPlaybackPlaying_ || !playbackPlayer_) return;
+  if (playbackPlayer_->hasFailed()) {
+    markPlaybackUnavailable();
+    return;
+  }
+  if (playbackPlayer_->hasFinished()) {
+    playbackElapsedBeforePart_ += playbackPlayer_->duration();
+    ++playbackPartIndex_;
+    if (playbackPartIndex_ < playbackParts_.size()) {
+      if (!startCurrentPlaybackPart()) return;
+    } else {
+      setPlaybackField(playbackElapsedSeconds_, playbackDuration_);
+      playbackPlayer_.reset();
+      setPlaybackField(isPlaybackPlaying_, false);
+      return;
+    }
+  }
+  updatePlaybackElapsed();
+  startPlaybackTimer();
+}
+
+void AudioRecorderService::updatePlaybackElapsed() {
+  const double current = playbackPlayer_ ? playbackPlayer_->currentTime() : 0;
+  setPlaybackField(playbackElapsedSeconds_, std::min(playbackDuration_, playbackElapsedBeforePart_ + current));
+}
+
+void AudioRecorderService::markPlaybackUnavailable() {
+  playbackPlayer_.reset();
+  playbackTimer_.reset();
+  setPlaybackField(isPlaybackPlaying_, false);
+  setPlaybackField(playbackError_, std::optional<QString>(playbackUnavailableText()));
+}
+
+void AudioRecorderService::stopPlayback() {
+  playbackTimer_.reset();
+  playbackPlayer_.reset();
+  playbackParts_.clear();
+  playbackPartIndex_ = 0;
+  playbackElapsedBeforePart_ = 0;
+  setPlaybackField(playbackRecordingID_, std::optional<QUuid>{});
+  setPlaybackField(playbackSource_, std::optional<AudioRecorderSource>{});
+  setPlaybackField(isPlaybackPlaying_, false);
+  setPlaybackField(playbackElapsedSeconds_, 0.0);
+  setPlaybackField(playbackDuration_, 0.0);
+  setPlaybackField(playbackError_, std::optional<QString>{});
+}
+
+void AudioRecorderService::insertRecording(const AudioRecordingSummary& summary) {
+  auto recordings = recordings_;
+  std::erase_if(recordings, [&](const auto& entry) { return entry.id == summary.id; });
+  recordings.insert(recordings.begin(), summary);
+  setRecordings(std::move(recordings));
+}
+
+void AudioRecorderService::revealLatestRecording() {
+  std::optional<std::filesystem::path> target;
+  if (!recordings_.empty()) {
+    target = recordings_.front().folderURL.toLocalFile().toStdString();
+  } else {
+    target = activeFolderURL_;
+  }
+  if (target && dependencies_.revealInFiles) dependencies_.revealInFiles(*target);
+}
+
+void AudioRecorderService::revealRecording(const QUuid& id) {
+  const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
+  if (found != recordings_.end() && dependencies_.revealInFiles) {
+    dependencies_.revealInFiles(found->folderURL.toLocalFile().toStdString());
+  }
+}
+
+std::expected<void, QString> AudioRecorderService::deleteRecording(const QUuid& id) {
+  auto deleted = deleteRecordingChecked(id);
+  if (!deleted) return std::unexpected(deleted.error().message());
+  return {};
+}
+
+std::expected<void, AudioRecorderError> AudioRecorderService::deleteRecordingChecked(const QUuid& id) {
+  const AudioRecorderError refused{AudioRecorderErrorKind::recordingDeletionNotAllowed, {}};
+  if (isBusy() || isTestingLevels_) return std::unexpected(refused);
+  const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
+  if (found == recordings_.end()) return {};
+  const std::filesystem::path folder = found->folderURL.toLocalFile().toStdString();
+  // Only a direct child of the Recordings folder, with every link resolved.
+  const auto root = resolvedPath(dependencies_.rootURL);
+  const auto resolved = resolvedPath(folder);
+  if (folder.empty() || resolved.parent_path() != root || resolved == root) return std::unexpected(refused);
+  stopPlayback();
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error) return std::unexpected(AudioRecorderError{AudioRecorderErrorKind::fileSystem,
+                                                       QString::fromStdString(error.message())});
+  auto recordings = recordings_;
+  recordings.erase(recordings.begin() + (found - recordings_.begin()));
+  setRecordings(std::move(recordings));
+  notifyStateDidChange();
+  return {};
+}
+
+}  // namespace Orvanta

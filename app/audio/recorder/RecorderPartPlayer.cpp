@@ -1,0 +1,110 @@
+#include "app/audio/recorder/RecorderPartPlayer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "app/platform/audio/AudioOutputStream.h"
+#include "app/platform/audio/AudioRingEngine.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr std::size_t partPlayerRingFrames = 16'384;
+constexpr std::size_t partPlayerReadFrames = 2'048;
+}  // namespace
+
+std::expected<std::unique_ptr<RecorderPartPlayer>, QString> RecorderPartPlayer::make(
+    const std::filesystem::path& part, const WAVPartInspection& inspection) {
+  const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+  return std::unique_ptr<RecorderPartPlayer>(new RecorderPartPlayer(fd, inspection));
+}
+
+RecorderPartPlayer::RecorderPartPlayer(int fd, WAVPartInspection inspection)
+    : fd_(fd),
+      inspection_(inspection),
+      duration_(static_cast<double>(inspection.dataBytes) / (2.0 * inspection.channelCount * inspection.sampleRate)),
+      engine_(std::make_unique<AudioRingEngine>(partPlayerRingFrames, inspection.channelCount)) {
+  AudioOutputStream::Options options;
+  options.format = {static_cast<int>(inspection.sampleRate), static_cast<int>(inspection.channelCount)};
+  options.name = "Recording";
+  stream_ = std::make_unique<AudioOutputStream>(*engine_, options);
+}
+
+RecorderPartPlayer::~RecorderPartPlayer() {
+  stopping_ = true;
+  if (reader_.joinable()) reader_.join();
+  stream_.reset();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, QString> RecorderPartPlayer::play() {
+  if (!connected_) {
+    if (auto connected = stream_->connect(); !connected) return std::unexpected(connected.error());
+    connected_ = true;
+    reader_ = std::thread([this] { readLoop(); });
+  }
+  engine_->setPlaying(true);
+  stream_->setRunning(true);
+  return {};
+}
+
+void RecorderPartPlayer::pause() {
+  engine_->setPlaying(false);
+  stream_->setRunning(false);
+}
+
+double RecorderPartPlayer::currentTime() const {
+  const auto played = stream_->playedTime();
+  if (!played) return 0;
+  return std::min(duration_, std::chrono::duration<double>(*played).count());
+}
+
+bool RecorderPartPlayer::hasFinished() const { return ended_.load() && currentTime() >= duration_; }
+
+void RecorderPartPlayer::readLoop() {
+  const std::size_t channels = inspection_.channelCount;
+  const std::size_t frameBytes = channels * 2;
+  std::vector<std::int16_t> samples(partPlayerReadFrames * channels);
+  std::vector<float> converted(partPlayerReadFrames * channels);
+  std::uint64_t offset = 0;
+  while (!stopping_.load()) {
+    if (engine_->takeFillRequest()) stream_->fill();
+    const std::size_t room = std::min(engine_->writableFrames(), partPlayerReadFrames);
+    const std::uint64_t left = (inspection_.dataBytes - offset) / frameBytes;
+    if (left == 0) {
+      engine_->markEnded();
+      ended_ = true;
+      return;
+    }
+    if (room < 256) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    const std::size_t frames = std::min<std::uint64_t>(room, left);
+    const ssize_t got = ::pread(fd_, samples.data(), frames * frameBytes,
+                                static_cast<off_t>(CrashResilientWAVFile::headerSize + offset));
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      failed_ = true;
+      engine_->markEnded();
+      ended_ = true;
+      return;
+    }
+    const std::size_t whole = static_cast<std::size_t>(got) / frameBytes;
+    for (std::size_t i = 0; i < whole * channels; ++i) converted[i] = samples[i] / 32768.0F;
+    std::size_t written = 0;
+    while (written < whole && !stopping_.load()) {
+      written += engine_->write(std::span<const float>(converted.data() + written * channels, (whole - written) * channels));
+      if (written < whole) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    offset += whole * frameBytes;
+    if (engine_->takeFillRequest()) stream_->fill();
+  }
+}
+
+}  // namespace Orvanta

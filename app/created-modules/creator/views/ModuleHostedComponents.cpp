@@ -1,0 +1,198 @@
+#include "app/created-modules/creator/views/ModuleHostedComponents.h"
+
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/created-modules/creator/views/CreatedModuleCard.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
+#include "app/created-modules/creator/views/ModuleLineChart.h"
+#include "app/created-modules/programs/ModuleProgram.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleWorld.h"
+#include "app/created-modules/programs/views/ModuleProgramView.h"
+#include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
+#include "app/created-modules/worlds/views/ModuleWorldView.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Kind = ModuleComponentKind;
+
+std::map<Kind, HostedComponentView>& registeredViews() {
+  static std::map<Kind, HostedComponentView> views;
+  return views;
+}
+
+QFont hostedFont(const QWidget* parent, double points, double scale) {
+  QFont font = parent ? parent->font() : QFont();
+  font.setPointSizeF(points * scale);
+  return font;
+}
+
+QString jsonIdentity(const std::optional<nlohmann::json>& value) { return value ? QString::fromStdString(value->dump()) : QString(); }
+
+// The program view's accent: the application's theme where there is one.
+QColor programAccent(const HostedComponentContext& context) {
+  return context.app ? appThemeColor(*context.app) : context.accent;
+}
+
+AppFontSize hostedFontSize(const HostedComponentContext& context) {
+  return context.app ? context.app->appFontSize() : AppFontSize::standard;
+}
+
+// Starts the creator's save only for an installed module with the
+// application at hand; errors are the creator's to show.
+void saveHosted(const HostedComponentContext& context, std::function<QCoro::Task<void>(ModuleCreatorModel&)> change) {
+  if (!context.installed() || !context.app) return;
+  if (auto* creator = createdModuleCreator(*context.app)) startCreatorOperation(change(*creator));
+}
+
+HostedComponentView programView() {
+  return {
+      [](const HostedComponentContext& c) {
+        const QString form = c.compact ? QStringLiteral("compact") : c.installed() ? QStringLiteral("installed")
+                                                                                  : QStringLiteral("preview");
+        return form + QString::number(c.interactive) + c.ink.name() + jsonIdentity(c.component.program);
+      },
+      [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
+        if (!c.component.program) return nullptr;
+        const auto program = decodeModuleProgram(*c.component.program);
+        if (!program) return nullptr;
+        if (!c.compact && !c.installed()) return new ModuleProgramPreview(*program, programAccent(c), parent);
+        ModuleProgramRuntime* runtime = nullptr;
+        if (!c.compact && c.creator)
+          runtime = dynamic_cast<ModuleProgramRuntime*>(c.creator->programRuntime(*c.installedModuleID, *c.component.program).get());
+        ModuleProgramViewOptions options;
+        options.enabled = c.interactive;
+        options.accent = programAccent(c);
+        options.paletteInk = c.ink;
+        options.fontSize = hostedFontSize(c);
+        const auto programJSON = *c.component.program;
+        options.save = [c = HostedComponentContext(c), id = c.component.id, programJSON](const std::vector<double>& values) {
+          saveHosted(c, [moduleID = *c.installedModuleID, id, programJSON, values](ModuleCreatorModel& creator) {
+            return creator.saveModuleValues(moduleID, id, programJSON, values);
+          });
+        };
+        return new ModuleProgramView(*program, runtime, std::move(options), parent);
+      },
+  };
+}
+
+// A world view over the creator's session of an installed module, else a
+// session of its own that lives with the view.
+HostedComponentView worldView() {
+  return {
+      [](const HostedComponentContext& c) {
+        return QString::number(c.interactive) + c.ink.name() + jsonIdentity(c.component.world);
+      },
+      [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
+        if (!c.component.world || c.compact) return nullptr;
+        const auto world = decodeModuleWorld(*c.component.world);
+        if (!world) return nullptr;
+        auto* holder = new QWidget(parent);
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ModuleWorldSession* session = nullptr;
+        if (c.installed() && c.creator)
+          session = dynamic_cast<ModuleWorldSession*>(c.creator->worldRuntime(*c.installedModuleID, c.component).get());
+        if (!session) {
+          const std::int64_t seed = c.app ? c.app->desktopAnimatedWallpaper().terrainSeed : 1;
+          session = new ModuleWorldSession(*world, seed, nullptr, holder);
+        }
+        ModuleWorldViewOptions options;
+        options.enabled = c.interactive && c.installed();
+        options.accent = c.accent;
+        options.paletteInk = c.ink;
+        options.fontSize = hostedFontSize(c);
+        options.save = [c = HostedComponentContext(c), id = c.component.id](const ModuleWorld& tuned) {
+          saveHosted(c, [moduleID = *c.installedModuleID, id, json = encodeJSON(tuned)](ModuleCreatorModel& creator) {
+            return creator.saveWorld(moduleID, id, json);
+          });
+        };
+        layout->addWidget(new ModuleWorldView(session, std::move(options), holder));
+        return holder;
+      },
+  };
+}
+
+HostedComponentView crawlerView() {
+  return {
+      [](const HostedComponentContext& c) {
+        return QString::number(c.component.maximum) +
+               (c.installed() && c.app ? QStringLiteral("installed") : QStringLiteral("note"));
+      },
+      [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
+        if (!c.installed() || !c.app) return nullptr;
+        return new ModuleCrawlerControls(*c.app, *c.installedModuleID, c.component.maximum, hostedFontSize(c), parent);
+      },
+  };
+}
+
+}  // namespace
+
+void registerHostedComponentView(ModuleComponentKind kind, HostedComponentView view) {
+  registeredViews()[kind] = std::move(view);
+}
+
+std::optional<HostedComponentView> hostedComponentView(ModuleComponentKind kind) {
+  switch (kind) {
+    case Kind::interactive: return programView();
+    case Kind::nativeWorld: return worldView();
+    case Kind::terrainCrawler: return crawlerView();
+    case Kind::nativeEngine:
+    case Kind::dataExplorer:
+    case Kind::tracker:
+    case Kind::remoteValue:
+    case Kind::backendAction:
+    case Kind::audio:
+      if (const auto found = registeredViews().find(kind); found != registeredViews().end()) return found->second;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+QWidget* hostedComponentFallback(const HostedComponentContext& c, QWidget* parent) {
+  const QColor secondary = hoverForegroundColor(c.ink, false, false, true, c.ink.lightnessF() > 0.5);
+  switch (c.component.kind) {
+    case Kind::nativeWorld:
+      if (!c.compact || !c.component.world) return nullptr;
+      return plainTextLabel(QObject::tr("Native terrain world · expand to play"), hostedFont(parent, 11, c.fontScale),
+                            c.ink, parent);
+    case Kind::terrainCrawler:
+      if (c.installed() && c.app) return nullptr;
+      return plainTextLabel(QObject::tr("Native terrain crawler · speed limit ") +
+                                localizedRecipeNumber(c.component.maximum) +
+                                QObject::tr(" m/s. Install, then choose Start crawler to drive on the background terrain."),
+                            hostedFont(parent, 11, c.fontScale), c.ink, parent);
+    case Kind::tracker: {
+      auto* column = new QWidget(parent);
+      auto* layout = new QVBoxLayout(column);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(3);
+      layout->addWidget(plainTextLabel(c.component.tracking ? c.component.tracking->query : QString(),
+                                       hostedFont(parent, 12, c.fontScale), c.ink, column));
+      layout->addWidget(plainTextLabel(QObject::tr("Tracker preview · updates start after installation"),
+                                       hostedFont(parent, 10, c.fontScale), secondary, column));
+      return column;
+    }
+    default: return nullptr;
+  }
+}
+
+QString connectionViewIdentity(const ModuleRecipe::Component& component) {
+  QString identity = rawValueString(component.kind);
+  if (const auto& c = component.connection) {
+    identity += u'\n' + c->url + u'\n' + c->path + u'\n' + c->body +
+                (c->requiresToken ? QStringLiteral("\ntoken") : QStringLiteral("\nopen"));
+  }
+  return identity;
+}
+
+}  // namespace Orvanta

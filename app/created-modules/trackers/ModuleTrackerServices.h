@@ -1,0 +1,22 @@
+#pragma once
+// What this area installs into the module creator's model: the data
+// explorer's section check, the tracker cache prune and the removal of a
+// deleted module's connection tokens over the application's keyring.
+// Main thread, while the model's dependencies are being made.
+#include <memory>
+
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/platform/KeychainStore.h"
+
+namespace Orvanta {
+
+class ModuleConnectionTokens;
+
+// The application's token store, made over `keychain` on the first call;
+// later calls return it whatever they pass.
+std::shared_ptr<ModuleConnectionTokens> moduleConnectionTokens(std::shared_ptr<KeychainStore> keychain = nullptr);
+
+void installModuleTrackerServices(ModuleCreatorModel::Dependencies& dependencies,
+                                  std::shared_ptr<KeychainStore> keychain);
+
+}  // namespace Orvanta

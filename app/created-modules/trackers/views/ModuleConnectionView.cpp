@@ -1,0 +1,347 @@
+#include "app/created-modules/trackers/views/ModuleConnectionView.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/created-modules/creator/ModuleRecipeRules.h"
+#include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
+#include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/created-modules/trackers/ModuleConnectionTokens.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Kind = ModuleComponentKind;
+
+std::optional<std::filesystem::path> openMP3Dialog(QWidget* parent) {
+  const QString file = QFileDialog::getOpenFileName(parent, QObject::tr("Choose MP3"), QString(),
+                                                    QObject::tr("MP3 audio (*.mp3)"));
+  if (file.isEmpty()) return std::nullopt;
+  return std::filesystem::path(file.toStdString());
+}
+
+QPushButton* namedButton(const QString& text, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+// Takes the column apart; its widgets leave the view at once (so nothing
+// finds them) and go once control is back in the event loop, since a button
+// may rebuild the column that holds it.
+void clearConnectionColumn(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    } else if (QLayout* nested = item->layout()) {
+      clearConnectionColumn(nested);
+    }
+    delete item;
+  }
+}
+
+QString primaryTitle(Kind kind) {
+  switch (kind) {
+    case Kind::backendAction: return QObject::tr("Review action…");
+    case Kind::audio: return QObject::tr("Load audio…");
+    default: return QObject::tr("Fetch data…");
+  }
+}
+
+}  // namespace
+
+ModuleConnectionView::ModuleConnectionView(ModuleRecipe::Component component, std::optional<QUuid> moduleID,
+                                           ModuleConnectionViewOptions options, QWidget* parent)
+    : QWidget(parent),
+      component_(std::move(component)),
+      moduleID_(moduleID),
+      options_(std::move(options)),
+      runtime_(new ModuleConnectionRuntime({options_.tokens, options_.makePlayback}, this)),
+      layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("moduleConnectionView"));
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(6);
+  if (!options_.chooseAudioFile) options_.chooseAudioFile = openMP3Dialog;
+  if (!options_.environment) options_.environment = systemSceneEnvironment();
+  // Sleep, sleeping screens or a switched session stop playback and
+  // requests; what the user typed stays.
+  connect(options_.environment.get(), &ModuleSceneEnvironment::suspended, runtime_, &ModuleConnectionRuntime::reset);
+  for (auto signal : {&ModuleConnectionRuntime::statusChanged, &ModuleConnectionRuntime::valueChanged,
+                      &ModuleConnectionRuntime::busyChanged, &ModuleConnectionRuntime::playerChanged,
+                      &ModuleConnectionRuntime::resolvedAudioURLChanged})
+    connect(runtime_, signal, this, &ModuleConnectionView::rebuild);
+  rebuild();
+}
+
+ModuleConnectionView::~ModuleConnectionView() {
+  runtime_->reset();
+  typedToken_.clear();
+}
+
+QFont ModuleConnectionView::font(double points) const {
+  QFont scaled = QWidget::font();
+  scaled.setPointSizeF(points * options_.fontScale);
+  return scaled;
+}
+
+QPushButton* ModuleConnectionView::button(const QString& objectName) const {
+  return findChild<QPushButton*>(objectName);
+}
+
+void ModuleConnectionView::rebuild() {
+  clearConnectionColumn(layout_);
+  tokenField_ = nullptr;
+  volumeSlider_ = nullptr;
+  const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
+                                                options_.ink.lightnessF() > 0.5);
+  const auto& connection = component_.connection;
+  if (!moduleID_) {
+    if (connection) {
+      auto* endpoint = plainTextLabel(connection->url, font(10), options_.ink, this, true);
+      endpoint->setObjectName(QStringLiteral("connectionEndpoint"));
+      layout_->addWidget(endpoint);
+    }
+    auto* hint = plainTextLabel(component_.kind == Kind::audio
+                                    ? tr("Install to choose or load audio. Preview stays offline.")
+                                    : tr("Install to configure this connection. Preview stays offline."),
+                                font(11), options_.ink, this);
+    hint->setObjectName(QStringLiteral("connectionHint"));
+    layout_->addWidget(hint);
+    return;
+  }
+
+  const bool busy = runtime_->busy();
+  if (connection) {
+    const auto url = validateConnectionURL(connection->url);
+    const QString host = url && !url->host().isEmpty() ? url->host() : tr("HTTPS connection");
+    auto* hostLine = plainTextLabel(host, font(10), secondary, this);
+    hostLine->setObjectName(QStringLiteral("connectionHost"));
+    layout_->addWidget(hostLine);
+    if (connection->requiresToken) {
+      auto* group = new ModuleCreatorDisclosure(tr("Connection token"), font(11), options_.ink, this);
+      group->setObjectName(QStringLiteral("connectionToken"));
+      group->setExpanded(tokenGroupOpen_);
+      group->setEnabled(!busy);
+      connect(group->header(), &QToolButton::clicked, this, [this, group] { tokenGroupOpen_ = group->isExpanded(); });
+      tokenField_ = new QLineEdit(typedToken_, group->content());
+      tokenField_->setObjectName(QStringLiteral("tokenField"));
+      tokenField_->setEchoMode(QLineEdit::Password);
+      tokenField_->setPlaceholderText(tr("Bearer token"));
+      group->contentLayout()->addWidget(tokenField_);
+      group->contentLayout()->addWidget(plainTextLabel(
+          tr("Stored in this computer’s keyring. Use a limited user token, never a server administrator key."),
+          font(10), options_.ink, group->content()));
+      auto* row = new QHBoxLayout;
+      auto* save = namedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
+      auto* forget = namedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
+      save->setEnabled(!typedToken_.isEmpty());
+      connect(tokenField_, &QLineEdit::textChanged, this, [this, save](const QString& text) {
+        typedToken_ = text;
+        save->setEnabled(!text.isEmpty());
+      });
+      connect(save, &QPushButton::clicked, this, [this] { storeToken(false); });
+      connect(forget, &QPushButton::clicked, this, [this] { storeToken(true); });
+      row->addWidget(save);
+      row->addWidget(forget);
+      row->addStretch(1);
+      group->contentLayout()->addLayout(row);
+      layout_->addWidget(group);
+    }
+    auto* actions = new QWidget(this);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* primary = namedButton(primaryTitle(component_.kind), QStringLiteral("connectionReview"), actions);
+    primary->setEnabled(!busy);
+    connect(primary, &QPushButton::clicked, this, [this] { review(false); });
+    row->addWidget(primary);
+    if (runtime_->resolvedAudioURL()) {
+      auto* download = namedButton(tr("Review audio download…"), QStringLiteral("audioReview"), actions);
+      connect(download, &QPushButton::clicked, this, [this] { review(true); });
+      row->addWidget(download);
+    }
+    if (busy) {
+      auto* cancel = namedButton(tr("Cancel"), QStringLiteral("connectionCancel"), actions);
+      connect(cancel, &QPushButton::clicked, this, [this] {
+        runtime_->reset();
+        runtime_->setStatus(QStringLiteral("Cancelled"));
+      });
+      row->addWidget(cancel);
+    }
+    row->addStretch(1);
+    layout_->addWidget(actions);
+  } else if (component_.kind == Kind::audio) {
+    auto* choose = namedButton(tr("Choose MP3…"), QStringLiteral("chooseAudio"), this);
+    connect(choose, &QPushButton::clicked, this, [this] {
+      if (const auto file = options_.chooseAudioFile(this)) runtime_->chooseLocalAudio(*file);
+    });
+    layout_->addWidget(choose, 0, Qt::AlignLeft);
+  }
+
+  if (!runtime_->value().isEmpty()) {
+    auto* value = plainTextLabel(runtime_->value(), font(12), options_.ink, this, true);
+    value->setObjectName(QStringLiteral("connectionValue"));
+    layout_->addWidget(value);
+  }
+  if (auto* player = runtime_->player()) {
+    player->setVolume(static_cast<float>(volume_));
+    auto* surface = new QWidget(this);
+    surface->setFixedHeight(44);
+    auto* controls = new QHBoxLayout(surface);
+    controls->setContentsMargins(0, 0, 0, 0);
+    auto* play = namedButton(player->isPlaying() ? tr("Pause") : tr("Play"), QStringLiteral("audioPlay"), surface);
+    connect(play, &QPushButton::clicked, this, [this, play] {
+      auto* current = runtime_->player();
+      if (!current) return;
+      if (current->isPlaying()) {
+        current->pause();
+      } else {
+        current->play();
+      }
+      play->setText(current->isPlaying() ? tr("Pause") : tr("Play"));
+    });
+    controls->addWidget(play);
+    controls->addStretch(1);
+    layout_->addWidget(surface);
+    auto* volumeRow = new QHBoxLayout;
+    volumeRow->addWidget(plainTextLabel(tr("Volume"), font(10), options_.ink, this));
+    volumeSlider_ = new QSlider(Qt::Horizontal, this);
+    volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
+    volumeSlider_->setAccessibleName(tr("Audio volume"));
+    volumeSlider_->setRange(0, 100);
+    volumeSlider_->setValue(static_cast<int>(volume_ * 100));
+    connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {
+      volume_ = position / 100.0;
+      if (auto* current = runtime_->player()) current->setVolume(static_cast<float>(volume_));
+    });
+    volumeRow->addWidget(volumeSlider_, 1);
+    layout_->addLayout(volumeRow);
+    auto* close = namedButton(tr("Close audio"), QStringLiteral("closeAudio"), this);
+    connect(close, &QPushButton::clicked, this, [this] {
+      runtime_->reset();
+      runtime_->setStatus(QString());
+    });
+    layout_->addWidget(close, 0, Qt::AlignLeft);
+  }
+  if (!runtime_->status().isEmpty()) {
+    auto* status = plainTextLabel(runtime_->status(), font(10), secondary, this);
+    status->setObjectName(QStringLiteral("connectionStatus"));
+    layout_->addWidget(status);
+  }
+}
+
+void ModuleConnectionView::review(bool audio) {
+  if (dialog_) dialog_->close();
+  reviewingAudio_ = audio;
+  const bool action = component_.kind == Kind::backendAction;
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("connectionReviewDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setFixedWidth(440);
+  auto* column = new QVBoxLayout(dialog);
+  column->setSpacing(12);
+  QFont headline = QWidget::font();
+  headline.setPointSizeF(headline.pointSizeF() * 1.15);
+  headline.setWeight(QFont::DemiBold);
+  column->addWidget(plainTextLabel(action ? tr("Send this backend action?") : tr("Connect to this service?"), headline,
+                                   palette().color(QPalette::WindowText), dialog));
+  auto* scroll = new QScrollArea(dialog);
+  scroll->setWidgetResizable(true);
+  scroll->setMaximumHeight(260);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* lines = new QWidget(scroll);
+  auto* linesLayout = new QVBoxLayout(lines);
+  linesLayout->setSpacing(8);
+  const QColor text = palette().color(QPalette::WindowText);
+  const auto& connection = component_.connection;
+  QString endpoint;
+  if (audio) {
+    endpoint = runtime_->resolvedAudioURL() ? runtime_->resolvedAudioURL()->toString(QUrl::FullyEncoded) : QString();
+  } else if (connection) {
+    endpoint = connection->url;
+  }
+  auto* endpointLine = plainTextLabel(endpoint, QWidget::font(), text, lines, true);
+  endpointLine->setObjectName(QStringLiteral("reviewEndpoint"));
+  linesLayout->addWidget(endpointLine);
+  auto* method = plainTextLabel(action ? tr("POST · The server may change data or start a job.")
+                                       : tr("GET · The service receives your IP address and this request."),
+                                QWidget::font(), text, lines);
+  method->setObjectName(QStringLiteral("reviewMethod"));
+  linesLayout->addWidget(method);
+  if (!audio && connection && connection->requiresToken) {
+    auto* token = plainTextLabel(tr("Your saved bearer token will be sent to this endpoint."), QWidget::font(), text, lines);
+    token->setObjectName(QStringLiteral("reviewToken"));
+    linesLayout->addWidget(token);
+  }
+  if (action) {
+    auto* body = plainTextLabel(connection ? connection->body : QString(), QWidget::font(), text, lines, true);
+    body->setObjectName(QStringLiteral("reviewBody"));
+    linesLayout->addWidget(body);
+  }
+  if (component_.kind == Kind::audio) {
+    linesLayout->addWidget(plainTextLabel(
+        tr("MP3 downloads are limited to 64 MiB and finish before playback. Service charges may apply."),
+        QWidget::font(), text, lines));
+  }
+  linesLayout->addStretch(1);
+  scroll->setWidget(lines);
+  column->addWidget(scroll);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = namedButton(tr("Cancel"), QStringLiteral("reviewCancel"), dialog);
+  auto* confirm = namedButton(action ? tr("Send action") : tr("Connect"), QStringLiteral("reviewConfirm"), dialog);
+  confirm->setEnabled(!runtime_->busy() && (!audio || runtime_->resolvedAudioURL()));
+  connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+  connect(confirm, &QPushButton::clicked, this, &ModuleConnectionView::confirmReview);
+  buttons->addWidget(cancel);
+  buttons->addStretch(1);
+  buttons->addWidget(confirm);
+  column->addLayout(buttons);
+  dialog_ = dialog;
+  dialog->open();
+}
+
+void ModuleConnectionView::confirmReview() {
+  const std::optional<QUrl> link = reviewingAudio_ ? runtime_->resolvedAudioURL() : std::nullopt;
+  if (dialog_) dialog_->close();
+  if (moduleID_) runtime_->start(component_, *moduleID_, link);
+}
+
+void ModuleConnectionView::storeToken(bool forget) {
+  if (!moduleID_ || !options_.tokens) return;
+  const QString token = forget ? QString() : typedToken_;
+  const auto account = ModuleConnectionTokens::account(*moduleID_, component_);
+  if (!account) {
+    runtime_->setStatus(account.error().message);
+    return;
+  }
+  auto saving = [](QPointer<ModuleConnectionView> self, std::shared_ptr<ModuleConnectionTokens> tokens, QString token,
+                   QString account) -> QCoro::Task<void> {
+    const auto stored = co_await tokens->store(token, account);
+    if (!self) co_return;
+    if (!stored) {
+      self->runtime_->setStatus(stored.error().message);
+      co_return;
+    }
+    self->typedToken_.clear();
+    if (self->tokenField_) self->tokenField_->clear();
+    self->runtime_->setStatus(token.isEmpty() ? QStringLiteral("Token removed") : QStringLiteral("Token saved in Keychain"));
+  };
+  startCreatorOperation(saving(QPointer(this), options_.tokens, token, *account));
+}
+
+}  // namespace Orvanta

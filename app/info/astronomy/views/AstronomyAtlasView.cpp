@@ -1,0 +1,458 @@
+#include "app/info/astronomy/views/AstronomyAtlasView.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/MarsGeometryRun.h"
+#include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/StarMapViews.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/model/AppModel.h"
+#include "core/LunarCalculator.h"
+
+namespace Orvanta {
+
+namespace {
+
+using KestrelwoodCore::SolarSystemBody;
+
+SolarSystemBody coreBody(AstronomyBody body) { return static_cast<SolarSystemBody>(body); }
+
+QLabel* plainLabel(QWidget* parent, const QString& name = {}) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  if (!name.isEmpty()) label->setObjectName(name);
+  return label;
+}
+
+QPushButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+QString dayText(KestrelwoodCore::Date date, const QString& zone) {
+  return placeDateText(date, zone, QStringLiteral("yMMMd"));
+}
+
+}  // namespace
+
+QString marsGeometryKey(AstronomyBody body, KestrelwoodCore::Date displayed, bool playing) {
+  const auto day = static_cast<long long>(std::trunc(KestrelwoodCore::unixSeconds(displayed) / 86400));
+  return rawValueString(body) + u'-' + QString::number(day) + u'-' +
+         (playing ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWidget(parent), workspace_(workspace) {
+  setObjectName(QStringLiteral("orbitView"));
+  setMinimumSize(320, 260);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setToolTip(astronomyText(
+      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset."));
+  for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
+                      &AstronomyWorkspaceModel::orbitalTiltDegreesChanged,
+                      &AstronomyWorkspaceModel::selectedBodyChanged}) {
+    connect(&workspace_, signal, this, qOverload<>(&QWidget::update));
+  }
+}
+
+void OrbitView::setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction,
+                         QColor ink) {
+  positions_ = std::move(positions);
+  lunarPhaseFraction_ = lunarPhaseFraction;
+  ink_ = ink;
+  update();
+}
+
+PlanetaryOrbitScene OrbitView::liveScene() const {
+  PlanetaryOrbitScene scene;
+  scene.positions = positions_;
+  scene.lunarPhaseFraction = lunarPhaseFraction_;
+  scene.selectedBody = coreBody(workspace_.selectedBody());
+  scene.ink = ink_;
+  scene.zoomScale = orbitalLiveZoom(workspace_.orbitalZoom(), pinchMagnification_);
+  scene.yawDegrees = drag_ ? drag_->yaw : workspace_.orbitalYawDegrees();
+  scene.tiltDegrees = drag_ ? drag_->tilt : workspace_.orbitalTiltDegrees();
+  return scene;
+}
+
+void OrbitView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const PlanetaryOrbitScene scene = liveScene();
+  paintPlanetaryOrbit(painter, size(), scene);
+  // The hint capsule in the bottom-left corner.
+  QFont font = painter.font();
+  font.setPixelSize(8);
+  font.setBold(true);
+  painter.setFont(font);
+  const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
+  const double width = QFontMetricsF(font).horizontalAdvance(hint) + 20;
+  const QRectF capsule(18, height() - 18 - 25, width, 25);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink_, 0.06));
+  painter.drawRoundedRect(capsule, 12.5, 12.5);
+  painter.setPen(withAlpha(ink_, 0.32));
+  painter.drawText(capsule, Qt::AlignCenter, hint);
+}
+
+void OrbitView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressAt_ = event->position();
+}
+
+void OrbitView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressAt_) return;
+  const QPointF p = event->position();
+  if (!drag_) {
+    if (std::hypot(p.x() - pressAt_->x(), p.y() - pressAt_->y()) < 2) return;
+    drag_ = OrbitalDragState{*pressAt_, workspace_.orbitalYawDegrees(), workspace_.orbitalTiltDegrees()};
+  }
+  drag_ = orbitalDragStep(*drag_, p, orbitSunCentre(size()));
+  update();
+}
+
+void OrbitView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressAt_) return;
+  if (drag_) {
+    const OrbitalDragState end = orbitalDragStep(*drag_, event->position(), orbitSunCentre(size()));
+    drag_.reset();
+    workspace_.setView(std::nullopt, end.yaw, end.tilt);
+  } else {
+    // A click on a planet selects it.
+    const PlanetaryOrbitScene scene = liveScene();
+    for (const auto& p : positions_) {
+      const QPointF at = orbitScreenPoint(scene, size(), p);
+      if (std::hypot(at.x() - event->position().x(), at.y() - event->position().y()) <= 14) {
+        workspace_.selectBody(static_cast<AstronomyBody>(p.body));
+      }
+    }
+  }
+  pressAt_.reset();
+  update();
+}
+
+void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { workspace_.resetView(); }
+
+void OrbitView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) return;
+  workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), wheelZoomFactor(event->angleDelta().y())));
+}
+
+bool OrbitView::event(QEvent* event) {
+  std::optional<double> ended;
+  if (!followPinch(event, pinchMagnification_, ended)) return QWidget::event(event);
+  if (ended) workspace_.setOrbitalZoom(orbitalLiveZoom(workspace_.orbitalZoom(), *ended));
+  update();
+  return true;
+}
+
+AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent)
+    : QWidget(parent), model_(model), workspace_(workspace), mars_(new MarsGeometryRun({}, this)) {
+  setObjectName(QStringLiteral("astronomyAtlas"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(34, 24, 34, 24);
+  layout->setSpacing(12);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(14);
+  header->addWidget(new ModulePresentationControls(model_, DesktopModule::moon, false, this));
+  title_ = plainLabel(this, QStringLiteral("atlasTitle"));
+  subtitle_ = plainLabel(this);
+  date_ = plainLabel(this, QStringLiteral("atlasDate"));
+  header->addWidget(title_);
+  header->addWidget(subtitle_);
+  header->addStretch(1);
+  header->addWidget(date_);
+  layout->addLayout(header);
+
+  auto* main = new QHBoxLayout;
+  main->setSpacing(22);
+  charts_ = new QStackedWidget(this);
+  orbit_ = new OrbitView(workspace_, charts_);
+  starMap_ = new StarMapWorkspaceView(workspace_.starMap(), charts_);
+  charts_->addWidget(orbit_);
+  charts_->addWidget(starMap_);
+  main->addWidget(charts_, 1);
+
+  auto* side = new QWidget(this);
+  side->setFixedWidth(280);
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  auto* tabs = new QHBoxLayout;
+  solarTab_ = flatButton(astronomyText("Solar System"), QStringLiteral("solarSystemTab"), side);
+  starTab_ = flatButton(astronomyText("Star Map"), QStringLiteral("starMapTab"), side);
+  for (QPushButton* tab : {solarTab_, starTab_}) {
+    tab->setCheckable(true);
+    tabs->addWidget(tab);
+  }
+  connect(solarTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
+  connect(starTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
+  sideLayout->addLayout(tabs);
+  sides_ = new QStackedWidget(side);
+  auto* planetPanel = new QWidget(sides_);
+  planets_ = new QVBoxLayout(planetPanel);
+  planets_->setContentsMargins(18, 18, 18, 18);
+  planets_->setSpacing(4);
+  sides_->addWidget(planetPanel);
+  inspector_ = new StarMapInspector(workspace_.starMap(), sides_);
+  sides_->addWidget(inspector_);
+  sideLayout->addWidget(sides_, 1);
+  main->addWidget(side);
+  layout->addLayout(main, 1);
+
+  bottoms_ = new QStackedWidget(this);
+  auto* timelapse = new QWidget(bottoms_);
+  auto* controls = new QHBoxLayout(timelapse);
+  auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
+  play_ = flatButton({}, QStringLiteral("playPause"), timelapse);
+  auto* forward = flatButton(QStringLiteral("▶▶"), QStringLiteral("stepForward"), timelapse);
+  connect(back, &QPushButton::clicked, this, [this] {
+    workspace_.setOffsetDays(workspace_.offsetDays() - stepDays(workspace_.speed()));
+  });
+  connect(forward, &QPushButton::clicked, this, [this] {
+    workspace_.setOffsetDays(workspace_.offsetDays() + stepDays(workspace_.speed()));
+  });
+  connect(play_, &QPushButton::clicked, this, [this] {
+    if (workspace_.isPlaying()) {
+      workspace_.pause();
+    } else {
+      workspace_.play();
+    }
+  });
+  controls->addWidget(back);
+  controls->addWidget(play_);
+  controls->addWidget(forward);
+  for (AstronomySpeed speed : {AstronomySpeed::day, AstronomySpeed::month, AstronomySpeed::year}) {
+    auto* button = flatButton(speedLabel(speed), QStringLiteral("speed-") + rawValueString(speed), timelapse);
+    button->setCheckable(true);
+    connect(button, &QPushButton::clicked, this, [this, speed] { workspace_.setSpeed(speed); });
+    speeds_[static_cast<std::size_t>(speed)] = button;
+    controls->addWidget(button);
+  }
+  offset_ = plainLabel(timelapse, QStringLiteral("timelapseOffset"));
+  controls->addStretch(1);
+  controls->addWidget(offset_);
+  auto* now = flatButton(astronomyText("Now"), QStringLiteral("timelapseNow"), timelapse);
+  connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
+  controls->addWidget(now);
+  bottoms_->addWidget(timelapse);
+
+  auto* observing = new QWidget(bottoms_);
+  auto* bar = new QHBoxLayout(observing);
+  observingTime_ = new QDateTimeEdit(observing);
+  observingTime_->setObjectName(QStringLiteral("observingTime"));
+  observingTime_->setToolTip(astronomyText("Observing time"));
+  observingTime_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+  // The edit shows the place's wall clock as plain fields (its zone is UTC
+  // only to keep them from the computer's own zone).
+  observingTime_->setTimeSpec(Qt::UTC);
+  observingTime_->setDateTimeRange(qtDateTime(KestrelwoodCore::dateFromUnixSeconds(astronomySupportedFirstSeconds)),
+                                   qtDateTime(KestrelwoodCore::dateFromUnixSeconds(astronomySupportedLastSeconds)));
+  // Only what the user sets moves the workspace; refresh() writes it quietly.
+  connect(observingTime_, &QDateTimeEdit::dateTimeChanged, this,
+          [this](const QDateTime& chosen) {
+            const QTimeZone zone = placeTimeZone(model_.weatherTimeZoneIdentifier());
+            workspace_.showDate(coreDate(QDateTime(chosen.date(), chosen.time(), zone)));
+          });
+  bar->addWidget(observingTime_);
+  zoneAbbreviation_ = plainLabel(observing, QStringLiteral("observingZone"));
+  bar->addWidget(zoneAbbreviation_);
+  bar->addStretch(1);
+  auto* earlier = flatButton(astronomyText("−1 hour"), QStringLiteral("hourBack"), observing);
+  auto* nowStars = flatButton(astronomyText("Now"), QStringLiteral("observingNow"), observing);
+  auto* later = flatButton(astronomyText("+1 hour"), QStringLiteral("hourForward"), observing);
+  connect(earlier, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() - 1.0 / 24); });
+  connect(later, &QPushButton::clicked, this, [this] { workspace_.setOffsetDays(workspace_.offsetDays() + 1.0 / 24); });
+  connect(nowStars, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
+  bar->addWidget(earlier);
+  bar->addWidget(nowStars);
+  bar->addWidget(later);
+  bottoms_->addWidget(observing);
+  layout->addWidget(bottoms_);
+
+  for (auto signal : {&AstronomyWorkspaceModel::displayDateChanged, &AstronomyWorkspaceModel::isPlayingChanged,
+                      &AstronomyWorkspaceModel::speedChanged, &AstronomyWorkspaceModel::selectedBodyChanged}) {
+    connect(&workspace_, signal, this, &AstronomyAtlasView::refresh);
+  }
+  connect(&workspace_, &AstronomyWorkspaceModel::showsStarMapChanged, this, &AstronomyAtlasView::tabChanged);
+  connect(mars_, &MarsGeometryRun::geometryChanged, this, &AstronomyAtlasView::renderPlanetPanel);
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::weatherLatitudeChanged,
+                      &AppModel::weatherLongitudeChanged, &AppModel::weatherLocationNameChanged,
+                      &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged}) {
+    connect(&model_, signal, this, &AstronomyAtlasView::refresh);
+  }
+  reduceMotionPoll_.setInterval(1000);
+  connect(&reduceMotionPoll_, &QTimer::timeout, this, [this] {
+    const bool reduces = desktopInterfaceDisablesAnimations();
+    if (reduces && !reducesMotion_) workspace_.pause();
+    reducesMotion_ = reduces;
+  });
+  refresh();
+}
+
+AstronomyAtlasView::~AstronomyAtlasView() = default;
+
+void AstronomyAtlasView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  workspace_.syncWithCurrentDate(model_.now());
+  // Appearing with Reduce Motion already on changes nothing.
+  reducesMotion_ = desktopInterfaceDisablesAnimations();
+  reduceMotionPoll_.start();
+}
+
+void AstronomyAtlasView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  reduceMotionPoll_.stop();
+}
+
+void AstronomyAtlasView::paintEvent(QPaintEvent*) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QPainter painter(this);
+  painter.fillRect(rect(), withAlpha(palette.surface, 0.9));
+  QRadialGradient glow(rect().center(), 760, rect().center());
+  glow.setColorAt(60.0 / 760, withAlpha(palette.surface, 0.18));
+  glow.setColorAt(0.5, withAlpha(palette.surface, 0.06));
+  glow.setColorAt(1, withAlpha(palette.surface, 0));
+  painter.fillRect(rect(), glow);
+}
+
+void AstronomyAtlasView::tabChanged() {
+  // Switching tabs always stops a running timelapse.
+  workspace_.pause();
+  refresh();
+}
+
+void AstronomyAtlasView::refresh() {
+  const auto& dashboard = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const QColor ink = dashboard.ink;
+  const auto theme = model_.tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue));
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
+  colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.82));
+  colours.setColor(QPalette::Text, withAlpha(ink, 0.82));
+  setPalette(colours);
+
+  const bool stars = workspace_.showsStarMap();
+  const KestrelwoodCore::Date shown = workspace_.displayDate();
+  title_->setText(astronomyText(stars ? "MOON · STAR ATLAS" : "MOON · ORBITAL ATLAS"));
+  subtitle_->setText(astronomyText(stars ? "THE SKY ABOVE YOU" : "J2000 HELIOCENTRIC · 3D"));
+  date_->setText(placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")).toUpper());
+  solarTab_->setChecked(!stars);
+  starTab_->setChecked(stars);
+  charts_->setCurrentIndex(stars ? 1 : 0);
+  sides_->setCurrentIndex(stars ? 1 : 0);
+  bottoms_->setCurrentIndex(stars ? 1 : 0);
+  const double phase = KestrelwoodCore::LunarCalculator::phaseFraction(shown);
+  if (stars) {
+    starMap_->setColours(ink, tint, dashboard.isForDarkWallpaper);
+    starMap_->setRequest({shown, model_.weatherLatitude(), model_.weatherLongitude()});
+    inspector_->setPlace(model_.weatherLocationName(), model_.weatherLatitude(), model_.weatherLongitude());
+    inspector_->setInk(ink);
+    const QTimeZone zone = placeTimeZone(model_.weatherTimeZoneIdentifier());
+    const QSignalBlocker quiet(observingTime_);
+    const QDateTime wall = qtDateTime(shown).toTimeZone(zone);
+    observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
+    zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
+  } else {
+    const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
+    orbit_->setScene({all.begin(), all.end()}, phase, ink);
+  }
+  play_->setText(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
+  for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
+  offset_->setText(astronomyText("%1 days").arg(QString::number(workspace_.offsetDays(), 'f', 1)));
+  refreshMars();
+  renderPlanetPanel();
+}
+
+void AstronomyAtlasView::refreshMars() {
+  const bool playing = workspace_.isPlaying();
+  if (workspace_.selectedBody() == AstronomyBody::mars && !playing) {
+    mars_->request(marsGeometryKey(workspace_.selectedBody(), workspace_.displayDate(), playing),
+                   workspace_.displayDate());
+  } else {
+    mars_->clear();
+  }
+}
+
+void AstronomyAtlasView::renderPlanetPanel() {
+  if (workspace_.showsStarMap()) return;
+  while (QLayoutItem* item = planets_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  QWidget* panel = planets_->parentWidget();
+  const KestrelwoodCore::Date shown = workspace_.displayDate();
+  const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
+  auto* heading = plainLabel(panel);
+  heading->setText(astronomyText("PLANET POSITIONS"));
+  planets_->addWidget(heading);
+  for (const auto& p : all) {
+    const auto body = static_cast<AstronomyBody>(p.body);
+    auto* row = flatButton(QStringLiteral("%1   %2°")
+                               .arg(rawValueString(body), -10)
+                               .arg(QString::number(p.eclipticLongitudeDegrees, 'f', 1)),
+                           QStringLiteral("planet-") + rawValueString(body), panel);
+    row->setCheckable(true);
+    row->setChecked(body == workspace_.selectedBody());
+    QPalette colours = row->palette();
+    colours.setColor(QPalette::ButtonText, planetColor(p.body));
+    row->setPalette(colours);
+    connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
+    planets_->addWidget(row);
+  }
+  const auto& selected = all[static_cast<std::size_t>(workspace_.selectedBody())];
+  QStringList details{rawValueString(workspace_.selectedBody()).toUpper(),
+                      QStringLiteral("Distance from Sun  %1 AU").arg(selected.position.distanceAU(), 0, 'f', 3),
+                      QStringLiteral("Ecliptic longitude  %1°").arg(selected.eclipticLongitudeDegrees, 0, 'f', 1),
+                      QStringLiteral("Light time  %1 min").arg(selected.position.distanceAU() * 499.004784 / 60, 0, 'f', 1)};
+  if (workspace_.selectedBody() == AstronomyBody::earth) {
+    const auto moon = KestrelwoodCore::LunarCalculator::phaseState(shown);
+    details << QStringLiteral("Moon  %1% lit").arg(std::llround(moon.illumination * 100));
+  }
+  if (workspace_.selectedBody() == AstronomyBody::mars) {
+    details << astronomyText("MARS MISSION");
+    if (workspace_.isPlaying()) {
+      details << astronomyText("Pause the timelapse to compute mission geometry.");
+    } else if (const auto& g = mars_->geometry()) {
+      const QString zone = model_.weatherTimeZoneIdentifier();
+      details << astronomyText("Closest approach") + QStringLiteral("  ") + dayText(g->closestApproach.date, zone) +
+                     QStringLiteral(" · %1M km").arg(g->closestApproach.distanceKilometers / 1e6, 0, 'f', 1)
+              << astronomyText("Earth → Mars window") + QStringLiteral("  ") +
+                     dayText(g->nextEarthToMarsWindow.departureDate, zone) + QStringLiteral(" → ") +
+                     dayText(g->nextEarthToMarsWindow.arrivalDate, zone)
+              << astronomyText("Mars → Earth window") + QStringLiteral("  ") +
+                     dayText(g->nextMarsToEarthWindow.departureDate, zone) + QStringLiteral(" → ") +
+                     dayText(g->nextMarsToEarthWindow.arrivalDate, zone)
+              << astronomyText("Hohmann transfer") + QStringLiteral("  %1 days").arg(g->idealTransferDurationDays, 0, 'f', 0);
+    } else {
+      details << astronomyText("Computing mission geometry…");
+    }
+  }
+  auto* detail = plainLabel(panel, QStringLiteral("planetDetails"));
+  detail->setWordWrap(true);
+  detail->setText(details.join(u'\n'));
+  planets_->addWidget(detail);
+  auto* note = plainLabel(panel);
+  note->setWordWrap(true);
+  note->setText(astronomyText("Approximate positions from mean orbital elements; the 3D view is not to scale."));
+  planets_->addWidget(note);
+  planets_->addStretch(1);
+}
+
+}  // namespace Orvanta

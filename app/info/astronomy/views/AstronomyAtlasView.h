@@ -1,0 +1,106 @@
+#pragma once
+// The moon module in Rado Redozuz: a two-tab atlas over the one astronomy
+// workspace. "Solar System": the 3D orbit view (drag around the Sun to turn,
+// radially to tilt; pinch or Ctrl+wheel to zoom; double click to reset), the
+// planet panel with Mars's approach and transfer windows, the timelapse
+// controls. "Star Map": the sky above the weather place with its inspector
+// and an observing-time bar. The view keeps only the gestures' live values
+// and the Mars run; everything else is the workspace model's.
+//
+// Owner: the Rado Redozuz panel. Thread: main thread.
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/info/AstronomyRestartState.h"
+#include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/info/astronomy/views/PlanetaryOrbitCanvas.h"
+
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class AppModel;
+class AstronomyWorkspaceModel;
+class MarsGeometryRun;
+class StarMapInspector;
+class StarMapWorkspaceView;
+
+// The Mars run's key: planet, UTC day number (toward zero) and playback.
+QString marsGeometryKey(AstronomyBody body, KestrelwoodCore::Date displayed, bool playing);
+
+class OrbitView final : public QWidget {
+  Q_OBJECT
+ public:
+  OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr);
+  void setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction, QColor ink);
+  PlanetaryOrbitScene liveScene() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  AstronomyWorkspaceModel& workspace_;
+  std::vector<KestrelwoodCore::PlanetaryPosition> positions_;
+  double lunarPhaseFraction_ = 0;
+  QColor ink_ = Qt::white;
+  std::optional<QPointF> pressAt_;
+  std::optional<OrbitalDragState> drag_;
+  double pinchMagnification_ = 1;
+};
+
+class AstronomyAtlasView final : public QWidget {
+  Q_OBJECT
+ public:
+  AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr);
+  ~AstronomyAtlasView() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshMars();
+  void renderPlanetPanel();
+  void tabChanged();
+
+  AppModel& model_;
+  AstronomyWorkspaceModel& workspace_;
+  MarsGeometryRun* mars_;
+  QLabel* title_;
+  QLabel* subtitle_;
+  QLabel* date_;
+  QPushButton* solarTab_;
+  QPushButton* starTab_;
+  QStackedWidget* charts_;
+  QStackedWidget* sides_;
+  QStackedWidget* bottoms_;
+  OrbitView* orbit_;
+  StarMapWorkspaceView* starMap_;
+  StarMapInspector* inspector_;
+  QVBoxLayout* planets_;
+  QPushButton* play_;
+  std::array<QPushButton*, 3> speeds_{};
+  QLabel* offset_;
+  QDateTimeEdit* observingTime_;
+  QLabel* zoneAbbreviation_;
+  // Reduce Motion turning on while shown stops a timelapse; the desktop's
+  // setting has no change notice, so it is read once a second.
+  QTimer reduceMotionPoll_;
+  bool reducesMotion_ = false;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,30 @@
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
+
+#include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/info/astronomy/views/MoonDashboardView.h"
+#include "app/info/astronomy/views/MoonExpandedView.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+
+namespace Orvanta {
+
+void installAstronomyViews(TideFetch tides) {
+  registerModuleView(DesktopModule::moon,
+                     [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonDashboardView(model, parent); });
+  registerModuleView(DesktopModule::tides, [tides](AppModel& model, QWidget* parent) -> QWidget* {
+    return new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+  });
+  registerExpandedModuleView(DesktopModule::moon,
+                             [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonExpandedView(model, parent); });
+  registerFullDesktopModuleView(DesktopModule::moon, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* workspace = dynamic_cast<AstronomyWorkspaceModel*>(model.astronomyWorkspace());
+    // Without the workspace (a test's model) Rado Redozuz shows its frame.
+    if (!workspace) return new GenericFullDesktopModuleView(model, DesktopModule::moon, parent);
+    return new AstronomyAtlasView(model, *workspace, parent);
+  });
+}
+
+}  // namespace Orvanta

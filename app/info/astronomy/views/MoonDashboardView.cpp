@@ -1,0 +1,155 @@
+#include "app/info/astronomy/views/MoonDashboardView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+QString lunarPhaseName(KestrelwoodCore::LunarPhase phase) {
+  const std::string_view name = KestrelwoodCore::rawValue(phase);
+  return QCoreApplication::translate("Astronomy", std::string(name).c_str());
+}
+
+MoonCardTexts moonCardTexts(const KestrelwoodCore::LunarSnapshot& snapshot, const QString& timeZoneIdentifier) {
+  MoonCardTexts texts;
+  texts.phase = lunarPhaseName(snapshot.phase);
+  texts.illumination = illuminatedText(snapshot.illumination);
+  const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
+  texts.direction = waning ? astronomyText("Waning") : astronomyText("Waxing");
+  if (snapshot.nextHorizonEvent) {
+    texts.horizonEvent = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise
+                             ? astronomyText("Moonrise")
+                             : astronomyText("Moonset");
+    texts.horizonTime = placeDateText(snapshot.nextHorizonEvent->date, timeZoneIdentifier, QStringLiteral("EEEjm"));
+  }
+  texts.age = ageText(snapshot.ageDays);
+  texts.altitude = signedDegreesText(snapshot.altitudeDegrees);
+  texts.azimuth = degreesText(snapshot.azimuthDegrees);
+  texts.distance = thousandKilometresText(snapshot.distanceKilometers);
+  texts.nextNewMoon = placeDateText(snapshot.nextNewMoon, timeZoneIdentifier, QStringLiteral("MMMd"));
+  texts.nextFullMoon = placeDateText(snapshot.nextFullMoon, timeZoneIdentifier, QStringLiteral("MMMd"));
+  return texts;
+}
+
+MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("moonModule"));
+  auto* layout = new QVBoxLayout(this);
+  // The card draws its title row over the top.
+  layout->setContentsMargins(12, 28, 12, 10);
+  layout->setSpacing(7);
+
+  place_ = text(QStringLiteral("moonPlace"));
+  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(place_);
+
+  auto* phaseRow = new QHBoxLayout;
+  phaseRow->setSpacing(11);
+  graphic_ = new MoonPhaseGraphic(this);
+  graphic_->setFixedSize(48, 48);
+  phaseRow->addWidget(graphic_);
+  auto* phaseTexts = new QVBoxLayout;
+  phaseTexts->setSpacing(2);
+  phase_ = text(QStringLiteral("moonPhase"));
+  illumination_ = text(QStringLiteral("moonIllumination"));
+  phaseTexts->addWidget(phase_);
+  phaseTexts->addWidget(illumination_);
+  phaseRow->addLayout(phaseTexts);
+  phaseRow->addStretch(1);
+  auto* horizon = new QVBoxLayout;
+  horizon->setSpacing(2);
+  horizonTitle_ = text(QStringLiteral("moonHorizonEvent"));
+  horizonTime_ = text(QStringLiteral("moonHorizonTime"));
+  horizonTitle_->setAlignment(Qt::AlignRight);
+  horizonTime_->setAlignment(Qt::AlignRight);
+  horizon->addWidget(horizonTitle_);
+  horizon->addWidget(horizonTime_);
+  phaseRow->addLayout(horizon);
+  layout->addLayout(phaseRow);
+
+  auto* figures = new QGridLayout;
+  figures->setHorizontalSpacing(8);
+  figures->setVerticalSpacing(1);
+  for (int column = 0; column < 4; ++column) {
+    figureTitles_[column] = text({});
+    figureValues_[column] = text(QStringLiteral("moonFigure%1").arg(column));
+    figures->addWidget(figureTitles_[column], 0, column);
+    figures->addWidget(figureValues_[column], 1, column);
+    figures->setColumnStretch(column, 1);
+  }
+  layout->addLayout(figures);
+
+  auto* next = new QHBoxLayout;
+  nextNew_ = text(QStringLiteral("moonNextNew"));
+  nextFull_ = text(QStringLiteral("moonNextFull"));
+  next->addWidget(nextNew_);
+  next->addStretch(1);
+  next->addWidget(nextFull_);
+  layout->addLayout(next);
+  layout->addStretch(1);
+
+  for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLocationNameChanged, &AppModel::weatherLatitudeChanged,
+                      &AppModel::weatherLongitudeChanged, &AppModel::weatherTimeZoneIdentifierChanged,
+                      &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &MoonDashboardView::refresh);
+  }
+  refresh();
+}
+
+QLabel* MoonDashboardView::text(const QString& name) {
+  auto* label = new QLabel(this);
+  label->setTextFormat(Qt::PlainText);
+  if (!name.isEmpty()) label->setObjectName(name);
+  return label;
+}
+
+void MoonDashboardView::refresh() {
+  const auto snapshot =
+      KestrelwoodCore::LunarCalculator::snapshot(model_.now(), model_.weatherLatitude(), model_.weatherLongitude());
+  const MoonCardTexts texts = moonCardTexts(snapshot, model_.weatherTimeZoneIdentifier());
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  const double scale = appFontScale(*this);
+  setAccessibleName(astronomyText("Lunar details for %1").arg(model_.weatherLocationName()));
+
+  setModuleTextStyle(place_, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
+  place_->setText(model_.weatherLocationName().toUpper());
+  graphic_->setPhase(snapshot.illumination, KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
+  setModuleTextStyle(phase_, withAlpha(ink, 0.9), 13, QFont::Medium, scale);
+  phase_->setText(texts.phase);
+  setModuleTextStyle(illumination_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
+  const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
+  illumination_->setText(texts.illumination + QStringLiteral(" · ") + texts.direction +
+                         (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
+  const bool rises = snapshot.nextHorizonEvent &&
+                     snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
+  setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, scale);
+  setModuleTextStyle(horizonTime_, withAlpha(ink, 0.65), 11, QFont::Normal, scale);
+  horizonTitle_->setText(texts.horizonEvent.isEmpty()
+                             ? QString()
+                             : texts.horizonEvent + (rises ? QStringLiteral(" ↗") : QStringLiteral(" ↘")));
+  horizonTime_->setText(texts.horizonTime);
+  horizonTitle_->setVisible(!texts.horizonEvent.isEmpty());
+  horizonTime_->setVisible(!texts.horizonEvent.isEmpty());
+
+  const std::array<const char*, 4> titles{"Age", "Altitude", "Azimuth", "Distance"};
+  const std::array<QString, 4> values{texts.age, texts.altitude, texts.azimuth, texts.distance};
+  for (std::size_t i = 0; i < 4; ++i) {
+    setModuleTextStyle(figureTitles_[i], withAlpha(ink, 0.38), 7, QFont::DemiBold, scale);
+    figureTitles_[i]->setText(astronomyText(titles[i]).toUpper());
+    setModuleTextStyle(figureValues_[i], withAlpha(ink, 0.68), 9, QFont::Normal, scale);
+    figureValues_[i]->setText(values[i]);
+  }
+  for (QLabel* label : {nextNew_, nextFull_}) setModuleTextStyle(label, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
+  nextNew_->setText(astronomyText("Next New Moon") + QStringLiteral("  ") + texts.nextNewMoon);
+  nextFull_->setText(astronomyText("Next Full Moon") + QStringLiteral("  ") + texts.nextFullMoon);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,396 @@
+#include "app/info/astronomy/views/StarMapViews.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+
+namespace Orvanta {
+
+namespace {
+
+QColor starColour(double colorIndex, bool dark, const QColor& ink) {
+  if (!dark) return ink;
+  if (colorIndex < 0.1) return QColor::fromRgbF(0.76f, 0.85f, 1.0f);
+  if (colorIndex > 1.1) return QColor::fromRgbF(1.0f, 0.79f, 0.6f);
+  return QColor::fromRgbF(0.97f, 0.95f, 0.88f);
+}
+
+double clampedZoom(double zoom) { return std::clamp(zoom, 1.0, 4.0); }
+
+QPointF clampedCentre(QPointF centre) {
+  return {std::clamp(centre.x(), -1.0, 1.0), std::clamp(centre.y(), -1.0, 1.0)};
+}
+
+}  // namespace
+
+QPointF StarChartFrame::screenPoint(QPointF chart) const {
+  const double s = radius * zoom;
+  return {size.width() / 2 + s * (chart.x() - centre.x()), size.height() / 2 + s * (chart.y() - centre.y())};
+}
+
+QPointF StarChartFrame::chartPoint(QPointF screen) const {
+  const double s = radius * zoom;
+  return {(screen.x() - size.width() / 2) / s + centre.x(), (screen.y() - size.height() / 2) / s + centre.y()};
+}
+
+StarChartFrame starChartFrame(QSizeF size, double zoom, QPointF centre) {
+  return {std::max(1.0, 0.43 * std::min(size.width(), size.height())), zoom, centre, size};
+}
+
+std::optional<int> starAtPoint(const StarMapSnapshot& sky, const StarChartFrame& frame, QPointF point) {
+  std::optional<int> best;
+  double bestDistance = 0;
+  for (const SkyStar& star : sky.stars) {
+    if (star.position.altitude < 0) continue;
+    const QPointF p = frame.screenPoint(star.position.point);
+    const double distance = std::hypot(p.x() - point.x(), p.y() - point.y());
+    if (!best || distance < bestDistance) {
+      best = star.catalog.id;
+      bestDistance = distance;
+    }
+  }
+  if (!best || bestDistance > 12) return std::nullopt;
+  return best;
+}
+
+void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMapSnapshot& sky,
+                    const StarMapStateControlling& state, const QColor& ink, const QColor& tint, bool dark) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF origin = frame.screenPoint({0, 0});
+  const double s = frame.radius * frame.zoom;
+  QRadialGradient disc(origin, s);
+  disc.setColorAt(0, withAlpha(tint, 0.045));
+  disc.setColorAt(0.5, withAlpha(tint, 0.012));
+  disc.setColorAt(1, withAlpha(tint, 0));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(disc);
+  painter.drawEllipse(origin, s, s);
+  painter.setBrush(Qt::NoBrush);
+  for (double altitude : {0.0, 30.0, 60.0}) {
+    const double r = s * std::tan((90 - altitude) / 2 * std::numbers::pi / 180);
+    QPen pen(withAlpha(ink, altitude == 0 ? 0.22 : 0.055), altitude == 0 ? 0.8 : 0.5);
+    if (altitude != 0) pen.setDashPattern({2 / 0.5, 5 / 0.5});
+    painter.setPen(pen);
+    painter.drawEllipse(origin, r, r);
+  }
+  QFont font = painter.font();
+  font.setPixelSize(9);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(withAlpha(tint, 0.7));
+  const struct {
+    const char* letter;
+    QPointF at;
+  } compass[] = {{"N", {0, -1.07}}, {"S", {0, 1.07}}, {"E", {-1.07, 0}}, {"W", {1.07, 0}}};
+  for (const auto& c : compass) {
+    const QPointF p = frame.screenPoint(c.at);
+    painter.drawText(QRectF(p.x() - 8, p.y() - 8, 16, 16), Qt::AlignCenter, astronomyText(c.letter));
+  }
+  for (const SkyConstellation& figure : sky.constellations) {
+    const bool selected = state.selectedConstellation() == figure.catalog.id;
+    if (!state.showsLines() && !selected) continue;
+    painter.setPen(QPen(withAlpha(tint, selected ? 0.62 : 0.24), selected ? 1.2 : 0.7));
+    for (const auto& segment : figure.paths) {
+      painter.drawLine(frame.screenPoint(segment[0]), frame.screenPoint(segment[1]));
+    }
+    if ((state.showsLabels() || selected) && figure.position.altitude >= 0) {
+      font.setPixelSize(8);
+      painter.setFont(font);
+      painter.setPen(withAlpha(tint, selected ? 0.8 : 0.38));
+      const QPointF p = frame.screenPoint(figure.position.point);
+      painter.drawText(QRectF(p.x() - 60, p.y() - 6, 120, 12), Qt::AlignCenter, figure.catalog.name.toUpper());
+    }
+  }
+  std::vector<QRectF> labels;
+  for (const SkyStar& star : sky.stars) {
+    if (star.position.altitude < 0) continue;
+    const QPointF p = frame.screenPoint(star.position.point);
+    const double magnitude = star.catalog.magnitude;
+    const QColor colour = starColour(star.catalog.colorIndex, dark, ink);
+    const double d = std::max(0.9, 4.1 - 0.55 * magnitude);
+    painter.setPen(Qt::NoPen);
+    if (magnitude < 1.5) {
+      QRadialGradient glow(p, 2.7 * d);
+      glow.setColorAt(0, withAlpha(colour, 0.18));
+      glow.setColorAt(1, withAlpha(colour, 0));
+      painter.setBrush(glow);
+      painter.drawEllipse(p, 2.7 * d, 2.7 * d);
+    }
+    painter.setBrush(withAlpha(colour, std::min(0.95, std::max(0.28, 1 - 0.105 * magnitude))));
+    painter.drawEllipse(p, d / 2, d / 2);
+    const bool selected = state.selectedStar() == star.catalog.id;
+    if (selected) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(tint, 0.8));
+      painter.drawEllipse(p, 8, 8);
+    }
+    const bool labelled =
+        selected || (state.showsLabels() && magnitude < 1.5 && !star.catalog.name.isEmpty());
+    if (!labelled) continue;
+    font.setPixelSize(9);
+    font.setBold(false);
+    painter.setFont(font);
+    const QString name = displayName(star.catalog);
+    const QRectF rect(p.x() + 6, p.y() - 12, QFontMetricsF(font).horizontalAdvance(name) + 2, 12);
+    if (!selected && std::any_of(labels.begin(), labels.end(), [&](const QRectF& r) { return r.intersects(rect); })) {
+      continue;
+    }
+    labels.push_back(rect);
+    painter.setPen(withAlpha(ink, selected ? 0.9 : 0.55));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, name);
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink, 0.22));
+  painter.drawEllipse(origin, 1, 1);
+  painter.restore();
+}
+
+StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("starMapWorkspace"));
+  setMinimumSize(200, 200);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged,
+                      &StarMapState::showsLinesChanged, &StarMapState::showsLabelsChanged,
+                      &StarMapState::selectedStarChanged, &StarMapState::selectedConstellationChanged,
+                      &StarMapState::zoomChanged, &StarMapState::centerChanged}) {
+    connect(&state_, signal, this, qOverload<>(&QWidget::update));
+  }
+}
+
+void StarMapWorkspaceView::setColours(QColor ink, QColor tint, bool dark) {
+  ink_ = ink;
+  tint_ = tint;
+  dark_ = dark;
+  update();
+}
+
+void StarMapWorkspaceView::setRequest(const StarMapRequest& request) {
+  if (request_ == request) return;
+  request_ = request;
+  load();
+}
+
+void StarMapWorkspaceView::load() {
+  if (!request_) return;
+  // The previous request's caller steps aside; its sky is dropped.
+  loading_.request_stop();
+  loading_ = std::stop_source();
+  QPointer<StarMapWorkspaceView> self(this);
+  [](QPointer<StarMapWorkspaceView> view, StarMapState* state, StarMapRequest request,
+     std::stop_token stop) -> QCoro::Task<void> {
+    auto loading = state->load(request, stop);
+    co_await loading;
+    if (view) view->update();
+  }(self, &state_, *request_, loading_.get_token());
+}
+
+StarChartFrame StarMapWorkspaceView::frame() const {
+  const double zoom = clampedZoom(state_.zoom() * magnification_);
+  StarChartFrame f = starChartFrame(size(), zoom, {});
+  f.centre = clampedCentre(state_.center() - dragOffset_ / (f.radius * zoom));
+  return f;
+}
+
+void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const StarMapSnapshot* sky = state_.snapshot();
+  if (!sky) {
+    painter.setPen(withAlpha(ink_, 0.5));
+    const QString text = state_.errorMessage() ? astronomyText("Star Map Unavailable") + u'\n' + *state_.errorMessage()
+                                               : astronomyText("Mapping the sky…");
+    painter.drawText(rect(), Qt::AlignCenter, text);
+    return;
+  }
+  paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
+}
+
+void StarMapWorkspaceView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressAt_ = event->position();
+  dragged_ = false;
+}
+
+void StarMapWorkspaceView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressAt_) return;
+  const QPointF moved = event->position() - *pressAt_;
+  if (!dragged_ && std::hypot(moved.x(), moved.y()) < 3) return;
+  dragged_ = true;
+  dragOffset_ = moved;
+  update();
+}
+
+void StarMapWorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressAt_) return;
+  if (dragged_) {
+    const StarChartFrame f = frame();
+    dragOffset_ = {};
+    state_.setCenter(f.centre);
+  } else if (const StarMapSnapshot* sky = state_.snapshot()) {
+    if (auto id = starAtPoint(*sky, frame(), event->position())) {
+      state_.setSelectedStar(id);
+      state_.setSelectedConstellation(std::nullopt);
+    }
+  }
+  pressAt_.reset();
+}
+
+void StarMapWorkspaceView::mouseDoubleClickEvent(QMouseEvent*) { state_.resetView(); }
+
+void StarMapWorkspaceView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) return;
+  state_.setZoom(clampedZoom(state_.zoom() * wheelZoomFactor(event->angleDelta().y())));
+}
+
+bool StarMapWorkspaceView::event(QEvent* event) {
+  std::optional<double> ended;
+  if (!followPinch(event, magnification_, ended)) return QWidget::event(event);
+  if (ended) state_.setZoom(clampedZoom(state_.zoom() * *ended));
+  update();
+  return true;
+}
+
+StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("starMapInspector"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  place_ = new QLabel(this);
+  sky_ = new QLabel(this);
+  auto* switches = new QHBoxLayout;
+  auto* lines = new QCheckBox(astronomyText("Lines"), this);
+  auto* names = new QCheckBox(astronomyText("Labels"), this);
+  lines->setChecked(state_.showsLines());
+  names->setChecked(state_.showsLabels());
+  connect(lines, &QCheckBox::toggled, this, [this](bool on) { state_.setShowsLines(on); });
+  connect(names, &QCheckBox::toggled, this, [this](bool on) { state_.setShowsLabels(on); });
+  switches->addWidget(lines);
+  switches->addWidget(names);
+  auto* zoomOut = new QPushButton(QStringLiteral("−"), this);
+  auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
+  auto* reset = new QPushButton(astronomyText("Reset View"), this);
+  for (QPushButton* button : {zoomOut, zoomIn, reset}) button->setFlat(true);
+  connect(zoomOut, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.25)); });
+  connect(zoomIn, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.25)); });
+  connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });
+  switches->addStretch(1);
+  switches->addWidget(zoomOut);
+  switches->addWidget(zoomIn);
+  switches->addWidget(reset);
+  selection_ = new QLabel(this);
+  selection_->setObjectName(QStringLiteral("starMapSelection"));
+  selection_->setWordWrap(true);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("starMapSearch"));
+  search_->setPlaceholderText(astronomyText("Search stars and constellations"));
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { state_.setQuery(text); });
+  auto* resultsBox = new QWidget(this);
+  results_ = new QVBoxLayout(resultsBox);
+  results_->setContentsMargins(0, 0, 0, 0);
+  results_->setSpacing(2);
+  for (QLabel* label : {place_, sky_, selection_}) label->setTextFormat(Qt::PlainText);
+  layout->addWidget(place_);
+  layout->addWidget(sky_);
+  layout->addLayout(switches);
+  layout->addWidget(selection_);
+  layout->addWidget(search_);
+  layout->addWidget(resultsBox);
+  layout->addStretch(1);
+  for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::selectedStarChanged,
+                      &StarMapState::selectedConstellationChanged, &StarMapState::queryChanged}) {
+    connect(&state_, signal, this, &StarMapInspector::render);
+  }
+  render();
+}
+
+void StarMapInspector::setPlace(const QString& name, double latitude, double longitude) {
+  placeName_ = name;
+  latitude_ = latitude;
+  longitude_ = longitude;
+  render();
+}
+
+void StarMapInspector::setInk(QColor ink) {
+  ink_ = ink;
+  render();
+}
+
+void StarMapInspector::render() {
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, withAlpha(ink_, 0.82));
+  setPalette(colours);
+  place_->setText(placeName_.toUpper() + QStringLiteral("\n%1°, %2°").arg(latitude_, 0, 'f', 2).arg(longitude_, 0, 'f', 2));
+  const StarMapSnapshot* sky = state_.snapshot();
+  if (sky) {
+    const double sun = sky->sunAltitude;
+    const char* condition = sun < -18 ? "Dark sky" : sun < -6 ? "Twilight" : sun < 0 ? "Civil twilight" : "Daylight";
+    const auto visible = std::count_if(sky->stars.begin(), sky->stars.end(),
+                                       [](const SkyStar& s) { return s.position.altitude >= 0; });
+    sky_->setText(astronomyText(condition) + QStringLiteral(" · ") +
+                  astronomyText("%1 stars above the horizon").arg(visible));
+  }
+  QString details;
+  if (sky && state_.selectedStar()) {
+    for (const SkyStar& star : sky->stars) {
+      if (star.catalog.id != *state_.selectedStar()) continue;
+      details = displayName(star.catalog) + u'\n' + star.catalog.constellation +
+                QStringLiteral(" · mag %1").arg(star.catalog.magnitude, 0, 'f', 2) +
+                QStringLiteral("\nALT %1° · AZ %2°")
+                    .arg(star.position.altitude, 0, 'f', 1)
+                    .arg(star.position.azimuth, 0, 'f', 1);
+    }
+  } else if (sky && state_.selectedConstellation()) {
+    for (const SkyConstellation& figure : sky->constellations) {
+      if (figure.catalog.id == *state_.selectedConstellation()) {
+        details = figure.catalog.name + QStringLiteral("\nALT %1°").arg(figure.position.altitude, 0, 'f', 1);
+      }
+    }
+  }
+  selection_->setText(details.isEmpty() ? astronomyText("Click a star to inspect it") : details);
+
+  while (QLayoutItem* item = results_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const QString query = state_.query().trimmed();
+  if (!sky || query.isEmpty()) return;
+  int shown = 0;
+  for (const SkyConstellation& figure : sky->constellations) {
+    if (shown >= 8 || !figure.catalog.name.contains(query, Qt::CaseInsensitive)) continue;
+    auto* row = new QPushButton(figure.catalog.name, results_->parentWidget());
+    row->setFlat(true);
+    const QString id = figure.catalog.id;
+    connect(row, &QPushButton::clicked, this, [this, id] {
+      state_.setSelectedConstellation(id);
+      state_.setSelectedStar(std::nullopt);
+      state_.resetView();
+    });
+    results_->addWidget(row);
+    ++shown;
+  }
+  for (const SkyStar& star : sky->stars) {
+    if (shown >= 8 || !displayName(star.catalog).contains(query, Qt::CaseInsensitive)) continue;
+    auto* row = new QPushButton(displayName(star.catalog), results_->parentWidget());
+    row->setFlat(true);
+    const SkyStar chosen = star;
+    connect(row, &QPushButton::clicked, this, [this, chosen] { state_.select(chosen); });
+    results_->addWidget(row);
+    ++shown;
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,93 @@
+#pragma once
+// The star map of the atlas: the chart (stars above the horizon, figures,
+// labels, altitude circles, compass letters), its workspace view (loads the
+// sky for its request, drag to pan, Ctrl+wheel or pinch to zoom, click to
+// select the nearest star within 12 points, double click to reset) and the
+// inspector beside it (place, switches, zoom, selection, search).
+//
+// Owner: the atlas view. Thread: main thread.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/info/astronomy/StarMapState.h"
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+struct StarChartFrame {
+  double radius = 1;  // the horizon's radius at zoom 1, in points
+  double zoom = 1;
+  QPointF centre;     // the chart point at the middle of the view
+  QSizeF size;
+
+  QPointF screenPoint(QPointF chart) const;
+  QPointF chartPoint(QPointF screen) const;
+};
+StarChartFrame starChartFrame(QSizeF size, double zoom, QPointF centre);
+
+// The star a click at `point` selects: the nearest at or above the horizon
+// within 12 points (the first listed on a tie), or none.
+std::optional<int> starAtPoint(const StarMapSnapshot& sky, const StarChartFrame& frame, QPointF point);
+
+void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMapSnapshot& sky,
+                    const StarMapStateControlling& state, const QColor& ink, const QColor& tint, bool darkWallpaper);
+
+class StarMapWorkspaceView final : public QWidget {
+  Q_OBJECT
+ public:
+  StarMapWorkspaceView(StarMapState& state, QWidget* parent = nullptr);
+  // Loads the sky of `request` unless it is the one shown or loading.
+  void setRequest(const StarMapRequest& request);
+  void setColours(QColor ink, QColor tint, bool darkWallpaper);
+  StarChartFrame frame() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void load();
+
+  StarMapState& state_;
+  std::optional<StarMapRequest> request_;
+  std::stop_source loading_;
+  std::optional<QPointF> pressAt_;
+  QPointF dragOffset_;
+  double magnification_ = 1;
+  bool dragged_ = false;
+  QColor ink_ = Qt::white, tint_ = QColor(120, 170, 255);
+  bool dark_ = true;
+};
+
+class StarMapInspector final : public QWidget {
+  Q_OBJECT
+ public:
+  StarMapInspector(StarMapState& state, QWidget* parent = nullptr);
+  void setPlace(const QString& name, double latitude, double longitude);
+  void setInk(QColor ink);
+
+ private:
+  void render();
+
+  StarMapState& state_;
+  QString placeName_;
+  double latitude_ = 0, longitude_ = 0;
+  QColor ink_ = Qt::white;
+  QLabel* place_;
+  QLabel* sky_;
+  QLabel* selection_;
+  QLineEdit* search_;
+  QVBoxLayout* results_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,338 @@
+#include "app/info/astronomy/views/TideDashboardView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/shell/model/AppModel.h"
+#include "core/NumberFormat.h"
+
+namespace Orvanta {
+
+namespace {
+
+double unix(KestrelwoodCore::Date date) { return KestrelwoodCore::unixSeconds(date); }
+
+// A centripetal Catmull-Rom curve (alpha 0.5) through every point, as cubic
+// Béziers; unlike a uniform one it makes no loops between close samples.
+QPainterPath catmullRomPath(const std::vector<QPointF>& points) {
+  QPainterPath path;
+  if (points.empty()) return path;
+  path.moveTo(points.front());
+  auto distance = [](QPointF a, QPointF b) { return std::pow(std::hypot(b.x() - a.x(), b.y() - a.y()), 0.5); };
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const QPointF p0 = i == 0 ? points[0] : points[i - 1];
+    const QPointF p1 = points[i];
+    const QPointF p2 = points[i + 1];
+    const QPointF p3 = i + 2 < points.size() ? points[i + 2] : points[i + 1];
+    const double d1 = distance(p0, p1);
+    const double d2 = distance(p1, p2);
+    const double d3 = distance(p2, p3);
+    // An end repeats its point: that side's tangent is the chord's.
+    const QPointF c1 = d1 < 1e-9 ? p1 + (p2 - p1) / 3
+                                 : (d1 * d1 * p2 - d2 * d2 * p0 + (2 * d1 * d1 + 3 * d1 * d2 + d2 * d2) * p1) /
+                                       (3 * d1 * (d1 + d2));
+    const QPointF c2 = d3 < 1e-9 ? p2 - (p2 - p1) / 3
+                                 : (d3 * d3 * p1 - d2 * d2 * p3 + (2 * d3 * d3 + 3 * d3 * d2 + d2 * d2) * p2) /
+                                       (3 * d3 * (d3 + d2));
+    path.cubicTo(c1, c2, p2);
+  }
+  return path;
+}
+
+class TideChart final : public QWidget {
+ public:
+  TideChart(TideReading reading, QColor accent, QWidget* parent)
+      : QWidget(parent), reading_(std::move(reading)), accent_(accent) {
+    setObjectName(QStringLiteral("tideChart"));
+    setFixedHeight(38);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (reading_.chart.size() < 1) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double first = unix(reading_.chart.front().date);
+    const double span = std::max(unix(reading_.chart.back().date) - first, 1.0);
+    std::vector<QPointF> points;
+    for (const TideSample& sample : reading_.chart) {
+      const double x = (unix(sample.date) - first) / span * width();
+      const double y = (reading_.upper - sample.levelMeters) / (reading_.upper - reading_.lower) * height();
+      points.emplace_back(x, y);
+    }
+    QPainterPath area;
+    area.moveTo(points.front().x(), height());
+    for (QPointF p : points) area.lineTo(p);
+    area.lineTo(points.back().x(), height());
+    area.closeSubpath();
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, withAlpha(accent_, 0.18));
+    fill.setColorAt(1, withAlpha(accent_, 0));
+    painter.fillPath(area, fill);
+    painter.setPen(QPen(withAlpha(accent_, 0.72), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(catmullRomPath(points));
+  }
+
+ private:
+  TideReading reading_;
+  QColor accent_;
+};
+
+QString trendTitle(TideTrend trend) {
+  switch (trend) {
+    case TideTrend::rising: return astronomyText("Rising") + QStringLiteral(" ↗");
+    case TideTrend::falling: return astronomyText("Falling") + QStringLiteral(" ↘");
+    case TideTrend::steady: return astronomyText("Steady") + QStringLiteral(" →");
+  }
+  return {};
+}
+
+bool isUnavailable(const OfficialDataFailure& failure) {
+  const auto* tide = std::get_if<TideServiceError>(&failure);
+  return tide && *tide == TideServiceError::unavailableForLocation;
+}
+
+}  // namespace
+
+TideReading tideReading(const TideForecast& forecast, KestrelwoodCore::Date now) {
+  TideReading reading;
+  reading.levelMeters = forecast.currentLevelMeters;
+  const auto& samples = forecast.samples;
+  // The level between the two samples around now; outside them, the nearest.
+  if (!samples.empty()) {
+    auto after = std::find_if(samples.begin(), samples.end(), [&](const TideSample& s) { return s.date >= now; });
+    if (after == samples.begin()) {
+      reading.levelMeters = after->levelMeters;
+    } else if (after == samples.end()) {
+      reading.levelMeters = samples.back().levelMeters;
+    } else {
+      const TideSample& before = *(after - 1);
+      const double f = (unix(now) - unix(before.date)) / (unix(after->date) - unix(before.date));
+      reading.levelMeters = before.levelMeters + f * (after->levelMeters - before.levelMeters);
+    }
+    // The trend from the sample nearest now (the first on a tie) to the next.
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      if (std::abs(unix(samples[i].date) - unix(now)) < std::abs(unix(samples[nearest].date) - unix(now))) nearest = i;
+    }
+    if (nearest + 1 < samples.size()) {
+      const double change = samples[nearest + 1].levelMeters - samples[nearest].levelMeters;
+      reading.trend = change > 0.005 ? TideTrend::rising : change < -0.005 ? TideTrend::falling : TideTrend::steady;
+    }
+  } else {
+    reading.trend = forecast.trend;
+  }
+  for (const TideSample& sample : samples) {
+    if (sample.date >= now && unix(sample.date) <= unix(now) + 86400) reading.chart.push_back(sample);
+  }
+  if (!reading.chart.empty()) {
+    const auto [low, high] = std::minmax_element(reading.chart.begin(), reading.chart.end(),
+                                                 [](const auto& a, const auto& b) { return a.levelMeters < b.levelMeters; });
+    const double pad = std::max(0.12 * (high->levelMeters - low->levelMeters), 0.05);
+    reading.lower = low->levelMeters - pad;
+    reading.upper = high->levelMeters + pad;
+  }
+  for (const TideEvent& event : forecast.events) {
+    if (event.date >= now && reading.nextEvents.size() < 3) reading.nextEvents.push_back(event);
+  }
+  return reading;
+}
+
+TideDashboardView::TideDashboardView(AppModel& model, TideFetch fetch, std::shared_ptr<Clock> clock,
+                                     bool beginsRefreshing, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      fetch_(std::move(fetch)),
+      clock_(std::move(clock)),
+      beginsRefreshing_(beginsRefreshing) {
+  setObjectName(QStringLiteral("tideModule"));
+  if (model_.cachedTideForecast) {
+    forecast_ = *model_.cachedTideForecast;
+    state_ = LoadState::loaded;
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 28, 12, 10);
+  layout->setSpacing(7);
+  place_ = new QLabel(this);
+  place_->setTextFormat(Qt::PlainText);
+  place_->setAlignment(Qt::AlignRight);
+  layout->addWidget(place_);
+  auto* body = new QWidget(this);
+  body_ = new QVBoxLayout(body);
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(6);
+  layout->addWidget(body);
+  auto* footer = new QHBoxLayout;
+  source_ = new QLabel(this);
+  source_->setObjectName(QStringLiteral("tideSource"));
+  note_ = new QLabel(this);
+  for (QLabel* label : {source_, note_}) label->setTextFormat(Qt::PlainText);
+  footer->addWidget(source_);
+  footer->addStretch(1);
+  footer->addWidget(note_);
+  layout->addLayout(footer);
+  layout->addStretch(1);
+
+  for (auto signal : {&AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged}) {
+    connect(&model_, signal, this, [this] {
+      if (!key_ || *key_ == placeKey()) return;
+      // The old place's forecast is not this place's.
+      forecast_.reset();
+      state_ = LoadState::loading;
+      restart();
+    });
+  }
+  for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLocationNameChanged,
+                      &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::usesDarkDesktopAppearanceChanged,
+                      &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &TideDashboardView::render);
+  }
+  render();
+}
+
+TideDashboardView::~TideDashboardView() { running_.request_stop(); }
+
+QString TideDashboardView::placeKey() const {
+  return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLatitude())) + u',' +
+         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLongitude()));
+}
+
+void TideDashboardView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!key_) restart();
+}
+
+void TideDashboardView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stop();
+}
+
+void TideDashboardView::stop() {
+  running_.request_stop();
+  running_ = std::stop_source();
+  timer_.reset();
+  key_.reset();
+}
+
+void TideDashboardView::restart() {
+  stop();
+  if (!beginsRefreshing_) return;
+  key_ = placeKey();
+  // A forecast already held (the model's cache) stays on screen meanwhile.
+  if (state_ != LoadState::loaded) state_ = LoadState::loading;
+  render();
+  inFlight_ = fetchOnce(running_.get_token());
+}
+
+void TideDashboardView::schedule(double seconds) {
+  timer_ = clock_->startTimer(seconds, [this] {
+    timer_.reset();
+    inFlight_ = fetchOnce(running_.get_token());
+  });
+}
+
+QCoro::Task<void> TideDashboardView::fetchOnce(std::stop_token stop) {
+  QPointer<TideDashboardView> self(this);
+  const double latitude = model_.weatherLatitude();
+  const double longitude = model_.weatherLongitude();
+  const KestrelwoodCore::Date now = clock_->wallNow();
+  auto fetching = fetch_(latitude, longitude, now, stop);
+  OfficialDataResult<TideForecast> result = co_await fetching;
+  if (!self || stop.stop_requested()) co_return;
+  if (result) {
+    state_ = LoadState::loaded;
+    forecast_ = *result;
+    model_.cachedTideForecast = std::make_shared<const TideForecast>(*result);
+    model_.cachedTideFetchedAt = qtDateTime(clock_->wallNow());
+    schedule(refreshSeconds);
+  } else if (isCancellation(result.error())) {
+    co_return;
+  } else if (isUnavailable(result.error())) {
+    state_ = LoadState::unavailable;
+    forecast_.reset();
+  } else {
+    // A forecast on screen stays; the next try comes soon, not in six hours.
+    if (state_ != LoadState::loaded) state_ = LoadState::failed;
+    schedule(retrySeconds);
+  }
+  render();
+}
+
+void TideDashboardView::render() {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const QColor ink = palette.ink;
+  const double scale = appFontScale(*this);
+  setAccessibleName(astronomyText("Tide forecast for %1").arg(model_.weatherLocationName()));
+  setModuleTextStyle(place_, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
+  place_->setText(model_.weatherLocationName().toUpper());
+  // Each render builds the body afresh in one container.
+  delete content_;
+  content_ = new QWidget(body_->parentWidget());
+  body_->addWidget(content_);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  QWidget* parent = content_;
+  auto label = [&](const QString& text, double alpha, double size, QFont::Weight weight, const QString& name = {}) {
+    QLabel* l = moduleTextLabel(text, withAlpha(ink, alpha), size, weight, scale, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    return l;
+  };
+  auto message = [&](const char* text) {
+    QLabel* l = label(astronomyText(text), 0.5, 10, QFont::Normal, QStringLiteral("tideMessage"));
+    l->setMinimumHeight(98);
+    l->setWordWrap(true);
+    column->addWidget(l);
+  };
+  switch (state_) {
+    case LoadState::loading: message("Loading tide model…"); break;
+    case LoadState::failed: message("Official tide data unavailable · retrying"); break;
+    case LoadState::unavailable: message("No free official tide data is available near this location."); break;
+    case LoadState::loaded: {
+      const TideReading reading = tideReading(*forecast_, clock_->wallNow());
+      auto* levelRow = new QHBoxLayout;
+      levelRow->addWidget(label(tideLevelText(reading.levelMeters), 0.9, 20, QFont::Light, QStringLiteral("tideLevel")),
+                          0, Qt::AlignBottom);
+      levelRow->addWidget(label(astronomyText(forecast_->datumDescription.toUtf8().constData()), 0.4, 8, QFont::Normal),
+                          0, Qt::AlignBottom);
+      levelRow->addStretch(1);
+      levelRow->addWidget(label(trendTitle(reading.trend), 0.62, 10, QFont::Medium, QStringLiteral("tideTrend")), 0,
+                          Qt::AlignBottom);
+      column->addLayout(levelRow);
+      column->addWidget(new TideChart(reading, palette.precipitationAccent, parent));
+      auto* events = new QHBoxLayout;
+      events->setSpacing(8);
+      for (const TideEvent& event : reading.nextEvents) {
+        auto* entry = new QVBoxLayout;
+        entry->setSpacing(1);
+        const bool high = event.kind == TideEventKind::high;
+        entry->addWidget(label(astronomyText(high ? "High tide" : "Low tide") + (high ? QStringLiteral(" ⤒") : QStringLiteral(" ⤓")),
+                                0.62, 8, QFont::DemiBold, QStringLiteral("tideEventKind")));
+        entry->addWidget(label(placeDateText(event.date, model_.weatherTimeZoneIdentifier(), QStringLiteral("EEEjm")),
+                                0.62, 9, QFont::Normal, QStringLiteral("tideEventTime")));
+        entry->addWidget(label(tideLevelText(event.levelMeters), 0.4, 7, QFont::Normal));
+        events->addLayout(entry, 1);
+      }
+      column->addLayout(events);
+      break;
+    }
+  }
+  for (QLabel* l : {source_, note_}) setModuleTextStyle(l, withAlpha(ink, 0.36), 7, QFont::Medium, scale);
+  source_->setText(state_ == LoadState::loaded ? forecast_->providerName + QStringLiteral(" · ") + forecast_->stationName
+                                               : astronomyText("Official regional source"));
+  note_->setText(astronomyText("Astronomical prediction · Not for navigation"));
+}
+
+}  // namespace Orvanta

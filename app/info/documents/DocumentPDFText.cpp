@@ -1,0 +1,140 @@
+// PDF reading through Poppler: the text layer's words grouped into lines,
+// OCR of pages without a text layer, and the form's writable text fields.
+#include <poppler-form.h>
+#include <poppler-qt6.h>
+
+#include <algorithm>
+
+#include "app/info/documents/DocumentExtractor.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int inspectedPDFPages = 24;
+constexpr int textLayerLinesPerPage = 600;
+constexpr std::size_t formFieldsPerDocument = 80;
+constexpr double renderLongestSide = 1'800;
+
+struct PageLine {
+  QString text;
+  QRectF bounds;
+};
+
+// Poppler links the words of one line through nextWord(); a word that is not
+// the previous word's successor starts a new line.
+std::vector<PageLine> textLayerLines(const Poppler::Page& page) {
+  std::vector<PageLine> lines;
+  const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
+  const Poppler::TextBox* previous = nullptr;
+  for (const auto& word : words) {
+    if (previous == nullptr || previous->nextWord() != word.get() || lines.empty()) {
+      lines.push_back({word->text(), word->boundingBox()});
+    } else {
+      PageLine& line = lines.back();
+      if (previous->hasSpaceAfter()) line.text += u' ';
+      line.text += word->text();
+      line.bounds = line.bounds.united(word->boundingBox());
+    }
+    previous = word.get();
+  }
+  return lines;
+}
+
+QImage renderedPage(const Poppler::Page& page) {
+  const QSizeF size = page.pageSizeF();
+  const double scale = renderLongestSide / std::max(size.width(), size.height());
+  QImage image = page.renderToImage(72.0 * scale, 72.0 * scale);
+  if (image.isNull()) return image;
+  // Transparent pages recognise as black without a white ground.
+  QImage white(image.size(), QImage::Format_RGB888);
+  white.fill(Qt::white);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      const int alpha = qAlpha(pixel);
+      auto blend = [&](int channel) { return (channel * alpha + 255 * (255 - alpha)) / 255; };
+      white.setPixel(x, y, qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel))));
+    }
+  }
+  return white;
+}
+
+}  // namespace
+
+DocumentResult<DocumentExtraction> extractPDF(const std::filesystem::path& path, std::stop_token stop,
+                                              const DocumentExtractionSettings& settings) {
+  auto fail = [](const char* text) { return std::unexpected(DocumentError::message(QString::fromUtf8(text))); };
+  std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(path.string()));
+  if (!document || document->isLocked()) {
+    return fail("This PDF is unreadable or password protected. Import an unlocked copy.");
+  }
+  const int pageCount = document->numPages();
+  if (pageCount < 1) return fail("This PDF has no pages.");
+  const int inspected = std::min(pageCount, inspectedPDFPages);
+  DocumentExtraction extraction;
+  extraction.pageCount = pageCount;
+  extraction.isPartial = pageCount > inspectedPDFPages;
+  QStringList notes;
+  QString text;
+  for (int index = 0; index < inspected; ++index) {
+    if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
+    const int number = index + 1;
+    std::unique_ptr<Poppler::Page> page = document->page(index);
+    if (!page) continue;
+    const QSizeF size = page->pageSizeF();
+    if (size.width() <= 0 || size.height() <= 0) continue;
+    QStringList pageLines;
+    if (!page->text(QRectF()).trimmed().isEmpty()) {
+      std::vector<PageLine> lines = textLayerLines(*page);
+      if (lines.size() > textLayerLinesPerPage) lines.resize(textLayerLinesPerPage);
+      for (const PageLine& line : lines) {
+        pageLines.append(positionedLine(line.bounds.left() / size.width(), line.bounds.top() / size.height(),
+                                        line.bounds.width() / size.width(), line.bounds.height() / size.height(),
+                                        line.text));
+      }
+    }
+    QString pageText = pageLines.join(u'\n');
+    if (pageText.isEmpty()) {
+      const QImage image = renderedPage(*page);
+      if (image.isNull()) return fail("Unable to render this page for OCR.");
+      auto recognised = recognizeText(image, settings);
+      if (!recognised) return std::unexpected(recognised.error());
+      if (recognised->lineLimitReached) {
+        notes.append(QStringLiteral("OCR line limit reached on page %1; some content was not analyzed.").arg(number));
+        extraction.isPartial = true;
+      }
+      notes.append(QStringLiteral("Page %1 uses local OCR; verify names, numbers, and checkboxes.").arg(number));
+      pageText = recognised->text;
+    }
+    text += QStringLiteral("\n--- Page %1 ---\n").arg(number) + pageText;
+
+    const std::vector<std::unique_ptr<Poppler::FormField>> fields = page->formFields();
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+      const Poppler::FormField& candidate = *fields[field];
+      if (candidate.type() != Poppler::FormField::FormText || candidate.isReadOnly()) continue;
+      if (extraction.fields.size() >= formFieldsPerDocument) break;
+      const QRectF bounds = candidate.rect().normalized();
+      const QString name = candidate.fullyQualifiedName();
+      extraction.fields.push_back({QStringLiteral("p%1-a%2").arg(index).arg(field),
+                                   name.isEmpty() ? QStringLiteral("Text field") : name, number, bounds.x(),
+                                   bounds.y(), bounds.width(), bounds.height(), true});
+    }
+    if (static_cast<std::size_t>(text.toUtf8().size()) > documentTextBudgetBytes) {
+      notes.append(QStringLiteral("Text limit reached on page %1; later content was not analyzed.").arg(number));
+      extraction.isPartial = true;
+      break;
+    }
+  }
+  if (inspected < pageCount) {
+    notes.append(QStringLiteral("Only the first %1 of %2 pages were inspected.").arg(inspected).arg(pageCount));
+  }
+  extraction.notice = notes.isEmpty() ? QStringLiteral("All %1 pages have extractable text.").arg(inspected)
+                                      : notes.join(u' ');
+  extraction.canFill = pageCount <= inspectedPDFPages && !document->isEncrypted() &&
+                       (document->okToAddNotes() || document->okToFillForm());
+  extraction.text = truncatedToTextBudget(text);
+  return extraction;
+}
+
+}  // namespace Orvanta

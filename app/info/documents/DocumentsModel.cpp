@@ -1,0 +1,561 @@
+#include "app/info/documents/DocumentsModel.h"
+
+#include "app/info/documents/DocumentCoding.h"
+#include "app/info/documents/DocumentDraftWriter.h"
+#include "app/info/documents/DocumentExtractor.h"
+#include "app/info/documents/DocumentRequestSending.h"
+#include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/UserDefaults.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString fillEnabledKey = QStringLiteral("documentsFillEnabled");
+const QString recognitionLanguagesKey = QStringLiteral("documentsRecognitionLanguages");
+
+DocumentResult<void> documentCancellation() { return std::unexpected(DocumentError::cancelled()); }
+
+DocumentResult<void> documentRefusal(const QString& text) { return std::unexpected(DocumentError::message(text)); }
+
+}  // namespace
+
+struct DocumentsModel::Run {
+  bool done = false;
+  std::vector<std::coroutine_handle<>> waiting;
+  void finish() {
+    done = true;
+    for (std::coroutine_handle<> handle : std::exchange(waiting, {})) handle.resume();
+  }
+};
+
+namespace {
+
+struct DocumentRunAwaiter {
+  std::shared_ptr<DocumentsModel::Run> run;
+  bool await_ready() const noexcept { return !run || run->done; }
+  void await_suspend(std::coroutine_handle<> handle) { run->waiting.push_back(handle); }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+// The operations, each holding the model weakly and checking it and the
+// stop token after every await.
+struct DocumentsModelTasks {
+  using Model = QPointer<DocumentsModel>;
+
+  static QCoro::Task<void> guarded(Model model, DocumentsModel::Operation operation, std::stop_token stop,
+                                   std::shared_ptr<DocumentsModel::Run> run) {
+    DocumentResult<void> result = documentCancellation();
+    if (!stop.stop_requested()) {
+      auto running = operation(model, stop);
+      result = co_await running;
+    }
+    if (model) {
+      if (!result && !result.error().isCancellation() && !stop.stop_requested()) model->setErrorText(result.error().text);
+      model->setBusy(false);
+      model->setActivity({});
+    }
+    run->finish();
+  }
+
+  static QCoro::Task<DocumentResult<void>> reloadRecords(Model model, std::stop_token stop, bool selectNewest) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> reading{[archive] { return archive->records(); }};
+    auto records = co_await reading;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!records) co_return std::unexpected(records.error());
+    std::optional<QUuid> selection = model->selectedID_;
+    const bool stillThere = std::any_of(records->begin(), records->end(),
+                                        [&](const DocumentRecord& record) { return record.id == selection; });
+    if (selectNewest || !stillThere) {
+      selection = records->empty() ? std::nullopt : std::optional<QUuid>(records->front().id);
+    }
+    model->setRecords(std::move(*records));
+    model->setSelectedID(selection);
+    model->loaded_ = true;
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> importDocuments(Model model, std::stop_token stop, QList<QUrl> urls) {
+    auto archive = model->archive_;
+    QStringList failures;
+    for (const QUrl& url : urls) {
+      if (stop.stop_requested()) co_return documentCancellation();
+      if (!url.isLocalFile()) {
+        failures.append(url.fileName() + QStringLiteral(": ") +
+                        QStringLiteral("Drop regular files up to 50 MB. Folders, aliases, and symbolic links are not imported."));
+        continue;
+      }
+      const std::filesystem::path path(url.toLocalFile().toStdString());
+      ThreadPoolWork<DocumentResult<DocumentRecord>> filing{[archive, path, stop] { return archive->importFile(path, stop); }};
+      auto record = co_await filing;
+      if (!model || stop.stop_requested()) co_return documentCancellation();
+      if (!record) {
+        if (record.error().isCancellation()) co_return documentCancellation();
+        failures.append(url.fileName() + QStringLiteral(": ") + record.error().text);
+        continue;
+      }
+      model->setSelectedID(record->id);
+    }
+    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> reading{[archive] { return archive->records(); }};
+    auto records = co_await reading;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!records) co_return std::unexpected(records.error());
+    model->setRecords(std::move(*records));
+    model->loaded_ = true;
+    if (!failures.isEmpty()) model->setErrorText(failures.join(u'\n'));
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> readFacts(Model model, std::stop_token stop) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> reading{[archive] { return archive->personalFacts(); }};
+    auto facts = co_await reading;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!facts) co_return std::unexpected(facts.error());
+    QSet<QUuid> kept;
+    for (const DocumentFact& fact : *facts) {
+      if (model->selectedFactIDs_.contains(fact.id)) kept.insert(fact.id);
+    }
+    model->setFacts(std::move(*facts));
+    model->setSelectedFactIDs(std::move(kept));
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> storeFact(Model model, std::stop_token stop, QString label, QString value,
+                                                     QString source) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> storing{[archive, label, value, source, stop]()
+                                                                          -> DocumentResult<std::vector<DocumentFact>> {
+      auto facts = archive->personalFacts();
+      if (!facts) return facts;
+      for (const DocumentFact& fact : *facts) {
+        if (fact.label.compare(label, Qt::CaseInsensitive) != 0) continue;
+        if (fact.value == value) return facts;
+        return std::unexpected(DocumentError::message(QStringLiteral(
+            "A different value already exists for this field. Review and remove the old fact before replacing it.")));
+      }
+      DocumentFact fact;
+      fact.id = QUuid::createUuid();
+      fact.label = label;
+      fact.value = value;
+      fact.source = source;
+      fact.updatedAt = KestrelwoodCore::dateNow();
+      facts->push_back(fact);
+      if (auto saved = archive->savePersonalFacts(*facts, stop); !saved) return std::unexpected(saved.error());
+      // What the file now holds (whole seconds), so a later draft check compares equal.
+      return archive->personalFacts();
+    }};
+    auto facts = co_await storing;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!facts) co_return std::unexpected(facts.error());
+    model->setFacts(std::move(*facts));
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> dropFact(Model model, std::stop_token stop, QUuid id) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> removing{
+        [archive, id, stop]() -> DocumentResult<std::vector<DocumentFact>> {
+          auto facts = archive->personalFacts();
+          if (!facts) return facts;
+          std::erase_if(*facts, [&](const DocumentFact& fact) { return fact.id == id; });
+          if (auto saved = archive->savePersonalFacts(*facts, stop); !saved) return std::unexpected(saved.error());
+          return facts;
+        }};
+    auto facts = co_await removing;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!facts) co_return std::unexpected(facts.error());
+    model->setFacts(std::move(*facts));
+    QSet<QUuid> chosen = model->selectedFactIDs_;
+    chosen.remove(id);
+    model->setSelectedFactIDs(std::move(chosen));
+    co_return DocumentResult<void>{};
+  }
+
+  // Reads the stored record again, changes it and saves it, so what was
+  // saved meanwhile stays; then lists the records afresh.
+  static QCoro::Task<DocumentResult<void>> updateStoredRecord(Model model, std::stop_token stop, QUuid id,
+                                                              std::function<void(DocumentRecord&)> change) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> saving{
+        [archive, id, change, stop]() -> DocumentResult<std::vector<DocumentRecord>> {
+          if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
+          auto records = archive->records();
+          if (!records) return records;
+          auto found = std::find_if(records->begin(), records->end(),
+                                    [&](const DocumentRecord& record) { return record.id == id; });
+          if (found == records->end()) {
+            return std::unexpected(DocumentError::message(QStringLiteral("The document is no longer in the archive.")));
+          }
+          DocumentRecord record = *found;
+          change(record);
+          if (auto saved = archive->save(record); !saved) return std::unexpected(saved.error());
+          return archive->records();
+        }};
+    auto records = co_await saving;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!records) co_return std::unexpected(records.error());
+    model->setRecords(std::move(*records));
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> recordFilledDraft(Model model, std::stop_token stop, DocumentRecord record,
+                                                             std::vector<DocumentFact> facts,
+                                                             std::vector<DocumentFill> fills,
+                                                             DocumentExtraction extraction) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<QString>> drawing{[archive, record, facts, fills, extraction,
+                                                     stop]() -> DocumentResult<QString> {
+      if (record.drafts.size() >= DocumentArchive::maximumDrafts) {
+        return std::unexpected(DocumentError::message(QStringLiteral(
+            "This document has 20 saved drafts. Use Finder to organize older drafts before continuing.")));
+      }
+      auto stored = archive->personalFacts();
+      if (!stored) return std::unexpected(stored.error());
+      for (const DocumentFact& fact : facts) {
+        const bool same = std::any_of(stored->begin(), stored->end(), [&](const DocumentFact& current) {
+          return current.id == fact.id && current.label == fact.label && current.value == fact.value &&
+                 current.source == fact.source && current.updatedAt == fact.updatedAt;
+        });
+        if (!same) {
+          return std::unexpected(DocumentError::message(QStringLiteral(
+              "Personal information changed after the suggestions were prepared. Review a new filling request.")));
+        }
+      }
+      return archive->writeFilledDraft(record, fills, facts, extraction, stop);
+    }};
+    auto name = co_await drawing;
+    if (!model) co_return documentCancellation();
+    if (!name) co_return std::unexpected(name.error());
+    const QString drafted = *name;
+    auto updating = updateStoredRecord(model, stop, record.id, [drafted](DocumentRecord& stored) {
+      stored.drafts.append(drafted);
+    });
+    auto saved = co_await updating;
+    if (!saved) {
+      // A draft no record names would be an orphan in the item folder.
+      auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)) +
+                                        u'/' + drafted);
+      std::error_code ignored;
+      if (path) std::filesystem::remove(*path, ignored);
+      co_return saved;
+    }
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
+                                                      QString note) {
+    // The note is this record's own; a status change without one keeps it.
+    auto updating = updateStoredRecord(model, stop, id, [status, note](DocumentRecord& record) {
+      record.status = status;
+      if (!note.trimmed().isEmpty() || status == DocumentStatus::completed) {
+        record.reviewedCompletionNote = graphemePrefix(note, 2'000);
+      }
+    });
+    co_return co_await updating;
+  }
+
+  static QCoro::Task<DocumentResult<void>> prepareReview(Model model, std::stop_token stop, DocumentRecord record,
+                                                         bool filling, QSet<QUuid> chosenFacts,
+                                                         DocumentAIConnection connection) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<DocumentExtraction>> extracting{
+        [archive, record, stop] { return archive->extractText(record, stop); }};
+    auto extraction = co_await extracting;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!extraction) co_return std::unexpected(extraction.error());
+    if (extraction->text.trimmed().isEmpty()) co_return documentRefusal(QStringLiteral("No readable text was found."));
+    DocumentRequestReview review{QUuid::createUuid(), record, *extraction, {}, connection, filling};
+    if (filling) {
+      ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> reading{[archive] { return archive->personalFacts(); }};
+      auto facts = co_await reading;
+      if (!model || stop.stop_requested()) co_return documentCancellation();
+      if (!facts) co_return std::unexpected(facts.error());
+      if (!extraction->canFill) {
+        co_return documentRefusal(QStringLiteral("Filling requires an unlocked PDF (up to 24 pages) or a single-frame "
+                                                 "image. Export other document formats to PDF first."));
+      }
+      for (const DocumentFact& fact : *facts) {
+        if (chosenFacts.contains(fact.id)) review.facts.push_back(fact);
+      }
+      if (review.facts.empty()) {
+        co_return documentRefusal(QStringLiteral("Choose the personal facts to use in this form first."));
+      }
+    }
+    if (static_cast<std::size_t>(review.requestText().toUtf8().size()) > maximumDocumentRequestBytes) {
+      co_return documentRefusal(QStringLiteral(
+          "The document and chosen facts exceed the request limit. Use fewer facts or a shorter document."));
+    }
+    if (stop.stop_requested()) co_return documentCancellation();
+    model->setRequestReview(std::move(review));
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> performReviewedRequest(Model model, std::stop_token stop,
+                                                                  DocumentRequestReview review) {
+    const QString userText = review.requestText();
+    auto sending = sendDocumentRequest(review.connection, userText, documentAnalysisSystemPrompt(), stop);
+    auto reply = co_await sending;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!reply) co_return std::unexpected(reply.error());
+    auto assessment = validatedAssessmentReply(*reply);
+    if (!assessment) co_return std::unexpected(assessment.error());
+    if (review.extraction.isPartial) {
+      if (assessment->actionRequired == DocumentAssessment::Action::no) {
+        assessment->actionRequired = DocumentAssessment::Action::unclear;
+      }
+      assessment->missingInformation.prepend(QStringLiteral(
+          "Some content or layout was not inspected. Check the complete original before deciding no action is "
+          "needed."));
+    }
+    // Only what the analysis decides is replaced in the stored record.
+    auto updating = updateStoredRecord(model, stop, review.record.id,
+                                       [notice = review.extraction.notice, assessment = *assessment](DocumentRecord& record) {
+                                         record.assessment = assessment;
+                                         record.extractionNotice = notice;
+                                         record.status = DocumentStatus::needsUser;
+                                       });
+    co_return co_await updating;
+  }
+};
+
+DocumentsModel::DocumentsModel(UserDefaults& defaults, std::shared_ptr<DocumentArchive> archive, FileChooser chooser)
+    : defaults_(defaults), archive_(std::move(archive)), chooser_(std::move(chooser)),
+      fillEnabled_(defaults.boolValue(fillEnabledKey)) {}
+
+DocumentsModel::~DocumentsModel() { stop_.request_stop(); }
+
+std::unique_ptr<DocumentsModel> DocumentsModel::standard(UserDefaults& defaults, const std::filesystem::path& root) {
+  DocumentExtractionSettings settings;
+  if (auto languages = defaults.string(recognitionLanguagesKey); languages && !languages->trimmed().isEmpty()) {
+    settings.recognitionLanguages = languages->trimmed();
+  }
+  auto archive = std::make_shared<DocumentArchive>(
+      root, [settings](const std::filesystem::path& path, const QString& filename, std::stop_token stop) {
+        return extractVerifiedDocument(path, filename, stop, settings);
+      },
+      &drawFilledDraft);
+  return std::make_unique<DocumentsModel>(defaults, std::move(archive));
+}
+
+std::optional<DocumentRecord> DocumentsModel::selectedRecord() const {
+  if (!selectedID_) return std::nullopt;
+  for (const DocumentRecord& record : records_) {
+    if (record.id == *selectedID_) return record;
+  }
+  return std::nullopt;
+}
+
+void DocumentsModel::ensureNoOperationRunning(const QString& activity, Operation operation) {
+  if (busy_) {
+    setErrorText(waitText);
+    return;
+  }
+  setBusy(true);
+  setActivity(activity);
+  setErrorText(std::nullopt);
+  stop_ = std::stop_source();
+  run_ = std::make_shared<Run>();
+  auto started = DocumentsModelTasks::guarded(QPointer<DocumentsModel>(this), std::move(operation), stop_.get_token(),
+                                              run_);
+  (void)started;  // the frame frees itself when it ends
+}
+
+void DocumentsModel::approveReview(const DocumentRequestReview& given) {
+  if (!requestReview_ || requestReview_->id != given.id) return;
+  if (given.filling && !fillEnabled_) return;
+  // `given` may be the pending review itself, which the next line drops.
+  const DocumentRequestReview review = given;
+  setRequestReview(std::nullopt);
+  const QString activity = QStringLiteral("Requesting ") +
+                           (review.filling ? QStringLiteral("form suggestions") : QStringLiteral("document analysis")) +
+                           QStringLiteral(" from ") + documentRecipientName(review.connection);
+  if (review.filling) {
+    ensureNoOperationRunning(activity, [](QPointer<DocumentsModel>, std::stop_token) -> QCoro::Task<DocumentResult<void>> {
+      co_return documentRefusal(QStringLiteral("Form suggestions are not available yet."));
+    });
+    return;
+  }
+  ensureNoOperationRunning(activity, [review](QPointer<DocumentsModel> model, std::stop_token stop) {
+    return DocumentsModelTasks::performReviewedRequest(model, stop, review);
+  });
+}
+
+void DocumentsModel::setError(const QString& message) {
+  setErrorText(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+}
+
+void DocumentsModel::fileOriginals(const QList<QUrl>& urls, const QString& activity) {
+  ensureNoOperationRunning(activity, [urls](QPointer<DocumentsModel> model, std::stop_token stop) {
+    return DocumentsModelTasks::importDocuments(model, stop, urls);
+  });
+}
+
+void DocumentsModel::cancelTask() { stop_.request_stop(); }
+
+void DocumentsModel::clearRequestReview() { setRequestReview(std::nullopt); }
+
+void DocumentsModel::select(const QUuid& id) { setSelectedID(id); }
+
+void DocumentsModel::setSelectedFactIDs(QSet<QUuid> ids) {
+  if (ids == selectedFactIDs_) return;
+  selectedFactIDs_ = std::move(ids);
+  emit selectedFactIDsChanged();
+}
+
+void DocumentsModel::setFillProposals(std::vector<DocumentFill> proposals) {
+  fillProposals_ = std::move(proposals);
+  emit fillProposalsChanged();
+}
+
+std::optional<QUuid> DocumentsModel::fillRecordID() const {
+  return fillRecord_ ? std::optional<QUuid>(fillRecord_->id) : std::nullopt;
+}
+
+void DocumentsModel::setFillEnabled(bool enabled) {
+  defaults_.set(fillEnabledKey, enabled);
+  if (enabled != fillEnabled_) {
+    fillEnabled_ = enabled;
+    emit fillEnabledChanged();
+  }
+  if (enabled) return;
+  stop_.request_stop();
+  setRequestReview(std::nullopt);
+  fillFacts_.clear();
+  fillRecord_.reset();
+  fillExtraction_.reset();
+  if (!fillProposals_.empty()) setFillProposals({});
+}
+
+QCoro::Task<std::expected<void, QString>> DocumentsModel::waitForCurrentOperation() {
+  QPointer<DocumentsModel> self(this);
+  DocumentRunAwaiter waiting{run_};
+  co_await waiting;
+  if (!self) co_return std::unexpected(QString());
+  if (self->error_) co_return std::unexpected(QString(*self->error_));
+  co_return std::expected<void, QString>{};
+}
+
+void DocumentsModel::reload() {
+  const bool first = !loaded_;
+  ensureNoOperationRunning(first ? QStringLiteral("Opening local inbox") : QStringLiteral("Refreshing local records"),
+                           [first](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::reloadRecords(model, stop, first);
+                           });
+}
+
+void DocumentsModel::loadFacts() {
+  ensureNoOperationRunning(QStringLiteral("Opening personal information"), &DocumentsModelTasks::readFacts);
+}
+
+void DocumentsModel::saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin) {
+  const QString trimmedLabel = label.trimmed();
+  const QString trimmedValue = value.trimmed();
+  if (trimmedLabel.isEmpty() || trimmedValue.isEmpty()) {
+    setErrorText(QStringLiteral("Enter a field name and value."));
+    return;
+  }
+  ensureNoOperationRunning(QStringLiteral("Saving approved information locally"),
+                           [trimmedLabel, trimmedValue, source](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::storeFact(model, stop, trimmedLabel, trimmedValue, source);
+                           });
+}
+
+void DocumentsModel::removeFact(const QUuid& id) {
+  ensureNoOperationRunning(QStringLiteral("Removing personal fact"),
+                           [id](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::dropFact(model, stop, id);
+                           });
+}
+
+void DocumentsModel::setStatus(DocumentStatus status, const QString& note) {
+  const auto record = selectedRecord();
+  if (!record) return;
+  if (status == DocumentStatus::completed && note.trimmed().isEmpty()) {
+    setErrorText(QStringLiteral("Record what was completed and where the submission or payment proof is saved. "
+                                "Preparing a draft does not complete the task."));
+    return;
+  }
+  const QUuid id = record->id;
+  ensureNoOperationRunning(QStringLiteral("Saving document status"),
+                           [id, status, note](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::saveStatus(model, stop, id, status, note);
+                           });
+}
+
+void DocumentsModel::prepareRequestReview(const DocumentAIConnection& connection, bool filling) {
+  const auto record = selectedRecord();
+  if (!record) return;
+  if (filling && !fillEnabled_) {
+    setErrorText(QStringLiteral("Enable form filling after reviewing the privacy disclosure."));
+    return;
+  }
+  ensureNoOperationRunning(QStringLiteral("Extracting text locally — nothing sent"),
+                           [record = *record, filling, chosen = selectedFactIDs_, connection](
+                               QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::prepareReview(model, stop, record, filling, chosen, connection);
+                           });
+}
+
+void DocumentsModel::createFilledDraft() {
+  if (!fillEnabled_ || !fillRecord_ || !fillExtraction_ || fillProposals_.empty()) return;
+  ensureNoOperationRunning(QStringLiteral("Creating a local filled draft"),
+                           [record = *fillRecord_, facts = fillFacts_, fills = fillProposals_,
+                            extraction = *fillExtraction_](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::recordFilledDraft(model, stop, record, facts, fills, extraction);
+                           });
+}
+
+QCoro::Task<std::optional<QList<QUrl>>> DocumentsModel::chooseFiles(QString title, QString message) {
+  if (!chooser_) co_return std::nullopt;
+  auto choosing = chooser_(title, message);
+  auto chosen = co_await choosing;
+  co_return chosen;
+}
+
+void DocumentsModel::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  emit busyChanged();
+}
+
+void DocumentsModel::setActivity(const QString& activity) {
+  if (activity == activity_) return;
+  activity_ = activity;
+  emit activityChanged();
+}
+
+void DocumentsModel::setRecords(std::vector<DocumentRecord> records) {
+  if (records == records_) return;
+  records_ = std::move(records);
+  emit recordsChanged();
+}
+
+void DocumentsModel::setSelectedID(std::optional<QUuid> id) {
+  if (id == selectedID_) return;
+  selectedID_ = id;
+  emit selectedIDChanged();
+}
+
+void DocumentsModel::setFacts(std::vector<DocumentFact> facts) {
+  facts_ = std::move(facts);
+  emit factsChanged();
+}
+
+void DocumentsModel::setRequestReview(std::optional<DocumentRequestReview> review) {
+  requestReview_ = std::move(review);
+  emit requestReviewChanged();
+}
+
+void DocumentsModel::setErrorText(std::optional<QString> text) {
+  if (text == error_) return;
+  error_ = std::move(text);
+  emit errorChanged();
+}
+
+}  // namespace Orvanta

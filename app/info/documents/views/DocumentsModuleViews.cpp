@@ -1,0 +1,30 @@
+#include "app/info/documents/views/DocumentsModuleViews.h"
+
+#include "app/info/documents/DocumentsModel.h"
+#include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+
+namespace Orvanta {
+
+namespace {
+
+DocumentsModel* documentsModel(AppModel& model) { return dynamic_cast<DocumentsModel*>(model.documents()); }
+
+}  // namespace
+
+void installDocumentsModuleViews() {
+  registerModuleView(DesktopModule::documents, [](AppModel& model, QWidget* parent) {
+    return new DesktopDocumentsModule(model, documentsModel(model), false, parent);
+  });
+  registerExpandedModuleView(DesktopModule::documents, [](AppModel& model, QWidget* parent) {
+    return new DesktopDocumentsModule(model, documentsModel(model), true, parent);
+  });
+  registerFullDesktopModuleView(DesktopModule::documents, [](AppModel& model, QWidget* parent) {
+    return new DesktopDocumentsModule(model, documentsModel(model), true, parent);
+  });
+}
+
+}  // namespace Orvanta

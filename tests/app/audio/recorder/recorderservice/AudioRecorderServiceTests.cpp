@@ -1,0 +1,372 @@
+#include "app/audio/recorder/AudioRecorderService.h"
+
+#include "app/audio/recorder/AudioRecordingStorage.h"
+#include "app/platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cmath>
+#include <fstream>
+
+#include "RecorderServiceFakes.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+namespace fs = std::filesystem;
+using Phase = AudioRecorderState::Phase;
+
+RecorderPCMChunk serviceChunk(std::size_t frames, std::uint16_t channels = 2) {
+  RecorderPCMChunk chunk;
+  chunk.sampleRate = 48000;
+  chunk.channelCount = channels;
+  chunk.pcm16Interleaved = QByteArray(static_cast<qsizetype>(frames * channels * 2), '\x10');
+  return chunk;
+}
+
+RecorderLevelSample levelBlock(double peak) { return {peak, peak * peak * 4800, 4800, 0.1}; }
+
+class RecorderServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto defaults = UserDefaults::open("recorder-tests", dir_.path().toStdString());
+    ASSERT_TRUE(defaults);
+    defaults_ = std::move(*defaults);
+  }
+
+  AudioRecorderService& service() {
+    if (!service_) {
+      AudioRecorderService::Dependencies dependencies;
+      dependencies.rootURL = root();
+      dependencies.defaults = defaults_.get();
+      dependencies.inputDevices = [this] { return devices; };
+      dependencies.defaultInputDeviceID = [this] { return defaultDevice; };
+      dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
+      dependencies.clock = clock;
+      dependencies.scansOnWorker = scansOnWorker;
+      dependencies.levelTestParent = levelTestParent;
+      service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
+    }
+    return *service_;
+  }
+  fs::path root() const { return fs::path(dir_.path().toStdString()) / "Recordings"; }
+  std::size_t sessionFolders() const {
+    if (!fs::exists(root())) return 0;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root()), fs::directory_iterator()));
+  }
+  void start(SystemAudioCaptureControlling* systemAudio = nullptr) {
+    [[maybe_unused]] auto starting = service().startRecording(systemAudio);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase != Phase::preparing; }, 5000));
+  }
+  void stop() {
+    [[maybe_unused]] auto stopping = service().stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().isBusy(); }, 5000));
+  }
+  // Lets the queued meter blocks reach the service.
+  static void drainEvents() { QCoreApplication::processEvents(); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<UserDefaults> defaults_;
+  std::vector<AudioInputDevice> devices{{"mic-a", 7, "Desk Microphone"}, {"mic-b", 9, "Headset"}};
+  std::optional<std::uint32_t> defaultDevice = 9;
+  std::shared_ptr<FakeInputCaptureLedger> inputs = std::make_shared<FakeInputCaptureLedger>();
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  bool scansOnWorker = false;
+  fs::path levelTestParent;
+  std::unique_ptr<AudioRecorderService> service_;
+};
+
+TEST_F(RecorderServiceTest, InputChoiceFallsBackToTheDefaultAndPersists) {
+  EXPECT_EQ(service().selectedAudioInputUID(), "mic-b");
+  EXPECT_EQ(defaults_->string(AudioRecorderService::inputDeviceKey), "mic-b");
+  EXPECT_TRUE(service().usesVoiceProcessing());
+  service().setSelectedSecondAudioInputUID("gone");
+  EXPECT_FALSE(service().usesVoiceProcessing());
+  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::audioInput, AudioRecorderSource::secondAudioInput}));
+  service().setCapturesAudioInput(false);
+  service().setCapturesSystemAudio(true);
+  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
+
+  // A stored choice is kept even when its device is gone; without a readable
+  // default the first device is taken.
+  service_.reset();
+  defaults_->set(AudioRecorderService::inputDeviceKey, QString("unplugged"));
+  EXPECT_EQ(service().selectedAudioInputUID(), "unplugged");
+  service_.reset();
+  defaults_->set(AudioRecorderService::inputDeviceKey, QString());
+  defaultDevice.reset();
+  EXPECT_EQ(service().selectedAudioInputUID(), "mic-a");
+}
+
+TEST_F(RecorderServiceTest, StartsThatCannotWorkFailBeforeAnyFolder) {
+  struct Case {
+    bool input;
+    bool system;
+    QString first;
+    QString second;
+    QString message;
+  };
+  const Case cases[] = {
+      {false, false, "mic-a", "", "Select System Audio, Audio Input, or both."},
+      {true, false, "mic-a", "mic-a", "Choose a different device for each input track."},
+      {true, true, "unplugged", "", "The selected audio input is unavailable."},
+      {false, false, "mic-a", "unplugged", "The selected audio input is unavailable."},
+  };
+  for (const auto& c : cases) {
+    service().setCapturesAudioInput(c.input);
+    service().setCapturesSystemAudio(c.system);
+    service().setSelectedAudioInputUID(c.first);
+    service().setSelectedSecondAudioInputUID(c.second);
+    start();
+    EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, c.message})) << c.message.toStdString();
+  }
+  EXPECT_EQ(sessionFolders(), 0U);
+  EXPECT_TRUE(inputs->starts.empty());
+}
+
+TEST_F(RecorderServiceTest, RecordsSystemAudioAndAnInputIntoOneListedSession) {
+  FakeSystemAudio systemAudio;
+  service().setCapturesSystemAudio(true);
+  int stateCalls = 0;
+  service().setStateDidChange([&] { ++stateCalls; });
+  start(&systemAudio);
+  ASSERT_EQ(service().state().phase, Phase::recording);
+  ASSERT_TRUE(service().activeFolderURL());
+  EXPECT_TRUE(systemAudio.wasUserInitiated());
+  ASSERT_EQ(inputs->starts.size(), 1U);
+  EXPECT_EQ(inputs->starts[0].device->id, "mic-b");
+  EXPECT_TRUE(inputs->starts[0].voiceProcessing) << "one input alone asks for voice processing";
+
+  for (int i = 0; i < 10; ++i) {
+    systemAudio.bridge.deliver(serviceChunk(4800));
+    inputs->starts[0].onChunk(serviceChunk(4800, 1));
+  }
+  inputs->starts[0].onLevels(levelBlock(0.5));
+  drainEvents();
+  EXPECT_NEAR(service().audioInputPeakDB(), -6.02, 0.01);
+  clock->advance(0.25);
+  EXPECT_DOUBLE_EQ(service().elapsedSeconds(), 0.25);
+  EXPECT_NEAR(service().systemAudioPeakDB(), levelDecibels(0x1010 / 32768.0), 0.01);
+  clock->advance(0.25);
+  EXPECT_EQ(service().systemAudioPeakDB(), -60) << "a quarter second without audio falls to the floor";
+
+  stop();
+  EXPECT_EQ(service().state().phase, Phase::idle);
+  EXPECT_EQ(inputs->running, 0);
+  EXPECT_EQ(service().audioInputPeakDB(), -60);
+  ASSERT_EQ(service().recordings().size(), 1U);
+  const auto& summary = service().recordings().front();
+  EXPECT_EQ(summary.status, AudioRecordingStatus::complete);
+  EXPECT_EQ(summary.trackCount, 2);
+  EXPECT_DOUBLE_EQ(*summary.recordedDuration, 1.0);
+  EXPECT_EQ(stateCalls, 4);  // preparing, recording, stopping, idle
+  systemAudio.bridge.deliver(serviceChunk(4800));  // no consumer any more
+}
+
+TEST_F(RecorderServiceTest, AnInputSilentForFiveSecondsEndsTheRecording) {
+  start();
+  ASSERT_EQ(service().state().phase, Phase::recording);
+  const auto onLevels = inputs->starts.at(0).onLevels;
+  onLevels(levelBlock(0.1));
+  drainEvents();
+  clock->advance(5.0);
+  EXPECT_EQ(service().state().phase, Phase::recording);
+  clock->advance(0.25);
+  EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, "The selected audio input is unavailable."}));
+  ASSERT_EQ(service().recordings().size(), 1U);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::interrupted);
+
+  // A block of the ended capture arrives late: the meter stays at the floor.
+  onLevels(levelBlock(0.9));
+  drainEvents();
+  EXPECT_EQ(service().audioInputPeakDB(), -60);
+
+  inputs->runs = false;  // an engine that stops is lost at the next tick
+  start();
+  clock->advance(0.25);
+  EXPECT_EQ(service().state().phase, Phase::failed);
+  EXPECT_EQ(service().recordings().size(), 2U);
+}
+
+TEST_F(RecorderServiceTest, RefusedSystemAudioLeavesAnInterruptedSession) {
+  FakeSystemAudio systemAudio;
+  systemAudio.outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
+  service().setCapturesAudioInput(false);
+  service().setCapturesSystemAudio(true);
+  start(&systemAudio);
+  EXPECT_EQ(service().state().phase, Phase::permissionDenied);
+  EXPECT_EQ(service().permissionNeeded(), AudioRecorderPermission::systemAudio);
+  ASSERT_EQ(service().recordings().size(), 1U);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(service().recordings().front().trackCount, 0);
+
+  systemAudio.outcome = {FakeSystemAudio::Phase::failed, "The monitor went away."};
+  start(&systemAudio);
+  EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, "The monitor went away."}));
+  inputs->refusal = "The audio engine could not start.";
+  service().setCapturesAudioInput(true);
+  service().setCapturesSystemAudio(false);
+  start();
+  EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, "The audio engine could not start."}));
+  EXPECT_EQ(service().recordings().size(), 3U);
+}
+
+TEST_F(RecorderServiceTest, TerminationFinishesARunningRecordingAsComplete) {
+  start();
+  inputs->starts.at(0).onChunk(serviceChunk(4800, 1));
+  service().stopForTermination();
+  EXPECT_EQ(service().state().phase, Phase::idle);
+  ASSERT_EQ(service().recordings().size(), 1U);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::complete);
+  EXPECT_EQ(service().recordings().front().trackCount, 1);
+}
+
+TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
+  const fs::path cut = root() / "cut";
+  fs::create_directories(cut);
+  AudioRecordingManifest manifest;
+  manifest.id = QUuid::createUuid();
+  manifest.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+  ASSERT_TRUE(AudioRecordingStorage::writeManifest(cut, manifest));
+  scansOnWorker = true;
+  [[maybe_unused]] auto starting = service().startRecording(nullptr);
+  EXPECT_EQ(service().state().phase, Phase::idle) << "waits for the scan before preparing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase == Phase::recording; }, 5000));
+  EXPECT_FALSE(service().isScanning());
+  ASSERT_EQ(service().recordings().size(), 1U);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::recovered);
+  stop();
+  ASSERT_EQ(service().recordings().size(), 2U);
+  EXPECT_EQ(service().recordings()[1].id, manifest.id);
+}
+
+TEST_F(RecorderServiceTest, PlaybackOfADamagedTrackIsUnavailable) {
+  start();
+  inputs->starts.at(0).onChunk(serviceChunk(4800, 1));
+  stop();
+  const auto recording = service().recordings().front();
+  const fs::path part = fs::path(recording.folderURL.toLocalFile().toStdString()) / "audio-input-part-001.wav";
+  service().togglePlayback(recording.id, AudioRecorderSource::systemAudio);  // a source it lacks
+  EXPECT_FALSE(service().playbackError());
+  {
+    std::ofstream grow(part, std::ios::binary | std::ios::app);
+    grow << "more";  // the header no longer matches the file
+  }
+  service().togglePlayback(recording.id, AudioRecorderSource::audioInput);
+  EXPECT_EQ(service().playbackError(), "Playback is unavailable for this track.");
+  EXPECT_FALSE(service().isPlaybackPlaying());
+  EXPECT_FALSE(service().playbackRecordingID());
+  fs::remove(part);
+  service().togglePlayback(recording.id, AudioRecorderSource::audioInput);
+  EXPECT_EQ(service().playbackError(), "Playback is unavailable for this track.") << "a listed part is missing";
+  service().stopPlayback();
+  EXPECT_FALSE(service().playbackError());
+}
+
+TEST_F(RecorderServiceTest, LevelTestJudgesFiveSecondsInAPrivateFolder) {
+  const fs::path parent = fs::path(dir_.path().toStdString()) / "runtime";
+  fs::create_directories(parent);
+  levelTestParent = parent;
+  service().startLevelTest();
+  ASSERT_TRUE(service().isTestingLevels());
+  ASSERT_TRUE(service().levelTestRootURL());
+  const fs::path folder = *service().levelTestRootURL();
+  EXPECT_EQ(folder.parent_path(), parent);
+  EXPECT_TRUE(folder.filename().string().starts_with("Orvanta-LevelTest-"));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto& capture = inputs->starts.at(0);
+  EXPECT_FALSE(service().deleteRecording(QUuid::createUuid())) << "deleting is refused while testing";
+  for (int second = 0; second < 5; ++second) {
+    capture.onChunk(serviceChunk(48000, 1));
+    for (int block = 0; block < 10; ++block) capture.onLevels(levelBlock(std::pow(10, -12 / 20.0)));
+    drainEvents();
+    clock->advance(1.0);
+  }
+  EXPECT_FALSE(service().isTestingLevels());
+  EXPECT_EQ(service().levelTestMessage(), "Levels look good — comfortable headroom.");
+  ASSERT_TRUE(service().levelTestRecording());
+  EXPECT_EQ(service().levelTestRecording()->trackCount, 1);
+  EXPECT_TRUE(service().recordings().empty()) << "a take never joins the library";
+  EXPECT_EQ(inputs->running, 0);
+
+  // Choosing another input discards the take and its folder.
+  service().setSelectedAudioInputUID("mic-a");
+  EXPECT_FALSE(service().levelTestRecording());
+  EXPECT_FALSE(service().levelTestMessage());
+  EXPECT_FALSE(fs::exists(folder));
+
+  // Too little audio to judge.
+  service().startLevelTest();
+  clock->advance(5.0);
+  EXPECT_EQ(service().levelTestMessage(), "Not enough audio — check the mic and try again.");
+  service().stopLevelTest(true);
+  EXPECT_TRUE(fs::is_empty(parent));
+}
+
+TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
+  // Sessions on disk: one in the folder, one reached through a link, one
+  // two levels down, one outside; the scan lists what is a direct child.
+  const auto makeSession = [](const fs::path& folder) {
+    fs::create_directories(folder);
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc();
+    manifest.status = AudioRecordingStatus::complete;
+    EXPECT_TRUE(AudioRecordingStorage::writeManifest(folder, manifest));
+    AudioRecordingSummary summary;
+    summary.id = manifest.id;
+    summary.folderURL = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    return summary;
+  };
+  const fs::path outside = fs::path(dir_.path().toStdString()) / "Elsewhere";
+  const auto child = makeSession(root() / "child");
+  const auto linked = makeSession(outside / "linked");
+  fs::create_directory_symlink(outside / "linked", root() / "link");
+  auto linkSummary = linked;
+  linkSummary.folderURL = QUrl::fromLocalFile(QString::fromStdString((root() / "link").string()));
+  const auto nested = makeSession(root() / "child" / "nested");
+  auto parent = makeSession(root() / "child" / "nested" / "p");
+  // Resolves to the Recordings folder itself.
+  parent.folderURL = QUrl::fromLocalFile(QString::fromStdString((root() / "child" / "..").string()));
+  const auto elsewhere = makeSession(outside / "plain");
+
+  struct Case {
+    const char* what;
+    AudioRecordingSummary summary;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"a link to a folder elsewhere", linkSummary, false},
+      {"a folder two levels down", nested, false},
+      {"a path climbing out with ..", parent, false},
+      {"a folder outside", elsewhere, false},
+      {"a direct child", child, true},
+  };
+  for (const auto& c : cases) {
+    service().insertRecording(c.summary);
+    const auto result = service().deleteRecording(c.summary.id);
+    const fs::path folder = c.summary.folderURL.toLocalFile().toStdString();
+    EXPECT_EQ(result.has_value(), c.deleted) << c.what;
+    if (!c.deleted) {
+      EXPECT_EQ(result.error(), "Orvanta could not safely delete this recording.") << c.what;
+      EXPECT_TRUE(fs::exists(folder)) << c.what;
+      EXPECT_EQ(service().recordings().front().id, c.summary.id) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(folder)) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(service().recordings(), [&](const auto& r) { return r.id == c.summary.id; }));
+    }
+  }
+  EXPECT_TRUE(fs::exists(outside / "linked" / "recording.json"));
+  EXPECT_TRUE(service().deleteRecording(QUuid::createUuid())) << "an unknown id is ignored";
+
+  start();
+  const auto busy = service().recordings().front();
+  EXPECT_FALSE(service().deleteRecording(busy.id)) << "refused while recording";
+}
+
+}  // namespace

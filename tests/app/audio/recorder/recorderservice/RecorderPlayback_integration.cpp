@@ -1,0 +1,116 @@
+#include "app/audio/recorder/AudioRecorderService.h"
+
+#include "app/audio/recorder/AudioRecordingSessionWriter.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/support/PrivateSoundServer.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+class RecorderPlaybackTest : public PrivateSoundServerTest {};
+
+// A session of two parts of one source, played on the private server's
+// sink to its end as one track.
+TEST_F(RecorderPlaybackTest, PlaysEveryPartOfATrackInOrder) {
+  QTemporaryDir dir;
+  const std::filesystem::path root = std::filesystem::path(dir.path().toStdString()) / "Recordings";
+  auto writer = AudioRecordingSessionWriter::create(root, {AudioRecorderSource::systemAudio}, 48000 * 4 * 4 / 10);
+  ASSERT_TRUE(writer);
+  RecorderPCMChunk chunk{QByteArray(48000 * 4 / 10, 0x20), 48000, 2};
+  for (int i = 0; i < 8; ++i) (*writer)->append(chunk, AudioRecorderSource::systemAudio);  // 0.8 s, two parts
+  (*writer)->finish(QDateTime::currentDateTimeUtc(), AudioRecordingStatus::complete);
+
+  AudioRecorderService::Dependencies dependencies;
+  dependencies.rootURL = root;
+  dependencies.makeInputCapture = [] { return std::unique_ptr<RecorderInputCapturing>(); };
+  AudioRecorderService service(std::move(dependencies));
+  ASSERT_EQ(service.recordings().size(), 1U);
+  ASSERT_EQ(service.recordings().front().trackCount, 2);
+  const auto id = service.recordings().front().id;
+  service.togglePlayback(id, AudioRecorderSource::systemAudio);
+  EXPECT_FALSE(service.playbackError()) << service.playbackError()->toStdString();
+  EXPECT_TRUE(service.isPlaybackPlaying());
+  EXPECT_NEAR(service.playbackDuration(), 0.8, 1e-9);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isPlaybackPlaying(); }, 10000));
+  EXPECT_FALSE(service.playbackError());
+  EXPECT_DOUBLE_EQ(service.playbackElapsedSeconds(), service.playbackDuration());
+  EXPECT_EQ(service.playbackRecordingID(), id) << "the ended track stays loaded";
+}
+
+// Input 1 on the server's `mic` while a 3 s tone plays into it; the take is
+// about 3 s long, and its playback is heard on the sink's monitor.
+TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
+  QTemporaryDir dir;
+  const std::filesystem::path root = std::filesystem::path(dir.path().toStdString()) / "Recordings";
+  // The tone to play, written as a part of our own.
+  const QString tone = dir.filePath("tone.wav");
+  {
+    auto part = CrashResilientWAVFile::create(tone.toStdString(), 48000, 1);
+    ASSERT_TRUE(part);
+    std::string samples(48000 * 2 * 3, '\0');
+    for (int i = 0; i < 48000 * 3; ++i) {
+      const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / 48000));
+      std::memcpy(samples.data() + 2 * i, &value, 2);
+    }
+    ASSERT_TRUE(part->append(samples));
+    ASSERT_TRUE(part->close());
+  }
+  auto dependencies = AudioRecorderService::standard(nullptr);
+  dependencies.rootURL = root;
+  dependencies.scansOnWorker = false;
+  AudioRecorderService service(std::move(dependencies));
+  ASSERT_TRUE(std::ranges::any_of(service.availableAudioInputs(), [](const auto& d) { return d.id == "mic"; }));
+  service.setSelectedAudioInputUID("mic");
+  [[maybe_unused]] auto starting = service.startRecording(nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy() || service.state().phase == AudioRecorderState::Phase::recording; }, 10000));
+  ASSERT_EQ(service.state().phase, AudioRecorderState::Phase::recording) << service.state().message.toStdString();
+  ChildProcess speaker;
+  playIntoMic(speaker, tone);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return speaker.process.state() == QProcess::NotRunning; }, 15000));
+  EXPECT_GT(service.audioInputPeakDB(), -30) << "the meter heard the tone";
+  [[maybe_unused]] auto stopping = service.stopRecording();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 10000));
+  ASSERT_EQ(service.state().phase, AudioRecorderState::Phase::idle) << service.state().message.toStdString();
+  ASSERT_EQ(service.recordings().size(), 1U);
+  const auto recording = service.recordings().front();
+  EXPECT_EQ(recording.status, AudioRecordingStatus::complete);
+  ASSERT_EQ(recording.trackCount, 1);
+  EXPECT_GT(*recording.recordedDuration, 2.9);
+  EXPECT_LT(*recording.recordedDuration, 6.0);
+  const auto parts = AudioRecordingStorage::partPaths(recording.folderURL.toLocalFile().toStdString(),
+                                                      AudioRecorderSource::audioInput);
+  ASSERT_EQ(parts.size(), 1U);
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
+                          QString::fromStdString(parts[0].string())});
+  if (probe.waitForFinished(20000)) {
+    EXPECT_NEAR(QString::fromUtf8(probe.readAll()).trimmed().toDouble(), *recording.recordedDuration, 0.05);
+  }
+
+  // Declared first: the listener still reads into it while it stops.
+  QByteArray heard;
+  ChildProcess listener;
+  recordTheSinkMonitor(listener, heard, 1);
+  service.togglePlayback(recording.id, AudioRecorderSource::audioInput);
+  ASSERT_FALSE(service.playbackError()) << service.playbackError()->toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isPlaybackPlaying(); }, 15000));
+  float loudest = 0;
+  for (qsizetype i = 0; i + 4 <= heard.size(); i += 4) {
+    float sample = 0;
+    std::memcpy(&sample, heard.constData() + i, 4);
+    loudest = std::max(loudest, std::abs(sample));
+  }
+  EXPECT_GT(loudest, 0.1F) << "the take is heard on the sink's monitor";
+}
+
+}  // namespace

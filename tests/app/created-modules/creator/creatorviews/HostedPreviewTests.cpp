@@ -1,0 +1,134 @@
+// The recipe preview's hosted kinds: what a draft shows (local program
+// previews, notes for the crawler, the compact world and the tracker), what
+// an installed module shows over the creator's shared runtimes, and hosted
+// views kept across rebuilds until their identity changes.
+#include <QLabel>
+
+#include "app/created-modules/creator/ModuleRecipeValidation.h"
+#include "app/created-modules/creator/views/ModuleHostedComponents.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/views/ModuleProgramView.h"
+#include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
+#include "tests/app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+bool showsText(const QWidget& root, const QString& text) {
+  for (const auto* label : root.findChildren<QLabel*>())
+    if (label->text().contains(text)) return true;
+  return false;
+}
+
+// An interactive program and a crawler; a draft may also hold a tracker
+// (and a speed no installed crawler has).
+ModuleRecipe hostedRecipe(double crawlerSpeed = 3, bool withTracker = false) {
+  ModuleRecipe recipe = sampleRecipe(5);
+  ModuleRecipe::Component crawler(u"terrainCrawler", crawlerSpeed);
+  crawler.id = QStringLiteral("crawler");
+  crawler.title = QStringLiteral("Crawler");
+  recipe.components.append(crawler);
+  if (withTracker) {
+    ModuleRecipe::Component tracker(u"tracker", 100);
+    tracker.id = QStringLiteral("price");
+    tracker.title = QStringLiteral("Price");
+    tracker.tracking = ModuleTracker{QStringLiteral("Copper price per tonne"), 60};
+    recipe.components.append(tracker);
+  }
+  return recipe;
+}
+
+class HostedPreview : public CreatorViewsFixture {};
+
+TEST_F(HostedPreview, ADraftRunsItsProgramLocallyAndShowsNotes) {
+  const auto recipe = hostedRecipe(12, true);
+  ModuleRecipeView full(recipe, ModuleRecipeViewOptions{.interactive = true});
+  EXPECT_EQ(full.findChildren<ModuleProgramPreview*>().size(), 1);
+  EXPECT_TRUE(showsText(full, QStringLiteral("speed limit 12 m/s. Install, then choose Start crawler")));
+  EXPECT_TRUE(full.findChildren<ModuleCrawlerControls*>().isEmpty());
+  EXPECT_TRUE(showsText(full, QStringLiteral("Copper price per tonne")));
+  EXPECT_TRUE(showsText(full, QStringLiteral("Tracker preview · updates start after installation")));
+
+  ModuleRecipeView compact(recipe, ModuleRecipeViewOptions{.compact = true});
+  EXPECT_TRUE(compact.findChildren<ModuleProgramPreview*>().isEmpty());
+  const auto views = compact.findChildren<ModuleProgramView*>();
+  ASSERT_EQ(views.size(), 1);
+  EXPECT_EQ(views[0]->canvas(), nullptr) << "a compact program view has no runtime";
+}
+
+TEST_F(HostedPreview, AnInstalledModuleUsesTheCreatorsSharedRuntimes) {
+  int made = 0;
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeProgramRuntime = [&made](const nlohmann::json& program) {
+    ++made;
+    return makeModuleProgramRuntime(program);
+  };
+  ModuleCreatorDocument document;
+  CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = hostedRecipe();
+  document.installed = {module};
+  const auto valid = validate(module.recipe, dependencies.checks);
+  ASSERT_TRUE(valid) << valid.error().message.toStdString();
+  creatorWith(document, false, std::move(dependencies));
+
+  // The draft panel's form: no application, no module.
+  ModuleRecipeView draft(module.recipe, ModuleRecipeViewOptions{.interactive = true});
+  EXPECT_EQ(made, 0) << "a draft never reaches a shared runtime";
+
+  ModuleRecipeViewOptions installedOptions{.interactive = true, .crawlerApp = &model(), .installedModuleID = module.id};
+  ModuleRecipeView window(module.recipe, installedOptions);
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(window.findChildren<ModuleProgramView*>().size(), 1);
+  EXPECT_NE(window.findChildren<ModuleProgramView*>()[0]->canvas(), nullptr);
+  EXPECT_EQ(window.findChildren<ModuleCrawlerControls*>().size(), 1);
+  installedOptions.compact = true;
+  ModuleRecipeView card(module.recipe, installedOptions);
+  EXPECT_EQ(card.findChildren<ModuleCrawlerControls*>().size(), 1) << "the crawler's controls in both forms";
+  EXPECT_EQ(made, 1);
+}
+
+TEST_F(HostedPreview, AHostedViewStaysUntilItsIdentityChanges) {
+  int made = 0;
+  registerHostedComponentView(ModuleComponentKind::remoteValue,
+                              {[](const HostedComponentContext& c) { return connectionViewIdentity(c.component); },
+                               [&made](const HostedComponentContext&, QWidget* parent) -> QWidget* {
+                                 ++made;
+                                 auto* view = new QLabel(QStringLiteral("connection"), parent);
+                                 view->setObjectName(QStringLiteral("hostedConnection"));
+                                 return view;
+                               }});
+  ModuleRecipe recipe;
+  recipe.schemaVersion = 3;
+  recipe.name = QStringLiteral("Status");
+  ModuleRecipe::Component value(u"remoteValue", 100);
+  value.id = QStringLiteral("status");
+  value.title = QStringLiteral("Status");
+  value.connection = ModuleRecipe::Connection{QStringLiteral("https://example.com/a"), QStringLiteral("/v"), {}, false};
+  recipe.components = {value};
+  ModuleRecipeView view(recipe, {});
+  auto* first = view.findChild<QLabel*>(QStringLiteral("hostedConnection"));
+  ASSERT_NE(first, nullptr);
+
+  recipe.components[0].title = QStringLiteral("Service status");
+  view.setRecipe(recipe);
+  settle();
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("hostedConnection")), first);
+  EXPECT_TRUE(showsText(view, QStringLiteral("Service status")));
+  EXPECT_EQ(made, 1);
+
+  recipe.components[0].connection->url = QStringLiteral("https://example.com/b");
+  view.setRecipe(recipe);
+  settle();
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("hostedConnection")).size(), 1);
+  registerHostedComponentView(ModuleComponentKind::remoteValue, {});
+}
+
+}  // namespace
+}  // namespace OrvantaTest

@@ -1,0 +1,210 @@
+// The connection view offscreen over a loopback service: a preview offers
+// nothing that goes online; installed, every request is reviewed and one
+// confirmation sends exactly one; tokens are saved and forgotten with the
+// store's messages; an audio link gets its own review; sleep resets.
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/created-modules/trackers/ModuleConnectionTokens.h"
+#include "app/created-modules/trackers/views/ModuleConnectionView.h"
+#include "tests/app/created-modules/trackers/connections/TransferFixture.h"
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+
+class QuietEnvironment final : public ModuleSceneEnvironment {
+ public:
+  bool isKeyWindow(const QWidget&) const override { return true; }
+  KestrelwoodCore::SystemThermalState thermalState() const override { return KestrelwoodCore::SystemThermalState::nominal; }
+  bool reducesMotion() const override { return false; }
+  void suspend() { Q_EMIT suspended(); }
+};
+
+class StillPlayback final : public ModuleAudioPlayback {
+ public:
+  void play() override { playing = true; }
+  void pause() override { playing = false; }
+  bool isPlaying() const override { return playing; }
+  void setVolume(float) override {}
+  void setFailureHandler(std::function<void()>) override {}
+  bool playing = false;
+};
+
+QString labelText(const QWidget& root, const char* name) {
+  const auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
+  return label ? label->text() : QStringLiteral("<none>");
+}
+
+class ConnectionView : public TransferFixture {
+ protected:
+  std::unique_ptr<ModuleConnectionView> view(const ModuleRecipe::Component& component, bool installed = true) {
+    ModuleConnectionViewOptions options;
+    options.tokens = tokens;
+    options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
+    options.environment = environment;
+    return std::make_unique<ModuleConnectionView>(component, installed ? std::optional(moduleID) : std::nullopt,
+                                                  options);
+  }
+
+  ModuleRecipe::Component component(const char* kind, const QString& path = QStringLiteral("/value"),
+                                    bool requiresToken = false) const {
+    ModuleRecipe::Component c(QString::fromLatin1(kind), 100);
+    c.id = QStringLiteral("live");
+    c.connection = ModuleRecipe::Connection{server.baseURL().toString() + QStringLiteral("/endpoint"), path,
+                                            kind == std::string_view("backendAction") ? QStringLiteral(R"({"go":1})")
+                                                                                      : QString(),
+                                            requiresToken};
+    return c;
+  }
+
+  static void press(QWidget& root, const char* name) {
+    auto* button = root.findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+  }
+
+  std::shared_ptr<MemoryTokenKeychain> keychain = std::make_shared<MemoryTokenKeychain>();
+  std::shared_ptr<ModuleConnectionTokens> tokens = std::make_shared<ModuleConnectionTokens>(keychain);
+  std::shared_ptr<QuietEnvironment> environment = std::make_shared<QuietEnvironment>();
+  const QUuid moduleID = QUuid::createUuid();
+};
+
+TEST_F(ConnectionView, APreviewShowsTheEndpointAndOffersNothing) {
+  for (const char* kind : {"remoteValue", "backendAction", "audio"}) {
+    SCOPED_TRACE(kind);
+    auto preview = view(component(kind), false);
+    EXPECT_EQ(labelText(*preview, "connectionEndpoint"), component(kind).connection->url);
+    EXPECT_EQ(labelText(*preview, "connectionHint"),
+              kind == std::string_view("audio") ? QStringLiteral("Install to choose or load audio. Preview stays offline.")
+                                                : QStringLiteral("Install to configure this connection. Preview stays offline."));
+    EXPECT_TRUE(preview->findChildren<QPushButton*>().isEmpty());
+  }
+  EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(ConnectionView, EveryRequestIsReviewedAndOneConfirmationSendsOne) {
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  EXPECT_EQ(labelText(*fetch, "connectionHost"), QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(QCoro::waitFor(
+      tokens->store(QStringLiteral("abc"), *ModuleConnectionTokens::account(moduleID, component("remoteValue", "/value", true)))));
+
+  press(*fetch, "connectionReview");
+  ASSERT_NE(fetch->reviewDialog(), nullptr);
+  const auto* dialog = fetch->reviewDialog();
+  EXPECT_EQ(labelText(*dialog, "reviewEndpoint"), server.baseURL().toString() + QStringLiteral("/endpoint"));
+  EXPECT_EQ(labelText(*dialog, "reviewMethod"), QStringLiteral("GET · The service receives your IP address and this request."));
+  EXPECT_EQ(labelText(*dialog, "reviewToken"), QStringLiteral("Your saved bearer token will be sent to this endpoint."));
+  press(*fetch->reviewDialog(), "reviewCancel");
+  QTest::qWait(20);
+  EXPECT_TRUE(server.requests.isEmpty()) << "cancelling the review sends nothing";
+
+  server.responses = {{.body = R"({"value":42})"}, {.body = R"({"value":43})"}};
+  for (const char* expected : {"42", "43"}) {
+    press(*fetch, "connectionReview");
+    press(*fetch->reviewDialog(), "reviewConfirm");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fetch->runtime().busy(); }, 10000));
+    EXPECT_EQ(labelText(*fetch, "connectionValue"), QString::fromLatin1(expected));
+    EXPECT_TRUE(labelText(*fetch, "connectionStatus").startsWith(QStringLiteral("Updated ")));
+  }
+  ASSERT_EQ(server.requests.size(), 2);
+  EXPECT_EQ(server.requests[0].headers.value("authorization"), "Bearer abc");
+
+  auto action = view(component("backendAction"));
+  press(*action, "connectionReview");
+  const auto* actionDialog = action->reviewDialog();
+  EXPECT_EQ(labelText(*actionDialog, "reviewMethod"), QStringLiteral("POST · The server may change data or start a job."));
+  EXPECT_EQ(labelText(*actionDialog, "reviewBody"), QStringLiteral(R"({"go":1})"));
+  EXPECT_EQ(labelText(*actionDialog, "reviewToken"), QStringLiteral("<none>"));
+  EXPECT_EQ(action->reviewDialog()->findChild<QPushButton*>(QStringLiteral("reviewConfirm"))->text(),
+            QStringLiteral("Send action"));
+}
+
+TEST_F(ConnectionView, TokensAreSavedAndForgottenWithTheStoresMessages) {
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  auto* field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(fetch->button(QStringLiteral("saveToken"))->isEnabled());
+  field->setText(QStringLiteral("  "));
+  press(*fetch, "saveToken");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fetch->runtime().status().isEmpty(); }, 2000));
+  EXPECT_EQ(fetch->runtime().status(), QStringLiteral("Enter a token without spaces or control characters."));
+  field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  EXPECT_EQ(field->text(), QStringLiteral("  ")) << "a refused token stays in the field";
+
+  field->setText(QStringLiteral("t0ken"));
+  press(*fetch, "saveToken");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->runtime().status() == QStringLiteral("Token saved in Keychain"); }, 2000));
+  EXPECT_TRUE(fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"))->text().isEmpty());
+  const auto account = *ModuleConnectionTokens::account(moduleID, component("remoteValue", "/value", true));
+  EXPECT_EQ(keychain->items[account], QStringLiteral("t0ken"));
+  press(*fetch, "forgetToken");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->runtime().status() == QStringLiteral("Token removed"); }, 2000));
+  EXPECT_FALSE(keychain->items.contains(account));
+}
+
+TEST_F(ConnectionView, AnAudioLinkGetsItsOwnReviewAndSleepResets) {
+  auto audio = view(component("audio", QStringLiteral("/link"), true));
+  ASSERT_TRUE(QCoro::waitFor(
+      tokens->store(QStringLiteral("abc"), *ModuleConnectionTokens::account(moduleID, component("audio", "/link", true)))));
+  const QString link = server.baseURL().toString() + QStringLiteral("/song.mp3");
+  server.responses = {{.body = QByteArray(R"({"link":")") + link.toUtf8() + R"("})"},
+                      {.contentType = "audio/mpeg", .body = "ID3abc"}};
+  EXPECT_EQ(audio->button(QStringLiteral("connectionReview"))->text(), QStringLiteral("Load audio…"));
+  press(*audio, "connectionReview");
+  press(*audio->reviewDialog(), "reviewConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return audio->button(QStringLiteral("audioReview")) != nullptr; }, 10000));
+
+  press(*audio, "audioReview");
+  const auto* dialog = audio->reviewDialog();
+  EXPECT_EQ(labelText(*dialog, "reviewEndpoint"), link);
+  EXPECT_EQ(labelText(*dialog, "reviewToken"), QStringLiteral("<none>"));
+  press(*audio->reviewDialog(), "reviewConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return audio->runtime().player() != nullptr; }, 10000));
+  const auto* volume = audio->findChild<QSlider*>(QStringLiteral("audioVolume"));
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->accessibleName(), QStringLiteral("Audio volume"));
+  EXPECT_EQ(volume->value(), 100);
+  ASSERT_EQ(server.requests.size(), 2);
+  EXPECT_FALSE(server.requests[1].headers.contains("authorization"));
+
+  // Sleep stops the audio and keeps what was typed.
+  audio->findChild<QLineEdit*>(QStringLiteral("tokenField"))->setText(QStringLiteral("typed"));
+  environment->suspend();
+  EXPECT_EQ(audio->runtime().player(), nullptr);
+  EXPECT_EQ(audio->findChild<QLineEdit*>(QStringLiteral("tokenField"))->text(), QStringLiteral("typed"));
+  EXPECT_EQ(ModuleConnectionRuntime::openAudioPresentations(), 0);
+}
+
+TEST_F(ConnectionView, AnAudioComponentWithoutConnectionOffersALocalFile) {
+  ModuleRecipe::Component local(u"audio", 100);
+  local.id = QStringLiteral("local");
+  QTemporaryDir folder;
+  const auto file = std::filesystem::path(folder.path().toStdString()) / "a.mp3";
+  {
+    QFile out(QString::fromStdString(file.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("ID3");
+  }
+  ModuleConnectionViewOptions options;
+  options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
+  options.environment = environment;
+  options.chooseAudioFile = [file](QWidget*) { return std::optional(file); };
+  ModuleConnectionView chooser(local, moduleID, options);
+  EXPECT_EQ(chooser.findChildren<QPushButton*>().size(), 1);
+  press(chooser, "chooseAudio");
+  EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("Ready · use Play to listen"));
+  press(chooser, "closeAudio");
+  EXPECT_EQ(chooser.runtime().player(), nullptr);
+  EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("<none>"));
+}
+
+}  // namespace
+}  // namespace OrvantaTest

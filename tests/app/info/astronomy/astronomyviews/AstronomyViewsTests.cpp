@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+
+#include <cmath>
+
+#include "app/ai/control/AIModuleHandlers.h"
+#include "app/info/astronomy/AstronomyInstallation.h"
+#include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/info/astronomy/views/OrbitalGestures.h"
+#include "app/info/astronomy/views/StarMapViews.h"
+#include "app/info/astronomy/views/TideDashboardView.h"
+#include "app/support/ManualClock.h"
+#include "app/support/ModelFixture.h"
+#include "core/PlanetaryMath.h"
+
+namespace Orvanta {
+namespace {
+
+using KestrelwoodCore::addingSeconds;
+using KestrelwoodCore::Date;
+
+TEST(AstronomyViewText, FixedFormsOfTheCards) {
+  const struct {
+    QString shown, expected;
+  } cases[] = {
+      {illuminatedText(0.004), QStringLiteral("0% illuminated")},
+      {illuminatedText(0.995), QStringLiteral("100% illuminated")},
+      {illuminatedText(0.125), QStringLiteral("13% illuminated")},
+      {thousandKilometresText(384400), QStringLiteral("384K km")},
+      {thousandKilometresText(405500), QStringLiteral("406K km")},
+      {signedDegreesText(-12.4), QStringLiteral("-12°")},
+      {signedDegreesText(0.3), QStringLiteral("+0°")},
+      {signedDegreesText(-0.3), QStringLiteral("+0°")},
+      {signedDegreesText(37.6), QStringLiteral("+38°")},
+      {degreesText(359.7), QStringLiteral("360°")},
+      {tideLevelText(0), QStringLiteral("+0.00 m")},
+      {tideLevelText(-0.456), QStringLiteral("-0.46 m")},
+      {illuminatedText(std::nan("")), QStringLiteral("–")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+}
+
+double area(const QPainterPath& path) {
+  // The shoelace sum over the polygon the path is made of.
+  const QPolygonF polygon = path.toFillPolygon();
+  double sum = 0;
+  for (int i = 0; i + 1 < polygon.size(); ++i) {
+    sum += polygon[i].x() * polygon[i + 1].y() - polygon[i + 1].x() * polygon[i].y();
+  }
+  return std::abs(sum) / 2;
+}
+
+TEST(MoonPhaseGraphic, LitAreaIsTheFractionAndTheSidesMirror) {
+  const QRectF rect(0, 0, 60, 40);  // a disc of diameter 40, centred
+  const double disc = area(moonIlluminatedPath(rect, 1, true));
+  EXPECT_NEAR(disc, M_PI * 400, M_PI * 400 * 0.002);
+  for (double i : {0.0, 0.25, 0.5, 0.75}) {
+    EXPECT_NEAR(area(moonIlluminatedPath(rect, i, true)) / disc, i, 0.002) << i;
+  }
+  EXPECT_NEAR(area(moonIlluminatedPath(rect, -0.3, true)), 0, 1e-9);
+  EXPECT_NEAR(area(moonIlluminatedPath(rect, std::nan(""), true)), 0, 1e-9);
+  EXPECT_NEAR(area(moonIlluminatedPath(rect, 1.7, false)), disc, 1e-6);
+  // Waxing lights the right, waning the left, as mirror images.
+  const QRectF waxing = moonIlluminatedPath(rect, 0.25, true).boundingRect();
+  const QRectF waning = moonIlluminatedPath(rect, 0.25, false).boundingRect();
+  EXPECT_DOUBLE_EQ(waxing.right(), 50);
+  EXPECT_DOUBLE_EQ(waning.left(), 10);
+  EXPECT_NEAR(waxing.left() - 30, 30 - waning.right(), 1e-9);
+}
+
+TEST(OrbitalGestures, DragAndPinchTable) {
+  const QPointF sun(250, 192);
+  const struct {
+    const char* name;
+    OrbitalDragState start;
+    QPointF to;
+    double yaw, tilt;
+  } cases[] = {
+      // A quarter turn clockwise around the Sun at 100 points: +90°.
+      {"turn", {{350, 192}, -18, 42}, {250, 292}, 72, 42},
+      // Turned over (cos tilt < 0) the same sweep turns the other way.
+      {"turned over", {{350, 192}, -18, 120}, {250, 292}, -108, 120},
+      // Outward by 50 points: tilt +15.
+      {"radial", {{300, 192}, 0, 10}, {350, 192}, 0, 25},
+      // Inside the 24-point dead zone only the height moves tilt.
+      {"dead zone", {{260, 192}, 5, 10}, {265, 182}, 5, 13},
+      // Tilt stops at 180.
+      {"clamped", {{300, 192}, 0, 179}, {400, 192}, 0, 180},
+  };
+  for (const auto& c : cases) {
+    const OrbitalDragState end = orbitalDragStep(c.start, c.to, sun);
+    EXPECT_NEAR(end.yaw, c.yaw, 1e-9) << c.name;
+    EXPECT_NEAR(end.tilt, c.tilt, 1e-9) << c.name;
+    EXPECT_EQ(end.previousLocation, c.to) << c.name;
+  }
+  // A pinch multiplies while it runs and hands its whole factor over at its end.
+  auto gesture = [](Qt::NativeGestureType type, double value) {
+    return QNativeGestureEvent(type, QPointingDevice::primaryPointingDevice(), 2, {}, {}, {}, value, {});
+  };
+  double magnification = 1;
+  std::optional<double> ended;
+  for (double step : {0.5, 0.2}) {
+    auto zoom = gesture(Qt::ZoomNativeGesture, step);
+    EXPECT_TRUE(followPinch(&zoom, magnification, ended));
+    EXPECT_FALSE(ended);
+  }
+  EXPECT_DOUBLE_EQ(magnification, 1.8);
+  auto end = gesture(Qt::EndNativeGesture, 0);
+  EXPECT_TRUE(followPinch(&end, magnification, ended));
+  ASSERT_TRUE(ended);
+  EXPECT_DOUBLE_EQ(*ended, 1.8);
+  EXPECT_EQ(magnification, 1);
+  QEvent other(QEvent::MouseMove);
+  EXPECT_FALSE(followPinch(&other, magnification, ended));
+  EXPECT_EQ(orbitalLiveZoom(2, *ended), 3);
+  EXPECT_EQ(orbitalLiveZoom(1, 0.1), 0.55);
+  EXPECT_EQ(orbitalLiveZoom(2, 2), 3);
+  EXPECT_EQ(orbitalLiveZoom(1.2, 1.5), 1.2 * 1.5);
+}
+
+TEST(StarChart, AClickSelectsTheNearestStarAboveTheHorizonWithinTwelvePoints) {
+  StarMapSnapshot sky;
+  auto star = [](int id, double altitude, QPointF point) {
+    SkyStar s;
+    s.catalog.id = id;
+    s.position.altitude = altitude;
+    s.position.point = point;
+    return s;
+  };
+  const StarChartFrame frame = starChartFrame({400, 400}, 1, {});  // radius 172
+  sky.stars = {star(1, 40, {0.1, 0}), star(2, -5, {0.2, 0}), star(3, 40, {0.1, 0})};
+  const QPointF first = frame.screenPoint({0.1, 0});
+  EXPECT_EQ(starAtPoint(sky, frame, first), 1);  // the first of two equal
+  EXPECT_EQ(starAtPoint(sky, frame, first + QPointF(0, 12)), 1);
+  EXPECT_EQ(starAtPoint(sky, frame, first + QPointF(0, 12.01)), std::nullopt);
+  // Below the horizon never.
+  EXPECT_EQ(starAtPoint(sky, frame, frame.screenPoint({0.2, 0}) + QPointF(3, 0)), std::nullopt);
+  EXPECT_EQ(starChartFrame({2, 2}, 1, {}).radius, 1);
+}
+
+TideForecast forecastAround(Date now, double level) {
+  TideForecast forecast;
+  forecast.providerName = QStringLiteral("NOAA");
+  forecast.stationName = QStringLiteral("San Francisco");
+  forecast.datumDescription = QStringLiteral("MLLW");
+  forecast.currentLevelMeters = 99;  // stale on purpose: the card reads the samples
+  for (int hour = -2; hour <= 30; ++hour) {
+    forecast.samples.push_back({addingSeconds(now, hour * 3600.0), level + 0.1 * hour});
+  }
+  for (int i = 0; i < 5; ++i) {
+    forecast.events.push_back({i % 2 ? TideEventKind::low : TideEventKind::high, addingSeconds(now, (i * 6 + 1) * 3600.0),
+                               level + i});
+  }
+  return forecast;
+}
+
+TEST(TideReading, ReadsLevelTrendChartAndEventsAtTheInstant) {
+  const Date now = KestrelwoodCore::dateFromUnixSeconds(1.8e9);
+  const TideForecast forecast = forecastAround(now, 1);
+  const TideReading reading = tideReading(forecast, addingSeconds(now, 1800));
+  EXPECT_NEAR(reading.levelMeters, 1.05, 1e-9);
+  EXPECT_EQ(reading.trend, TideTrend::rising);
+  // From now to a day later, both ends included.
+  EXPECT_EQ(reading.chart.size(), 24u);
+  ASSERT_EQ(reading.nextEvents.size(), 3u);
+  EXPECT_EQ(reading.nextEvents[0].date, forecast.events[0].date);
+  // Later, the past tides give way to the next ones.
+  const TideReading later = tideReading(forecast, addingSeconds(now, 8 * 3600.0));
+  ASSERT_EQ(later.nextEvents.size(), 3u);
+  EXPECT_EQ(later.nextEvents[0].date, forecast.events[2].date);
+  // All samples in the past: an empty chart on -1...1.
+  const TideReading past = tideReading(forecast, addingSeconds(now, 40 * 3600.0));
+  EXPECT_TRUE(past.chart.empty());
+  EXPECT_EQ(past.lower, -1);
+  EXPECT_EQ(past.upper, 1);
+}
+
+class TideCard : public OrvantaTest::ModelFixture {
+ protected:
+  void TearDown() override {
+    card_.reset();
+    ModelFixture::TearDown();
+  }
+
+  TideFetch fetch() {
+    return [this](double, double, Date, std::stop_token) -> QCoro::Task<OfficialDataResult<TideForecast>> {
+      ++calls_;
+      auto next = outcomes_.empty() ? OfficialDataResult<TideForecast>(std::unexpected(TideServiceError::invalidOfficialData))
+                                    : outcomes_.front();
+      if (!outcomes_.empty()) outcomes_.erase(outcomes_.begin());
+      co_return next;
+    };
+  }
+  std::vector<QString> eventTimes() const {
+    std::vector<QString> texts;
+    for (auto* label : card_->findChildren<QLabel*>(QStringLiteral("tideEventTime"))) texts.push_back(label->text());
+    return texts;
+  }
+
+  std::shared_ptr<OrvantaTest::ManualClock> clock_ = std::make_shared<OrvantaTest::ManualClock>();
+  std::vector<OfficialDataResult<TideForecast>> outcomes_;
+  int calls_ = 0;
+  std::unique_ptr<TideDashboardView> card_;
+};
+
+TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
+  const TideForecast cached = forecastAround(clock_->wall, 1);
+  model().cachedTideForecast = std::make_shared<const TideForecast>(cached);
+  const TideForecast fresh = forecastAround(clock_->wall, 2);
+  outcomes_ = {std::unexpected(TideServiceError::invalidOfficialData), fresh,
+               std::unexpected(TideServiceError::invalidOfficialData),
+               std::unexpected(TideServiceError::unavailableForLocation)};
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
+  card_->show();
+  ASSERT_EQ(calls_, 1);
+  // The failed refresh leaves the cached forecast on screen.
+  EXPECT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
+  EXPECT_EQ(card_->forecast(), cached);
+  // A failure is tried again after five minutes, not six hours.
+  clock_->advance(299);
+  EXPECT_EQ(calls_, 1);
+  clock_->advance(1);
+  ASSERT_EQ(calls_, 2);
+  EXPECT_EQ(card_->forecast(), fresh);
+  ASSERT_TRUE(model().cachedTideForecast);
+  EXPECT_EQ(*model().cachedTideForecast, fresh);
+  // A success waits six hours.
+  clock_->advance(21599);
+  EXPECT_EQ(calls_, 2);
+  clock_->advance(1);
+  EXPECT_EQ(calls_, 3);
+  EXPECT_EQ(card_->forecast(), fresh);
+  clock_->advance(300);
+  EXPECT_EQ(calls_, 4);
+  // No official data here: the loop ends.
+  EXPECT_EQ(card_->state(), TideDashboardView::LoadState::unavailable);
+  clock_->advance(100000);
+  EXPECT_EQ(calls_, 4);
+}
+
+TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
+  const TideForecast forecast = forecastAround(clock_->wall, 1);
+  outcomes_ = {forecast};
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
+  card_->show();
+  ASSERT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
+  const auto before = eventTimes();
+  ASSERT_EQ(before.size(), 3u);
+  clock_->wall = addingSeconds(clock_->wall, 8 * 3600.0);
+  model().setNow(clock_->wall);
+  const auto after = eventTimes();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[2]);
+
+  card_.reset();
+  model().cachedTideForecast.reset();
+  outcomes_ = {std::unexpected(TideServiceError::invalidOfficialData)};
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
+  card_->show();
+  EXPECT_EQ(card_->state(), TideDashboardView::LoadState::failed);
+}
+
+}  // namespace
+}  // namespace Orvanta
+
+namespace Orvanta {
+namespace {
+
+// The installed workspace is what the assistant drives: its moon status
+// with Mars selected carries the mission geometry.
+class InstalledWorkspace : public OrvantaTest::ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.workServices.astronomy = makeAstronomyWorkspace(KestrelwoodCore::dateFromUnixSeconds(1767268800));
+    auto made = std::make_unique<AppModel>(store(), std::move(services));
+    made->setWeatherTimeZoneIdentifier("UTC");
+    return made;
+  }
+};
+
+TEST_F(InstalledWorkspace, MoonStatusWithMarsIncludesTheGeometry) {
+  AstronomyWorkspaceControlling* atlas = model().astronomyWorkspace();
+  ASSERT_NE(atlas, nullptr);
+  atlas->selectBody(AstronomyBody::mars);
+  const auto status = controlMoon(model(), QStringLiteral("status"), {});
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains(QStringLiteral("Mars mission geometry"))) << status->toStdString();
+  EXPECT_TRUE(status->contains(QStringLiteral("Next closest Earth approach")));
+  EXPECT_TRUE(model().astronomyWorkspaceState().has_value());
+}
+
+}  // namespace
+}  // namespace Orvanta
+
+namespace Orvanta {
+namespace {
+
+TEST(AstronomyAtlas, MarsKeyIsPlanetUTCDayAndPlayback) {
+  using KestrelwoodCore::parseISO8601;
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::mars, *parseISO8601("2026-03-05T10:00:00Z"), false),
+            QStringLiteral("Mars-20517-false"));
+  // Toward zero: both sides of the epoch are day 0.
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::venus, *parseISO8601("1969-12-31T12:00:00Z"), true),
+            QStringLiteral("Venus-0-true"));
+  EXPECT_EQ(marsGeometryKey(AstronomyBody::venus, *parseISO8601("1970-01-01T12:00:00Z"), true),
+            QStringLiteral("Venus-0-true"));
+}
+
+using AtlasView = OrvantaTest::ModelFixture;
+
+TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  workspace.play();
+  workspace.setShowsStarMap(true);
+  EXPECT_FALSE(workspace.isPlaying());
+  auto* earlier = atlas.findChild<QPushButton*>(QStringLiteral("hourBack"));
+  ASSERT_NE(earlier, nullptr);
+  for (int i = 0; i < 3; ++i) earlier->click();
+  EXPECT_DOUBLE_EQ(workspace.offsetDays(), -0.125);
+  EXPECT_FALSE(workspace.followsCurrentDate());
+  atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
+  EXPECT_EQ(workspace.offsetDays(), 0);
+  EXPECT_TRUE(workspace.followsCurrentDate());
+}
+
+TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Asia/Tokyo"));
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),  // 2026-01-01T12:00Z
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* edit = atlas.findChild<QDateTimeEdit*>(QStringLiteral("observingTime"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->time(), QTime(21, 0));
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("observingZone"))->text(), QStringLiteral("JST"));
+  edit->setDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0), Qt::UTC));
+  // 06:00 in Tokyo is 21:00 UTC the day before.
+  EXPECT_EQ(KestrelwoodCore::unixSeconds(workspace.referenceDate()), 1767268800 + 9 * 3600);
+  EXPECT_FALSE(workspace.followsCurrentDate());
+}
+
+}  // namespace
+}  // namespace Orvanta

@@ -1,0 +1,134 @@
+// The approved analysis against a loopback provider: what is sent, the
+// reply limits, and that only the analysis' own fields of the stored record
+// are replaced.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/info/documents/DocumentsModel.h"
+#include "app/platform/UserDefaults.h"
+#include "app/support/RecordedReplyServer.h"
+#include "app/support/TestProcesses.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QByteArray analysisJSON =
+    R"({"actionRequired":"no","summary":"Water bill","nextAction":"None","steps":[],"deadlines":["June 1"],)"
+    R"("missingInformation":[],"usefulInformation":[{"label":"Total","value":"40 EUR","evidence":"page 1"}]})";
+
+QByteArray chatReplyBody(const QByteArray& content) {
+  QByteArray escaped = content;
+  escaped.replace("\\", "\\\\").replace("\"", "\\\"");
+  return R"({"choices":[{"message":{"content":")" + escaped + R"("},"finish_reason":"stop"}]})";
+}
+
+class DocumentAnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.start()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "openssl is required under CI";
+      GTEST_SKIP() << "openssl could not make a test certificate";
+    }
+    overrideProviderBaseURLForTesting(server.baseURL());
+    base = fs::path(folder.path().toStdString());
+    defaults = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, base / "config"));
+    auto archive = std::make_shared<DocumentArchive>(
+        base / "Documents", [this](const fs::path&, const QString&, std::stop_token) {
+          DocumentExtraction extraction;
+          extraction.text = QStringLiteral("Water bill, total 40 EUR");
+          extraction.notice = QStringLiteral("Partly read.");
+          extraction.pageCount = 1;
+          extraction.isPartial = partial;
+          return DocumentResult<DocumentExtraction>(extraction);
+        });
+    model = std::make_unique<DocumentsModel>(*defaults, archive);
+    const fs::path original = base / "bill.txt";
+    std::ofstream(original) << "bill";
+    model->fileOriginals({QUrl::fromLocalFile(QString::fromStdString(original.string()))}, QStringLiteral("Filing"));
+    settle();
+  }
+  void TearDown() override { overrideProviderBaseURLForTesting({}); }
+
+  void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 20'000)); }
+
+  void analyse(const QByteArray& replyBody) {
+    server.responses = {{200, "application/json", replyBody}};
+    model->prepareRequestReview(connection, false);
+    settle();
+    ASSERT_TRUE(model->requestReview()) << model->error().value_or(QString()).toStdString();
+    model->approveReview(*model->requestReview());
+    EXPECT_EQ(model->activity(), QStringLiteral("Requesting document analysis from xAI"));
+    settle();
+  }
+
+  OrvantaTest::RecordedReplyServer server;
+  QTemporaryDir folder;
+  fs::path base;
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<DocumentsModel> model;
+  bool partial = false;
+  DocumentAIConnection connection{AIProvider::xAI, QStringLiteral(" grok "), AIReasoningLevel::low,
+                                  QStringLiteral(" key "), std::nullopt};
+};
+
+TEST_F(DocumentAnalysisTest, AnApprovedAnalysisIsSentAndStored) {
+  // A note saved while the request is out must survive the analysis.
+  model->setStatus(DocumentStatus::inProgress, QStringLiteral("Called the utility"));
+  settle();
+  partial = true;
+  analyse(chatReplyBody(analysisJSON));
+  ASSERT_EQ(model->error(), std::nullopt) << model->error()->toStdString();
+  ASSERT_FALSE(server.requests.empty());
+  const OrvantaTest::RecordedRequest& sent = server.requests.back();
+  EXPECT_EQ(sent.path, "/v1/chat/completions");
+  EXPECT_EQ(sent.headers.value("authorization"), "Bearer key");
+  EXPECT_TRUE(sent.body.contains("BEGIN UNTRUSTED DOCUMENT DATA\\nFilename: Original-bill.txt"));
+
+  const DocumentRecord record = *model->selectedRecord();
+  ASSERT_TRUE(record.assessment);
+  EXPECT_EQ(record.assessment->actionRequired, DocumentAssessment::Action::unclear);  // partial extraction
+  EXPECT_EQ(record.assessment->missingInformation.front(),
+            QStringLiteral("Some content or layout was not inspected. Check the complete original before deciding no "
+                           "action is needed."));
+  EXPECT_EQ(record.status, DocumentStatus::needsUser);
+  EXPECT_EQ(record.reviewedCompletionNote, QStringLiteral("Called the utility"));
+  std::ifstream schedule(base / "Documents" / "SCHEDULE.md");
+  const std::string scheduled((std::istreambuf_iterator<char>(schedule)), {});
+  EXPECT_NE(scheduled.find("- June 1 — [source](Items/"), std::string::npos);
+}
+
+TEST_F(DocumentAnalysisTest, ReplyLimitsAndARefusedApproval) {
+  // A body of exactly 256,000 bytes is read, but its text is past the
+  // reply reader's 80,000; one byte more stops at the transport.
+  const qsizetype padding = 256'000 - chatReplyBody(analysisJSON).size();
+  analyse(chatReplyBody(analysisJSON + QByteArray(padding, ' ')));
+  EXPECT_EQ(server.requests.size(), 1u);
+  EXPECT_EQ(model->error(), QStringLiteral("The provider response exceeded the document limit."));
+  analyse(chatReplyBody(analysisJSON + QByteArray(padding + 1, ' ')));
+  ASSERT_TRUE(model->error());
+  EXPECT_NE(model->error(), QStringLiteral("The provider response exceeded the document limit."));
+  EXPECT_FALSE(model->selectedRecord()->assessment);
+
+  // A review that is no longer pending sends nothing.
+  server.responses = {{200, "application/json", chatReplyBody(analysisJSON)}};
+  model->prepareRequestReview(connection, false);
+  settle();
+  DocumentRequestReview stale = *model->requestReview();
+  stale.id = QUuid::createUuid();
+  const auto sentBefore = server.requests.size();
+  model->approveReview(stale);
+  EXPECT_FALSE(model->isBusy());
+  EXPECT_TRUE(model->hasRequestReview());
+  EXPECT_EQ(server.requests.size(), sentBefore);
+}
+
+}  // namespace
+}  // namespace Orvanta

@@ -1,0 +1,137 @@
+// Filled drafts of a real form, checked with qpdf and pdftotext: the values
+// and half-point /DA sizes are in the copy, the original is unchanged, and
+// a signed form is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <filesystem>
+
+#include "TestPaths.h"
+#include "app/info/documents/DocumentDraftWriter.h"
+#include "app/info/documents/DocumentExtractor.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(60'000);
+  if (exitCode != nullptr) *exitCode = process.exitCode();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class DocumentDraftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int made = 1;
+    run(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/info/documents/fixtures/make_document_fixtures.py"),
+         folder.path()},
+        &made);
+    if (made != 0 && qEnvironmentVariable("CI") != u"true") GTEST_SKIP() << "the fixture modules are missing";
+    ASSERT_EQ(made, 0);
+    fact.id = QUuid::createUuid();
+    fact.label = QStringLiteral("Name");
+    fact.value = QStringLiteral("Ada Lovelace");
+    street.id = QUuid::createUuid();
+    street.label = QStringLiteral("Street");
+    street.value = QStringLiteral("12 Marylebone High Street");
+  }
+  fs::path at(const char* name) const { return fs::path(folder.path().toStdString()) / name; }
+  DocumentFill fillFor(const DocumentField& field, const DocumentFact& answer) const {
+    return {QUuid::createUuid(), field.id, field.label, answer.id, field.page, field.x, field.y, field.width,
+            field.height};
+  }
+  std::vector<fs::path> folderEntries() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(at(""))) entries.push_back(entry.path().filename());
+    return entries;
+  }
+
+  QTemporaryDir folder;
+  DocumentFact fact;
+  DocumentFact street;
+};
+
+TEST_F(DocumentDraftTest, FillsTheFieldsOfACopyWithFittedSizes) {
+  auto extraction = extractVerifiedDocument(at("form-unsigned.pdf"), u"form-unsigned.pdf"_qs, {});
+  ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+  ASSERT_EQ(extraction->fields.size(), 2u);
+  const QString originalDigest = extraction->sourceDigest;
+  // A street that fits the 100-point field only at a half-point size.
+  for (const char* candidate : {"12 Marylebone High St", "12 Marylebone High", "12 Marylebone Hi", "1 Marylebone Road",
+                                "12 Marylebone High Street", "2 Baker Street West"}) {
+    const auto size = fittingFormFontSize(QString::fromUtf8(candidate), QSizeF(100, 16), false);
+    if (size && *size != std::floor(*size)) {
+      street.value = QString::fromUtf8(candidate);
+      break;
+    }
+  }
+  const auto streetSize = fittingFormFontSize(street.value, QSizeF(100, 16), false);
+  ASSERT_TRUE(streetSize && *streetSize != std::floor(*streetSize)) << street.value.toStdString();
+  const fs::path draft = at("Draft-1.pdf");
+  auto written = drawFilledDraft(draft, at("form-unsigned.pdf"),
+                                 {fillFor(extraction->fields[0], fact), fillFor(extraction->fields[1], street)},
+                                 {fact, street}, *extraction);
+  ASSERT_TRUE(written) << written.error().text.toStdString();
+
+  int checked = 1;
+  run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QString::fromStdString(draft.string())}, &checked);
+  EXPECT_EQ(checked, 0);
+  const QString json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QString::fromStdString(draft.string())});
+  EXPECT_TRUE(json.contains(u"Ada Lovelace"_qs));
+  EXPECT_TRUE(json.contains(u"/Helv 12 Tf 0 g"_qs));
+  EXPECT_TRUE(json.contains(QStringLiteral("/Helv %1 Tf 0 g").arg(*streetSize, 0, 'f', 1))) << json.toStdString();
+  EXPECT_TRUE(json.contains(street.value));
+  const QString text = run(QStringLiteral("pdftotext"), {QString::fromStdString(draft.string()), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(u"Ada Lovelace"_qs)) << text.toStdString();
+  EXPECT_EQ(*documentSHA256Hex(at("form-unsigned.pdf")), originalDigest);
+  for (const fs::path& entry : folderEntries()) EXPECT_NE(entry.string().front(), '.') << entry;  // no temporaries
+}
+
+TEST_F(DocumentDraftTest, RefusalsWriteNothing) {
+  auto signedForm = extractVerifiedDocument(at("form.pdf"), u"form.pdf"_qs, {});
+  ASSERT_TRUE(signedForm);
+  const auto before = folderEntries();
+  auto refused = drawFilledDraft(at("Draft-2.pdf"), at("form.pdf"), {fillFor(signedForm->fields[0], fact)}, {fact},
+                                 *signedForm);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            QStringLiteral("This PDF contains a signature field. Use an unsigned copy or fill it in your PDF editor."));
+  EXPECT_EQ(folderEntries(), before);
+
+  auto extraction = *extractVerifiedDocument(at("form-unsigned.pdf"), u"form-unsigned.pdf"_qs, {});
+  DocumentExtraction changed = extraction;
+  changed.sourceDigest = QString(64, u'0');
+  DocumentFact essay = fact;
+  essay.value = QString(400, u'w');
+  struct Case {
+    DocumentExtraction extraction;
+    DocumentFact answer;
+    QString error;
+  };
+  const std::vector<Case> cases{
+      {changed, fact, QStringLiteral("The original changed after review. Prepare a new filling request.")},
+      {extraction, essay,
+       QStringLiteral("A value does not fit legibly in its form field. Enlarge the overlay or use a PDF editor; the "
+                      "original has not been changed.")},
+  };
+  for (const Case& c : cases) {
+    auto result = drawFilledDraft(at("Draft-3.pdf"), at("form-unsigned.pdf"),
+                                  {fillFor(c.extraction.fields[0], c.answer)}, {c.answer}, c.extraction);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, c.error);
+    EXPECT_EQ(folderEntries(), before);
+  }
+  EXPECT_EQ(fittingFormFontSize(u"Ada"_qs, QSizeF(300, 20), false), 12.0);
+  EXPECT_EQ(fittingFormFontSize(QString(400, u'w'), QSizeF(100, 16), false), std::nullopt);
+}
+
+}  // namespace
+}  // namespace Orvanta

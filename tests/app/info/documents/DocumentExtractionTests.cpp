@@ -1,0 +1,225 @@
+// Local extraction on documents made at test time (reportlab, python-docx,
+// odfpy, qpdf, Pillow): PDF text layer, form fields, OCR, encryption, images,
+// plain text, word-processor files and the archive limits before inflating.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestPaths.h"
+#include "app/info/documents/DocumentExtractor.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString officeRefused = QStringLiteral(
+    "This Office document exceeds safe extraction limits or uses an unsupported archive. Export it as PDF or text "
+    "first.");
+
+class DocumentExtractionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fixtures = new QTemporaryDir();
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/info/documents/fixtures/make_document_fixtures.py"),
+                 fixtures->path()});
+    made = maker.waitForFinished(60'000) && maker.exitCode() == 0;
+    if (!made) failure = QString::fromUtf8(maker.readAllStandardError()) + maker.errorString();
+  }
+  static void TearDownTestSuite() {
+    delete fixtures;
+    fixtures = nullptr;
+  }
+  void SetUp() override {
+    // The fixtures need Debian's Python modules; CI installs them.
+    if (!made && qEnvironmentVariable("CI") != u"true") GTEST_SKIP() << failure.toStdString();
+    ASSERT_TRUE(made) << failure.toStdString();
+  }
+
+  static fs::path fixture(const char* name) { return fs::path(fixtures->path().toStdString()) / name; }
+  static DocumentResult<DocumentExtraction> extract(const char* name) {
+    return extractVerifiedDocument(fixture(name), QString::fromUtf8(name), {});
+  }
+  fs::path written(const char* name, std::string_view bytes) {
+    const fs::path path = fs::path(scratch.path().toStdString()) / name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  static inline QTemporaryDir* fixtures = nullptr;
+  static inline bool made = false;
+  static inline QString failure;
+  QTemporaryDir scratch;
+};
+
+TEST_F(DocumentExtractionTest, TextLayerPagesBecomePositionedSections) {
+  auto extraction = extract("text.pdf");
+  ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+  EXPECT_EQ(extraction->notice, QStringLiteral("All 3 pages have extractable text."));
+  EXPECT_EQ(extraction->pageCount, 3);
+  EXPECT_FALSE(extraction->isPartial);
+  EXPECT_TRUE(extraction->canFill);
+  EXPECT_TRUE(extraction->text.startsWith(u"\n--- Page 1 ---\n[x=0.121 y="_qs)) << extraction->text.toStdString();
+  EXPECT_TRUE(extraction->text.contains(QRegularExpression(
+      QStringLiteral(R"(\n\[x=0\.121 y=0\.\d{3} w=0\.\d{3} h=0\.\d{3}\] Amount due: 120\.50 EUR\n--- Page 3 ---\n)"))))
+      << extraction->text.toStdString();
+  EXPECT_EQ(extraction->sourceDigest.size(), 64);
+  EXPECT_EQ(extraction->sourceDigest, *documentSHA256Hex(fixture("text.pdf")));
+}
+
+TEST_F(DocumentExtractionTest, FormFieldsSkipReadOnlyAndSignatureWidgets) {
+  auto extraction = extract("form.pdf");
+  ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+  ASSERT_EQ(extraction->fields.size(), 1u);
+  const DocumentField& field = extraction->fields.front();
+  EXPECT_EQ(field.id, QStringLiteral("p0-a0"));
+  EXPECT_EQ(field.label, QStringLiteral("full_name"));
+  EXPECT_EQ(field.page, 1);
+  EXPECT_NEAR(field.x, 72.0 / 595, 1e-3);
+  EXPECT_NEAR(field.y, (842.0 - 720) / 842, 1e-3);
+  EXPECT_NEAR(field.width, 300.0 / 595, 1e-3);
+  EXPECT_NEAR(field.height, 20.0 / 842, 1e-3);
+}
+
+TEST_F(DocumentExtractionTest, PageLimitEncryptionAndLocks) {
+  auto thirty = extract("thirty.pdf");
+  ASSERT_TRUE(thirty) << thirty.error().text.toStdString();
+  EXPECT_EQ(thirty->notice, QStringLiteral("Only the first 24 of 30 pages were inspected."));
+  EXPECT_EQ(thirty->pageCount, 30);
+  EXPECT_TRUE(thirty->isPartial);
+  EXPECT_FALSE(thirty->canFill);
+  EXPECT_TRUE(thirty->text.contains(u"--- Page 24 ---"_qs));
+  EXPECT_FALSE(thirty->text.contains(u"--- Page 25 ---"_qs));
+
+  auto restricted = extract("restricted.pdf");
+  ASSERT_TRUE(restricted) << restricted.error().text.toStdString();
+  EXPECT_FALSE(restricted->canFill);
+  auto locked = extract("locked.pdf");
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().text, QStringLiteral("This PDF is unreadable or password protected. Import an unlocked copy."));
+}
+
+TEST_F(DocumentExtractionTest, ScansAndImagesAreRecognisedLocally) {
+  auto scan = extract("scan.pdf");
+  ASSERT_TRUE(scan) << scan.error().text.toStdString();
+  EXPECT_EQ(scan->notice, QStringLiteral("Page 1 uses local OCR; verify names, numbers, and checkboxes."));
+  EXPECT_TRUE(scan->text.contains(QRegularExpression(QStringLiteral(R"(^\n--- Page 1 ---\n\[x=0\.\d{3} y=0\.\d{3} )"
+                                                                    R"(w=0\.\d{3} h=0\.\d{3}\] \S)"))))
+      << scan->text.toStdString();
+  EXPECT_GE(scan->text.count(u"[x="_qs), 2);
+
+  auto image = extract("scan.png");
+  ASSERT_TRUE(image) << image.error().text.toStdString();
+  EXPECT_EQ(image->notice,
+            QStringLiteral("Local OCR of the first of 1 image frames. Verify names, numbers, and checkboxes."));
+  EXPECT_TRUE(image->canFill);
+  EXPECT_TRUE(image->text.startsWith(u"[x="_qs));
+
+  auto frames = extract("two-frames.tiff");
+  ASSERT_TRUE(frames) << frames.error().text.toStdString();
+  EXPECT_EQ(frames->pageCount, 2);
+  EXPECT_TRUE(frames->isPartial);
+  EXPECT_FALSE(frames->canFill);
+  EXPECT_TRUE(frames->notice.endsWith(u" Later frames were not analyzed. Export a PDF containing all pages before filling."_qs));
+
+  auto broken = extractVerifiedDocument(written("broken.png", "not a picture"), u"broken.png"_qs, {});
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().text, QStringLiteral("The image could not be decoded."));
+}
+
+TEST_F(DocumentExtractionTest, PlainTextBudgetAndEncodings) {
+  struct Case {
+    std::string bytes;
+    std::optional<QString> notice;  // none: refused as an unsupported encoding
+    qsizetype expectedBytes = 0;
+  };
+  const std::string euro = "\xe2\x82\xac";
+  const QString text = QStringLiteral("Lease ends in May");
+  const QByteArray utf16 = QByteArray("\xff\xfe", 2) +
+                           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  const QString complete = QStringLiteral("Complete local text extraction.");
+  const QString cut = QStringLiteral("Only the first 16 KB were extracted; remaining content was not analyzed.");
+  const std::vector<Case> cases{
+      {std::string(16'000, 'a'), complete, 16'000},
+      {std::string(16'001, 'a'), cut, 16'000},
+      {std::string(15'999, 'a') + euro, cut, 15'999},  // the cut splits the euro sign
+      {utf16.toStdString(), complete, text.size()},
+      {"caf\xe9 cr\xe8me", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    auto extraction = extractVerifiedDocument(written("note.txt", c.bytes), u"note.TXT"_qs, {});
+    if (!c.notice) {
+      ASSERT_FALSE(extraction);
+      EXPECT_EQ(extraction.error().text, QStringLiteral("This text encoding is unsupported. Save a UTF-8 copy and import it."));
+      continue;
+    }
+    ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+    EXPECT_EQ(extraction->notice, *c.notice);
+    EXPECT_EQ(extraction->isPartial, *c.notice == cut);
+    EXPECT_EQ(extraction->text.toUtf8().size(), c.expectedBytes);
+  }
+}
+
+TEST_F(DocumentExtractionTest, WordProcessorFiles) {
+  const QString notice = QStringLiteral("Local text conversion; layout, images, and some tables may be omitted. ");
+  auto letter = extract("letter.docx");
+  ASSERT_TRUE(letter) << letter.error().text.toStdString();
+  EXPECT_EQ(letter->text, QStringLiteral("Residence permit renewal\nBring your passport\n"));
+  EXPECT_EQ(letter->notice, notice);
+  EXPECT_TRUE(letter->isPartial);
+  auto odt = extract("notice.odt");
+  ASSERT_TRUE(odt) << odt.error().text.toStdString();
+  EXPECT_EQ(odt->text, QStringLiteral("Tax office notice\nReply within 14 days\n"));
+
+  for (const char* refused : {"many.docx", "bomb.docx"}) {
+    auto result = extract(refused);
+    ASSERT_FALSE(result) << refused;
+    EXPECT_EQ(result.error().text, officeRefused) << refused;
+  }
+
+  const std::string rtf =
+      R"({\rtf1\ansi\deff0{\fonttbl{\f0 Helvetica;}}{\*\generator Writer;}\f0 Rent \'e0 payer\par )"
+      R"(Due \u8364? 900\tab now{\info{\title Hidden}}\par})";
+  auto converted = extractVerifiedDocument(written("rent.rtf", rtf), u"rent.rtf"_qs, {});
+  ASSERT_TRUE(converted) << converted.error().text.toStdString();
+  EXPECT_EQ(converted->text, QStringLiteral("Rent \u00e0 payer\nDue \u20ac 900\tnow\n"));
+
+  std::string large(5'242'881, ' ');
+  auto tooLarge = extractVerifiedDocument(written("big.rtf", large), u"big.rtf"_qs, {});
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error().text, QStringLiteral("For Word/RTF files larger than 5 MB, export a PDF or text copy first."));
+
+  auto notWord = extractVerifiedDocument(written("old.doc", "plain bytes, not a Word file"), u"old.doc"_qs, {});
+  ASSERT_FALSE(notWord);
+  EXPECT_EQ(notWord.error().text,
+            QStringLiteral("This Word document could not be converted. Export a PDF or text copy first."));
+
+  auto other = extractVerifiedDocument(written("sheet.xlsx", "x"), u"sheet.xlsx"_qs, {});
+  ASSERT_FALSE(other);
+  EXPECT_TRUE(other.error().text.startsWith(u"The original is safely filed."_qs));
+}
+
+TEST_F(DocumentExtractionTest, SizeLimitAppliesToEveryKind) {
+  const fs::path over = written("big.pdf", "");
+  fs::resize_file(over, 52'428'801);
+  auto refused = extractVerifiedDocument(over, u"big.pdf"_qs, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, QStringLiteral("This document exceeds 50 MB."));
+}
+
+TEST(DocumentTextBudgetTest, CutsOnBytesNeverInsideACharacter) {
+  EXPECT_EQ(truncatedToTextBudget(QString(16'000, u'a')).size(), 16'000);
+  const QString cut = truncatedToTextBudget(QString(5'334, u'\u20ac'));  // 16,002 bytes
+  EXPECT_EQ(cut.size(), 5'333);
+  EXPECT_EQ(positionedLine(0.12345, 0, 1, 0.5, u"x"_qs), QStringLiteral("[x=0.123 y=0.000 w=1.000 h=0.500] x"));
+}
+
+}  // namespace
+}  // namespace Orvanta
