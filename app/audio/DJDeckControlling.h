@@ -6,7 +6,8 @@
 // it was not given.
 //
 // Owner: the model, through PendingWorkServices.
-// Thread: main thread only; the position reads take the renderer's own lock.
+// Thread: main thread only; the position reads take the renderer's position
+// as published per block, without a lock.
 // Failures: only load() fails, with the file's localized description.
 #include <QString>
 #include <QUrl>

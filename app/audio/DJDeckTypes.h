@@ -49,6 +49,25 @@ struct DJAIMixState {
   }
 };
 
+// The phase as the card, the assistant's snapshot and its status answer word
+// it; the blending percentage is rounded and capped to 0...100.
+inline QString mixPhaseText(const DJAIMixState& state) {
+  using Phase = DJAIMixState::Phase;
+  switch (state.phase) {
+    case Phase::blending: {
+      const double progress = std::isnan(state.progress) ? 0.0 : std::clamp(state.progress, 0.0, 1.0);
+      return QStringLiteral("blending ") + QString::number(std::lround(progress * 100)) + u'%';
+    }
+    case Phase::failed: return QStringLiteral("failed: ") + state.message;
+    case Phase::idle: return QStringLiteral("idle");
+    case Phase::matchingTempo: return QStringLiteral("matching tempo");
+    case Phase::scratching: return QStringLiteral("scratch cue");
+    case Phase::aligningSnares: return QStringLiteral("aligning snares");
+    case Phase::completed: return QStringLiteral("completed");
+  }
+  return {};
+}
+
 // Seconds of track time: the Track 1 snare Track 2 enters on, the Track 2
 // snare that was cued, and Track 2's position at the entry.
 struct DJDeckSnareAlignment {

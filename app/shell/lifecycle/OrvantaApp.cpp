@@ -36,6 +36,10 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
+#include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/audio/dj-deck/DJControllerMIDI.h"
+#include "app/audio/dj-deck/DJDeckPlayer.h"
+#include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -255,6 +259,22 @@ int OrvantaApp::run() {
   }
   installAudioRecorderControl();
   installAudioRecorderViews();
+  // The two DJ decks; each connects to the sound server with its first track.
+  services.workServices.djDeck = std::make_unique<DJDeckPlayer>();
+  services.workServices.djScratchDeck = std::make_unique<DJDeckPlayer>();
+  services.makeDJControllerMIDI = [](AppModel& owner) -> std::unique_ptr<DJControllerMIDIControlling> {
+    DJControllerTarget target;
+    target.deck = [&owner](int deck) -> DJDeckControlling* {
+      const bool swapped = owner.djDeckRoleAssignment() == DJDeckRoleAssignment::swapped;
+      return (deck == 0) != swapped ? owner.djDeck() : owner.djScratchDeck();
+    };
+    target.showsModule = [&owner] { return owner.showsDJDeckModule(); };
+    target.setChannelVolume = [&owner](int deck, double volume) { owner.setDJChannelVolume(deck, volume); };
+    target.setCrossfader = [&owner](double position) { owner.setDJCrossfader(position); };
+    return std::make_unique<DJControllerMIDI>(std::move(target));
+  };
+  installDJDeckViews();
+  installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the

@@ -1,10 +1,16 @@
 #include "app/shell/settings/ModuleSettingsContent.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
@@ -71,6 +77,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
       note->setObjectName(QStringLiteral("audioRecorderSettingsNote"));
       return note;
     }
+    case DesktopModule::djDeck: return djDeckSettings(state, parent);
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);
@@ -174,6 +181,58 @@ QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent) {
                    "footprint. Storage includes the app, its data folder, and caches, refreshed every five minutes; "
                    "external files are excluded."),
       body));
+  return body;
+}
+
+QString scratchSensitivityText(double sensitivity) {
+  return settingsText("%1%").arg(std::lround(sensitivity * 100));
+}
+
+QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
+  AppModel& model = state.model();
+  QVBoxLayout* rows = nullptr;
+  auto* body = rowsColumn(parent, rows);
+  body->setObjectName(QStringLiteral("djDeckSettings"));
+  auto* header = new QWidget(body);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->addWidget(symbolLabel(settingsText("Scratch sensitivity"), QStringLiteral("hand.draw"), header));
+  headerRow->addStretch(1);
+  auto* percentage = captionLabel({}, header);
+  percentage->setObjectName(QStringLiteral("djScratchSensitivityValue"));
+  percentage->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  headerRow->addWidget(percentage);
+  rows->addWidget(header);
+  // Whole percent in steps of 5, from 35 % to 140 %.
+  auto* slider = new QSlider(Qt::Horizontal, body);
+  slider->setObjectName(QStringLiteral("djScratchSensitivitySlider"));
+  slider->setRange(7, 28);
+  slider->setSingleStep(1);
+  slider->setPageStep(1);
+  slider->setAccessibleName(settingsText("Scratch sensitivity"));
+  rows->addWidget(slider);
+  QObject::connect(slider, &QSlider::valueChanged, body,
+                   [&model](int step) { model.setDJScratchSensitivity(step * 0.05); });
+  rows->addWidget(captionLabel(settingsText("Controls how far and how quickly the virtual record responds to each "
+                                            "mouse movement. 100% matches the original response."),
+                               body));
+  rows->addWidget(captionLabel(
+      settingsText("Loads one or two local audio files for direct playback. Track 1 can play as the bed while "
+                   "Track 2 becomes the scratch record; with one file, Track 1 is scratched. Orvanta detects each "
+                   "track’s BPM locally and adjusts Track 2’s playback speed to match Track 1. The expanded record "
+                   "has a full crossfader: Track 1 only at the left, an equal-power blend in the center, and Track 2 "
+                   "only at the right. Drag Track 2 onto Track 1 to promote it without interrupting its playback, "
+                   "reset the crossfader to the left, and free Track 2 for the next song. Releasing the mouse "
+                   "button resumes a scratch track that was already playing; click or press Escape to release the "
+                   "pointer. No microphone or system-audio capture is used."),
+      body));
+  follow(&model, body, [&model, slider, percentage] {
+    const double sensitivity = model.djScratchSensitivity();
+    const QSignalBlocker blocker(slider);
+    slider->setValue(static_cast<int>(std::lround(std::clamp(sensitivity, 0.35, 1.4) / 0.05)));
+    percentage->setText(scratchSensitivityText(sensitivity));
+    slider->setAccessibleDescription(percentage->text());
+  }, &AppModel::djScratchSensitivityChanged);
   return body;
 }
 

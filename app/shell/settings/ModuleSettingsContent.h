@@ -22,6 +22,9 @@ QWidget* calendarSyncSettings(SettingsViewState& state, QWidget* parent);
 QWidget* noteSettings(SettingsViewState& state, QWidget* parent);
 // The system metrics card: the three own-usage switches and their note.
 QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent);
+// The DJ deck card: the scratch sensitivity slider with its percentage, its
+// help and what the module does.
+QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent);
 // The todo card: what the list does.
 QWidget* todoSettings(QWidget* parent);
 // The vocabulary card: the word level, where the cards come from, and

@@ -140,24 +140,6 @@ QString djDeckEntry(const DJDeckControlling& deck, int number) {
          fixed(analysis.snareConfidence, 2);
 }
 
-QString mixPhaseText(const DJAIMixState& state) {
-  using Phase = DJAIMixState::Phase;
-  switch (state.phase) {
-    case Phase::blending: {
-      // Capped at 1; below 0 (or not a number) reads 0.
-      const double progress = std::isnan(state.progress) ? 0.0 : std::clamp(state.progress, 0.0, 1.0);
-      return QStringLiteral("blending ") + QString::number(std::lround(progress * 100)) + u'%';
-    }
-    case Phase::failed: return QStringLiteral("failed: ") + state.message;
-    case Phase::idle: return QStringLiteral("idle");
-    case Phase::matchingTempo: return QStringLiteral("matching tempo");
-    case Phase::scratching: return QStringLiteral("scratch cue");
-    case Phase::aligningSnares: return QStringLiteral("aligning snares");
-    case Phase::completed: return QStringLiteral("completed");
-  }
-  return {};
-}
-
 QString djSnareAlignmentText(const DJDeckSnareAlignment& alignment) {
   return QStringLiteral("Track 1 ") + fixed(alignment.track1Snare, 2) + QStringLiteral("s \u2194 Track 2 ") +
          fixed(alignment.track2Snare, 2) + QStringLiteral("s; Track 2 cue ") + fixed(alignment.alignedTrack2Time, 2) +

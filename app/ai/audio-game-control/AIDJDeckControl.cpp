@@ -1,0 +1,149 @@
+#include "app/ai/audio-game-control/AIDJDeckControl.h"
+
+#include <cmath>
+
+#include "app/audio/DJDeckControlling.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// "%.2f", with magnitudes below 0.005 as 0.00 (never "-0.00").
+QString djFixed(double value) {
+  if (std::abs(value) < 0.005) value = 0;
+  return QString::number(value, 'f', 2);
+}
+
+QString djStatusText(const AppModel& model, const DJDeckControlling* deck, int track) {
+  const auto title = deck ? deck->trackTitle() : std::nullopt;
+  const auto bpm = deck ? currentBPM(*deck) : std::nullopt;
+  return QStringLiteral("DJ track %1: %2, %3, %4/%5 seconds; BPM %6; %7 snare markers; AI mix %8.")
+      .arg(track)
+      .arg(title.value_or(QStringLiteral("empty")),
+           deck && deck->isPlaying() ? QStringLiteral("playing") : QStringLiteral("paused"),
+           djFixed(deck ? deck->currentTime() : 0), djFixed(deck ? deck->duration() : 0),
+           bpm ? djFixed(*bpm) : QStringLiteral("unknown"))
+      .arg(deck ? deck->snareTimes().size() : 0)
+      .arg(mixPhaseText(model.djAIMixState()));
+}
+
+AIAppControlError missingDeck() {
+  return AIAppControlError::unavailable(QStringLiteral("The DJ deck is not available."));
+}
+
+}  // namespace
+
+AIControlReply controlDJDeck(AppModel& model, const QString& command, const AIControlArguments& arguments) {
+  const auto trackArgument = optionalIntegerArgument("track", arguments);
+  if (!trackArgument) return std::unexpected(trackArgument.error());
+  const std::int64_t track = trackArgument->value_or(1);
+  if (track != 1 && track != 2) return std::unexpected(AIAppControlError::invalid(QStringLiteral("track must be 1 or 2")));
+  const bool swapped = model.djDeckRoleAssignment() == DJDeckRoleAssignment::swapped;
+  DJDeckControlling* deck = (track == 1) != swapped ? model.djDeck() : model.djScratchDeck();
+  const int number = static_cast<int>(track);
+  const auto status = [&] { return djStatusText(model, deck, number); };
+  const auto is = [&](const char* name) { return command == QLatin1String(name); };
+
+  if (is("status")) return status();
+  if (is("authorize_import") || is("import_authorized") || is("import_latest_recording")) {
+    return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
+  }
+  if (is("play") || is("pause") || is("stop")) {
+    if (!deck) return std::unexpected(missingDeck());
+    if (is("play") && !deck->isPlaying()) deck->togglePlayback();
+    if (is("pause")) deck->pause();
+    if (is("stop")) {
+      model.cancelDJAIMix(true);
+      deck->unload();
+    }
+    return status();
+  }
+  if (is("seek") || is("skip")) {
+    const auto seconds = requiredNumberArgument("seconds", arguments);
+    if (!seconds) return std::unexpected(seconds.error());
+    if (!deck) return std::unexpected(missingDeck());
+    deck->seek(is("seek") ? *seconds : deck->currentTime() + *seconds);
+    return status();
+  }
+  if (is("adjust_bpm")) {
+    const auto delta = requiredNumberArgument("delta", arguments);
+    if (!delta) return std::unexpected(delta.error());
+    const auto detected = deck ? deck->detectedBPM() : std::nullopt;
+    const auto rate = detected ? nudgedPlaybackRate(*detected, deck->playbackRate(), *delta) : std::nullopt;
+    if (!rate) {
+      return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The track BPM has not been detected yet.")));
+    }
+    deck->setPlaybackRate(*rate);
+    return status();
+  }
+  if (is("gain") || is("rate") || is("high_pass_amount") || is("crossfader")) {
+    const auto value = requiredNumberArgument("value", arguments);
+    if (!value) return std::unexpected(value.error());
+    if (is("crossfader")) {
+      model.setDJCrossfader(*value);
+      return status();
+    }
+    if (!deck) return std::unexpected(missingDeck());
+    if (is("gain")) deck->setOutputGain(*value);
+    if (is("rate")) deck->setPlaybackRate(*value);
+    if (is("high_pass_amount")) deck->setHighPassFilterAmount(*value);
+    return status();
+  }
+  if (is("high_pass") || is("low_pass")) {
+    const auto enabled = optionalBoolArgument("enabled", arguments);
+    if (!enabled) return std::unexpected(enabled.error());
+    if (!*enabled) return std::unexpected(AIAppControlError::missing(QStringLiteral("enabled")));
+    if (!deck) return std::unexpected(missingDeck());
+    if (is("high_pass")) {
+      const bool on = deck->highPassFilterAmount() > 0.001;
+      if (**enabled != on) deck->setHighPassFilterAmount(on ? 0 : 1);
+    } else if (**enabled != deck->isLowPassEnabled()) {
+      deck->setLowPassEnabled(**enabled);
+    }
+    return status();
+  }
+  if (is("match_tempo")) {
+    model.matchDJTempo();
+    return status();
+  }
+  if (is("align_snares")) {
+    model.matchDJTempo();
+    const auto alignment = model.alignDJSnares();
+    if (!alignment) {
+      return std::unexpected(AIAppControlError::unavailable(
+          QStringLiteral("A reliable snare transient could not be identified on both DJ tracks.")));
+    }
+    return QStringLiteral("DJ snares aligned: Track 1 %1 seconds to Track 2 %2 seconds; Track 2 cue is %3 seconds.")
+        .arg(djFixed(alignment->track1Snare), djFixed(alignment->track2Snare), djFixed(alignment->alignedTrack2Time));
+  }
+  if (is("auto_mix")) {
+    const auto beats = optionalNumberArgument("transition_beats", arguments);
+    if (!beats) return std::unexpected(beats.error());
+    const auto scratch = optionalBoolArgument("scratch_entry", arguments);
+    if (!scratch) return std::unexpected(scratch.error());
+    return model.startDJAIMix(beats->value_or(16), scratch->value_or(false));
+  }
+  if (is("cancel_mix")) {
+    model.cancelDJAIMix(true);
+    return QStringLiteral(
+        "The AI DJ transition was cancelled; the current deck and fader positions were preserved.");
+  }
+  if (is("promote_track_2")) {
+    if (!model.promoteDJTrack2()) {
+      return std::unexpected(AIAppControlError::unavailable(QStringLiteral("DJ Track 2 is empty.")));
+    }
+    return QStringLiteral("DJ Track 2 was promoted to Track 1 and the crossfader was reset left.");
+  }
+  return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported DJ command '%1'").arg(command)));
+}
+
+QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
+                                                                 AIControlArguments arguments, AIControlProgress) {
+  co_return controlDJDeck(model, command, arguments);
+}
+
+void installDJDeckControl() { installModuleCommandHandler(DesktopModule::djDeck, std::make_shared<AIDJDeckControl>()); }
+
+}  // namespace Orvanta

@@ -1,0 +1,81 @@
+#pragma once
+// One deck's panel in the DJ deck card: title, track and tempo, LOAD or
+// REPLACE, the HP and LP chips, play or pause, the waveform and the times.
+// It takes audio files dropped on it; the Track 2 panel carries the handle
+// whose drag onto Track 1 promotes Track 2.
+//
+// Owner: the card, which resolves the panel's deck and decides what a load
+// or a drop does. Thread: main thread.
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+#include "app/audio/dj-deck/views/DJDeckCardTexts.h"
+
+class QLabel;
+
+namespace Orvanta {
+
+class DJDeckControlling;
+class DJDeckWaveformView;
+class HoverButton;
+
+class DJDeckTrackPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  struct Actions {
+    std::function<void(DJDeckSlot)> load;
+    std::function<bool(DJDeckSlot, const QUrl&)> loadDropped;
+    std::function<bool()> promoteTrack2;
+    // A file or Track 2 drag over a panel, or none.
+    std::function<void(std::optional<DJDeckSlot> files, bool track2OverTrack1)> highlight;
+  };
+
+  DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actions, QWidget* parent = nullptr);
+
+  DJDeckSlot slot() const { return slot_; }
+  // Shows `deck` (null reads as empty); `otherDetected` whether the other
+  // deck has a tempo; `loading` while its file decodes.
+  void refresh(DJDeckControlling* deck, bool otherDetected, bool loading, bool dropTarget, const QColor& tint,
+               const QColor& ink, double fontScale);
+
+  QLabel* trackTitle() const { return trackTitle_; }
+  QLabel* bpm() const { return bpm_; }
+  QLabel* time() const { return time_; }
+  HoverButton* loadButton() const { return load_; }
+  HoverButton* highPassChip() const { return highPass_; }
+  HoverButton* lowPassChip() const { return lowPass_; }
+  HoverButton* playButton() const { return play_; }
+  QWidget* dragHandle() const { return handle_; }
+  DJDeckWaveformView* waveform() const { return waveform_; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool isTrack2Drag(const QDropEvent& event) const;
+
+  DJDeckSlot slot_;
+  Actions actions_;
+  DJDeckControlling* deck_ = nullptr;
+  bool dropTarget_ = false;
+  QColor tint_;
+  QColor ink_;
+  QLabel* title_;
+  QLabel* trackTitle_;
+  QLabel* bpm_;
+  HoverButton* load_;
+  HoverButton* highPass_;
+  HoverButton* lowPass_;
+  HoverButton* play_;
+  QWidget* handle_;
+  DJDeckWaveformView* waveform_;
+  QLabel* time_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,15 @@
+#include "app/audio/dj-deck/views/DJDeckViews.h"
+
+#include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+void installDJDeckViews() {
+  registerModuleView(DesktopModule::djDeck, [](AppModel& model, QWidget* parent) -> QWidget* {
+    return new DesktopDJDeckModule(model, parent);
+  });
+}
+
+}  // namespace Orvanta

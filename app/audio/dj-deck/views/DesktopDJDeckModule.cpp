@@ -1,0 +1,267 @@
+#include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "app/audio/dj-deck/DJControllerMIDI.h"
+#include "app/audio/dj-deck/DJDeckPlayer.h"
+#include "app/audio/dj-deck/DJDeckTrackDecoding.h"
+#include "app/audio/dj-deck/views/DJDeckCardStyle.h"
+#include "app/audio/dj-deck/views/DJDeckTrackPanel.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+
+Q_LOGGING_CATEGORY(djDeckLog, "orvanta.DJDeck")
+
+namespace Orvanta {
+
+namespace {
+
+QColor deckThemeColour(const AppModel& model) {
+  const auto& theme = model.tessarineThemeColor();
+  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                          static_cast<float>(theme.blue), 1.0F);
+}
+
+QColor cardInk(const AppModel& model, double opacity) {
+  return djInk(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink, opacity);
+}
+
+// A line of the MIDI menu that only reads.
+void addMenuText(QMenu* menu, const QString& text) {
+  auto* action = menu->addAction(text);
+  action->setEnabled(false);
+}
+
+}  // namespace
+
+DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("djDeckModule"));
+  setAccessibleName(tr("DJ Deck"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 0);
+  column->setSpacing(7);
+  column->setAlignment(Qt::AlignTop);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(7);
+  header->addStretch(1);
+  midi_ = new QToolButton(this);
+  midi_->setObjectName(QStringLiteral("djMIDIMenu"));
+  midi_->setText(QStringLiteral("MIDI"));
+  midi_->setToolTip(tr("DJ MIDI controller"));
+  midi_->setAutoRaise(true);
+  midi_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(midi_);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    auto* controller = model_.djControllerMIDI();
+    auto* toggle = menu->addAction(tr("Vestax VCI-300 / MkII"));
+    toggle->setCheckable(true);
+    toggle->setChecked(controller && controller->enabled());
+    toggle->setEnabled(controller != nullptr);
+    connect(toggle, &QAction::toggled, this, [this](bool on) {
+      if (auto* midi = model_.djControllerMIDI()) midi->setEnabled(on);
+    });
+    const auto* vci = dynamic_cast<DJControllerMIDI*>(controller);
+    addMenuText(menu, vci && !vci->sourceNames().isEmpty() ? vci->sourceNames().front() : tr("No VCI-300 connected"));
+    addMenuText(menu, tr("Play, cue to start, faders, tempo and jog wheels"));
+    addMenuText(menu, tr("LED feedback, EQ, loops and headphone cue are not mapped"));
+    menu->addSeparator();
+    auto* reset = menu->addAction(tr("Reset channel faders"));
+    reset->setEnabled(model_.djChannelVolumes() != DJChannelVolumes{1.0, 1.0});
+    connect(reset, &QAction::triggered, this, [this] {
+      model_.setDJChannelVolume(0, 1.0);
+      model_.setDJChannelVolume(1, 1.0);
+    });
+  });
+  midi_->setMenu(menu);
+  header->addWidget(midi_);
+  expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open the virtual record"),
+                                  Qt::white, true,
+                                  [this] {
+                                    if (model_.djDeckIsExpanded()) {
+                                      model_.collapseModule(DesktopModule::djDeck);
+                                    } else {
+                                      model_.expandModule(DesktopModule::djDeck, false);
+                                    }
+                                  },
+                                  this);
+  expand_->setObjectName(QStringLiteral("djExpandButton"));
+  expand_->setAccessibleName(tr("Open the virtual record"));
+  expand_->setFixedSize(18, 18);
+  header->addWidget(expand_);
+  column->addLayout(header);
+
+  DJDeckTrackPanel::Actions actions;
+  actions.load = [this](DJDeckSlot slot) { chooseAudioFile(slot); };
+  actions.loadDropped = [this](DJDeckSlot slot, const QUrl& url) { return loadAudioFile(url, slot, "dropped"); };
+  actions.promoteTrack2 = [this] { return model_.promoteDJTrack2(); };
+  actions.highlight = [this](std::optional<DJDeckSlot> files, bool track2OverTrack1) {
+    fileDropTarget_ = files;
+    track1IsDropTarget_ = track2OverTrack1;
+    refresh();
+  };
+  panels_[0] = new DJDeckTrackPanel(tr("TRACK 1"), DJDeckSlot::primary, actions, this);
+  panels_[1] = new DJDeckTrackPanel(tr("TRACK 2"), DJDeckSlot::scratch, actions, this);
+  for (auto* panel : panels_) column->addWidget(panel);
+
+  auto* mixRow = new QHBoxLayout;
+  mixRow->setSpacing(6);
+  mixSymbol_ = new QLabel(this);
+  mixLabel_ = new QLabel(this);
+  mixLabel_->setObjectName(QStringLiteral("djMixLabel"));
+  mixButton_ = new HoverButton(QString(), this);
+  mixButton_->setObjectName(QStringLiteral("djMixButton"));
+  mixButton_->setToolTip(tr("BPM-match, align snares, filter, and crossfade"));
+  connect(mixButton_, &QAbstractButton::clicked, this, &DesktopDJDeckModule::pressMix);
+  mixRow->addWidget(mixSymbol_);
+  mixRow->addWidget(mixLabel_);
+  mixRow->addStretch(1);
+  mixRow->addWidget(mixButton_);
+  column->addLayout(mixRow);
+
+  for (auto signal : {&AppModel::djDeckRoleAssignmentChanged, &AppModel::djAIMixStateChanged,
+                      &AppModel::djDeckIsExpandedChanged, &AppModel::tessarineThemeColorChanged,
+                      &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &DesktopDJDeckModule::refresh);
+  }
+  observeDecks();
+  refresh();
+}
+
+DesktopDJDeckModule::~DesktopDJDeckModule() = default;
+
+void DesktopDJDeckModule::observeDecks() {
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* player = dynamic_cast<DJDeckPlayer*>(i == 0 ? model_.djDeck() : model_.djScratchDeck());
+    if (!player || observedDecks_[i] == player) continue;
+    observedDecks_[i] = player;
+    connect(player, &DJDeckPlayer::changed, this, &DesktopDJDeckModule::refresh);
+  }
+}
+
+DJDeckControlling* DesktopDJDeckModule::deck(DJDeckSlot slot) const {
+  const bool swapped = model_.djDeckRoleAssignment() == DJDeckRoleAssignment::swapped;
+  return (slot == DJDeckSlot::primary) != swapped ? model_.djDeck() : model_.djScratchDeck();
+}
+
+void DesktopDJDeckModule::chooseAudioFile(DJDeckSlot slot) {
+  const QString path = QFileDialog::getOpenFileName(
+      this, tr("Choose an audio file"), {},
+      tr("Audio files (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.aif *.aiff);;All files (*)"));
+  if (path.isEmpty()) return;
+  loadAudioFile(QUrl::fromLocalFile(path), slot, "selected");
+}
+
+bool DesktopDJDeckModule::loadAudioFile(const QUrl& url, DJDeckSlot slot, const char* source) {
+  if (loading_[index(slot)]) return false;
+  model_.cancelDJAIMix(true);
+  DJDeckControlling* target = deck(slot);
+  if (!target) return false;
+  auto* player = dynamic_cast<DJDeckPlayer*>(target);
+  if (!player || !url.isLocalFile()) {
+    const auto loaded = target->load(url);
+    if (!loaded) qCWarning(djDeckLog, "Audio file load failed: %s", qPrintable(loaded.error()));
+    afterLoad(loaded.has_value(), source);
+    emit loadFinished(slot, loaded.has_value());
+    return loaded.has_value();
+  }
+  loading_[index(slot)] = true;
+  refresh();
+  QPointer<DesktopDJDeckModule> self(this);
+  const QString path = url.toLocalFile();
+  const QByteArray word(source);
+  QThreadPool::globalInstance()->start([self, slot, url, path, word] {
+    auto decoded = decodeDJTrack(path);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, slot, url, word, decoded = std::move(decoded)]() mutable {
+          if (!self) return;
+          self->finishLoad(slot, url, std::move(decoded));
+          self->afterLoad(self->deck(slot) && self->deck(slot)->hasTrack(), word.constData());
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void DesktopDJDeckModule::finishLoad(DJDeckSlot slot, const QUrl& url,
+                                     std::expected<std::shared_ptr<const DJDeckPCM>, QString> decoded) {
+  loading_[index(slot)] = false;
+  // The roles may have changed while the file decoded: the panel's deck now.
+  auto* player = dynamic_cast<DJDeckPlayer*>(deck(slot));
+  bool ok = false;
+  if (player && decoded) {
+    ok = player->install(url, std::move(*decoded)).has_value();
+  } else if (player) {
+    player->unload();
+    qCWarning(djDeckLog, "Audio file load failed: %s", qPrintable(decoded.error()));
+  }
+  refresh();
+  emit loadFinished(slot, ok);
+}
+
+void DesktopDJDeckModule::afterLoad(bool ok, const char* source) {
+  if (!ok) return;
+  model_.matchDJTempo();
+  model_.setDJCrossfader(model_.djCrossfaderPosition());
+  qCInfo(djDeckLog, "Loaded %s audio file", source);
+}
+
+void DesktopDJDeckModule::pressMix() {
+  if (isDJMixRunning(model_.djAIMixState())) {
+    model_.cancelDJAIMix(true);
+    return;
+  }
+  // A refusal (no tempo, no snare) leaves the row as it was.
+  [[maybe_unused]] const auto started = model_.startDJAIMix(16, false);
+}
+
+void DesktopDJDeckModule::refresh() {
+  observeDecks();
+  const double fontScale = scale(model_.appFontSize());
+  const QColor tint = deckThemeColour(model_);
+  const QColor ink = cardInk(model_, 1.0);
+  DJDeckControlling* track1 = deck(DJDeckSlot::primary);
+  DJDeckControlling* track2 = deck(DJDeckSlot::scratch);
+  const bool loaded1 = track1 && track1->hasTrack();
+  const bool loaded2 = track2 && track2->hasTrack();
+  const bool detected1 = loaded1 && track1->detectedBPM();
+  const bool detected2 = loaded2 && track2->detectedBPM();
+  panels_[0]->refresh(track1, detected2, loading_[0], fileDropTarget_ == DJDeckSlot::primary || track1IsDropTarget_,
+                      tint, ink, fontScale);
+  panels_[1]->refresh(track2, detected1, loading_[1], fileDropTarget_ == DJDeckSlot::scratch, tint, ink, fontScale);
+
+  const bool expanded = model_.djDeckIsExpanded();
+  expand_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                           : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                  tr("Open the virtual record"), ink, model_.usesDarkDesktopAppearance());
+  expand_->setEnabled(loaded1 || loaded2);
+  setDJFont(midi_, 8, QFont::DemiBold, fontScale);
+  setDJTextColour(midi_, cardInk(model_, 0.58));
+
+  const DJAIMixState& mix = model_.djAIMixState();
+  const bool running = isDJMixRunning(mix);
+  mixSymbol_->setText(running ? QStringLiteral("∿") : QStringLiteral("✦"));
+  mixSymbol_->setAccessibleName(running ? QStringLiteral("waveform.path.ecg") : QStringLiteral("sparkles"));
+  mixLabel_->setText(running ? mixPhaseText(mix).toUpper() : tr("SNARE-SYNC AI MIX"));
+  mixButton_->setText(running ? tr("CANCEL") : tr("AI MIX"));
+  mixButton_->setEnabled(running || (loaded1 && loaded2));
+  for (QWidget* widget : {static_cast<QWidget*>(mixSymbol_), static_cast<QWidget*>(mixLabel_),
+                          static_cast<QWidget*>(mixButton_)}) {
+    setDJFont(widget, 7, QFont::Bold, fontScale);
+    setDJTextColour(widget, cardInk(model_, 0.4));
+  }
+}
+
+}  // namespace Orvanta

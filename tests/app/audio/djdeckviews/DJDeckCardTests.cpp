@@ -1,0 +1,176 @@
+// The DJ deck card over two real decks off the sound server: its texts, the
+// buttons that need tracks, the mix row, loads into the slot's deck through
+// the roles, and drops.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/audio/dj-deck/DJDeckPlayer.h"
+#include "app/audio/dj-deck/views/DJDeckTrackPanel.h"
+#include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "tests/app/audio/djdeck/DJDeckTestTracks.h"
+#include "tests/app/audio/visualizer/ToneWave.h"
+#include "tests/app/audio/djdeck/DJDeckModelFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(DJDeckCardTextTests, TimesAndTempos) {
+  const std::pair<double, const char*> times[] = {{59.5, "1:00"},
+                                                  {3599.6, "1:00:00"},
+                                                  {-1, "0:00"},
+                                                  {std::numeric_limits<double>::infinity(), "0:00"},
+                                                  {3725, "1:02:05"},
+                                                  {65, "1:05"}};
+  for (const auto& [seconds, text] : times) EXPECT_EQ(djTrackTimeText(seconds), QString::fromUtf8(text)) << seconds;
+
+  EXPECT_EQ(djBPMText(128 * 0.9766, DJDeckSlot::scratch, true, 0.9766), QStringLiteral("125 BPM · MATCH 0.98×"));
+  EXPECT_EQ(djBPMText(128 * 0.9766, DJDeckSlot::scratch, false, 0.9766), QStringLiteral("125 BPM"));
+  EXPECT_EQ(djBPMText(120, DJDeckSlot::primary, true, 1), QStringLiteral("120 BPM"));
+  EXPECT_EQ(djBPMText(std::nullopt, DJDeckSlot::primary, true, 1), std::nullopt);
+}
+
+TEST(DJDeckCardTextTests, TheFirstAudioFileOfADrop) {
+  QTemporaryDir folder;
+  const auto file = [&](const char* name) {
+    const QString path = QDir(folder.path()).filePath(QString::fromUtf8(name));
+    QFile made(path);
+    EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+    return QUrl::fromLocalFile(path);
+  };
+  const QUrl text = file("notes.txt");
+  const QUrl bare = file("noextension");
+  const QUrl song = file("song.MP3");
+  const QUrl flac = file("other.flac");
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("album.wav")));
+  const QUrl folderURL = QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("album.wav")));
+  EXPECT_EQ(firstDJAudioFileURL({text, bare, folderURL, song, flac}), song);
+  EXPECT_EQ(firstDJAudioFileURL({flac, song}), flac);
+  EXPECT_EQ(firstDJAudioFileURL({text, bare, folderURL, QUrl(QStringLiteral("https://example.com/a.mp3"))}),
+            std::nullopt);
+}
+
+class DJDeckCardTest : public OrvantaTest::DJDeckModelFixture {
+ protected:
+  void TearDown() override {
+    card.reset();
+    DJDeckModelFixture::TearDown();
+  }
+  DesktopDJDeckModule& makeCard() {
+    card = std::make_unique<DesktopDJDeckModule>(model());
+    return *card;
+  }
+  static void give(DJDeckPlayer& deck, double frequency) {
+    ASSERT_TRUE(deck.install(QUrl::fromLocalFile(QStringLiteral("/music/%1.wav").arg(frequency)),
+                             OrvantaTest::sineTrack(frequency, 2)));
+  }
+
+  std::unique_ptr<DesktopDJDeckModule> card;
+};
+
+TEST_F(DJDeckCardTest, TheExpandAndMixButtonsNeedTracks) {
+  auto& deckCard = makeCard();
+  EXPECT_FALSE(deckCard.expandButton()->isEnabled());
+  EXPECT_FALSE(deckCard.mixButton()->isEnabled());
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("No track loaded"));
+  EXPECT_FALSE(deckCard.panel(DJDeckSlot::primary)->playButton()->isEnabled());
+  give(*mainDeck, 440);
+  EXPECT_TRUE(deckCard.expandButton()->isEnabled());
+  EXPECT_FALSE(deckCard.mixButton()->isEnabled());
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("440"));
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->loadButton()->text(), QStringLiteral("REPLACE"));
+  EXPECT_TRUE(deckCard.panel(DJDeckSlot::primary)->playButton()->isEnabled());
+  EXPECT_TRUE(deckCard.panel(DJDeckSlot::scratch)->dragHandle()->isHidden());
+  give(*secondDeck, 880);
+  EXPECT_TRUE(deckCard.mixButton()->isEnabled());
+  EXPECT_FALSE(deckCard.panel(DJDeckSlot::scratch)->dragHandle()->isHidden());
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::scratch)->time()->text(), QStringLiteral("0:00 / 0:02"));
+}
+
+TEST_F(DJDeckCardTest, TheMixRowFollowsThePhase) {
+  auto& deckCard = makeCard();
+  model().setDJAIMixState(DJAIMixState::blending(0.5));
+  EXPECT_EQ(deckCard.mixLabel()->text(), QStringLiteral("BLENDING 50%"));
+  EXPECT_EQ(deckCard.mixButton()->text(), QStringLiteral("CANCEL"));
+  // Cancel stays on even without tracks.
+  EXPECT_TRUE(deckCard.mixButton()->isEnabled());
+  for (const auto& ended : {DJAIMixState::completed(), DJAIMixState::failed(QStringLiteral("No snare."))}) {
+    model().setDJAIMixState(ended);
+    EXPECT_EQ(deckCard.mixLabel()->text(), QStringLiteral("SNARE-SYNC AI MIX"));
+    EXPECT_EQ(deckCard.mixButton()->text(), QStringLiteral("AI MIX"));
+    EXPECT_FALSE(deckCard.mixButton()->isEnabled());
+  }
+}
+
+TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
+  auto& deckCard = makeCard();
+  give(*mainDeck, 440);
+  auto* panel = deckCard.panel(DJDeckSlot::primary);
+  panel->highPassChip()->click();
+  EXPECT_EQ(mainDeck->highPassFilterAmount(), 1);
+  panel->highPassChip()->click();
+  EXPECT_EQ(mainDeck->highPassFilterAmount(), 0);
+  panel->lowPassChip()->click();
+  EXPECT_TRUE(mainDeck->isLowPassEnabled());
+  EXPECT_EQ(panel->lowPassChip()->accessibleDescription(), QStringLiteral("On"));
+  panel->playButton()->click();
+  EXPECT_TRUE(mainDeck->isPlaying());
+  EXPECT_EQ(panel->playButton()->accessibleName(), QStringLiteral("Pause"));
+}
+
+TEST_F(DJDeckCardTest, ALoadWhileSwappedGoesToTheDeckShownInThePanel) {
+  QTemporaryDir folder;
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("Swapped Tone.wav"));
+  OrvantaTest::writeToneWave(path, 1, [](quint32) { return 330.0; });
+  auto& deckCard = makeCard();
+  model().setDJDeckRoleAssignment(DJDeckRoleAssignment::swapped);
+  QSignalSpy finished(&deckCard, &DesktopDJDeckModule::loadFinished);
+  ASSERT_TRUE(deckCard.loadAudioFile(QUrl::fromLocalFile(path), DJDeckSlot::primary, "selected"));
+  EXPECT_TRUE(deckCard.isLoading(DJDeckSlot::primary));
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("Loading…"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10'000));
+  EXPECT_TRUE(finished.front().at(1).toBool());
+  EXPECT_TRUE(secondDeck->hasTrack());
+  EXPECT_FALSE(mainDeck->hasTrack());
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::primary)->trackTitle()->text(), QStringLiteral("Swapped Tone"));
+
+  // A file that is not sound: the deck stays empty.
+  const QString text = QDir(folder.path()).filePath(QStringLiteral("notes.wav"));
+  QFile notSound(text);
+  ASSERT_TRUE(notSound.open(QIODevice::WriteOnly));
+  notSound.write("text");
+  notSound.close();
+  ASSERT_TRUE(deckCard.loadAudioFile(QUrl::fromLocalFile(text), DJDeckSlot::scratch, "dropped"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10'000));
+  EXPECT_FALSE(finished.back().at(1).toBool());
+  EXPECT_FALSE(mainDeck->hasTrack());
+}
+
+TEST_F(DJDeckCardTest, ATrack2DropFromOutsideTheProcessIsRefused) {
+  auto& deckCard = makeCard();
+  give(*mainDeck, 440);
+  give(*secondDeck, 880);
+  auto* track1 = deckCard.panel(DJDeckSlot::primary);
+  QMimeData data;
+  data.setData(QString::fromLatin1(djTrack2DragType), "track2");
+  // A synthetic event has no source in this process, as another program's
+  // drag has none.
+  QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(track1, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_TRUE(mainDeck->hasTrack());
+  EXPECT_EQ(model().djDeckRoleAssignment(), DJDeckRoleAssignment::standard);
+}
+
+}  // namespace
