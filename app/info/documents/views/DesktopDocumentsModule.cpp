@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -32,6 +33,10 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
   QLabel* label = plainLabel(parent, text);
   label->setWordWrap(true);
   return label;
+}
+
+QString inkStyle(const QColor& ink) {
+  return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(ink.alpha());
 }
 
 QString rowDetail(const DocumentRecord& record) {
@@ -64,6 +69,19 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   // The card lays its title row over the top of the view; a button there
   // would take the title's click, which opens the workspace.
   if (!expanded_) layout->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
+  if (expanded_) {
+    // The review, the facts and a draft's page outgrow the panel: they scroll.
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 8, 0);
+  }
   layout->setSpacing(10);
   auto* buttons = new QHBoxLayout();
   auto* importButton = new QPushButton(tr("Import documents"), this);
@@ -81,12 +99,13 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   rows_->setSpacing(4);
   layout->addLayout(rows_);
   summary_ = wrappedLabel({}, this);
-  if (!expanded_) setLabelColor(summary_, inkColor(model_, 0.6));
+  setLabelColor(summary_, inkColor(model_, 0.6));
   layout->addWidget(summary_);
   if (expanded_) {
     review_ = wrappedLabel({}, this);
     review_->setObjectName(QStringLiteral("documentReview"));
     review_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setLabelColor(review_, inkColor(model_, 0.9));
     layout->addWidget(review_);
     analyze_ = new QPushButton(tr("Analyze document…"), this);
     analyze_->setObjectName(QStringLiteral("analyzeDocument"));
@@ -96,7 +115,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     filling_ = new QWidget(this);
     auto* filling = new QVBoxLayout(filling_);
     filling->setContentsMargins(0, 6, 0, 0);
-    filling->addWidget(wrappedLabel(tr("Personal information — choose the facts to use in this form"), filling_));
+    QLabel* heading = wrappedLabel(tr("Personal information — choose the facts to use in this form"), filling_);
+    setLabelColor(heading, inkColor(model_, 0.9));
+    filling->addWidget(heading);
     factRows_ = new QVBoxLayout();
     filling->addLayout(factRows_);
     auto* adding = new QHBoxLayout();
@@ -125,6 +146,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     filling->addWidget(fill_, 0, Qt::AlignLeft);
     proposals_ = wrappedLabel({}, filling_);
     proposals_->setObjectName(QStringLiteral("fillProposals"));
+    setLabelColor(proposals_, inkColor(model_, 0.9));
     filling->addWidget(proposals_);
     createDraft_ = new QPushButton(tr("Create filled PDF draft and preview"), filling_);
     createDraft_->setObjectName(QStringLiteral("createFilledDraft"));
@@ -138,6 +160,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->addWidget(filling_);
   }
   activity_ = wrappedLabel({}, this);
+  setLabelColor(activity_, inkColor(model_, 0.6));
   error_ = wrappedLabel({}, this);
   setLabelColor(error_, systemOrange());
   layout->addWidget(activity_);
@@ -150,7 +173,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
       connect(documents_, signal, this, &DesktopDocumentsModule::refresh);
     }
     if (expanded_) {
-      connect(documents_, &DocumentsModel::requestReviewChanged, this, &DesktopDocumentsModule::showDisclosure);
+      // Queued: the operation that published the review ends first, so the
+      // dialog's Send does not find it still running.
+      connect(documents_, &DocumentsModel::requestReviewChanged, this, &DesktopDocumentsModule::showDisclosure,
+              Qt::QueuedConnection);
       for (auto signal : {&DocumentsModel::factsChanged, &DocumentsModel::selectedFactIDsChanged,
                           &DocumentsModel::fillProposalsChanged, &DocumentsModel::fillEnabledChanged}) {
         connect(documents_, signal, this, &DesktopDocumentsModule::refresh);
@@ -164,6 +190,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
 void DesktopDocumentsModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (documents_ != nullptr && !documents_->loaded() && !documents_->isBusy()) documents_->reload();
+  if (documents_ != nullptr && review_ != nullptr) refreshFilling();
 }
 
 void DesktopDocumentsModule::dragEnterEvent(QDragEnterEvent* event) {
@@ -240,7 +267,7 @@ void DesktopDocumentsModule::refresh() {
   if (records.empty()) {
     for (const QString& text : {tr("Drop documents here"), tr("Find out what needs action, and what to do next.")}) {
       QLabel* label = wrappedLabel(text, this);
-      if (!expanded_) setLabelColor(label, inkColor(model_, 0.75));
+      setLabelColor(label, inkColor(model_, 0.75));
       rows_->addWidget(label);
     }
     summary_->clear();
@@ -254,12 +281,13 @@ void DesktopDocumentsModule::refresh() {
       row->setFlat(true);
       row->setCheckable(expanded_);
       row->setChecked(expanded_ && documents_->selectedID() == record.id);
-      QString style = QStringLiteral("text-align: left;");
-      if (!expanded_) {
-        const QColor ink = inkColor(model_, 0.9);
-        style += QStringLiteral(" color: rgba(%1, %2, %3, %4);").arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(ink.alpha());
-      }
-      row->setStyleSheet(style);
+      const QColor ink = inkColor(model_, 0.9);
+      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 } QPushButton:checked { border: none; "
+                                        "background-color: rgba(%2, %3, %4, 46); }")
+                             .arg(inkStyle(ink))
+                             .arg(ink.red())
+                             .arg(ink.green())
+                             .arg(ink.blue()));
       const QUuid id = record.id;
       connect(row, &QPushButton::clicked, this, [this, id] {
         documents_->select(id);
@@ -301,8 +329,11 @@ void DesktopDocumentsModule::refreshFilling() {
   const bool enabled = documents_->fillEnabled();
   filling_->setVisible(enabled);
   if (!enabled) return;
-  // The facts load once the inbox has, under the model's one operation.
-  if (!factsRequested_ && documents_->loaded() && !documents_->isBusy()) {
+  // The facts load once the inbox has, under the model's one operation, and
+  // only from a shown view: a hidden one would take the operation from
+  // under a pending review.
+  if (!factsRequested_ && isVisible() && documents_->loaded() && !documents_->isBusy() &&
+      !documents_->hasRequestReview()) {
     factsRequested_ = true;
     documents_->loadFacts();
   }
@@ -313,6 +344,7 @@ void DesktopDocumentsModule::refreshFilling() {
   for (const DocumentFact& fact : documents_->facts()) {
     auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, filling_);
     choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
+    choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
     const QUuid id = fact.id;
     connect(choice, &QCheckBox::toggled, this, [this, id](bool checked) {
       if (documents_ == nullptr) return;
@@ -358,8 +390,11 @@ void DesktopDocumentsModule::showDraftPreview() {
     QMetaObject::invokeMethod(qApp, [preview, page = std::move(page)] {
       if (!preview) return;
       if (page) {
-        preview->setPixmap(QPixmap::fromImage(page->scaledToWidth(std::min(page->width(), 420),
-                                                                  Qt::SmoothTransformation)));
+        const QPixmap shown =
+            QPixmap::fromImage(page->scaledToWidth(std::min(page->width(), 420), Qt::SmoothTransformation));
+        // Its whole height, so that the workspace scrolls to it.
+        preview->setFixedSize(shown.size());
+        preview->setPixmap(shown);
       } else {
         preview->setText(page.error().text);
       }
