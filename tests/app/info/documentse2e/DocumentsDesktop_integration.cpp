@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,18 +78,23 @@ bool engineMapped() {
 }
 
 void keepScreenshot(const char* name) {
+  // Shown, laid out and painted now, not at the next turn of the event loop.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->repaint();
+  }
   const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
   std::filesystem::create_directories(artifacts);
   QProcess::execute("import", {"-window", "root", QString::fromStdString((artifacts / name).string())});
 }
 
-// The visible documents view whose button `name` exists (the card has no
-// "analyzeDocument", the workspace has).
-DesktopDocumentsModule* shownView(const char* button, bool withIt) {
+// The shown documents view in the window whose title starts with `window`
+// (a dashboard column holds the card, the expanded panel the workspace).
+DesktopDocumentsModule* shownView(const char* window) {
   for (auto* widget : QApplication::allWidgets()) {
     auto* view = qobject_cast<DesktopDocumentsModule*>(widget);
-    if (view && view->isVisible() &&
-        (view->findChild<QPushButton*>(QString::fromLatin1(button)) != nullptr) == withIt) {
+    if (view && view->isVisible() && view->window()->windowTitle().startsWith(QString::fromLatin1(window))) {
       return view;
     }
   }
@@ -182,7 +188,7 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
 
   // 1. The card files a text PDF and a form; the engine loads with them.
   DesktopDocumentsModule* card = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (card = shownView("analyzeDocument", false)) != nullptr; }, 30'000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (card = shownView("Orvanta Desktop Dashboard")) != nullptr; }, 30'000))
       << "the Documents card did not show";
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->loaded() && !documents->isBusy(); }, 20'000));
   EXPECT_FALSE(engineMapped()) << "the PDF engine was loaded before any PDF";
@@ -200,7 +206,7 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   // 2. The workspace's analysis: the disclosure, Send, the assessment.
   model.expandModule(DesktopModule::documents, false);
   DesktopDocumentsModule* workspace = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (workspace = shownView("analyzeDocument", true)) != nullptr; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (workspace = shownView("Expanded Orvanta module")) != nullptr; }, 10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy(); }, 20'000));
   documents->select(textID);
   QTimer poll;
@@ -239,11 +245,12 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   // Laid out, scrolled to and painted before the screenshot.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        workspace->findChild<QScrollArea*>()->ensureWidgetVisible(preview);
-        return preview->height() == preview->pixmap().height() && !preview->visibleRegion().isEmpty();
+        auto* scroll = workspace->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(preview->mapTo(scroll->widget(), QPoint(0, 0)).y());
+        return preview->height() == preview->pixmap().height() &&
+               preview->visibleRegion().boundingRect().height() >= scroll->viewport()->height() / 2;
       },
       5'000));
-  workspace->window()->repaint();
   keepScreenshot("documents-draft-preview.png");
   ASSERT_TRUE(documents->draftPreviewPath());
   QProcess text;
