@@ -4,8 +4,9 @@
 // half-point sizes go into each widget's /DA through qpdf on a temporary
 // copy (Poppler sets whole points only); Poppler then sets the values, adds
 // the boxes and writes with its changes; the result is reopened and checked
-// before it is renamed into place. Text is measured on Liberation Sans,
-// which has Helvetica's metrics. Nothing is written for a signed form.
+// before it is renamed into place (in the document engine, DocumentEngine.h).
+// Text is measured on Liberation Sans, which has Helvetica's metrics.
+// Nothing is written for a signed form.
 //
 // Thread: any (the archive's lock). Failures: the module's fixed texts; no
 // file is left at `destination` or beside it when one fails.

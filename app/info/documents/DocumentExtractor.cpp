@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImageReader>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t extractionSourceLimit = 52'428'800;
+constexpr int ocrImageLongestSide = 1'800;
 
 std::unexpected<DocumentError> extractionFailure(const char* text) {
   return std::unexpected(DocumentError::message(QString::fromUtf8(text)));
@@ -165,6 +167,28 @@ DocumentResult<QString> documentSHA256Hex(const fs::path& path, std::stop_token 
   EVP_DigestFinal_ex(context.get(), digest.data(), &length);
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest.data()), length).toHex());
 }
+
+DocumentResult<LoadedImage> loadImageForOCR(const std::filesystem::path& path) {
+  QImageReader reader(QString::fromStdString(path.string()));
+  reader.setAutoTransform(true);
+  LoadedImage loaded;
+  loaded.frameCount = std::max(reader.imageCount(), 1);
+  QSize size = reader.size();
+  if (size.isValid() && std::max(size.width(), size.height()) > ocrImageLongestSide) {
+    // The scaled read keeps a huge scan from being decoded whole.
+    reader.setScaledSize(size.scaled(ocrImageLongestSide, ocrImageLongestSide, Qt::KeepAspectRatio));
+  }
+  loaded.image = reader.read();
+  if (loaded.image.isNull()) {
+    return std::unexpected(DocumentError::message(QStringLiteral("The image could not be decoded.")));
+  }
+  if (std::max(loaded.image.width(), loaded.image.height()) > ocrImageLongestSide) {
+    loaded.image = loaded.image.scaled(ocrImageLongestSide, ocrImageLongestSide, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+  }
+  return loaded;
+}
+
 
 DocumentResult<DocumentExtraction> extractDocument(const fs::path& path, const QString& filename, std::stop_token stop,
                                                    const DocumentExtractionSettings& settings) {

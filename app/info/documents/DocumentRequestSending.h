@@ -19,6 +19,8 @@ namespace Orvanta {
 inline constexpr qint64 maximumDocumentReplyBytes = 256'000;
 
 QString documentAnalysisSystemPrompt();
+// Three lines: the draft's rules, the reply's JSON form, and where boxes may go.
+QString documentFormSystemPrompt();
 
 QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection connection, QString userText,
                                                          QString systemPrompt, std::stop_token stop = {});

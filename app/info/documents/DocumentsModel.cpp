@@ -245,6 +245,16 @@ struct DocumentsModelTasks {
       if (path) std::filesystem::remove(*path, ignored);
       co_return saved;
     }
+    if (!model) co_return documentCancellation();
+    auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)) + u'/' +
+                                      drafted);
+    for (const DocumentRecord& stored : model->records_) {
+      if (stored.id == record.id) model->fillRecord_ = stored;
+    }
+    if (path) {
+      model->draftPreview_ = *path;
+      emit model->draftPreviewChanged();
+    }
     co_return DocumentResult<void>{};
   }
 
@@ -299,10 +309,27 @@ struct DocumentsModelTasks {
   static QCoro::Task<DocumentResult<void>> performReviewedRequest(Model model, std::stop_token stop,
                                                                   DocumentRequestReview review) {
     const QString userText = review.requestText();
-    auto sending = sendDocumentRequest(review.connection, userText, documentAnalysisSystemPrompt(), stop);
+    auto sending = sendDocumentRequest(review.connection, userText,
+                                       review.filling ? documentFormSystemPrompt() : documentAnalysisSystemPrompt(),
+                                       stop);
     auto reply = co_await sending;
     if (!model || stop.stop_requested()) co_return documentCancellation();
     if (!reply) co_return std::unexpected(reply.error());
+    if (review.filling) {
+      // Filling switched off meanwhile: the reply is dropped unseen.
+      if (!model->fillEnabled_) co_return documentCancellation();
+      auto proposals = validatedFillProposals(*reply, review.extraction, review.facts);
+      if (!proposals) co_return std::unexpected(proposals.error());
+      model->fillFacts_ = review.facts;
+      model->fillRecord_ = review.record;
+      model->fillExtraction_ = review.extraction;
+      if (model->draftPreview_) {
+        model->draftPreview_.reset();
+        emit model->draftPreviewChanged();
+      }
+      model->setFillProposals(std::move(*proposals));
+      co_return DocumentResult<void>{};
+    }
     auto assessment = validatedAssessmentReply(*reply);
     if (!assessment) co_return std::unexpected(assessment.error());
     if (review.extraction.isPartial) {
@@ -375,12 +402,6 @@ void DocumentsModel::approveReview(const DocumentRequestReview& given) {
   const QString activity = QStringLiteral("Requesting ") +
                            (review.filling ? QStringLiteral("form suggestions") : QStringLiteral("document analysis")) +
                            QStringLiteral(" from ") + documentRecipientName(review.connection);
-  if (review.filling) {
-    ensureNoOperationRunning(activity, [](QPointer<DocumentsModel>, std::stop_token) -> QCoro::Task<DocumentResult<void>> {
-      co_return documentRefusal(QStringLiteral("Form suggestions are not available yet."));
-    });
-    return;
-  }
   ensureNoOperationRunning(activity, [review](QPointer<DocumentsModel> model, std::stop_token stop) {
     return DocumentsModelTasks::performReviewedRequest(model, stop, review);
   });

@@ -75,6 +75,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   const std::vector<DocumentFill>& fillProposals() const override { return fillProposals_; }
   void setFillProposals(std::vector<DocumentFill> proposals) override;
   std::optional<QUuid> fillRecordID() const override;
+  // The draft just recorded, for its preview; none until one is.
+  const std::optional<std::filesystem::path>& draftPreviewPath() const { return draftPreview_; }
   bool fillEnabled() const override { return fillEnabled_; }
   void setFillEnabled(bool enabled) override;
   QCoro::Task<std::expected<void, QString>> waitForCurrentOperation() override;
@@ -98,6 +100,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   void requestReviewChanged();
   void fillProposalsChanged();
   void fillEnabledChanged();
+  void draftPreviewChanged();
 
  public:
   // The end of one guarded operation, which waiters resume on.
@@ -129,6 +132,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::vector<DocumentFact> fillFacts_;
   std::optional<DocumentExtraction> fillExtraction_;
   std::optional<DocumentRecord> fillRecord_;
+  std::optional<std::filesystem::path> draftPreview_;
   bool fillEnabled_ = false;
   bool loaded_ = false;
   std::stop_source stop_;

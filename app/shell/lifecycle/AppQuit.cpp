@@ -133,4 +133,9 @@ QCoro::Task<std::expected<void, QString>> prepareForRestart() {
   co_return saved;
 }
 
+void endEventLoopOnlyOnRequest() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication::setQuitLockEnabled(false);
+}
+
 }  // namespace Orvanta

@@ -69,6 +69,11 @@ class AppQuitController : public QObject {
 // is a child of `controller`.
 void installQuitShortcut(AppQuitController& controller);
 
+// The event loop then ends only on a quit request: neither a last window
+// closing nor Qt's last QEventLoopLocker going (which, while windows do not
+// hold the loop, quits with status 0) ends it.
+void endEventLoopOnlyOnRequest();
+
 // Where the studio session goes before an update relaunch:
 // <data home>/com.kestrelwood.Tessarine/UpdateRecovery/Synth.kestloop.
 std::filesystem::path updateRecoverySynthSessionURL();

@@ -161,7 +161,7 @@ void OrvantaApp::bringForward() {
 }
 
 int OrvantaApp::run() {
-  QApplication::setQuitOnLastWindowClosed(false);
+  endEventLoopOnlyOnRequest();
   // Before the settings are read: two copies would overwrite each other's.
   auto instance = claimSingleInstance();
   if (!instance) {

@@ -97,7 +97,8 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(app_.process.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray mapped = maps.readAll();
-  for (const char* library : {"libassimp", "libavcodec", "libavformat", "librubberband", "libheif", "libgeonames"}) {
+  for (const char* library : {"libassimp", "libavcodec", "libavformat", "librubberband", "libheif", "libgeonames", "libpoppler",
+                              "libtesseract", "libqpdf"}) {
     EXPECT_FALSE(mapped.contains(library)) << library << " is loaded";
   }
 

@@ -1,6 +1,6 @@
-// The approved analysis against a loopback provider: what is sent, the
-// reply limits, and that only the analysis' own fields of the stored record
-// are replaced.
+// The approved analysis and form suggestions against a loopback provider:
+// what is sent, the reply limits, that only the analysis' own fields of the
+// stored record are replaced, and that suggestions become proposals.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/info/documents/DocumentsModel.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"
@@ -47,6 +48,7 @@ class DocumentAnalysisTest : public ::testing::Test {
           extraction.notice = QStringLiteral("Partly read.");
           extraction.pageCount = 1;
           extraction.isPartial = partial;
+          extraction.canFill = true;
           return DocumentResult<DocumentExtraction>(extraction);
         });
     model = std::make_unique<DocumentsModel>(*defaults, archive);
@@ -128,6 +130,38 @@ TEST_F(DocumentAnalysisTest, ReplyLimitsAndARefusedApproval) {
   EXPECT_FALSE(model->isBusy());
   EXPECT_TRUE(model->hasRequestReview());
   EXPECT_EQ(server.requests.size(), sentBefore);
+}
+
+TEST_F(DocumentAnalysisTest, FormSuggestionsBecomeProposalsAndABadReplyKeepsThem) {
+  model->setFillEnabled(true);
+  model->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("me"), DocumentFactOrigin::user);
+  settle();
+  ASSERT_EQ(model->facts().size(), 1u);
+  const QByteArray factID = QByteArray::fromStdString(uuidText(model->facts().front().id));
+  model->setSelectedFactIDs({model->facts().front().id});
+  auto suggest = [&](const QByteArray& fieldsJSON) {
+    server.responses = {{200, "application/json", chatReplyBody(R"({"fields":[)" + fieldsJSON + "]}")}};
+    model->prepareRequestReview(connection, true);
+    settle();
+    ASSERT_TRUE(model->requestReview()) << model->error().value_or(QString()).toStdString();
+    model->approveReview(*model->requestReview());
+    EXPECT_EQ(model->activity(), QStringLiteral("Requesting form suggestions from xAI"));
+    settle();
+  };
+  suggest(R"({"fieldID":null,"label":"Name","factID":")" + factID +
+          R"(","page":1,"x":0.1,"y":0.2,"width":0.3,"height":0.05})");
+  ASSERT_EQ(model->error(), std::nullopt) << model->error()->toStdString();
+  EXPECT_TRUE(server.requests.back().body.contains("You prepare a LOCAL DRAFT of a form."));
+  EXPECT_TRUE(server.requests.back().body.contains("Ada"));
+  ASSERT_EQ(model->fillProposals().size(), 1u);
+  EXPECT_EQ(model->fillProposals().front().label, QStringLiteral("Name"));
+  EXPECT_EQ(model->fillRecordID(), model->selectedID());
+
+  // A proposal naming no supplied fact changes nothing.
+  suggest(R"({"fieldID":null,"label":"Name","factID":"00000000-0000-4000-8000-00000000000A","page":1,"x":0.1,)"
+          R"("y":0.2,"width":0.3,"height":0.05})");
+  EXPECT_EQ(model->error(), QStringLiteral("The proposed form fields were invalid. No document was changed."));
+  EXPECT_EQ(model->fillProposals().size(), 1u);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The documents card and workspace offscreen over a real archive: drops are
-// filed and listed, a row opens the workspace, and the disclosure shows the
+// filed and listed below the card's title row, a row opens the workspace, and the disclosure shows the
 // recipient and the exact request before anything is sent.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
+#include "app/system/ModuleContentStyle.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -79,6 +83,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   bool counted = false;
   for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
   EXPECT_TRUE(counted);
+  // The card's title row lies over the view's top; a button there would
+  // take the title's click.
+  QCoreApplication::sendPostedEvents();
+  card.layout()->activate();
+  for (const QPushButton* button : card.findChildren<QPushButton*>()) {
+    EXPECT_GE(button->mapTo(&card, QPoint(0, 0)).y(), moduleCardTitleRowHeight) << button->text().toStdString();
+  }
 }
 
 TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
@@ -112,6 +123,40 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   settle();
   EXPECT_FALSE(documents->hasRequestReview());
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
+}
+
+TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsTheProposals) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
+  documents->setFillEnabled(true);
+  settle();  // the facts load
+  workspace.performDrop({incoming("form.txt")});
+  settle();
+  auto fields = workspace.findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(QStringLiteral("Name"));
+  fields[1]->setText(QStringLiteral("Ada"));
+  workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->click();
+  settle();
+  ASSERT_EQ(documents->facts().size(), 1u);
+  auto* fill = workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"));
+  EXPECT_FALSE(fill->isEnabled());  // no fact chosen yet
+  QCheckBox* choice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = workspace.findChild<QCheckBox*>()) != nullptr; }, 5'000));
+  EXPECT_EQ(choice->text(), QStringLiteral("Name: Ada"));
+  choice->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
+  EXPECT_TRUE(fill->isEnabled());
+
+  DocumentFill proposal{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"), documents->facts().front().id,
+                        1, 0.1, 0.2, 0.3, 0.05};
+  documents->setFillProposals({proposal});
+  auto* proposals = workspace.findChild<QLabel*>(QStringLiteral("fillProposals"));
+  EXPECT_EQ(proposals->text(), QStringLiteral("Proposed answers:\nFull name → Ada (page 1)"));
+  EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("createFilledDraft"))->isVisibleTo(&workspace));
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoopLocker>
 #include <QLineEdit>
 #include <QTest>
 #include <QTemporaryDir>
@@ -300,6 +301,29 @@ TEST_F(Quit, RestartPreparationWithoutAModelFailsAndWritesNothing) {
   EXPECT_EQ(result->error(), QStringLiteral("The file could not be saved."));
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));
   EXPECT_FALSE(store().hasStoredValue(appUpdateRestartStateKey));
+}
+
+// Qt quits with status 0 when its last QEventLoopLocker goes while no
+// window holds the loop: a dialog or a file chooser closing could end the
+// application.
+TEST(QuitOnlyOnRequest, NeitherAClosedWindowNorAReleasedLoopLockerEndsTheLoop) {
+  const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+  const bool quitLock = QCoreApplication::isQuitLockEnabled();
+  endEventLoopOnlyOnRequest();
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        QWidget window;
+        window.show();
+        window.close();
+        { QEventLoopLocker locker; }
+        // Queued after any quit Qt posted above, so it runs only if none was.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(7); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(QCoreApplication::exec(), 7);
+  QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+  QCoreApplication::setQuitLockEnabled(quitLock);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-// OCR through Tesseract at text-line level, and the image reading before it.
-#include <QImageReader>
-
+// OCR through Tesseract at text-line level.
 #include <clocale>
 #include <memory>
 #include <mutex>
@@ -8,41 +6,19 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include "app/info/documents/DocumentExtractor.h"
+#include "app/info/documents/engine/DocumentEngineParts.h"
 
 namespace Orvanta {
 
 namespace {
 
-constexpr int recognitionLongestSide = 1'800;
 constexpr int recognisedLinesPerImage = 600;
 
 const char* noReadableText = "No readable text was found. Try a clearer scan or photo.";
 
 }  // namespace
 
-DocumentResult<LoadedImage> loadImageForOCR(const std::filesystem::path& path) {
-  QImageReader reader(QString::fromStdString(path.string()));
-  reader.setAutoTransform(true);
-  LoadedImage loaded;
-  loaded.frameCount = std::max(reader.imageCount(), 1);
-  QSize size = reader.size();
-  if (size.isValid() && std::max(size.width(), size.height()) > recognitionLongestSide) {
-    // The scaled read keeps a huge scan from being decoded whole.
-    reader.setScaledSize(size.scaled(recognitionLongestSide, recognitionLongestSide, Qt::KeepAspectRatio));
-  }
-  loaded.image = reader.read();
-  if (loaded.image.isNull()) {
-    return std::unexpected(DocumentError::message(QStringLiteral("The image could not be decoded.")));
-  }
-  if (std::max(loaded.image.width(), loaded.image.height()) > recognitionLongestSide) {
-    loaded.image = loaded.image.scaled(recognitionLongestSide, recognitionLongestSide, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation);
-  }
-  return loaded;
-}
-
-DocumentResult<RecognisedText> recognizeText(const QImage& image, const DocumentExtractionSettings& settings) {
+DocumentResult<RecognisedText> recognizeImageText(const QImage& image, const DocumentExtractionSettings& settings) {
   if (image.isNull() || image.width() < 1 || image.height() < 1) {
     return std::unexpected(DocumentError::message(QString::fromUtf8(noReadableText)));
   }

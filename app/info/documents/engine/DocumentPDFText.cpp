@@ -1,11 +1,14 @@
 // PDF reading through Poppler: the text layer's words grouped into lines,
-// OCR of pages without a text layer, and the form's writable text fields.
+// OCR of pages without a text layer, the form's writable text fields, and
+// page pictures.
+#include <QPainter>
+
 #include <poppler-form.h>
 #include <poppler-qt6.h>
 
 #include <algorithm>
 
-#include "app/info/documents/DocumentExtractor.h"
+#include "app/info/documents/engine/DocumentEngineParts.h"
 
 namespace Orvanta {
 
@@ -41,34 +44,52 @@ std::vector<PageLine> textLayerLines(const Poppler::Page& page) {
   return lines;
 }
 
-QImage renderedPage(const Poppler::Page& page) {
+QImage renderedPage(const Poppler::Page& page, double longestSide) {
   const QSizeF size = page.pageSizeF();
-  const double scale = renderLongestSide / std::max(size.width(), size.height());
-  QImage image = page.renderToImage(72.0 * scale, 72.0 * scale);
+  const double scale = longestSide / std::max(size.width(), size.height());
+  const QImage image = page.renderToImage(72.0 * scale, 72.0 * scale);
   if (image.isNull()) return image;
   // Transparent pages recognise as black without a white ground.
   QImage white(image.size(), QImage::Format_RGB888);
   white.fill(Qt::white);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = image.pixel(x, y);
-      const int alpha = qAlpha(pixel);
-      auto blend = [&](int channel) { return (channel * alpha + 255 * (255 - alpha)) / 255; };
-      white.setPixel(x, y, qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel))));
-    }
-  }
+  QPainter painter(&white);
+  painter.drawImage(0, 0, image);
+  painter.end();
   return white;
 }
 
+std::unique_ptr<Poppler::Document> openedPDF(const std::filesystem::path& path) {
+  std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(path.string()));
+  if (!document || document->isLocked()) return nullptr;
+  return document;
+}
+
+const char* unreadablePDF = "This PDF is unreadable or password protected. Import an unlocked copy.";
+
 }  // namespace
 
-DocumentResult<DocumentExtraction> extractPDF(const std::filesystem::path& path, std::stop_token stop,
-                                              const DocumentExtractionSettings& settings) {
+DocumentResult<int> countPDFPages(const std::filesystem::path& path) {
+  const std::unique_ptr<Poppler::Document> document = openedPDF(path);
+  if (!document) return std::unexpected(DocumentError::message(QString::fromUtf8(unreadablePDF)));
+  return document->numPages();
+}
+
+DocumentResult<QImage> renderPageOnWhite(const std::filesystem::path& path, int pageIndex, int longestSide) {
+  const std::unique_ptr<Poppler::Document> document = openedPDF(path);
+  if (!document) return std::unexpected(DocumentError::message(QString::fromUtf8(unreadablePDF)));
+  const std::unique_ptr<Poppler::Page> page =
+      pageIndex >= 0 && pageIndex < document->numPages() ? document->page(pageIndex) : nullptr;
+  if (!page) return std::unexpected(DocumentError::message(QStringLiteral("Invalid form page.")));
+  QImage image = renderedPage(*page, std::clamp(longestSide, 16, 4'000));
+  if (image.isNull()) return std::unexpected(DocumentError::message(QStringLiteral("Unable to render this page.")));
+  return image;
+}
+
+DocumentResult<DocumentExtraction> readPDF(const std::filesystem::path& path, std::stop_token stop,
+                                           const DocumentExtractionSettings& settings) {
   auto fail = [](const char* text) { return std::unexpected(DocumentError::message(QString::fromUtf8(text))); };
-  std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(path.string()));
-  if (!document || document->isLocked()) {
-    return fail("This PDF is unreadable or password protected. Import an unlocked copy.");
-  }
+  std::unique_ptr<Poppler::Document> document = openedPDF(path);
+  if (!document) return fail(unreadablePDF);
   const int pageCount = document->numPages();
   if (pageCount < 1) return fail("This PDF has no pages.");
   const int inspected = std::min(pageCount, inspectedPDFPages);
@@ -96,9 +117,9 @@ DocumentResult<DocumentExtraction> extractPDF(const std::filesystem::path& path,
     }
     QString pageText = pageLines.join(u'\n');
     if (pageText.isEmpty()) {
-      const QImage image = renderedPage(*page);
+      const QImage image = renderedPage(*page, renderLongestSide);
       if (image.isNull()) return fail("Unable to render this page for OCR.");
-      auto recognised = recognizeText(image, settings);
+      auto recognised = recognizeImageText(image, settings);
       if (!recognised) return std::unexpected(recognised.error());
       if (recognised->lineLimitReached) {
         notes.append(QStringLiteral("OCR line limit reached on page %1; some content was not analyzed.").arg(number));

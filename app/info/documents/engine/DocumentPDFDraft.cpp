@@ -1,0 +1,225 @@
+// Filled PDF drafts: Poppler for the fields, values and text boxes, qpdf for
+// the fitted sizes in each widget's /DA.
+#include "app/info/documents/engine/DocumentEngineParts.h"
+
+#include <QColor>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <poppler-annotation.h>
+#include <poppler-form.h>
+#include <poppler-qt6.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <map>
+
+#include "app/info/documents/DocumentCoding.h"
+#include "app/info/documents/DocumentDraftWriter.h"
+#include "app/info/documents/DocumentExtractor.h"
+#include "app/platform/GraphemeText.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString notFittingText = QStringLiteral(
+    "A value does not fit legibly in its form field. Enlarge the overlay or use a PDF editor; the original has not "
+    "been changed.");
+const QString notSavedText = QStringLiteral("The filled draft could not be saved. The original is unchanged.");
+
+std::unexpected<DocumentError> draftFailure(const QString& text) { return std::unexpected(DocumentError::message(text)); }
+
+struct FieldFill {
+  QString name;  // the field's fully qualified name, which qpdf finds it by
+  QString value;
+  double fontSize = 12;
+};
+
+struct BoxFill {
+  int pageIndex = 0;
+  QRectF boundary;  // normalised, top-left origin
+  QString value;
+  double fontSize = 12;
+};
+
+QString temporaryDraftName(const fs::path& destination, const char* stage) {
+  return QString::fromStdString((destination.parent_path() /
+                                 ("." + destination.filename().string() + "." + stage + "." +
+                                  std::to_string(QRandomGenerator::system()->generate()) + ".tmp"))
+                                    .string());
+}
+
+// The fitted sizes into each filled widget's /DA, on a copy.
+bool writeFittedAppearances(const fs::path& source, const QString& target, const std::vector<FieldFill>& fields) {
+  try {
+    QPDF pdf;
+    pdf.processFile(source.c_str());
+    QPDFAcroFormDocumentHelper form(pdf);
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      for (QPDFAnnotationObjectHelper& widget : form.getWidgetAnnotationsForPage(page)) {
+        QPDFFormFieldObjectHelper field = form.getFieldForAnnotation(widget);
+        const QString name = QString::fromStdString(field.getFullyQualifiedName());
+        for (const FieldFill& fill : fields) {
+          if (fill.name != name) continue;
+          QByteArray size = QByteArray::number(fill.fontSize, 'f', 1);
+          if (size.endsWith(".0")) size.chop(2);
+          const std::string appearance = "/Helv " + size.toStdString() + " Tf 0 g";
+          widget.getObjectHandle().replaceKey("/DA", QPDFObjectHandle::newString(appearance));
+          field.getObjectHandle().replaceKey("/DA", QPDFObjectHandle::newString(appearance));
+        }
+      }
+    }
+    // The writer keeps the name's pointer until it writes.
+    const std::string targetName = target.toStdString();
+    QPDFWriter writer(pdf, targetName.c_str());
+    writer.write();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& source,
+                                      const std::vector<DocumentFill>& fills, const std::vector<DocumentFact>& facts,
+                                      const DocumentExtraction& extraction, std::stop_token stop) {
+  auto digest = documentSHA256Hex(source, stop);
+  if (!digest) return std::unexpected(digest.error());
+  if (!extraction.sourceDigest.isEmpty() && *digest != extraction.sourceDigest) {
+    return draftFailure(QStringLiteral("The original changed after review. Prepare a new filling request."));
+  }
+  if (!extraction.canFill) {
+    return draftFailure(QStringLiteral("Use an unlocked PDF of at most 24 pages or a single-frame image for filling."));
+  }
+  const auto envelope = KestrelwoodCore::writeJSON(documentFillEnvelopeJSON(fills));
+  if (!envelope) return draftFailure(QStringLiteral("The proposed form fields were invalid. No document was changed."));
+  if (auto valid = validatedFillProposals(QString::fromStdString(*envelope), extraction, facts); !valid) {
+    return std::unexpected(valid.error());
+  }
+  std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(source.string()));
+  if (!document || document->isLocked()) {
+    return draftFailure(QStringLiteral("Use an unlocked PDF of at most 24 pages or a single-frame image for filling."));
+  }
+  // A signed form is refused before anything is written.
+  for (int index = 0; index < document->numPages(); ++index) {
+    std::unique_ptr<Poppler::Page> page = document->page(index);
+    if (!page) continue;
+    for (const auto& field : page->formFields()) {
+      if (field->type() == Poppler::FormField::FormSignature) {
+        return draftFailure(QStringLiteral(
+            "This PDF contains a signature field. Use an unsigned copy or fill it in your PDF editor."));
+      }
+    }
+  }
+
+  std::vector<FieldFill> fieldFills;
+  std::vector<BoxFill> boxFills;
+  for (const DocumentFill& fill : fills) {
+    if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
+    const auto fact = std::find_if(facts.begin(), facts.end(), [&](const DocumentFact& f) { return f.id == fill.factID; });
+    const QString value = fact->value;
+    const auto field = fill.fieldID ? std::find_if(extraction.fields.begin(), extraction.fields.end(),
+                                                   [&](const DocumentField& f) { return f.id == *fill.fieldID; })
+                                    : extraction.fields.end();
+    if (field != extraction.fields.end()) {
+      const QStringList pieces = field->id.split(u'-', Qt::SkipEmptyParts);
+      bool numeric = false;
+      const int annotation = pieces.size() == 2 ? pieces[1].mid(1).toInt(&numeric) : -1;
+      std::unique_ptr<Poppler::Page> page = document->page(field->page - 1);
+      const QString changed = QStringLiteral("The form changed; analyze it again.");
+      if (!numeric || !page) return draftFailure(changed);
+      const auto formFields = page->formFields();
+      if (annotation < 0 || static_cast<std::size_t>(annotation) >= formFields.size() ||
+          formFields[static_cast<std::size_t>(annotation)]->type() != Poppler::FormField::FormText) {
+        return draftFailure(changed);
+      }
+      const auto& text = static_cast<const Poppler::FormFieldText&>(*formFields[static_cast<std::size_t>(annotation)]);
+      if (text.maximumLength() >= 1 && graphemeCount(value) > text.maximumLength()) {
+        return draftFailure(QStringLiteral("The value for ") + field->label +
+                            QStringLiteral(" exceeds this PDF field’s character limit. Review it in a PDF editor."));
+      }
+      const QSizeF points(text.rect().width() * page->pageSizeF().width(),
+                          text.rect().height() * page->pageSizeF().height());
+      const auto size = fittingFormFontSize(value, points, text.textType() == Poppler::FormFieldText::Multiline);
+      if (!size) return draftFailure(notFittingText);
+      fieldFills.push_back({text.fullyQualifiedName(), value, *size});
+    } else {
+      std::unique_ptr<Poppler::Page> page = document->page(fill.page - 1);
+      if (!page) return draftFailure(QStringLiteral("Invalid form page."));
+      if (page->orientation() != Poppler::Page::Portrait) {
+        return draftFailure(QStringLiteral("Rotate this PDF to upright pages before adding text overlays."));
+      }
+      const QSizeF points(fill.width * page->pageSizeF().width(), fill.height * page->pageSizeF().height());
+      const auto size = fittingFormFontSize(value, points, true);
+      if (!size) return draftFailure(notFittingText);
+      boxFills.push_back({fill.page - 1, QRectF(fill.x, fill.y, fill.width, fill.height), value, *size});
+    }
+  }
+  if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
+
+  const QString appearances = temporaryDraftName(destination, "fitted");
+  const QString written = temporaryDraftName(destination, "written");
+  auto cleanUp = [&] {
+    QFile::remove(appearances);
+    QFile::remove(written);
+  };
+  if (!writeFittedAppearances(source, appearances, fieldFills)) {
+    cleanUp();
+    return draftFailure(notSavedText);
+  }
+  {
+    std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(appearances);
+    if (!copy) {
+      cleanUp();
+      return draftFailure(notSavedText);
+    }
+    for (int index = 0; index < copy->numPages(); ++index) {
+      std::unique_ptr<Poppler::Page> page = copy->page(index);
+      for (const auto& field : page->formFields()) {
+        if (field->type() != Poppler::FormField::FormText) continue;
+        for (const FieldFill& fill : fieldFills) {
+          if (fill.name == field->fullyQualifiedName()) static_cast<Poppler::FormFieldText&>(*field).setText(fill.value);
+        }
+      }
+      for (const BoxFill& box : boxFills) {
+        if (box.pageIndex != index) continue;
+        Poppler::TextAnnotation annotation(Poppler::TextAnnotation::InPlace);
+        annotation.setBoundary(box.boundary);
+        annotation.setContents(box.value);
+        QFont font(QStringLiteral("Helvetica"));
+        font.setPointSizeF(box.fontSize);
+        annotation.setTextFont(font);
+        annotation.setTextColor(Qt::black);
+        page->addAnnotation(&annotation);
+      }
+    }
+    std::unique_ptr<Poppler::PDFConverter> converter = copy->pdfConverter();
+    converter->setOutputFileName(written);
+    converter->setPDFOptions(Poppler::PDFConverter::WithChanges);
+    if (!converter->convert()) {
+      cleanUp();
+      return draftFailure(notSavedText);
+    }
+    std::unique_ptr<Poppler::Document> reopened = Poppler::Document::load(written);
+    if (!reopened || reopened->numPages() != document->numPages()) {
+      cleanUp();
+      return draftFailure(notSavedText);
+    }
+  }
+  if (::rename(written.toStdString().c_str(), destination.c_str()) != 0) {
+    cleanUp();
+    return draftFailure(notSavedText);
+  }
+  QFile::remove(appearances);
+  return {};
+}
+
+}  // namespace Orvanta
