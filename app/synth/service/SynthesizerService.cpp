@@ -24,6 +24,7 @@ const QString spaceKey = QStringLiteral("synthSpace");
 const QString masterGainKey = QStringLiteral("synthMasterGain");
 const QString octaveKey = QStringLiteral("synthKeyboardOctave");
 const QString designKey = QStringLiteral("synthSoundDesign");
+const QString proceduralEffectsKey = QStringLiteral("synthProceduralEffects");
 const QString visualizerKey = QStringLiteral("synthGeneratedVisualizer");
 const QString expressionKey = QStringLiteral("synthAbstractExpression");
 
@@ -62,6 +63,7 @@ SynthVisualFrame SynthVisualFrame::from(const SynthRendererReadout& readout) {
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
   readSettings();
+  connectDesigner();
   pushParametersToRenderer();
   if (startsMIDI) makeMIDIInput(nullptr);
 }
@@ -70,13 +72,24 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
                                        std::unique_ptr<MIDISequencerBackend> midiBackend, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
   readSettings();
+  connectDesigner();
   pushParametersToRenderer();
   makeMIDIInput(std::move(midiBackend));
 }
 
 SynthesizerService::~SynthesizerService() {
+  designer_.setHost(nullptr);
   // The reader thread stops before anything it feeds goes away.
   midiInput_.reset();
+}
+
+void SynthesizerService::connectDesigner() {
+  designer_.setHost(this);
+  designer_.randomizeEffects = defaults_.boolValue(proceduralEffectsKey);
+}
+
+std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const {
+  return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};
 }
 
 void SynthesizerService::readSettings() {

@@ -88,6 +88,25 @@ TEST_F(SynthServiceTest, TheInstrumentOctaveAndDesignAreKeptAcrossARestart) {
   EXPECT_EQ(*again.soundDesign(), design);
 }
 
+TEST_F(SynthServiceTest, TheDesignersShuffleMakesAStoredSoundAndUndoReturnsTheOldOne) {
+  auto& synth = restart();
+  synth.setTuningCents(-30);
+  auto& designer = synth.soundDesigner();
+  SynthInstrumentDesigning& shuffle = designer;
+  shuffle.generateSound(77);
+  ASSERT_TRUE(synth.soundDesign());
+  EXPECT_EQ(synth.soundDesign()->seed, 77u);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::velvetCurrent);
+  EXPECT_EQ(synth.tuningCents(), -30);
+  const auto generated = *synth.soundDesign();
+  EXPECT_EQ(*restart().soundDesign(), generated);
+  auto& again = service;
+  again->soundDesigner().generate(true);
+  EXPECT_NE(*again->soundDesign(), generated);
+  again->soundDesigner().undoLastChange();
+  EXPECT_EQ(*again->soundDesign(), generated);
+}
+
 TEST_F(SynthServiceTest, ApplyingAnInvalidDesignChangesNothing) {
   auto& synth = restart();
   auto parameters = synth.parameters();
