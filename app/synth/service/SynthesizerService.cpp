@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "core/JSONWriter.h"
@@ -87,6 +88,8 @@ void SynthesizerService::connectDesigner() {
   designer_.setHost(this);
   designer_.randomizeEffects = defaults_.boolValue(proceduralEffectsKey);
 }
+
+std::span<const SynthFactoryPreset> SynthesizerService::factoryPresets() const { return synthFactoryPresets(); }
 
 std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const {
   return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};

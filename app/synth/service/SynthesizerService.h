@@ -66,7 +66,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void refreshStatus() override;
   SynthesizerStatus status() const override;
   SynthParameters parameters() const override;
-  std::span<const SynthFactoryPreset> factoryPresets() const override { return {}; }
+  std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return false; }
   void setActive(bool active) override;
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
