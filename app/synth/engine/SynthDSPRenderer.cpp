@@ -410,6 +410,13 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
   } else if (sound->runtime && previous->runtime) {
     sound->runtime->adoptPhases(*previous->runtime);
   }
+  if (sound->keepsEffects && sound->parameters.design &&
+      previous->effects.size() == sound->parameters.design->effects.size()) {
+    std::swap(sound->effects, previous->effects);
+    for (std::size_t index = 0; index < sound->effects.size(); ++index) {
+      sound->effects[index].setSettings(sound->parameters.design->effects[index]);
+    }
+  }
   sound_ = std::move(sound);
   SynthDesignRuntime* runtime = sound_->runtime.get();
   for (auto& voice : voices_) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
+#include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/engine/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"
@@ -38,6 +39,11 @@ struct SynthSoundInstall final : SynthRenderObject {
   SynthParameters parameters = defaultSynthParameters();
   std::unique_ptr<SynthDesignRuntime> runtime;
   bool keepsRuntime = false;
+  // The design's effect chain with its delay lines, made on the main
+  // thread; with `keepsEffects` the running chain (same ids and kinds)
+  // stays and takes the design's settings, so its tails and knobs glide on.
+  std::vector<SynthPedalDSP> effects;
+  bool keepsEffects = false;
 };
 
 struct SynthPerformanceInstall final : SynthRenderObject {

@@ -3,6 +3,8 @@
 // frame it leaves behind.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <tuple>
 
 #include "app/synth/engine/SynthDSPRenderer.h"
 
@@ -82,6 +84,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   const double targetGain = parameters.masterGain * 0.19;
   const double bpm = parameters.design ? parameters.design->performance.bpm : 120;
   const bool anyTrack = liveTrack_.has_value();
+  std::span<SynthPedalDSP> effects = sound_->effects;
   const double trackGain = parameters.masterGain * 0.19;
   BandLevels bands;
   double energy = 0;
@@ -124,6 +127,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
       double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
       double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
+      for (auto& effect : effects) std::tie(outL, outR) = effect.process(outL, outR, bpm, 0, false);
       // Until the studio's mix lands, track buses join the instrument bus
       // through their own saturation.
       if (anyTrack) {

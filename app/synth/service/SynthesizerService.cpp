@@ -265,6 +265,18 @@ void SynthesizerService::pushParametersToRenderer() {
   } else {
     installedDesign_.reset();
   }
+  // The chain, with its delay lines, is made here too and only while the
+  // synthesizer plays; the same ids and kinds keep the chain that rings.
+  std::vector<std::pair<QUuid, SynthPedalKind>> chain;
+  if (isActive_ && soundDesign_) {
+    for (const auto& effect : soundDesign_->effects) chain.emplace_back(effect.id, effect.kind);
+    if (chain == installedEffects_) {
+      sound->keepsEffects = true;
+    } else {
+      for (const auto& effect : soundDesign_->effects) sound->effects.emplace_back(effect, true);
+    }
+  }
+  installedEffects_ = std::move(chain);
   engine_.post(SynthRendererCommand::install(std::move(sound)));
 }
 

@@ -169,6 +169,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   int studioMeterTick_ = 0;
   // The design whose runtime the renderer was last given (none: no runtime).
   std::optional<SynthSoundDesign> installedDesign_;
+  // The ids and kinds of the effect chain the renderer was last given.
+  std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
   SynthInstrumentDesigner designer_;
 };
 
