@@ -277,6 +277,19 @@ void SynthesizerService::pushParametersToRenderer() {
     }
   }
   installedEffects_ = std::move(chain);
+  // The chord and arpeggio generator, made here with its settings; equal
+  // settings keep the one that plays.
+  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> notes;
+  if (isActive_ && soundDesign_ &&
+      (soundDesign_->performance.chordEnabled || soundDesign_->performance.arpEnabled)) {
+    notes.emplace(soundDesign_->performance, soundDesign_->seed);
+    if (notes == installedNotes_) {
+      sound->keepsNoteGenerator = true;
+    } else {
+      sound->noteGenerator = std::make_unique<SynthNoteGenerator>(notes->first, notes->second);
+    }
+  }
+  installedNotes_ = std::move(notes);
   engine_.post(SynthRendererCommand::install(std::move(sound)));
 }
 

@@ -171,6 +171,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   std::optional<SynthSoundDesign> installedDesign_;
   // The ids and kinds of the effect chain the renderer was last given.
   std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
+  // The note settings and seed of the generator the renderer was last given.
+  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> installedNotes_;
   SynthInstrumentDesigner designer_;
 };
 

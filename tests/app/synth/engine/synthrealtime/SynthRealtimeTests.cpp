@@ -53,6 +53,10 @@ std::unique_ptr<SynthSoundInstall> soundFor(int round) {
   if (round % 3 != 0) {
     sound->parameters.design = designFor(round);
     sound->runtime = SynthDesignRuntime::make(*sound->parameters.design).value();
+    auto& performance = sound->parameters.design->performance;
+    performance.chordEnabled = round % 5 == 2;
+    performance.arpEnabled = round % 10 == 2;
+    if (performance.chordEnabled) sound->noteGenerator = std::make_unique<SynthNoteGenerator>(performance, 1);
     if (round % 4 == 1) {
       sound->keepsEffects = true;
     } else {
