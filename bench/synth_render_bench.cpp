@@ -5,12 +5,14 @@
 // a render well under 25 % leaves the sound server its headroom.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/platform/RawValueEnum.h"
 #include "app/synth/engine/SynthRenderEngine.h"
+#include "app/synth/sound-design/SynthFactoryPresets.h"
 
 namespace {
 
@@ -51,7 +53,10 @@ std::unique_ptr<SynthRenderEngine> playingEngine(SynthParameters parameters, int
   auto engine = std::make_unique<SynthRenderEngine>();
   engine->post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
   auto sound = std::make_unique<SynthSoundInstall>();
-  if (parameters.design) sound->runtime = SynthDesignRuntime::make(*parameters.design).value();
+  if (parameters.design) {
+    sound->runtime = SynthDesignRuntime::make(*parameters.design).value();
+    for (const auto& effect : parameters.design->effects) sound->effects.emplace_back(effect, true);
+  }
   sound->parameters = std::move(parameters);
   engine->post(SynthRendererCommand::install(std::move(sound)));
   for (int voice = 0; voice < voices; ++voice) {
@@ -95,6 +100,18 @@ bool registerSynthBenchmarks() {
     benchmark::RegisterBenchmark(
         ("SynthRender/" + std::to_string(voices) + (articulated ? "/designedStruck" : "/designedPlain")).c_str(),
         [parameters, voices](benchmark::State& state) { renderBlocks(state, parameters, voices); })
+        ->Unit(benchmark::kMicrosecond);
+  }
+  // The struck design again through the factory's heaviest chains: twelve
+  // phaser stages, or the granulator's four reads, each before the reverb.
+  for (const char* id : {"tidal-bloom", "distant-lantern"}) {
+    const auto presets = synthFactoryPresets();
+    const auto preset = std::ranges::find(presets, QString::fromLatin1(id), &SynthFactoryPreset::id);
+    auto parameters = defaultSynthParameters();
+    parameters.design = benchDesign(true);
+    parameters.design->effects = preset->sound.design->effects;
+    benchmark::RegisterBenchmark(("SynthRender/24/designedStruck/" + std::string(id)).c_str(),
+                                 [parameters](benchmark::State& state) { renderBlocks(state, parameters, 24); })
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

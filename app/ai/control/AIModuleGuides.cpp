@@ -1,11 +1,14 @@
 #include "app/ai/control/AIModuleGuides.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
+#include "app/synth/SynthesizerControlling.h"
+#include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/system/state/ClockSettingsTypes.h"
 
 namespace Orvanta {
@@ -133,28 +136,21 @@ int AIModuleControlGuides::localActionRoundLimit(const QString& guideQuery) cons
 }
 
 QString synthFactoryPresetRows() {
-  // The starting sounds the guide names, from the synthesizer's factory list:
-  // name, instrument, brightness, texture, motion, space, gain.
-  struct Row {
-    const char* name;
-    const char* instrument;
-    std::array<double, 5> values;
-  };
-  static constexpr std::array<Row, 8> rows{{
-      {"Velvet Current", "velvetCurrent", {0.34, 0.24, 0.22, 0.24, 0.82}},
-      {"Deep Orbit", "deepOrbit", {0.2, 0.04, 0.02, 0.0, 0.76}},
-      {"Copper Bass", "deepOrbit", {0.48, 0.54, 0.06, 0.0, 0.72}},
-      {"Iron Core", "deepOrbit", {0.64, 0.94, 0.04, 0.03, 0.62}},
-      {"Aurora Pluck", "auroraPluck", {0.42, 0.22, 0.12, 0.16, 0.86}},
-      {"Amber Tines", "electricPiano", {0.48, 0.28, 0.2, 0.16, 0.82}},
-      {"Signal Gold", "nebulaReed", {0.68, 0.42, 0.16, 0.2, 0.72}},
-      {"Aether Glass", "aetherGlass", {0.48, 0.28, 0.2, 0.28, 0.82}},
-  }};
+  // The starting sounds the guide names, read from the synthesizer's factory
+  // list: name, instrument, brightness, texture, motion, space, gain.
+  static constexpr std::array<std::string_view, 8> named{"velvet", "sub",   "punch", "grit",
+                                                         "aurora", "tines", "lead",  "glass"};
   QStringList lines;
-  for (const Row& row : rows) {
-    QString line = QString::fromUtf8(row.name) + QStringLiteral(": ") + QString::fromUtf8(row.instrument);
-    for (const double value : row.values) line += QStringLiteral(", ") + assistantNumberText(value);
-    lines.append(line);
+  for (const std::string_view id : named) {
+    for (const SynthFactoryPreset& preset : synthFactoryPresets()) {
+      if (preset.id != QLatin1String(id.data(), static_cast<qsizetype>(id.size()))) continue;
+      const SynthParameters& sound = preset.sound;
+      QString line = preset.name + QStringLiteral(": ") + rawValueString(sound.instrument);
+      for (const double value : {sound.brightness, sound.texture, sound.motion, sound.space, sound.masterGain}) {
+        line += QStringLiteral(", ") + assistantNumberText(value);
+      }
+      lines.append(line);
+    }
   }
   return lines.join(QLatin1Char('\n'));
 }

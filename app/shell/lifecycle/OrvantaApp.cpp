@@ -203,7 +203,9 @@ int OrvantaApp::run() {
     services.videoEditor = std::move(editor);
   }
   // The one synthesizer: its settings persist and MIDI keyboards play it.
-  services.synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
+  auto synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
+  SynthInstrumentDesigning* soundDesigner = &synthesizer->soundDesigner();
+  services.synthesizer = std::move(synthesizer);
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());
@@ -339,6 +341,8 @@ int OrvantaApp::run() {
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   weatherClient_ = std::make_unique<GazetteerWeatherLocationSearch>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
+  // The wallpaper's seed shuffle makes sounds while the studio shows.
+  model_->synthesizerSoundDesigner = soundDesigner;
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();

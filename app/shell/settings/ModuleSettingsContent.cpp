@@ -78,6 +78,20 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
       return note;
     }
     case DesktopModule::djDeck: return djDeckSettings(state, parent);
+    case DesktopModule::synthesizer: {
+      // What this build plays: the ALSA sequencer's sources, not another
+      // system's MIDI service.
+      auto* note = captionLabel(
+          settingsText("A polyphonic omni-channel instrument for every MIDI source of the ALSA sequencer on this "
+                       "computer. Twenty-two procedural instruments\u2014including a velocity-sensitive, physically "
+                       "inspired concert grand\u2014octave selection, master tuning, tone, texture, movement, space, "
+                       "sustain, velocity, modulation, pressure, and pitch bend run locally without sample assets. "
+                       "Expand it to play from the two bottom keyboard rows, then enter Rado Redozuz for each "
+                       "instrument\u2019s distinct audio-reactive fluid field."),
+          parent);
+      note->setObjectName(QStringLiteral("synthesizerSettingsNote"));
+      return note;
+    }
     // The other modules' settings come with their modules; until then their
     // summary stands in.
     default: return documentationSummary(module, parent);

@@ -97,6 +97,7 @@ void SynthDSPRenderer::receive(const SynthMIDIMessage& message) {
   if (!acceptsInput_) return;
   const auto valid = validatedLiveMessage(message);
   if (!valid) return;
+  if (auto* generator = sound_->noteGenerator.get(); generator && generator->handle(*valid, sampleRate_)) return;
   play(*valid);
 }
 
@@ -351,12 +352,14 @@ void SynthDSPRenderer::releaseVoicesWhere(auto&& matches, bool) {
 }
 
 void SynthDSPRenderer::stopPerformance() {
+  if (sound_->noteGenerator) sound_->noteGenerator->reset();
   if (performance_) retire(std::move(performance_));
   readout_.performanceID = QUuid();
   releaseVoicesWhere([](const SynthVoice&) { return true; }, false);
 }
 
 void SynthDSPRenderer::releaseStudioVoices() {
+  if (sound_->noteGenerator) sound_->noteGenerator->reset();
   releaseVoicesWhere([](const SynthVoice& voice) { return voice.trackID.has_value(); }, false);
 }
 
@@ -384,6 +387,7 @@ void SynthDSPRenderer::clearRuntimeState() {
 void SynthDSPRenderer::setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines) {
   if (!accepts) {
     acceptsInput_ = false;
+    if (sound_->noteGenerator) sound_->noteGenerator->reset();
     if (performance_) retire(std::move(performance_));
     if (delay_) retire(std::move(delay_));
     retire(std::move(lines));
@@ -409,6 +413,24 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
     if (sound->keepsRuntime) sound->runtime = std::move(previous->runtime);
   } else if (sound->runtime && previous->runtime) {
     sound->runtime->adoptPhases(*previous->runtime);
+  }
+  if (sound->keepsEffects && sound->parameters.design &&
+      previous->effects.size() == sound->parameters.design->effects.size()) {
+    std::swap(sound->effects, previous->effects);
+    for (std::size_t index = 0; index < sound->effects.size(); ++index) {
+      sound->effects[index].setSettings(sound->parameters.design->effects[index]);
+    }
+  }
+  if (sound->keepsNoteGenerator) {
+    std::swap(sound->noteGenerator, previous->noteGenerator);
+  } else if (previous->noteGenerator) {
+    // Notes of the generator that goes give way with it.
+    for (auto& voice : voices_) {
+      if (voice.generatedID && !voice.drum && voice.stage != SynthEnvelopeStage::release &&
+          voice.stage != SynthEnvelopeStage::finished) {
+        release(voice);
+      }
+    }
   }
   sound_ = std::move(sound);
   SynthDesignRuntime* runtime = sound_->runtime.get();
@@ -464,6 +486,24 @@ void SynthDSPRenderer::cancelPerformance(const QUuid& id) {
 
 SynthDSPRenderer::PerformanceState SynthDSPRenderer::performanceState(const QUuid& id) const {
   return {performance_ && !id.isNull() && performance_->id == id, !id.isNull() && completedPerformanceID_ == id};
+}
+
+void SynthDSPRenderer::tickNoteGenerator(SynthNoteGenerator& generator, double bpm) {
+  generator.tick(sampleRate_, bpm, [&](std::uint8_t channel, std::uint8_t pitch, std::uint8_t velocity,
+                                       std::uint64_t id, bool on) {
+    if (on) {
+      play(SynthMIDIMessage::noteOn(channel, pitch, velocity), {}, {}, true, id);
+      return;
+    }
+    for (auto& voice : voices_) {
+      if (voice.generatedID != id) continue;
+      if (sustain_[channelKey(voice)]) {
+        voice.isSustained = true;
+      } else {
+        release(voice);
+      }
+    }
+  });
 }
 
 }  // namespace Orvanta

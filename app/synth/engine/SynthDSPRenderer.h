@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
+#include "app/synth/dsp/SynthPedalDSP.h"
+#include "app/synth/engine/SynthNoteGenerator.h"
 #include "app/synth/engine/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"
@@ -38,6 +40,15 @@ struct SynthSoundInstall final : SynthRenderObject {
   SynthParameters parameters = defaultSynthParameters();
   std::unique_ptr<SynthDesignRuntime> runtime;
   bool keepsRuntime = false;
+  // The design's effect chain with its delay lines, made on the main
+  // thread; with `keepsEffects` the running chain (same ids and kinds)
+  // stays and takes the design's settings, so its tails and knobs glide on.
+  std::vector<SynthPedalDSP> effects;
+  bool keepsEffects = false;
+  // Chords and the arpeggiator on live input, made on the main thread;
+  // with `keepsNoteGenerator` the running one stays.
+  std::unique_ptr<SynthNoteGenerator> noteGenerator;
+  bool keepsNoteGenerator = false;
 };
 
 struct SynthPerformanceInstall final : SynthRenderObject {
@@ -131,6 +142,7 @@ class SynthDSPRenderer {
   const SynthRendererReadout& readout() const { return readout_; }
   const SynthParameters& parameters() const { return sound_->parameters; }
   const SynthDesignRuntime* designRuntime() const { return sound_->runtime.get(); }
+  const SynthNoteGenerator* noteGenerator() const { return sound_->noteGenerator.get(); }
   std::span<const SynthVoice> voices() const { return voices_; }
   bool acceptsInput() const { return acceptsInput_; }
   bool isSustaining(std::uint8_t key) const { return sustain_[key]; }
@@ -197,6 +209,8 @@ class SynthDSPRenderer {
   int designedCost(const SynthDesignRuntime* runtime) const;
   void clearRuntimeState();
   void dispatchPerformance();
+  // The generator's due notes for this frame.
+  void tickNoteGenerator(SynthNoteGenerator& generator, double bpm);
 
   // Voices render one after another over a run of frames in which nothing
   // else changes (no control step, no performance event), each through the

@@ -3,6 +3,8 @@
 // frame it leaves behind.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <tuple>
 
 #include "app/synth/engine/SynthDSPRenderer.h"
 
@@ -82,6 +84,8 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   const double targetGain = parameters.masterGain * 0.19;
   const double bpm = parameters.design ? parameters.design->performance.bpm : 120;
   const bool anyTrack = liveTrack_.has_value();
+  std::span<SynthPedalDSP> effects = sound_->effects;
+  SynthNoteGenerator* generator = sound_->noteGenerator.get();
   const double trackGain = parameters.masterGain * 0.19;
   BandLevels bands;
   double energy = 0;
@@ -96,11 +100,14 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
     while (f < chunk) {
       // Frame f takes the control step and the performance's events; the
       // frames after it up to the next of either render as one run.
+      if (generator != nullptr) tickNoteGenerator(*generator, bpm);
       if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
       controlFrame_ = (controlFrame_ + 1) % 32;
       dispatchPerformance();
       std::size_t end = f + 1;
-      while (end < chunk && (runtime == nullptr || controlFrame_ != 0) && performanceQuiet()) {
+      // A generator's notes may fall on any frame: each frame is a run.
+      while (end < chunk && generator == nullptr && (runtime == nullptr || controlFrame_ != 0) &&
+             performanceQuiet()) {
         controlFrame_ = (controlFrame_ + 1) % 32;
         if (performance_) performanceTime_ += 1 / sampleRate_;
         ++end;
@@ -124,6 +131,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
       double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
       double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
+      for (auto& effect : effects) std::tie(outL, outR) = effect.process(outL, outR, bpm, 0, false);
       // Until the studio's mix lands, track buses join the instrument bus
       // through their own saturation.
       if (anyTrack) {

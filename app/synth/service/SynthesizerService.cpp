@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "core/JSONWriter.h"
@@ -24,6 +25,7 @@ const QString spaceKey = QStringLiteral("synthSpace");
 const QString masterGainKey = QStringLiteral("synthMasterGain");
 const QString octaveKey = QStringLiteral("synthKeyboardOctave");
 const QString designKey = QStringLiteral("synthSoundDesign");
+const QString proceduralEffectsKey = QStringLiteral("synthProceduralEffects");
 const QString visualizerKey = QStringLiteral("synthGeneratedVisualizer");
 const QString expressionKey = QStringLiteral("synthAbstractExpression");
 
@@ -62,6 +64,7 @@ SynthVisualFrame SynthVisualFrame::from(const SynthRendererReadout& readout) {
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
   readSettings();
+  connectDesigner();
   pushParametersToRenderer();
   if (startsMIDI) makeMIDIInput(nullptr);
 }
@@ -70,13 +73,26 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
                                        std::unique_ptr<MIDISequencerBackend> midiBackend, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
   readSettings();
+  connectDesigner();
   pushParametersToRenderer();
   makeMIDIInput(std::move(midiBackend));
 }
 
 SynthesizerService::~SynthesizerService() {
+  designer_.setHost(nullptr);
   // The reader thread stops before anything it feeds goes away.
   midiInput_.reset();
+}
+
+void SynthesizerService::connectDesigner() {
+  designer_.setHost(this);
+  designer_.randomizeEffects = defaults_.boolValue(proceduralEffectsKey);
+}
+
+std::span<const SynthFactoryPreset> SynthesizerService::factoryPresets() const { return synthFactoryPresets(); }
+
+std::vector<SynthPedalSettings> SynthesizerService::liveEffects() const {
+  return soundDesign_ ? soundDesign_->effects : std::vector<SynthPedalSettings>{};
 }
 
 void SynthesizerService::readSettings() {
@@ -249,6 +265,31 @@ void SynthesizerService::pushParametersToRenderer() {
   } else {
     installedDesign_.reset();
   }
+  // The chain, with its delay lines, is made here too and only while the
+  // synthesizer plays; the same ids and kinds keep the chain that rings.
+  std::vector<std::pair<QUuid, SynthPedalKind>> chain;
+  if (isActive_ && soundDesign_) {
+    for (const auto& effect : soundDesign_->effects) chain.emplace_back(effect.id, effect.kind);
+    if (chain == installedEffects_) {
+      sound->keepsEffects = true;
+    } else {
+      for (const auto& effect : soundDesign_->effects) sound->effects.emplace_back(effect, true);
+    }
+  }
+  installedEffects_ = std::move(chain);
+  // The chord and arpeggio generator, made here with its settings; equal
+  // settings keep the one that plays.
+  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> notes;
+  if (isActive_ && soundDesign_ &&
+      (soundDesign_->performance.chordEnabled || soundDesign_->performance.arpEnabled)) {
+    notes.emplace(soundDesign_->performance, soundDesign_->seed);
+    if (notes == installedNotes_) {
+      sound->keepsNoteGenerator = true;
+    } else {
+      sound->noteGenerator = std::make_unique<SynthNoteGenerator>(notes->first, notes->second);
+    }
+  }
+  installedNotes_ = std::move(notes);
   engine_.post(SynthRendererCommand::install(std::move(sound)));
 }
 

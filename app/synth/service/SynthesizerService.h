@@ -21,6 +21,7 @@
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "app/synth/SynthesizerControlling.h"
 #include "app/synth/engine/SynthRenderEngine.h"
+#include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"
 
 namespace Orvanta {
@@ -38,7 +39,7 @@ struct SynthVisualFrame {
   friend bool operator==(const SynthVisualFrame&, const SynthVisualFrame&) = default;
 };
 
-class SynthesizerService final : public QObject, public SynthesizerControlling {
+class SynthesizerService final : public QObject, public SynthesizerControlling, private SynthDesignerHost {
   Q_OBJECT
 
  public:
@@ -65,7 +66,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling {
   void refreshStatus() override;
   SynthesizerStatus status() const override;
   SynthParameters parameters() const override;
-  std::span<const SynthFactoryPreset> factoryPresets() const override { return {}; }
+  std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return false; }
   void setActive(bool active) override;
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
@@ -102,6 +103,9 @@ class SynthesizerService final : public QObject, public SynthesizerControlling {
   bool expandedFeaturesActive() const { return expandedFeaturesActive_; }
   void setExpandedFeaturesActive(bool active);
 
+  // The one designer: every edit and generation of the sound goes through it.
+  SynthInstrumentDesigner& soundDesigner() { return designer_; }
+
   // The render engine, for offline renders and the allocation checks.
   SynthRenderEngine& renderEngine() { return engine_; }
 
@@ -114,7 +118,16 @@ class SynthesizerService final : public QObject, public SynthesizerControlling {
   void midiSourceNamesChanged();
 
  private:
+  // SynthDesignerHost.
+  SynthParameters designerParameters() const override { return parameters(); }
+  void applyDesignerParameters(const SynthParameters& parameters) override { apply(parameters); }
+  std::vector<SynthPedalSettings> liveEffects() const override;
+  // No studio yet: nothing records or waits.
+  bool studioLocksSound() const override { return studioBusy(); }
+  bool showsTracks() const override { return false; }
+
   void readSettings();
+  void connectDesigner();
   void persistSoundSettings();
   void startIfActive();
   void startMeterTimer();
@@ -156,6 +169,11 @@ class SynthesizerService final : public QObject, public SynthesizerControlling {
   int studioMeterTick_ = 0;
   // The design whose runtime the renderer was last given (none: no runtime).
   std::optional<SynthSoundDesign> installedDesign_;
+  // The ids and kinds of the effect chain the renderer was last given.
+  std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
+  // The note settings and seed of the generator the renderer was last given.
+  std::optional<std::pair<SynthNoteSettings, std::uint64_t>> installedNotes_;
+  SynthInstrumentDesigner designer_;
 };
 
 }  // namespace Orvanta

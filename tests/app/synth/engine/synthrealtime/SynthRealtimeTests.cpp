@@ -3,6 +3,7 @@
 // installed and performances come and go.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -28,6 +29,17 @@ SynthSoundDesign designFor(int round) {
   design.source = source;
   design.synthesis.enabled = true;
   design.synthesis.mono = round % 5 == 0;
+  // The same ids every round, so kept chains and new ones both arrive.
+  static const std::array<QUuid, 3> effectIDs{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+  for (const auto [index, kind] : {std::pair{0, SynthPedalKind::tapeEcho}, std::pair{1, SynthPedalKind::lowpass},
+                                   std::pair{2, SynthPedalKind::reverb}}) {
+    SynthPedalSettings effect;
+    effect.kind = kind;
+    effect.id = effectIDs[static_cast<std::size_t>(index)];
+    effect.amount = (round % 7) / 7.0;
+    effect.bypassed = round % 6 == index;
+    design.effects.push_back(effect);
+  }
   design.routes = {{QUuid::createUuid(), SynthRouteSource::lfo1, SynthRouteTarget::cutoff, 0.5},
                    {QUuid::createUuid(), SynthRouteSource::wheel, SynthRouteTarget::pitch, 0.3},
                    {QUuid::createUuid(), SynthRouteSource::envelope, SynthRouteTarget::fm, 0.4}};
@@ -41,6 +53,15 @@ std::unique_ptr<SynthSoundInstall> soundFor(int round) {
   if (round % 3 != 0) {
     sound->parameters.design = designFor(round);
     sound->runtime = SynthDesignRuntime::make(*sound->parameters.design).value();
+    auto& performance = sound->parameters.design->performance;
+    performance.chordEnabled = round % 5 == 2;
+    performance.arpEnabled = round % 10 == 2;
+    if (performance.chordEnabled) sound->noteGenerator = std::make_unique<SynthNoteGenerator>(performance, 1);
+    if (round % 4 == 1) {
+      sound->keepsEffects = true;
+    } else {
+      for (const auto& effect : sound->parameters.design->effects) sound->effects.emplace_back(effect, true);
+    }
   }
   return sound;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
@@ -86,6 +88,63 @@ TEST_F(SynthServiceTest, TheInstrumentOctaveAndDesignAreKeptAcrossARestart) {
   EXPECT_EQ(again.keyboardOctave(), 5);
   ASSERT_TRUE(again.soundDesign());
   EXPECT_EQ(*again.soundDesign(), design);
+}
+
+TEST_F(SynthServiceTest, TheDesignersShuffleMakesAStoredSoundAndUndoReturnsTheOldOne) {
+  auto& synth = restart();
+  synth.setTuningCents(-30);
+  auto& designer = synth.soundDesigner();
+  SynthInstrumentDesigning& shuffle = designer;
+  shuffle.generateSound(77);
+  ASSERT_TRUE(synth.soundDesign());
+  EXPECT_EQ(synth.soundDesign()->seed, 77u);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::velvetCurrent);
+  EXPECT_EQ(synth.tuningCents(), -30);
+  const auto generated = *synth.soundDesign();
+  EXPECT_EQ(*restart().soundDesign(), generated);
+  auto& again = service;
+  again->soundDesigner().generate(true);
+  EXPECT_NE(*again->soundDesign(), generated);
+  again->soundDesigner().undoLastChange();
+  EXPECT_EQ(*again->soundDesign(), generated);
+}
+
+// Energy after the key is let go and the voice has ended: a designed
+// sound's echo and reverb ring on, the same design without its chain is
+// silent.
+TEST_F(SynthServiceTest, ADesignedSoundRingsOnThroughItsEffectChain) {
+  const auto tailEnergy = [&](const SynthParameters& sound) {
+    auto& synth = restart(false);
+    synth.setActive(true);
+    synth.apply(sound);
+    EXPECT_EQ(synth.soundDesign(), sound.design);
+    synth.pressPreviewNote(60, 104);
+    render(12'000);
+    synth.removePressedPreviewNote(60);
+    synth.sendNoteOff(0, 60, 0);
+    render(24'000);
+    EXPECT_TRUE(renderer().voices().empty());
+    Orvanta::AudioOfflineDriver driver(service->renderEngine(), {48'000, 2}, 256);
+    const auto tail = driver.render(24'000);
+    double energy = 0;
+    for (const float sample : tail) energy += static_cast<double>(sample) * sample;
+    synth.setActive(false);
+    return energy;
+  };
+  const auto presets = synthFactoryPresets();
+  const auto scene = std::ranges::find(presets, QStringLiteral("glass-constellation"), &SynthFactoryPreset::id);
+  ASSERT_NE(scene, presets.end());
+  auto echoed = scene->sound;
+  echoed.design->synthesis.release = 0.05;
+  echoed.design->effects[0].kind = SynthPedalKind::analogDelay;
+  echoed.design->effects[0].mix = 0.5;
+  echoed.design->effects[0].character = 0.8;
+  auto plain = echoed;
+  plain.design->effects.clear();
+  const double withChain = tailEnergy(echoed);
+  const double without = tailEnergy(plain);
+  EXPECT_GT(withChain, 1e-3);
+  EXPECT_GT(withChain, 1000 * without);
 }
 
 TEST_F(SynthServiceTest, ApplyingAnInvalidDesignChangesNothing) {

@@ -1,0 +1,149 @@
+#pragma once
+// The instrument designer: every change of the synthesizer's sound from the
+// editor, the assistant or generation goes through it. It takes the sound in
+// force with the live effect chain, applies an edit or a generated sound,
+// validates the design and only then hands it to the synthesizer, keeping
+// the last 32 sounds for undo and one for A/B comparison.
+//
+// Owner: the synthesizer service (its host), which outlives it or detaches
+// itself first. Thread: main thread only. Failures: a refused edit leaves
+// sound, undo and alternate as they were and says so in message().
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/synth/SynthInstrumentDesigning.h"
+#include "app/synth/SynthesizerStatus.h"
+
+namespace Orvanta {
+
+// What the designer reaches of the synthesizer.
+class SynthDesignerHost {
+ public:
+  virtual ~SynthDesignerHost() = default;
+  virtual SynthParameters designerParameters() const = 0;
+  // Sets the whole sound; the designer has validated it.
+  virtual void applyDesignerParameters(const SynthParameters& parameters) = 0;
+  // The chain now in the engine, knob changes included.
+  virtual std::vector<SynthPedalSettings> liveEffects() const = 0;
+  // The studio works, or a track records or waits to record.
+  virtual bool studioLocksSound() const = 0;
+  virtual bool expandedFeaturesActive() const = 0;
+  virtual bool showsTracks() const = 0;
+};
+
+// Where a number or flag edit writes: a field reached from the design.
+template <typename Value>
+using SynthDesignField = std::function<Value&(SynthSoundDesign&)>;
+
+class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesigning {
+  Q_OBJECT
+
+ public:
+  static inline const QString invalidMessage = QStringLiteral("Invalid sound settings.");
+  static inline const QString generatedMessage =
+      QStringLiteral("Sound generated locally. Play the keyboard to audition it.");
+  static constexpr std::size_t undoLimit = 32;
+
+  explicit SynthInstrumentDesigner(QObject* parent = nullptr);
+
+  // None: the service is gone and every operation does nothing.
+  void setHost(SynthDesignerHost* host);
+  SynthDesignerHost* host() const { return host_; }
+
+  // SynthInstrumentDesigning.
+  bool expandedFeaturesActive() const override;
+  bool showsTracks() const override;
+  // The wallpaper's shuffle: a generation with that seed.
+  void generateSound(std::int64_t seed) override;
+
+  // The generation choices and locks.
+  QString family = QStringLiteral("Unrestricted");
+  double character = 0.5;
+  double movement = 0.55;
+  double attackCharacter = 0.35;
+  double roughness = 0.25;
+  bool randomizeEffects = false;
+  bool lockSound = false;
+  bool lockEffects = false;
+  bool lockPerformance = true;
+  bool lockSample = true;
+  // Sample work in progress; they lock the sound.
+  bool busy = false;
+  bool recording = false;
+  // Called with the seed after a generation whose design has a source.
+  std::function<void(std::uint64_t)> didGenerate;
+
+  std::uint64_t seed() const { return seed_; }
+  void setSeed(std::uint64_t seed);
+  const std::optional<QString>& message() const { return message_; }
+  const std::vector<SynthParameters>& undoList() const { return undo_; }
+  const std::optional<SynthParameters>& alternate() const { return alternate_; }
+  // Set by a generation while the instrument shows expanded, else cleared.
+  const std::optional<qint64>& generationTime() const { return generationTime_; }
+
+  bool isLocked() const;
+  SynthSoundDesign currentDesign() const;
+  std::vector<SynthPedalSettings> liveEffects() const;
+
+  // The sound in force with `edit` applied to its design (the live chain in
+  // it), validated, then committed with undo.
+  void applyDesign(const std::function<void(SynthSoundDesign&)>& edit);
+  // Invalid designs are dropped silently: callers that answer validate first.
+  void commit(const SynthParameters& parameters, bool recordUndo);
+  void undoLastChange();
+  void compareAlternate();
+  // A new sound from the choices: a variation of the sound in force or a
+  // fresh one, from `explicitSeed` or the next seed.
+  void generate(bool variation, std::optional<std::uint64_t> explicitSeed = std::nullopt);
+  // Drops undo and alternate (another track chosen, a song made).
+  void clearHistory();
+
+  // One value of the design.
+  void editDesign(const SynthDesignField<double>& field, double value);
+  void editSource(double SynthProceduralSource::*field, double value);
+  void editArticulation(double SynthProceduralSource::Articulation::*field, double value);
+  void editJourney(double SynthProceduralSource::Journey::*field, double value);
+  void editDesignFlag(const SynthDesignField<bool>& field, bool value);
+  void editChordIntervals(std::vector<std::int64_t> intervals);
+
+  // The editor's named edits.
+  void setSourceStructure(SynthProceduralSource::Structure structure);
+  void addModulationRoute();
+  void resetSynthesis();
+  void setLFOShape(SynthModulationShape shape, bool first);
+  void setLFOBeats(double beats, bool first);
+  void setSampleMode(SynthFusionMode mode);
+  void setSampleRoot(std::int64_t root);
+  void removeSample();
+  void addEffect(SynthPedalKind kind);
+  void setChainBypassed(bool bypassed);
+  void setChord(SynthChordKind chord);
+  void setChordInversion(std::int64_t inversion);
+  void setChordSpread(std::int64_t spread);
+  void setScaleRoot(std::int64_t root);
+  void setArpPattern(SynthArpPattern pattern);
+  void setArpBeats(double beats);
+  void setArpOctaves(std::int64_t octaves);
+  void setArpStepCount(std::int64_t count);
+  void cycleArpStep(std::int64_t index);
+
+ signals:
+  // The seed, message, undo, alternate or generation time changed.
+  void changed();
+
+ private:
+  void setMessage(const QString& text);
+
+  SynthDesignerHost* host_ = nullptr;
+  std::uint64_t seed_ = 1;
+  std::optional<QString> message_;
+  std::vector<SynthParameters> undo_;
+  std::optional<SynthParameters> alternate_;
+  std::optional<qint64> generationTime_;
+};
+
+}  // namespace Orvanta
