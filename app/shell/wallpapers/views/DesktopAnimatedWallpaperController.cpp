@@ -1,0 +1,140 @@
+#include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <cmath>
+
+namespace Orvanta {
+
+DesktopAnimatedWallpaperController::DesktopAnimatedWallpaperController(DesktopBackdrop& backdrop,
+                                                                       std::shared_ptr<Clock> clock)
+    : backdrop_(backdrop), clock_(std::move(clock)) {}
+
+DesktopAnimatedWallpaperController::~DesktopAnimatedWallpaperController() {
+  *alive_ = false;
+  for (auto& entry : entries_) delete entry.layer.data();
+}
+
+void DesktopAnimatedWallpaperController::apply(DesktopAnimatedWallpaperConfiguration configuration,
+                                               bool usesDarkAppearance) {
+  usesDarkAppearance_ = usesDarkAppearance;
+  configuration.normalize();
+  const bool wasEnabled = configuration_.isEnabled;
+  configuration_ = std::move(configuration);
+  if (configuration_.isEnabled != wasEnabled ||
+      (configuration_.isEnabled && entries_.size() != static_cast<std::size_t>(QGuiApplication::screens().size()))) {
+    rebuildWindows();
+    return;
+  }
+  for (auto& entry : entries_) {
+    if (!entry.layer) continue;
+    entry.layer->setConfiguration(configuration_);
+    entry.layer->setUsesDarkAppearance(usesDarkAppearance_);
+  }
+  updateActivity();
+}
+
+void DesktopAnimatedWallpaperController::rebuildWindows() {
+  removeWindows();
+  // The optional inputs may all be absent: an absent one gives no input.
+  if (configuration_.isEnabled) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+      DesktopBackdropWindow* window = backdrop_.window(screen);
+      if (window == nullptr) continue;
+      auto* layer = new AnimatedWallpaperLayer(configuration_, clock_, inputs);
+      layer->setUsesDarkAppearance(usesDarkAppearance_);
+      layer->setReducesMotion(reducesMotion_);
+      window->addLayer(*layer);
+      entries_.push_back({screen, layer});
+    }
+    backdrop_.restack();
+  }
+  updateActivity();
+  // The freshly shown windows' coverage is known one turn later.
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) updateActivity();
+  });
+}
+
+void DesktopAnimatedWallpaperController::removeWindows() {
+  for (auto& entry : entries_) {
+    if (!entry.layer) continue;
+    entry.layer->setActive(false);
+    delete entry.layer.data();
+  }
+  entries_.clear();
+  backdrop_.restack();
+  publish(false);
+}
+
+void DesktopAnimatedWallpaperController::updateActivity() {
+  bool any = false;
+  for (auto& entry : entries_) {
+    if (!entry.layer) continue;
+    const bool visible = !isScreenVisible || (entry.screen && isScreenVisible(entry.screen));
+    const bool active = configuration_.isEnabled && isSystemAwake_ && isSessionActive_ && visible;
+    entry.layer->setActive(active);
+    any = any || active;
+  }
+  publish(any);
+}
+
+void DesktopAnimatedWallpaperController::publish(bool active) {
+  if (active == lastPublishedActivity_) return;
+  lastPublishedActivity_ = active;
+  if (activityDidChange) activityDidChange(active);
+}
+
+void DesktopAnimatedWallpaperController::moduleUse(bool began) {
+  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
+  for (auto& entry : entries_) {
+    AnimatedWallpaperLayer* layer = entry.layer;
+    if (layer == nullptr) continue;
+    if (began) {
+      ++layer->activeModuleUses;
+      if (!configuration_.isEnabled || configuration_.animation != DesktopWallpaperAnimation::fractalTerrain ||
+          !layer->isActive() || reducesMotion_)
+        continue;
+      if (!std::isfinite(layer->moduleRippleStartedAt)) {
+        layer->moduleRippleStartedAt = now;
+      } else if (layer->activeModuleUses == 1 && now - layer->moduleRippleStartedAt >= AnimatedWallpaperLayer::ripplePeriod) {
+        layer->moduleRippleStartedAt = now;
+      }
+      continue;
+    }
+    if (layer->activeModuleUses >= 1) {
+      --layer->activeModuleUses;
+      if (layer->activeModuleUses == 0 && std::isfinite(layer->moduleRippleStartedAt))
+        layer->moduleRippleStartedAt = now - std::fmod(now - layer->moduleRippleStartedAt, AnimatedWallpaperLayer::ripplePeriod);
+    }
+  }
+}
+
+void DesktopAnimatedWallpaperController::setReducesMotion(bool reduces) {
+  reducesMotion_ = reduces;
+  for (auto& entry : entries_)
+    if (entry.layer) entry.layer->setReducesMotion(reduces);
+}
+
+void DesktopAnimatedWallpaperController::systemWillSleep() {
+  isSystemAwake_ = false;
+  updateActivity();
+}
+
+void DesktopAnimatedWallpaperController::systemDidWake() {
+  isSystemAwake_ = true;
+  updateActivity();
+}
+
+void DesktopAnimatedWallpaperController::sessionDidResignActive() {
+  isSessionActive_ = false;
+  updateActivity();
+}
+
+void DesktopAnimatedWallpaperController::sessionDidBecomeActive() {
+  isSessionActive_ = true;
+  updateActivity();
+}
+
+}  // namespace Orvanta
