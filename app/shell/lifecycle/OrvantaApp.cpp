@@ -393,11 +393,13 @@ int OrvantaApp::run() {
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();
     usage_->applicationDidLaunch();
-    // The session's sleep and lock notices reach only the usage reports:
-    // their bus connection waits for the first frame.
+    // The session's sleep and lock notices reach the usage reports and the
+    // animated wallpaper: their bus connection waits for the first frame.
     delegate_->afterLaunchFrame([this] {
       sessionActivity_ = std::make_unique<SessionActivityEvents>(
-          [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+          [usage = std::weak_ptr<UsageAnalytics>(usage_), delegate = QPointer<AppDelegate>(delegate_.get())](
+              const QString& reason, bool suspended) {
+            if (delegate) delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
             auto recorder = usage.lock();
             if (!recorder) return;
             if (suspended) {

@@ -1,6 +1,8 @@
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 
 #include <QGuiApplication>
+
+#include "app/platform/SessionActivityEvents.h"
 #include <QTimer>
 
 #include <cmath>
@@ -115,6 +117,19 @@ void DesktopAnimatedWallpaperController::setReducesMotion(bool reduces) {
   reducesMotion_ = reduces;
   for (auto& entry : entries_)
     if (entry.layer) entry.layer->setReducesMotion(reduces);
+}
+
+void DesktopAnimatedWallpaperController::sessionActivityChanged(const QString& reason, bool suspended) {
+  if (reason == SessionActivityEvents::sleepReason) {
+    suspended ? systemWillSleep() : systemDidWake();
+    return;
+  }
+  if (suspended) {
+    sessionSuspensions_.insert(reason);
+  } else {
+    sessionSuspensions_.remove(reason);
+  }
+  sessionSuspensions_.isEmpty() ? sessionDidBecomeActive() : sessionDidResignActive();
 }
 
 void DesktopAnimatedWallpaperController::systemWillSleep() {

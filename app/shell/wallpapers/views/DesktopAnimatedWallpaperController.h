@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <QSet>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +45,9 @@ class DesktopAnimatedWallpaperController {
   void moduleUse(bool began);
   void setReducesMotion(bool reduces);
 
+  // A report of the session's activity events: sleep, or the screens and
+  // the session, which each hold the session out of the front.
+  void sessionActivityChanged(const QString& reason, bool suspended);
   void systemWillSleep();
   void systemDidWake();
   void sessionDidResignActive();
@@ -71,6 +77,7 @@ class DesktopAnimatedWallpaperController {
   bool isSystemAwake_ = true;
   bool isSessionActive_ = true;
   bool reducesMotion_ = false;
+  QSet<QString> sessionSuspensions_;
   bool lastPublishedActivity_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
