@@ -49,8 +49,13 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       wallpaperTint_(std::make_unique<DesktopWallpaperTintController>(*desktopBackdrop_)),
       animatedWallpaper_(
           std::make_unique<DesktopAnimatedWallpaperController>(*desktopBackdrop_, std::make_shared<SystemClock>())) {
-  occlusion_ = std::make_unique<WindowOcclusion>([this] { animatedWallpaper_->occlusionChanged(); });
+  weatherWallpaper_ = std::make_unique<DesktopWeatherWallpaperController>(*desktopBackdrop_);
+  occlusion_ = std::make_unique<WindowOcclusion>([this] {
+    animatedWallpaper_->occlusionChanged();
+    weatherWallpaper_->occlusionChanged();
+  });
   animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
+  weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
   animatedWallpaper_->setReducesMotion(desktopInterfaceDisablesAnimations());
   animationsWatch_ = watchDesktopInterfaceAnimations([this](bool disables) {
     animatedWallpaper_->setReducesMotion(disables);
@@ -189,8 +194,11 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopAnimatedWallpaperHandler = [delegate, weakModel](const DesktopAnimatedWallpaperConfiguration&) {
     if (delegate && weakModel) delegate->applyAnimatedWallpaper(*weakModel);
   };
+  weatherWallpaper_->setModel(&model);
   model.desktopWeatherWallpaperHandler = [delegate, weakModel] {
-    if (delegate && weakModel) delegate->applyAnimatedWallpaper(*weakModel);
+    if (!delegate || !weakModel) return;
+    delegate->weatherWallpaper_->refresh();
+    delegate->applyAnimatedWallpaper(*weakModel);
   };
   animatedWallpaper_->activityDidChange = [weakModel](bool active) {
     if (weakModel) weakModel->animatedWallpaperIsActive = active;
@@ -260,6 +268,7 @@ void AppDelegate::applyDashboardVisibility(bool visible) {
   if (wallpaperTint_->isDashboardVisible != visible) {
     wallpaperTint_->isDashboardVisible = visible;
     wallpaperTint_->refresh();
+    weatherWallpaper_->refresh();
   }
   // Columns that were just shown sit above the backdrop again.
   desktopBackdrop_->restack();
@@ -284,6 +293,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
   animatedWallpaper_->rebuildWindows();
+  weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
@@ -296,6 +306,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopTemperaturePanel_->stop();
   wallpaperTint_->removePanels();
   animatedWallpaper_->removeWindows();
+  weatherWallpaper_->removeWindows();
   desktopFullDesktopPanel_->releaseKeyboardNotes();
   desktopFullDesktopPanel_->restoreMenu();
   desktopFullDesktopPanel_->orderOut();

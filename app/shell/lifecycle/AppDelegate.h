@@ -26,6 +26,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
+#include "app/shell/wallpapers/views/DesktopWeatherWallpaperController.h"
 #include "app/shell/wallpapers/views/WindowOcclusion.h"
 #include "core/PowerController.h"
 
@@ -95,6 +96,7 @@ class AppDelegate : public QObject {
   DesktopBackdrop& desktopBackdrop() { return *desktopBackdrop_; }
   DesktopWallpaperTintController& wallpaperTint() { return *wallpaperTint_; }
   DesktopAnimatedWallpaperController& animatedWallpaper() { return *animatedWallpaper_; }
+  DesktopWeatherWallpaperController& weatherWallpaper() { return *weatherWallpaper_; }
 
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
@@ -130,6 +132,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopAnimatedWallpaperController> animatedWallpaper_;
   std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
   std::unique_ptr<WindowOcclusion> occlusion_;
+  std::unique_ptr<DesktopWeatherWallpaperController> weatherWallpaper_;
   // The model's animated wallpaper, off while the weather wallpaper shows.
   void applyAnimatedWallpaper(AppModel& model);
   // What the Rado Redozuz panel was last updated for: it follows only a

@@ -56,6 +56,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
+#include "app/shell/wallpapers/views/WeatherWallpaperMaps.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
@@ -286,19 +287,23 @@ int OrvantaApp::run() {
   model_->weatherClient = weatherClient_.get();
   model_->weatherForecastService = std::make_shared<WeatherForecastService>();
   // The earthquake and flight cards share their clients with module
-  // control; the JMA area map is made on the first lookup.
+  // control; the JMA area map is made on the first lookup. The weather
+  // wallpaper's maps use the weather views' services.
+  DesktopWeatherWallpaperLayer::MapFactory weatherWallpaperMap;
   {
     auto* infoSession = new QNetworkAccessManager(model_.get());
     const ServiceHosts hosts = ServiceHosts::fromSettings(*defaults_);
     auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
                                                       JMAForecastAreaMapFolders::standard());
-    installWeatherModuleViews(makeWeatherModuleServices(
+    auto weatherServices = makeWeatherModuleServices(
         infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock(),
         QUrl(QString::fromLatin1(WeatherKitClient::publicOrigin)),
         [model = QPointer<AppModel>(model_.get())]() -> std::optional<QString> {
           if (!model || model->weatherCountryCode().isEmpty()) return std::nullopt;
           return model->weatherCountryCode();
-        }));
+        });
+    weatherWallpaperMap = weatherWallpaperMaps(weatherServices, areas);
+    installWeatherModuleViews(std::move(weatherServices));
     model_->earthquakeFeedClient =
         std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, std::move(areas), model_->clock());
     installTidesQuakesViews();
@@ -349,6 +354,7 @@ int OrvantaApp::run() {
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
   delegate_->launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate_->weatherWallpaper().makeMap = std::move(weatherWallpaperMap);
   // The built-in gray pictures go wherever the running desktop keeps its picture.
   std::shared_ptr<DesktopPictureSettings> desktopPictures = makeDesktopPictureSettings();
   auto wallpapers = std::make_shared<DesktopWallpaperService>(
@@ -399,7 +405,10 @@ int OrvantaApp::run() {
       sessionActivity_ = std::make_unique<SessionActivityEvents>(
           [usage = std::weak_ptr<UsageAnalytics>(usage_), delegate = QPointer<AppDelegate>(delegate_.get())](
               const QString& reason, bool suspended) {
-            if (delegate) delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
+            if (delegate) {
+              delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
+              delegate->weatherWallpaper().sessionActivityChanged(reason, suspended);
+            }
             auto recorder = usage.lock();
             if (!recorder) return;
             if (suspended) {

@@ -75,7 +75,7 @@ void DesktopAnimatedWallpaperController::updateActivity() {
   for (auto& entry : entries_) {
     if (!entry.layer) continue;
     const bool visible = !isScreenVisible || (entry.screen && isScreenVisible(entry.screen));
-    const bool active = configuration_.isEnabled && isSystemAwake_ && isSessionActive_ && visible;
+    const bool active = configuration_.isEnabled && session_.allowsDrawing() && visible;
     entry.layer->setActive(active);
     any = any || active;
   }
@@ -120,36 +120,20 @@ void DesktopAnimatedWallpaperController::setReducesMotion(bool reduces) {
 }
 
 void DesktopAnimatedWallpaperController::sessionActivityChanged(const QString& reason, bool suspended) {
-  if (reason == SessionActivityEvents::sleepReason) {
-    suspended ? systemWillSleep() : systemDidWake();
-    return;
-  }
-  if (suspended) {
-    sessionSuspensions_.insert(reason);
-  } else {
-    sessionSuspensions_.remove(reason);
-  }
-  sessionSuspensions_.isEmpty() ? sessionDidBecomeActive() : sessionDidResignActive();
-}
-
-void DesktopAnimatedWallpaperController::systemWillSleep() {
-  isSystemAwake_ = false;
+  session_.apply(reason, suspended);
   updateActivity();
 }
 
-void DesktopAnimatedWallpaperController::systemDidWake() {
-  isSystemAwake_ = true;
-  updateActivity();
-}
+void DesktopAnimatedWallpaperController::systemWillSleep() { sessionActivityChanged(SessionActivityEvents::sleepReason, true); }
+
+void DesktopAnimatedWallpaperController::systemDidWake() { sessionActivityChanged(SessionActivityEvents::sleepReason, false); }
 
 void DesktopAnimatedWallpaperController::sessionDidResignActive() {
-  isSessionActive_ = false;
-  updateActivity();
+  sessionActivityChanged(SessionActivityEvents::sessionReason, true);
 }
 
 void DesktopAnimatedWallpaperController::sessionDidBecomeActive() {
-  isSessionActive_ = true;
-  updateActivity();
+  sessionActivityChanged(SessionActivityEvents::sessionReason, false);
 }
 
 }  // namespace Orvanta

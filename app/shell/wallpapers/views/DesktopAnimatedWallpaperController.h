@@ -11,9 +11,6 @@
 #include <QPointer>
 #include <QScreen>
 
-#include <QSet>
-#include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
+#include "app/shell/wallpapers/views/WallpaperSessionActivity.h"
 
 namespace Orvanta {
 
@@ -74,10 +72,8 @@ class DesktopAnimatedWallpaperController {
   std::vector<Entry> entries_;
   DesktopAnimatedWallpaperConfiguration configuration_;
   bool usesDarkAppearance_ = true;
-  bool isSystemAwake_ = true;
-  bool isSessionActive_ = true;
+  WallpaperSessionActivity session_;
   bool reducesMotion_ = false;
-  QSet<QString> sessionSuspensions_;
   bool lastPublishedActivity_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
