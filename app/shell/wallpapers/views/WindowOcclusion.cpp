@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "app/shell/desktop/X11Atoms.h"
+#include "app/shell/wallpapers/views/DesktopBackdrop.h"
 
 namespace Orvanta {
 
@@ -155,8 +157,14 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
       candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
   }
+  // The backdrop's own windows lie under the columns and cover nothing.
+  std::vector<xcb_window_t> backdrops;
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle() != nullptr && window->title() == DesktopBackdropWindow::windowTitle)
+      backdrops.push_back(static_cast<xcb_window_t>(window->winId()));
   const auto current = cardinals(connection, root, atoms.currentDesktop);
   for (const xcb_window_t window : candidates) {
+    if (std::ranges::find(backdrops, window) != backdrops.end()) continue;
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
         &std::free);
@@ -167,11 +175,19 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
       const auto desktop = cardinals(connection, window, atoms.windowDesktop);
       if (!desktop.empty() && desktop.front() != 0xffffffffu && desktop.front() != current.front()) continue;
     }
+    // A managed window covers with its frame: the root's child that holds it.
+    xcb_window_t outer = window;
+    for (int depth = 0; managed && depth < 8; ++depth) {
+      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+          xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr), &std::free);
+      if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
+      outer = tree->parent;
+    }
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr), &std::free);
     if (!geometry) continue;
     std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0),
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0),
                                         nullptr),
         &std::free);
     if (!origin) continue;

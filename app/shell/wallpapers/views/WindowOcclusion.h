@@ -5,7 +5,7 @@
 // area. Under a window manager the windows come from its stacking list,
 // their geometries, hidden states and workspaces, and the area from
 // _NET_WORKAREA; without one from the root's viewable children over the
-// whole screen. Desktop-type windows (the backdrop) never cover.
+// whole screen. Desktop-type windows and the backdrop's own never cover.
 //
 // Root property and structure changes report `changed` once per turn of the
 // event loop; each answer is computed once per turn.
