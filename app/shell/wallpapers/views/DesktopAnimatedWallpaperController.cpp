@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 
 #include "app/platform/SessionActivityEvents.h"
-#include <QTimer>
 
 #include <cmath>
 
@@ -41,32 +40,19 @@ void DesktopAnimatedWallpaperController::rebuildWindows() {
   removeWindows();
   // The optional inputs may all be absent: an absent one gives no input.
   if (configuration_.isEnabled) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-      DesktopBackdropWindow* window = backdrop_.window(screen);
-      if (window == nullptr) continue;
+    entries_ = addWallpaperScreenLayers<AnimatedWallpaperLayer>(backdrop_, [this] {
       auto* layer = new AnimatedWallpaperLayer(configuration_, clock_, inputs);
       layer->setUsesDarkAppearance(usesDarkAppearance_);
       layer->setReducesMotion(reducesMotion_);
-      window->addLayer(*layer);
-      entries_.push_back({screen, layer});
-    }
-    backdrop_.restack();
+      return layer;
+    });
   }
   updateActivity();
-  // The freshly shown windows' coverage is known one turn later.
-  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) updateActivity();
-  });
+  updateAgainNextTurn(alive_, [this] { updateActivity(); });
 }
 
 void DesktopAnimatedWallpaperController::removeWindows() {
-  for (auto& entry : entries_) {
-    if (!entry.layer) continue;
-    entry.layer->setActive(false);
-    delete entry.layer.data();
-  }
-  entries_.clear();
-  backdrop_.restack();
+  removeWallpaperScreenLayers(backdrop_, entries_);
   publish(false);
 }
 

@@ -19,16 +19,14 @@
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
+#include "app/shell/wallpapers/views/WallpaperScreenLayers.h"
 #include "app/shell/wallpapers/views/WallpaperSessionActivity.h"
 
 namespace Orvanta {
 
 class DesktopAnimatedWallpaperController {
  public:
-  struct Entry {
-    QPointer<QScreen> screen;
-    QPointer<AnimatedWallpaperLayer> layer;
-  };
+  using Entry = WallpaperScreenLayer<AnimatedWallpaperLayer>;
 
   DesktopAnimatedWallpaperController(DesktopBackdrop& backdrop, std::shared_ptr<Clock> clock);
   ~DesktopAnimatedWallpaperController();

@@ -1,9 +1,7 @@
 #include "app/shell/wallpapers/views/DesktopWeatherWallpaperController.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -81,31 +79,14 @@ void DesktopWeatherWallpaperController::refresh() {
   removeWindows();
   if (model_ && model_->desktopWeatherWallpaper() != DesktopWeatherWallpaperMode::off &&
       model_->showsDesktopTemperaturePanel()) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-      DesktopBackdropWindow* window = backdrop_.window(screen);
-      if (window == nullptr) continue;
-      auto* layer = new DesktopWeatherWallpaperLayer(model_, makeMap);
-      window->addLayer(*layer);
-      entries_.push_back({screen, layer});
-    }
-    backdrop_.restack();
+    entries_ = addWallpaperScreenLayers<DesktopWeatherWallpaperLayer>(
+        backdrop_, [this] { return new DesktopWeatherWallpaperLayer(model_, makeMap); });
   }
   updateActivity();
-  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) updateActivity();
-  });
+  updateAgainNextTurn(alive_, [this] { updateActivity(); });
 }
 
-void DesktopWeatherWallpaperController::removeWindows() {
-  for (auto& entry : entries_) {
-    if (!entry.layer) continue;
-    entry.layer->setActive(false);
-    delete entry.layer.data();
-  }
-  const bool had = !entries_.empty();
-  entries_.clear();
-  if (had) backdrop_.restack();
-}
+void DesktopWeatherWallpaperController::removeWindows() { removeWallpaperScreenLayers(backdrop_, entries_); }
 
 void DesktopWeatherWallpaperController::updateActivity() {
   // Without a model the mode is not known to be off.

@@ -18,6 +18,7 @@
 
 #include "app/common/DesktopTypes.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
+#include "app/shell/wallpapers/views/WallpaperScreenLayers.h"
 #include "app/shell/wallpapers/views/WallpaperSessionActivity.h"
 
 namespace Orvanta {
@@ -74,10 +75,7 @@ class DesktopWeatherWallpaperController {
   // Makes the screen's map; none leaves the card empty.
   DesktopWeatherWallpaperLayer::MapFactory makeMap;
 
-  struct Entry {
-    QPointer<QScreen> screen;
-    QPointer<DesktopWeatherWallpaperLayer> layer;
-  };
+  using Entry = WallpaperScreenLayer<DesktopWeatherWallpaperLayer>;
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:
