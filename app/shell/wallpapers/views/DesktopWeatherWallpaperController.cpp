@@ -89,8 +89,8 @@ void DesktopWeatherWallpaperController::refresh() {
 void DesktopWeatherWallpaperController::removeWindows() { removeWallpaperScreenLayers(backdrop_, entries_); }
 
 void DesktopWeatherWallpaperController::updateActivity() {
-  // Without a model the mode is not known to be off.
-  const bool on = !model_ || model_->desktopWeatherWallpaper() != DesktopWeatherWallpaperMode::off;
+  // A map needs a model to read its place from, and a mode that is on.
+  const bool on = model_ && model_->desktopWeatherWallpaper() != DesktopWeatherWallpaperMode::off;
   for (auto& entry : entries_) {
     if (!entry.layer) continue;
     const bool visible = !isScreenVisible || (entry.screen && isScreenVisible(entry.screen));

@@ -81,6 +81,12 @@ TEST_F(WeatherWallpaperControllerTest, ModeOffDeactivatesTheLayersOfAnExistingMo
   EXPECT_TRUE(map.isNull());
   controller.refresh();
   EXPECT_TRUE(controller.entries().empty());
+  // Without a model no layer stays active either.
+  model().setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::fullScreen);
+  controller.refresh();
+  controller.setModel(nullptr);
+  controller.updateActivity();
+  EXPECT_EQ(activity(), (std::vector<bool>{false, false}));
 }
 
 TEST_F(WeatherWallpaperControllerTest, CoverSleepAndSessionRemoveTheMap) {
