@@ -29,6 +29,8 @@ class OpenGLCanvas final : public QOpenGLWidget {
   OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QOpenGLWidget(parent), layer_(layer) {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
+    // The OpenGL paint engine smooths edges only through multisampling.
+    format.setSamples(4);
     setFormat(format);
     // Composited over the backdrop's picture rather than painted opaque.
     setAttribute(Qt::WA_AlwaysStackOnTop);
