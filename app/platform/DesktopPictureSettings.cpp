@@ -266,6 +266,42 @@ bool desktopInterfaceDisablesAnimations() {
   return settings && !gio().g_settings_get_boolean(settings.get(), "enable-animations");
 }
 
+namespace {
+
+class GSettingsAnimationsWatch final : public DesktopAnimationsWatch {
+ public:
+  explicit GSettingsAnimationsWatch(std::function<void(bool)> changed) : changed_(std::move(changed)) {
+    const Schema schema = lookupSchema("org.gnome.desktop.interface");
+    if (!schema || !gio().g_settings_schema_has_key(schema.get(), "enable-animations")) return;
+    settings_ = Settings(gio().g_settings_new("org.gnome.desktop.interface"));
+    if (!settings_) return;
+    // GSettings reports changes only of keys that were read once.
+    gio().g_settings_get_boolean(settings_.get(), "enable-animations");
+    g_signal_connect(settings_.get(), "changed::enable-animations",
+                     G_CALLBACK(&GSettingsAnimationsWatch::keyChanged), this);
+  }
+  ~GSettingsAnimationsWatch() override {
+    if (settings_) g_signal_handlers_disconnect_by_data(settings_.get(), this);
+  }
+  GSettingsAnimationsWatch(const GSettingsAnimationsWatch&) = delete;
+  GSettingsAnimationsWatch& operator=(const GSettingsAnimationsWatch&) = delete;
+
+ private:
+  static void keyChanged(GSettings* settings, const gchar*, gpointer data) {
+    auto* self = static_cast<GSettingsAnimationsWatch*>(data);
+    if (self->changed_) self->changed_(!gio().g_settings_get_boolean(settings, "enable-animations"));
+  }
+
+  std::function<void(bool)> changed_;
+  Settings settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopAnimationsWatch> watchDesktopInterfaceAnimations(std::function<void(bool disables)> changed) {
+  return std::make_unique<GSettingsAnimationsWatch>(std::move(changed));
+}
+
 std::unique_ptr<DesktopPictureSettings> makeDesktopPictureSettings() {
   const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
   const auto schema = desktopPictureSchema(desktops != nullptr ? desktops : "");

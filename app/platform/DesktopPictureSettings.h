@@ -39,6 +39,14 @@ std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view curren
 // key or GSettings is missing.
 bool desktopInterfaceDisablesAnimations();
 
+// Keeps calling `changed` with that answer after each change of the key,
+// until destroyed; reports nothing where the key or GSettings is missing.
+class DesktopAnimationsWatch {
+ public:
+  virtual ~DesktopAnimationsWatch() = default;
+};
+std::unique_ptr<DesktopAnimationsWatch> watchDesktopInterfaceAnimations(std::function<void(bool disables)> changed);
+
 class DesktopPictureSettings {
  public:
   virtual ~DesktopPictureSettings() = default;

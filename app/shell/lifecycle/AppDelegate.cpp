@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "app/ai/chat/AIChatSessionModel.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
@@ -44,7 +46,20 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
                                                                dark ? DesktopWallpaperAppearance::dark
                                                                     : DesktopWallpaperAppearance::light);
                                                          })),
-      wallpaperTint_(std::make_unique<DesktopWallpaperTintController>(*desktopBackdrop_)) {
+      wallpaperTint_(std::make_unique<DesktopWallpaperTintController>(*desktopBackdrop_)),
+      animatedWallpaper_(
+          std::make_unique<DesktopAnimatedWallpaperController>(*desktopBackdrop_, std::make_shared<SystemClock>())) {
+  weatherWallpaper_ = std::make_unique<DesktopWeatherWallpaperController>(*desktopBackdrop_);
+  occlusion_ = std::make_unique<WindowOcclusion>([this] {
+    animatedWallpaper_->occlusionChanged();
+    weatherWallpaper_->occlusionChanged();
+  });
+  animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
+  weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
+  animatedWallpaper_->setReducesMotion(desktopInterfaceDisablesAnimations());
+  animationsWatch_ = watchDesktopInterfaceAnimations([this](bool disables) {
+    animatedWallpaper_->setReducesMotion(disables);
+  });
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
   QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
                    [this] {
@@ -176,6 +191,24 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
                                                  DesktopWallpaperTintScope scope) {
     if (delegate) delegate->wallpaperTint_->update(style, scope, opacity);
   };
+  model.desktopAnimatedWallpaperHandler = [delegate, weakModel](const DesktopAnimatedWallpaperConfiguration&) {
+    if (delegate && weakModel) delegate->applyAnimatedWallpaper(*weakModel);
+  };
+  weatherWallpaper_->setModel(&model);
+  model.desktopWeatherWallpaperHandler = [delegate, weakModel] {
+    if (!delegate || !weakModel) return;
+    delegate->weatherWallpaper_->refresh();
+    delegate->applyAnimatedWallpaper(*weakModel);
+  };
+  animatedWallpaper_->activityDidChange = [weakModel](bool active) {
+    if (weakModel) weakModel->animatedWallpaperIsActive = active;
+  };
+  if (auto* chat = dynamic_cast<AIChatSessionModel*>(model.aiChatSession())) {
+    chat->thinkingActivityDidChange = [delegate](bool began) {
+      if (delegate) delegate->animatedWallpaper_->moduleUse(began);
+    };
+  }
+  applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.
   wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),
                          model.desktopWallpaperTintOpacity());
@@ -221,6 +254,13 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   };
 }
 
+void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
+  auto configuration = model.desktopAnimatedWallpaper();
+  configuration.isEnabled =
+      configuration.isEnabled && model.desktopWeatherWallpaper() == DesktopWeatherWallpaperMode::off;
+  animatedWallpaper_->apply(std::move(configuration), model.usesDarkDesktopAppearance());
+}
+
 void AppDelegate::applyDashboardVisibility(bool visible) {
   const bool stacksVisible = visible && connectedModel_ && !connectedModel_->fullDesktopModule();
   desktopTemperaturePanel_->setVisible(stacksVisible);
@@ -228,6 +268,7 @@ void AppDelegate::applyDashboardVisibility(bool visible) {
   if (wallpaperTint_->isDashboardVisible != visible) {
     wallpaperTint_->isDashboardVisible = visible;
     wallpaperTint_->refresh();
+    weatherWallpaper_->refresh();
   }
   // Columns that were just shown sit above the backdrop again.
   desktopBackdrop_->restack();
@@ -251,6 +292,8 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
 void AppDelegate::applicationDidChangeScreenParameters() {
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
+  animatedWallpaper_->rebuildWindows();
+  weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
@@ -262,6 +305,8 @@ void AppDelegate::applicationWillTerminate() {
   automaticWallpaper_->stop();
   desktopTemperaturePanel_->stop();
   wallpaperTint_->removePanels();
+  animatedWallpaper_->removeWindows();
+  weatherWallpaper_->removeWindows();
   desktopFullDesktopPanel_->releaseKeyboardNotes();
   desktopFullDesktopPanel_->restoreMenu();
   desktopFullDesktopPanel_->orderOut();

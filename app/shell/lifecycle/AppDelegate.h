@@ -23,7 +23,11 @@
 #include "app/shell/panels/DetachedChatPanelController.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
+#include "app/shell/wallpapers/views/DesktopWeatherWallpaperController.h"
+#include "app/shell/wallpapers/views/WindowOcclusion.h"
 #include "core/PowerController.h"
 
 namespace Orvanta {
@@ -91,6 +95,8 @@ class AppDelegate : public QObject {
   }
   DesktopBackdrop& desktopBackdrop() { return *desktopBackdrop_; }
   DesktopWallpaperTintController& wallpaperTint() { return *wallpaperTint_; }
+  DesktopAnimatedWallpaperController& animatedWallpaper() { return *animatedWallpaper_; }
+  DesktopWeatherWallpaperController& weatherWallpaper() { return *weatherWallpaper_; }
 
   DesktopTemperaturePanelController& desktopTemperaturePanel() { return *desktopTemperaturePanel_; }
   DesktopExpandedModulePanelController& desktopExpandedModulePanel() { return *desktopExpandedModulePanel_; }
@@ -123,6 +129,12 @@ class AppDelegate : public QObject {
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;
   std::unique_ptr<DesktopBackdrop> desktopBackdrop_;
   std::unique_ptr<DesktopWallpaperTintController> wallpaperTint_;
+  std::unique_ptr<DesktopAnimatedWallpaperController> animatedWallpaper_;
+  std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
+  std::unique_ptr<WindowOcclusion> occlusion_;
+  std::unique_ptr<DesktopWeatherWallpaperController> weatherWallpaper_;
+  // The model's animated wallpaper, off while the weather wallpaper shows.
+  void applyAnimatedWallpaper(AppModel& model);
   // What the Rado Redozuz panel was last updated for: it follows only a
   // change of the columns' visibility or of the full-desktop module.
   std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;

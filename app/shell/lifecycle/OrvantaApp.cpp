@@ -72,6 +72,7 @@
 #include "app/platform/ReminderNotificationService.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
+#include "app/shell/wallpapers/views/WeatherWallpaperMaps.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
@@ -348,19 +349,23 @@ int OrvantaApp::run() {
   model_->weatherClient = weatherClient_.get();
   model_->weatherForecastService = std::make_shared<WeatherForecastService>();
   // The earthquake and flight cards share their clients with module
-  // control; the JMA area map is made on the first lookup.
+  // control; the JMA area map is made on the first lookup. The weather
+  // wallpaper's maps use the weather views' services.
+  DesktopWeatherWallpaperLayer::MapFactory weatherWallpaperMap;
   {
     auto* infoSession = new QNetworkAccessManager(model_.get());
     const ServiceHosts hosts = ServiceHosts::fromSettings(*defaults_);
     auto areas = std::make_shared<JMAForecastAreaMap>(infoSession, hosts, model_->clock(),
                                                       JMAForecastAreaMapFolders::standard());
-    installWeatherModuleViews(makeWeatherModuleServices(
+    auto weatherServices = makeWeatherModuleServices(
         infoSession, hosts, areas, keyringWeatherKitCredentials(model_->keychain()), model_->clock(),
         QUrl(QString::fromLatin1(WeatherKitClient::publicOrigin)),
         [model = QPointer<AppModel>(model_.get())]() -> std::optional<QString> {
           if (!model || model->weatherCountryCode().isEmpty()) return std::nullopt;
           return model->weatherCountryCode();
-        }));
+        });
+    weatherWallpaperMap = weatherWallpaperMaps(weatherServices, areas);
+    installWeatherModuleViews(std::move(weatherServices));
     model_->earthquakeFeedClient =
         std::make_shared<RegionalEarthquakeClient>(infoSession, hosts, areas, model_->clock());
     installTidesQuakesViews();
@@ -416,6 +421,7 @@ int OrvantaApp::run() {
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
   delegate_->launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate_->weatherWallpaper().makeMap = std::move(weatherWallpaperMap);
   // The built-in gray pictures go wherever the running desktop keeps its picture.
   std::shared_ptr<DesktopPictureSettings> desktopPictures = makeDesktopPictureSettings();
   auto wallpapers = std::make_shared<DesktopWallpaperService>(
@@ -460,12 +466,18 @@ int OrvantaApp::run() {
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();
     usage_->applicationDidLaunch();
-    // The session's sleep and lock notices reach the trackers and the usage
-    // reports: their bus connection waits for the first frame.
+    // The session's sleep and lock notices reach the trackers, the usage
+    // reports and the animated wallpaper: their bus connection waits for the
+    // first frame.
     delegate_->afterLaunchFrame([this] {
       sessionActivity_ = std::make_unique<SessionActivityEvents>(
-          [usage = std::weak_ptr<UsageAnalytics>(usage_)](const QString& reason, bool suspended) {
+          [usage = std::weak_ptr<UsageAnalytics>(usage_), delegate = QPointer<AppDelegate>(delegate_.get())](
+              const QString& reason, bool suspended) {
             ModuleTrackerLifecycle::shared().changed(reason, suspended);
+            if (delegate) {
+              delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
+              delegate->weatherWallpaper().sessionActivityChanged(reason, suspended);
+            }
             auto recorder = usage.lock();
             if (!recorder) return;
             if (suspended) {

@@ -33,7 +33,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
       inputs_(std::move(inputs)),
       palette_(palette),
       scale_(scale),
-      layer_(storedWeatherMapLayer(defaults)) {
+      layer_(inputs_.fixedLayer.value_or(storedWeatherMapLayer(defaults))) {
   setObjectName(QStringLiteral("gfsWindMap"));
   field_ = inputs_.initialField;
   baseMap_ = inputs_.initialBaseMap;
@@ -199,10 +199,11 @@ QImage GFSWindMapView::shownPicture() const { return canvas_->picture(); }
 
 void GFSWindMapView::showEvent(QShowEvent*) {
   // Hybrid needs the JMA radar: elsewhere the choice falls back to wind.
-  if (inputs_.precipitationTitle != rainTitle && storedWeatherMapLayer(defaults_) == WeatherMapLayer::hybrid) {
+  if (!inputs_.fixedLayer && inputs_.precipitationTitle != rainTitle &&
+      storedWeatherMapLayer(defaults_) == WeatherMapLayer::hybrid) {
     storeWeatherMapLayer(defaults_, WeatherMapLayer::wind);
   }
-  layer_ = storedWeatherMapLayer(defaults_);
+  layer_ = inputs_.fixedLayer.value_or(storedWeatherMapLayer(defaults_));
   if (buttons_) buttons_->refresh();
   restartLoops();
 }
@@ -216,7 +217,7 @@ void GFSWindMapView::hideEvent(QHideEvent*) {
 }
 
 void GFSWindMapView::layerChanged() {
-  layer_ = storedWeatherMapLayer(defaults_);
+  layer_ = inputs_.fixedLayer.value_or(storedWeatherMapLayer(defaults_));
   if (buttons_) buttons_->refresh();
   restartLoops();
 }

@@ -44,6 +44,8 @@ struct GFSWindMapInputs {
   bool refreshesData = true;
   QSizeF mapSize;
   bool isWallpaper = false;
+  // A layer the owner fixes (the wallpaper's); none follows the stored choice.
+  std::optional<WeatherMapLayer> fixedLayer;
 };
 
 class GFSWindMapView final : public QWidget {

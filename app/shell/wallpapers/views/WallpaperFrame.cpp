@@ -1,0 +1,93 @@
+#include "app/shell/wallpapers/views/WallpaperFrame.h"
+
+#include <QBrush>
+#include <QLinearGradient>
+#include <QPen>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvanta {
+
+namespace {
+
+double unit(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; }
+
+QBrush brushFor(const std::variant<QColor, WallpaperGradient>& paint) {
+  if (const auto* color = std::get_if<QColor>(&paint)) return QBrush(*color);
+  const auto& gradient = std::get<WallpaperGradient>(paint);
+  QGradientStops stops;
+  const auto count = gradient.stops.size();
+  for (std::size_t i = 0; i < count; ++i)
+    stops.append({count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0, gradient.stops[i]});
+  if (gradient.kind == WallpaperGradient::Kind::linear) {
+    QLinearGradient linear(gradient.start, gradient.end);
+    linear.setStops(stops);
+    return QBrush(linear);
+  }
+  // A start radius above 0 is the focal ring; the scenes start every radial
+  // gradient at its centre.
+  QRadialGradient radial(gradient.start, std::max(gradient.endRadius, 0.001));
+  radial.setStops(stops);
+  return QBrush(radial);
+}
+
+}  // namespace
+
+QColor wallpaperColor(double hue, double saturation, double brightness, double opacity) {
+  double h = std::isfinite(hue) ? std::fmod(hue, 1.0) : 0.0;
+  if (h < 0) h += 1;
+  return QColor::fromHsvF(static_cast<float>(h), static_cast<float>(unit(saturation)),
+                          static_cast<float>(unit(brightness)), static_cast<float>(unit(opacity)));
+}
+
+QColor withOpacityFactor(QColor color, double factor) {
+  color.setAlphaF(static_cast<float>(unit(color.alphaF() * factor)));
+  return color;
+}
+
+void WallpaperFrame::fill(QPainterPath path, std::variant<QColor, WallpaperGradient> paint) {
+  // Setting a rule on an empty path would give it a stray move to the origin.
+  if (!path.isEmpty()) path.setFillRule(Qt::WindingFill);
+  primitives.push_back({std::move(path), std::move(paint), WallpaperPrimitive::Operation::fill, 0,
+                        WallpaperPrimitive::Ends::round});
+}
+
+void WallpaperFrame::stroke(QPainterPath path, std::variant<QColor, WallpaperGradient> paint, double width,
+                            WallpaperPrimitive::Ends ends) {
+  primitives.push_back({std::move(path), std::move(paint), WallpaperPrimitive::Operation::stroke, width, ends});
+}
+
+void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setOpacity(painter.opacity() * unit(frame.opacity));
+  for (const auto& primitive : frame.primitives) {
+    if (primitive.path.isEmpty()) continue;
+    if (primitive.operation == WallpaperPrimitive::Operation::fill) {
+      painter.fillPath(primitive.path, brushFor(primitive.paint));
+      continue;
+    }
+    QPen pen(brushFor(primitive.paint), primitive.lineWidth);
+    pen.setMiterLimit(10);
+    switch (primitive.ends) {
+      case WallpaperPrimitive::Ends::round:
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+      case WallpaperPrimitive::Ends::plain:
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        break;
+      case WallpaperPrimitive::Ends::roundCapsMitreJoins:
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        break;
+    }
+    painter.strokePath(primitive.path, pen);
+  }
+  painter.restore();
+}
+
+}  // namespace Orvanta

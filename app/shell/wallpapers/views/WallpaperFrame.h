@@ -1,0 +1,58 @@
+#pragma once
+// One frame of the animated wallpaper as a list of primitives, drawn in
+// order: paths filled (non-zero rule) or stroked with a solid colour or a
+// gradient. The scenes build frames; the painter draws them; tests read
+// them. Colours mix in sRGB. Plain values; any thread.
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+
+#include <variant>
+#include <vector>
+
+namespace Orvanta {
+
+// Hue, saturation, brightness and opacity in 0...1; a negative hue wraps up
+// by one and every part is clamped, so any scene arithmetic gives a colour.
+QColor wallpaperColor(double hue, double saturation, double brightness, double opacity);
+QColor withOpacityFactor(QColor color, double factor);
+
+struct WallpaperGradient {
+  enum class Kind { linear, radial };
+  Kind kind = Kind::linear;
+  std::vector<QColor> stops;  // evenly spaced
+  QPointF start, end;         // linear: from start to end; radial: centre in start
+  double startRadius = 0, endRadius = 0;
+  friend bool operator==(const WallpaperGradient&, const WallpaperGradient&) = default;
+};
+
+struct WallpaperPrimitive {
+  enum class Operation { fill, stroke };
+  // Round: round caps and joins; plain: flat caps and mitre joins.
+  enum class Ends { round, plain, roundCapsMitreJoins };
+
+  QPainterPath path;
+  std::variant<QColor, WallpaperGradient> paint;
+  Operation operation = Operation::fill;
+  double lineWidth = 1;
+  Ends ends = Ends::round;
+
+  friend bool operator==(const WallpaperPrimitive&, const WallpaperPrimitive&) = default;
+};
+
+struct WallpaperFrame {
+  std::vector<WallpaperPrimitive> primitives;
+  double opacity = 1;  // multiplies every primitive
+
+  void fill(QPainterPath path, std::variant<QColor, WallpaperGradient> paint);
+  void stroke(QPainterPath path, std::variant<QColor, WallpaperGradient> paint, double width,
+              WallpaperPrimitive::Ends ends = WallpaperPrimitive::Ends::round);
+
+  friend bool operator==(const WallpaperFrame&, const WallpaperFrame&) = default;
+};
+
+// Draws the frame over what the painter already holds, antialiased.
+void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame);
+
+}  // namespace Orvanta

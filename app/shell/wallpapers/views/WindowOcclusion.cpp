@@ -1,0 +1,199 @@
+#include "app/shell/wallpapers/views/WindowOcclusion.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "app/shell/desktop/X11Atoms.h"
+#include "app/shell/wallpapers/views/DesktopBackdrop.h"
+
+namespace Orvanta {
+
+namespace {
+
+xcb_connection_t* occlusionConnection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_window_t occlusionRoot(xcb_connection_t* connection) {
+  return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// A 32-bit list property (windows, atoms, cardinals); empty when absent.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+  std::vector<std::uint32_t> values;
+  if (property == XCB_ATOM_NONE) return values;
+  const auto cookie = xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (!reply || reply->format != 32) return values;
+  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+  return values;
+}
+
+bool holds(const std::vector<std::uint32_t>& values, xcb_atom_t atom) {
+  return atom != XCB_ATOM_NONE && std::find(values.begin(), values.end(), atom) != values.end();
+}
+
+struct OcclusionAtoms {
+  xcb_atom_t stacking, state, hidden, workArea, currentDesktop, windowDesktop, windowType, desktopType, check;
+};
+
+}  // namespace
+
+bool windowsCover(const QRect& area, const std::vector<QRect>& windows) {
+  if (area.isEmpty()) return false;
+  QRegion uncovered(area);
+  for (const QRect& window : windows) uncovered -= QRegion(window);
+  return uncovered.isEmpty();
+}
+
+WindowOcclusion::WindowOcclusion(std::function<void()> changed) : changed_(std::move(changed)) {
+  xcb_connection_t* connection = occlusionConnection();
+  if (connection == nullptr) return;
+  const xcb_window_t root = occlusionRoot(connection);
+  std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr), &std::free);
+  // Added to what Qt already asks of the root, never in its place.
+  const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                             XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection);
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+WindowOcclusion::~WindowOcclusion() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || message == nullptr) return false;
+  switch (static_cast<xcb_generic_event_t*>(message)->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+      scheduleChange();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void WindowOcclusion::scheduleChange() {
+  snapshot_.reset();
+  if (changePending_) return;
+  changePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    changePending_ = false;
+    if (changed_) changed_();
+  });
+}
+
+bool WindowOcclusion::isCovered(QScreen* screen) {
+  if (screen == nullptr || occlusionConnection() == nullptr) return false;
+  if (!snapshot_) {
+    snapshot_ = read();
+    if (!invalidationPending_) {
+      invalidationPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        invalidationPending_ = false;
+        snapshot_.reset();
+      });
+    }
+  }
+  const QRect logical = screen->geometry();
+  const double ratio = screen->devicePixelRatio();
+  QRect area(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
+             QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+  if (snapshot_->workArea) area &= *snapshot_->workArea;
+  return windowsCover(area, snapshot_->windows);
+}
+
+WindowOcclusion::Snapshot WindowOcclusion::read() const {
+  Snapshot snapshot;
+  xcb_connection_t* connection = occlusionConnection();
+  if (connection == nullptr) return snapshot;
+  const xcb_window_t root = occlusionRoot(connection);
+  const OcclusionAtoms atoms{internX11Atom(connection, "_NET_CLIENT_LIST_STACKING"),
+                             internX11Atom(connection, "_NET_WM_STATE"),
+                             internX11Atom(connection, "_NET_WM_STATE_HIDDEN"),
+                             internX11Atom(connection, "_NET_WORKAREA"),
+                             internX11Atom(connection, "_NET_CURRENT_DESKTOP"),
+                             internX11Atom(connection, "_NET_WM_DESKTOP"),
+                             internX11Atom(connection, "_NET_WM_WINDOW_TYPE"),
+                             internX11Atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+                             internX11Atom(connection, "_NET_SUPPORTING_WM_CHECK")};
+  const bool managed = !cardinals(connection, root, atoms.check).empty();
+  std::vector<xcb_window_t> candidates;
+  if (managed) {
+    const auto stacking = cardinals(connection, root, atoms.stacking);
+    candidates.assign(stacking.begin(), stacking.end());
+    const auto current = cardinals(connection, root, atoms.currentDesktop);
+    const auto area = cardinals(connection, root, atoms.workArea);
+    const std::size_t desktop = current.empty() ? 0 : current.front();
+    if (area.size() >= 4 * (desktop + 1)) {
+      const auto* a = &area[4 * desktop];
+      snapshot.workArea = QRect(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
+                                static_cast<int>(a[3]));
+    }
+  } else {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+    if (tree) {
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+  }
+  // The backdrop's own windows lie under the columns and cover nothing.
+  std::vector<xcb_window_t> backdrops;
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle() != nullptr && window->title() == DesktopBackdropWindow::windowTitle)
+      backdrops.push_back(static_cast<xcb_window_t>(window->winId()));
+  const auto current = cardinals(connection, root, atoms.currentDesktop);
+  for (const xcb_window_t window : candidates) {
+    if (std::ranges::find(backdrops, window) != backdrops.end()) continue;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    if (holds(cardinals(connection, window, atoms.windowType), atoms.desktopType)) continue;
+    if (holds(cardinals(connection, window, atoms.state), atoms.hidden)) continue;
+    if (managed && !current.empty()) {
+      const auto desktop = cardinals(connection, window, atoms.windowDesktop);
+      if (!desktop.empty() && desktop.front() != 0xffffffffu && desktop.front() != current.front()) continue;
+    }
+    // A managed window covers with its frame: the root's child that holds it.
+    xcb_window_t outer = window;
+    for (int depth = 0; managed && depth < 8; ++depth) {
+      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+          xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr), &std::free);
+      if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
+      outer = tree->parent;
+    }
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr), &std::free);
+    if (!geometry) continue;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!origin) continue;
+    snapshot.windows.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  }
+  return snapshot;
+}
+
+}  // namespace Orvanta

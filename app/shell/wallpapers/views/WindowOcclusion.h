@@ -1,0 +1,54 @@
+#pragma once
+// An estimate of whether each screen is covered, since X11 reports no
+// occlusion: a screen counts as covered when the client windows above the
+// desktop on the current workspace (not minimised) together cover its work
+// area. Under a window manager the windows come from its stacking list,
+// their geometries, hidden states and workspaces, and the area from
+// _NET_WORKAREA; without one from the root's viewable children over the
+// whole screen. Desktop-type windows and the backdrop's own never cover.
+//
+// Root property and structure changes report `changed` once per turn of the
+// event loop; each answer is computed once per turn.
+//
+// Owner: the application delegate. Thread: main thread only. Off X11 every
+// screen counts as visible and nothing is reported.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QRect>
+#include <QScreen>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace Orvanta {
+
+// Whether `windows` together cover every point of `area`.
+bool windowsCover(const QRect& area, const std::vector<QRect>& windows);
+
+class WindowOcclusion final : public QObject, public QAbstractNativeEventFilter {
+ public:
+  explicit WindowOcclusion(std::function<void()> changed = {});
+  ~WindowOcclusion() override;
+
+  bool isCovered(QScreen* screen);
+  bool isVisible(QScreen* screen) { return !isCovered(screen); }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  struct Snapshot {
+    std::vector<QRect> windows;  // device pixels, root coordinates
+    std::optional<QRect> workArea;
+  };
+  Snapshot read() const;
+  void scheduleChange();
+
+  std::function<void()> changed_;
+  std::optional<Snapshot> snapshot_;
+  bool changePending_ = false;
+  bool invalidationPending_ = false;
+};
+
+}  // namespace Orvanta

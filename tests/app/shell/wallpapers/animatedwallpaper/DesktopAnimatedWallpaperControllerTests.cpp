@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <set>
+
+#include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
+#include "tests/app/support/ManualClock.h"
+
+namespace Orvanta {
+namespace {
+
+// Two side-by-side offscreen screens, set before the suite's application is
+// made.
+const bool twoScreens = [] {
+  const QString path = QDir::temp().filePath(QStringLiteral("orvanta-wallpaper-screens-%1.json").arg(getpid()));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly))
+    file.write(R"({"screens": [
+      {"name": "LEFT", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+      {"name": "RIGHT", "x": 1600, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+  file.close();
+  return qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toUtf8());
+}();
+
+class AnimatedWallpaperControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    controller.isScreenVisible = [this](QScreen* screen) { return !covered.contains(screen->name()); };
+    controller.activityDidChange = [this](bool active) { published.push_back(active); };
+  }
+
+  DesktopAnimatedWallpaperConfiguration enabled(DesktopWallpaperAnimation animation) {
+    DesktopAnimatedWallpaperConfiguration configuration;
+    configuration.isEnabled = true;
+    configuration.animation = animation;
+    return configuration;
+  }
+
+  std::vector<AnimatedWallpaperLayer*> layers() const {
+    std::vector<AnimatedWallpaperLayer*> result;
+    for (const auto& entry : controller.entries()) result.push_back(entry.layer);
+    return result;
+  }
+
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  DesktopBackdrop backdrop{nullptr, [] { return QColor(Qt::gray); }};
+  DesktopAnimatedWallpaperController controller{backdrop, clock};
+  std::set<QString> covered;
+  std::vector<bool> published;
+};
+
+TEST_F(AnimatedWallpaperControllerTest, SwitchingOnBuildsOneActiveLayerPerScreenAndOffRemovesThem) {
+  controller.apply(enabled(DesktopWallpaperAnimation::fluidSilk), true);
+  ASSERT_EQ(controller.entries().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    AnimatedWallpaperLayer* layer = layers()[i];
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isActive());
+    EXPECT_TRUE(layer->isRunning());
+    EXPECT_EQ(layer->window(), backdrop.window(QGuiApplication::screens()[static_cast<int>(i)]));
+  }
+  EXPECT_EQ(published, std::vector<bool>{true});
+  auto off = controller.configuration();
+  off.isEnabled = false;
+  controller.apply(off, true);
+  EXPECT_TRUE(controller.entries().empty());
+  EXPECT_EQ(published, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AnimatedWallpaperControllerTest, HueKeepsLayersAndTerrainWhileASeedRebuildsOnlyTheTerrain) {
+  auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
+  controller.apply(configuration, true);
+  const auto before = layers();
+  const FractalTerrainHeightMap terrain = before[0]->terrain();
+  configuration.hue = 0.1;
+  controller.apply(configuration, false);
+  EXPECT_EQ(layers(), before);
+  EXPECT_EQ(before[0]->terrain(), terrain);
+  EXPECT_EQ(before[0]->configuration().hue, 0.1);
+  EXPECT_FALSE(before[1]->usesDarkAppearance());
+  configuration.terrainSeed = 99;
+  controller.apply(configuration, false);
+  EXPECT_EQ(layers(), before);
+  for (auto* layer : before) EXPECT_EQ(layer->terrain(), FractalTerrainHeightMap(99, configuration.terrainSmoothness));
+}
+
+TEST_F(AnimatedWallpaperControllerTest, CoveringTheLastActiveScreenReportsFalseOnce) {
+  controller.apply(enabled(DesktopWallpaperAnimation::glassOrbits), true);
+  covered.insert(QStringLiteral("LEFT"));
+  controller.occlusionChanged();
+  EXPECT_FALSE(layers()[0]->isActive());
+  EXPECT_FALSE(layers()[0]->isRunning());
+  EXPECT_TRUE(layers()[1]->isRunning());
+  covered.insert(QStringLiteral("RIGHT"));
+  controller.occlusionChanged();
+  controller.occlusionChanged();
+  EXPECT_EQ(published, (std::vector<bool>{true, false}));
+  covered.clear();
+  controller.occlusionChanged();
+  EXPECT_EQ(published, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(AnimatedWallpaperControllerTest, SleepAndSessionSwitchPauseEveryScreen) {
+  controller.apply(enabled(DesktopWallpaperAnimation::auroraVeil), true);
+  controller.systemWillSleep();
+  for (auto* layer : layers()) EXPECT_FALSE(layer->isRunning());
+  controller.systemDidWake();
+  controller.sessionDidResignActive();
+  controller.sessionDidBecomeActive();
+  EXPECT_EQ(published, (std::vector<bool>{true, false, true, false, true}));
+  for (auto* layer : layers()) EXPECT_TRUE(layer->isRunning());
+}
+
+TEST_F(AnimatedWallpaperControllerTest, OverlappingUsesStartOneRippleThatFinishesItsPeriod) {
+  controller.apply(enabled(DesktopWallpaperAnimation::fractalTerrain), true);
+  const auto now = [&] { return KestrelwoodCore::secondsSinceReferenceDate(clock->wallNow()); };
+  const double start = now();
+  controller.moduleUse(true);
+  clock->advance(0.5);
+  controller.moduleUse(true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  EXPECT_EQ(layer->moduleRippleStartedAt, start);
+  EXPECT_EQ(layer->activeModuleUses, 2);
+  clock->advance(2.0);
+  controller.moduleUse(false);
+  controller.moduleUse(false);
+  EXPECT_EQ(layer->activeModuleUses, 0);
+  EXPECT_NEAR(layer->moduleRippleStartedAt, start + 1.8, 1e-6);
+  // Within one period of the (re-phased) start a new use keeps it.
+  clock->advance(0.5);
+  controller.moduleUse(true);
+  EXPECT_NEAR(layer->moduleRippleStartedAt, start + 1.8, 1e-6);
+  controller.moduleUse(false);
+  // The running ripple brightens the frame with gradients.
+  EXPECT_TRUE(std::holds_alternative<WallpaperGradient>(layer->currentFrame().primitives.front().paint));
+  // Reduce Motion: the count moves, no ripple starts, nothing runs.
+  controller.setReducesMotion(true);
+  clock->advance(10);
+  controller.moduleUse(true);
+  EXPECT_EQ(layer->activeModuleUses, 1);
+  EXPECT_NEAR(layer->moduleRippleStartedAt, start + 1.8, 1e-6);
+  for (auto* each : layers()) EXPECT_FALSE(each->isRunning());
+}
+
+TEST_F(AnimatedWallpaperControllerTest, APausedWallpaperDrawsNoFrames) {
+  controller.apply(enabled(DesktopWallpaperAnimation::fluidTracers), true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= 3; }, 5000));
+  controller.setReducesMotion(true);
+  // One still frame at time 0 for the change, then nothing more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->isRunning(); }, 1000));
+  QTest::qWait(50);
+  const int still = layer->framesDrawn();
+  QTest::qWait(200);
+  EXPECT_EQ(layer->framesDrawn(), still);
+  EXPECT_EQ(layer->currentFrame(),
+            AnimatedWallpaperScenes::fluidTracers(layer->configuration(), 0, layer->width(), layer->height()));
+}
+
+}  // namespace
+}  // namespace Orvanta
