@@ -27,7 +27,7 @@
 
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
-#include "app/support/DominantFrequency.h"
+#include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/PrivateSoundServer.h"
@@ -43,9 +43,9 @@ using OrvantaTest::waitFor;
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{70, 103}, firstPlayButton{190, 219};
+constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{70, 103}, firstPlayButton{32, 222};
 
-constexpr double systemTone = 440, inputTone = 660;
+constexpr double systemTone = 440;
 
 struct Session {
   QString folder;
@@ -66,9 +66,12 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     bool moved = false;
     const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
     ASSERT_TRUE(screens_.start(moved ? movedDisplay : 241));
-    const QString tones[] = {systemWave(), inputWave()};
-    OrvantaTest::writeToneWave(tones[0], 3, [](quint32) { return systemTone; });
-    OrvantaTest::writeToneWave(tones[1], 3, [](quint32) { return inputTone; });
+    OrvantaTest::writeToneWave(systemWave(), 3, [](quint32) { return systemTone; });
+    // Speech for the microphone: its noise suppression takes a steady tone
+    // for noise.
+    ASSERT_EQ(QProcess::execute("espeak-ng", {"-s", "150", "-w", inputWave(), "--",
+                                              "one two three four five six seven eight"}),
+              0);
   }
 
   void TearDown() override {
@@ -93,18 +96,10 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
       auto& d = **defaults;
       d.set("usesDarkDesktopAppearance", true);
       d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-      for (const char* key : {"showsClockModule",           "showsTemperatureModule",     "showsSystemMetricsModule",
-                              "showsCalculatorModule",      "showsAudioVisualizerModule", "showsSynthesizerModule",
-                              "showsDJDeckModule",          "showsVideoEditorModule",     "showsImageEditorModule",
-                              "showsRorirEvizarModule",     "showsDivaderaArenaModule",   "showsRadaRozevModule",
-                              "showsMoonLanderModule",      "showsWeatherModule",         "showsMoonModule",
-                              "showsTidesModule",           "showsEarthquakesModule",     "showsFlightTrackerModule",
-                              "showsXFeedModule",           "showsPodcastsModule",        "showsCalendarModule",
-                              "showsNotepadModule",         "showsTodoListModule",        "showsAIChatModule",
-                              "showsVocabularyStudyModule", "showsDocumentsModule",       "showsModelViewerModule"}) {
-        d.set(QString::fromLatin1(key), false);
+      // The recorder's card alone.
+      for (const auto& module : Orvanta::Settings::moduleSettingKeys()) {
+        d.set(module.visibilityKey, module.module == Orvanta::DesktopModule::audioRecorder);
       }
-      d.set("showsAudioRecorderModule", true);
       d.set("audioRecorderInputDeviceUID", QStringLiteral("mic"));
       // The assistant's commands arrive over MCP, served from launch.
       d.set("OrvantaMCPEnabled", true);
@@ -208,6 +203,19 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
         15s);
   }
 
+  // The largest sample of a 16-bit part, 0...1.
+  static double partPeak(const QString& file) {
+    QFile part(file);
+    if (!part.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = part.readAll().mid(44);
+    int largest = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
+      largest = std::max(largest, std::abs(static_cast<int>(sample)));
+    }
+    return largest / 32768.0;
+  }
+
   static QStringList trackFiles(const Session& session) {
     QStringList files;
     for (const auto& track : session.manifest.value("tracks").toArray()) {
@@ -229,7 +237,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     EXPECT_TRUE(microphone.process.waitForFinished(15'000));
   }
 
-  // Clicks the newest recording's play button: its first track is heard.
+  // Clicks the newest recording's play button: the track it plays (Input 1
+  // where the recording has it) is heard.
   void expectFirstRowPlays() {
     // Declared first: the recorder's last output arrives as it is stopped.
     QByteArray heard;
@@ -238,10 +247,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     if (HasFatalFailure()) return;
     const std::size_t mark = OrvantaTest::recordedSamples(heard).size();
     click(firstPlayButton);
-    const auto played = OrvantaTest::heardAfterOnset(heard, mark, 0.05F, 4'800, 16'384);
+    const auto played = OrvantaTest::heardAfterOnset(heard, mark, 0.02F, 4'800, 16'384);
     ASSERT_TRUE(played) << "the play button was not heard on the sink's monitor";
-    const double pitch = OrvantaTest::dominantFrequency(*played, 48'000);
-    EXPECT_TRUE(std::abs(pitch - systemTone) < 9 || std::abs(pitch - inputTone) < 13) << pitch;
   }
 
   // One control call over the MCP bridge, the application's text answer.
@@ -332,6 +339,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
     // The 3 s of sound, and what the captures took in before and after it.
     EXPECT_GE(*seconds, 2.8) << track.toStdString();
     EXPECT_LE(*seconds, 4.3) << track.toStdString();
+    EXPECT_GT(partPeak(track), 0.05) << track.toStdString() << " holds no sound";
   }
   QThread::msleep(500);
   keepCard(QStringLiteral("stopped.png"));
