@@ -19,6 +19,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,38 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
         15s);
   }
 
+  // Seconds of samples a part holds on disk now, from its size and the
+  // header's byte rate (fixed from the part's creation on).
+  static double secondsOnDisk(const QString& file) {
+    QFile part(file);
+    if (!part.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray header = part.read(44);
+    if (header.size() < 44) return 0;
+    quint32 byteRate = 0;
+    std::memcpy(&byteRate, header.constData() + 28, 4);
+    return byteRate == 0 ? 0 : static_cast<double>(part.size() - 44) / byteRate;
+  }
+
+  // Seconds each first part held, by file name.
+  static std::map<QString, double> preRoll(const Session& session) {
+    std::map<QString, double> held;
+    for (const auto& part : QDir(session.folder).entryInfoList({QStringLiteral("*-part-001.wav")}, QDir::Files)) {
+      held[part.fileName()] = secondsOnDisk(part.filePath());
+    }
+    return held;
+  }
+
+  // ffprobe's length of `track` less what it held before the sound began:
+  // the 3 s fed, and the little the stop took in after it.
+  static void expectAbout3SecondsFed(const QString& track, const std::map<QString, double>& before) {
+    const auto seconds = probedSeconds(track);
+    ASSERT_TRUE(seconds) << track.toStdString();
+    const auto held = before.find(QFileInfo(track).fileName());
+    const double fed = *seconds - (held == before.end() ? 0 : held->second);
+    EXPECT_GE(fed, 2.8) << track.toStdString() << " is " << *seconds << " s";
+    EXPECT_LE(fed, 3.8) << track.toStdString() << " is " << *seconds << " s";
+  }
+
   // The largest sample of a 16-bit part, 0...1.
   static double partPeak(const QString& file) {
     QFile part(file);
@@ -327,6 +361,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   const auto started = newSession({}, QStringLiteral("recording"), 10s);
   ASSERT_TRUE(started) << "RECORD made no session";
   ASSERT_TRUE(capturing(*started, 2)) << "the two captures wrote nothing";
+  const auto firstPreRoll = preRoll(*started);
   feedBothFor3Seconds();
   click(recordButton);
   const auto first = newSession({}, QStringLiteral("complete"), 15s);
@@ -334,11 +369,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   const QStringList tracks = trackFiles(*first);
   ASSERT_EQ(tracks.size(), 2) << QJsonDocument(first->manifest).toJson().toStdString();
   for (const auto& track : tracks) {
-    const auto seconds = probedSeconds(track);
-    ASSERT_TRUE(seconds) << track.toStdString();
-    // The 3 s of sound, and what the captures took in before and after it.
-    EXPECT_GE(*seconds, 2.8) << track.toStdString();
-    EXPECT_LE(*seconds, 4.3) << track.toStdString();
+    expectAbout3SecondsFed(track, firstPreRoll);
     EXPECT_GT(partPeak(track), 0.05) << track.toStdString() << " holds no sound";
   }
   QThread::msleep(500);
@@ -376,6 +407,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   ASSERT_TRUE(third) << startAnswer->toStdString();
   // Input 1 alone: the switches start afresh with the process.
   ASSERT_TRUE(capturing(*third, 1)) << "the assistant's recording wrote nothing";
+  const auto thirdPreRoll = preRoll(*third);
   {
     OrvantaTest::ChildProcess speakers;
     play(speakers, systemWave());
@@ -387,9 +419,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   ASSERT_TRUE(finished) << stopAnswer->toStdString();
   const QStringList thirdTracks = trackFiles(*finished);
   ASSERT_EQ(thirdTracks.size(), 1);
-  const double thirdSeconds = probedSeconds(thirdTracks.front()).value_or(0);
-  EXPECT_GE(thirdSeconds, 2.8);
-  EXPECT_LE(thirdSeconds, 4.3);
+  expectAbout3SecondsFed(thirdTracks.front(), thirdPreRoll);
   keepCard(QStringLiteral("third.png"));
 
   ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
