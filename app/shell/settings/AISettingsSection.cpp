@@ -17,7 +17,7 @@
 #include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
-#include "app/shell/settings/ShowInFiles.h"
+#include "app/shell/settings/RevealAIWorkspace.h"
 
 namespace Orvanta {
 

@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -68,6 +70,21 @@ QString DesktopAudioRecorderModule::elapsedText(double seconds) {
   const auto total = static_cast<long long>(seconds);
   const long long minutes = total / 60;
   return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(total - 60 * minutes, 2, 10, QLatin1Char('0'));
+}
+
+QString DesktopAudioRecorderModule::formattedDuration(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.223372036854775807e18) return QStringLiteral("—");
+  const auto total = static_cast<long long>(seconds);
+  return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<AudioRecorderSource> DesktopAudioRecorderModule::selectedPlaybackSource(
+    const AudioRecordingSummary& recording, const std::map<QUuid, AudioRecorderSource>& chosen) {
+  const auto has = [&](AudioRecorderSource source) { return std::ranges::find(recording.sources, source) != recording.sources.end(); };
+  if (const auto found = chosen.find(recording.id); found != chosen.end() && has(found->second)) return found->second;
+  if (has(AudioRecorderSource::audioInput)) return AudioRecorderSource::audioInput;
+  if (recording.sources.empty()) return std::nullopt;
+  return recording.sources.front();
 }
 
 DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRecorderService* recorder,
@@ -169,11 +186,15 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
     }
     connect(r, &AudioRecorderService::recordingsChanged, this, &DesktopAudioRecorderModule::refreshRecordings);
     connect(r, &AudioRecorderService::levelTestChanged, this, &DesktopAudioRecorderModule::refreshState);
-    // The play buttons' labels follow playing and paused.
+    // The rows follow what is loaded and whether it plays; the active row's
+    // position changes its text only.
     connect(r, &AudioRecorderService::playbackChanged, this, [this] {
-      if (recorder_ && recorder_->isPlaybackPlaying() != showsPlaying_) {
-        showsPlaying_ = recorder_->isPlaybackPlaying();
+      if (recorder_ && (recorder_->isPlaybackPlaying() != showsPlaying_ ||
+                        recorder_->playbackRecordingID() != shownPlaybackID_ ||
+                        recorder_->playbackSource() != shownPlaybackSource_)) {
         refreshRecordings();
+      } else {
+        refreshRowDurations();
       }
       refreshState();
     });
@@ -235,6 +256,11 @@ void DesktopAudioRecorderModule::refreshState() {
   }
   recordButton_->setEnabled(recorder_ && phase != Phase::stopping);
   const bool busy = recorder_ && recorder_->isBusy();
+  // Play, the track menus and Delete wait while the recorder records or tests.
+  if (const bool locked = !recorder_ || busy || recorder_->isTestingLevels(); locked != rowsLocked_) {
+    refreshRecordings();
+    return;
+  }
   systemSwitch_->setEnabled(recorder_ && !busy);
   inputSwitch_->setEnabled(recorder_ && !busy);
   if (recorder_ && recorder_->isTestingLevels()) {
@@ -315,42 +341,125 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     setRecorderTextColour(heading, recorderInk(model_, 0.36));
     recentRows_->addWidget(heading);
   }
+  rowDurations_.clear();
+  if (recorder_) {
+    showsPlaying_ = recorder_->isPlaybackPlaying();
+    shownPlaybackID_ = recorder_->playbackRecordingID();
+    shownPlaybackSource_ = recorder_->playbackSource();
+  }
+  const bool locked = !recorder_ || recorder_->isBusy() || recorder_->isTestingLevels();
+  rowsLocked_ = locked;
   for (std::size_t i = 0; i < recordings.size() && i < 3; ++i) {
     const auto& recording = recordings[i];
+    const auto source = selectedPlaybackSource(recording, selectedPlaybackSources_);
+    const bool active = recorder_->playbackRecordingID() == recording.id && recorder_->playbackSource() == source;
     auto* row = new QWidget(recent_);
     row->setObjectName(QStringLiteral("recorderRecentRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(5);
-    auto* title = recorderLabel(row, 8, QFont::Medium);
-    title->setText(QLocale().toString(recording.startedAt.toLocalTime(), QStringLiteral("MMM d, HH:mm")) +
-                   QStringLiteral("  ") + elapsedText(duration(recording)) +
-                   (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
-    setRecorderTextColour(title, recorderInk(model_, 0.6));
-    line->addWidget(title, 1);
     const QUuid id = recording.id;
-    if (!recording.sources.empty()) {
-      const auto source = recording.sources.front();
-      const bool playing = recorder_->playbackRecordingID() == id && recorder_->isPlaybackPlaying();
-      auto* play = new HoverButton(playing ? tr("Pause") : tr("Play"), row);
-      play->setObjectName(QStringLiteral("recorderPlayButton"));
-      connect(play, &QAbstractButton::clicked, this, [this, id, source] {
-        if (recorder_) recorder_->togglePlayback(id, source);
+    // Symbols keep the row within a card's width; the names go to help.
+    const bool pauses = active && recorder_->isPlaybackPlaying();
+    auto* play = new HoverButton(pauses ? QStringLiteral("❚❚") : QStringLiteral("▶"), row);
+    play->setObjectName(QStringLiteral("recorderPlayButton"));
+    play->setToolTip(pauses ? tr("Pause recording") : tr("Play recording"));
+    play->setAccessibleName(play->toolTip());
+    play->setEnabled(source && !locked);
+    if (source) {
+      connect(play, &QAbstractButton::clicked, this, [this, id, track = *source] {
+        if (recorder_) recorder_->togglePlayback(id, track);
       });
-      line->addWidget(play);
     }
-    auto* show = new HoverButton(tr("Show in Files"), row);
+    line->addWidget(play);
+    auto* title = recorderLabel(row, 8, QFont::Medium);
+    title->setText(QLocale().toString(recording.startedAt.toLocalTime(), QStringLiteral("MM/dd, HH:mm")) +
+                   (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
+    setRecorderTextColour(title, recorderInk(model_, 0.54));
+    line->addWidget(title, 1);
+    if (source && recording.sources.size() >= 2) {
+      // A menu of the recording's tracks, the chosen one checked.
+      auto* picker = new QToolButton(row);
+      picker->setObjectName(QStringLiteral("recorderSourceMenu"));
+      picker->setText(recorderSourceName(*source));
+      picker->setToolTip(recorderSourceName(*source));
+      picker->setPopupMode(QToolButton::InstantPopup);
+      picker->setAutoRaise(true);
+      QPalette colours = picker->palette();
+      colours.setColor(QPalette::ButtonText, recorderInk(model_, 0.54));
+      picker->setPalette(colours);
+      QFont small = picker->font();
+      small.setPointSizeF(8);
+      picker->setFont(small);
+      picker->setEnabled(!locked);
+      auto* menu = new QMenu(picker);
+      for (const auto option : recording.sources) {
+        auto* entry = menu->addAction(recorderSourceName(option));
+        entry->setCheckable(true);
+        entry->setChecked(option == *source);
+        connect(entry, &QAction::triggered, this, [this, recording, option] { chooseSource(recording, option); });
+      }
+      picker->setMenu(menu);
+      line->addWidget(picker);
+    } else if (source) {
+      auto* only = recorderLabel(row, 8, QFont::DemiBold);
+      only->setText(recorderSourceName(*source));
+      only->setToolTip(only->text());
+      setRecorderTextColour(only, recorderInk(model_, 0.36));
+      line->addWidget(only);
+    }
+    auto* length = recorderLabel(row, 7, QFont::Medium);
+    length->setMinimumWidth(30);
+    length->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setRecorderTextColour(length, recorderInk(model_, 0.38));
+    line->addWidget(length);
+    rowDurations_.push_back({recording, length});
+    auto* show = new HoverButton(tr("Files"), row);
+    show->setObjectName(QStringLiteral("recorderRevealButton"));
+    show->setToolTip(tr("Show in Files"));
+    show->setAccessibleName(show->toolTip());
+    show->setEnabled(source.has_value());
     connect(show, &QAbstractButton::clicked, this, [this, id] {
       if (recorder_) recorder_->revealRecording(id);
     });
     line->addWidget(show);
-    auto* remove = new HoverButton(tr("Delete"), row);
+    auto* remove = new HoverButton(QStringLiteral("✕"), row);
     remove->setObjectName(QStringLiteral("recorderDeleteButton"));
+    remove->setToolTip(tr("Delete recording"));
+    remove->setAccessibleName(remove->toolTip());
+    remove->setEnabled(!locked);
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
     recentRows_->addWidget(row);
   }
+  refreshRowDurations();
   refreshState();
+}
+
+void DesktopAudioRecorderModule::refreshRowDurations() {
+  for (const auto& [recording, label] : rowDurations_) {
+    const auto source = selectedPlaybackSource(recording, selectedPlaybackSources_);
+    const bool active =
+        recorder_ && recorder_->playbackRecordingID() == recording.id && recorder_->playbackSource() == source;
+    label->setText(active ? formattedDuration(recorder_->playbackElapsedSeconds()) + QStringLiteral("/") +
+                                formattedDuration(recorder_->playbackDuration())
+                          : formattedDuration(duration(recording)));
+  }
+}
+
+void DesktopAudioRecorderModule::chooseSource(const AudioRecordingSummary& recording, AudioRecorderSource source) {
+  if (!recorder_) return;
+  // Both read before the choice changes anything.
+  const bool loaded = recorder_->playbackRecordingID() == recording.id;
+  const bool playing = recorder_->isPlaybackPlaying();
+  selectedPlaybackSources_[recording.id] = source;
+  if (loaded && playing) {
+    recorder_->togglePlayback(recording.id, source);
+  } else if (loaded) {
+    recorder_->stopPlayback();
+  }
+  // Deferred: the menu that chose is one of the rows.
+  QTimer::singleShot(0, this, &DesktopAudioRecorderModule::refreshRecordings);
 }
 
 void DesktopAudioRecorderModule::pressRecord() {
@@ -371,6 +480,8 @@ void DesktopAudioRecorderModule::deleteRecording(const QUuid& id) {
   if (!recorder_ || !confirmDeletion || !confirmDeletion(this)) return;
   if (const auto deleted = recorder_->deleteRecording(id); !deleted) {
     QMessageBox::warning(this, tr("Couldn’t Delete Recording"), deleted.error());
+  } else {
+    selectedPlaybackSources_.erase(id);
   }
 }
 

@@ -9,9 +9,4 @@ namespace Orvanta {
 
 void showInFiles(const std::filesystem::path& path);
 
-// Makes the AI Workspace's "Projects" and "Conversations" folders (and the
-// workspace itself) when missing, then shows the workspace; a folder that
-// cannot be made does not stop the showing.
-void revealAIWorkspace(const std::filesystem::path& root);
-
 }  // namespace Orvanta

@@ -1,4 +1,4 @@
-#include "app/shell/settings/ShowInFiles.h"
+#include "app/shell/desktop/ShowInFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,8 +8,6 @@
 #include <QUrl>
 
 #include <system_error>
-
-#include "app/ai/workspace/AIWorkspaceService.h"
 
 namespace Orvanta {
 
@@ -26,13 +24,6 @@ void showInFiles(const std::filesystem::path& path) {
   std::error_code error;
   const bool folder = std::filesystem::is_directory(path, error);
   QDesktopServices::openUrl(folder ? url : QUrl::fromLocalFile(QString::fromStdString(path.parent_path().string())));
-}
-
-void revealAIWorkspace(const std::filesystem::path& root) {
-  std::error_code error;
-  std::filesystem::create_directories(AIWorkspaceService::projectsURL(root), error);
-  std::filesystem::create_directories(AIWorkspaceService::conversationsURL(root), error);
-  showInFiles(root);
 }
 
 }  // namespace Orvanta

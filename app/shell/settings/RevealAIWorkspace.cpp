@@ -1,0 +1,17 @@
+#include "app/shell/settings/RevealAIWorkspace.h"
+
+#include <system_error>
+
+#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/shell/desktop/ShowInFiles.h"
+
+namespace Orvanta {
+
+void revealAIWorkspace(const std::filesystem::path& root) {
+  std::error_code error;
+  std::filesystem::create_directories(AIWorkspaceService::projectsURL(root), error);
+  std::filesystem::create_directories(AIWorkspaceService::conversationsURL(root), error);
+  showInFiles(root);
+}
+
+}  // namespace Orvanta

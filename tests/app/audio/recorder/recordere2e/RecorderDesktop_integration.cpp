@@ -1,0 +1,430 @@
+// Orvanta itself on the two-screen dummy X server with a private sound
+// server, the Audio Recorder its only card. The card's record button takes
+// system audio and Input 1 (the rig's `mic`) while paplay feeds both for
+// 3 s; after stop the recent list shows it, ffprobe reads both tracks at
+// about 3 s and its play button is heard on the sink's monitor. A second
+// recording, its process killed with SIGKILL, is recovered at the next
+// start and plays; the assistant's start and stop over MCP record a third.
+#include "TestPaths.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/audio/visualizer/ToneWave.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+// Where the card's controls sit in its column (points from the column's
+// top-left corner), with the card alone and dark.
+struct CardSpot {
+  int x, y;
+};
+constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{70, 103}, firstPlayButton{32, 222};
+
+constexpr double systemTone = 440;
+
+struct Session {
+  QString folder;
+  QJsonObject manifest;
+};
+
+class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString missing =
+        OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool", "import", "ffprobe", "paplay"});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    bool moved = false;
+    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
+    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 241));
+    OrvantaTest::writeToneWave(systemWave(), 3, [](quint32) { return systemTone; });
+    // Speech for the microphone: its noise suppression takes a steady tone
+    // for noise.
+    ASSERT_EQ(QProcess::execute("espeak-ng", {"-s", "150", "-w", inputWave(), "--",
+                                              "one two three four five six seven eight"}),
+              0);
+  }
+
+  void TearDown() override {
+    if (app_.process.state() != QProcess::NotRunning) {
+      app_.process.terminate();
+      app_.process.waitForFinished(20'000);
+    }
+    PrivateSoundServerTest::TearDown();
+  }
+
+  QString systemWave() const { return folder_.filePath(QStringLiteral("system.wav")); }
+  QString inputWave() const { return folder_.filePath(QStringLiteral("input.wav")); }
+
+  void launch(bool firstTime) {
+    auto environment = screens_.applicationEnvironment();
+    ASSERT_TRUE(environment);
+    environment->insert("PULSE_SERVER", "unix:" + socketPath_);
+    if (firstTime) {
+      auto defaults =
+          Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+      ASSERT_TRUE(defaults.has_value());
+      auto& d = **defaults;
+      d.set("usesDarkDesktopAppearance", true);
+      d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+      // The recorder's card alone.
+      for (const auto& module : Orvanta::Settings::moduleSettingKeys()) {
+        d.set(module.visibilityKey, module.module == Orvanta::DesktopModule::audioRecorder);
+      }
+      d.set("audioRecorderInputDeviceUID", QStringLiteral("mic"));
+      // The assistant's commands arrive over MCP, served from launch.
+      d.set("OrvantaMCPEnabled", true);
+      ASSERT_TRUE(d.synchronize().has_value());
+    }
+    app_.process.setProcessEnvironment(*environment);
+    app_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.process.start(applicationPath(), {});
+    ASSERT_TRUE(app_.process.waitForStarted(10'000));
+    std::vector<OrvantaTest::XWindow> shown;
+    ASSERT_TRUE(waitFor([&] { return !(shown = columns()).empty(); }, 30s)) << "no column came up";
+    // The scan and the first input list land just after the window.
+    QThread::msleep(1'500);
+    column_ = columns().front();
+  }
+
+  static QString applicationPath() {
+    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
+    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
+  }
+
+  std::vector<OrvantaTest::XWindow> columns() {
+    std::vector<OrvantaTest::XWindow> shown;
+    for (const auto& window : screens_.windows(QStringLiteral("Orvanta Desktop Dashboard"))) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  void click(CardSpot spot) {
+    const int x = column_.x + spot.x, y = column_.y + spot.y;
+    ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
+  }
+
+  // The card's picture, kept under test-artifacts/ as `name`.
+  QImage keepCard(const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString crop = QStringLiteral("%1x420+%2+%3").arg(column_.width).arg(column_.x).arg(column_.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / ("recorder-" + name.toStdString())).string()));
+    return image;
+  }
+
+  QString recordingsRoot() const {
+    return screens_.dataHome() + QStringLiteral("/com.kestrelwood.Tessarine/Recordings");
+  }
+
+  std::vector<Session> sessions() const {
+    std::vector<Session> found;
+    for (const auto& name : QDir(recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+      QFile file(recordingsRoot() + "/" + name + "/recording.json");
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      found.push_back({recordingsRoot() + "/" + name, QJsonDocument::fromJson(file.readAll()).object()});
+    }
+    return found;
+  }
+
+  // The one session not among `known`, once its manifest says `status`.
+  std::optional<Session> newSession(const std::vector<Session>& known, const QString& status,
+                                    std::chrono::milliseconds timeout) {
+    std::optional<Session> fresh;
+    waitFor(
+        [&] {
+          fresh.reset();
+          for (const auto& session : sessions()) {
+            const bool old = std::ranges::any_of(known, [&](const Session& k) { return k.folder == session.folder; });
+            if (!old && session.manifest.value("status").toString() == status) fresh = session;
+          }
+          return fresh.has_value();
+        },
+        timeout);
+    return fresh;
+  }
+
+  // Seconds of one part as ffprobe reads it.
+  static std::optional<double> probedSeconds(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(10'000) || probe.exitCode() != 0) return std::nullopt;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? std::optional(seconds) : std::nullopt;
+  }
+
+  // Waits until `count` sources have written samples into their first parts:
+  // the captures run, so what plays next is recorded from its start.
+  static bool capturing(const Session& session, int count) {
+    return waitFor(
+        [&] {
+          int writing = 0;
+          for (const auto& part : QDir(session.folder).entryInfoList({QStringLiteral("*-part-001.wav")}, QDir::Files)) {
+            if (part.size() > 44) ++writing;
+          }
+          return writing >= count;
+        },
+        15s);
+  }
+
+  // Seconds of samples a part holds on disk now, from its size and the
+  // header's byte rate (fixed from the part's creation on).
+  static double secondsOnDisk(const QString& file) {
+    QFile part(file);
+    if (!part.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray header = part.read(44);
+    if (header.size() < 44) return 0;
+    quint32 byteRate = 0;
+    std::memcpy(&byteRate, header.constData() + 28, 4);
+    return byteRate == 0 ? 0 : static_cast<double>(part.size() - 44) / byteRate;
+  }
+
+  // Seconds each first part held, by file name.
+  static std::map<QString, double> preRoll(const Session& session) {
+    std::map<QString, double> held;
+    for (const auto& part : QDir(session.folder).entryInfoList({QStringLiteral("*-part-001.wav")}, QDir::Files)) {
+      held[part.fileName()] = secondsOnDisk(part.filePath());
+    }
+    return held;
+  }
+
+  // ffprobe's length of `track` less what it held before the sound began:
+  // the 3 s fed, and the little the stop took in after it.
+  static void expectAbout3SecondsFed(const QString& track, const std::map<QString, double>& before) {
+    const auto seconds = probedSeconds(track);
+    ASSERT_TRUE(seconds) << track.toStdString();
+    const auto held = before.find(QFileInfo(track).fileName());
+    const double fed = *seconds - (held == before.end() ? 0 : held->second);
+    EXPECT_GE(fed, 2.8) << track.toStdString() << " is " << *seconds << " s";
+    EXPECT_LE(fed, 3.8) << track.toStdString() << " is " << *seconds << " s";
+  }
+
+  // The largest sample of a 16-bit part, 0...1.
+  static double partPeak(const QString& file) {
+    QFile part(file);
+    if (!part.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = part.readAll().mid(44);
+    int largest = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
+      largest = std::max(largest, std::abs(static_cast<int>(sample)));
+    }
+    return largest / 32768.0;
+  }
+
+  static QStringList trackFiles(const Session& session) {
+    QStringList files;
+    for (const auto& track : session.manifest.value("tracks").toArray()) {
+      files << session.folder + "/" + track.toObject().value("fileName").toString();
+    }
+    return files;
+  }
+
+  // Plays both tones, the system's into the default output and the input's
+  // into `mic`, and waits for them to end; the card's picture on the way.
+  void feedBothFor3Seconds() {
+    OrvantaTest::ChildProcess speakers, microphone;
+    play(speakers, systemWave());
+    playIntoMic(microphone, inputWave());
+    if (HasFatalFailure()) return;
+    QThread::msleep(1'500);
+    keepCard(QStringLiteral("recording.png"));
+    EXPECT_TRUE(speakers.process.waitForFinished(15'000));
+    EXPECT_TRUE(microphone.process.waitForFinished(15'000));
+  }
+
+  // Clicks the newest recording's play button: the track it plays (Input 1
+  // where the recording has it) is heard.
+  void expectFirstRowPlays() {
+    // Declared first: the recorder's last output arrives as it is stopped.
+    QByteArray heard;
+    OrvantaTest::ChildProcess monitor;
+    recordTheSinkMonitor(monitor, heard, 1);
+    if (HasFatalFailure()) return;
+    const std::size_t mark = OrvantaTest::recordedSamples(heard).size();
+    click(firstPlayButton);
+    const auto played = OrvantaTest::heardAfterOnset(heard, mark, 0.02F, 4'800, 16'384);
+    ASSERT_TRUE(played) << "the play button was not heard on the sink's monitor";
+  }
+
+  // One control call over the MCP bridge, the application's text answer.
+  std::optional<QString> assistantCommand(const QString& command) {
+    QString grant;
+    waitFor(
+        [&] {
+          QDirIterator files(screens_.dataHome(), {QStringLiteral("grant.json")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+          while (files.hasNext()) {
+            const QString file = files.next();
+            if (file.endsWith("/MCP/grant.json")) grant = file;
+          }
+          return !grant.isEmpty();
+        },
+        30s);
+    if (grant.isEmpty()) return std::nullopt;
+    QProcess bridge;
+    auto environment = *screens_.applicationEnvironment();
+    bridge.setProcessEnvironment(environment);
+    bridge.start(QStringLiteral(ORVANTA_MCP_PATH), {"--grant", grant});
+    if (!bridge.waitForStarted(5'000)) return std::nullopt;
+    const auto line = [](const QJsonObject& message) {
+      return QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n";
+    };
+    bridge.write(line({{"jsonrpc", "2.0"},
+                       {"id", 1},
+                       {"method", "initialize"},
+                       {"params", QJsonObject{{"protocolVersion", "2025-06-18"},
+                                              {"capabilities", QJsonObject{}},
+                                              {"clientInfo", QJsonObject{{"name", "test"}, {"version", "1"}}}}}}));
+    bridge.write(line({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
+    bridge.write(line({{"jsonrpc", "2.0"},
+                       {"id", 2},
+                       {"method", "tools/call"},
+                       {"params", QJsonObject{{"name", "control_tessarine_module"},
+                                              {"arguments", QJsonObject{{"module", "audioRecorder"},
+                                                                        {"command", command},
+                                                                        {"arguments", QJsonObject{}}}}}}}));
+    QByteArray output;
+    std::optional<QString> answer;
+    waitFor(
+        [&] {
+          bridge.waitForReadyRead(100);
+          output += bridge.readAllStandardOutput();
+          for (const auto& reply : output.split('\n')) {
+            const auto json = QJsonDocument::fromJson(reply).object();
+            if (json.value("id").toInt() != 2) continue;
+            const auto content = json.value("result").toObject().value("content").toArray();
+            answer = content.isEmpty() ? json.value("error").toObject().value("message").toString()
+                                       : content.first().toObject().value("text").toString();
+          }
+          return answer.has_value();
+        },
+        30s);
+    bridge.closeWriteChannel();
+    bridge.waitForFinished(5'000);
+    return answer;
+  }
+
+  OrvantaTest::DummyTwoScreenServer screens_;
+  OrvantaTest::ChildProcess app_;
+  OrvantaTest::XWindow column_;
+  QTemporaryDir folder_;
+};
+
+TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTheAssistant) {
+  launch(true);
+  if (HasFatalFailure()) return;
+  keepCard(QStringLiteral("idle.png"));
+
+  // System audio on beside Input 1, then RECORD while both sound for 3 s.
+  click(systemAudioSwitch);
+  click(recordButton);
+  if (HasFatalFailure()) return;
+  const auto started = newSession({}, QStringLiteral("recording"), 10s);
+  ASSERT_TRUE(started) << "RECORD made no session";
+  ASSERT_TRUE(capturing(*started, 2)) << "the two captures wrote nothing";
+  const auto firstPreRoll = preRoll(*started);
+  feedBothFor3Seconds();
+  click(recordButton);
+  const auto first = newSession({}, QStringLiteral("complete"), 15s);
+  ASSERT_TRUE(first) << "STOP did not complete the session";
+  const QStringList tracks = trackFiles(*first);
+  ASSERT_EQ(tracks.size(), 2) << QJsonDocument(first->manifest).toJson().toStdString();
+  for (const auto& track : tracks) {
+    expectAbout3SecondsFed(track, firstPreRoll);
+    EXPECT_GT(partPeak(track), 0.05) << track.toStdString() << " holds no sound";
+  }
+  QThread::msleep(500);
+  keepCard(QStringLiteral("stopped.png"));
+  expectFirstRowPlays();
+  if (HasFatalFailure()) return;
+  click(firstPlayButton);  // pauses it again
+
+  // A second recording, cut off by SIGKILL after about 2 s of sound.
+  click(recordButton);
+  const auto second = newSession({*first}, QStringLiteral("recording"), 10s);
+  ASSERT_TRUE(second) << "the second RECORD made no session";
+  {
+    OrvantaTest::ChildProcess speakers;
+    play(speakers, systemWave());
+    QThread::msleep(2'500);
+    ::kill(static_cast<pid_t>(app_.process.processId()), SIGKILL);
+    ASSERT_TRUE(app_.process.waitForFinished(10'000));
+  }
+  launch(false);
+  if (HasFatalFailure()) return;
+  const auto recovered = newSession({*first}, QStringLiteral("recovered"), 15s);
+  ASSERT_TRUE(recovered) << "the killed session was not recovered";
+  EXPECT_EQ(recovered->folder, second->folder);
+  EXPECT_NEAR(recovered->manifest.value("recordedDuration").toDouble(), 2.5, 1.0);
+  keepCard(QStringLiteral("recovered.png"));
+  expectFirstRowPlays();
+  if (HasFatalFailure()) return;
+  click(firstPlayButton);
+
+  // The assistant's start and stop record a third.
+  const auto startAnswer = assistantCommand(QStringLiteral("start"));
+  ASSERT_TRUE(startAnswer) << "no answer to start";
+  const auto third = newSession({*first, *recovered}, QStringLiteral("recording"), 10s);
+  ASSERT_TRUE(third) << startAnswer->toStdString();
+  // Input 1 alone: the switches start afresh with the process.
+  ASSERT_TRUE(capturing(*third, 1)) << "the assistant's recording wrote nothing";
+  const auto thirdPreRoll = preRoll(*third);
+  {
+    OrvantaTest::ChildProcess speakers;
+    play(speakers, systemWave());
+    EXPECT_TRUE(speakers.process.waitForFinished(15'000));
+  }
+  const auto stopAnswer = assistantCommand(QStringLiteral("stop"));
+  ASSERT_TRUE(stopAnswer) << "no answer to stop";
+  const auto finished = newSession({*first, *recovered}, QStringLiteral("complete"), 15s);
+  ASSERT_TRUE(finished) << stopAnswer->toStdString();
+  const QStringList thirdTracks = trackFiles(*finished);
+  ASSERT_EQ(thirdTracks.size(), 1);
+  expectAbout3SecondsFed(thirdTracks.front(), thirdPreRoll);
+  keepCard(QStringLiteral("third.png"));
+
+  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
+  ASSERT_TRUE(app_.process.waitForFinished(20'000));
+  EXPECT_EQ(app_.process.exitCode(), 0);
+}
+
+}  // namespace
