@@ -1,4 +1,5 @@
 #include "app/system/CalendarSyncServiceLoader.h"
+#include "app/platform/InstalledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,10 +19,7 @@ using MakeService = CalendarSyncServicing* (*)();
 // while anything refers to it.
 MakeService serviceMaker() {
   static const MakeService maker = []() -> MakeService {
-    const QDir folder(QCoreApplication::applicationDirPath());
-    const QString name = QStringLiteral("libOrvantaEvolutionCalendar.so");
-    const QStringList candidates{folder.filePath(name),
-                                 QDir::cleanPath(folder.filePath(QStringLiteral("../libexec/orvanta/") + name))};
+    const QStringList candidates = installedFileCandidates(QStringLiteral("libOrvantaEvolutionCalendar.so"));
     for (const QString& path : candidates) {
       if (!QFile::exists(path)) continue;
       QLibrary library(path);

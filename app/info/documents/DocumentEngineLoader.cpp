@@ -6,6 +6,7 @@
 #include <QLibrary>
 
 #include "app/info/documents/DocumentDraftWriter.h"
+#include "app/platform/InstalledFiles.h"
 #include "app/info/documents/DocumentEngine.h"
 
 namespace Orvanta {
@@ -24,10 +25,7 @@ struct LoadedEngine {
 const LoadedEngine& loadedEngine() {
   static const LoadedEngine loaded = [] {
     LoadedEngine result;
-    const QDir folder(QCoreApplication::applicationDirPath());
-    const QString name = QStringLiteral("libOrvantaDocumentEngine.so");
-    const QStringList candidates{folder.filePath(name),
-                                 QDir::cleanPath(folder.filePath(QStringLiteral("../libexec/orvanta/") + name))};
+    const QStringList candidates = installedFileCandidates(QStringLiteral("libOrvantaDocumentEngine.so"));
     for (const QString& path : candidates) {
       if (!QFile::exists(path)) continue;
       QLibrary library(path);

@@ -1,4 +1,5 @@
 #include "app/platform/audio/VoiceProcessor.h"
+#include "app/platform/InstalledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,9 +123,7 @@ std::int16_t floatToPCM16(float sample) {
 }  // namespace
 
 QStringList VoiceProcessor::installedModulePaths() {
-  const QDir folder(QCoreApplication::applicationDirPath());
-  const QString name = QStringLiteral("libOrvantaVoiceProcessing.so");
-  return {folder.filePath(name), QDir::cleanPath(folder.filePath(QStringLiteral("../libexec/orvanta/") + name))};
+  return installedFileCandidates(QStringLiteral("libOrvantaVoiceProcessing.so"));
 }
 
 std::expected<std::unique_ptr<VoiceProcessor>, VoiceProcessingFailure> VoiceProcessor::make(

@@ -1,4 +1,5 @@
 #include "app/shell/model/CrashWatchdog.h"
+#include "app/platform/InstalledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,9 +50,7 @@ CrashWatchdog::~CrashWatchdog() { terminate(); }
 QStringList CrashWatchdog::standardCandidates() {
   const QString name = QString::fromUtf8(crashWatchdogProgramName.data(),
                                          static_cast<qsizetype>(crashWatchdogProgramName.size()));
-  const QDir executableFolder(QCoreApplication::applicationDirPath());
-  return {executableFolder.filePath(name),
-          QDir::cleanPath(executableFolder.filePath(QStringLiteral("../libexec/orvanta/") + name))};
+  return installedFileCandidates(name);
 }
 
 std::expected<QString, CrashWatchdogError> CrashWatchdog::locate(const QStringList& candidates) {

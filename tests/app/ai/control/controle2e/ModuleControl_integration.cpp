@@ -200,6 +200,11 @@ TEST_F(ModuleControlOnTwoScreens, TheAssistantHidesExpandsAndConfiguresAndARefus
     ASSERT_TRUE((*defaults)->synchronize().has_value());
   }
   environment->insert(childVariable, "1");
+  // The generated wallpaper draws through OpenGL, and Mesa's software driver
+  // leaves allocations of its own at exit: the child's leak check is off
+  // (the unit suites check leaks).
+  const QString asan = environment->value("ASAN_OPTIONS");
+  environment->insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
   desktop_.setProcessEnvironment(*environment);
   desktop_.setProcessChannelMode(QProcess::SeparateChannels);
   desktop_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ModuleControlDesktop.*"});
