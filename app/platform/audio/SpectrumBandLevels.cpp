@@ -10,9 +10,10 @@ namespace Orvanta {
 namespace {
 
 constexpr int fftSize = 256;
-// 55 Hz × the transform size: divided by the rate, the lowest bar's bin.
-constexpr double lowestBinTimesRate = 14'080.0;
-constexpr int highestUsableBin = 127;
+// The bass end of the meter sits near 55 Hz: this over the rate is its bin.
+constexpr double bassBinTimesRate = 14'080.0;
+// The last bin below the mirror half of the transform.
+constexpr int lastRealBin = 127;
 // A lowest bar this far up would leave the bars above it no bins.
 constexpr double firstOverrunningBin = fftSize - 1;
 
@@ -63,21 +64,22 @@ void transform(std::array<double, fftSize>& real, std::array<double, fftSize>& i
 std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRate) {
   std::vector<std::pair<int, int>> bins;
   if (bandCount < 1 || !(sampleRate > 0)) return bins;
-  const double lowest = std::trunc(lowestBinTimesRate / sampleRate);
+  const double lowest = std::trunc(bassBinTimesRate / sampleRate);
   if (lowest >= firstOverrunningBin) return bins;
   const int bottom = std::max(static_cast<int>(lowest), 1);
-  // The top stays below Nyquist and 12 kHz, and at least one bin above the bottom.
+  // Nothing above 12 kHz or near the rate's half is shown; the top bin is
+  // still kept clear of the bottom one.
   const double topFrequency = std::min(sampleRate * 0.46, 12'000.0);
   const int top = std::max(
-      std::min(static_cast<int>(std::trunc(topFrequency * fftSize / sampleRate)), highestUsableBin), bottom + 1);
-  // Bar edges are evenly spaced in log(bin) from the bottom to one past the top.
+      std::min(static_cast<int>(std::trunc(topFrequency * fftSize / sampleRate)), lastRealBin), bottom + 1);
+  // Each bar covers an equal ratio of bins, so bass bars are narrow.
   const double logBottom = std::log(static_cast<double>(bottom));
   const double logRange = std::log(static_cast<double>(top + 1)) - logBottom;
   bins.reserve(static_cast<std::size_t>(bandCount));
   for (int band = 0; band < bandCount; ++band) {
     const double position = static_cast<double>(band) / bandCount;
     const int first = std::max(static_cast<int>(std::floor(std::exp(logBottom + logRange * position))), bottom);
-    // Every bar sums at least one bin, so neighbours may share their edge bin.
+    // A bar never sums nothing: narrow bass bars may read the same bin.
     const double upperEdge = std::exp(logBottom + logRange * (band + 1) / bandCount);
     const int pastLast = std::max(std::min(static_cast<int>(std::ceil(upperEdge)), top + 1), first + 1);
     bins.emplace_back(first, pastLast);
@@ -110,7 +112,7 @@ std::vector<double> spectrumBandLevels(std::span<const float> samples, int bandC
     double power = 0;
     for (int bin = first; bin < pastLast; ++bin) power += real[bin] * real[bin] + imag[bin] * imag[bin];
     const double amplitude = std::sqrt(power / std::max(pastLast - first, 1)) * (1.0 / fftSize) * 13.0;
-    // Higher bars are boosted up to about 2.3 times before the curve.
+    // Treble carries less energy per bin; a rising gain keeps flat noise level.
     const double boost = 1.0 + 1.35 * (static_cast<double>(band) / bandCount);
     levels.push_back(std::min(std::pow(boost * amplitude, 0.56), 1.0));
   }

@@ -1,8 +1,8 @@
-// Orvanta itself on the two-screen dummy X server, the media editor its only
-// card, a project of two generated clips: in Rado Redozuz, Tools > Crop
-// Aspect > 9:16 is saved to projects.json, choosing it again writes nothing,
-// and the Split Tool item shows checked once chosen. The menus are reached by
-// keyboard (Alt, then arrows), as a user without a mouse would.
+// The media editor's Tools menu, driven from the keyboard (Alt, then the
+// arrows) on the two-screen dummy X server, with only the editor's card shown
+// and two generated clips in its project: a vertical crop reaches the saved
+// projects once, repeating it leaves the file alone, and the split tool's item
+// carries its check mark after it is picked.
 #include <sys/stat.h>
 
 #include <chrono>

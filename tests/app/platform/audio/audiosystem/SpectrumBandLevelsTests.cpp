@@ -83,8 +83,8 @@ TEST(SpectrumBandLevels, BarEdgesAt48And24kHz) {
   EXPECT_EQ(spectrumBandBins(28, 48'000), expected);
   EXPECT_EQ(spectrumBandBins(28, 24'000).back(), std::make_pair(99, 118));
 
-  // At 48 kHz the lowest four bars all sum bin 1 alone: they differ by their
-  // boost only.
+  // At 48 kHz bin 1 is all the first four bars read, so only their gain
+  // sets them apart.
   const auto levels = spectrumBandLevels(toneWithNoise(256, 48'000, 4), 28, 48'000);
   for (int band = 1; band < 4; ++band) {
     EXPECT_NEAR(levels[band] / levels[0], std::pow(1 + 1.35 * band / 28.0, 0.56), 1e-12);
