@@ -44,6 +44,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/reminders/ReminderFixture.h"
 #include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/FixedBillingCredential.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"
@@ -55,14 +56,6 @@ using namespace OrvantaTest;
 using namespace std::chrono_literals;
 
 constexpr const char* childVariable = "ORVANTA_DOCUMENTS_DESKTOP";
-
-class FixedCredential final : public TessarineBillingCredentialStoring {
- public:
-  QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
-  loadOrCreateDeviceIdentityAsync() override {
-    co_return TessarineBillingDeviceIdentity{QUuid::createUuid(), QString(43, QLatin1Char('a'))};
-  }
-};
 
 QByteArray hostedReply(const QByteArray& text) {
   return QJsonDocument(QJsonObject{{"requestID", QUuid::createUuid().toString(QUuid::WithoutBraces)},
@@ -169,7 +162,7 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   (*defaults)->set("documentsFillEnabled", true);
   (*defaults)->set(tessarineBillingBaseURLKey, service.origin());
 
-  TessarineBillingClient billing(currentTessarineBillingConfiguration(**defaults), std::make_shared<FixedCredential>(),
+  TessarineBillingClient billing(currentTessarineBillingConfiguration(**defaults), std::make_shared<OrvantaTest::FixedBillingCredential>(),
                                  sharedURLSession());
   ASSERT_TRUE(billing.configuration.isEnabled());
   installDocumentsModuleViews();

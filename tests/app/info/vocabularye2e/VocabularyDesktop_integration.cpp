@@ -38,6 +38,7 @@
 #include "app/shell/model/reminders/ReminderFixture.h"
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/system/UtilityModuleStyle.h"
+#include "app/support/FixedBillingCredential.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/MediaFixtures.h"
 #include "app/support/PrivateSoundServer.h"
@@ -50,16 +51,6 @@ using namespace Orvanta;
 using namespace OrvantaTest;
 
 constexpr const char* childVariable = "ORVANTA_VOCABULARY_DESKTOP";
-
-// The device credential the hosted requests carry; the keyring is not what
-// this run is about.
-class FixedCredential final : public TessarineBillingCredentialStoring {
- public:
-  QCoro::Task<std::expected<TessarineBillingDeviceIdentity, TessarineBillingClientError>>
-  loadOrCreateDeviceIdentityAsync() override {
-    co_return TessarineBillingDeviceIdentity{QUuid::createUuid(), QString(43, QLatin1Char('a'))};
-  }
-};
 
 // A catalogue page of 24 cards from `offset`, as the hosted service sends it.
 QByteArray cataloguePage(qint64 offset) {
@@ -142,7 +133,7 @@ TEST_F(VocabularyDesktop, ShowsTheCatalogueCardPlaysItsClipAndTheAssistantMovesO
   (*defaults)->set("vocabularyDifficulty", QStringLiteral("intermediate"));
   (*defaults)->set(tessarineBillingBaseURLKey, service.origin());
 
-  TessarineBillingClient billing(currentTessarineBillingConfiguration(**defaults), std::make_shared<FixedCredential>(),
+  TessarineBillingClient billing(currentTessarineBillingConfiguration(**defaults), std::make_shared<OrvantaTest::FixedBillingCredential>(),
                                  sharedURLSession());
   ASSERT_TRUE(billing.configuration.isEnabled());
   auto owned = VocabularyStudyModel::standard(**defaults, billing);
