@@ -3,6 +3,7 @@
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
+#include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
 #include "app/created-modules/trackers/views/ModuleMediaAudioPlayback.h"
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
@@ -47,6 +48,32 @@ void installModuleTrackerViews() {
       },
   };
   registerHostedComponentView(ModuleComponentKind::tracker, tracker);
+  // The search and the pick last while the module, the definition and the
+  // form stay.
+  HostedComponentView explorer{
+      [](const HostedComponentContext& context) {
+        return (context.installedModuleID ? context.installedModuleID->toString() : QString()) + QLatin1Char('|') +
+               trackerFingerprint(context.component) + (context.compact ? QStringLiteral("|compact") : QString());
+      },
+      [](const HostedComponentContext& context, QWidget* parent) -> QWidget* {
+        const auto definition =
+            context.component.explorer ? decodeModuleDataExplorer(*context.component.explorer) : std::nullopt;
+        if (!definition) return nullptr;
+        std::shared_ptr<ModuleTrackerLive> runtime;
+        if (context.installed() && context.creator) {
+          runtime = std::dynamic_pointer_cast<ModuleTrackerLive>(
+              context.creator->trackerRuntime(*context.installedModuleID, context.component));
+        }
+        ModuleDataExplorerViewOptions options;
+        options.tokens = moduleConnectionTokens();
+        options.live = context.component.connection.has_value();
+        options.compact = context.compact;
+        options.ink = context.ink;
+        options.fontScale = context.fontScale;
+        return new ModuleDataExplorerView(*definition, std::move(runtime), std::move(options), parent);
+      },
+  };
+  registerHostedComponentView(ModuleComponentKind::dataExplorer, explorer);
 }
 
 }  // namespace Orvanta
