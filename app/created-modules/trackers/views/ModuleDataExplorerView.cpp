@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,22 @@ namespace Orvanta {
 namespace {
 
 QString localeFolded(const QLocale& locale, const QString& text) { return locale.toLower(text).toCaseFolded(); }
+
+// A wheel over an unfocused picker scrolls the card around it instead of
+// changing the pick.
+class ExplorerRecordPicker final : public QComboBox {
+ public:
+  explicit ExplorerRecordPicker(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    if (hasFocus()) {
+      QComboBox::wheelEvent(event);
+    } else {
+      event->ignore();
+    }
+  }
+};
 
 }  // namespace
 
@@ -88,7 +105,7 @@ QFont ModuleDataExplorerView::font(double points) const {
 }
 
 bool ModuleDataExplorerView::event(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange) rebuild();
+  if (event->type() == QEvent::LocaleChange && bodyLayout_) rebuild();
   return QWidget::event(event);
 }
 
@@ -197,7 +214,7 @@ void ModuleDataExplorerView::addRecord(const ModuleDataRecord& record, const QLi
   auto* pickerLayout = new QHBoxLayout(pickerRow);
   pickerLayout->setContentsMargins(0, 0, 0, 0);
   pickerLayout->addWidget(plainTextLabel(tr("Select record"), font(11), options_.ink, pickerRow));
-  auto* picker = new QComboBox(pickerRow);
+  auto* picker = new ExplorerRecordPicker(pickerRow);
   picker->setObjectName(QStringLiteral("dataPicker"));
   picker->setAccessibleName(tr("Select record"));
   picker->setFont(font(11));

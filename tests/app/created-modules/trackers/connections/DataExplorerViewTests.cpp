@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,12 @@ TEST_F(DataExplorerView, SampleRecordsSearchPickAndFallback) {
   EXPECT_EQ(pickerItems(view), QStringList{u"Lake slope · sample"_qs});
   EXPECT_EQ(pickedText(view), u"Lake slope · sample"_qs);  // the chosen one is hidden, not forgotten
   search(view, QString());
+  EXPECT_EQ(pickedText(view), u"High peak · sample"_qs);
+  // A wheel passing over the unfocused picker on its way to the scrolled card.
+  QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view.findChild<QComboBox*>(u"dataPicker"_qs), &wheel);
+  EXPECT_FALSE(wheel.isAccepted());
   EXPECT_EQ(pickedText(view), u"High peak · sample"_qs);
 
   search(view, u"lake"_qs + QString(100, u'x'));
