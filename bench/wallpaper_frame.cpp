@@ -135,9 +135,9 @@ void SceneFrame(benchmark::State& state) {
   inputs.terrain.terrain = &terrain;
   inputs.bands = {0.4, 0.3, 0.2};
   QOpenGLPaintDevice device(wallpaperFrameSize);
-  double base = 100;
-  for (auto _ : state) {
-    inputs.t = (base += 0.033) * (configuration.speed * 0.78 + 0.12);
+  const double speedFactor = configuration.speed * 0.78 + 0.12;
+  const auto draw = [&](double base) {
+    inputs.t = base * speedFactor;
     bench.target->bind();
     QPainter painter(&device);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -145,19 +145,16 @@ void SceneFrame(benchmark::State& state) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintWallpaperFrame(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
     painter.end();
+  };
+  double base = 100;
+  for (auto _ : state) {
+    draw(base += 0.033);
     bench.finish();
   }
   state.SetLabel(title(configuration.animation).toStdString());
   // One frame at a fixed time kept for a person to compare looks.
   if (const QString folder = qEnvironmentVariable("WALLPAPER_FRAME_IMAGES"); !folder.isEmpty()) {
-    inputs.t = 100 * (configuration.speed * 0.78 + 0.12);
-    bench.target->bind();
-    QPainter painter(&device);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(), wallpaperFrameSize), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintWallpaperFrame(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
-    painter.end();
+    draw(100);
     bench.target->toImage().save(QStringLiteral("%1/scene-%2.png").arg(folder).arg(state.range(0)));
   }
 }
