@@ -3,7 +3,9 @@
 // paint engine into a framebuffer, against the yardstick of one trivial
 // full-screen shader of the same size, both in CPU time per frame (the
 // driver's threads included); the goal is at most twice the yardstick. And a
-// covered wallpaper: 30 s without a frame drawn or a timer woken.
+// covered wallpaper: 30 s without a frame drawn or a timer woken. With
+// WALLPAPER_FRAME_IMAGES naming a folder, each scene's frame at one fixed
+// time is saved there.
 #include <QApplication>
 #include <QEventLoop>
 #include <QOffscreenSurface>
@@ -133,9 +135,9 @@ void SceneFrame(benchmark::State& state) {
   inputs.terrain.terrain = &terrain;
   inputs.bands = {0.4, 0.3, 0.2};
   QOpenGLPaintDevice device(wallpaperFrameSize);
-  double base = 100;
-  for (auto _ : state) {
-    inputs.t = (base += 0.033) * (configuration.speed * 0.78 + 0.12);
+  const double speedFactor = configuration.speed * 0.78 + 0.12;
+  const auto draw = [&](double base) {
+    inputs.t = base * speedFactor;
     bench.target->bind();
     QPainter painter(&device);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -143,9 +145,18 @@ void SceneFrame(benchmark::State& state) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintWallpaperFrame(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
     painter.end();
+  };
+  double base = 100;
+  for (auto _ : state) {
+    draw(base += 0.033);
     bench.finish();
   }
   state.SetLabel(title(configuration.animation).toStdString());
+  // One frame at a fixed time kept for a person to compare looks.
+  if (const QString folder = qEnvironmentVariable("WALLPAPER_FRAME_IMAGES"); !folder.isEmpty()) {
+    draw(100);
+    bench.target->toImage().save(QStringLiteral("%1/scene-%2.png").arg(folder).arg(state.range(0)));
+  }
 }
 // The eight built-in scenes.
 BENCHMARK(SceneFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

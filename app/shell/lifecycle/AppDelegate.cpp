@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/model/AppModel.h"
@@ -208,6 +210,17 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
       if (delegate) delegate->animatedWallpaper_->moduleUse(began);
     };
   }
+  // The live inputs are looked up at every frame: a service that is absent
+  // (or gone) gives none.
+  animatedWallpaper_->inputs.spectrum = [weakModel] {
+    auto* service = weakModel ? dynamic_cast<SystemAudioVisualizerService*>(weakModel->systemAudioVisualizer())
+                              : nullptr;
+    return service ? service->levels() : std::vector<double>();
+  };
+  animatedWallpaper_->inputs.voiceLevel = [weakModel](double referenceSeconds) {
+    auto* voice = weakModel ? dynamic_cast<XAIRealtimeVoice*>(weakModel->xAIRealtimeVoice()) : nullptr;
+    return voice ? voice->speechLightEnvelope().value(referenceSeconds) : 0.0;
+  };
   applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.
   wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),

@@ -3,6 +3,7 @@
 // test skips when a tool is missing, and fails under CI), then Orvanta
 // started on it with stored settings of the test's choice.
 #include "TestPaths.h"
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,27 @@ class TwoScreenApplicationTest : public ::testing::Test {
     bool moved = false;
     const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
     ASSERT_TRUE(server_.start(moved ? movedDisplay : firstDisplay));
+  }
+
+  // openbox on the server, and xcompmgr too when `composited`; both live as
+  // long as the test.
+  void startWindowManager(bool composited) {
+    using namespace std::chrono_literals;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", server_.display());
+    manager_.process.setProcessEnvironment(environment);
+    manager_.process.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
+    ASSERT_TRUE(manager_.process.waitForStarted(5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto check = server_.tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, false);
+          return check && check->contains("window id");
+        },
+        10s));
+    if (!composited) return;
+    compositor_.process.setProcessEnvironment(environment);
+    compositor_.process.start(QStandardPaths::findExecutable("xcompmgr"), {});
+    ASSERT_TRUE(compositor_.process.waitForStarted(5000));
   }
 
   // White ink on the bare X background and the Show Desktop advice already
@@ -130,6 +152,7 @@ class TwoScreenApplicationTest : public ::testing::Test {
 
   DummyTwoScreenServer server_;
   ChildProcess app_;
+  ChildProcess manager_, compositor_;
 };
 
 }  // namespace OrvantaTest

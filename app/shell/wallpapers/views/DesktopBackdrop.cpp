@@ -130,6 +130,14 @@ void DesktopBackdropWindow::restack() {
   xcb_flush(connection);
 }
 
+bool DesktopBackdropWindow::event(QEvent* event) {
+  // The first OpenGL layer makes Qt create the native window afresh, with
+  // the type its flags give: without the desktop type again a window
+  // manager would keep it above the columns.
+  if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
+  return QWidget::event(event);
+}
+
 void DesktopBackdropWindow::paintEvent(QPaintEvent*) {
   if (composited_) return;
   QPainter painter(this);

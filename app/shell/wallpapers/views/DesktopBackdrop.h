@@ -63,6 +63,7 @@ class DesktopBackdropWindow final : public QWidget {
   void fitScreen();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void childEvent(QChildEvent* event) override;

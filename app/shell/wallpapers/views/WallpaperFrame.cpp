@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/wallpapers/views/WallpaperStrokes.h"
+
 namespace Orvanta {
 
 namespace {
@@ -59,12 +61,39 @@ void WallpaperFrame::stroke(QPainterPath path, std::variant<QColor, WallpaperGra
   primitives.push_back({std::move(path), std::move(paint), WallpaperPrimitive::Operation::stroke, width, ends});
 }
 
+namespace {
+
+// A stroke the OpenGL stroke drawing takes: round ends in one colour.
+bool isRoundSolidStroke(const WallpaperPrimitive& primitive) {
+  return primitive.operation == WallpaperPrimitive::Operation::stroke &&
+         primitive.ends == WallpaperPrimitive::Ends::round && primitive.lineWidth > 0 &&
+         std::holds_alternative<QColor>(primitive.paint);
+}
+
+}  // namespace
+
 void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setOpacity(painter.opacity() * unit(frame.opacity));
-  for (const auto& primitive : frame.primitives) {
+  const auto& primitives = frame.primitives;
+  bool throughOpenGL = true;
+  for (std::size_t index = 0; index < primitives.size(); ++index) {
+    const auto& primitive = primitives[index];
     if (primitive.path.isEmpty()) continue;
+    if (throughOpenGL && isRoundSolidStroke(primitive)) {
+      // The run of such strokes from here in one go.
+      std::vector<WallpaperStroke> run;
+      std::size_t end = index;
+      for (; end < primitives.size() && isRoundSolidStroke(primitives[end]); ++end) {
+        run.push_back({&primitives[end].path, std::get<QColor>(primitives[end].paint), primitives[end].lineWidth});
+      }
+      if (drawWallpaperStrokes(painter, run, painter.opacity())) {
+        index = end - 1;
+        continue;
+      }
+      throughOpenGL = false;
+    }
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
       painter.fillPath(primitive.path, brushFor(primitive.paint));
       continue;

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/audio/visualizer/SystemAudioVisualizerService.h"
+#include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
@@ -105,6 +107,36 @@ TEST_F(Delegate, HandlersDriveTheColumns) {
   EXPECT_EQ(columns.panelKeys().size(), 4u);
   delegate.applicationWillTerminate();
   EXPECT_FALSE(left->isVisible());
+}
+
+// A model whose audio visualizer captures from a fake; no voice service.
+class DelegateWithVisualizer : public Delegate {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    auto service = std::make_unique<SystemAudioVisualizerService>(fakes.dependencies());
+    visualizer = service.get();
+    services.workServices.systemAudioVisualizer = std::move(service);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+
+  OrvantaTest::FakeVisualizerServices fakes;
+  SystemAudioVisualizerService* visualizer = nullptr;
+};
+
+TEST_F(DelegateWithVisualizer, TheWallpaperReadsTheVisualizersLevelsAndAnAbsentVoiceGivesNoLevel) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  const auto& inputs = delegate.animatedWallpaper().inputs;
+  ASSERT_TRUE(inputs.spectrum && inputs.voiceLevel);
+  fakes.capture->holdsStarts = false;
+  [[maybe_unused]] auto starting = visualizer->start();
+  fakes.capture->pendingLevels = std::vector<double>(28, 1.0);
+  fakes.clock->advance(SystemAudioVisualizerService::levelPollSeconds);
+  ASSERT_NEAR(visualizer->levels().front(), 0.76, 1e-12);
+  EXPECT_EQ(inputs.spectrum(), visualizer->levels());
+  EXPECT_EQ(inputs.voiceLevel(1000), 0.0);
+  delegate.applicationWillTerminate();
 }
 
 TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFirstFrame) {

@@ -5,7 +5,6 @@
 // are shown, and the program quits cleanly.
 #include <QDir>
 #include <QImage>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +21,11 @@ class BackdropApplication : public OrvantaTest::TwoScreenApplicationTest,
                             public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override { startServer({"openbox", "xcompmgr", "import", "xwininfo", "xprop"}, 180); }
-
-  void startDesktop(bool composited) {
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", server_.display());
-    manager_.process.setProcessEnvironment(environment);
-    manager_.process.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
-    ASSERT_TRUE(manager_.process.waitForStarted(5000));
-    ASSERT_TRUE(OrvantaTest::waitFor(
-        [&] { return server_.tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, false)->contains("window id"); },
-        10s));
-    if (!composited) return;
-    compositor_.process.setProcessEnvironment(environment);
-    compositor_.process.start(QStandardPaths::findExecutable("xcompmgr"), {});
-    ASSERT_TRUE(compositor_.process.waitForStarted(5000));
-  }
-
-  OrvantaTest::ChildProcess manager_, compositor_;
 };
 
 TEST_P(BackdropApplication, DarkAtHalfDarkensBothScreensDesktopArea) {
   const bool composited = GetParam();
-  startDesktop(composited);
+  startWindowManager(composited);
   if (HasFatalFailure()) return;
   // The desktop's picture where GNOME keeps it, in a key file of the program's own.
   const QString picture = server_.configHome() + "/picture.png";

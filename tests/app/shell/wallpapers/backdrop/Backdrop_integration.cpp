@@ -1,7 +1,7 @@
 // The desktop's backdrop and its tint on the two-screen dummy X server, with
 // and without a window manager (openbox) and a compositor (xcompmgr): the
 // tint follows its settings on both screens, the backdrop stays below every
-// column, clicks pass through it, and without a compositor it shows the
+// column (also once the animated wallpaper's OpenGL layer joins it), clicks pass through it, and without a compositor it shows the
 // desktop's picture under the tint. The checks run in a second run of this
 // executable on the server (the suite's own runs offscreen).
 #include <QGuiApplication>
@@ -24,6 +24,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/X11Atoms.h"
+#include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/support/DummyTwoScreenServer.h"
 
@@ -68,6 +69,10 @@ class BackdropOnDummyScreens : public ::testing::TestWithParam<const char*> {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert(backdropModeVariable, QStringLiteral("%1%2").arg(windowManager ? "wm" : "").arg(compositor ? "cm" : ""));
     environment.insert(backdropFolderVariable, folder.path());
+    // The animated wallpaper's layer loads Mesa, whose software driver is
+    // unloaded at exit with allocations no frame can be named for.
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
     OrvantaTest::ChildProcess child;
     child.process.setProcessEnvironment(environment);
     child.process.setProcessChannelMode(QProcess::MergedChannels);
@@ -260,6 +265,22 @@ TEST(BackdropChild, OnTheDummyScreens) {
   ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 10000));
   tint.refresh();
   EXPECT_EQ(tint.panels().size(), 2u);
+
+  // The animated wallpaper's OpenGL layer makes Qt create each window
+  // afresh: it stays below every column.
+  DesktopAnimatedWallpaperController wallpaper(backdrop, std::make_shared<SystemClock>());
+  DesktopAnimatedWallpaperConfiguration animated;
+  animated.isEnabled = true;
+  wallpaper.apply(animated, true);
+  ASSERT_EQ(wallpaper.entries().size(), 2u);
+  for (auto* window : backdrop.windows()) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const auto& shown : columns) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return stackPlace(nativeId(*window)) < stackPlace(nativeId(*shown)); }, 5000))
+          << "wallpaper " << stackPlace(nativeId(*window)) << " column " << stackPlace(nativeId(*shown));
+    }
+  }
+  wallpaper.removeWindows();
   tint.removePanels();
 }
 
