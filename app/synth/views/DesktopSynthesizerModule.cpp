@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
@@ -63,43 +62,21 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   setObjectName(QStringLiteral("synthesizerModule"));
   setAccessibleName(tr("CINDRAL SYNTH ENGINE"));
 
-  // The header's controls join the card's title row, after the title.
-  auto* header = new QWidget(this);
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(7);
-  octave_ = new SynthOctaveButton(synthesizer_, header);
-  tracks_ = new HoverButton(QString(), header);
+  // The card's own title row holds the title with the expand (a click on
+  // the title) and Rado Redozuz controls; the octave stepper and the Tracks
+  // button sit beside the MIDI status, where the title keeps its room.
+  octave_ = new SynthOctaveButton(synthesizer_, this);
+  tracks_ = new HoverButton(QString(), this);
   tracks_->setObjectName(QStringLiteral("synthTracksButton"));
   tracks_->setLeadingSymbol(QStringLiteral("rectangle.stack"));
+  tracks_->setSymbolSize(12);
+  tracks_->setFixedSize(14, 14);
   tracks_->setToolTip(tr("Tracks and effects"));
   tracks_->setAccessibleName(tr("Tracks and effects"));
   connect(tracks_, &QAbstractButton::clicked, this, [this] {
     synthesizer_.setShowsTracks(true);
     if (!model_.synthesizerIsExpanded()) model_.expandModule(DesktopModule::synthesizer, false);
   });
-  expand_ = new HoverButton(QString(), header);
-  expand_->setObjectName(QStringLiteral("synthExpandButton"));
-  expand_->setToolTip(tr("Expand synthesizer"));
-  expand_->setAccessibleName(tr("Expand synthesizer"));
-  connect(expand_, &QAbstractButton::clicked, this, [this] {
-    if (model_.synthesizerIsExpanded()) {
-      model_.collapseModule(DesktopModule::synthesizer);
-    } else {
-      model_.expandModule(DesktopModule::synthesizer, false);
-    }
-  });
-  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"),
-                                       Qt::white, true, [this] { model_.showFullDesktop(DesktopModule::synthesizer); },
-                                       header);
-  fullDesktop_->setObjectName(QStringLiteral("synthFullDesktopButton"));
-  fullDesktop_->setFixedSize(18, 18);
-  for (auto* button : {tracks_, expand_}) button->setSymbolSize(12);
-  headerRow->addWidget(octave_);
-  headerRow->addWidget(tracks_);
-  headerRow->addWidget(expand_);
-  headerRow->addWidget(fullDesktop_);
-  setModuleTitleAccessory(this, header);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(sideMargin, moduleCardTitleRowHeight, sideMargin, 0);
@@ -118,6 +95,11 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   midiText_->setObjectName(QStringLiteral("synthMIDIStatus"));
   midi->addWidget(midiDot_);
   midi->addWidget(midiText_);
+  auto* keyboardControls = new QHBoxLayout;
+  keyboardControls->setSpacing(4);
+  keyboardControls->addWidget(octave_);
+  keyboardControls->addWidget(tracks_);
+  presetRow->addLayout(keyboardControls);
   presetRow->addLayout(midi);
   column->addLayout(presetRow);
 
@@ -143,13 +125,11 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   connect(&synthesizer_, &SynthesizerService::keyboardOctaveChanged, this, &DesktopSynthesizerModule::refreshOctave);
   connect(&synthesizer_, &SynthesizerService::visualFrameChanged, this,
           [this] { signal_->setFrame(synthesizer_.visualFrame()); });
-  connect(&model_, &AppModel::synthesizerIsExpandedChanged, this, &DesktopSynthesizerModule::refreshExpansion);
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged,
                       &AppModel::tessarineThemeColorChanged}) {
     connect(&model_, signal, this, &DesktopSynthesizerModule::refreshAppearance);
   }
   refreshAppearance();
-  refreshExpansion();
   signal_->setFrame(synthesizer_.visualFrame());
 }
 
@@ -169,13 +149,8 @@ void DesktopSynthesizerModule::refreshAppearance() {
   const QColor ink = modulePalette(model_).ink;
   const double scale = desktopLayoutScale(model_.appFontSize());
   octave_->setInk(ink, dark, scale);
-  for (auto* button : {tracks_, expand_}) {
-    button->setLightInk(dark);
-    setSynthTextColour(button, withAlpha(ink, 0.58));
-  }
-  QColor tint = ink;
-  tint.setAlphaF(0.56F);
-  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"), tint, dark);
+  tracks_->setLightInk(dark);
+  setSynthTextColour(tracks_, withAlpha(ink, 0.58));
   QFont status = fixedFont(7 * scale, QFont::Bold);
   status.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
   midiText_->setFont(status);
@@ -220,11 +195,6 @@ void DesktopSynthesizerModule::refreshMIDI() {
   const QString tip = names.join(QStringLiteral(", "));
   midiText_->setToolTip(tip);
   midiDot_->setToolTip(tip);
-}
-
-void DesktopSynthesizerModule::refreshExpansion() {
-  expand_->setLeadingSymbol(model_.synthesizerIsExpanded() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
-                                                           : QStringLiteral("arrow.up.left.and.arrow.down.right"));
 }
 
 void DesktopSynthesizerModule::refreshOctave() {

@@ -1,8 +1,8 @@
 #pragma once
-// The Synthesizer card: in its title row the octave stepper and the Tracks,
-// Expand and Rado Redozuz buttons; below, the preset button beside the MIDI
-// status, the signal line, the TONE, TEXTURE and SPACE sliders and one
-// octave of keys (the drum pads for the drum kit). It plays nothing itself:
+// The Synthesizer card, below the card's title row: the preset button, the
+// octave stepper, the Tracks button and the MIDI status; the signal line;
+// the TONE, TEXTURE and SPACE sliders; one octave of keys (the drum pads
+// for the drum kit). It plays nothing itself:
 // everything goes through the synthesizer service and the model. Shown, it
 // switches the synthesizer on; hidden, it leaves it as it is.
 //
@@ -16,7 +16,6 @@ class QLabel;
 namespace Orvanta {
 
 class AppModel;
-class DesktopIconButton;
 class HoverButton;
 class SynthCompactParameter;
 class SynthMiniKeyboard;
@@ -42,8 +41,6 @@ class DesktopSynthesizerModule : public QWidget {
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthOctaveButton* octaveButton() const { return octave_; }
   HoverButton* tracksButton() const { return tracks_; }
-  HoverButton* expandButton() const { return expand_; }
-  DesktopIconButton* fullDesktopButton() const { return fullDesktop_; }
   QColor midiDotColor() const;
 
  protected:
@@ -53,15 +50,12 @@ class DesktopSynthesizerModule : public QWidget {
   void refreshAppearance();
   void refreshSound();
   void refreshMIDI();
-  void refreshExpansion();
   void refreshOctave();
 
   AppModel& model_;
   SynthesizerService& synthesizer_;
   SynthOctaveButton* octave_;
   HoverButton* tracks_;
-  HoverButton* expand_;
-  DesktopIconButton* fullDesktop_;
   SynthPresetButton* preset_;
   QWidget* midiDot_;
   QLabel* midiText_;

@@ -49,7 +49,8 @@ SynthPresetButton::SynthPresetButton(SynthesizerService& synthesizer, QWidget* p
 void SynthPresetButton::buildMenu() {
   const auto presets = synthesizer_.factoryPresets();
   for (const QString& category : categories) {
-    auto* submenu = menu_->addMenu(tr(qPrintable(category)));
+    // "&" is a mnemonic marker in menu titles.
+    auto* submenu = menu_->addMenu(tr(qPrintable(category)).replace(u'&', QStringLiteral("&&")));
     for (const auto& preset : presets) {
       if (preset.category != category) continue;
       const QString id = preset.id;
@@ -113,6 +114,8 @@ void SynthPresetButton::apply(const Appearance& appearance) {
   hoverInk_ = appearance.ink;
   refreshTint();
   setAccessibleDescription(appearance.title);
+  // The whole name when the row cuts it.
+  setToolTip(appearance.title);
   update();
 }
 
@@ -139,7 +142,8 @@ void SynthPresetButton::leaveEvent(QEvent* event) {
 
 QSize SynthPresetButton::sizeHint() const {
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text()) + chevronGap + chevronWidth + 2, metrics.height() + 4};
+  // A few pixels spare: eliding measures the title in fractional widths.
+  return {metrics.horizontalAdvance(text()) + chevronGap + chevronWidth + 6, metrics.height() + 4};
 }
 
 QSize SynthPresetButton::minimumSizeHint() const { return {chevronWidth + chevronGap + 12, sizeHint().height()}; }

@@ -196,7 +196,8 @@ TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
                                                     {"Keys", 5},     {"Poly & Leads", 5}, {"Acoustic", 3},
                                                     {"Atmospheres", 18}};
   for (int index = 0; index < 7; ++index) {
-    EXPECT_EQ(entries[index]->text(), QString::fromUtf8(categories[index].first));
+    EXPECT_EQ(entries[index]->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QString::fromUtf8(categories[index].first));
     ASSERT_TRUE(entries[index]->menu());
     EXPECT_EQ(entries[index]->menu()->actions().size(), categories[index].second);
   }
