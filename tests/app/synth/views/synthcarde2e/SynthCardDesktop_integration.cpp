@@ -13,13 +13,10 @@
 #include <csignal>
 #include <filesystem>
 
-#include "TestPaths.h"
 #include "app/support/DominantFrequency.h"
-#include "app/support/DummyTwoScreenServer.h"
-#include "app/support/TestProcesses.h"
 #include "app/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
-#include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
+#include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
 
 namespace {
 
@@ -33,19 +30,12 @@ constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, ke
 constexpr std::size_t keyWindowSamples = 16'384;
 constexpr int sampleRate = 48'000;
 
-class SynthCardOnTheDesktop : public OrvantaTest::SynthServiceOnPrivateSoundServer {
+class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
   void SetUp() override {
     SynthServiceOnPrivateSoundServer::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool", "import"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    bool moved = false;
-    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
-    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 196));
+    startScreens({"xwininfo", "xdotool", "import"}, 196);
   }
 
   void TearDown() override {
@@ -53,66 +43,27 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthServiceOnPrivateSoundServ
       ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
       app_.process.waitForFinished(20'000);
     }
-    SynthServiceOnPrivateSoundServer::TearDown();
+    SynthOnlyDesktopTest::TearDown();
   }
 
+  // The plain instrument, dry: one clear pitch per key.
   void launch(Orvanta::SynthInstrument instrument) {
-    auto environment = screens_.applicationEnvironment();
-    ASSERT_TRUE(environment);
-    environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-    auto defaults =
-        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    auto& d = **defaults;
-    d.set("usesDarkDesktopAppearance", true);
-    d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    for (const char* key : {"showsClockModule",           "showsTemperatureModule",     "showsSystemMetricsModule",
-                            "showsCalculatorModule",      "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                            "showsDJDeckModule",          "showsVideoEditorModule",     "showsImageEditorModule",
-                            "showsRorirEvizarModule",     "showsDivaderaArenaModule",   "showsRadaRozevModule",
-                            "showsMoonLanderModule",      "showsWeatherModule",         "showsMoonModule",
-                            "showsTidesModule",           "showsEarthquakesModule",     "showsFlightTrackerModule",
-                            "showsXFeedModule",           "showsPodcastsModule",        "showsCalendarModule",
-                            "showsNotepadModule",         "showsTodoListModule",        "showsAIChatModule",
-                            "showsVocabularyStudyModule", "showsDocumentsModule",       "showsModelViewerModule"}) {
-      d.set(QString::fromLatin1(key), false);
-    }
-    d.set("showsSynthesizerModule", true);
-    // The plain instrument, dry: one clear pitch per key.
-    d.set("synthInstrument", Orvanta::rawValueString(instrument));
-    d.set("synthSpace", 0.0);
-    ASSERT_TRUE(d.synchronize().has_value());
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10'000));
-    ASSERT_TRUE(waitFor([&] { return !(columns_ = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    SynthOnlyDesktopTest::launch([instrument](Orvanta::UserDefaults& d) {
+      d.set("synthInstrument", Orvanta::rawValueString(instrument));
+      d.set("synthSpace", 0.0);
+    });
+    if (HasFatalFailure()) return;
+    std::vector<OrvantaTest::XWindow> columns;
+    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
     QThread::msleep(1'500);
-    columns_ = viewable("Orvanta Desktop Dashboard");
-    // The column that shows the card: the one whose keyboard row is lit.
-    column_ = columns_.front();
+    column_ = viewable("Orvanta Desktop Dashboard").front();
   }
 
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
-  }
-
-  std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
-  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : screens_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
   void moveTo(int x, int y) {
     ASSERT_TRUE(tool({"mousemove", QString::number(column_.x + x), QString::number(column_.y + y)}));
     QThread::msleep(200);
   }
-  void click(int x, int y) {
-    moveTo(x, y);
-    ASSERT_TRUE(tool({"click", "1"}));
-  }
+  void clickCard(int x, int y) { click(column_.x + x, column_.y + y); }
 
   // Where white key `index` of the card's octave is pressed: below the
   // black keys.
@@ -171,15 +122,6 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthServiceOnPrivateSoundServ
     return card.copy(sideMargin, cardTop + signalTop, cardWidth - 2 * sideMargin, signalHeight);
   }
 
-  void quit() {
-    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitCode(), 0) << app_.process.readAllStandardError().toStdString();
-  }
-
-  OrvantaTest::DummyTwoScreenServer screens_;
-  OrvantaTest::ChildProcess app_;
-  std::vector<OrvantaTest::XWindow> columns_;
   OrvantaTest::XWindow column_;
 };
 
@@ -219,7 +161,7 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
   const double plainTail = tailEnergy(1.0, 2.5);
 
   // The preset menu: Atmospheres, the seventh category, then its entry.
-  click(cardLeft + sideMargin + 30, cardTop + presetY);
+  clickCard(cardLeft + sideMargin + 30, cardTop + presetY);
   QThread::msleep(500);
   keepCard(QStringLiteral("menu.png"));
   for (int step = 0; step < 7; ++step) ASSERT_TRUE(tool({"key", "Down"}));
