@@ -101,6 +101,7 @@
 #include "app/shell/usage/UsageAnalytics.h"
 #include "app/shell/usage/UsageUpload.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/system/state/CalendarSyncServicing.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 
@@ -207,6 +208,8 @@ int OrvantaApp::run() {
   auto synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
   SynthInstrumentDesigning* soundDesigner = &synthesizer->soundDesigner();
   services.synthesizer = std::move(synthesizer);
+  // Its card, made when first shown.
+  installSynthesizerViews();
   // The chat composer's dictation: on-device recognition of the microphone.
   services.workServices.aiChatDictation =
       std::make_unique<AIChatDictationModel>(AIChatDictationEnvironment::standard());

@@ -78,6 +78,15 @@ std::vector<float> SynthPedalDSP::reset() {
   return line;
 }
 
+std::vector<float> SynthPedalDSP::releaseIdleDelay() {
+  std::vector<float> line;
+  if (delay_.empty() || isRinging()) return line;
+  std::swap(line, delay_);
+  allpassL_.fill(0);
+  allpassR_.fill(0);
+  return line;
+}
+
 bool SynthPedalDSP::isRinging() const {
   constexpr double floor = 0.000001;
   const auto ringing = [](double value) { return std::abs(value) > floor; };

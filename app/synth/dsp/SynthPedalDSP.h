@@ -53,6 +53,11 @@ class SynthPedalDSP final {
   // free off the render thread.
   [[nodiscard]] std::vector<float> reset();
   bool isRinging() const;
+  // Once nothing rings any more: the delay line comes out (for the caller
+  // to free off the render thread) and the allpass stages are cleared, so
+  // the effect passes its input dry until adoptDelay(). Empty while it
+  // rings or holds no line.
+  [[nodiscard]] std::vector<float> releaseIdleDelay();
   SynthEffectReadout readout() const;
 
   // d frames back on `channel`, interpolated, held within 1...n - 2.

@@ -363,10 +363,20 @@ void SynthDSPRenderer::releaseStudioVoices() {
   releaseVoicesWhere([](const SynthVoice& voice) { return voice.trackID.has_value(); }, false);
 }
 
-void SynthDSPRenderer::trimIdleEffectMemory() {
-  if (!voices_.empty() || readout_.energy >= 0.0001) return;
-  voices_.clear();
-  recentCount_ = 0;
+void SynthDSPRenderer::trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory) {
+  if (voices_.empty() && readout_.energy < 0.0001) {
+    if (memory) {
+      for (auto& effect : sound_->effects) {
+        // The reserved room bounds what is taken: pushing never allocates.
+        if (memory->lines.size() == memory->lines.capacity()) break;
+        if (!effect.settings().bypassed) continue;
+        if (auto line = effect.releaseIdleDelay(); !line.empty()) memory->lines.push_back(std::move(line));
+      }
+    }
+    voices_.clear();
+    recentCount_ = 0;
+  }
+  retire(std::move(memory));
 }
 
 void SynthDSPRenderer::clearRuntimeState() {
@@ -418,8 +428,14 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
       previous->effects.size() == sound->parameters.design->effects.size()) {
     std::swap(sound->effects, previous->effects);
     for (std::size_t index = 0; index < sound->effects.size(); ++index) {
-      sound->effects[index].setSettings(sound->parameters.design->effects[index]);
+      auto& effect = sound->effects[index];
+      effect.setSettings(sound->parameters.design->effects[index]);
+      if (index < sound->spareDelays.size() && !sound->spareDelays[index].empty() && !effect.hasDelay()) {
+        sound->spareDelays[index] = effect.adoptDelay(std::move(sound->spareDelays[index]));
+      }
     }
+    // Spares not taken go back with the old sound.
+    std::swap(sound->spareDelays, previous->spareDelays);
   }
   if (sound->keepsNoteGenerator) {
     std::swap(sound->noteGenerator, previous->noteGenerator);

@@ -49,6 +49,15 @@ struct SynthSoundInstall final : SynthRenderObject {
   // with `keepsNoteGenerator` the running one stays.
   std::unique_ptr<SynthNoteGenerator> noteGenerator;
   bool keepsNoteGenerator = false;
+  // With `keepsEffects`, by effect index: a line for an effect that may
+  // have given its own up while bypassed; taken only by one without.
+  std::vector<std::vector<float>> spareDelays;
+};
+
+// Carries the delay lines of idle bypassed effects back to be freed; made
+// on the main thread with room for every line it may take.
+struct SynthEffectMemory final : SynthRenderObject {
+  std::vector<std::vector<float>> lines;
 };
 
 struct SynthPerformanceInstall final : SynthRenderObject {
@@ -125,7 +134,10 @@ class SynthDSPRenderer {
 
   void stopPerformance();
   void releaseStudioVoices();
-  void trimIdleEffectMemory();
+  // Nothing while a voice sounds or the meter is not silent; else drops the
+  // voices and recent events and, with `memory`, hands over the lines of
+  // bypassed effects that no longer ring.
+  void trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory = {});
   // Refused (the install retired) while not accepting input or while
   // another performance plays.
   bool startPerformance(std::unique_ptr<SynthPerformanceInstall> performance);
@@ -143,6 +155,7 @@ class SynthDSPRenderer {
   const SynthParameters& parameters() const { return sound_->parameters; }
   const SynthDesignRuntime* designRuntime() const { return sound_->runtime.get(); }
   const SynthNoteGenerator* noteGenerator() const { return sound_->noteGenerator.get(); }
+  std::span<const SynthPedalDSP> effects() const { return sound_->effects; }
   std::span<const SynthVoice> voices() const { return voices_; }
   bool acceptsInput() const { return acceptsInput_; }
   bool isSustaining(std::uint8_t key) const { return sustain_[key]; }

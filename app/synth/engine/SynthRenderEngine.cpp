@@ -39,6 +39,13 @@ SynthRendererCommand SynthRendererCommand::simple(Kind kind) {
   return command;
 }
 
+SynthRendererCommand SynthRendererCommand::trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory) {
+  SynthRendererCommand command;
+  command.kind = Kind::trimIdleEffectMemory;
+  command.object = memory.release();
+  return command;
+}
+
 SynthRendererCommand SynthRendererCommand::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
   SynthRendererCommand command;
   command.kind = Kind::startPerformance;
@@ -95,6 +102,7 @@ void SynthRenderEngine::post(SynthRendererCommand command) {
       // One waiting trim does what any number would.
       if (std::any_of(waiting_.begin(), waiting_.end(),
                       [](const auto& waiting) { return waiting.kind == Kind::trimIdleEffectMemory; })) {
+        delete command.object;
         return;
       }
       break;
@@ -169,7 +177,10 @@ void SynthRenderEngine::run(SynthRendererCommand& command) noexcept {
       break;
     case Kind::stopPerformance: renderer_.stopPerformance(); break;
     case Kind::releaseStudioVoices: renderer_.releaseStudioVoices(); break;
-    case Kind::trimIdleEffectMemory: renderer_.trimIdleEffectMemory(); break;
+    case Kind::trimIdleEffectMemory:
+      renderer_.trimIdleEffectMemory(
+          std::unique_ptr<SynthEffectMemory>(static_cast<SynthEffectMemory*>(command.object)));
+      break;
     case Kind::startPerformance:
       renderer_.startPerformance(
           std::unique_ptr<SynthPerformanceInstall>(static_cast<SynthPerformanceInstall*>(command.object)));

@@ -46,6 +46,7 @@ struct SynthRendererCommand {
   static SynthRendererCommand install(std::unique_ptr<SynthRenderObject> object);
   static SynthRendererCommand acceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines);
   static SynthRendererCommand simple(Kind kind);
+  static SynthRendererCommand trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory);
   static SynthRendererCommand startPerformance(std::unique_ptr<SynthPerformanceInstall> performance);
   static SynthRendererCommand cancelPerformance(const QUuid& id);
   static SynthRendererCommand liveTrack(std::optional<SynthLiveTrack> track);

@@ -272,11 +272,23 @@ void SynthesizerService::pushParametersToRenderer() {
     for (const auto& effect : soundDesign_->effects) chain.emplace_back(effect.id, effect.kind);
     if (chain == installedEffects_) {
       sound->keepsEffects = true;
+      // An effect switched back on gets a line again in case the idle trim
+      // took its own while it was bypassed.
+      const auto& effects = soundDesign_->effects;
+      for (std::size_t index = 0; index < effects.size(); ++index) {
+        if (effects[index].bypassed || index >= installedBypassed_.size() || !installedBypassed_[index]) continue;
+        sound->spareDelays.resize(effects.size());
+        sound->spareDelays[index] = SynthPedalDSP::delayLine(effects[index].kind);
+      }
     } else {
       for (const auto& effect : soundDesign_->effects) sound->effects.emplace_back(effect, true);
     }
   }
   installedEffects_ = std::move(chain);
+  installedBypassed_.clear();
+  if (!installedEffects_.empty()) {
+    for (const auto& effect : soundDesign_->effects) installedBypassed_.push_back(effect.bypassed);
+  }
   // The chord and arpeggio generator, made here with its settings; equal
   // settings keep the one that plays.
   std::optional<std::pair<SynthNoteSettings, std::uint64_t>> notes;
@@ -348,15 +360,49 @@ void SynthesizerService::stopPerformance() {
   engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
 }
 
-bool SynthesizerService::isDrumKitSelected() const {
-  // The drum kit is a studio track's instrument; the studio arrives later.
-  return false;
+bool SynthesizerService::isDrumKitSelected() const { return drumKitSelected_; }
+
+void SynthesizerService::applyFactoryPreset(const QString& id) {
+  const auto presets = synthFactoryPresets();
+  const auto found = std::ranges::find(presets, id, &SynthFactoryPreset::id);
+  if (found == presets.end()) return;
+  SynthParameters sound = found->sound;
+  sound.tuningCents = tuningCents_;
+  apply(sound);
+}
+
+void SynthesizerService::selectInstrument(int track, const QString& instrumentID) {
+  if (studioBusy() || track != selectedTrack()) return;
+  const bool drums = instrumentID == QStringLiteral("drumKit");
+  const auto instrument = fromRawValue<SynthInstrument>(instrumentID);
+  if (!drums && !instrument) return;
+  pushParametersToRenderer();
+  // Without a studio the plain instrument plays on no track at all, so its
+  // bus and level stay those of the free-playing keyboard.
+  std::optional<SynthLiveTrack> live;
+  if (drums) live = SynthLiveTrack{track, SynthLiveTrack::Kind::drumKit};
+  engine_.post(SynthRendererCommand::liveTrack(live));
+  if (drumKitSelected_ != drums) {
+    drumKitSelected_ = drums;
+    emit soundChanged();
+  }
+  if (instrument) setInstrument(*instrument);
+}
+
+QString SynthesizerService::soundTitle() const {
+  return drumKitSelected_ ? tr("Drum Kit") : displayName(instrument_);
 }
 
 void SynthesizerService::setExpandedFeaturesActive(bool active) {
   if (expandedFeaturesActive_ == active) return;
   expandedFeaturesActive_ = active;
   if (isActive_) startMeterTimer();
+}
+
+void SynthesizerService::setShowsTracks(bool shows) {
+  if (showsTracks_ == shows) return;
+  showsTracks_ = shows;
+  emit showsTracksChanged();
 }
 
 void SynthesizerService::startMeterTimer() {
@@ -372,7 +418,17 @@ void SynthesizerService::meterTick() {
   setVisualFrame(SynthVisualFrame::from(engine_.readout()));
   studioMeterTick_ = (studioMeterTick_ + 1) % 3;
   if (!expandedFeaturesActive_) {
-    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
+    // Room for the lines of the bypassed effects that hold one, if any.
+    std::size_t lines = 0;
+    for (std::size_t index = 0; index < installedBypassed_.size(); ++index) {
+      if (installedBypassed_[index] && SynthPedalDSP::delayFloats(installedEffects_[index].second) > 0) ++lines;
+    }
+    std::unique_ptr<SynthEffectMemory> memory;
+    if (lines > 0) {
+      memory = std::make_unique<SynthEffectMemory>();
+      memory->lines.reserve(lines);
+    }
+    engine_.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
   }
 }
 

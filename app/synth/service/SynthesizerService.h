@@ -94,14 +94,29 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // changes nothing.
   void apply(const SynthParameters& parameters);
   void pushParametersToRenderer();
+  // The factory preset's sound with the tuning in force; an unknown id
+  // changes nothing.
+  void applyFactoryPreset(const QString& id);
+
+  // The track live input plays. Until the studio lands there is one, track
+  // 0: "drumKit" gives it the drum kit, an instrument's raw value gives it
+  // that instrument; other tracks and ids change nothing.
+  int selectedTrack() const { return 0; }
+  void selectInstrument(int track, const QString& instrumentID);
+  bool selectedTrackIsMicrophoneSample() const { return false; }
+  // "Drum Kit" for the drum kit, else the instrument's name.
+  QString soundTitle() const;
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
   const SynthVisualFrame& visualFrame() const { return visualFrame_; }
   const QStringList& midiSourceNames() const { return midiSourceNames_; }
   const std::set<int>& pressedPreviewNotes() const { return pressedPreviewNotes_; }
-  bool expandedFeaturesActive() const { return expandedFeaturesActive_; }
+  bool expandedFeaturesActive() const override { return expandedFeaturesActive_; }
   void setExpandedFeaturesActive(bool active);
+  // The studio page rather than the instrument page, in every presentation.
+  bool showsTracks() const override { return showsTracks_; }
+  void setShowsTracks(bool shows);
 
   // The one designer: every edit and generation of the sound goes through it.
   SynthInstrumentDesigner& soundDesigner() { return designer_; }
@@ -116,6 +131,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void audioErrorChanged();
   void visualFrameChanged();
   void midiSourceNamesChanged();
+  void showsTracksChanged();
 
  private:
   // SynthDesignerHost.
@@ -124,7 +140,6 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   std::vector<SynthPedalSettings> liveEffects() const override;
   // No studio yet: nothing records or waits.
   bool studioLocksSound() const override { return studioBusy(); }
-  bool showsTracks() const override { return false; }
 
   void readSettings();
   void connectDesigner();
@@ -162,15 +177,19 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthVisualFrame visualFrame_;
   bool restoringTrackSound_ = false;
   bool expandedFeaturesActive_ = false;
+  bool showsTracks_ = false;
   bool isActive_ = false;
   std::optional<QString> audioError_;
   std::set<int> pressedPreviewNotes_;
+  bool drumKitSelected_ = false;
   QTimer meterTimer_;
   int studioMeterTick_ = 0;
   // The design whose runtime the renderer was last given (none: no runtime).
   std::optional<SynthSoundDesign> installedDesign_;
   // The ids and kinds of the effect chain the renderer was last given.
   std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
+  // Which of them were bypassed: the renderer may have freed their lines.
+  std::vector<bool> installedBypassed_;
   // The note settings and seed of the generator the renderer was last given.
   std::optional<std::pair<SynthNoteSettings, std::uint64_t>> installedNotes_;
   SynthInstrumentDesigner designer_;

@@ -152,7 +152,13 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::acceptsInput(false, nullptr));
       engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
     }
-    engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
+    // Every other trim carries room for the lines of bypassed effects.
+    std::unique_ptr<SynthEffectMemory> memory;
+    if (round % 2 == 1) {
+      memory = std::make_unique<SynthEffectMemory>();
+      memory->lines.reserve(4);
+    }
+    engine.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
     engine.post(
         SynthRendererCommand::note(SynthMIDIMessage::noteOff(5, static_cast<std::uint8_t>(40 + round % 40), 0)));
     (void)engine.readout();

@@ -8,13 +8,9 @@
 
 #include <QThread>
 #include <chrono>
-#include <csignal>
 
-#include "TestPaths.h"
 #include "app/support/DominantFrequency.h"
-#include "app/support/DummyTwoScreenServer.h"
-#include "app/support/TestProcesses.h"
-#include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
+#include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
 
 namespace {
 
@@ -34,71 +30,21 @@ std::vector<double> harmonicProfile(const std::vector<float>& samples, double fu
   return profile;
 }
 
-class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthServiceOnPrivateSoundServer {
+class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
   void SetUp() override {
     SynthServiceOnPrivateSoundServer::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    bool moved = false;
-    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
-    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 186));
+    startScreens({"xwininfo", "xdotool"}, 186);
   }
 
   void launch(bool firstTime) {
-    auto environment = screens_.applicationEnvironment();
-    ASSERT_TRUE(environment);
-    environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-    if (firstTime) {
-      auto defaults =
-          Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
-      ASSERT_TRUE(defaults.has_value());
-      auto& d = **defaults;
-      d.set("usesDarkDesktopAppearance", true);
-      d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-      for (const char* key : {"showsClockModule",           "showsTemperatureModule",     "showsSystemMetricsModule",
-                              "showsCalculatorModule",      "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                              "showsDJDeckModule",          "showsVideoEditorModule",     "showsImageEditorModule",
-                              "showsRorirEvizarModule",     "showsDivaderaArenaModule",   "showsRadaRozevModule",
-                              "showsMoonLanderModule",      "showsWeatherModule",         "showsMoonModule",
-                              "showsTidesModule",           "showsEarthquakesModule",     "showsFlightTrackerModule",
-                              "showsXFeedModule",           "showsPodcastsModule",        "showsCalendarModule",
-                              "showsNotepadModule",         "showsTodoListModule",        "showsAIChatModule",
-                              "showsVocabularyStudyModule", "showsDocumentsModule",       "showsModelViewerModule"}) {
-        d.set(QString::fromLatin1(key), false);
-      }
-      d.set("showsSynthesizerModule", true);
-      // A held organ tone without echoes: one clear pitch per key.
+    // A held organ tone without echoes: one clear pitch per key.
+    const auto organ = [](Orvanta::UserDefaults& d) {
       d.set("synthInstrument", QStringLiteral("tidalOrgan"));
       d.set("synthSpace", 0.0);
-      ASSERT_TRUE(d.synchronize().has_value());
-    }
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10'000));
-  }
-
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
-  }
-
-  std::optional<QString> tool(const QStringList& arguments) { return screens_.tool("xdotool", arguments); }
-  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : screens_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
-  void click(int x, int y) {
-    ASSERT_TRUE(tool({"mousemove", QString::number(x), QString::number(y)}));
-    QThread::msleep(200);
-    ASSERT_TRUE(tool({"click", "1"}));
+    };
+    SynthOnlyDesktopTest::launch(firstTime ? std::function<void(Orvanta::UserDefaults&)>(organ) : nullptr);
   }
 
   // Rado Redozuz from the synthesizer's card, focused.
@@ -129,14 +75,6 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthServiceOnPrivateSoun
     return heard.value_or(std::vector<float>{});
   }
 
-  void quit() {
-    ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
-    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitCode(), 0) << app_.process.readAllStandardError().toStdString();
-  }
-
-  OrvantaTest::DummyTwoScreenServer screens_;
-  OrvantaTest::ChildProcess app_;
   std::vector<OrvantaTest::XWindow> panel_;
 };
 

@@ -147,6 +147,82 @@ TEST_F(SynthServiceTest, ADesignedSoundRingsOnThroughItsEffectChain) {
   EXPECT_GT(withChain, 1000 * without);
 }
 
+// The idle trim frees the line of a bypassed delay once its tail has died,
+// never that of an effect in use; switched back on, the delay gets a line
+// again and echoes.
+TEST_F(SynthServiceTest, TheIdleTrimFreesOnlyTheLinesOfSilentBypassedEffects) {
+  auto& synth = restart(false);
+  auto sound = synth.parameters();
+  sound.design = SynthSoundDesign{};
+  sound.design->synthesis.enabled = true;
+  sound.design->synthesis.release = 0.05;
+  for (const auto kind : {SynthPedalKind::analogDelay, SynthPedalKind::tapeEcho}) {
+    SynthPedalSettings effect;
+    effect.kind = kind;
+    effect.id = QUuid::createUuid();
+    effect.mix = 0.5;
+    sound.design->effects.push_back(effect);
+  }
+  sound.design->effects[0].bypassed = true;
+  synth.apply(sound);
+  synth.setActive(true);
+  synth.pressPreviewNote(60, 104);
+  render(4'800);
+  synth.removePressedPreviewNote(60);
+  synth.sendNoteOff(0, 60, 0);
+  ASSERT_EQ(renderer().effects().size(), 2u);
+  // The meter timer asks for the trim; it lands once the voices and tails
+  // have gone quiet.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        render(9'600);
+        return !renderer().effects()[0].hasDelay();
+      },
+      20'000));
+  EXPECT_TRUE(renderer().effects()[1].hasDelay());
+
+  sound.design->effects[0].bypassed = false;
+  sound.design->effects[1].bypassed = true;
+  synth.apply(sound);
+  render(256);
+  ASSERT_EQ(renderer().effects().size(), 2u);
+  EXPECT_TRUE(renderer().effects()[0].hasDelay());
+  synth.pressPreviewNote(62, 104);
+  render(2'400);
+  synth.removePressedPreviewNote(62);
+  synth.sendNoteOff(0, 62, 0);
+  render(9'600);
+  EXPECT_TRUE(renderer().effects()[0].isRinging());
+}
+
+TEST_F(SynthServiceTest, AFactoryPresetKeepsTheTuningAndTheDrumKitTakesTheLiveTrack) {
+  auto& synth = restart(false);
+  synth.setTuningCents(-12);
+  synth.applyFactoryPreset(QStringLiteral("no-such-preset"));
+  EXPECT_FALSE(synth.soundDesign());
+  const auto& preset = synthFactoryPresets()[0];
+  synth.applyFactoryPreset(preset.id);
+  auto expected = preset.sound;
+  expected.tuningCents = -12;
+  EXPECT_EQ(synth.parameters(), expected);
+
+  synth.setActive(true);
+  synth.selectInstrument(1, QStringLiteral("drumKit"));
+  synth.selectInstrument(0, QStringLiteral("micSample"));
+  EXPECT_FALSE(synth.isDrumKitSelected());
+  synth.selectInstrument(0, QStringLiteral("drumKit"));
+  EXPECT_TRUE(synth.isDrumKitSelected());
+  EXPECT_EQ(synth.soundTitle(), QStringLiteral("Drum Kit"));
+  synth.pressPreviewNote(36, 104);
+  render();
+  ASSERT_EQ(renderer().voices().size(), 1u);
+  EXPECT_TRUE(renderer().voices()[0].drum.has_value());
+  synth.selectInstrument(0, QStringLiteral("marimba"));
+  EXPECT_FALSE(synth.isDrumKitSelected());
+  EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
+  EXPECT_EQ(synth.soundTitle(), QStringLiteral("Marimba"));
+}
+
 TEST_F(SynthServiceTest, ApplyingAnInvalidDesignChangesNothing) {
   auto& synth = restart();
   auto parameters = synth.parameters();

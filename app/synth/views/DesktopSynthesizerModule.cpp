@@ -1,0 +1,220 @@
+#include "app/synth/views/DesktopSynthesizerModule.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthViewStyle.h"
+#include "app/synth/views/SynthControls.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/SynthPresetButton.h"
+#include "app/system/ModuleContentStyle.h"
+
+namespace Orvanta {
+
+std::pair<int, int> synthCardNoteRange(int keyboardOctave) {
+  const int octave = std::clamp(keyboardOctave, 1, 7);
+  return {12 * octave + 12, 12 * octave + 24};
+}
+
+namespace {
+
+constexpr int sideMargin = 14;
+
+class StatusDot : public QWidget {
+ public:
+  explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(5, 5); }
+  void setColour(const QColor& colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    update();
+  }
+  QColor colour() const { return colour_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour_);
+    painter.drawEllipse(QRectF(rect()));
+  }
+
+ private:
+  QColor colour_;
+};
+
+}  // namespace
+
+DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerService& synthesizer, QWidget* parent)
+    : QWidget(parent), model_(model), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthesizerModule"));
+  setAccessibleName(tr("CINDRAL SYNTH ENGINE"));
+
+  // The card's own title row holds the title with the expand (a click on
+  // the title) and Rado Redozuz controls; the octave stepper and the Tracks
+  // button sit beside the MIDI status, where the title keeps its room.
+  octave_ = new SynthOctaveButton(synthesizer_, this);
+  tracks_ = new HoverButton(QString(), this);
+  tracks_->setObjectName(QStringLiteral("synthTracksButton"));
+  tracks_->setLeadingSymbol(QStringLiteral("rectangle.stack"));
+  tracks_->setSymbolSize(12);
+  tracks_->setFixedSize(14, 14);
+  tracks_->setToolTip(tr("Tracks and effects"));
+  tracks_->setAccessibleName(tr("Tracks and effects"));
+  connect(tracks_, &QAbstractButton::clicked, this, [this] {
+    synthesizer_.setShowsTracks(true);
+    if (!model_.synthesizerIsExpanded()) model_.expandModule(DesktopModule::synthesizer, false);
+  });
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(sideMargin, moduleCardTitleRowHeight, sideMargin, 0);
+  column->setSpacing(8);
+  column->setAlignment(Qt::AlignTop);
+
+  auto* presetRow = new QHBoxLayout;
+  presetRow->setSpacing(10);
+  preset_ = new SynthPresetButton(synthesizer_, this);
+  preset_->setObjectName(QStringLiteral("synthPresetButton"));
+  presetRow->addWidget(preset_, 1, Qt::AlignLeft);
+  auto* midi = new QHBoxLayout;
+  midi->setSpacing(5);
+  midiDot_ = new StatusDot(this);
+  midiText_ = plainLabel(this);
+  midiText_->setObjectName(QStringLiteral("synthMIDIStatus"));
+  midi->addWidget(midiDot_);
+  midi->addWidget(midiText_);
+  auto* keyboardControls = new QHBoxLayout;
+  keyboardControls->setSpacing(4);
+  keyboardControls->addWidget(octave_);
+  keyboardControls->addWidget(tracks_);
+  presetRow->addLayout(keyboardControls);
+  presetRow->addLayout(midi);
+  column->addLayout(presetRow);
+
+  signal_ = new SynthSignalLine(this);
+  signal_->setFixedHeight(34);
+  column->addWidget(signal_);
+
+  auto* tone = new QHBoxLayout;
+  tone->setSpacing(10);
+  parameters_[0] = new SynthCompactParameter(QStringLiteral("TONE"), [this](double v) { synthesizer_.setBrightness(v); }, this);
+  parameters_[1] = new SynthCompactParameter(QStringLiteral("TEXTURE"), [this](double v) { synthesizer_.setTexture(v); }, this);
+  parameters_[2] = new SynthCompactParameter(QStringLiteral("SPACE"), [this](double v) { synthesizer_.setSpace(v); }, this);
+  for (auto* parameter : parameters_) tone->addWidget(parameter, 1);
+  column->addLayout(tone);
+
+  const auto [lower, upper] = synthCardNoteRange(synthesizer_.keyboardOctave());
+  keyboard_ = new SynthMiniKeyboard(synthesizer_, lower, upper, this);
+  keyboard_->setFixedHeight(34);
+  column->addWidget(keyboard_);
+
+  connect(&synthesizer_, &SynthesizerService::soundChanged, this, &DesktopSynthesizerModule::refreshSound);
+  connect(&synthesizer_, &SynthesizerService::midiSourceNamesChanged, this, &DesktopSynthesizerModule::refreshMIDI);
+  connect(&synthesizer_, &SynthesizerService::keyboardOctaveChanged, this, &DesktopSynthesizerModule::refreshOctave);
+  connect(&synthesizer_, &SynthesizerService::visualFrameChanged, this,
+          [this] { signal_->setFrame(synthesizer_.visualFrame()); });
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged,
+                      &AppModel::tessarineThemeColorChanged}) {
+    connect(&model_, signal, this, &DesktopSynthesizerModule::refreshAppearance);
+  }
+  refreshAppearance();
+  signal_->setFrame(synthesizer_.visualFrame());
+}
+
+QColor DesktopSynthesizerModule::midiDotColor() const { return static_cast<StatusDot*>(midiDot_)->colour(); }
+
+void DesktopSynthesizerModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Right after the show, as a task of its own; the service may refuse.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) synthesizer_.setActive(true);
+  });
+}
+
+void DesktopSynthesizerModule::refreshAppearance() {
+  setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model_, DesktopModule::synthesizer))));
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor ink = modulePalette(model_).ink;
+  const double scale = desktopLayoutScale(model_.appFontSize());
+  octave_->setInk(ink, dark, scale);
+  tracks_->setLightInk(dark);
+  setSynthTextColour(tracks_, withAlpha(ink, 0.58));
+  QFont status = fixedFont(7 * scale, QFont::Bold);
+  status.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
+  midiText_->setFont(status);
+  setSynthTextColour(midiText_, withAlpha(ink, 0.46));
+  signal_->setColor(ink);
+  for (auto* parameter : parameters_) parameter->setColor(ink, scale);
+  QPalette keys = keyboard_->palette();
+  keys.setColor(QPalette::WindowText, ink);
+  keyboard_->setPalette(keys);
+  if (auto* pads = keyboard_->drumPads()) pads->setInk(ink);
+  refreshSound();
+  refreshMIDI();
+}
+
+void DesktopSynthesizerModule::refreshSound() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  SynthPresetButton::Appearance look;
+  look.title = synthPresetTitle(synthesizer_);
+  look.ink = modulePalette(model_).ink;
+  look.dark = dark;
+  look.fontSize = 11 * desktopLayoutScale(model_.appFontSize());
+  look.enabled = isEnabled();
+  preset_->updateAppearance(look);
+  parameters_[0]->setValue(synthesizer_.brightness());
+  parameters_[1]->setValue(synthesizer_.texture());
+  parameters_[2]->setValue(synthesizer_.space());
+  if (auto* pads = keyboard_->drumPads()) pads->setInk(look.ink);
+}
+
+void DesktopSynthesizerModule::refreshMIDI() {
+  const QStringList& names = synthesizer_.midiSourceNames();
+  auto* dot = static_cast<StatusDot*>(midiDot_);
+  if (names.isEmpty()) {
+    midiText_->setText(tr("MIDI READY"));
+    dot->setColour(withAlpha(modulePalette(model_).ink, 0.2));
+  } else {
+    midiText_->setText(tr("%1 MIDI").arg(QLocale().toString(names.size())));
+    const auto& theme = model_.tessarineThemeColor();
+    dot->setColour(QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                    static_cast<float>(theme.blue), 0.9F));
+  }
+  const QString tip = names.join(QStringLiteral(", "));
+  midiText_->setToolTip(tip);
+  midiDot_->setToolTip(tip);
+}
+
+void DesktopSynthesizerModule::refreshOctave() {
+  const auto [lower, upper] = synthCardNoteRange(synthesizer_.keyboardOctave());
+  keyboard_->setNoteRange(lower, upper);
+}
+
+void installSynthesizerViews() {
+  registerGlyphSymbol(QStringLiteral("minus"), QStringLiteral("\u2212"));
+  registerGlyphSymbol(QStringLiteral("rectangle.stack"), QStringLiteral("\u2750"));
+  registerModuleView(DesktopModule::synthesizer, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer());
+    // Without the service the card keeps its empty frame.
+    if (synthesizer == nullptr) {
+      auto* frame = new QWidget(parent);
+      frame->setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model, DesktopModule::synthesizer))));
+      return frame;
+    }
+    return new DesktopSynthesizerModule(model, *synthesizer, parent);
+  });
+}
+
+}  // namespace Orvanta

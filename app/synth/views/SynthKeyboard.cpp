@@ -1,0 +1,291 @@
+#include "app/synth/views/SynthKeyboard.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/synth/service/SynthesizerService.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/synth/views/SynthViewStyle.h"
+
+namespace Orvanta {
+
+bool synthNoteIsBlack(int note) {
+  const int pitchClass = ((note % 12) + 12) % 12;
+  return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+}
+
+std::vector<SynthKeyFrame> synthKeyboardLayout(int lower, int upper, double width, double height) {
+  std::vector<int> whites;
+  for (int note = lower; note < upper; ++note) {
+    if (!synthNoteIsBlack(note)) whites.push_back(note);
+  }
+  const double w = width / static_cast<double>(std::max<std::size_t>(whites.size(), 1));
+  const double whiteWidth = std::max(w - 1, 4.0);
+  std::vector<SynthKeyFrame> keys;
+  for (std::size_t index = 0; index < whites.size(); ++index) {
+    keys.push_back({whites[index], false, QRectF(static_cast<double>(index) * (whiteWidth + 1), 0, whiteWidth, height)});
+  }
+  for (int note = lower; note < upper; ++note) {
+    if (!synthNoteIsBlack(note)) continue;
+    const auto below = std::ranges::find_if(whites.rbegin(), whites.rend(), [note](int white) { return white < note; });
+    if (below == whites.rend()) continue;
+    const auto k = static_cast<double>(whites.rend() - below);
+    keys.push_back({note, true, QRectF(k * w - 0.29 * w, 0, std::max(0.58 * w, 3.0), 0.61 * height)});
+  }
+  return keys;
+}
+
+const std::array<SynthDrumPadEntry, 24> synthDrumPadEntries{{
+    {36, QT_TRANSLATE_NOOP("SynthDrumPads", "Kick")},       {38, QT_TRANSLATE_NOOP("SynthDrumPads", "Snare")},
+    {42, QT_TRANSLATE_NOOP("SynthDrumPads", "Closed hat")}, {46, QT_TRANSLATE_NOOP("SynthDrumPads", "Open hat")},
+    {45, QT_TRANSLATE_NOOP("SynthDrumPads", "Low tom")},    {50, QT_TRANSLATE_NOOP("SynthDrumPads", "High tom")},
+    {39, QT_TRANSLATE_NOOP("SynthDrumPads", "Clap")},       {37, QT_TRANSLATE_NOOP("SynthDrumPads", "Rim")},
+    {49, QT_TRANSLATE_NOOP("SynthDrumPads", "Crash")},      {51, QT_TRANSLATE_NOOP("SynthDrumPads", "Ride")},
+    {54, QT_TRANSLATE_NOOP("SynthDrumPads", "Shaker")},     {56, QT_TRANSLATE_NOOP("SynthDrumPads", "Cowbell")},
+    {35, QT_TRANSLATE_NOOP("SynthDrumPads", "Sub kick")},   {40, QT_TRANSLATE_NOOP("SynthDrumPads", "Brush snare")},
+    {41, QT_TRANSLATE_NOOP("SynthDrumPads", "Floor tom")},  {43, QT_TRANSLATE_NOOP("SynthDrumPads", "Mid tom")},
+    {64, QT_TRANSLATE_NOOP("SynthDrumPads", "Low conga")},  {62, QT_TRANSLATE_NOOP("SynthDrumPads", "High conga")},
+    {60, QT_TRANSLATE_NOOP("SynthDrumPads", "Bongo")},      {70, QT_TRANSLATE_NOOP("SynthDrumPads", "Maracas")},
+    {75, QT_TRANSLATE_NOOP("SynthDrumPads", "Claves")},     {73, QT_TRANSLATE_NOOP("SynthDrumPads", "Guiro")},
+    {76, QT_TRANSLATE_NOOP("SynthDrumPads", "Woodblock")},  {78, QT_TRANSLATE_NOOP("SynthDrumPads", "Electro zap")},
+}};
+
+namespace {
+
+// The note-off every key and pad sends when let go, whether or not it
+// sounded.
+void releasePreview(SynthesizerService& synthesizer, int note) {
+  synthesizer.removePressedPreviewNote(note);
+  synthesizer.sendNoteOff(0, note, 0);
+}
+
+}  // namespace
+
+SynthDrumPad::SynthDrumPad(SynthesizerService& synthesizer, int pitch, QString title, QWidget* parent)
+    : QWidget(parent), synthesizer_(synthesizer), pitch_(pitch), title_(std::move(title)) {
+  setAccessibleName(title_);
+  setToolTip(title_);
+}
+
+void SynthDrumPad::setInk(const QColor& ink) {
+  ink_ = ink;
+  update();
+}
+
+void SynthDrumPad::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink_, held_ ? 0.23 : 0.08));
+  painter.drawRoundedRect(QRectF(rect()), 5, 5);
+  QFont font = this->font();
+  font.setPixelSize(9);
+  const double natural = QFontMetricsF(font).horizontalAdvance(title_);
+  const double room = std::max(width() - 4, 1);
+  if (natural > room) font.setPixelSize(std::max(1, static_cast<int>(std::floor(9 * std::max(room / natural, 0.65)))));
+  painter.setFont(font);
+  painter.setPen(ink_);
+  const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, static_cast<int>(room));
+  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+void SynthDrumPad::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || held_) return;
+  held_ = true;
+  update();
+  synthesizer_.pressPreviewNote(pitch_, synthPreviewVelocity);
+}
+
+void SynthDrumPad::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && held_) release();
+}
+
+void SynthDrumPad::hideEvent(QHideEvent* event) {
+  if (held_) release();
+  QWidget::hideEvent(event);
+}
+
+void SynthDrumPad::release() {
+  held_ = false;
+  update();
+  releasePreview(synthesizer_, pitch_);
+}
+
+SynthDrumPads::SynthDrumPads(SynthesizerService& synthesizer, QWidget* parent) : QWidget(parent) {
+  setAccessibleName(tr("Drum pads"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(false);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setAttribute(Qt::WA_TranslucentBackground);
+  scroll_->viewport()->setAutoFillBackground(false);
+  layout->addWidget(scroll_);
+  content_ = new QWidget;
+  content_->setAutoFillBackground(false);
+  for (const auto& entry : synthDrumPadEntries) {
+    pads_.push_back(new SynthDrumPad(synthesizer, entry.note, tr(entry.label), content_));
+  }
+  scroll_->setWidget(content_);
+}
+
+void SynthDrumPads::setInk(const QColor& ink) {
+  for (auto* pad : pads_) pad->setInk(ink);
+}
+
+void SynthDrumPads::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutPads();
+}
+
+void SynthDrumPads::layoutPads() {
+  constexpr double spacing = 3;
+  const double h = height();
+  showsGrid_ = h >= gridMinimumHeight;
+  scroll_->setHorizontalScrollBarPolicy(showsGrid_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (showsGrid_) {
+    const double padWidth = std::max((width() - 7 * spacing) / 8, 10.0);
+    const double padHeight = (h - 6) / 3;
+    content_->resize(static_cast<int>(std::ceil(8 * padWidth + 7 * spacing)), static_cast<int>(h));
+    for (std::size_t index = 0; index < pads_.size(); ++index) {
+      const double column = static_cast<double>(index % 8);
+      const double row = static_cast<double>(index / 8);
+      pads_[index]->setGeometry(QRectF(column * (padWidth + spacing), row * (padHeight + spacing), padWidth, padHeight)
+                                    .toRect());
+    }
+    return;
+  }
+  constexpr double padWidth = 62;
+  const double rowHeight = std::max(h - scroll_->horizontalScrollBar()->sizeHint().height(), 10.0);
+  content_->resize(static_cast<int>(24 * padWidth + 23 * spacing), static_cast<int>(rowHeight));
+  for (std::size_t index = 0; index < pads_.size(); ++index) {
+    pads_[index]->setGeometry(
+        QRectF(static_cast<double>(index) * (padWidth + spacing), 0, padWidth, rowHeight).toRect());
+  }
+}
+
+SynthMiniKeyboard::SynthMiniKeyboard(SynthesizerService& synthesizer, int lower, int upper, QWidget* parent)
+    : QWidget(parent), synthesizer_(synthesizer), lower_(lower), upper_(upper) {
+  setAccessibleName(tr("On-screen keyboard"));
+  connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthMiniKeyboard::followSound);
+  connect(&synthesizer_, &SynthesizerService::visualFrameChanged, this, &SynthMiniKeyboard::followFrame);
+  followSound();
+  followFrame();
+}
+
+bool SynthMiniKeyboard::showsDrumPads() const { return pads_ != nullptr && !pads_->isHidden(); }
+
+void SynthMiniKeyboard::followSound() {
+  const bool drums = synthesizer_.isDrumKitSelected();
+  if (drums && pads_ == nullptr) {
+    pads_ = new SynthDrumPads(synthesizer_, this);
+    pads_->setInk(palette().color(QPalette::WindowText));
+    pads_->setGeometry(rect());
+  }
+  if (pads_ == nullptr) return;
+  if (drums) {
+    release();
+    pads_->show();
+  } else {
+    pads_->hide();
+  }
+  update();
+}
+
+void SynthMiniKeyboard::followFrame() {
+  std::vector<int> lit;
+  for (int note : synthesizer_.visualFrame().activeNotes) {
+    if (note >= lower_ && note < upper_) lit.push_back(note);
+  }
+  std::ranges::sort(lit);
+  // Only a change of what is lit here repaints.
+  if (lit == lit_) return;
+  lit_ = std::move(lit);
+  update();
+}
+
+bool SynthMiniKeyboard::isLit(int note) const { return std::ranges::binary_search(lit_, note) || pressed_ == note; }
+
+std::vector<SynthKeyFrame> SynthMiniKeyboard::keys() const { return synthKeyboardLayout(lower_, upper_, width(), height()); }
+
+void SynthMiniKeyboard::setNoteRange(int lower, int upper) {
+  if (lower == lower_ && upper == upper_) return;
+  lower_ = lower;
+  upper_ = upper;
+  if (pressed_ && (*pressed_ < lower_ || *pressed_ >= upper_)) release();
+  lit_.clear();
+  followFrame();
+  update();
+}
+
+void SynthMiniKeyboard::paintEvent(QPaintEvent*) {
+  if (showsDrumPads()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), 5, 5);
+  painter.setClipPath(clip);
+  const QColor accent = palette().color(QPalette::Highlight);
+  for (const auto& key : keys()) {
+    const bool on = isLit(key.note);
+    const double radius = key.isBlack ? 2 : 3;
+    // The drop shadow, one point down.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, key.isBlack ? 0.12 : 0.18));
+    painter.drawRoundedRect(key.rect.translated(0, 1), radius, radius);
+    QColor fill = on ? withAlpha(accent, key.isBlack ? 0.9 : 0.78) : key.isBlack ? withAlpha(Qt::black, 0.78) : withAlpha(Qt::white, 0.68);
+    painter.setBrush(fill);
+    painter.setPen(QPen(key.isBlack ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.28), key.isBlack ? 0.7 : 1));
+    painter.drawRoundedRect(key.rect, radius, radius);
+  }
+}
+
+void SynthMiniKeyboard::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || pressed_ || showsDrumPads()) return;
+  const auto frames = keys();
+  const QPointF point = event->position();
+  // Black keys lie on top.
+  std::optional<int> hit;
+  for (auto it = frames.rbegin(); it != frames.rend() && !hit; ++it) {
+    if (it->isBlack && it->rect.contains(point)) hit = it->note;
+  }
+  for (const auto& key : frames) {
+    if (!hit && !key.isBlack && key.rect.contains(point)) hit = key.note;
+  }
+  if (!hit) return;
+  pressed_ = hit;
+  update();
+  synthesizer_.pressPreviewNote(*hit, synthPreviewVelocity);
+}
+
+void SynthMiniKeyboard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) release();
+}
+
+void SynthMiniKeyboard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (pads_ != nullptr) pads_->setGeometry(rect());
+}
+
+void SynthMiniKeyboard::hideEvent(QHideEvent* event) {
+  release();
+  QWidget::hideEvent(event);
+}
+
+void SynthMiniKeyboard::release() {
+  if (!pressed_) return;
+  const int note = *pressed_;
+  pressed_.reset();
+  update();
+  releasePreview(synthesizer_, note);
+}
+
+}  // namespace Orvanta

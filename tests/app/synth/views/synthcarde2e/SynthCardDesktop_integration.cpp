@@ -1,0 +1,190 @@
+// Orvanta itself on the two-screen dummy X server with a private sound
+// server, the synthesizer its only card: three keys clicked on the card are
+// heard on the sink's monitor at their pitches; a designed factory preset
+// chosen from the card's menu rings on after the key is let go where the
+// plain instrument has died away, and the button names it; the signal line
+// moves while a note sounds and rests in silence. The card's pictures are
+// kept under test-artifacts/.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QThread>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+
+#include "app/support/DominantFrequency.h"
+#include "app/synth/SynthesizerControlling.h"
+#include "app/synth/sound-design/SynthFactoryPresets.h"
+#include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+// The first card of a column, in the column's coordinates: its left edge
+// and width, the top of its view, and its rows below that.
+constexpr int cardLeft = 14, cardWidth = 329, cardTop = 44;
+constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, keysHeight = 34, sideMargin = 14;
+constexpr std::size_t keyWindowSamples = 16'384;
+constexpr int sampleRate = 48'000;
+
+class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
+ protected:
+  void SetUp() override {
+    SynthServiceOnPrivateSoundServer::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    startScreens({"xwininfo", "xdotool", "import"}, 196);
+  }
+
+  void TearDown() override {
+    if (app_.process.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
+      app_.process.waitForFinished(20'000);
+    }
+    SynthOnlyDesktopTest::TearDown();
+  }
+
+  // The plain instrument, dry: one clear pitch per key.
+  void launch(Orvanta::SynthInstrument instrument) {
+    SynthOnlyDesktopTest::launch([instrument](Orvanta::UserDefaults& d) {
+      d.set("synthInstrument", Orvanta::rawValueString(instrument));
+      d.set("synthSpace", 0.0);
+    });
+    if (HasFatalFailure()) return;
+    std::vector<OrvantaTest::XWindow> columns;
+    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    QThread::msleep(1'500);
+    column_ = viewable("Orvanta Desktop Dashboard").front();
+  }
+
+  void moveTo(int x, int y) {
+    ASSERT_TRUE(tool({"mousemove", QString::number(column_.x + x), QString::number(column_.y + y)}));
+    QThread::msleep(200);
+  }
+  void clickCard(int x, int y) { click(column_.x + x, column_.y + y); }
+
+  // Where white key `index` of the card's octave is pressed: below the
+  // black keys.
+  static QPoint whiteKey(int index) {
+    const double w = (cardWidth - 2.0 * sideMargin) / 7;
+    return {cardLeft + sideMargin + static_cast<int>((index + 0.5) * w), cardTop + keysTop + keysHeight - 8};
+  }
+
+  // Holds the white key and returns what the monitor heard of it.
+  std::vector<float> playKey(int index, int holdMilliseconds = 900) {
+    const QPoint key = whiteKey(index);
+    moveTo(key.x(), key.y());
+    const std::size_t mark = recording().size();
+    EXPECT_TRUE(tool({"mousedown", "1"}));
+    QTest::qWait(holdMilliseconds);
+    EXPECT_TRUE(tool({"mouseup", "1"}));
+    auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, keyWindowSamples);
+    EXPECT_TRUE(heard) << "white key " << index << " was not heard";
+    return heard.value_or(std::vector<float>{});
+  }
+
+  // Energy of the monitor from `from` to `to` seconds after the release of
+  // a key held for half a second.
+  double tailEnergy(double from, double to) {
+    const QPoint key = whiteKey(0);
+    moveTo(key.x(), key.y());
+    EXPECT_TRUE(tool({"mousedown", "1"}));
+    QTest::qWait(500);
+    EXPECT_TRUE(tool({"mouseup", "1"}));
+    const std::size_t released = recording().size();
+    QTest::qWait(static_cast<int>(to * 1000) + 400);
+    const auto samples = recording();
+    const auto begin = released + static_cast<std::size_t>(from * sampleRate);
+    const auto end = std::min(samples.size(), released + static_cast<std::size_t>(to * sampleRate));
+    double energy = 0;
+    for (std::size_t index = begin; index < end; ++index) energy += static_cast<double>(samples[index]) * samples[index];
+    return energy;
+  }
+
+  // The card's picture, kept under test-artifacts/ as `name`.
+  QImage keepCard(const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString crop = QStringLiteral("%1x%2+%3+%4")
+                             .arg(cardWidth)
+                             .arg(cardTop + 180)
+                             .arg(column_.x + cardLeft)
+                             .arg(column_.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / ("synth-card-" + name.toStdString())).string()));
+    return image;
+  }
+  static QImage signalStrip(const QImage& card) {
+    return card.copy(sideMargin, cardTop + signalTop, cardWidth - 2 * sideMargin, signalHeight);
+  }
+
+  OrvantaTest::XWindow column_;
+};
+
+TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSignalLineFollows) {
+  const auto presets = Orvanta::synthFactoryPresets();
+  const auto chosen = std::ranges::find(presets, QStringLiteral("glass-constellation"), &Orvanta::SynthFactoryPreset::id);
+  ASSERT_NE(chosen, presets.end());
+  ASSERT_TRUE(chosen->sound.design && !chosen->sound.design->effects.empty());
+  launch(chosen->sound.instrument);
+  if (HasFatalFailure()) return;
+  keepCard(QStringLiteral("start.png"));
+
+  // Octave 4: the first three white keys are C4, D4 and E4.
+  const double pitches[] = {261.6256, 293.6648, 329.6276};
+  for (int index = 0; index < 3; ++index) {
+    const auto heard = playKey(index);
+    ASSERT_EQ(heard.size(), keyWindowSamples);
+    EXPECT_NEAR(OrvantaTest::dominantFrequency(heard, sampleRate), pitches[index], pitches[index] / 100) << index;
+    QTest::qWait(1'500);
+  }
+
+  // The signal line waves while a note sounds, and rests once it is gone.
+  QTest::qWait(3'000);
+  const QImage silent = keepCard(QStringLiteral("silent.png"));
+  const QPoint key = whiteKey(2);
+  moveTo(key.x(), key.y());
+  ASSERT_TRUE(tool({"mousedown", "1"}));
+  QTest::qWait(700);
+  const QImage sounding = keepCard(QStringLiteral("sounding.png"));
+  ASSERT_TRUE(tool({"mouseup", "1"}));
+  QTest::qWait(4'000);
+  const QImage rested = keepCard(QStringLiteral("rested.png"));
+  ASSERT_FALSE(silent.isNull());
+  EXPECT_NE(signalStrip(silent), signalStrip(sounding)) << "the signal line did not move with the note";
+  EXPECT_EQ(signalStrip(silent), signalStrip(rested)) << "the signal line did not come to rest";
+
+  const double plainTail = tailEnergy(1.0, 2.5);
+
+  // The preset menu: Atmospheres, the seventh category, then its entry.
+  clickCard(cardLeft + sideMargin + 30, cardTop + presetY);
+  QThread::msleep(500);
+  keepCard(QStringLiteral("menu.png"));
+  for (int step = 0; step < 7; ++step) ASSERT_TRUE(tool({"key", "Down"}));
+  ASSERT_TRUE(tool({"key", "Right"}));
+  QThread::msleep(300);
+  const auto atmospheres = std::ranges::count_if(presets.begin(), chosen, [](const Orvanta::SynthFactoryPreset& p) {
+    return p.category == QStringLiteral("Atmospheres");
+  });
+  for (int step = 0; step < atmospheres; ++step) ASSERT_TRUE(tool({"key", "Down"}));
+  ASSERT_TRUE(tool({"key", "Return"}));
+  QThread::msleep(800);
+  keepCard(QStringLiteral("preset.png"));
+
+  const double designedTail = tailEnergy(1.0, 2.5);
+  EXPECT_GT(designedTail, 1e-4);
+  EXPECT_GT(designedTail, 10 * plainTail) << "designed " << designedTail << ", plain " << plainTail;
+
+  quit();
+  if (HasFatalFailure()) return;
+  auto stored =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE((*stored)->data("synthSoundDesign").has_value()) << "the preset's designed sound was not applied";
+}
+
+}  // namespace

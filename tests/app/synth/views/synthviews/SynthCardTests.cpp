@@ -1,0 +1,306 @@
+// The Synthesizer card offscreen over a real service (no sound server, the
+// render engine driven offline): key geometry, keys and pads playing and
+// releasing, the preset button's title rules and menu, its deferral while
+// the menu is open, the MIDI status, the sliders and the octave.
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/model/AppModel.h"
+#include "app/synth/dsp/SynthModulation.h"
+#include "app/synth/sound-design/SynthFactoryPresets.h"
+#include "app/system/ModuleContentStyle.h"
+#include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/views/SynthControls.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "app/synth/views/SynthPresetButton.h"
+#include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(SynthKeyboardLayoutTests, KeysOverARange) {
+  struct Case {
+    int lower, upper;
+    double width;
+    std::size_t whites, blacks;
+  };
+  const Case cases[] = {
+      {60, 72, 140, 7, 5},  // one octave from C
+      {61, 73, 140, 7, 4},  // the first black key has no white key below it
+      {60, 60, 140, 0, 0},  // empty
+      {61, 62, 140, 0, 0},  // one black note only
+      {24, 108, 10, 49, 35},
+  };
+  for (const auto& c : cases) {
+    const auto keys = synthKeyboardLayout(c.lower, c.upper, c.width, 34);
+    const auto blacks = static_cast<std::size_t>(std::ranges::count_if(keys, &SynthKeyFrame::isBlack));
+    EXPECT_EQ(keys.size() - blacks, c.whites) << c.lower << ".." << c.upper;
+    EXPECT_EQ(blacks, c.blacks) << c.lower << ".." << c.upper;
+    for (const auto& key : keys) {
+      EXPECT_EQ(key.isBlack, synthNoteIsBlack(key.note));
+      // Narrow keyboards still give 4-point white and 3-point black keys.
+      EXPECT_GE(key.rect.width(), key.isBlack ? 3 : 4);
+      EXPECT_EQ(key.rect.height(), key.isBlack ? 0.61 * 34 : 34);
+    }
+  }
+  const auto octave = synthKeyboardLayout(60, 72, 140, 34);
+  EXPECT_EQ(octave[0].rect, QRectF(0, 0, 19, 34));
+  EXPECT_EQ(octave[6].rect, QRectF(120, 0, 19, 34));
+  // C♯ sits on the boundary of C and D, A♯ on that of A and B.
+  EXPECT_EQ(octave[7].note, 61);
+  EXPECT_DOUBLE_EQ(octave[7].rect.center().x(), 20);
+  EXPECT_EQ(octave[11].note, 70);
+  EXPECT_DOUBLE_EQ(octave[11].rect.center().x(), 120);
+  EXPECT_TRUE(synthNoteIsBlack(-11));
+  EXPECT_FALSE(synthNoteIsBlack(-12));
+  EXPECT_EQ(synthCardNoteRange(0), std::make_pair(24, 36));
+  EXPECT_EQ(synthCardNoteRange(4), std::make_pair(60, 72));
+  EXPECT_EQ(synthCardNoteRange(9), std::make_pair(96, 108));
+}
+
+class SynthCardTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void TearDown() override {
+    card.reset();
+    model.reset();
+    SynthServiceTest::TearDown();
+  }
+  DesktopSynthesizerModule& makeCard(SynthesizerService& synth) {
+    model = std::make_unique<AppModel>(*defaults);
+    card = std::make_unique<DesktopSynthesizerModule>(*model, synth);
+    card->resize(358, card->height());
+    card->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    return *card;
+  }
+  static QPoint keyCentre(const SynthMiniKeyboard& keyboard, int note) {
+    for (const auto& key : keyboard.keys()) {
+      if (key.note == note) {
+        // Below the black keys for a white key.
+        return key.isBlack ? key.rect.center().toPoint() : QPoint(int(key.rect.center().x()), int(key.rect.bottom() - 3));
+      }
+    }
+    return {};
+  }
+
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DesktopSynthesizerModule> card;
+};
+
+TEST_F(SynthCardTest, ShownItSwitchesTheSynthesizerOnAndItsKeysPressAndRelease) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return synth.isActive(); }, 2'000));
+  EXPECT_EQ(shown.height(), 174);
+  auto* keyboard = shown.keyboard();
+  EXPECT_EQ(keyboard->lower(), 60);
+
+  for (const int note : {60, 61}) {
+    QTest::mousePress(keyboard, Qt::LeftButton, {}, keyCentre(*keyboard, note));
+    EXPECT_EQ(keyboard->pressedNote(), note);
+    EXPECT_TRUE(keyboard->isLit(note));
+    EXPECT_EQ(synth.pressedPreviewNotes(), std::set<int>{note});
+    render();
+    const auto voice = [&] {
+      return std::ranges::find_if(renderer().voices(), [note](const SynthVoice& v) { return v.note == note; });
+    };
+    ASSERT_NE(voice(), renderer().voices().end());
+    EXPECT_NEAR(voice()->velocity * 127, 104, 1e-9);
+    EXPECT_NE(voice()->stage, SynthEnvelopeStage::release);
+    // Let go anywhere: the note ends.
+    QTest::mouseRelease(keyboard, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_FALSE(keyboard->pressedNote());
+    EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+    render();
+    EXPECT_EQ(voice()->stage, SynthEnvelopeStage::release);
+  }
+
+  // A held key whose note leaves the range with the octave is released.
+  QTest::mousePress(keyboard, Qt::LeftButton, {}, keyCentre(*keyboard, 64));
+  ASSERT_EQ(keyboard->pressedNote(), 64);
+  shown.octaveButton()->raiseButton()->click();
+  EXPECT_EQ(synth.keyboardOctave(), 5);
+  EXPECT_EQ(keyboard->lower(), 72);
+  EXPECT_FALSE(keyboard->pressedNote());
+  EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  render();
+  EXPECT_EQ(renderer().voices().back().stage, SynthEnvelopeStage::release);
+
+  // Sounding notes light their keys, from the meter's frame.
+  synth.pressPreviewNote(74, 104);
+  render();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isLit(74); }, 2'000));
+  EXPECT_FALSE(keyboard->isLit(76));
+}
+
+TEST_F(SynthCardTest, TheOctaveStepperStopsAtItsEndsAndTheSlidersWriteTheService) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  auto* octave = shown.octaveButton();
+  for (int step = 0; step < 8; ++step) octave->lowerButton()->click();
+  EXPECT_EQ(synth.keyboardOctave(), 1);
+  EXPECT_FALSE(octave->lowerButton()->isEnabled());
+  EXPECT_TRUE(octave->raiseButton()->isEnabled());
+  EXPECT_EQ(octave->octaveLabel()->text(), QStringLiteral("OCT 1"));
+  EXPECT_EQ(shown.keyboard()->lower(), 24);
+  synth.setKeyboardOctave(7);
+  EXPECT_FALSE(octave->raiseButton()->isEnabled());
+  EXPECT_EQ(shown.keyboard()->lower(), 96);
+
+  shown.parameter(0)->slider()->setValue(250);
+  EXPECT_DOUBLE_EQ(synth.brightness(), 0.25);
+  shown.parameter(2)->slider()->setValue(1000);
+  EXPECT_DOUBLE_EQ(synth.space(), 1);
+  synth.setTexture(1.4);
+  EXPECT_EQ(shown.parameter(1)->slider()->value(), 1000);
+}
+
+TEST_F(SynthCardTest, ThePresetTitleFollowsTheSound) {
+  auto& synth = restart(false);
+  const auto presets = synthFactoryPresets();
+  synth.applyFactoryPreset(presets[3].id);
+  EXPECT_EQ(synthPresetTitle(synth), presets[3].name);
+  // The tuning takes no part.
+  synth.setTuningCents(40);
+  EXPECT_EQ(synthPresetTitle(synth), presets[3].name);
+
+  synth.soundDesigner().generate(false, 42);
+  ASSERT_TRUE(synth.soundDesign() && synth.soundDesign()->source);
+  EXPECT_EQ(synthPresetTitle(synth), QStringLiteral("Generated 42 \u00B7 ") +
+                                         displayName(synth.soundDesign()->source->structure));
+  auto sound = synth.parameters();
+  sound.instrument = SynthInstrument::vibraphone;
+  sound.design = SynthSoundDesign{};
+  sound.design->synthesis.enabled = true;
+  synth.apply(sound);
+  ASSERT_TRUE(synth.soundDesign());
+  EXPECT_EQ(synthPresetTitle(synth), QStringLiteral("Vibraphone"));
+  synth.selectInstrument(0, QStringLiteral("drumKit"));
+  EXPECT_EQ(synthPresetTitle(synth), QStringLiteral("Drum Kit"));
+}
+
+TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  auto* button = shown.presetButton();
+  const auto entries = button->presetMenu()->actions();
+  ASSERT_EQ(entries.size(), 10);
+  const std::pair<const char*, int> categories[] = {{"Pads", 4},     {"Bass", 4},         {"Plucks", 5},
+                                                    {"Keys", 5},     {"Poly & Leads", 5}, {"Acoustic", 3},
+                                                    {"Atmospheres", 18}};
+  for (int index = 0; index < 7; ++index) {
+    EXPECT_EQ(entries[index]->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QString::fromUtf8(categories[index].first));
+    ASSERT_TRUE(entries[index]->menu());
+    EXPECT_EQ(entries[index]->menu()->actions().size(), categories[index].second);
+  }
+  EXPECT_TRUE(entries[7]->isSeparator());
+  EXPECT_EQ(entries[8]->text(), QStringLiteral("Drum Kit"));
+  ASSERT_TRUE(entries[9]->menu());
+  EXPECT_EQ(entries[9]->menu()->actions().size(), 22);
+
+  // Keys → Concert Grand.
+  QAction* grand = entries[3]->menu()->actions()[2];
+  EXPECT_EQ(grand->text(), QStringLiteral("Concert Grand"));
+  grand->trigger();
+  EXPECT_EQ(button->appearance().title, QStringLiteral("Concert Grand"));
+  EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Concert Grand"));
+
+  // The drum kit: its title, and pads in the keys' place, a scrolling row
+  // at the card's 34 points.
+  entries[8]->trigger();
+  EXPECT_EQ(button->appearance().title, QStringLiteral("Drum Kit"));
+  auto* keyboard = shown.keyboard();
+  ASSERT_TRUE(keyboard->showsDrumPads());
+  auto* pads = keyboard->drumPads();
+  EXPECT_FALSE(pads->showsGrid());
+  auto* kick = pads->pads()[0];
+  EXPECT_EQ(kick->pitch(), 36);
+  EXPECT_EQ(kick->width(), 62);
+  QTest::mousePress(kick, Qt::LeftButton);
+  EXPECT_TRUE(kick->isHeld());
+  render();
+  ASSERT_FALSE(renderer().voices().empty());
+  EXPECT_TRUE(renderer().voices().back().drum.has_value());
+  QTest::mouseRelease(kick, Qt::LeftButton);
+  EXPECT_FALSE(kick->isHeld());
+  EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  pads->resize(358, 72);
+  EXPECT_TRUE(pads->showsGrid());
+  EXPECT_EQ(kick->height(), 22);
+  pads->resize(358, 71);
+  EXPECT_FALSE(pads->showsGrid());
+
+  // A preset chosen on the drum kit gives the track the preset's instrument.
+  QAction* velvet = entries[0]->menu()->actions()[0];
+  velvet->trigger();
+  EXPECT_FALSE(synth.isDrumKitSelected());
+  EXPECT_FALSE(keyboard->showsDrumPads());
+  EXPECT_EQ(button->appearance().title, velvet->text());
+  entries[9]->menu()->actions()[21]->trigger();
+  EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
+}
+
+TEST_F(SynthCardTest, UpdatesWhileTheMenuIsOpenWaitAndOnlyTheLastIsApplied) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  auto* button = shown.presetButton();
+  const SynthPresetButton::Appearance before = button->appearance();
+  button->showPresets();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isTrackingPresets(); }, 2'000));
+  synth.setInstrument(SynthInstrument::marimba);
+  synth.setInstrument(SynthInstrument::uprightBass);
+  SynthPresetButton::Appearance last = before;
+  last.title = QStringLiteral("Third");
+  last.enabled = false;
+  button->updateAppearance(last);
+  EXPECT_EQ(button->appearance(), before);
+  EXPECT_EQ(button->text(), before.title);
+  button->presetMenu()->hide();
+  EXPECT_FALSE(button->isTrackingPresets());
+  EXPECT_EQ(button->appearance(), last);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->tint(), withAlpha(modulePalette(*model).ink, 0.82));
+}
+
+TEST_F(SynthCardTest, TheMIDIStatusCountsTheSources) {
+  auto state = std::make_shared<OrvantaTest::FakeMIDISequencerState>();
+  openDefaults();
+  service = std::make_unique<SynthesizerService>(*defaults, false, std::make_unique<OrvantaTest::FakeMIDISequencer>(state));
+  auto& shown = makeCard(*service);
+  EXPECT_EQ(shown.midiStatus()->text(), QStringLiteral("MIDI READY"));
+  EXPECT_EQ(shown.midiStatus()->toolTip(), QString());
+  EXPECT_EQ(shown.midiDotColor(), withAlpha(modulePalette(*model).ink, 0.2));
+  state->addSource(20, QStringLiteral("Keystation"));
+  state->addSource(24, QStringLiteral("Pads"));
+  state->notify();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->midiSourceNames().size() == 2; }, 5'000));
+  EXPECT_EQ(shown.midiStatus()->text(), QStringLiteral("2 MIDI"));
+  EXPECT_EQ(shown.midiStatus()->toolTip(), service->midiSourceNames().join(QStringLiteral(", ")));
+  EXPECT_EQ(shown.midiDotColor(), QColor::fromRgbF(61 / 255.0F, 185 / 255.0F, 220 / 255.0F, 0.9F));
+}
+
+TEST(SynthSignalLineTests, AmplitudeFollowsEnergyAndBothEndsRest) {
+  const QSizeF strip(420, 34);
+  for (const double energy : {0.0, 1.0}) {
+    const auto points = SynthSignalLine::points(energy, 0, strip);
+    ASSERT_EQ(points.size(), 43u);
+    EXPECT_DOUBLE_EQ(points.front().y(), 17);
+    EXPECT_NEAR(points.back().y(), 17, 1e-9);
+    EXPECT_DOUBLE_EQ(points.back().x(), 420);
+    double excursion = 0;
+    for (const auto& point : points) excursion = std::max(excursion, std::abs(point.y() - 17));
+    EXPECT_LE(excursion, (energy * 0.34 + 0.06) * 34 + 1e-9);
+    EXPECT_GT(excursion, (energy * 0.34 + 0.06) * 34 * 0.8);
+  }
+  EXPECT_NE(SynthSignalLine::points(0.5, 1, strip)[10], SynthSignalLine::points(0.5, 2, strip)[10]);
+}
+
+}  // namespace
