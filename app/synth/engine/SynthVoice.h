@@ -101,7 +101,8 @@ struct SynthVoice {
   std::uint64_t elapsedSamples = 0;
   // A design has at most six partials; an articulated one reads eight.
   static constexpr std::size_t sourcePartialCapacity = 8;
-  std::array<float, sourcePartialCapacity> sourceWeights{};
+  // Partial weights, held between control samples at single precision.
+  std::array<double, sourcePartialCapacity> sourceWeights{};
   std::array<float, 4> sourceMotion{};
   SynthInstrument instrument = SynthInstrument::aetherGlass;
   double cycles = 0;

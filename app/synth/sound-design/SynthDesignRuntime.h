@@ -31,6 +31,8 @@ class SynthDesignRuntime {
   // Empty, or imprintSize weights: note n, harmonic h at n x 24 + h - 1.
   const std::vector<double>& imprint() const { return *imprint_; }
   const std::shared_ptr<const std::vector<double>>& sharedImprint() const { return imprint_; }
+  // Whether a route bends the pitch: the voice's every step asks.
+  bool hasPitchRoute() const { return hasPitchRoute_; }
 
   double lfo1 = 0;
   double lfo2 = 0;
@@ -47,6 +49,7 @@ class SynthDesignRuntime {
   SynthSoundDesign design_;
   std::shared_ptr<const SynthSampleAsset> asset_;
   std::shared_ptr<const std::vector<double>> imprint_;
+  bool hasPitchRoute_ = false;
 };
 
 }  // namespace Orvanta
