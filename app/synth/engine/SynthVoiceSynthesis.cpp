@@ -40,39 +40,36 @@ double fraction(double value) { return value - std::floor(value); }
 // last bit).
 [[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn,
                                                  std::uint64_t sample) {
-  if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
-      sample - oscillator.anchor >= 256) {
+  if (turn != oscillator.turn || sample != oscillator.next || sample >= oscillator.refresh) [[unlikely]] {
     synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
-    if (!oscillator.anchored || turn != oscillator.turn) {
+    if (oscillator.next == 0 || turn != oscillator.turn) {
       synthSineAndCosine(turn, oscillator.turnSine, oscillator.turnCosine);
     }
     oscillator.turn = turn;
-    oscillator.anchor = sample;
-    oscillator.last = sample;
-    oscillator.anchored = true;
+    oscillator.refresh = sample + 256;
+    oscillator.next = sample + 1;
     return oscillator.sine;
   }
   const double sine = oscillator.sine * oscillator.turnCosine + oscillator.cosine * oscillator.turnSine;
   oscillator.cosine = oscillator.cosine * oscillator.turnCosine - oscillator.sine * oscillator.turnSine;
   oscillator.sine = sine;
-  oscillator.last = sample;
+  oscillator.next = sample + 1;
   return sine;
 }
 
 // e^(-rate t), the same way: exact at each anchor, stepped between.
 [[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate,
                                                   std::uint64_t sample) {
-  if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
-    if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
+  if (rate != decay.rate || sample != decay.next || sample >= decay.refresh) [[unlikely]] {
+    if (decay.next == 0 || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
     decay.value = std::exp(-rate * t);
     decay.rate = rate;
-    decay.anchor = sample;
-    decay.last = sample;
-    decay.anchored = true;
+    decay.refresh = sample + 256;
+    decay.next = sample + 1;
     return decay.value;
   }
   decay.value *= decay.step;
-  decay.last = sample;
+  decay.next = sample + 1;
   return decay.value;
 }
 
@@ -449,33 +446,55 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
       --voice.gateFrames;
     }
   };
-  const auto mix = [&](std::size_t f, double s, double lfo, double orbit) __attribute__((always_inline)) {
-    double pan = 0;
+  // The samples of a chunk go into the bus in a pass of their own, which
+  // vectorises; only the meter's sum keeps frame order.
+  std::array<double, sourceRunFrames> samples;
+  std::array<double, sourceRunFrames> lfos;
+  std::array<double, sourceRunFrames> orbits{};
+  std::array<double, sourceRunFrames> offsets;
+  const auto mix = [&](std::size_t f, std::size_t count) __attribute__((always_inline)) {
+    std::array<double, sourceRunFrames> pans{};
     if constexpr (!centred) {
-      // sin(p + e) from the note's own sin p and cos p; e stays small.
-      const double e = lfo * motion * 0.08;
-      if (std::abs(e) <= 0.1) {
+      // sin(p + e) from the note's own sin p and cos p while e stays small;
+      // a wider motion takes the sine afresh.
+      for (std::size_t j = 0; j < count; ++j) {
+        const double e = lfos[j] * motion * 0.08;
         const double e2 = e * e;
         const double sineE =
             e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
         const double cosineE =
             1 -
             e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
-        pan = voice.panSine * cosineE + voice.panCosine * sineE;
-      } else {
-        pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        pans[j] = voice.panSine * cosineE + voice.panCosine * sineE;
       }
-      if (journey) pan = std::clamp(pan + orbit, -0.6, 0.6);
+      for (std::size_t j = 0; j < count; ++j) {
+        const double e = lfos[j] * motion * 0.08;
+        if (std::abs(e) > 0.1) [[unlikely]] {
+          pans[j] = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        }
+      }
+      if (journey) {
+        for (std::size_t j = 0; j < count; ++j) pans[j] = std::clamp(pans[j] + orbits[j], -0.6, 0.6);
+      }
     }
-    bus.left[f] += std::sqrt(std::max(0.0, (1 - pan) / 2)) * (s - voice.stereoOffset);
-    bus.right[f] += std::sqrt(std::max(0.0, (1 + pan) / 2)) * (s + voice.stereoOffset);
-    band += std::abs(s);
+    double* left = bus.left.data() + f;
+    double* right = bus.right.data() + f;
+    for (std::size_t j = 0; j < count; ++j) {
+      left[j] += std::sqrt(std::max(0.0, (1 - pans[j]) / 2)) * (samples[j] - offsets[j]);
+      right[j] += std::sqrt(std::max(0.0, (1 + pans[j]) / 2)) * (samples[j] + offsets[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j) band += std::abs(samples[j]);
   };
   if (!sourced) {
-    for (std::size_t f = from; f < to; ++f) {
-      gate();
-      const double s = voiceSample<I>(voice);
-      mix(f, s, voice.lfoValue, 0);
+    for (std::size_t f = from; f < to; f += sourceRunFrames) {
+      const std::size_t count = std::min(sourceRunFrames, to - f);
+      for (std::size_t j = 0; j < count; ++j) {
+        gate();
+        samples[j] = voiceSample<I>(voice);
+        lfos[j] = voice.lfoValue;
+        offsets[j] = voice.stereoOffset;
+      }
+      mix(f, count);
     }
     return;
   }
@@ -491,9 +510,12 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
     proceduralSourceFrames(*design->source, voice, steps.data(), count, synthesis.fm, synthesis.sourceBlend,
                            frames.data());
     for (std::size_t j = 0; j < count; ++j) {
-      const double s = voiceOutput<I>(voice, steps[j], &frames[j]);
-      mix(f + j, s, steps[j].lfo, frames[j].orbit);
+      samples[j] = voiceOutput<I>(voice, steps[j], &frames[j]);
+      lfos[j] = steps[j].lfo;
+      orbits[j] = frames[j].orbit;
+      offsets[j] = voice.stereoOffset;
     }
+    mix(f, count);
   }
 }
 
