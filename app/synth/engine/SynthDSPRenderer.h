@@ -253,6 +253,9 @@ class SynthDSPRenderer {
   struct SourceFrame {
     double value = 0;
     double detuneSine = 0;
+    // The first FM route's sine, when the run took it (`fmTaken`).
+    double fmSine = 0;
+    bool fmTaken = false;
     double orbit = 0;
   };
   static constexpr std::size_t sourceRunFrames = 32;
@@ -264,10 +267,12 @@ class SynthDSPRenderer {
   double voiceSample(SynthVoice& voice);
   void proceduralSourceFrames(const SynthProceduralSource& source, SynthVoice& voice, const VoiceStep* steps,
                               std::size_t count, double fm, double blend, SourceFrame* frames);
+  void fmRouteSines(const SynthSoundRoute& route, const SynthVoice& voice, const VoiceStep* steps, std::size_t count,
+                    SourceFrame* frames);
   static double routeValue(const SynthSoundRoute& route, const SynthDesignRuntime& runtime, double level,
                            const SynthVoice& voice, double wheel, double pressure);
   double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, const VoiceStep& frame,
-                             double decayRate, double wheel, double pressure);
+                             const SourceFrame* source, double decayRate, double wheel, double pressure);
   // The one white-noise generator every voice draws from, voice by voice
   // over each run of frames.
   double nextNoise() {

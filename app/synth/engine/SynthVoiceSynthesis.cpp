@@ -415,7 +415,7 @@ template <SynthInstrument I>
     default: break;
   }
   if (voice.designRuntime != nullptr) {
-    return designedVoiceSample(voice, *voice.designRuntime, y, step, lambda, modulation_[key], pressure_[key]);
+    return designedVoiceSample(voice, *voice.designRuntime, y, step, source, lambda, modulation_[key], pressure_[key]);
   }
   const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, step.elapsed);
   return env * y * voice.velocityGain * decay;
@@ -499,6 +499,7 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
     return;
   }
   const auto& synthesis = design->synthesis;
+  const SynthSoundRoute* fmRoute = voice.designRuntime->firstFMRoute();
   std::array<VoiceStep, sourceRunFrames> steps;
   std::array<SourceFrame, sourceRunFrames> frames;
   for (std::size_t f = from; f < to; f += sourceRunFrames) {
@@ -509,6 +510,7 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
     }
     proceduralSourceFrames(*design->source, voice, steps.data(), count, synthesis.fm, synthesis.sourceBlend,
                            frames.data());
+    if (fmRoute != nullptr) fmRouteSines(*fmRoute, voice, steps.data(), count, frames.data());
     for (std::size_t j = 0; j < count; ++j) {
       samples[j] = voiceOutput<I>(voice, steps[j], &frames[j]);
       lfos[j] = steps[j].lfo;
@@ -516,6 +518,28 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
       offsets[j] = voice.stereoOffset;
     }
     mix(f, count);
+  }
+}
+
+// The FM route's two sines for a run's frames at once; the route's value
+// holds within a run but for the envelope's.
+__attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::fmRouteSines(
+    const SynthSoundRoute& route, const SynthVoice& voice, const VoiceStep* steps, std::size_t count,
+    SourceFrame* frames) {
+  std::array<double, sourceRunFrames> arguments;
+  std::array<double, sourceRunFrames> sines;
+  for (std::size_t j = 0; j < count; ++j) arguments[j] = 2 * steps[j].theta;
+  synthSines(arguments.data(), sines.data(), count);
+  const double d = route.depth;
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::uint8_t key = steps[j].key;
+    const double v = routeValue(route, *voice.designRuntime, steps[j].env, voice, modulation_[key], pressure_[key]);
+    arguments[j] = steps[j].theta + 4 * v * d * sines[j];
+  }
+  synthSines(arguments.data(), sines.data(), count);
+  for (std::size_t j = 0; j < count; ++j) {
+    frames[j].fmSine = sines[j];
+    frames[j].fmTaken = true;
   }
 }
 
@@ -737,7 +761,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
 }
 
 double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base,
-                                             const VoiceStep& frame, double decayRate, double wheel,
+                                             const VoiceStep& frame, const SourceFrame* source, double decayRate, double wheel,
                                              double pressure) {
   const SynthSoundDesign& design = runtime.design();
   const auto& synthesis = design.synthesis;
@@ -758,7 +782,9 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
       case SynthRouteTarget::cutoff: cutoff += v * d; break;
       case SynthRouteTarget::fm: {
         const double k = std::abs(d);
-        out = out * (1 - k / 4) + (k / 4) * synthSine(theta + 4 * v * d * synthSine(2 * theta));
+        const bool taken = source != nullptr && source->fmTaken && &route == runtime.firstFMRoute();
+        const double sine = taken ? source->fmSine : synthSine(theta + 4 * v * d * synthSine(2 * theta));
+        out = out * (1 - k / 4) + (k / 4) * sine;
         break;
       }
       case SynthRouteTarget::blend: blend += v * d; break;

@@ -55,6 +55,8 @@ std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> SynthDesign
   runtime->design_ = design;
   runtime->hasPitchRoute_ = std::ranges::any_of(
       design.routes, [](const SynthSoundRoute& route) { return route.target == SynthRouteTarget::pitch; });
+  const auto fm = std::ranges::find(design.routes, SynthRouteTarget::fm, &SynthSoundRoute::target);
+  if (fm != design.routes.end()) runtime->firstFMRoute_ = fm - design.routes.begin();
   if (const auto& id = design.sample.assetID) {
     auto asset = SynthSampleStore::load(*id);
     if (!asset) return std::unexpected(asset.error());
