@@ -761,8 +761,8 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
 }
 
 double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base,
-                                             const VoiceStep& frame, const SourceFrame* source, double decayRate, double wheel,
-                                             double pressure) {
+                                             const VoiceStep& frame, const SourceFrame* source, double decayRate,
+                                             double wheel, double pressure) {
   const SynthSoundDesign& design = runtime.design();
   const auto& synthesis = design.synthesis;
   const auto& sample = design.sample;
