@@ -109,7 +109,7 @@ constexpr bool hasVibrato =
 }
 
 template <SynthInstrument I>
-[[gnu::always_inline]] inline SynthDSPRenderer::VoiceStep SynthDSPRenderer::advanceVoice(SynthVoice& voice) {
+[[gnu::always_inline]] inline void SynthDSPRenderer::advanceVoice(SynthVoice& voice, VoiceStep& step) {
   voice.stereoOffset = 0;
   const SynthVoiceControls& controls = voiceControls_;
   const double texture = controls.texture;
@@ -160,7 +160,6 @@ template <SynthInstrument I>
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
 
-  VoiceStep step;
   step.key = key;
   step.stage = voice.stage;
   step.elapsed = voice.elapsedSamples;
@@ -188,7 +187,6 @@ template <SynthInstrument I>
       if (design->source) voice.cycles += delta;
     }
   }
-  return step;
 }
 
 template <SynthInstrument I>
@@ -200,7 +198,8 @@ template <SynthInstrument I>
     if (voice.drum->finished) voice.stage = SynthEnvelopeStage::finished;
     return x * voice.velocity * 2.5;
   }
-  const VoiceStep step = advanceVoice<I>(voice);
+  VoiceStep step;
+  advanceVoice<I>(voice, step);
   return voiceOutput<I>(voice, step, nullptr);
 }
 
@@ -506,7 +505,7 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
     const std::size_t count = std::min(sourceRunFrames, to - f);
     for (std::size_t j = 0; j < count; ++j) {
       gate();
-      steps[j] = advanceVoice<I>(voice);
+      advanceVoice<I>(voice, steps[j]);
     }
     proceduralSourceFrames(*design->source, voice, steps.data(), count, synthesis.fm, synthesis.sourceBlend,
                            frames.data());
