@@ -244,43 +244,50 @@ class SynthDSPRenderer {
   void renderVoiceFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
   // What one sample of a voice works from, taken before its sound.
   struct VoiceStep {
-    std::uint8_t key = 0;
-    SynthEnvelopeStage stage = SynthEnvelopeStage::attack;
-    std::uint64_t elapsed = 0;
-    double t = 0;
-    double s = 0;
-    double rB = 0;
-    double rC = 0;
-    double env = 0;
-    double T = 0;
-    double lfo = 0;
-    double pA = 0;
-    double pB = 0;
-    double cycles = 0;
-    double theta = 0;
-    double thetaB = 0;
-    double thetaC = 0;
+    std::uint8_t key;
+    SynthEnvelopeStage stage;
+    std::uint64_t elapsed;
+    double t;
+    double s;
+    double rB;
+    double rC;
+    double env;
+    double T;
+    double lfo;
+    double pA;
+    double pB;
+    double cycles;
+    double theta;
+    double thetaB;
+    double thetaC;
   };
   // A design source's value for one sample, its detuned layer's sine and
   // the orbit the stereo field follows.
   struct SourceFrame {
     double value = 0;
     double detuneSine = 0;
+    // The first FM route's sine, when the run took it (`fmTaken`).
+    double fmSine = 0;
+    bool fmTaken = false;
     double orbit = 0;
   };
   static constexpr std::size_t sourceRunFrames = 32;
   template <SynthInstrument instrument>
-  VoiceStep advanceVoice(SynthVoice& voice);
+  // Fills every field of `step` in place: a step built aside and copied
+  // costs a stalled load per field pair.
+  void advanceVoice(SynthVoice& voice, VoiceStep& step);
   template <SynthInstrument instrument>
   double voiceOutput(SynthVoice& voice, const VoiceStep& step, const SourceFrame* source);
   template <SynthInstrument instrument>
   double voiceSample(SynthVoice& voice);
   void proceduralSourceFrames(const SynthProceduralSource& source, SynthVoice& voice, const VoiceStep* steps,
                               std::size_t count, double fm, double blend, SourceFrame* frames);
+  void fmRouteSines(const SynthSoundRoute& route, const SynthVoice& voice, const VoiceStep* steps, std::size_t count,
+                    SourceFrame* frames);
   static double routeValue(const SynthSoundRoute& route, const SynthDesignRuntime& runtime, double level,
                            const SynthVoice& voice, double wheel, double pressure);
   double designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base, const VoiceStep& frame,
-                             double decayRate, double wheel, double pressure);
+                             const SourceFrame* source, double decayRate, double wheel, double pressure);
   // The one white-noise generator every voice draws from, voice by voice
   // over each run of frames.
   double nextNoise() {

@@ -57,24 +57,24 @@ struct SynthNoteVisualEvent {
 // A sine whose phase moves on by the same turn every sample, rotated from
 // the last one and taken afresh every 256 samples or when its turn changes;
 // and a decay e^(-rate t) kept the same way.
+// `next` is the sample that may be rotated to (0 before the first, as
+// samples count from 1) and `refresh` the one taken afresh again.
 struct SynthRunningSine {
   double sine = 0;
   double cosine = 1;
   double turn = 0;
   double turnSine = 0;
   double turnCosine = 1;
-  std::uint64_t anchor = 0;
-  std::uint64_t last = 0;
-  bool anchored = false;
+  std::uint64_t next = 0;
+  std::uint64_t refresh = 0;
 };
 
 struct SynthRunningDecay {
   double value = 1;
   double step = 1;
   double rate = 0;
-  std::uint64_t anchor = 0;
-  std::uint64_t last = 0;
-  bool anchored = false;
+  std::uint64_t next = 0;
+  std::uint64_t refresh = 0;
 };
 
 struct SynthVoice {
@@ -101,7 +101,8 @@ struct SynthVoice {
   std::uint64_t elapsedSamples = 0;
   // A design has at most six partials; an articulated one reads eight.
   static constexpr std::size_t sourcePartialCapacity = 8;
-  std::array<float, sourcePartialCapacity> sourceWeights{};
+  // Partial weights, held between control samples at single precision.
+  std::array<double, sourcePartialCapacity> sourceWeights{};
   std::array<float, 4> sourceMotion{};
   SynthInstrument instrument = SynthInstrument::aetherGlass;
   double cycles = 0;

@@ -40,39 +40,36 @@ double fraction(double value) { return value - std::floor(value); }
 // last bit).
 [[gnu::always_inline]] inline double runningSine(SynthRunningSine& oscillator, double phase, double turn,
                                                  std::uint64_t sample) {
-  if (!oscillator.anchored || turn != oscillator.turn || sample != oscillator.last + 1 ||
-      sample - oscillator.anchor >= 256) {
+  if (turn != oscillator.turn || sample != oscillator.next || sample >= oscillator.refresh) [[unlikely]] {
     synthSineAndCosine(phase, oscillator.sine, oscillator.cosine);
-    if (!oscillator.anchored || turn != oscillator.turn) {
+    if (oscillator.next == 0 || turn != oscillator.turn) {
       synthSineAndCosine(turn, oscillator.turnSine, oscillator.turnCosine);
     }
     oscillator.turn = turn;
-    oscillator.anchor = sample;
-    oscillator.last = sample;
-    oscillator.anchored = true;
+    oscillator.refresh = sample + 256;
+    oscillator.next = sample + 1;
     return oscillator.sine;
   }
   const double sine = oscillator.sine * oscillator.turnCosine + oscillator.cosine * oscillator.turnSine;
   oscillator.cosine = oscillator.cosine * oscillator.turnCosine - oscillator.sine * oscillator.turnSine;
   oscillator.sine = sine;
-  oscillator.last = sample;
+  oscillator.next = sample + 1;
   return sine;
 }
 
 // e^(-rate t), the same way: exact at each anchor, stepped between.
 [[gnu::always_inline]] inline double runningDecay(SynthRunningDecay& decay, double rate, double t, double sampleRate,
                                                   std::uint64_t sample) {
-  if (!decay.anchored || rate != decay.rate || sample != decay.last + 1 || sample - decay.anchor >= 256) {
-    if (!decay.anchored || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
+  if (rate != decay.rate || sample != decay.next || sample >= decay.refresh) [[unlikely]] {
+    if (decay.next == 0 || rate != decay.rate) decay.step = std::exp(-rate / sampleRate);
     decay.value = std::exp(-rate * t);
     decay.rate = rate;
-    decay.anchor = sample;
-    decay.last = sample;
-    decay.anchored = true;
+    decay.refresh = sample + 256;
+    decay.next = sample + 1;
     return decay.value;
   }
   decay.value *= decay.step;
-  decay.last = sample;
+  decay.next = sample + 1;
   return decay.value;
 }
 
@@ -92,8 +89,27 @@ constexpr bool hasVibrato =
 
 }  // namespace
 
+[[gnu::always_inline]] inline double SynthDSPRenderer::routeValue(const SynthSoundRoute& route,
+                                                                  const SynthDesignRuntime& runtime, double level,
+                                                                  const SynthVoice& voice, double wheel,
+                                                                  double pressure) {
+  const SynthSoundDesign& design = runtime.design();
+  switch (route.source) {
+    case SynthRouteSource::lfo1:
+      return design.lfo1.shape == SynthModulationShape::envelope ? level * design.lfo1.depth : runtime.lfo1;
+    case SynthRouteSource::lfo2:
+      return design.lfo2.shape == SynthModulationShape::envelope ? level * design.lfo2.depth : runtime.lfo2;
+    case SynthRouteSource::envelope: return level;
+    case SynthRouteSource::velocity: return voice.velocity;
+    case SynthRouteSource::pressure: return pressure;
+    case SynthRouteSource::wheel: return wheel;
+    case SynthRouteSource::key: return (voice.note - 60) / 60.0;
+  }
+  return 0;
+}
+
 template <SynthInstrument I>
-[[gnu::always_inline]] inline SynthDSPRenderer::VoiceStep SynthDSPRenderer::advanceVoice(SynthVoice& voice) {
+[[gnu::always_inline]] inline void SynthDSPRenderer::advanceVoice(SynthVoice& voice, VoiceStep& step) {
   voice.stereoOffset = 0;
   const SynthVoiceControls& controls = voiceControls_;
   const double texture = controls.texture;
@@ -144,7 +160,6 @@ template <SynthInstrument I>
   voice.cyclesB += s * rB;
   voice.cyclesC += s * rC;
 
-  VoiceStep step;
   step.key = key;
   step.stage = voice.stage;
   step.elapsed = voice.elapsedSamples;
@@ -162,7 +177,7 @@ template <SynthInstrument I>
   step.thetaB = voiceTwoPi * voice.cyclesB;
   step.thetaC = voiceTwoPi * voice.cyclesC;
   // A pitch route bends the phase the next sample starts from.
-  if (design != nullptr) {
+  if (design != nullptr && runtime->hasPitchRoute()) {
     for (const auto& route : design->routes) {
       if (route.target != SynthRouteTarget::pitch) continue;
       const double delta = s * routeValue(route, *runtime, step.env, voice, modulation_[key], pressure_[key]) *
@@ -172,7 +187,6 @@ template <SynthInstrument I>
       if (design->source) voice.cycles += delta;
     }
   }
-  return step;
 }
 
 template <SynthInstrument I>
@@ -184,7 +198,8 @@ template <SynthInstrument I>
     if (voice.drum->finished) voice.stage = SynthEnvelopeStage::finished;
     return x * voice.velocity * 2.5;
   }
-  const VoiceStep step = advanceVoice<I>(voice);
+  VoiceStep step;
+  advanceVoice<I>(voice, step);
   return voiceOutput<I>(voice, step, nullptr);
 }
 
@@ -399,7 +414,7 @@ template <SynthInstrument I>
     default: break;
   }
   if (voice.designRuntime != nullptr) {
-    return designedVoiceSample(voice, *voice.designRuntime, y, step, lambda, modulation_[key], pressure_[key]);
+    return designedVoiceSample(voice, *voice.designRuntime, y, step, source, lambda, modulation_[key], pressure_[key]);
   }
   const double decay = lambda == 0 ? 1.0 : runningDecay(voice.decays[5], lambda, t, sampleRate_, step.elapsed);
   return env * y * voice.velocityGain * decay;
@@ -430,51 +445,100 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
       --voice.gateFrames;
     }
   };
-  const auto mix = [&](std::size_t f, double s, double lfo, double orbit) __attribute__((always_inline)) {
-    double pan = 0;
+  // The samples of a chunk go into the bus in a pass of their own, which
+  // vectorises; only the meter's sum keeps frame order.
+  std::array<double, sourceRunFrames> samples;
+  std::array<double, sourceRunFrames> lfos;
+  std::array<double, sourceRunFrames> orbits{};
+  std::array<double, sourceRunFrames> offsets;
+  const auto mix = [&](std::size_t f, std::size_t count) __attribute__((always_inline)) {
+    std::array<double, sourceRunFrames> pans{};
     if constexpr (!centred) {
-      // sin(p + e) from the note's own sin p and cos p; e stays small.
-      const double e = lfo * motion * 0.08;
-      if (std::abs(e) <= 0.1) {
+      // sin(p + e) from the note's own sin p and cos p while e stays small;
+      // a wider motion takes the sine afresh.
+      for (std::size_t j = 0; j < count; ++j) {
+        const double e = lfos[j] * motion * 0.08;
         const double e2 = e * e;
         const double sineE =
             e * (1 - e2 * (1.0 / 6) * (1 - e2 * (1.0 / 20) * (1 - e2 * (1.0 / 42) * (1 - e2 * (1.0 / 72)))));
         const double cosineE =
             1 -
             e2 * 0.5 * (1 - e2 * (1.0 / 12) * (1 - e2 * (1.0 / 30) * (1 - e2 * (1.0 / 56) * (1 - e2 * (1.0 / 90)))));
-        pan = voice.panSine * cosineE + voice.panCosine * sineE;
-      } else {
-        pan = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        pans[j] = voice.panSine * cosineE + voice.panCosine * sineE;
       }
-      if (journey) pan = std::clamp(pan + orbit, -0.6, 0.6);
+      for (std::size_t j = 0; j < count; ++j) {
+        const double e = lfos[j] * motion * 0.08;
+        if (std::abs(e) > 0.1) [[unlikely]] {
+          pans[j] = synthSine(std::clamp((voice.note - 60) / 60.0, -0.65, 0.65) + e);
+        }
+      }
+      if (journey) {
+        for (std::size_t j = 0; j < count; ++j) pans[j] = std::clamp(pans[j] + orbits[j], -0.6, 0.6);
+      }
     }
-    bus.left[f] += std::sqrt(std::max(0.0, (1 - pan) / 2)) * (s - voice.stereoOffset);
-    bus.right[f] += std::sqrt(std::max(0.0, (1 + pan) / 2)) * (s + voice.stereoOffset);
-    band += std::abs(s);
+    double* left = bus.left.data() + f;
+    double* right = bus.right.data() + f;
+    for (std::size_t j = 0; j < count; ++j) {
+      left[j] += std::sqrt(std::max(0.0, (1 - pans[j]) / 2)) * (samples[j] - offsets[j]);
+      right[j] += std::sqrt(std::max(0.0, (1 + pans[j]) / 2)) * (samples[j] + offsets[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j) band += std::abs(samples[j]);
   };
   if (!sourced) {
-    for (std::size_t f = from; f < to; ++f) {
-      gate();
-      const double s = voiceSample<I>(voice);
-      mix(f, s, voice.lfoValue, 0);
+    for (std::size_t f = from; f < to; f += sourceRunFrames) {
+      const std::size_t count = std::min(sourceRunFrames, to - f);
+      for (std::size_t j = 0; j < count; ++j) {
+        gate();
+        samples[j] = voiceSample<I>(voice);
+        lfos[j] = voice.lfoValue;
+        offsets[j] = voice.stereoOffset;
+      }
+      mix(f, count);
     }
     return;
   }
   const auto& synthesis = design->synthesis;
+  const SynthSoundRoute* fmRoute = voice.designRuntime->firstFMRoute();
   std::array<VoiceStep, sourceRunFrames> steps;
   std::array<SourceFrame, sourceRunFrames> frames;
   for (std::size_t f = from; f < to; f += sourceRunFrames) {
     const std::size_t count = std::min(sourceRunFrames, to - f);
     for (std::size_t j = 0; j < count; ++j) {
       gate();
-      steps[j] = advanceVoice<I>(voice);
+      advanceVoice<I>(voice, steps[j]);
     }
     proceduralSourceFrames(*design->source, voice, steps.data(), count, synthesis.fm, synthesis.sourceBlend,
                            frames.data());
+    if (fmRoute != nullptr) fmRouteSines(*fmRoute, voice, steps.data(), count, frames.data());
     for (std::size_t j = 0; j < count; ++j) {
-      const double s = voiceOutput<I>(voice, steps[j], &frames[j]);
-      mix(f + j, s, steps[j].lfo, frames[j].orbit);
+      samples[j] = voiceOutput<I>(voice, steps[j], &frames[j]);
+      lfos[j] = steps[j].lfo;
+      orbits[j] = frames[j].orbit;
+      offsets[j] = voice.stereoOffset;
     }
+    mix(f, count);
+  }
+}
+
+// The FM route's two sines for a run's frames at once; the route's value
+// holds within a run but for the envelope's.
+__attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::fmRouteSines(
+    const SynthSoundRoute& route, const SynthVoice& voice, const VoiceStep* steps, std::size_t count,
+    SourceFrame* frames) {
+  std::array<double, sourceRunFrames> arguments;
+  std::array<double, sourceRunFrames> sines;
+  for (std::size_t j = 0; j < count; ++j) arguments[j] = 2 * steps[j].theta;
+  synthSines(arguments.data(), sines.data(), count);
+  const double d = route.depth;
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::uint8_t key = steps[j].key;
+    const double v = routeValue(route, *voice.designRuntime, steps[j].env, voice, modulation_[key], pressure_[key]);
+    arguments[j] = steps[j].theta + 4 * v * d * sines[j];
+  }
+  synthSines(arguments.data(), sines.data(), count);
+  for (std::size_t j = 0; j < count; ++j) {
+    frames[j].fmSine = sines[j];
+    frames[j].fmTaken = true;
   }
 }
 
@@ -501,8 +565,18 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
   const double firstPhase = source.partials.empty() ? 0 : source.partials.front().phase;
   const bool analog = source.structure == Structure::analog;
   const std::size_t partialCount = analog ? 0 : std::min(source.partials.size(), partialSlots);
-  std::array<double, partialSlots> roots{};
-  for (std::size_t k = 0; k < partialCount; ++k) roots[k] = std::sqrt(source.partials[k].ratio);
+  // The FM and swarm structures scale each partial's modulation by the
+  // inverse square root of its ratio; the others take it whole (x / 1 is x).
+  const bool rootScaled =
+      source.structure == Structure::frequencyModulation || source.structure == Structure::resonantSwarm;
+  std::array<double, partialSlots> ratios{};
+  std::array<double, partialSlots> phases{};
+  std::array<double, partialSlots> divisors{};
+  for (std::size_t k = 0; k < partialCount; ++k) {
+    ratios[k] = source.partials[k].ratio;
+    phases[k] = source.partials[k].phase;
+    divisors[k] = rootScaled ? std::sqrt(ratios[k]) : 1.0;
+  }
 
   // The sines that depend on the phase alone: modulator, strike, body and
   // the detuned layer.
@@ -525,8 +599,8 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
   std::array<double, sourceRunFrames * (partialSlots + 1)> partialArguments;
   std::array<double, sourceRunFrames * (partialSlots + 1)> partialSines;
   std::array<double, sourceRunFrames * partialSlots> weights;
-  std::array<bool, sourceRunFrames * partialSlots> sounding;
-  const std::size_t stride = partialSlots + 1;
+  // Each frame's partials, then its strike.
+  const std::size_t stride = partialCount + 1;
   for (std::size_t j = 0; j < count; ++j) {
     const VoiceStep& frame = steps[j];
     const double t = frame.t;
@@ -557,77 +631,83 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
     indices[j] = I;
     strikes[j] = strikeEnv;
     wobbles[j] = wobble;
+    // The arguments in one straight pass over the partials, which
+    // vectorises; a partial above the guard's band gets argument 0 and
+    // weight 0, so it adds nothing.
+    double modulation = 0;
+    switch (source.structure) {
+      case Structure::spectrum:
+      case Structure::ring: modulation = fm * G * m; break;
+      case Structure::frequencyModulation: modulation = 4 * I * m; break;
+      case Structure::resonantSwarm: modulation = I * m * (1.2 + 0.6 * wobble * drift); break;
+      default: break;
+    }
+    double* arguments = partialArguments.data() + j * stride;
     for (std::size_t k = 0; k < partialCount; ++k) {
+      const double x = frame.theta * ratios[k] + phases[k] + modulation / divisors[k];
+      arguments[k] = 0.5 - step * ratios[k] > 0 ? x : 0;
+    }
+    double* frameWeights = weights.data() + j * partialSlots;
+    if (!controlSample) {
+      for (std::size_t k = 0; k < partialCount; ++k) {
+        frameWeights[k] = 0.5 - step * ratios[k] > 0 ? voice.sourceWeights[k] : 0;
+      }
+    }
+    for (std::size_t k = 0; controlSample && k < partialCount; ++k) {
       const auto& partial = source.partials[k];
       const double r = partial.ratio;
       const double q = (0.5 - step * r) / 0.08;
-      const std::size_t slot = j * partialSlots + k;
-      sounding[slot] = q > 0;
-      partialArguments[j * stride + k] = 0;
       if (q <= 0) {
-        if (controlSample) voice.sourceWeights[k] = 0;
+        voice.sourceWeights[k] = 0;
+        frameWeights[k] = 0;
         continue;
       }
-      double x = frame.theta * r + partial.phase;
+      double S = 1;
+      const auto kd = static_cast<double>(k);
       switch (source.structure) {
-        case Structure::spectrum:
-        case Structure::ring: x += fm * G * m; break;
-        case Structure::frequencyModulation: x += 4 * I * m / roots[k]; break;
-        case Structure::resonantSwarm: x += I * m * (1.2 + 0.6 * wobble * drift) / roots[k]; break;
+        case Structure::modal: S = 1 / (t * r * 0.12 + 1); break;
+        case Structure::formant: {
+          const double centre = (r - (3 * source.depth + 1.5 + wobble * drift)) / (blend + 0.55);
+          S = 2 / (centre * centre + 1) + 0.15;
+          break;
+        }
+        case Structure::spectralMorph: {
+          double M = std::min(source.depth * E + (wobble + 1) * drift * 0.25, 1.0);
+          if (M < 0) M = 0;
+          const double rounded = std::round(r);
+          const bool odd = rounded > 0 && std::fmod(rounded, 2.0) == 1.0;
+          S = odd ? M * 1.3 + 0.35 : 1.5 - M * 1.3;
+          break;
+        }
+        case Structure::spectralCloud: {
+          const double centre = (r - (5 * source.depth + 1.5 + 2 * wobble * drift)) / (2 * blend + 1.2);
+          S = 1.1 / (centre * centre + 1) + 0.22;
+          break;
+        }
+        case Structure::harmonicCascade: {
+          const double Q = journey ? journey->ripple : drift;
+          const double R = journey ? journey->rippleRate : drift + 0.2;
+          const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * R - 1.618 * kd + partial.phase);
+          S = (1 - Q) + Q * (u * u * 1.2 + 0.18);
+          break;
+        }
+        case Structure::resonantSwarm:
+          S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase);
+          break;
         default: break;
       }
-      partialArguments[j * stride + k] = x;
-      double weight = 0;
-      if (!controlSample) {
-        weight = voice.sourceWeights[k];
-      } else {
-        double S = 1;
-        const auto kd = static_cast<double>(k);
-        switch (source.structure) {
-          case Structure::modal: S = 1 / (t * r * 0.12 + 1); break;
-          case Structure::formant: {
-            const double centre = (r - (3 * source.depth + 1.5 + wobble * drift)) / (blend + 0.55);
-            S = 2 / (centre * centre + 1) + 0.15;
-            break;
-          }
-          case Structure::spectralMorph: {
-            double M = std::min(source.depth * E + (wobble + 1) * drift * 0.25, 1.0);
-            if (M < 0) M = 0;
-            const double rounded = std::round(r);
-            const bool odd = rounded > 0 && std::fmod(rounded, 2.0) == 1.0;
-            S = odd ? M * 1.3 + 0.35 : 1.5 - M * 1.3;
-            break;
-          }
-          case Structure::spectralCloud: {
-            const double centre = (r - (5 * source.depth + 1.5 + 2 * wobble * drift)) / (2 * blend + 1.2);
-            S = 1.1 / (centre * centre + 1) + 0.22;
-            break;
-          }
-          case Structure::harmonicCascade: {
-            const double Q = journey ? journey->ripple : drift;
-            const double R = journey ? journey->rippleRate : drift + 0.2;
-            const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * R - 1.618 * kd + partial.phase);
-            S = (1 - Q) + Q * (u * u * 1.2 + 0.18);
-            break;
-          }
-          case Structure::resonantSwarm:
-            S = 1 + 0.35 * drift * synthSine(t * (0.17 + 0.07 * kd) + partial.phase);
-            break;
-          default: break;
-        }
-        if (journey) {
-          const double B = journey->bloom * t / (t + journey->bloomTime);
-          const double orbit =
-              synthSine(2.39996 * kd + partial.phase + voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
-          const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
-          const double J = k == 0 ? -0.2 * B : 0.16 * kd * B;
-          S *= ((1 - journey->ripple) + journey->ripple * u * u) * (1 + 0.42 * journey->orbitDepth * orbit) * (1 + J);
-        }
-        const double F = r == 1 ? 1.0 : 1.4 * blend + 0.3;
-        weight = F * partial.amplitude * std::min(q, 1.0) * S / (t * partial.decay / source.evolution + 1);
-        voice.sourceWeights[k] = static_cast<float>(weight);
+      if (journey) {
+        const double B = journey->bloom * t / (t + journey->bloomTime);
+        const double orbit =
+            synthSine(2.39996 * kd + partial.phase + voiceTwoPi * t * journey->orbitRate * (1 + 0.173 * kd));
+        const double u = 0.5 + 0.5 * synthSine(voiceTwoPi * t * journey->rippleRate - 1.618 * kd + partial.phase);
+        const double J = k == 0 ? -0.2 * B : 0.16 * kd * B;
+        S *= ((1 - journey->ripple) + journey->ripple * u * u) * (1 + 0.42 * journey->orbitDepth * orbit) * (1 + J);
       }
-      weights[slot] = weight;
+      const double F = r == 1 ? 1.0 : 1.4 * blend + 0.3;
+      const double weight = F * partial.amplitude * std::min(q, 1.0) * S / (t * partial.decay / source.evolution + 1);
+      voice.sourceWeights[k] = static_cast<float>(weight);
+      frameWeights[k] = weight;
     }
     // The strike's tone, in the slot after the partials.
     double strikeArgument = 0;
@@ -635,13 +715,13 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
       const double h = std::clamp((0.5 - step * (1 + 3 * articulation->strikeRatio)) / 0.12, 0.0, 1.0);
       strikeArgument = frame.theta + 2 * h * strikeEnv * phaseSines[j * 4 + 1];
     }
-    partialArguments[j * stride + partialSlots] = strikeArgument;
+    partialArguments[j * stride + partialCount] = strikeArgument;
   }
   if (source.structure == Structure::phaseWarp) {
     synthSines(partialArguments.data(), partialSines.data(), count * stride);
     for (std::size_t j = 0; j < count; ++j) {
+      // A silent partial's argument stays 0, as sin 0 is 0.
       for (std::size_t k = 0; k < partialCount; ++k) {
-        if (!sounding[j * partialSlots + k]) continue;
         partialArguments[j * stride + k] += 1.8 * indices[j] * partialSines[j * stride + k];
       }
     }
@@ -664,13 +744,13 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
       out = 0.65 * (0.3 * drift * a3 + (1 - blend) * a1 + blend * 0.5 * (a1 - a2));
     } else {
       for (std::size_t k = 0; k < partialCount; ++k) {
-        if (sounding[j * partialSlots + k]) out += weights[j * partialSlots + k] * partialSines[j * stride + k];
+        out += weights[j * partialSlots + k] * partialSines[j * stride + k];
       }
     }
     if (source.structure == Structure::ring) out *= (1 - I) + I * m;
     if (articulation) {
       const double strikeEnv = strikes[j];
-      const double tone = partialSines[j * stride + partialSlots];
+      const double tone = partialSines[j * stride + partialCount];
       out = (out + articulation->strike * strikeEnv * strikeEnv * tone + articulation->body * phaseSines[j * 4 + 2]) /
             (1 + articulation->body + 0.5 * articulation->strike);
     }
@@ -679,26 +759,9 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
   }
 }
 
-double SynthDSPRenderer::routeValue(const SynthSoundRoute& route, const SynthDesignRuntime& runtime, double level,
-                                    const SynthVoice& voice, double wheel, double pressure) {
-  const SynthSoundDesign& design = runtime.design();
-  switch (route.source) {
-    case SynthRouteSource::lfo1:
-      return design.lfo1.shape == SynthModulationShape::envelope ? level * design.lfo1.depth : runtime.lfo1;
-    case SynthRouteSource::lfo2:
-      return design.lfo2.shape == SynthModulationShape::envelope ? level * design.lfo2.depth : runtime.lfo2;
-    case SynthRouteSource::envelope: return level;
-    case SynthRouteSource::velocity: return voice.velocity;
-    case SynthRouteSource::pressure: return pressure;
-    case SynthRouteSource::wheel: return wheel;
-    case SynthRouteSource::key: return (voice.note - 60) / 60.0;
-  }
-  return 0;
-}
-
 double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRuntime& runtime, double base,
-                                             const VoiceStep& frame, double decayRate, double wheel,
-                                             double pressure) {
+                                             const VoiceStep& frame, const SourceFrame* source, double decayRate,
+                                             double wheel, double pressure) {
   const SynthSoundDesign& design = runtime.design();
   const auto& synthesis = design.synthesis;
   const auto& sample = design.sample;
@@ -718,7 +781,9 @@ double SynthDSPRenderer::designedVoiceSample(SynthVoice& voice, SynthDesignRunti
       case SynthRouteTarget::cutoff: cutoff += v * d; break;
       case SynthRouteTarget::fm: {
         const double k = std::abs(d);
-        out = out * (1 - k / 4) + (k / 4) * synthSine(theta + 4 * v * d * synthSine(2 * theta));
+        const bool taken = source != nullptr && source->fmTaken && &route == runtime.firstFMRoute();
+        const double sine = taken ? source->fmSine : synthSine(theta + 4 * v * d * synthSine(2 * theta));
+        out = out * (1 - k / 4) + (k / 4) * sine;
         break;
       }
       case SynthRouteTarget::blend: blend += v * d; break;

@@ -53,6 +53,10 @@ std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> SynthDesign
   if (!isValid(design)) return std::unexpected(SynthSampleError{SynthSampleError::Kind::fileReadCorruptFile, {}});
   std::unique_ptr<SynthDesignRuntime> runtime(new SynthDesignRuntime());
   runtime->design_ = design;
+  runtime->hasPitchRoute_ = std::ranges::any_of(
+      design.routes, [](const SynthSoundRoute& route) { return route.target == SynthRouteTarget::pitch; });
+  const auto fm = std::ranges::find(design.routes, SynthRouteTarget::fm, &SynthSoundRoute::target);
+  if (fm != design.routes.end()) runtime->firstFMRoute_ = fm - design.routes.begin();
   if (const auto& id = design.sample.assetID) {
     auto asset = SynthSampleStore::load(*id);
     if (!asset) return std::unexpected(asset.error());

@@ -31,6 +31,12 @@ class SynthDesignRuntime {
   // Empty, or imprintSize weights: note n, harmonic h at n x 24 + h - 1.
   const std::vector<double>& imprint() const { return *imprint_; }
   const std::shared_ptr<const std::vector<double>>& sharedImprint() const { return imprint_; }
+  // Whether a route bends the pitch: the voice's every step asks.
+  bool hasPitchRoute() const { return hasPitchRoute_; }
+  // The first route to the FM depth, whose sines a run takes at once.
+  const SynthSoundRoute* firstFMRoute() const {
+    return firstFMRoute_ < 0 ? nullptr : &design_.routes[static_cast<std::size_t>(firstFMRoute_)];
+  }
 
   double lfo1 = 0;
   double lfo2 = 0;
@@ -47,6 +53,8 @@ class SynthDesignRuntime {
   SynthSoundDesign design_;
   std::shared_ptr<const SynthSampleAsset> asset_;
   std::shared_ptr<const std::vector<double>> imprint_;
+  bool hasPitchRoute_ = false;
+  std::ptrdiff_t firstFMRoute_ = -1;
 };
 
 }  // namespace Orvanta
