@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/composition/VideoEditorTimelineComposer.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
@@ -98,6 +99,8 @@ struct VideoEditorPreviewPlayer {
   // Seconds; NaN while unknown.
   std::function<double()> currentTime;
   VideoEditorPlaybackSeeker::Player seeking;
+  // The current item takes the model's new audio mix; may be empty.
+  std::function<void()> updateAudioMix;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -397,6 +400,15 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void scheduleVisualRefresh();
   int visualGeneration() const { return visualGeneration_; }
 
+  // --- The timeline rebuild's composition and the player's item (VideoEditorModelRebuild.cpp) ---
+  // What the player plays: the built composition with its mix; null before
+  // a rebuild has published one.
+  std::shared_ptr<const MediaPlayerItem> makePlayerItem() const;
+  // The engine's player behind the preview, made on the first item.
+  void attachMediaPlayer();
+  int builtGeneration() const { return builtGeneration_; }
+  int rebuildGeneration() const { return rebuildGeneration_; }
+
   // --- Import and media preparation (VideoEditorModelImport.cpp, VideoEditorModelPreparation.cpp) ---
   // One queued file; `start` is finite and not negative when present.
   struct ImportRequest {
@@ -589,6 +601,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void isPlayingChanged();
   void isScrubbingChanged();
   void currentTimeChanged();
+  void durationChanged();
   void isTrimmingChanged();
   void isMovingChanged();
   void linkedMoveOffsetsChanged();
@@ -767,6 +780,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
+  static QCoro::Task<void> composeAndPublish(QPointer<VideoEditorModel> model, int generation);
+  void publishEmptyTimeline(int generation);
+  void reportRebuildFailure(const QString& format, const MediaError& error);
+  // Keeps the files the published composition reads.
+  std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
+  std::unique_ptr<MediaPlayer> mediaPlayer_;
 
   // Drags (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp).
   struct TrimSession {

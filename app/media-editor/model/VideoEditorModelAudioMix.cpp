@@ -19,9 +19,10 @@ void VideoEditorModel::refreshAudioMix() {
   // Without a composition the next rebuild makes the mix from the project.
   if (batchIsActive_ || !composition_) return;
   audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1, laneTapMaker_);
-  // A rebuild in flight compares the revision and refreshes once more. The
-  // player item takes the mix once playback lands.
   ++audioMixRevision_;
+  // A rebuild in flight gives its new item the mix of the model as it
+  // publishes; until then the paused old item needs none.
+  if (player_ && player_->updateAudioMix && !isRebuilding_) player_->updateAudioMix();
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {
@@ -70,6 +71,7 @@ void VideoEditorModel::resetClipEditState() {
   visualTimer_.reset();
   ++visualGeneration_;
   composition_.reset();
+  compositionSources_.clear();
   audioLanes_.clear();
   audioMix_ = {};
   // A drag on the previous project's clips has nothing left to write.
