@@ -29,6 +29,7 @@
 #include "app/media-editor/composition/VideoEditorTimelineComposer.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -407,6 +408,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // The engine's player behind the preview, made on the first item.
   void attachMediaPlayer();
   int builtGeneration() const { return builtGeneration_; }
+  // One lane's clips as its tap sees them, in timeline order (VideoEditorModelSound.cpp).
+  std::vector<VideoEditorEqualizerSegment> equalizerSegments(const QUuid& trackID, bool preservesPitch) const;
+  // What every metering tap records; the meters view reads it.
+  const std::shared_ptr<VideoEditorOutputMeter>& outputMeter() const { return outputMeter_; }
   int rebuildGeneration() const { return rebuildGeneration_; }
 
   // --- Import and media preparation (VideoEditorModelImport.cpp, VideoEditorModelPreparation.cpp) ---
@@ -786,6 +791,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Keeps the files the published composition reads.
   std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
   std::unique_ptr<MediaPlayer> mediaPlayer_;
+  std::shared_ptr<VideoEditorOutputMeter> outputMeter_ = std::make_shared<VideoEditorOutputMeter>();
+  // The lanes' equaliser taps, unless a maker was set.
+  VideoEditorLaneTapMaker equalizerTapMaker() const;
 
   // Drags (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp).
   struct TrimSession {

@@ -18,7 +18,10 @@ constexpr double visualRefreshDelaySeconds = 0.03;
 void VideoEditorModel::refreshAudioMix() {
   // Without a composition the next rebuild makes the mix from the project.
   if (batchIsActive_ || !composition_) return;
-  audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1, laneTapMaker_);
+  // The old mix's taps leave the meter with it.
+  outputMeter_->removeAll();
+  audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1,
+                           laneTapMaker_ ? laneTapMaker_ : equalizerTapMaker());
   ++audioMixRevision_;
   // A rebuild in flight gives its new item the mix of the model as it
   // publishes; until then the paused old item needs none.

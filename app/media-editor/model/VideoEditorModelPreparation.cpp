@@ -300,6 +300,7 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
 
 QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
   model->pause();
+  model->outputMeter_->removeAll();
   if (model->clips_->empty()) {
     model->publishEmptyTimeline(generation);
     co_return;
