@@ -27,6 +27,7 @@
 
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/composition/VideoEditorTimelineComposer.h"
+#include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
@@ -100,8 +101,9 @@ struct VideoEditorPreviewPlayer {
   // Seconds; NaN while unknown.
   std::function<double()> currentTime;
   VideoEditorPlaybackSeeker::Player seeking;
-  // The current item takes the model's new audio mix; may be empty.
-  std::function<void()> updateAudioMix;
+  // The current item takes the model's new audio mix and video
+  // composition, where it is; may be empty.
+  std::function<void()> refreshItem;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -408,6 +410,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // The engine's player behind the preview, made on the first item.
   void attachMediaPlayer();
   int builtGeneration() const { return builtGeneration_; }
+  const std::optional<MediaVideoComposition>& videoComposition() const { return videoComposition_; }
   // One lane's clips as its tap sees them, in timeline order (VideoEditorModelSound.cpp).
   std::vector<VideoEditorEqualizerSegment> equalizerSegments(const QUuid& trackID, bool preservesPitch) const;
   // What every metering tap records; the meters view reads it.
@@ -791,6 +794,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Keeps the files the published composition reads.
   std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
   std::unique_ptr<MediaPlayer> mediaPlayer_;
+  std::optional<MediaVideoComposition> videoComposition_;
+  // The preview's pictures of the model as it is now; none without video.
+  QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makePreviewVideoComposition(MediaTime duration);
+  static QCoro::Task<void> runVisualRefresh(QPointer<VideoEditorModel> model, int generation);
   std::shared_ptr<VideoEditorOutputMeter> outputMeter_ = std::make_shared<VideoEditorOutputMeter>();
   // The lanes' equaliser taps, unless a maker was set.
   VideoEditorLaneTapMaker equalizerTapMaker() const;

@@ -25,7 +25,7 @@ void VideoEditorModel::refreshAudioMix() {
   ++audioMixRevision_;
   // A rebuild in flight gives its new item the mix of the model as it
   // publishes; until then the paused old item needs none.
-  if (player_ && player_->updateAudioMix && !isRebuilding_) player_->updateAudioMix();
+  if (player_ && player_->refreshItem && !isRebuilding_) player_->refreshItem();
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {
@@ -61,8 +61,7 @@ void VideoEditorModel::scheduleVisualRefresh() {
   const int generation = ++visualGeneration_;
   visualTimer_ = clock_->startTimer(visualRefreshDelaySeconds, [this, generation] {
     if (generation != visualGeneration_) return;
-    // The video composition is built and installed by the preview player,
-    // which lands with playback.
+    [[maybe_unused]] auto run = runVisualRefresh(QPointer<VideoEditorModel>(this), generation);
   });
 }
 
@@ -74,6 +73,7 @@ void VideoEditorModel::resetClipEditState() {
   visualTimer_.reset();
   ++visualGeneration_;
   composition_.reset();
+  videoComposition_.reset();
   compositionSources_.clear();
   audioLanes_.clear();
   audioMix_ = {};

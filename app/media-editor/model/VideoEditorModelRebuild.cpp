@@ -31,6 +31,7 @@ std::shared_ptr<const MediaPlayerItem> VideoEditorModel::makePlayerItem() const 
   auto item = std::make_shared<MediaPlayerItem>();
   item->composition = *composition_;
   item->audioMix = audioMix_;
+  item->videoComposition = videoComposition_;
   return item;
 }
 
@@ -97,7 +98,16 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
     co_return;
   }
 
+  auto visual = co_await model->makePreviewVideoComposition(built->contentEnd);
+  if (!model || generation != model->rebuildGeneration_) co_return;
+  if (!visual) {
+    model->reportRebuildFailure(QCoreApplication::translate("VideoEditor", "Video preview update failed: %1"),
+                                visual.error());
+    co_return;
+  }
+
   model->compositionSources_ = std::move(kept);
+  model->videoComposition_ = std::move(*visual);
   // The mix is made from the model as it is now, so a mix edit made while
   // the build ran is in it.
   model->adoptComposition(std::move(built->composition), std::move(built->lanes));
@@ -111,6 +121,42 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
   model->assign(model->isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
   model->seek(std::min(model->currentTime_, model->duration()));
   model->schedulePreviewRelease();
+}
+
+QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>>
+VideoEditorModel::makePreviewVideoComposition(MediaTime duration) {
+  VideoEditorVisualRequest request;
+  request.tracks = tracks_;
+  request.clips = *clips_;
+  request.textClips = *textClips_;
+  request.cropAspect = cropAspect_;
+  request.frameRate = frameRate_;
+  request.captions = captions_;
+  request.burnsCaptions = burnsCaptions_;
+  request.duration = duration;
+  const QPointer<VideoEditorModel> model(this);
+  request.playbackURL = [model](const VideoEditorClip& clip) { return model ? model->playbackURL(clip) : clip.url; };
+  // The live tables guard themselves; the renderer reads them on its thread.
+  request.liveCrop = [crops = previewCropState_](const QUuid& id) -> std::optional<VideoEditorLiveCrop> {
+    auto found = crops->find(id);
+    if (!found) return std::nullopt;
+    return VideoEditorLiveCrop{found->scale, found->offset, found->animation, found->timeMap};
+  };
+  request.liveColor = [colors = previewColorState_](const QUuid& id) -> std::optional<VideoEditorPictureSettings> {
+    auto found = colors->find(id);
+    if (!found) return std::nullopt;
+    return VideoEditorPictureSettings{found->brightness, found->exposure, found->saturation, found->color};
+  };
+  return makeVideoComposition(std::move(request));
+}
+
+QCoro::Task<void> VideoEditorModel::runVisualRefresh(QPointer<VideoEditorModel> model, int generation) {
+  if (!model || !model->composition_) co_return;
+  auto visual = co_await model->makePreviewVideoComposition(model->composition_->duration());
+  if (!model || generation != model->visualGeneration_) co_return;
+  // A failed build leaves the preview without pictures rather than stale ones.
+  model->videoComposition_ = visual ? std::move(*visual) : std::nullopt;
+  if (model->player_ && model->player_->refreshItem) model->player_->refreshItem();
 }
 
 void VideoEditorModel::attachMediaPlayer() {
@@ -180,8 +226,9 @@ void VideoEditorModel::attachMediaPlayer() {
     }
     start();
   };
-  player.updateAudioMix = [this] {
-    // The engine takes a mix with a new item: it continues where it was.
+  player.refreshItem = [this] {
+    // The engine takes a mix or pictures with a new item: it continues
+    // where it was.
     if (!mediaPlayer_ || !mediaPlayer_->currentItem()) return;
     const bool playing = mediaPlayer_->isPlaying();
     const MediaTime at = mediaPlayer_->currentTime();
