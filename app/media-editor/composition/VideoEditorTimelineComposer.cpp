@@ -94,7 +94,7 @@ QCoro::Task<std::expected<VideoEditorComposedTimeline, MediaError>> composeTimel
   MediaTime mediaEnd;
   int nextLaneID = 1;
 
-  for (std::size_t index = 0; index < request.tracks.size(); ++index) {
+  for (std::size_t index = 0; index < request.tracks.size() && index < request.trackClips.size(); ++index) {
     const VideoEditorTrack& track = request.tracks[index];
     const auto& clips = request.trackClips[index];
     if (clips.empty()) continue;
