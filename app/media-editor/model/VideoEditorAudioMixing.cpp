@@ -34,8 +34,7 @@ MediaAudioMix makeAudioMix(const MediaComposition& composition, const std::vecto
       const double start = std::max(clip.timelineStart.value_or(cursor), cursor);
       const double length = timelineLength(clip.timeMap);
       cursor = start + length;
-      const bool sounds = track->kind == VideoEditorMediaKind::audio || clip.includesAudio;
-      if (!sounds || clip.animation.preservesPitch != lane.key.preservesPitch) continue;
+      if (!isHeard(clip) || clip.animation.preservesPitch != lane.key.preservesPitch) continue;
       const auto level = static_cast<float>(effectiveVolume(clip, tracks));
       const MediaTime at = MediaTime::fromSeconds(start);
       input.volumePoints.push_back({at, level});

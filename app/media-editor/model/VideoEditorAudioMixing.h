@@ -11,23 +11,11 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorRecords.h"
+#include "app/media-editor/composition/VideoEditorAudioLanes.h"
 #include "app/platform/media/MediaAudioMix.h"
 #include "app/platform/media/MediaComposition.h"
 
 namespace Orvanta {
-
-// One audio lane of the built composition.
-struct VideoEditorAudioLaneKey {
-  QUuid trackID;
-  bool preservesPitch = true;
-
-  friend bool operator==(const VideoEditorAudioLaneKey&, const VideoEditorAudioLaneKey&) = default;
-};
-
-struct VideoEditorAudioLane {
-  VideoEditorAudioLaneKey key;
-  int compositionTrackID = 0;
-};
 
 // The lane's tap (the equaliser and, when `metered`, the output meter); null
 // for none.

@@ -161,7 +161,7 @@ bool VideoEditorModel::canExport() const {
   if (clips_->empty()) return false;
   if (std::any_of(clips_->begin(), clips_->end(), [](const auto& clip) { return clip.isOffline; })) return false;
   if (isImporting_ || isRebuilding_ || isExporting_ || rebuildFailed_) return false;
-  return builtGeneration_ == rebuildGeneration_;
+  return composition_.has_value() && builtGeneration_ == rebuildGeneration_;
 }
 
 std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries() const {

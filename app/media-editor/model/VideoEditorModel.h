@@ -26,8 +26,11 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/composition/VideoEditorTimelineComposer.h"
+#include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -98,6 +101,9 @@ struct VideoEditorPreviewPlayer {
   // Seconds; NaN while unknown.
   std::function<double()> currentTime;
   VideoEditorPlaybackSeeker::Player seeking;
+  // The current item takes the model's new audio mix and video
+  // composition, where it is; may be empty.
+  std::function<void()> refreshItem;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -397,6 +403,20 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void scheduleVisualRefresh();
   int visualGeneration() const { return visualGeneration_; }
 
+  // --- The timeline rebuild's composition and the player's item (VideoEditorModelRebuild.cpp) ---
+  // What the player plays: the built composition with its mix; null before
+  // a rebuild has published one.
+  std::shared_ptr<const MediaPlayerItem> makePlayerItem() const;
+  // The engine's player behind the preview, made on the first item.
+  void attachMediaPlayer();
+  int builtGeneration() const { return builtGeneration_; }
+  const std::optional<MediaVideoComposition>& videoComposition() const { return videoComposition_; }
+  // One lane's clips as its tap sees them, in timeline order (VideoEditorModelSound.cpp).
+  std::vector<VideoEditorEqualizerSegment> equalizerSegments(const QUuid& trackID, bool preservesPitch) const;
+  // What every metering tap records; the meters view reads it.
+  const std::shared_ptr<VideoEditorOutputMeter>& outputMeter() const { return outputMeter_; }
+  int rebuildGeneration() const { return rebuildGeneration_; }
+
   // --- Import and media preparation (VideoEditorModelImport.cpp, VideoEditorModelPreparation.cpp) ---
   // One queued file; `start` is finite and not negative when present.
   struct ImportRequest {
@@ -589,6 +609,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void isPlayingChanged();
   void isScrubbingChanged();
   void currentTimeChanged();
+  void durationChanged();
   void isTrimmingChanged();
   void isMovingChanged();
   void linkedMoveOffsetsChanged();
@@ -767,6 +788,19 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   QSet<QString> sourcesInPreparation_;
   RelinkChooser relinkChooser_;
   static QCoro::Task<void> finishRebuild(QPointer<VideoEditorModel> model, int generation);
+  static QCoro::Task<void> composeAndPublish(QPointer<VideoEditorModel> model, int generation);
+  void publishEmptyTimeline(int generation);
+  void reportRebuildFailure(const QString& format, const MediaError& error);
+  // Keeps the files the published composition reads.
+  std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
+  std::unique_ptr<MediaPlayer> mediaPlayer_;
+  std::optional<MediaVideoComposition> videoComposition_;
+  // The preview's pictures of the model as it is now; none without video.
+  QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makePreviewVideoComposition(MediaTime duration);
+  static QCoro::Task<void> runVisualRefresh(QPointer<VideoEditorModel> model, int generation);
+  std::shared_ptr<VideoEditorOutputMeter> outputMeter_ = std::make_shared<VideoEditorOutputMeter>();
+  // The lanes' equaliser taps, unless a maker was set.
+  VideoEditorLaneTapMaker equalizerTapMaker() const;
 
   // Drags (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp).
   struct TrimSession {

@@ -18,10 +18,14 @@ constexpr double visualRefreshDelaySeconds = 0.03;
 void VideoEditorModel::refreshAudioMix() {
   // Without a composition the next rebuild makes the mix from the project.
   if (batchIsActive_ || !composition_) return;
-  audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1, laneTapMaker_);
-  // A rebuild in flight compares the revision and refreshes once more. The
-  // player item takes the mix once playback lands.
+  // The old mix's taps leave the meter with it.
+  outputMeter_->removeAll();
+  audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1,
+                           laneTapMaker_ ? laneTapMaker_ : equalizerTapMaker());
   ++audioMixRevision_;
+  // A rebuild in flight gives its new item the mix of the model as it
+  // publishes; until then the paused old item needs none.
+  if (player_ && player_->refreshItem && !isRebuilding_) player_->refreshItem();
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {
@@ -57,8 +61,7 @@ void VideoEditorModel::scheduleVisualRefresh() {
   const int generation = ++visualGeneration_;
   visualTimer_ = clock_->startTimer(visualRefreshDelaySeconds, [this, generation] {
     if (generation != visualGeneration_) return;
-    // The video composition is built and installed by the preview player,
-    // which lands with playback.
+    [[maybe_unused]] auto run = runVisualRefresh(QPointer<VideoEditorModel>(this), generation);
   });
 }
 
@@ -70,6 +73,8 @@ void VideoEditorModel::resetClipEditState() {
   visualTimer_.reset();
   ++visualGeneration_;
   composition_.reset();
+  videoComposition_.reset();
+  compositionSources_.clear();
   audioLanes_.clear();
   audioMix_ = {};
   // A drag on the previous project's clips has nothing left to write.

@@ -299,20 +299,23 @@ QCoro::Task<void> VideoEditorModel::prepareReversedSources(int generation) {
 }
 
 QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> model, int generation) {
-  if (!model->clips_->empty()) {
-    auto repairing = model->repairStillImages(generation);
-    co_await std::move(repairing);
-    if (!model) co_return;
-    auto preparing = model->prepareAudioSources(generation);
-    co_await std::move(preparing);
-    if (!model) co_return;
-    auto reversing = model->prepareReversedSources(generation);
-    co_await std::move(reversing);
+  model->pause();
+  model->outputMeter_->removeAll();
+  if (model->clips_->empty()) {
+    model->publishEmptyTimeline(generation);
+    co_return;
   }
+  auto repairing = model->repairStillImages(generation);
+  co_await std::move(repairing);
+  if (!model) co_return;
+  auto preparing = model->prepareAudioSources(generation);
+  co_await std::move(preparing);
+  if (!model) co_return;
+  auto reversing = model->prepareReversedSources(generation);
+  co_await std::move(reversing);
   if (!model || generation != model->rebuildGeneration_) co_return;
-  model->setPreparationStatus(std::nullopt);
-  model->setPreparationProgress(std::nullopt);
-  model->assign(model->isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
+  auto publishing = composeAndPublish(model, generation);
+  co_await std::move(publishing);
 }
 
 }  // namespace Orvanta

@@ -385,6 +385,7 @@ struct AudioSampleReader::State {
   ReaderDecoder decoder;
   int outputRate = 0;
   int outputChannels = 0;
+  bool spreadsMono = false;
   Resampler resampler;
   // The input the resampler was made for.
   int inputFormat = -1;
@@ -419,8 +420,12 @@ struct AudioSampleReader::State {
     } else if (const int copied = av().av_channel_layout_copy(&inputLayout, &frame->ch_layout); copied < 0) {
       return std::unexpected(ffmpegError(copied));
     }
+    // A mono source is heard whole on every side, as players play mono:
+    // libswresample's own upmix puts it 3 dB down on each, so it is
+    // resampled as mono and copied to every channel here.
+    spreadsMono = inputLayout.nb_channels == 1 && outputChannels > 1;
     AVChannelLayout outputLayout{};
-    av().av_channel_layout_default(&outputLayout, outputChannels);
+    av().av_channel_layout_default(&outputLayout, spreadsMono ? 1 : outputChannels);
     SwrContext* raw = nullptr;
     int made = av().swr_alloc_set_opts2(&raw, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &inputLayout,
                                         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
@@ -459,6 +464,14 @@ struct AudioSampleReader::State {
     if (made < 0) {
       pending.resize(used);
       return std::unexpected(ffmpegError(made));
+    }
+    if (spreadsMono) {
+      // Backwards, so each mono sample is read before its frame covers it.
+      const auto channels = std::size_t(outputChannels);
+      for (std::size_t frame = std::size_t(made); frame-- > 0;) {
+        const float sample = pending[used + frame];
+        for (std::size_t channel = channels; channel-- > 0;) pending[used + frame * channels + channel] = sample;
+      }
     }
     pending.resize(used + std::size_t(made) * std::size_t(outputChannels));
     return readerSpend(spentBytes, std::int64_t(made) * outputChannels * std::int64_t(sizeof(float)),

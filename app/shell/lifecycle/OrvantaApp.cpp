@@ -202,6 +202,8 @@ int OrvantaApp::run() {
       const QUrl chosen = QFileDialog::getOpenFileUrl(nullptr, title);
       co_return chosen.isLocalFile() ? std::optional<QUrl>(chosen) : std::nullopt;
     });
+    // The preview plays through the engine's player, made on the first item.
+    editor->attachMediaPlayer();
     services.videoEditor = std::move(editor);
   }
   // The one synthesizer: its settings persist and MIDI keyboards play it.

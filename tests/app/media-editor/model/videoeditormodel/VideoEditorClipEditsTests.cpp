@@ -323,6 +323,7 @@ TEST_F(ClipEditTest, TheSoundChainNormalisesAndPanningFromTheCentreRebuilds) {
 
 TEST_F(ClipEditTest, SlidersRefreshTheMixOnce90msAfterTheLastChange) {
   auto model = start();
+  clock->advance(1);  // the opening rebuild publishes first
   model->adoptComposition({}, {});
   const QUuid first = id(*model, 0);
   const int revision = model->audioMixRevision();

@@ -65,6 +65,9 @@ class TransportTest : public OrvantaTest::ClipEditFixture {
     auto model = start();
     model->setPreviewPlayer(preview.player());
     clock->advance(1);
+    // The opening rebuild installs its item and seeks it to the playhead.
+    while (!preview.seeks.empty()) preview.complete();
+    preview.loads = 0;
     MediaComposition composition;
     composition.addTrack(MediaTrackKind::video, 1);
     composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});

@@ -406,6 +406,27 @@ TEST_F(MediaReadersTest, AudioIsResampledAndMixedAndTheTailIsKept) {
   EXPECT_LT(worst, 0.01);
 }
 
+TEST_F(MediaReadersTest, MonoIsHeardWholeOnEveryChannel) {
+  // A mono file read as stereo is the same samples on both sides, not the
+  // resampler's upmix 3 dB down.
+  const QString mono = make("mono.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1"});
+  AudioSampleReader::Options options;
+  options.channels = 2;
+  auto stereo = AudioSampleReader::open(mono, options);
+  ASSERT_TRUE(stereo) << stereo.error().description().toStdString();
+  const std::vector<float> both = readersReadAll(**stereo);
+  options.channels = 1;
+  auto plain = AudioSampleReader::open(mono, options);
+  ASSERT_TRUE(plain);
+  const std::vector<float> one = readersReadAll(**plain);
+  ASSERT_EQ(both.size(), 2 * one.size());
+  double worst = 0;
+  for (std::size_t frame = 0; frame < one.size(); ++frame) {
+    worst = std::max({worst, double(std::abs(both[2 * frame] - one[frame])), double(std::abs(both[2 * frame + 1] - one[frame]))});
+  }
+  EXPECT_LT(worst, 1e-6);
+}
+
 TEST_F(MediaReadersTest, AudioBudgetStopsTheReader) {
   const QString song = make("budget.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=2"});
   AudioSampleReader::Options options;

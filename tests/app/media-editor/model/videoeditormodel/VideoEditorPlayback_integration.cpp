@@ -1,0 +1,102 @@
+// The editor's preview through the engine's player on a private null sink,
+// recorded from its monitor with parec: a 2 s 1 kHz clip at level 0.5 is
+// 6 dB below level 1, a muted track is silent, a +12 dB band at 1 kHz is
+// 12 dB louder.
+#include <QStandardPaths>
+
+#include <cmath>
+
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/MediaFixtures.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr int rate = 48'000;
+
+class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ORVANTA_REQUIRE_MEDIA_TOOLS(media_);
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+    auto tone = media_.make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=2"});
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    tone_ = *tone;
+    recordTheSinkMonitor(recorder_, recorded_, 1);
+  }
+
+  void TearDown() override {
+    recorder_.process.kill();
+    recorder_.process.waitForFinished(5000);
+    PrivateSoundServerTest::TearDown();
+  }
+
+  // Plays the one-clip project through the editor and answers the RMS of
+  // 0.8 s from its middle as heard.
+  double playedRMS(const std::function<void(VideoEditorSavedProject&)>& shape) {
+    QTemporaryDir folder;
+    const std::filesystem::path root = std::filesystem::path(folder.path().toStdString()) / "Video Editor";
+    const QUuid track = QUuid::createUuid();
+    VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Tone");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::audio, "A1", {}, {}, {}}};
+    auto clip = OrvantaTest::clipEditSavedClip(track, VideoEditorMediaKind::audio, 2);
+    clip.sourcePath = tone_;
+    clip.waveformPeaks = std::vector<float>(180, 0.5f);
+    project.clips = {clip};
+    shape(project);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
+    VideoEditorModel model(root);
+    model.attachMediaPlayer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasComposition() && !model.isRebuilding(); }, 10'000));
+    QTest::qWait(300);  // the player's first seek settles
+    const auto from = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
+    model.play();
+    EXPECT_TRUE(model.isPlaying());
+    const std::size_t wanted = from + std::size_t(1.6 * rate);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::size_t(recorded_.size()) / sizeof(float) >= wanted; }, 10'000));
+    model.pause();
+    EXPECT_FALSE(model.isPlaying());
+    const auto samples = OrvantaTest::recordedSamples(recorded_);
+    double sum = 0;
+    const std::size_t begin = from + std::size_t(0.6 * rate), end = from + std::size_t(1.4 * rate);
+    for (std::size_t i = begin; i < end && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+    QTest::qWait(200);
+    return std::sqrt(sum / double(end - begin));
+  }
+
+  OrvantaTest::MediaFixtures media_;
+  QString tone_;
+  OrvantaTest::ChildProcess recorder_;
+  QByteArray recorded_;
+};
+
+TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
+  const double reference = playedRMS([](VideoEditorSavedProject&) {});
+  ASSERT_GT(reference, 0.02) << "the tone is heard";
+  const double half = playedRMS([](VideoEditorSavedProject& p) { p.clips[0].volume = 0.5; });
+  EXPECT_NEAR(20 * std::log10(half / reference), -6.02, 0.3);
+  const double muted = playedRMS([](VideoEditorSavedProject& p) { (*p.tracks)[0].muted = true; });
+  EXPECT_LT(muted, reference * 0.01);
+  const double band = playedRMS([](VideoEditorSavedProject& p) {
+    VideoEditorEqualizer equalizer;
+    equalizer.gains = std::vector<double>(31, 0);
+    equalizer.gains[17] = 12;  // 1 kHz
+    p.clips[0].equalizer = equalizer;
+  });
+  EXPECT_NEAR(20 * std::log10(band / reference), 12, 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Orvanta itself on the two-screen dummy X server with its sound on a
+// private null sink: a seeded project (a 3 s tone at level 0.5 with a 1 s
+// fade-in, and a title) opens in Rado Redozuz; Playback > Play makes parec
+// record the tone rising over its first second to 6 dB below the source,
+// and Playback > Pause stops it before the clip's end.
+#include <QDir>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
+#include "tests/app/media-editor/editore2e/EditorMenuTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int rate = 48'000;
+constexpr int playbackMenuPlace = 3;
+// The source tone's amplitude.
+constexpr double sourceAmplitude = 0.8;
+
+// The private sound server as a part of this fixture rather than its base.
+struct SoundServer : OrvantaTest::PrivateSoundServerTest {
+  void start() { SetUp(); }
+  void stop() { TearDown(); }
+  void TestBody() override {}
+  using PrivateSoundServerTest::recordTheSinkMonitor;
+};
+
+double rms(const std::vector<float>& samples, double from, double to) {
+  const auto begin = std::size_t(from * rate), end = std::min(samples.size(), std::size_t(to * rate));
+  double sum = 0;
+  for (std::size_t i = begin; i < end; ++i) sum += double(samples[i]) * samples[i];
+  return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
+}
+
+class EditorPlay : public OrvantaTest::EditorMenuTest {
+ protected:
+  void SetUp() override {
+    startServer({"xwininfo", "xdotool", "import"}, 247);
+    if (IsSkipped() || HasFatalFailure()) return;
+    sound_.start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (QStandardPaths::findExecutable("parec").isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
+      GTEST_SKIP() << "parec is not installed";
+    }
+  }
+  void TearDown() override {
+    if (app_.process.state() != QProcess::NotRunning) {
+      app_.process.terminate();
+      app_.process.waitForFinished(20'000);
+    }
+    recorder_.process.kill();
+    recorder_.process.waitForFinished(5000);
+    sound_.stop();
+  }
+
+  void seedToneProject(OrvantaTest::MediaFixtures& media) {
+    auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=3"});
+    ASSERT_TRUE(tone) << tone.error().toStdString();
+    Orvanta::VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Tone");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = Orvanta::defaultTracks();
+    Orvanta::VideoEditorSavedClip clip;
+    clip.id = QUuid::createUuid();
+    clip.sourcePath = *tone;
+    clip.title = QStringLiteral("tone.wav");
+    clip.kind = Orvanta::VideoEditorMediaKind::audio;
+    clip.hasAudio = true;
+    clip.sourceDuration = 3;
+    clip.volume = 0.5;
+    clip.fadeIn = 1;
+    clip.trackID = (*project.tracks)[1].id;
+    project.clips = {clip};
+    Orvanta::VideoEditorTextClip title;
+    title.id = QUuid::createUuid();
+    title.text = QStringLiteral("A tone");
+    title.timelineStart = 0;
+    title.duration = 3;
+    title.fontName = QStringLiteral("System");
+    title.fontSize = 72;
+    title.colorHex = QStringLiteral("#FFFFFF");
+    title.position = {0.5, 0.5};
+    project.textClips = std::vector{title};
+    const std::filesystem::path projects =
+        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
+        "com.kestrelwood.Tessarine" / "Video Editor";
+    std::filesystem::create_directories(projects);
+    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+  }
+
+  SoundServer sound_;
+  OrvantaTest::ChildProcess recorder_;
+  QByteArray recorded_;
+};
+
+TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  seedToneProject(media);
+  if (HasFatalFailure()) return;
+  sound_.recordTheSinkMonitor(recorder_, recorded_, 1);
+  if (HasFatalFailure()) return;
+  const auto full = openEditor();
+  ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
+  QThread::msleep(2000);  // the opening rebuild
+  const std::size_t before = std::size_t(recorded_.size()) / sizeof(float);
+
+  openMenu(playbackMenuPlace, 0);
+  ASSERT_TRUE(key("Return"));
+  // From the first audible sample: 1.3 s of the tone.
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.01f, 0, std::size_t(1.3 * rate), 10'000);
+  ASSERT_TRUE(heard) << "parec heard no tone after Playback > Play";
+
+  // Playback > Pause, well before the clip's 3 s end.
+  openMenu(playbackMenuPlace, 0);
+  ASSERT_TRUE(key("Return"));
+  QThread::msleep(600);
+  QTest::qWait(400);
+  const auto all = OrvantaTest::recordedSamples(recorded_);
+
+  const double steady = rms(*heard, 1.05, 1.3);
+  const double decibels = 20 * std::log10(steady / (sourceAmplitude / std::sqrt(2)));
+  EXPECT_NEAR(decibels, -6.02, 0.5) << "level 0.5 after the fade";
+  const double early = rms(*heard, 0.05, 0.15), middle = rms(*heard, 0.45, 0.55);
+  EXPECT_LT(early, steady * 0.2) << "the fade starts near silence";
+  EXPECT_NEAR(middle / steady, 0.5, 0.12) << "half way up at half a second";
+  EXPECT_LT(rms(all, double(all.size()) / rate - 0.3, double(all.size()) / rate), steady * 0.02)
+      << "paused: nothing more is heard";
+}
+
+}  // namespace
