@@ -89,6 +89,7 @@ struct DocumentFact {
   QString value;
   QString source;
   KestrelwoodCore::Date updatedAt{};
+  DocumentFactOrigin origin = DocumentFactOrigin::user;
   bool confirmed = true;
 };
 
