@@ -10,20 +10,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
-#include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
+#include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/platform/RawValueEnum.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/system/ModuleContentStyle.h"
+#include "core/Date.h"
 
 namespace Orvanta {
 
@@ -43,7 +45,35 @@ QString rowDetail(const DocumentRecord& record) {
   return record.assessment ? record.assessment->nextAction : QStringLiteral("Ready for review · stored locally");
 }
 
-constexpr int draftPreviewLongestSide = 900;
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& help, const QColor& tint, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setIcon(symbolIcon(symbol, tint, 16));
+  button->setFlat(true);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
+  QLabel* label = wrappedLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  setLabelColor(label, ink);
+  return label;
+}
+
+QString abbreviatedDate(KestrelwoodCore::Date date) {
+  const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(date)));
+  return QLocale().toString(time.toLocalTime().date(), QLocale::ShortFormat);
+}
 
 QCoro::Task<void> prepareAnalysis(QPointer<DesktopDocumentsModule> view, AppModel* model,
                                   QPointer<DocumentsModel> documents, bool filling) {
@@ -84,14 +114,23 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   }
   layout->setSpacing(10);
   auto* buttons = new QHBoxLayout();
-  auto* importButton = new QPushButton(tr("Import documents"), this);
+  const QColor buttonInk = inkColor(model_, 0.75);
+  auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, this);
   importButton->setObjectName(QStringLiteral("importDocuments"));
+  if (expanded_) importButton->setText(tr("Import documents"));
   connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
-    auto* open = new QPushButton(tr("Open Documents"), this);
+    auto* open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"), buttonInk, this);
+    open->setObjectName(QStringLiteral("openDocuments"));
     connect(open, &QPushButton::clicked, this, [this] { model_.expandModule(DesktopModule::documents, false); });
     buttons->addWidget(open);
+    auto* full = symbolButton(QStringLiteral("rectangle.inset.filled"), tr("Open Documents in Rado Redozuz"),
+                              inkColor(model_, 0.56), this);
+    full->setObjectName(QStringLiteral("openDocumentsFullDesktop"));
+    full->setIconSize(QSize(18, 18));
+    connect(full, &QPushButton::clicked, this, [this] { model_.showFullDesktop(DesktopModule::documents); });
+    buttons->addWidget(full);
   }
   buttons->addStretch();
   layout->addLayout(buttons);
@@ -107,56 +146,87 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     review_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setLabelColor(review_, inkColor(model_, 0.9));
     layout->addWidget(review_);
+    auto* header = new QHBoxLayout();
+    showOriginal_ = new QPushButton(tr("Show in Files"), this);
+    showOriginal_->setObjectName(QStringLiteral("showOriginal"));
+    connect(showOriginal_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->revealOriginal();
+    });
     analyze_ = new QPushButton(tr("Analyze document…"), this);
     analyze_->setObjectName(QStringLiteral("analyzeDocument"));
-    connect(analyze_, &QPushButton::clicked, this, &DesktopDocumentsModule::analyzeSelected);
-    layout->addWidget(analyze_, 0, Qt::AlignLeft);
+    connect(analyze_, &QPushButton::clicked, this, [this] { analyzeSelected(false); });
+    header->addWidget(showOriginal_);
+    header->addWidget(analyze_);
+    header->addStretch();
+    layout->addLayout(header);
+    drafts_ = new QWidget(this);
+    drafts_->setObjectName(QStringLiteral("savedDrafts"));
+    new QVBoxLayout(drafts_);
+    drafts_->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(drafts_);
 
     filling_ = new QWidget(this);
     auto* filling = new QVBoxLayout(filling_);
     filling->setContentsMargins(0, 6, 0, 0);
-    QLabel* heading = wrappedLabel(tr("Personal information — choose the facts to use in this form"), filling_);
+    QLabel* heading = wrappedLabel(tr("Personal information · local Markdown"), filling_);
     setLabelColor(heading, inkColor(model_, 0.9));
     filling->addWidget(heading);
+    filling->addWidget(captionLabel(tr("Keep only reusable details you need. These are ordinary local files, not an "
+                                       "encrypted vault. Do not store passwords, PINs, or recovery codes. Check "
+                                       "sources and dates before reuse."),
+                                    inkColor(model_, 0.75), filling_));
     factRows_ = new QVBoxLayout();
     filling->addLayout(factRows_);
     auto* adding = new QHBoxLayout();
     factLabel_ = new QLineEdit(filling_);
-    factLabel_->setPlaceholderText(tr("Field"));
+    factLabel_->setObjectName(QStringLiteral("factLabel"));
+    factLabel_->setPlaceholderText(tr("Field name, e.g. Mailing address"));
     factValue_ = new QLineEdit(filling_);
-    factValue_->setPlaceholderText(tr("Value"));
-    factSource_ = new QLineEdit(filling_);
-    factSource_->setPlaceholderText(tr("Source"));
-    auto* save = new QPushButton(tr("Save fact"), filling_);
-    save->setObjectName(QStringLiteral("saveDocumentFact"));
-    connect(save, &QPushButton::clicked, this, [this] {
+    factValue_->setObjectName(QStringLiteral("factValue"));
+    factValue_->setPlaceholderText(tr("Verified value"));
+    saveFact_ = new QPushButton(tr("Save locally"), filling_);
+    saveFact_->setObjectName(QStringLiteral("saveDocumentFact"));
+    // The entries keep their text: the model trims and may refuse it.
+    connect(saveFact_, &QPushButton::clicked, this, [this] {
       if (documents_ == nullptr) return;
-      documents_->saveFact(factLabel_->text(), factValue_->text(), factSource_->text(), DocumentFactOrigin::user);
-      factLabel_->clear();
-      factValue_->clear();
-      factSource_->clear();
+      documents_->saveFact(factLabel_->text(), factValue_->text(), QStringLiteral("User-provided"),
+                           DocumentFactOrigin::user);
     });
-    for (QWidget* widget : std::initializer_list<QWidget*>{factLabel_, factValue_, factSource_, save}) {
-      adding->addWidget(widget);
+    for (QLineEdit* entry : {factLabel_, factValue_}) {
+      connect(entry, &QLineEdit::textChanged, this, &DesktopDocumentsModule::refreshFilling);
+      adding->addWidget(entry);
     }
+    adding->addWidget(saveFact_);
     filling->addLayout(adding);
     fill_ = new QPushButton(tr("Review selected facts and fill…"), filling_);
     fill_->setObjectName(QStringLiteral("fillDocument"));
     connect(fill_, &QPushButton::clicked, this, [this] { analyzeSelected(true); });
     filling->addWidget(fill_, 0, Qt::AlignLeft);
-    proposals_ = wrappedLabel({}, filling_);
+
+    proposals_ = new QWidget(filling_);
     proposals_->setObjectName(QStringLiteral("fillProposals"));
-    setLabelColor(proposals_, inkColor(model_, 0.9));
-    filling->addWidget(proposals_);
-    createDraft_ = new QPushButton(tr("Create filled PDF draft and preview"), filling_);
+    auto* proposals = new QVBoxLayout(proposals_);
+    proposals->setContentsMargins(0, 6, 0, 0);
+    QLabel* proposalsTitle = wrappedLabel(tr("Review proposed form answers"), proposals_);
+    QFont headline = proposalsTitle->font();
+    headline.setBold(true);
+    proposalsTitle->setFont(headline);
+    setLabelColor(proposalsTitle, inkColor(model_, 0.9));
+    proposals->addWidget(proposalsTitle);
+    proposalsNote_ = captionLabel({}, inkColor(model_, 0.9), proposals_);
+    proposals->addWidget(proposalsNote_);
+    proposalRows_ = new QVBoxLayout();
+    proposals->addLayout(proposalRows_);
+    createDraft_ = new QPushButton(tr("Create filled PDF draft and preview"), proposals_);
     createDraft_->setObjectName(QStringLiteral("createFilledDraft"));
     connect(createDraft_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->createFilledDraft();
     });
-    filling->addWidget(createDraft_, 0, Qt::AlignLeft);
-    preview_ = new QLabel(filling_);
-    preview_->setObjectName(QStringLiteral("draftPreview"));
-    filling->addWidget(preview_);
+    proposals->addWidget(createDraft_, 0, Qt::AlignLeft);
+    proposals->addWidget(captionLabel(tr("Keeps the original unchanged. No signature, payment, or submission is "
+                                         "performed."),
+                                      inkColor(model_, 0.6), proposals_));
+    filling->addWidget(proposals_);
     layout->addWidget(filling_);
   }
   activity_ = wrappedLabel({}, this);
@@ -255,18 +325,20 @@ void DesktopDocumentsModule::showDisclosure() {
 }
 
 void DesktopDocumentsModule::refresh() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(rows_);
   if (documents_ == nullptr) {
     summary_->setText(tr("Documents are not available."));
     return;
   }
   const auto& records = documents_->records();
   if (records.empty()) {
+    auto* tray = new QLabel(this);
+    tray->setAlignment(Qt::AlignHCenter);
+    tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
+    rows_->addWidget(tray);
     for (const QString& text : {tr("Drop documents here"), tr("Find out what needs action, and what to do next.")}) {
       QLabel* label = wrappedLabel(text, this);
+      label->setAlignment(Qt::AlignHCenter);
       setLabelColor(label, inkColor(model_, 0.75));
       rows_->addWidget(label);
     }
@@ -278,6 +350,9 @@ void DesktopDocumentsModule::refresh() {
       QString title = record.filename;
       if (expanded_) title += QStringLiteral(" — ") + rawValueString(record.status);
       auto* row = new QPushButton(title + u'\n' + rowDetail(record), this);
+      const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
+      row->setIcon(act ? symbolIcon(QStringLiteral("exclamationmark.circle"), systemOrange(), 16)
+                       : symbolIcon(QStringLiteral("doc.text"), inkColor(model_, 0.75), 16));
       row->setFlat(true);
       row->setCheckable(expanded_);
       row->setChecked(expanded_ && documents_->selectedID() == record.id);
@@ -316,13 +391,41 @@ void DesktopDocumentsModule::refresh() {
       }
     }
     review_->setText(text);
-    analyze_->setEnabled(selected.has_value() && !documents_->isBusy());
+    const bool busy = documents_->isBusy();
+    analyze_->setText(selected && selected->hasAssessment() ? tr("Analyze again…") : tr("Analyze document…"));
+    analyze_->setEnabled(selected.has_value() && !busy);
+    showOriginal_->setVisible(selected.has_value());
+    showOriginal_->setEnabled(!busy);
+    refreshDrafts();
     refreshFilling();
   }
   activity_->setVisible(documents_->isBusy());
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
   error_->setText(documents_->error().value_or(QString()));
+}
+
+void DesktopDocumentsModule::refreshDrafts() {
+  clearLayout(drafts_->layout());
+  const auto selected = documents_->selectedRecord();
+  drafts_->setVisible(selected && !selected->drafts.isEmpty());
+  if (!selected || selected->drafts.isEmpty()) return;
+  QLabel* title = wrappedLabel(tr("Saved filled drafts (%1)").arg(selected->drafts.size()), drafts_);
+  setLabelColor(title, inkColor(model_, 0.9));
+  drafts_->layout()->addWidget(title);
+  for (const QString& name : selected->drafts) {
+    auto* open = new QPushButton(name, drafts_);
+    open->setObjectName(QStringLiteral("openDraft"));
+    open->setFlat(true);
+    open->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
+    open->setEnabled(!documents_->isBusy());
+    // Queued, as below: the operation's start rebuilds this list.
+    connect(open, &QPushButton::clicked, this, [this, name] {
+      QMetaObject::invokeMethod(
+          this, [this, name] { if (documents_ != nullptr) documents_->openDraft(name); }, Qt::QueuedConnection);
+    });
+    drafts_->layout()->addWidget(open);
+  }
 }
 
 void DesktopDocumentsModule::refreshFilling() {
@@ -337,69 +440,184 @@ void DesktopDocumentsModule::refreshFilling() {
     factsRequested_ = true;
     documents_->loadFacts();
   }
-  while (QLayoutItem* item = factRows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const DocumentFact& fact : documents_->facts()) {
-    auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, filling_);
-    choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
-    choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
-    const QUuid id = fact.id;
-    connect(choice, &QCheckBox::toggled, this, [this, id](bool checked) {
-      if (documents_ == nullptr) return;
-      QSet<QUuid> chosen = documents_->selectedFactIDs();
-      if (checked) {
-        chosen.insert(id);
-      } else {
-        chosen.remove(id);
-      }
-      // After this handler: the change rebuilds the rows, this box among them.
-      QMetaObject::invokeMethod(
-          this, [this, chosen] { if (documents_ != nullptr) documents_->setSelectedFactIDs(chosen); },
-          Qt::QueuedConnection);
-    });
-    factRows_->addWidget(choice);
-  }
+  clearLayout(factRows_);
   const bool busy = documents_->isBusy();
+  for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));
+  saveFact_->setEnabled(!busy && !factLabel_->text().isEmpty() && !factValue_->text().isEmpty());
   const auto selected = documents_->selectedRecord();
   fill_->setEnabled(selected.has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
-  QStringList lines;
-  for (const DocumentFill& fill : documents_->fillProposals()) {
-    const auto fact = std::find_if(documents_->facts().begin(), documents_->facts().end(),
-                                   [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
-    const QString value = fact != documents_->facts().end() ? fact->value : QString();
-    lines.append(tr("%1 → %2 (page %3)").arg(fill.label, value).arg(fill.page));
+  refreshProposals();
+}
+
+QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
+  auto* row = new QWidget(filling_);
+  row->setObjectName(QStringLiteral("documentFact"));
+  row->setEnabled(!busy);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout();
+  auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, row);
+  choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
+  choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+  // What the assistant saved is chosen only once the user confirmed it.
+  choice->setEnabled(fact.confirmed);
+  const QUuid id = fact.id;
+  connect(choice, &QCheckBox::toggled, this, [this, id](bool checked) {
+    if (documents_ == nullptr) return;
+    QSet<QUuid> chosen = documents_->selectedFactIDs();
+    if (checked) {
+      chosen.insert(id);
+    } else {
+      chosen.remove(id);
+    }
+    // After this handler: the change rebuilds the rows, this box among them.
+    QMetaObject::invokeMethod(
+        this, [this, chosen] { if (documents_ != nullptr) documents_->setSelectedFactIDs(chosen); },
+        Qt::QueuedConnection);
+  });
+  column->addWidget(choice);
+  QString detail = fact.source + QStringLiteral(" · ") + abbreviatedDate(fact.updatedAt);
+  if (!fact.confirmed) detail += QStringLiteral(" · ") + tr("AI-proposed, unconfirmed");
+  column->addWidget(captionLabel(detail, inkColor(model_, 0.6), row));
+  line->addLayout(column, 1);
+  if (!fact.confirmed) {
+    auto* confirm = new QPushButton(tr("Confirm"), row);
+    confirm->setObjectName(QStringLiteral("confirmDocumentFact"));
+    confirm->setToolTip(tr("I verified this — use it for forms"));
+    connect(confirm, &QPushButton::clicked, this, [this, id] {
+      QMetaObject::invokeMethod(
+          this, [this, id] { if (documents_ != nullptr) documents_->confirmFact(id); }, Qt::QueuedConnection);
+    });
+    line->addWidget(confirm, 0, Qt::AlignTop);
   }
-  proposals_->setText(lines.isEmpty() ? QString() : tr("Proposed answers:\n") + lines.join(u'\n'));
-  proposals_->setVisible(!lines.isEmpty());
-  createDraft_->setVisible(!lines.isEmpty());
-  createDraft_->setEnabled(!busy);
+  auto* remove = symbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, inkColor(model_, 0.75), row);
+  remove->setObjectName(QStringLiteral("removeDocumentFact"));
+  connect(remove, &QPushButton::clicked, this, [this, id] { confirmRemoval(id); });
+  line->addWidget(remove, 0, Qt::AlignTop);
+  return row;
+}
+
+void DesktopDocumentsModule::confirmRemoval(const QUuid& id) {
+  delete removal_;
+  removal_ = new QMessageBox(QMessageBox::Warning, tr("Remove this personal fact?"), tr("Remove this personal fact?"),
+                             QMessageBox::NoButton, this);
+  removal_->setObjectName(QStringLiteral("removeFactConfirmation"));
+  removal_->setInformativeText(tr("Existing document reviews and filled drafts may still contain this information."));
+  removal_->addButton(QMessageBox::Cancel);
+  QPushButton* remove = removal_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
+  connect(removal_, &QMessageBox::finished, this, [this, box = removal_, remove, id] {
+    if (box->clickedButton() == remove && documents_ != nullptr) documents_->removeFact(id);
+    box->deleteLater();
+    if (removal_ == box) removal_ = nullptr;
+  });
+  removal_->open();
+}
+
+void DesktopDocumentsModule::refreshProposals() {
+  clearLayout(proposalRows_);
+  const auto& fills = documents_->fillProposals();
+  proposals_->setVisible(!fills.empty());
+  if (fills.empty()) return;
+  QString filename;
+  for (const DocumentRecord& record : documents_->records()) {
+    if (record.id == documents_->fillRecordID()) filename = record.filename;
+  }
+  proposalsNote_->setText(filename + tr(" — Unknown answers are left blank. Check every value and its position in the "
+                                        "PDF preview; overlays may need adjustment."));
+  const bool busy = documents_->isBusy();
+  for (const DocumentFill& fill : fills) proposalRows_->addWidget(proposalRow(fill, busy));
+  createDraft_->setEnabled(!busy && documents_->fillEnabled());
+}
+
+QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy) {
+  auto* row = new QWidget(proposals_);
+  row->setObjectName(QStringLiteral("fillProposal"));
+  row->setEnabled(!busy);
+  auto* column = new QVBoxLayout(row);
+  column->setContentsMargins(0, 4, 0, 4);
+  column->setSpacing(4);
+  auto* top = new QHBoxLayout();
+  QLabel* label = plainLabel(row, fill.label);
+  QFont medium = label->font();
+  medium.setWeight(QFont::Medium);
+  label->setFont(medium);
+  setLabelColor(label, inkColor(model_, 0.9));
+  top->addWidget(label);
+  top->addStretch();
+  auto* blank = symbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
+                             inkColor(model_, 0.75), row);
+  blank->setObjectName(QStringLiteral("leaveProposalBlank"));
+  const QUuid id = fill.id;
+  // Queued: the change rebuilds this row and the button with it.
+  connect(blank, &QPushButton::clicked, this, [this, id] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+          if (documents_ == nullptr) return;
+          auto kept = documents_->fillProposals();
+          std::erase_if(kept, [&](const DocumentFill& candidate) { return candidate.id == id; });
+          documents_->setFillProposals(std::move(kept));
+        },
+        Qt::QueuedConnection);
+  });
+  top->addWidget(blank);
+  column->addLayout(top);
+  // The answer is the fact the proposal names, as it was sent.
+  const auto& facts = documents_->fillFacts();
+  const auto fact = std::find_if(facts.begin(), facts.end(),
+                                 [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
+  if (fact != facts.end()) {
+    QLabel* value = plainLabel(row, fact->value);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setLabelColor(value, inkColor(model_, 0.9));
+    column->addWidget(value);
+    column->addWidget(captionLabel(tr("Source: ") + fact->source, inkColor(model_, 0.6), row));
+  }
+  if (!fill.fieldID) {
+    auto* frame = new QHBoxLayout();
+    frame->addWidget(captionLabel(tr("Page ") + QString::number(fill.page), inkColor(model_, 0.75), row));
+    const std::array<std::pair<QString, double DocumentFill::*>, 4> numbers{
+        std::pair{tr("X"), &DocumentFill::x}, std::pair{tr("Y"), &DocumentFill::y},
+        std::pair{tr("Width"), &DocumentFill::width}, std::pair{tr("Height"), &DocumentFill::height}};
+    for (const auto& [title, member] : numbers) {
+      frame->addWidget(captionLabel(title, inkColor(model_, 0.75), row));
+      auto* entry = new QLineEdit(QLocale().toString(fill.*member, 'g', 6), row);
+      entry->setObjectName(QStringLiteral("overlay") + title);
+      entry->setFixedWidth(65);
+      connect(entry, &QLineEdit::editingFinished, this, [this, entry, id, member = member] {
+        bool read = false;
+        const double number = QLocale().toDouble(entry->text(), &read);
+        // Text that is no number leaves the value; the draft checks the limits.
+        if (!read) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, member, number] {
+              if (documents_ == nullptr) return;
+              auto edited = documents_->fillProposals();
+              for (DocumentFill& candidate : edited) {
+                if (candidate.id == id) candidate.*member = number;
+              }
+              documents_->setFillProposals(std::move(edited));
+            },
+            Qt::QueuedConnection);
+      });
+      frame->addWidget(entry);
+    }
+    frame->addStretch();
+    column->addLayout(frame);
+  }
+  return row;
 }
 
 void DesktopDocumentsModule::showDraftPreview() {
-  if (documents_ == nullptr || preview_ == nullptr) return;
+  if (documents_ == nullptr || filling_ == nullptr) return;
   const auto path = documents_->draftPreviewPath();
   if (!path) {
-    preview_->clear();
+    if (preview_ != nullptr && preview_->isVisible()) preview_->reject();
     return;
   }
-  QPointer<QLabel> preview(preview_);
-  QThreadPool::globalInstance()->start([preview, path = *path] {
-    auto page = renderPDFPage(path, 0, draftPreviewLongestSide);
-    QMetaObject::invokeMethod(qApp, [preview, page = std::move(page)] {
-      if (!preview) return;
-      if (page) {
-        const QPixmap shown =
-            QPixmap::fromImage(page->scaledToWidth(std::min(page->width(), 420), Qt::SmoothTransformation));
-        // Its whole height, so that the workspace scrolls to it.
-        preview->setFixedSize(shown.size());
-        preview->setPixmap(shown);
-      } else {
-        preview->setText(page.error().text);
-      }
-    });
-  });
+  if (preview_ == nullptr) preview_ = new DocumentDraftPreview(*documents_, this);
+  preview_->present(*path);
 }
 
 }  // namespace Orvanta

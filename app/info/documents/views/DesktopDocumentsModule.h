@@ -1,27 +1,34 @@
 #pragma once
-// The documents card and workspace. Compact: the import button, the three
-// newest documents with a count line, the running operation and the last
-// error. Expanded (the panel and the full desktop): every document by
-// status, and a review pane for the selected one with "Analyze document…",
-// whose disclosure shows the recipient and the exact request before Send.
+// The documents card and workspace. Compact: the import, open and full
+// desktop buttons, the three newest documents with a count line, the
+// running operation and the last error. Expanded (the panel and the full
+// desktop): every document by status, and a review pane for the selected
+// one with "Show in Files", "Analyze document…" (whose disclosure shows the
+// recipient and the exact request before Send) and its saved drafts.
 // With form filling on, the workspace also lists the personal facts to
-// choose (and saves new ones), "Review selected facts and fill…", the
-// proposals, "Create filled PDF draft and preview" and the draft's first
-// page, drawn off the main thread. Files dropped on either are filed.
-// Texts from outside are plain text.
+// choose, confirm or remove (and saves new ones), "Review selected facts
+// and fill…", the proposed answers to leave blank or reposition, "Create
+// filled PDF draft and preview" and the draft's preview. Files dropped on
+// either are filed. Texts from outside are plain text.
 // Owner: its parent. Thread: main thread only.
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
+#include <QUuid>
+
 namespace Orvanta {
 
 class AppModel;
+class DocumentDraftPreview;
 class DocumentsModel;
+struct DocumentFact;
+struct DocumentFill;
 
 class DesktopDocumentsModule : public QWidget {
   Q_OBJECT
@@ -43,7 +50,12 @@ class DesktopDocumentsModule : public QWidget {
 
  private:
   void refresh();
+  void refreshDrafts();
   void refreshFilling();
+  void refreshProposals();
+  QWidget* factRow(const DocumentFact& fact, bool busy);
+  QWidget* proposalRow(const DocumentFill& fill, bool busy);
+  void confirmRemoval(const QUuid& id);
   void showDisclosure();
   void showDraftPreview();
 
@@ -56,15 +68,20 @@ class DesktopDocumentsModule : public QWidget {
   QLabel* error_ = nullptr;
   QLabel* review_ = nullptr;
   QPushButton* analyze_ = nullptr;
+  QPushButton* showOriginal_ = nullptr;
+  QWidget* drafts_ = nullptr;
   QWidget* filling_ = nullptr;
   QVBoxLayout* factRows_ = nullptr;
   QLineEdit* factLabel_ = nullptr;
   QLineEdit* factValue_ = nullptr;
-  QLineEdit* factSource_ = nullptr;
+  QPushButton* saveFact_ = nullptr;
   QPushButton* fill_ = nullptr;
-  QLabel* proposals_ = nullptr;
+  QWidget* proposals_ = nullptr;
+  QLabel* proposalsNote_ = nullptr;
+  QVBoxLayout* proposalRows_ = nullptr;
   QPushButton* createDraft_ = nullptr;
-  QLabel* preview_ = nullptr;
+  DocumentDraftPreview* preview_ = nullptr;
+  QMessageBox* removal_ = nullptr;
   bool factsRequested_ = false;
   bool disclosureOpen_ = false;
 };

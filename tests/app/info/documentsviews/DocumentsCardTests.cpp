@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
@@ -71,7 +74,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   DesktopDocumentsModule card(model(), dynamic_cast<DocumentsModel*>(model().documents()), false);
   card.show();
   settle();
-  EXPECT_TRUE(buttonTexts(card).contains(u"Import documents"_qs));
+  for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
+    auto* button = card.findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->icon().isNull()) << name;
+    EXPECT_FALSE(button->accessibleName().isEmpty()) << name;
+  }
+  EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("importDocuments"))->accessibleName(), u"Import documents"_qs);
   ASSERT_TRUE(card.performDrop({incoming("a.txt"), incoming("b.txt"), incoming("c.txt"), incoming("d.txt")}));
   settle();
   QStringList rows;
@@ -135,13 +144,21 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
   settle();  // the facts load
   workspace.performDrop({incoming("form.txt")});
   settle();
-  auto fields = workspace.findChildren<QLineEdit*>();
-  ASSERT_EQ(fields.size(), 3);
-  fields[0]->setText(QStringLiteral("Name"));
-  fields[1]->setText(QStringLiteral("Ada"));
-  workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->click();
+  auto* save = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"));
+  auto* label = workspace.findChild<QLineEdit*>(QStringLiteral("factLabel"));
+  auto* value = workspace.findChild<QLineEdit*>(QStringLiteral("factValue"));
+  label->setText(QStringLiteral("Name"));
+  EXPECT_FALSE(save->isEnabled());  // both entries are needed
+  value->setText(QStringLiteral("   "));
+  ASSERT_TRUE(save->isEnabled());
+  save->click();
+  EXPECT_EQ(documents->error(), QStringLiteral("Enter a field name and value."));
+  EXPECT_EQ(value->text(), QStringLiteral("   "));  // the entries keep their text
+  value->setText(QStringLiteral("Ada"));
+  save->click();
   settle();
   ASSERT_EQ(documents->facts().size(), 1u);
+  EXPECT_EQ(documents->facts().front().source, QStringLiteral("User-provided"));
   auto* fill = workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"));
   EXPECT_FALSE(fill->isEnabled());  // no fact chosen yet
   QCheckBox* choice = nullptr;
@@ -151,12 +168,131 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
   EXPECT_TRUE(fill->isEnabled());
 
-  DocumentFill proposal{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"), documents->facts().front().id,
-                        1, 0.1, 0.2, 0.3, 0.05};
-  documents->setFillProposals({proposal});
-  auto* proposals = workspace.findChild<QLabel*>(QStringLiteral("fillProposals"));
-  EXPECT_EQ(proposals->text(), QStringLiteral("Proposed answers:\nFull name → Ada (page 1)"));
+  // Two overlays: one is left blank, the other moved with a number in the
+  // user's own notation; text that is no number changes nothing.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QUuid factID = documents->facts().front().id;
+  DocumentFill name{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"), factID, 1, 0.1, 0.2, 0.3, 0.05};
+  DocumentFill other{QUuid::createUuid(), std::nullopt, QStringLiteral("Signature line"), factID, 1, 0.1, 0.6, 0.3, 0.05};
+  documents->setFillProposals({name, other});
+  auto* proposals = workspace.findChild<QWidget*>(QStringLiteral("fillProposals"));
+  EXPECT_TRUE(proposals->isVisibleTo(&workspace));
+  auto rows = proposals->findChildren<QWidget*>(QStringLiteral("fillProposal"));
+  ASSERT_EQ(rows.size(), 2);
+  rows[1]->findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().size() == 1; }, 5'000));
+  EXPECT_EQ(documents->fillProposals().front().id, name.id);
+  auto entry = [&](const char* title) {
+    return workspace.findChild<QWidget*>(QStringLiteral("fillProposal"))
+        ->findChild<QLineEdit*>(QStringLiteral("overlay") + QString::fromLatin1(title));
+  };
+  EXPECT_EQ(entry("X")->text(), QStringLiteral("0,1"));
+  entry("X")->setText(QStringLiteral("0,25"));
+  emit entry("X")->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().front().x == 0.25; }, 5'000));
+  entry("Width")->setText(QStringLiteral("wide"));
+  emit entry("Width")->editingFinished();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(documents->fillProposals().front().width, 0.3);
+  QLocale::setDefault(QLocale::c());
   EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("createFilledDraft"))->isVisibleTo(&workspace));
+
+  // The last one left blank hides the review.
+  workspace.findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().empty(); }, 5'000));
+  EXPECT_FALSE(proposals->isVisibleTo(&workspace));
+}
+
+TEST_F(DocumentsCardTest, AFactIsRemovedOnlyAfterConfirmationAndTheAssistantsWaitsForTheUser) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  documents->setFillEnabled(true);
+  settle();
+  documents->saveFact(QStringLiteral("Phone"), QStringLiteral("555"), QStringLiteral("AI Chat"),
+                      DocumentFactOrigin::assistant);
+  settle();
+  QWidget* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"))); },
+                              5'000));
+  EXPECT_FALSE(row->findChild<QCheckBox*>()->isEnabled());
+  row->findChild<QPushButton*>(QStringLiteral("confirmDocumentFact"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().front().confirmed; }, 5'000));
+  row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"));
+  EXPECT_TRUE(row->findChild<QCheckBox*>()->isEnabled());
+  EXPECT_EQ(row->findChild<QPushButton*>(QStringLiteral("confirmDocumentFact")), nullptr);
+
+  for (const bool confirmed : {false, true}) {
+    auto* remove = workspace.findChild<QPushButton*>(QStringLiteral("removeDocumentFact"));
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove Phone"));
+    remove->click();
+    auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("removeFactConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Remove this personal fact?"));
+    for (QAbstractButton* button : box->buttons()) {
+      if ((box->buttonRole(button) == QMessageBox::DestructiveRole) == confirmed) {
+        button->click();
+        break;
+      }
+    }
+    settle();
+    EXPECT_EQ(documents->facts().empty(), confirmed);
+  }
+}
+
+TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterTheCheck) {
+  AppModel& app = model();
+  std::vector<fs::path> revealed;
+  documents->setFileRevealer([&](const fs::path& path) { revealed.push_back(path); });
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.performDrop({incoming("form.txt")});
+  settle();
+  DocumentRecord record = *documents->selectedRecord();
+  const fs::path item = fs::path(folder.path().toStdString()) / "Documents" / "Items" / uuidText(record.id);
+  std::ofstream(item / "Draft-A.pdf") << "not a PDF";
+  record.drafts = {QStringLiteral("Draft-A.pdf")};
+  ASSERT_TRUE(documents->archive()->save(record));
+  documents->reload();
+  settle();
+
+  workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"))->click();
+  settle();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed.front().filename(), "Original-form.txt");
+
+  auto* open = workspace.findChild<QPushButton*>(QStringLiteral("openDraft"));
+  ASSERT_NE(open, nullptr);
+  open->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
+  auto* preview = workspace.findChild<QDialog*>(QStringLiteral("documentDraftPreview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(preview->size(), QSize(820, 720));
+  auto* reveal = preview->findChild<QPushButton*>(QStringLiteral("showDraftInFiles"));
+  auto* checked = preview->findChild<QCheckBox*>();
+  EXPECT_FALSE(reveal->isEnabled());
+  checked->click();
+  reveal->click();
+  ASSERT_EQ(revealed.size(), 2u);
+  EXPECT_EQ(revealed.back().filename(), "Draft-A.pdf");
+  EXPECT_TRUE(preview->isVisible());  // revealing keeps it open
+  checked->click();
+  EXPECT_FALSE(reveal->isEnabled());
+
+  // Closing it in any way only ends the preview; a new one starts unchecked.
+  preview->reject();
+  EXPECT_FALSE(documents->draftPreviewPath());
+  checked->click();
+  workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_FALSE(checked->isChecked());
+  preview->findChild<QPushButton*>(QStringLiteral("backToFieldPositions"))->click();
+  EXPECT_FALSE(documents->draftPreviewPath());
+  EXPECT_FALSE(preview->isVisible());
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
