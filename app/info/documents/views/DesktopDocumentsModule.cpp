@@ -17,9 +17,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/info/documents/DocumentsModel.h"
+#include "app/ai/hosted/DocumentAIConnection.h"
 #include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/shell/desktop/SymbolIcons.h"
@@ -168,23 +170,52 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     filling_ = new QWidget(this);
     auto* filling = new QVBoxLayout(filling_);
     filling->setContentsMargins(0, 6, 0, 0);
-    QLabel* heading = wrappedLabel(tr("Personal information · local Markdown"), filling_);
-    setLabelColor(heading, inkColor(model_, 0.9));
-    filling->addWidget(heading);
-    filling->addWidget(captionLabel(tr("Keep only reusable details you need. These are ordinary local files, not an "
+    fillToggle_ = new QCheckBox(tr("Enable form filling"), filling_);
+    fillToggle_->setObjectName(QStringLiteral("enableFormFilling"));
+    fillToggle_->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+    // Switched on only through the confirmation; off at once.
+    connect(fillToggle_, &QCheckBox::clicked, this, [this](bool checked) {
+      if (documents_ == nullptr) return;
+      if (checked) {
+        const QSignalBlocker blocked(fillToggle_);
+        fillToggle_->setChecked(false);
+        confirmFilling();
+      } else {
+        documents_->setFillEnabled(false);
+      }
+    });
+    filling->addWidget(fillToggle_);
+    filling->addWidget(captionLabel(tr("Off by default. Filled copies use only the facts you choose and approve for "
+                                       "transmission."),
+                                    inkColor(model_, 0.6), filling_));
+    personalGroup_ = new QPushButton(filling_);
+    personalGroup_->setObjectName(QStringLiteral("personalInformationGroup"));
+    personalGroup_->setCheckable(true);
+    personalGroup_->setFlat(true);
+    personalGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }")
+                                      .arg(inkStyle(inkColor(model_, 0.9))));
+    connect(personalGroup_, &QPushButton::toggled, this, [this](bool shown) { showPersonal(shown); });
+    filling->addWidget(personalGroup_);
+    personalBody_ = new QWidget(filling_);
+    personalBody_->setVisible(false);
+    auto* personal = new QVBoxLayout(personalBody_);
+    personal->setContentsMargins(0, 8, 0, 0);
+    personal->setSpacing(8);
+    filling->addWidget(personalBody_);
+    personal->addWidget(captionLabel(tr("Keep only reusable details you need. These are ordinary local files, not an "
                                        "encrypted vault. Do not store passwords, PINs, or recovery codes. Check "
                                        "sources and dates before reuse."),
-                                    inkColor(model_, 0.75), filling_));
+                                    inkColor(model_, 0.75), personalBody_));
     factRows_ = new QVBoxLayout();
-    filling->addLayout(factRows_);
+    personal->addLayout(factRows_);
     auto* adding = new QHBoxLayout();
-    factLabel_ = new QLineEdit(filling_);
+    factLabel_ = new QLineEdit(personalBody_);
     factLabel_->setObjectName(QStringLiteral("factLabel"));
     factLabel_->setPlaceholderText(tr("Field name, e.g. Mailing address"));
-    factValue_ = new QLineEdit(filling_);
+    factValue_ = new QLineEdit(personalBody_);
     factValue_->setObjectName(QStringLiteral("factValue"));
     factValue_->setPlaceholderText(tr("Verified value"));
-    saveFact_ = new QPushButton(tr("Save locally"), filling_);
+    saveFact_ = new QPushButton(tr("Save locally"), personalBody_);
     saveFact_->setObjectName(QStringLiteral("saveDocumentFact"));
     // The entries keep their text: the model trims and may refuse it.
     connect(saveFact_, &QPushButton::clicked, this, [this] {
@@ -197,11 +228,11 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
       adding->addWidget(entry);
     }
     adding->addWidget(saveFact_);
-    filling->addLayout(adding);
-    fill_ = new QPushButton(tr("Review selected facts and fill…"), filling_);
+    personal->addLayout(adding);
+    fill_ = new QPushButton(tr("Review selected facts and fill…"), personalBody_);
     fill_->setObjectName(QStringLiteral("fillDocument"));
     connect(fill_, &QPushButton::clicked, this, [this] { analyzeSelected(true); });
-    filling->addWidget(fill_, 0, Qt::AlignLeft);
+    personal->addWidget(fill_, 0, Qt::AlignLeft);
 
     proposals_ = new QWidget(filling_);
     proposals_->setObjectName(QStringLiteral("fillProposals"));
@@ -430,27 +461,72 @@ void DesktopDocumentsModule::refreshDrafts() {
 
 void DesktopDocumentsModule::refreshFilling() {
   const bool enabled = documents_->fillEnabled();
-  filling_->setVisible(enabled);
-  if (!enabled) return;
-  // The facts load once the inbox has, under the model's one operation, and
-  // only from a shown view: a hidden one would take the operation from
-  // under a pending review.
-  if (!factsRequested_ && isVisible() && documents_->loaded() && !documents_->isBusy() &&
-      !documents_->hasRequestReview()) {
-    factsRequested_ = true;
-    documents_->loadFacts();
+  {
+    const QSignalBlocker blocked(fillToggle_);
+    fillToggle_->setChecked(enabled);
   }
+  personalGroup_->setText((showingPersonal_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
+                          tr("Personal information · local Markdown"));
   clearLayout(factRows_);
   const bool busy = documents_->isBusy();
   for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));
   saveFact_->setEnabled(!busy && !factLabel_->text().isEmpty() && !factValue_->text().isEmpty());
-  const auto selected = documents_->selectedRecord();
-  fill_->setEnabled(selected.has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
+  fill_->setVisible(enabled);
+  fill_->setEnabled(documents_->selectedRecord().has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
   refreshProposals();
 }
 
+void DesktopDocumentsModule::showPersonal(bool shown) {
+  showingPersonal_ = shown;
+  personalBody_->setVisible(shown);
+  {
+    const QSignalBlocker blocked(personalGroup_);
+    personalGroup_->setChecked(shown);
+  }
+  // Each opening reads the file afresh; collapsing keeps what is listed.
+  if (shown && documents_ != nullptr) documents_->loadFacts();
+  refreshFilling();
+}
+
+QString DesktopDocumentsModule::fillingRecipientName() const {
+  if (model_.billingClient().configuration.isEnabled() && !model_.usesPersonalAIKey(model_.aiProvider())) {
+    return documentRecipientName(DocumentAIConnection{.managedClient = model_.billingClient()});
+  }
+  return documentRecipientName(DocumentAIConnection{.provider = model_.aiProvider()});
+}
+
+void DesktopDocumentsModule::confirmFilling() {
+  delete fillConfirmation_;
+  fillConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Personal information will leave your computer"),
+                                      tr("Personal information will leave your computer"), QMessageBox::NoButton, this);
+  fillConfirmation_->setObjectName(QStringLiteral("fillingConfirmation"));
+  fillConfirmation_->setInformativeText(
+      tr("Form filling is optional. When you approve a request, extracted document text and the personal facts you "
+         "select are transmitted to ") +
+      fillingRecipientName() +
+      tr(". They can include your name, address, financial, health, or identity information. Orvanta’s AI service "
+         "providers process submitted content under their handling and retention policies. Personal records and "
+         "filled drafts also remain on this computer as ordinary files; they are not an encrypted vault. Disabling "
+         "this feature stops future filling requests but cannot recall information already sent. Each request shows "
+         "its recipient and contents before you send. Nothing is submitted or signed for you."));
+  fillConfirmation_->addButton(QMessageBox::Cancel);
+  QPushButton* enable = fillConfirmation_->addButton(tr("Enable form filling"), QMessageBox::AcceptRole);
+  connect(fillConfirmation_, &QMessageBox::finished, this, [this, box = fillConfirmation_, enable] {
+    box->deleteLater();
+    if (fillConfirmation_ == box) fillConfirmation_ = nullptr;
+    if (box->clickedButton() != enable || documents_ == nullptr) return;
+    documents_->setFillEnabled(true);
+    if (showingPersonal_) {
+      documents_->loadFacts();
+    } else {
+      showPersonal(true);
+    }
+  });
+  fillConfirmation_->open();
+}
+
 QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
-  auto* row = new QWidget(filling_);
+  auto* row = new QWidget(personalBody_);
   row->setObjectName(QStringLiteral("documentFact"));
   row->setEnabled(!busy);
   auto* line = new QHBoxLayout(row);

@@ -13,6 +13,7 @@
 // Owner: its parent. Thread: main thread only.
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -56,6 +57,9 @@ class DesktopDocumentsModule : public QWidget {
   QWidget* factRow(const DocumentFact& fact, bool busy);
   QWidget* proposalRow(const DocumentFill& fill, bool busy);
   void confirmRemoval(const QUuid& id);
+  void showPersonal(bool shown);
+  void confirmFilling();
+  QString fillingRecipientName() const;
   void showDisclosure();
   void showDraftPreview();
 
@@ -71,6 +75,11 @@ class DesktopDocumentsModule : public QWidget {
   QPushButton* showOriginal_ = nullptr;
   QWidget* drafts_ = nullptr;
   QWidget* filling_ = nullptr;
+  QCheckBox* fillToggle_ = nullptr;
+  QPushButton* personalGroup_ = nullptr;
+  QWidget* personalBody_ = nullptr;
+  bool showingPersonal_ = false;
+  QMessageBox* fillConfirmation_ = nullptr;
   QVBoxLayout* factRows_ = nullptr;
   QLineEdit* factLabel_ = nullptr;
   QLineEdit* factValue_ = nullptr;
@@ -82,7 +91,6 @@ class DesktopDocumentsModule : public QWidget {
   QPushButton* createDraft_ = nullptr;
   DocumentDraftPreview* preview_ = nullptr;
   QMessageBox* removal_ = nullptr;
-  bool factsRequested_ = false;
   bool disclosureOpen_ = false;
 };
 

@@ -214,6 +214,8 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   keepScreenshot("documents-analysed.png");
 
   // 3. A saved fact fills the form: the proposals, the draft and its page.
+  workspace->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy(); }, 20'000));
   workspace->findChild<QLineEdit*>(QStringLiteral("factLabel"))->setText(QStringLiteral("Name"));
   workspace->findChild<QLineEdit*>(QStringLiteral("factValue"))->setText(QStringLiteral("Ada Lovelace"));
   workspace->findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->click();
@@ -222,7 +224,12 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   factID = QString::fromStdString(uuidText(documents->facts().front().id));
   documents->select(formID);
   QCheckBox* choice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = workspace->findChild<QCheckBox*>()) != nullptr; }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* row = workspace->findChild<QWidget*>(QStringLiteral("documentFact"));
+        return row != nullptr && (choice = row->findChild<QCheckBox*>()) != nullptr;
+      },
+      5'000));
   choice->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
   sendAtTheDisclosure(poll, answered);

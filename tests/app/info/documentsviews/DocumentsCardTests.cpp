@@ -134,16 +134,54 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
 }
 
+TEST_F(DocumentsCardTest, FormFillingIsSwitchedOnOnlyThroughItsConfirmation) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  auto* toggle = workspace.findChild<QCheckBox*>(QStringLiteral("enableFormFilling"));
+  auto* body = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->parentWidget();
+  EXPECT_FALSE(body->isVisibleTo(&workspace));  // collapsed, nothing read
+  for (const bool accept : {false, true}) {
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());  // off until accepted
+    auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("fillingConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().contains(u"are transmitted to OpenAI. They can include"_qs))
+        << box->informativeText().toStdString();
+    for (QAbstractButton* button : box->buttons()) {
+      if ((box->buttonRole(button) == QMessageBox::AcceptRole) == accept) {
+        button->click();
+        break;
+      }
+    }
+    settle();
+    EXPECT_EQ(documents->fillEnabled(), accept);
+    EXPECT_EQ(toggle->isChecked(), accept);
+    EXPECT_EQ(body->isVisibleTo(&workspace), accept);  // accepting opens the facts
+  }
+  EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
+
+  // Off at once, with the proposals gone.
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, u"Name"_qs, QUuid::createUuid(), 1,
+                                            0.1, 0.1, 0.2, 0.05}});
+  toggle->click();
+  EXPECT_FALSE(documents->fillEnabled());
+  EXPECT_TRUE(documents->fillProposals().empty());
+  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("fillProposals"))->isVisibleTo(&workspace));
+}
+
 TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsTheProposals) {
   AppModel& app = model();
   DesktopDocumentsModule workspace(app, documents, true);
   workspace.show();
   settle();
-  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
   documents->setFillEnabled(true);
-  settle();  // the facts load
   workspace.performDrop({incoming("form.txt")});
   settle();
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();  // the facts load
   auto* save = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"));
   auto* label = workspace.findChild<QLineEdit*>(QStringLiteral("factLabel"));
   auto* value = workspace.findChild<QLineEdit*>(QStringLiteral("factValue"));
@@ -162,7 +200,12 @@ TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsThePropos
   auto* fill = workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"));
   EXPECT_FALSE(fill->isEnabled());  // no fact chosen yet
   QCheckBox* choice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = workspace.findChild<QCheckBox*>()) != nullptr; }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"));
+        return row != nullptr && (choice = row->findChild<QCheckBox*>()) != nullptr;
+      },
+      5'000));
   EXPECT_EQ(choice->text(), QStringLiteral("Name: Ada"));
   choice->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
@@ -209,6 +252,7 @@ TEST_F(DocumentsCardTest, AFactIsRemovedOnlyAfterConfirmationAndTheAssistantsWai
   workspace.show();
   settle();
   documents->setFillEnabled(true);
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
   settle();
   documents->saveFact(QStringLiteral("Phone"), QStringLiteral("555"), QStringLiteral("AI Chat"),
                       DocumentFactOrigin::assistant);
