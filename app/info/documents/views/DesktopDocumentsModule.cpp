@@ -24,6 +24,7 @@
 #include "app/ai/hosted/DocumentAIConnection.h"
 #include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/platform/RawValueEnum.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/system/ModuleContentStyle.h"
@@ -49,6 +50,7 @@ QString rowDetail(const DocumentRecord& record) {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
+    if (item->layout() != nullptr) clearLayout(item->layout());
     delete item->widget();
     delete item;
   }
@@ -143,11 +145,6 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   setLabelColor(summary_, inkColor(model_, 0.6));
   layout->addWidget(summary_);
   if (expanded_) {
-    review_ = wrappedLabel({}, this);
-    review_->setObjectName(QStringLiteral("documentReview"));
-    review_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setLabelColor(review_, inkColor(model_, 0.9));
-    layout->addWidget(review_);
     auto* header = new QHBoxLayout();
     showOriginal_ = new QPushButton(tr("Show in Files"), this);
     showOriginal_->setObjectName(QStringLiteral("showOriginal"));
@@ -161,6 +158,13 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     header->addWidget(analyze_);
     header->addStretch();
     layout->addLayout(header);
+    review_ = new QWidget(this);
+    review_->setObjectName(QStringLiteral("documentReview"));
+    reviewRows_ = new QVBoxLayout(review_);
+    reviewRows_->setContentsMargins(0, 0, 0, 0);
+    reviewRows_->setSpacing(12);
+    layout->addWidget(review_);
+    buildCompletionTracker(layout);
     drafts_ = new QWidget(this);
     drafts_->setObjectName(QStringLiteral("savedDrafts"));
     new QVBoxLayout(drafts_);
@@ -408,20 +412,7 @@ void DesktopDocumentsModule::refresh() {
   }
   if (review_ != nullptr) {
     const auto selected = documents_->selectedRecord();
-    QString text;
-    if (selected) {
-      text = selected->filename + QStringLiteral("\nStatus: ") + rawValueString(selected->status);
-      if (selected->extractionNotice) text += QStringLiteral("\nCoverage: ") + *selected->extractionNotice;
-      if (const auto& assessment = selected->assessment) {
-        text += QStringLiteral("\n\nAction required: ") + rawValueString(assessment->actionRequired) +
-                QStringLiteral("\n") + assessment->summary + QStringLiteral("\n\nWhat to do: ") + assessment->nextAction;
-        for (qsizetype step = 0; step < assessment->steps.size(); ++step) {
-          text += QStringLiteral("\n%1. ").arg(step + 1) + assessment->steps[step];
-        }
-        if (!assessment->deadlines.isEmpty()) text += QStringLiteral("\n\nDeadlines:\n") + assessment->deadlines.join(u'\n');
-      }
-    }
-    review_->setText(text);
+    refreshReview(selected);
     const bool busy = documents_->isBusy();
     analyze_->setText(selected && selected->hasAssessment() ? tr("Analyze again…") : tr("Analyze document…"));
     analyze_->setEnabled(selected.has_value() && !busy);
@@ -441,9 +432,10 @@ void DesktopDocumentsModule::refreshDrafts() {
   const auto selected = documents_->selectedRecord();
   drafts_->setVisible(selected && !selected->drafts.isEmpty());
   if (!selected || selected->drafts.isEmpty()) return;
-  QLabel* title = wrappedLabel(tr("Saved filled drafts (%1)").arg(selected->drafts.size()), drafts_);
-  setLabelColor(title, inkColor(model_, 0.9));
+  QPushButton* title = groupButton(tr("Saved filled drafts (%1)").arg(selected->drafts.size()), draftsShown_, drafts_);
+  title->setObjectName(QStringLiteral("savedDraftsGroup"));
   drafts_->layout()->addWidget(title);
+  if (!draftsShown_) return;
   for (const QString& name : selected->drafts) {
     auto* open = new QPushButton(name, drafts_);
     open->setObjectName(QStringLiteral("openDraft"));
@@ -457,6 +449,158 @@ void DesktopDocumentsModule::refreshDrafts() {
     });
     drafts_->layout()->addWidget(open);
   }
+}
+
+QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& shown, QWidget* parent) {
+  auto* button = new QPushButton((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title, parent);
+  button->setFlat(true);
+  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
+                            .arg(inkStyle(inkColor(model_, 0.9))));
+  // Queued: the new state rebuilds the group and this button with it.
+  connect(button, &QPushButton::clicked, this, [this, &shown] {
+    shown = !shown;
+    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::refresh, Qt::QueuedConnection);
+  });
+  return button;
+}
+
+void DesktopDocumentsModule::addSection(const QString& title, const QString& body) {
+  auto* section = new QVBoxLayout();
+  section->setSpacing(5);
+  QLabel* heading = plainLabel(review_, title);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  setLabelColor(heading, inkColor(model_, 0.9));
+  section->addWidget(heading);
+  QLabel* text = wrappedLabel(body, review_);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setLabelColor(text, inkColor(model_, 0.9));
+  section->addWidget(text);
+  reviewRows_->addLayout(section);
+}
+
+void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& selected) {
+  clearLayout(reviewRows_);
+  review_->setVisible(selected.has_value());
+  completion_->setVisible(selected && selected->hasAssessment());
+  if (!selected) return;
+  QLabel* title = wrappedLabel(selected->filename + QStringLiteral(" — ") + rawValueString(selected->status), review_);
+  setLabelColor(title, inkColor(model_, 0.9));
+  reviewRows_->addWidget(title);
+  if (selected->extractionNotice) {
+    reviewRows_->addWidget(captionLabel(*selected->extractionNotice, inkColor(model_, 0.6), review_));
+  }
+  refreshCompletion(*selected);
+  const auto& assessment = selected->assessment;
+  if (!assessment) return;
+  QString action = rawValueString(assessment->actionRequired);
+  if (!action.isEmpty()) action[0] = action[0].toUpper();
+  addSection(tr("1. Do I need to take action?"), action + QStringLiteral(" — ") + assessment->summary);
+  addSection(tr("2. What do I need to do?"), assessment->nextAction);
+  QStringList steps;
+  for (qsizetype step = 0; step < assessment->steps.size(); ++step) {
+    steps.append(QString::number(step + 1) + QStringLiteral(". ") + assessment->steps[step]);
+  }
+  addSection(tr("3. Step by step"), steps.join(u'\n'));
+  addSection(tr("Dates to verify"),
+             assessment->deadlines.isEmpty()
+                 ? tr("No deadline was identified in the analyzed text. Check the original and confirm timing with "
+                      "the issuer if action is needed.")
+                 : assessment->deadlines.join(u'\n'));
+  if (!assessment->missingInformation.isEmpty()) {
+    addSection(tr("Missing information — where to get it"), assessment->missingInformation.join(u'\n'));
+  }
+  QPushButton* extracted = groupButton(tr("4. Extracted information"), extractedShown_, review_);
+  extracted->setObjectName(QStringLiteral("extractedInformationGroup"));
+  reviewRows_->addWidget(extracted);
+  if (!extractedShown_) return;
+  const bool busy = documents_->isBusy();
+  // The kept fact names the review it came from.
+  const QString origin =
+      QStringLiteral("Items/") + QString::fromStdString(uuidText(selected->id)) + QStringLiteral("/Review.md — ");
+  for (const DocumentAssessment::Fact& fact : assessment->usefulInformation) {
+    auto* item = new QVBoxLayout();
+    item->setSpacing(4);
+    item->setContentsMargins(0, 6, 0, 6);
+    QLabel* label = plainLabel(review_, fact.label);
+    QFont medium = label->font();
+    medium.setWeight(QFont::Medium);
+    label->setFont(medium);
+    setLabelColor(label, inkColor(model_, 0.9));
+    item->addWidget(label);
+    QLabel* value = wrappedLabel(fact.value, review_);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setLabelColor(value, inkColor(model_, 0.9));
+    item->addWidget(value);
+    item->addWidget(captionLabel(fact.evidence, inkColor(model_, 0.6), review_));
+    auto* keep = new QPushButton(tr("I verified this — keep for forms"), review_);
+    keep->setObjectName(QStringLiteral("keepExtractedFact"));
+    keep->setEnabled(!busy);
+    connect(keep, &QPushButton::clicked, this, [this, fact, source = origin + fact.evidence] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, fact, source] {
+            if (documents_ != nullptr) documents_->saveFact(fact.label, fact.value, source, DocumentFactOrigin::user);
+          },
+          Qt::QueuedConnection);
+    });
+    item->addWidget(keep, 0, Qt::AlignLeft);
+    reviewRows_->addLayout(item);
+  }
+}
+
+void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
+  completion_ = new QWidget(this);
+  auto* column = new QVBoxLayout(completion_);
+  column->setContentsMargins(0, 0, 0, 0);
+  completionGroup_ = new QPushButton(completion_);
+  completionGroup_->setObjectName(QStringLiteral("completionGroup"));
+  completionGroup_->setFlat(true);
+  completionGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
+                                      .arg(inkStyle(inkColor(model_, 0.9))));
+  connect(completionGroup_, &QPushButton::clicked, this, [this] {
+    completionShown_ = !completionShown_;
+    refresh();
+  });
+  column->addWidget(completionGroup_);
+  completionBody_ = new QWidget(completion_);
+  auto* body = new QVBoxLayout(completionBody_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(captionLabel(tr("A draft is not a submission. For bills, keep payment proof before marking "
+                                  "completed."),
+                               inkColor(model_, 0.75), completionBody_));
+  // One note for the workspace: it stays when another document is chosen.
+  completionNote_ = new QLineEdit(completionBody_);
+  completionNote_->setObjectName(QStringLiteral("completionNote"));
+  completionNote_->setPlaceholderText(tr("Completion note / location of proof"));
+  body->addWidget(completionNote_);
+  auto* statuses = new QHBoxLayout();
+  for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
+                                      DocumentStatus::completed}) {
+    auto* button = new QPushButton(rawValueString(status), completionBody_);
+    button->setObjectName(QStringLiteral("documentStatus"));
+    connect(button, &QPushButton::clicked, this, [this, status] {
+      if (documents_ != nullptr) documents_->setStatus(status, completionNote_->text());
+    });
+    statuses->addWidget(button);
+    statusButtons_.push_back(button);
+  }
+  statuses->addStretch();
+  body->addLayout(statuses);
+  savedNote_ = captionLabel({}, inkColor(model_, 0.75), completionBody_);
+  savedNote_->setObjectName(QStringLiteral("savedCompletionNote"));
+  body->addWidget(savedNote_);
+  column->addWidget(completionBody_);
+  layout->addWidget(completion_);
+}
+
+void DesktopDocumentsModule::refreshCompletion(const DocumentRecord& record) {
+  completionGroup_->setText((completionShown_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Track completion"));
+  completionBody_->setVisible(completionShown_);
+  for (QPushButton* button : statusButtons_) button->setEnabled(!documents_->isBusy());
+  savedNote_->setText(record.reviewedCompletionNote);
+  savedNote_->setVisible(!record.reviewedCompletionNote.isEmpty());
 }
 
 void DesktopDocumentsModule::refreshFilling() {

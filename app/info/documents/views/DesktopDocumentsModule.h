@@ -23,12 +23,16 @@ class QWidget;
 
 #include <QUuid>
 
+#include <optional>
+#include <vector>
+
 namespace Orvanta {
 
 class AppModel;
 class DocumentDraftPreview;
 class DocumentsModel;
 struct DocumentFact;
+struct DocumentRecord;
 struct DocumentFill;
 
 class DesktopDocumentsModule : public QWidget {
@@ -52,6 +56,12 @@ class DesktopDocumentsModule : public QWidget {
  private:
   void refresh();
   void refreshDrafts();
+  void refreshReview(const std::optional<DocumentRecord>& selected);
+  void addSection(const QString& title, const QString& body);
+  void buildCompletionTracker(QVBoxLayout* layout);
+  void refreshCompletion(const DocumentRecord& record);
+  // A collapsible group's title; a click flips `shown` and redraws.
+  QPushButton* groupButton(const QString& title, bool& shown, QWidget* parent);
   void refreshFilling();
   void refreshProposals();
   QWidget* factRow(const DocumentFact& fact, bool busy);
@@ -70,7 +80,17 @@ class DesktopDocumentsModule : public QWidget {
   QLabel* summary_ = nullptr;
   QLabel* activity_ = nullptr;
   QLabel* error_ = nullptr;
-  QLabel* review_ = nullptr;
+  QWidget* review_ = nullptr;
+  QVBoxLayout* reviewRows_ = nullptr;
+  bool extractedShown_ = false;
+  QWidget* completion_ = nullptr;
+  QPushButton* completionGroup_ = nullptr;
+  QWidget* completionBody_ = nullptr;
+  QLineEdit* completionNote_ = nullptr;
+  std::vector<QPushButton*> statusButtons_;
+  QLabel* savedNote_ = nullptr;
+  bool completionShown_ = false;
+  bool draftsShown_ = false;
   QPushButton* analyze_ = nullptr;
   QPushButton* showOriginal_ = nullptr;
   QWidget* drafts_ = nullptr;

@@ -210,7 +210,11 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !documents->isBusy() && documents->selectedRecord()->assessment; },
                               30'000))
       << documents->error().value_or(QString()).toStdString();
-  EXPECT_TRUE(workspace->findChild<QLabel*>(QStringLiteral("documentReview"))->text().contains(u"Fill in your name"_qs));
+  bool shown = false;
+  for (const QLabel* label : workspace->findChild<QWidget*>(QStringLiteral("documentReview"))->findChildren<QLabel*>()) {
+    shown = shown || label->text().contains(u"Fill in your name"_qs);
+  }
+  EXPECT_TRUE(shown);
   keepScreenshot("documents-analysed.png");
 
   // 3. A saved fact fills the form: the proposals, the draft and its page.

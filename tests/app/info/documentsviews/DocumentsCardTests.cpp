@@ -307,8 +307,11 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed.front().filename(), "Original-form.txt");
 
-  auto* open = workspace.findChild<QPushButton*>(QStringLiteral("openDraft"));
-  ASSERT_NE(open, nullptr);
+  workspace.findChild<QPushButton*>(QStringLiteral("savedDraftsGroup"))->click();
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (open = workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))) != nullptr; },
+                      5'000));
   open->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
   auto* preview = workspace.findChild<QDialog*>(QStringLiteral("documentDraftPreview"));
@@ -337,6 +340,72 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   preview->findChild<QPushButton*>(QStringLiteral("backToFieldPositions"))->click();
   EXPECT_FALSE(documents->draftPreviewPath());
   EXPECT_FALSE(preview->isVisible());
+}
+
+TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompletion) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.performDrop({incoming("bill.txt")});
+  settle();
+  auto* analyze = workspace.findChild<QPushButton*>(QStringLiteral("analyzeDocument"));
+  EXPECT_EQ(analyze->text(), QStringLiteral("Analyze document…"));
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("completionGroup"))->isVisibleTo(&workspace));
+
+  DocumentRecord record = *documents->selectedRecord();
+  DocumentAssessment assessment;
+  assessment.actionRequired = DocumentAssessment::Action::unclear;
+  assessment.summary = QStringLiteral("An electricity bill.");
+  assessment.usefulInformation = {{QStringLiteral("Account"), QStringLiteral("77-1"), QStringLiteral("top right")}};
+  record.assessment = assessment;
+  ASSERT_TRUE(documents->archive()->save(record));
+  documents->reload();
+  settle();
+  auto texts = [&] {
+    QStringList shown;
+    for (const QLabel* label : workspace.findChild<QWidget*>(QStringLiteral("documentReview"))->findChildren<QLabel*>()) {
+      shown.append(label->text());
+    }
+    return shown;
+  };
+  EXPECT_EQ(analyze->text(), QStringLiteral("Analyze again…"));
+  EXPECT_TRUE(texts().contains(u"Unclear — An electricity bill."_qs)) << texts().join(u'|').toStdString();
+  EXPECT_TRUE(texts().contains(u"3. Step by step"_qs));
+  EXPECT_TRUE(texts().contains(u"No deadline was identified in the analyzed text. Check the original and confirm "
+                               "timing with the issuer if action is needed."_qs));
+  EXPECT_FALSE(texts().contains(u"Missing information — where to get it"_qs));
+
+  // A verified extracted value becomes a fact that names its review.
+  workspace.findChild<QPushButton*>(QStringLiteral("extractedInformationGroup"))->click();
+  QPushButton* keep = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (keep = workspace.findChild<QPushButton*>(QStringLiteral("keepExtractedFact"))) != nullptr; }, 5'000));
+  keep->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().size() == 1; }, 5'000));
+  EXPECT_EQ(documents->facts().front().source,
+            u"Items/"_qs + QString::fromStdString(uuidText(record.id)) + u"/Review.md — top right"_qs);
+
+  // The status buttons store the workspace's note; Completed needs one.
+  workspace.findChild<QPushButton*>(QStringLiteral("completionGroup"))->click();
+  auto* note = workspace.findChild<QLineEdit*>(QStringLiteral("completionNote"));
+  auto status = [&](const char* title) {
+    for (QPushButton* button : workspace.findChildren<QPushButton*>(QStringLiteral("documentStatus"))) {
+      if (button->text() == QString::fromUtf8(title)) return button;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  note->setText(QStringLiteral("   "));
+  status("Completed")->click();
+  EXPECT_EQ(documents->error(), QStringLiteral("Record what was completed and where the submission or payment proof is "
+                                               "saved. Preparing a draft does not complete the task."));
+  note->setText(QStringLiteral("Paid online, receipt in Mail"));
+  status("Completed")->click();
+  settle();
+  EXPECT_EQ(documents->selectedRecord()->status, DocumentStatus::completed);
+  EXPECT_EQ(workspace.findChild<QLabel*>(QStringLiteral("savedCompletionNote"))->text(),
+            QStringLiteral("Paid online, receipt in Mail"));
+  EXPECT_EQ(note->text(), QStringLiteral("Paid online, receipt in Mail"));  // the entry keeps it
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
