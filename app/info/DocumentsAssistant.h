@@ -89,8 +89,8 @@ struct DocumentFact {
   QString value;
   QString source;
   KestrelwoodCore::Date updatedAt{};
-  DocumentFactOrigin origin = DocumentFactOrigin::user;
   bool confirmed = true;
+  DocumentFactOrigin origin = DocumentFactOrigin::user;
 };
 
 // One suggestion for a form: a native PDF field or, without `fieldID`, a

@@ -11,21 +11,30 @@
 
 namespace Orvanta {
 
-void showInFiles(const std::filesystem::path& path) {
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+namespace {
+
+// FileManager1's `method` with the one item, else the folder through the
+// desktop's own handler, as a plain argument.
+void callFileManager(const QString& method, const std::filesystem::path& item, const std::filesystem::path& folder) {
   auto bus = QDBusConnection::sessionBus();
   const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
   if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(fileManager)) {
     auto call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                               fileManager, QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
+                                               fileManager, method);
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()} << QString();
     if (bus.send(call)) return;
   }
+  QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(folder.string())});
+}
+
+}  // namespace
+
+void showInFiles(const std::filesystem::path& path) {
   std::error_code error;
   const bool folder = std::filesystem::is_directory(path, error);
-  const QString shown = QString::fromStdString((folder ? path : path.parent_path()).string());
-  // The desktop's own handler for a folder, as a plain argument.
-  QProcess::startDetached(QStringLiteral("xdg-open"), {shown});
+  callFileManager(QStringLiteral("ShowItems"), path, folder ? path : path.parent_path());
 }
+
+void openInFiles(const std::filesystem::path& folder) { callFileManager(QStringLiteral("ShowFolders"), folder, folder); }
 
 }  // namespace Orvanta

@@ -8,5 +8,8 @@
 namespace Orvanta {
 
 void showInFiles(const std::filesystem::path& path);
+// Opens the folder itself in the file manager (FileManager1 `ShowFolders`,
+// else xdg-open).
+void openInFiles(const std::filesystem::path& folder);
 
 }  // namespace Orvanta

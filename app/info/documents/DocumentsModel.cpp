@@ -303,6 +303,16 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
+  static QCoro::Task<DocumentResult<void>> openRoot(Model model, std::stop_token stop) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<void>> preparing{[archive, stop] { return archive->preparePersonalInformation(stop); }};
+    auto prepared = co_await preparing;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!prepared) co_return prepared;
+    if (model->folderOpener_) model->folderOpener_(archive->root());
+    co_return DocumentResult<void>{};
+  }
+
   static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
                                                       QString note) {
     // The note is this record's own; a status change without one keeps it.
@@ -414,6 +424,7 @@ std::unique_ptr<DocumentsModel> DocumentsModel::standard(UserDefaults& defaults,
       &drawFilledDraft);
   auto model = std::make_unique<DocumentsModel>(defaults, std::move(archive));
   model->setFileRevealer(&showInFiles);
+  model->setFolderOpener(&openInFiles);
   return model;
 }
 
@@ -468,7 +479,10 @@ void DocumentsModel::cancelTask() { stop_.request_stop(); }
 
 void DocumentsModel::clearRequestReview() { setRequestReview(std::nullopt); }
 
-void DocumentsModel::select(const QUuid& id) { setSelectedID(id); }
+void DocumentsModel::select(const QUuid& id) {
+  // The null id chooses no document.
+  setSelectedID(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
 
 void DocumentsModel::setSelectedFactIDs(QSet<QUuid> ids) {
   if (ids == selectedFactIDs_) return;
@@ -564,6 +578,10 @@ void DocumentsModel::openDraft(const QString& name) {
                            [id = record->id, name](QPointer<DocumentsModel> model, std::stop_token stop) {
                              return DocumentsModelTasks::openItemFile(model, stop, id, name, true);
                            });
+}
+
+void DocumentsModel::openArchiveFolder() {
+  ensureNoOperationRunning(QStringLiteral("Opening local folder"), &DocumentsModelTasks::openRoot);
 }
 
 void DocumentsModel::closeDraftPreview() {

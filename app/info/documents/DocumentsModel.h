@@ -57,6 +57,10 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   void ensureNoOperationRunning(const QString& activity, Operation operation);
 
   void setFileRevealer(FileRevealer revealer) { revealer_ = std::move(revealer); }
+  void setFolderOpener(FileRevealer opener) { folderOpener_ = std::move(opener); }
+  // "Opening local folder": the archive's folders and Information.md made,
+  // then the root opened in the file manager.
+  void openArchiveFolder();
   // "Opening original": the selected record's original in the file manager.
   void revealOriginal();
   // "Opening draft": a saved draft of the selected record in the preview.
@@ -139,6 +143,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::shared_ptr<DocumentArchive> archive_;
   FileChooser chooser_;
   FileRevealer revealer_;
+  FileRevealer folderOpener_;
   std::vector<DocumentRecord> records_;
   std::optional<QUuid> selectedID_;
   std::vector<DocumentFact> facts_;

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,6 +22,7 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/ai/hosted/DocumentAIConnection.h"
 #include "app/info/documents/views/DocumentDraftPreview.h"
+#include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/desktop/SymbolIcons.h"
@@ -74,6 +74,18 @@ QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
   return label;
 }
 
+// A wrapped label in `ink`; `selectable` for values the user may copy.
+QLabel* inkLabel(const QString& text, const QColor& ink, QWidget* parent, QFont::Weight weight = QFont::Normal,
+                 bool selectable = false) {
+  QLabel* label = wrappedLabel(text, parent);
+  QFont font = label->font();
+  font.setWeight(weight);
+  label->setFont(font);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setLabelColor(label, ink);
+  return label;
+}
+
 QString abbreviatedDate(KestrelwoodCore::Date date) {
   const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(date)));
   return QLocale().toString(time.toLocalTime().date(), QLocale::ShortFormat);
@@ -121,7 +133,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   const QColor buttonInk = inkColor(model_, 0.75);
   auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, this);
   importButton->setObjectName(QStringLiteral("importDocuments"));
-  if (expanded_) importButton->setText(tr("Import documents"));
+  if (expanded_) {
+    importButton->setText(tr("Import"));
+    importButton->setStyleSheet(inkStyle(buttonInk));
+  }
   connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
@@ -137,10 +152,59 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     buttons->addWidget(full);
   }
   buttons->addStretch();
+  activity_ = wrappedLabel({}, this);
+  setLabelColor(activity_, inkColor(model_, 0.6));
+  error_ = wrappedLabel({}, this);
+  setLabelColor(error_, systemOrange());
+  if (expanded_) {
+    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, this);
+    refreshButton_->setObjectName(QStringLiteral("refreshDocuments"));
+    connect(refreshButton_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->reload();
+    });
+    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), buttonInk, this);
+    folderButton_->setObjectName(QStringLiteral("openDocumentArchive"));
+    connect(folderButton_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->openArchiveFolder();
+    });
+    buttons->addWidget(refreshButton_);
+    buttons->addWidget(folderButton_);
+    importButton_ = importButton;
+  }
   layout->addLayout(buttons);
+  if (expanded_) {
+    layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
+                                   inkColor(model_, 0.6), this));
+    activityRow_ = new QWidget(this);
+    auto* activity = new QHBoxLayout(activityRow_);
+    activity->setContentsMargins(0, 0, 0, 0);
+    activity->addWidget(activity_, 1);
+    auto* cancel = new QPushButton(tr("Cancel"), activityRow_);
+    cancel->setObjectName(QStringLiteral("cancelDocumentOperation"));
+    // The operation ends itself; a pending review goes with it.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+      if (documents_ == nullptr) return;
+      documents_->cancelTask();
+      documents_->clearRequestReview();
+    });
+    activity->addWidget(cancel);
+    layout->addWidget(activityRow_);
+    errorRow_ = new QWidget(this);
+    auto* banner = new QHBoxLayout(errorRow_);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->addWidget(error_, 1);
+    auto* dismiss = symbolButton(QStringLiteral("xmark"), tr("Dismiss"), inkColor(model_, 0.75), errorRow_);
+    dismiss->setObjectName(QStringLiteral("dismissDocumentError"));
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->setError({});
+    });
+    banner->addWidget(dismiss, 0, Qt::AlignTop);
+    layout->addWidget(errorRow_);
+  }
   rows_ = new QVBoxLayout();
   rows_->setSpacing(4);
   layout->addLayout(rows_);
+  if (expanded_) buildInbox(layout);
   summary_ = wrappedLabel({}, this);
   setLabelColor(summary_, inkColor(model_, 0.6));
   layout->addWidget(summary_);
@@ -242,12 +306,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     proposals_->setObjectName(QStringLiteral("fillProposals"));
     auto* proposals = new QVBoxLayout(proposals_);
     proposals->setContentsMargins(0, 6, 0, 0);
-    QLabel* proposalsTitle = wrappedLabel(tr("Review proposed form answers"), proposals_);
-    QFont headline = proposalsTitle->font();
-    headline.setBold(true);
-    proposalsTitle->setFont(headline);
-    setLabelColor(proposalsTitle, inkColor(model_, 0.9));
-    proposals->addWidget(proposalsTitle);
+    proposals->addWidget(inkLabel(tr("Review proposed form answers"), inkColor(model_, 0.9), proposals_, QFont::Bold));
     proposalsNote_ = captionLabel({}, inkColor(model_, 0.9), proposals_);
     proposals->addWidget(proposalsNote_);
     proposalRows_ = new QVBoxLayout();
@@ -264,12 +323,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     filling->addWidget(proposals_);
     layout->addWidget(filling_);
   }
-  activity_ = wrappedLabel({}, this);
-  setLabelColor(activity_, inkColor(model_, 0.6));
-  error_ = wrappedLabel({}, this);
-  setLabelColor(error_, systemOrange());
-  layout->addWidget(activity_);
-  layout->addWidget(error_);
+  if (!expanded_) {
+    layout->addWidget(activity_);
+    layout->addWidget(error_);
+  }
   layout->addStretch();
   setMinimumHeight(218);
   if (documents_ != nullptr) {
@@ -307,15 +364,24 @@ void DesktopDocumentsModule::dropEvent(QDropEvent* event) {
 }
 
 bool DesktopDocumentsModule::performDrop(const QList<QUrl>& urls) {
-  if (documents_ == nullptr || urls.isEmpty()) return false;
-  documents_->fileOriginals(urls, QStringLiteral("Filing originals and extracting text locally — nothing sent"));
+  if (documents_ == nullptr || urls.isEmpty() || documents_->isBusy()) return false;
+  fileChosen(urls);
   return true;
+}
+
+void DesktopDocumentsModule::fileChosen(const QList<QUrl>& urls) {
+  if (urls.size() > 8) {
+    documents_->setError(tr("Drop up to eight documents at once."));
+    return;
+  }
+  documents_->fileOriginals(urls, QStringLiteral("Filing originals and extracting text locally — nothing sent"));
 }
 
 void DesktopDocumentsModule::importDocuments() {
   if (documents_ == nullptr) return;
   const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, tr("Import documents"));
-  if (!urls.isEmpty()) performDrop(urls);
+  // A cancelled dialog gives none, and nothing is filed.
+  if (!urls.isEmpty()) fileChosen(urls);
 }
 
 void DesktopDocumentsModule::analyzeSelected(bool filling) {
@@ -329,33 +395,22 @@ void DesktopDocumentsModule::showDisclosure() {
   if (documents_ == nullptr || !documents_->requestReview() || disclosureOpen_) return;
   const DocumentRequestReview review = *documents_->requestReview();
   disclosureOpen_ = true;
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("documentDisclosure"));
-  dialog.setWindowTitle(tr("Review before sending"));
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(wrappedLabel(tr("Recipient: %1").arg(documentRecipientName(review.connection)), &dialog));
-  layout->addWidget(wrappedLabel(tr("Only the extracted text and form-field information of %1 leave this computer, "
-                                  "exactly as shown. The original file is never sent.")
-                                   .arg(review.record.filename),
-                               &dialog));
-  auto* text = new QPlainTextEdit(review.requestText(), &dialog);
-  text->setReadOnly(true);
-  text->setMinimumSize(520, 280);
-  layout->addWidget(text);
-  auto* box = new QDialogButtonBox(&dialog);
-  QPushButton* send = box->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("sendDocumentRequest"));
-  box->addButton(QDialogButtonBox::Cancel);
-  connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(box);
+  DocumentTransmissionDisclosure dialog(review, this);
+  // A cleared or replaced review closes this one unsent.
+  const auto watching = connect(documents_, &DocumentsModel::requestReviewChanged, &dialog, [this, &dialog, &review] {
+    if (!documents_->requestReview() || documents_->requestReview()->id != review.id) dialog.done(QDialog::Rejected);
+  });
   const int answer = dialog.exec();
+  disconnect(watching);
   disclosureOpen_ = false;
   if (documents_ == nullptr) return;
+  const auto& pending = documents_->requestReview();
   if (answer == QDialog::Accepted) {
     documents_->approveReview(review);
-  } else {
+  } else if (pending && pending->id == review.id) {
     documents_->clearRequestReview();
+  } else if (pending) {
+    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
   }
 }
 
@@ -378,30 +433,19 @@ void DesktopDocumentsModule::refresh() {
       rows_->addWidget(label);
     }
     summary_->clear();
-  } else {
-    const std::size_t shown = expanded_ ? records.size() : std::min<std::size_t>(records.size(), 3);
-    for (std::size_t index = 0; index < shown; ++index) {
+  } else if (!expanded_) {
+    for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {
       const DocumentRecord& record = records[index];
-      QString title = record.filename;
-      if (expanded_) title += QStringLiteral(" — ") + rawValueString(record.status);
-      auto* row = new QPushButton(title + u'\n' + rowDetail(record), this);
+      auto* row = new QPushButton(record.filename + u'\n' + rowDetail(record), this);
       const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
       row->setIcon(act ? symbolIcon(QStringLiteral("exclamationmark.circle"), systemOrange(), 16)
                        : symbolIcon(QStringLiteral("doc.text"), inkColor(model_, 0.75), 16));
       row->setFlat(true);
-      row->setCheckable(expanded_);
-      row->setChecked(expanded_ && documents_->selectedID() == record.id);
-      const QColor ink = inkColor(model_, 0.9);
-      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 } QPushButton:checked { border: none; "
-                                        "background-color: rgba(%2, %3, %4, 46); }")
-                             .arg(inkStyle(ink))
-                             .arg(ink.red())
-                             .arg(ink.green())
-                             .arg(ink.blue()));
+      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
       const QUuid id = record.id;
       connect(row, &QPushButton::clicked, this, [this, id] {
         documents_->select(id);
-        if (!expanded_) model_.expandModule(DesktopModule::documents, false);
+        model_.expandModule(DesktopModule::documents, false);
       });
       rows_->addWidget(row);
     }
@@ -410,6 +454,7 @@ void DesktopDocumentsModule::refresh() {
     });
     summary_->setText(tr("%1 documents · %2 to review").arg(records.size()).arg(toReview));
   }
+  if (expanded_) refreshInbox();
   if (review_ != nullptr) {
     const auto selected = documents_->selectedRecord();
     refreshReview(selected);
@@ -421,10 +466,65 @@ void DesktopDocumentsModule::refresh() {
     refreshDrafts();
     refreshFilling();
   }
-  activity_->setVisible(documents_->isBusy());
+  const bool busy = documents_->isBusy();
+  activity_->setVisible(busy);
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
   error_->setText(documents_->error().value_or(QString()));
+  if (expanded_) {
+    activityRow_->setVisible(busy);
+    errorRow_->setVisible(documents_->error().has_value());
+    for (QPushButton* button : {importButton_, refreshButton_, folderButton_}) button->setEnabled(!busy);
+  }
+}
+
+void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
+  filter_ = new QComboBox(this);
+  filter_->setObjectName(QStringLiteral("documentFilter"));
+  filter_->addItem(tr("All documents"), -1);
+  for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
+                                      DocumentStatus::completed}) {
+    filter_->addItem(rawValueString(status), static_cast<int>(status));
+  }
+  // The filter only narrows the picker; the selection stays.
+  connect(filter_, &QComboBox::currentIndexChanged, this, &DesktopDocumentsModule::refreshInbox);
+  row->addWidget(filter_);
+  pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
+  row->addWidget(pickerLabel_);
+  picker_ = new QComboBox(this);
+  picker_->setObjectName(QStringLiteral("documentPicker"));
+  picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  connect(picker_, &QComboBox::activated, this, [this](int index) {
+    if (documents_ != nullptr) documents_->select(QUuid::fromString(picker_->itemData(index).toString()));
+  });
+  row->addWidget(picker_);
+  row->addStretch();
+  layout->addLayout(row);
+  emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), inkColor(model_, 0.6), this);
+  layout->addWidget(emptyInbox_);
+}
+
+void DesktopDocumentsModule::refreshInbox() {
+  if (documents_ == nullptr) return;
+  const QSignalBlocker blocked(picker_);
+  const int wanted = filter_->currentData().toInt();
+  picker_->clear();
+  picker_->addItem(tr("Choose a document"), QString());
+  int current = documents_->selectedID() ? -1 : 0;
+  for (const DocumentRecord& record : documents_->records()) {
+    if (wanted >= 0 && static_cast<int>(record.status) != wanted) continue;
+    if (documents_->selectedID() == record.id) current = picker_->count();
+    picker_->addItem(record.filename + QStringLiteral(" · ") + rawValueString(record.status), record.id.toString());
+  }
+  // A selection the filter hides stays selected, with no option shown.
+  picker_->setCurrentIndex(current);
+  const bool empty = picker_->count() == 1;
+  pickerLabel_->setVisible(!empty);
+  picker_->setVisible(!empty);
+  picker_->setEnabled(!documents_->isBusy());
+  emptyInbox_->setVisible(empty);
 }
 
 void DesktopDocumentsModule::refreshDrafts() {
@@ -467,16 +567,8 @@ QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& sho
 void DesktopDocumentsModule::addSection(const QString& title, const QString& body) {
   auto* section = new QVBoxLayout();
   section->setSpacing(5);
-  QLabel* heading = plainLabel(review_, title);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  setLabelColor(heading, inkColor(model_, 0.9));
-  section->addWidget(heading);
-  QLabel* text = wrappedLabel(body, review_);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  setLabelColor(text, inkColor(model_, 0.9));
-  section->addWidget(text);
+  section->addWidget(inkLabel(title, inkColor(model_, 0.9), review_, QFont::Bold));
+  section->addWidget(inkLabel(body, inkColor(model_, 0.9), review_, QFont::Normal, true));
   reviewRows_->addLayout(section);
 }
 
@@ -523,16 +615,8 @@ void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& 
     auto* item = new QVBoxLayout();
     item->setSpacing(4);
     item->setContentsMargins(0, 6, 0, 6);
-    QLabel* label = plainLabel(review_, fact.label);
-    QFont medium = label->font();
-    medium.setWeight(QFont::Medium);
-    label->setFont(medium);
-    setLabelColor(label, inkColor(model_, 0.9));
-    item->addWidget(label);
-    QLabel* value = wrappedLabel(fact.value, review_);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setLabelColor(value, inkColor(model_, 0.9));
-    item->addWidget(value);
+    item->addWidget(inkLabel(fact.label, inkColor(model_, 0.9), review_, QFont::Medium));
+    item->addWidget(inkLabel(fact.value, inkColor(model_, 0.9), review_, QFont::Normal, true));
     item->addWidget(captionLabel(fact.evidence, inkColor(model_, 0.6), review_));
     auto* keep = new QPushButton(tr("I verified this — keep for forms"), review_);
     keep->setObjectName(QStringLiteral("keepExtractedFact"));
@@ -633,10 +717,13 @@ void DesktopDocumentsModule::showPersonal(bool shown) {
 }
 
 QString DesktopDocumentsModule::fillingRecipientName() const {
+  // The connection the request would use, as far as its recipient goes.
+  DocumentAIConnection connection;
+  connection.provider = model_.aiProvider();
   if (model_.billingClient().configuration.isEnabled() && !model_.usesPersonalAIKey(model_.aiProvider())) {
-    return documentRecipientName(DocumentAIConnection{.managedClient = model_.billingClient()});
+    connection.managedClient = model_.billingClient();
   }
-  return documentRecipientName(DocumentAIConnection{.provider = model_.aiProvider()});
+  return documentRecipientName(connection);
 }
 
 void DesktopDocumentsModule::confirmFilling() {
@@ -757,12 +844,7 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
   column->setContentsMargins(0, 4, 0, 4);
   column->setSpacing(4);
   auto* top = new QHBoxLayout();
-  QLabel* label = plainLabel(row, fill.label);
-  QFont medium = label->font();
-  medium.setWeight(QFont::Medium);
-  label->setFont(medium);
-  setLabelColor(label, inkColor(model_, 0.9));
-  top->addWidget(label);
+  top->addWidget(inkLabel(fill.label, inkColor(model_, 0.9), row, QFont::Medium));
   top->addStretch();
   auto* blank = symbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
                              inkColor(model_, 0.75), row);
@@ -787,10 +869,7 @@ QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy
   const auto fact = std::find_if(facts.begin(), facts.end(),
                                  [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
   if (fact != facts.end()) {
-    QLabel* value = plainLabel(row, fact->value);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setLabelColor(value, inkColor(model_, 0.9));
-    column->addWidget(value);
+    column->addWidget(inkLabel(fact->value, inkColor(model_, 0.9), row, QFont::Normal, true));
     column->addWidget(captionLabel(tr("Source: ") + fact->source, inkColor(model_, 0.6), row));
   }
   if (!fill.fieldID) {

@@ -2,7 +2,7 @@
 // The documents card and workspace. Compact: the import, open and full
 // desktop buttons, the three newest documents with a count line, the
 // running operation and the last error. Expanded (the panel and the full
-// desktop): every document by status, and a review pane for the selected
+// desktop): the status filter and the document picker, and a review pane for the selected
 // one with "Show in Files", "Analyze document…" (whose disclosure shows the
 // recipient and the exact request before Send) and its saved drafts.
 // With form filling on, the workspace also lists the personal facts to
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -55,6 +56,10 @@ class DesktopDocumentsModule : public QWidget {
 
  private:
   void refresh();
+  // Files up to eight chosen or dropped files; more are refused whole.
+  void fileChosen(const QList<QUrl>& urls);
+  void buildInbox(QVBoxLayout* layout);
+  void refreshInbox();
   void refreshDrafts();
   void refreshReview(const std::optional<DocumentRecord>& selected);
   void addSection(const QString& title, const QString& body);
@@ -78,7 +83,16 @@ class DesktopDocumentsModule : public QWidget {
   bool expanded_;
   QVBoxLayout* rows_ = nullptr;
   QLabel* summary_ = nullptr;
+  QComboBox* filter_ = nullptr;
+  QLabel* pickerLabel_ = nullptr;
+  QComboBox* picker_ = nullptr;
+  QLabel* emptyInbox_ = nullptr;
   QLabel* activity_ = nullptr;
+  QWidget* activityRow_ = nullptr;
+  QWidget* errorRow_ = nullptr;
+  QPushButton* importButton_ = nullptr;
+  QPushButton* refreshButton_ = nullptr;
+  QPushButton* folderButton_ = nullptr;
   QLabel* error_ = nullptr;
   QWidget* review_ = nullptr;
   QVBoxLayout* reviewRows_ = nullptr;

@@ -107,6 +107,7 @@ void sendAtTheDisclosure(QTimer& poll, bool& answered) {
     if (send == nullptr) return;
     poll.stop();
     answered = true;
+    dialog->findChild<QCheckBox*>(QStringLiteral("disclosureUnderstood"))->click();
     send->click();
   });
   poll.start();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
+#include "app/info/documents/views/FullDesktopDocumentsView.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/model/AppModel.h"
@@ -88,6 +91,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
     if (text.startsWith(u"Original-"_qs)) rows.append(text);
   }
   ASSERT_EQ(rows.size(), 3);
+  // Nine at once are refused whole, with the message; none while busy.
+  QList<QUrl> nine;
+  for (int index = 0; index < 9; ++index) nine.append(incoming("n.txt"));
+  EXPECT_TRUE(card.performDrop(nine));
+  EXPECT_EQ(documents->error(), QStringLiteral("Drop up to eight documents at once."));
+  EXPECT_EQ(documents->records().size(), 4u);
+  EXPECT_FALSE(card.performDrop({}));
   EXPECT_TRUE(rows.front().endsWith(u"\nReady for review · stored locally"_qs));
   bool counted = false;
   for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
@@ -110,6 +120,8 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   settle();
   QString shownText;
   QString shownRecipient;
+  QString shownExplanation;
+  bool sendWaited = false;
   // The disclosure runs its own loop; a poll on the event loop answers it.
   QTimer poll;
   poll.setInterval(10);
@@ -117,9 +129,17 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     poll.stop();
-    shownText = dialog->findChild<QPlainTextEdit*>()->toPlainText();
-    shownRecipient = dialog->findChildren<QLabel*>().front()->text();
-    dialog->reject();
+    shownText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("disclosureRequest"))->toPlainText();
+    shownRecipient = dialog->findChild<QLabel*>(QStringLiteral("disclosureRecipient"))->text();
+    shownExplanation = dialog->findChild<QLabel*>(QStringLiteral("disclosureExplanation"))->text();
+    auto* send = dialog->findChild<QPushButton*>(QStringLiteral("sendDocumentRequest"));
+    auto* understood = dialog->findChild<QCheckBox*>(QStringLiteral("disclosureUnderstood"));
+    sendWaited = !send->isEnabled() && send->text() == u"Send to OpenAI";
+    understood->click();
+    sendWaited = sendWaited && send->isEnabled();
+    understood->click();
+    sendWaited = sendWaited && !send->isEnabled();
+    QTest::keyClick(dialog, Qt::Key_Escape);  // as "Keep local"
   });
   poll.start();
   const DocumentAIConnection connection{AIProvider::openAI, QStringLiteral("m"), AIReasoningLevel::low,
@@ -127,6 +147,10 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   documents->prepareRequestReview(connection, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText.isEmpty(); }, 10'000));
   EXPECT_EQ(shownRecipient, QStringLiteral("Recipient: OpenAI"));
+  EXPECT_TRUE(sendWaited);
+  EXPECT_TRUE(shownExplanation.startsWith(u"This sends extracted text and form-field information from "
+                                          "Original-lease.txt. Documents themselves"_qs))
+      << shownExplanation.toStdString();
   EXPECT_TRUE(shownText.startsWith(u"BEGIN UNTRUSTED DOCUMENT DATA\nFilename: Original-lease.txt\n"_qs));
   EXPECT_TRUE(shownText.contains(u"\nRent due 1 June\nEND UNTRUSTED DOCUMENT DATA\n"_qs));
   settle();
@@ -170,6 +194,32 @@ TEST_F(DocumentsCardTest, FormFillingIsSwitchedOnOnlyThroughItsConfirmation) {
   EXPECT_TRUE(documents->fillProposals().empty());
   EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
   EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("fillProposals"))->isVisibleTo(&workspace));
+}
+
+TEST(DocumentDisclosureTest, TheRecipientAndTheFactsClauseFollowTheReview) {
+  DocumentRequestReview review;
+  review.record.filename = QStringLiteral("Original-form.pdf");
+  struct Case {
+    bool filling;
+    bool hosted;
+    AIProvider provider;
+    const char* recipient;
+  };
+  for (const Case& c : {Case{false, true, AIProvider::xAI, "Orvanta AI"}, Case{true, false, AIProvider::xAI, "xAI"},
+                        Case{true, false, AIProvider::anthropic, "Anthropic"}}) {
+    review.filling = c.filling;
+    review.connection = DocumentAIConnection();
+    review.connection.provider = c.provider;
+    if (c.hosted) review.connection.managedClient = TessarineBillingClient();
+    DocumentTransmissionDisclosure dialog(review);
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("sendDocumentRequest"))->text(),
+              u"Send to "_qs + QString::fromUtf8(c.recipient));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("disclosureRecipient"))->text(),
+              u"Recipient: "_qs + QString::fromUtf8(c.recipient));
+    EXPECT_EQ(DocumentTransmissionDisclosure::explanation(review).contains(
+                  u"Original-form.pdf, plus the personal facts listed below. Documents"_qs),
+              c.filling);
+  }
 }
 
 TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsTheProposals) {
@@ -342,6 +392,73 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   EXPECT_FALSE(preview->isVisible());
 }
 
+TEST_F(DocumentsCardTest, TheWorkspaceHeaderOpensTheArchiveAndTheBannerIsDismissed) {
+  AppModel& app = model();
+  std::vector<fs::path> opened;
+  documents->setFolderOpener([&](const fs::path& folder) { opened.push_back(folder); });
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.findChild<QPushButton*>(QStringLiteral("openDocumentArchive"))->click();
+  settle();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.front(), documents->archive()->root());
+  EXPECT_TRUE(fs::exists(opened.front() / "Personal" / "Information.md"));
+
+  documents->setError(QStringLiteral("Something failed."));
+  auto* dismiss = workspace.findChild<QPushButton*>(QStringLiteral("dismissDocumentError"));
+  EXPECT_TRUE(dismiss->isVisibleTo(&workspace));
+  dismiss->click();
+  EXPECT_FALSE(documents->error());
+  EXPECT_FALSE(dismiss->isVisibleTo(&workspace));
+}
+
+TEST_F(DocumentsCardTest, TheInboxFiltersByStatusAndPicksTheReviewedDocument) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  auto* filter = workspace.findChild<QComboBox*>(QStringLiteral("documentFilter"));
+  auto* picker = workspace.findChild<QComboBox*>(QStringLiteral("documentPicker"));
+  auto* empty = [&] {
+    for (QLabel* label : workspace.findChildren<QLabel*>()) {
+      if (label->text() == u"Drop files here, or choose Import.") return label;
+    }
+    return static_cast<QLabel*>(nullptr);
+  }();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(filter->currentText(), QStringLiteral("All documents"));
+  EXPECT_TRUE(empty->isVisibleTo(&workspace));
+  workspace.performDrop({incoming("rent.txt"), incoming("tax.txt")});
+  settle();
+  DocumentRecord tax = *documents->selectedRecord();  // the last filed
+  tax.status = DocumentStatus::blocked;
+  ASSERT_TRUE(documents->archive()->save(tax));
+  documents->reload();
+  settle();
+  QStringList options;
+  for (int index = 0; index < picker->count(); ++index) options.append(picker->itemText(index));
+  EXPECT_EQ(options.front(), QStringLiteral("Choose a document"));
+  EXPECT_TRUE(options.contains(u"Original-tax.txt · Blocked"_qs)) << options.join(u'|').toStdString();
+  EXPECT_EQ(picker->currentText(), QStringLiteral("Original-tax.txt · Blocked"));
+
+  // A filter that hides the selection keeps it; one that matches nothing shows the empty text.
+  filter->setCurrentIndex(filter->findText(QStringLiteral("Needs User")));
+  EXPECT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->currentIndex(), -1);
+  EXPECT_EQ(documents->selectedID(), tax.id);
+  filter->setCurrentIndex(filter->findText(QStringLiteral("Completed")));
+  EXPECT_TRUE(empty->isVisibleTo(&workspace));
+  EXPECT_FALSE(picker->isVisibleTo(&workspace));
+
+  filter->setCurrentIndex(0);
+  emit picker->activated(0);  // "Choose a document"
+  EXPECT_FALSE(documents->selectedID());
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("documentReview"))->isVisibleTo(&workspace));
+  emit picker->activated(picker->findText(QStringLiteral("Original-tax.txt · Blocked")));
+  EXPECT_EQ(documents->selectedID(), tax.id);
+}
+
 TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompletion) {
   AppModel& app = model();
   DesktopDocumentsModule workspace(app, documents, true);
@@ -406,6 +523,22 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
   EXPECT_EQ(workspace.findChild<QLabel*>(QStringLiteral("savedCompletionNote"))->text(),
             QStringLiteral("Paid online, receipt in Mail"));
   EXPECT_EQ(note->text(), QStringLiteral("Paid online, receipt in Mail"));  // the entry keeps it
+}
+
+TEST_F(DocumentsCardTest, RadoRedozuzShowsTheWorkspaceInTheDesktopsAppearance) {
+  AppModel& app = model();
+  app.setUsesDarkDesktopAppearance(true);
+  FullDesktopDocumentsView view(app, documents);
+  EXPECT_NE(view.findChild<QPushButton*>(QStringLiteral("analyzeDocument")), nullptr);
+  const QColor dark = view.palette().color(QPalette::Window);
+  app.setUsesDarkDesktopAppearance(false);
+  EXPECT_GT(view.palette().color(QPalette::Window).lightness(), dark.lightness());
+  TessarineThemeColor theme;
+  theme.red = 1;
+  theme.green = 0;
+  theme.blue = 0;
+  app.setTessarineThemeColor(theme);
+  EXPECT_EQ(view.palette().color(QPalette::Highlight), QColor(255, 0, 0));
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
