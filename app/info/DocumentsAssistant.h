@@ -90,6 +90,7 @@ struct DocumentFact {
   QString source;
   KestrelwoodCore::Date updatedAt{};
   bool confirmed = true;
+  DocumentFactOrigin origin = DocumentFactOrigin::user;
 };
 
 // One suggestion for a form: a native PDF field or, without `fieldID`, a

@@ -166,7 +166,11 @@ QString personalFactBlock(const DocumentFact& fact) {
   return QStringLiteral("## ") + idText(fact.id) + QStringLiteral("\nField: ") + flattenedText(fact.label) +
          QStringLiteral("\nValue: ") + flattenedText(fact.value) + QStringLiteral("\nSource: ") +
          flattenedText(fact.source) + QStringLiteral("\nUpdated: ") +
-         QString::fromStdString(KestrelwoodCore::formatISO8601(fact.updatedAt)) + u'\n';
+         QString::fromStdString(KestrelwoodCore::formatISO8601(fact.updatedAt)) + u'\n' +
+         // Written only when they differ from a fact the user typed, so such a
+         // file keeps its plain five-line blocks.
+         (fact.origin == DocumentFactOrigin::assistant ? QStringLiteral("Origin: assistant\n") : QString()) +
+         (fact.confirmed ? QString() : QStringLiteral("Confirmed: no\n"));
 }
 
 QString personalInformationMarkdown(const std::vector<DocumentFact>& facts) {
@@ -191,9 +195,10 @@ DocumentResult<std::vector<DocumentFact>> parsePersonalInformation(const QString
     const QByteArray heading = lines.front().toUtf8();
     const auto id = KestrelwoodCore::UUID::parse(std::string_view(heading.constData(), heading.size()));
     if (!id) return fail(QStringLiteral("Personal information has an invalid record heading."));
-    static const std::array<QString, 4> prefixes{QStringLiteral("Field: "), QStringLiteral("Value: "),
-                                                 QStringLiteral("Source: "), QStringLiteral("Updated: ")};
-    std::array<std::optional<QString>, 4> values;
+    static const std::array<QString, 6> prefixes{QStringLiteral("Field: "),  QStringLiteral("Value: "),
+                                                 QStringLiteral("Source: "), QStringLiteral("Updated: "),
+                                                 QStringLiteral("Origin: "), QStringLiteral("Confirmed: ")};
+    std::array<std::optional<QString>, 6> values;
     for (qsizetype line = 1; line < lines.size(); ++line) {
       if (blankLine(lines[line])) continue;
       std::size_t key = 0;
@@ -201,8 +206,14 @@ DocumentResult<std::vector<DocumentFact>> parsePersonalInformation(const QString
       if (key == prefixes.size() || values[key]) return fail(personalFormatText);
       values[key] = lines[line].mid(prefixes[key].size());
     }
-    for (const auto& value : values) {
-      if (!value) return fail(personalFormatText);
+    for (std::size_t key = 0; key < 4; ++key) {
+      if (!values[key]) return fail(personalFormatText);
+    }
+    const QString origin = values[4].value_or(QStringLiteral("user"));
+    const QString confirmed = values[5].value_or(QStringLiteral("yes"));
+    if ((origin != QLatin1String("user") && origin != QLatin1String("assistant")) ||
+        (confirmed != QLatin1String("yes") && confirmed != QLatin1String("no"))) {
+      return fail(personalFormatText);
     }
     const QByteArray updated = values[3]->toUtf8();
     const auto date = KestrelwoodCore::parseISO8601(std::string_view(updated.constData(), updated.size()));
@@ -213,6 +224,8 @@ DocumentResult<std::vector<DocumentFact>> parsePersonalInformation(const QString
     fact.value = *values[1];
     fact.source = *values[2];
     fact.updatedAt = *date;
+    fact.origin = origin == QLatin1String("assistant") ? DocumentFactOrigin::assistant : DocumentFactOrigin::user;
+    fact.confirmed = confirmed == QLatin1String("yes");
     const qsizetype labelLength = graphemeCount(fact.label);
     const qsizetype valueLength = graphemeCount(fact.value);
     if (labelLength < 1 || labelLength > 120 || valueLength < 1 || valueLength > 1000 || seen.contains(fact.id) ||

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 
+#include "app/platform/media/HeifPicture.h"
+
 namespace Orvanta {
 
 namespace fs = std::filesystem;
@@ -172,13 +174,19 @@ DocumentResult<LoadedImage> loadImageForOCR(const std::filesystem::path& path) {
   QImageReader reader(QString::fromStdString(path.string()));
   reader.setAutoTransform(true);
   LoadedImage loaded;
-  loaded.frameCount = std::max(reader.imageCount(), 1);
-  QSize size = reader.size();
-  if (size.isValid() && std::max(size.width(), size.height()) > ocrImageLongestSide) {
-    // The scaled read keeps a huge scan from being decoded whole.
-    reader.setScaledSize(size.scaled(ocrImageLongestSide, ocrImageLongestSide, Qt::KeepAspectRatio));
+  if (reader.canRead()) {
+    loaded.frameCount = std::max(reader.imageCount(), 1);
+    QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > ocrImageLongestSide) {
+      // The scaled read keeps a huge scan from being decoded whole.
+      reader.setScaledSize(size.scaled(ocrImageLongestSide, ocrImageLongestSide, Qt::KeepAspectRatio));
+    }
+    loaded.image = reader.read();
+  } else if (auto picture = decodeHeifPicture(QString::fromStdString(path.string()), ocrImageLongestSide)) {
+    // HEIC and HEIF, which Qt's readers lack here.
+    loaded.image = std::move(picture->image);
+    loaded.frameCount = picture->imageCount;
   }
-  loaded.image = reader.read();
   if (loaded.image.isNull()) {
     return std::unexpected(DocumentError::message(QStringLiteral("The image could not be decoded.")));
   }

@@ -6,6 +6,7 @@
 #include "app/info/documents/DocumentRequestSending.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/ShowInFiles.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
 
@@ -127,9 +128,9 @@ struct DocumentsModelTasks {
   }
 
   static QCoro::Task<DocumentResult<void>> storeFact(Model model, std::stop_token stop, QString label, QString value,
-                                                     QString source) {
+                                                     QString source, DocumentFactOrigin origin) {
     auto archive = model->archive_;
-    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> storing{[archive, label, value, source, stop]()
+    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> storing{[archive, label, value, source, origin, stop]()
                                                                           -> DocumentResult<std::vector<DocumentFact>> {
       auto facts = archive->personalFacts();
       if (!facts) return facts;
@@ -145,6 +146,9 @@ struct DocumentsModelTasks {
       fact.value = value;
       fact.source = source;
       fact.updatedAt = KestrelwoodCore::dateNow();
+      // What the assistant saves fills no form until the user confirms it.
+      fact.origin = origin;
+      fact.confirmed = origin == DocumentFactOrigin::user;
       facts->push_back(fact);
       if (auto saved = archive->savePersonalFacts(*facts, stop); !saved) return std::unexpected(saved.error());
       // What the file now holds (whole seconds), so a later draft check compares equal.
@@ -157,23 +161,28 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
-  static QCoro::Task<DocumentResult<void>> dropFact(Model model, std::stop_token stop, QUuid id) {
+  // Reads the file afresh, changes its list and writes it back, so edits
+  // made by hand before the read survive.
+  static QCoro::Task<DocumentResult<void>> rewriteFacts(Model model, std::stop_token stop,
+                                                        std::function<void(std::vector<DocumentFact>&)> change) {
     auto archive = model->archive_;
-    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> removing{
-        [archive, id, stop]() -> DocumentResult<std::vector<DocumentFact>> {
+    ThreadPoolWork<DocumentResult<std::vector<DocumentFact>>> rewriting{
+        [archive, change, stop]() -> DocumentResult<std::vector<DocumentFact>> {
           auto facts = archive->personalFacts();
           if (!facts) return facts;
-          std::erase_if(*facts, [&](const DocumentFact& fact) { return fact.id == id; });
+          change(*facts);
           if (auto saved = archive->savePersonalFacts(*facts, stop); !saved) return std::unexpected(saved.error());
           return facts;
         }};
-    auto facts = co_await removing;
+    auto facts = co_await rewriting;
     if (!model || stop.stop_requested()) co_return documentCancellation();
     if (!facts) co_return std::unexpected(facts.error());
+    QSet<QUuid> kept;
+    for (const DocumentFact& fact : *facts) {
+      if (model->selectedFactIDs_.contains(fact.id)) kept.insert(fact.id);
+    }
     model->setFacts(std::move(*facts));
-    QSet<QUuid> chosen = model->selectedFactIDs_;
-    chosen.remove(id);
-    model->setSelectedFactIDs(std::move(chosen));
+    model->setSelectedFactIDs(std::move(kept));
     co_return DocumentResult<void>{};
   }
 
@@ -220,7 +229,7 @@ struct DocumentsModelTasks {
       for (const DocumentFact& fact : facts) {
         const bool same = std::any_of(stored->begin(), stored->end(), [&](const DocumentFact& current) {
           return current.id == fact.id && current.label == fact.label && current.value == fact.value &&
-                 current.source == fact.source && current.updatedAt == fact.updatedAt;
+                 current.source == fact.source && current.updatedAt == fact.updatedAt && current.confirmed;
         });
         if (!same) {
           return std::unexpected(DocumentError::message(QStringLiteral(
@@ -258,6 +267,52 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
+  // The path of a file in the record's folder, checked on the thread pool:
+  // the walk refuses links and a name leaving the folder.
+  static QCoro::Task<DocumentResult<std::filesystem::path>> itemFile(Model model, QUuid id, QString name) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<std::filesystem::path>> resolving{
+        [archive, id, name]() -> DocumentResult<std::filesystem::path> {
+          if (name.isEmpty() || name.contains(u'/')) {
+            return std::unexpected(DocumentError::message(QStringLiteral("The document is no longer in the archive.")));
+          }
+          auto path = archive->resolvedPath(QStringLiteral("Items/") + QString::fromStdString(uuidText(id)) + u'/' +
+                                            name);
+          std::error_code error;
+          if (path && !std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, error))) {
+            return std::unexpected(DocumentError::message(QStringLiteral("The document is no longer in the archive.")));
+          }
+          return path;
+        }};
+    co_return co_await resolving;
+  }
+
+  // Shows the file in the file manager, or a draft in the preview.
+  static QCoro::Task<DocumentResult<void>> openItemFile(Model model, std::stop_token stop, QUuid id, QString name,
+                                                        bool preview) {
+    auto resolving = itemFile(model, id, name);
+    auto path = co_await resolving;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!path) co_return std::unexpected(path.error());
+    if (preview) {
+      model->draftPreview_ = *path;
+      emit model->draftPreviewChanged();
+    } else if (model->revealer_) {
+      model->revealer_(*path);
+    }
+    co_return DocumentResult<void>{};
+  }
+
+  static QCoro::Task<DocumentResult<void>> openRoot(Model model, std::stop_token stop) {
+    auto archive = model->archive_;
+    ThreadPoolWork<DocumentResult<void>> preparing{[archive, stop] { return archive->preparePersonalInformation(stop); }};
+    auto prepared = co_await preparing;
+    if (!model || stop.stop_requested()) co_return documentCancellation();
+    if (!prepared) co_return prepared;
+    if (model->folderOpener_) model->folderOpener_(archive->root());
+    co_return DocumentResult<void>{};
+  }
+
   static QCoro::Task<DocumentResult<void>> saveStatus(Model model, std::stop_token stop, QUuid id, DocumentStatus status,
                                                       QString note) {
     // The note is this record's own; a status change without one keeps it.
@@ -291,7 +346,7 @@ struct DocumentsModelTasks {
                                                  "image. Export other document formats to PDF first."));
       }
       for (const DocumentFact& fact : *facts) {
-        if (chosenFacts.contains(fact.id)) review.facts.push_back(fact);
+        if (chosenFacts.contains(fact.id) && fact.confirmed) review.facts.push_back(fact);
       }
       if (review.facts.empty()) {
         co_return documentRefusal(QStringLiteral("Choose the personal facts to use in this form first."));
@@ -367,7 +422,10 @@ std::unique_ptr<DocumentsModel> DocumentsModel::standard(UserDefaults& defaults,
         return extractVerifiedDocument(path, filename, stop, settings);
       },
       &drawFilledDraft);
-  return std::make_unique<DocumentsModel>(defaults, std::move(archive));
+  auto model = std::make_unique<DocumentsModel>(defaults, std::move(archive));
+  model->setFileRevealer(&showInFiles);
+  model->setFolderOpener(&openInFiles);
+  return model;
 }
 
 std::optional<DocumentRecord> DocumentsModel::selectedRecord() const {
@@ -421,7 +479,10 @@ void DocumentsModel::cancelTask() { stop_.request_stop(); }
 
 void DocumentsModel::clearRequestReview() { setRequestReview(std::nullopt); }
 
-void DocumentsModel::select(const QUuid& id) { setSelectedID(id); }
+void DocumentsModel::select(const QUuid& id) {
+  // The null id chooses no document.
+  setSelectedID(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
 
 void DocumentsModel::setSelectedFactIDs(QSet<QUuid> ids) {
   if (ids == selectedFactIDs_) return;
@@ -451,6 +512,7 @@ void DocumentsModel::setFillEnabled(bool enabled) {
   fillRecord_.reset();
   fillExtraction_.reset();
   if (!fillProposals_.empty()) setFillProposals({});
+  closeDraftPreview();
 }
 
 QCoro::Task<std::expected<void, QString>> DocumentsModel::waitForCurrentOperation() {
@@ -474,7 +536,8 @@ void DocumentsModel::loadFacts() {
   ensureNoOperationRunning(QStringLiteral("Opening personal information"), &DocumentsModelTasks::readFacts);
 }
 
-void DocumentsModel::saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin) {
+void DocumentsModel::saveFact(const QString& label, const QString& value, const QString& source,
+                              DocumentFactOrigin origin) {
   const QString trimmedLabel = label.trimmed();
   const QString trimmedValue = value.trimmed();
   if (trimmedLabel.isEmpty() || trimmedValue.isEmpty()) {
@@ -482,15 +545,63 @@ void DocumentsModel::saveFact(const QString& label, const QString& value, const 
     return;
   }
   ensureNoOperationRunning(QStringLiteral("Saving approved information locally"),
-                           [trimmedLabel, trimmedValue, source](QPointer<DocumentsModel> model, std::stop_token stop) {
-                             return DocumentsModelTasks::storeFact(model, stop, trimmedLabel, trimmedValue, source);
+                           [trimmedLabel, trimmedValue, source, origin](QPointer<DocumentsModel> model,
+                                                                        std::stop_token stop) {
+                             return DocumentsModelTasks::storeFact(model, stop, trimmedLabel, trimmedValue, source,
+                                                                   origin);
                            });
 }
 
 void DocumentsModel::removeFact(const QUuid& id) {
   ensureNoOperationRunning(QStringLiteral("Removing personal fact"),
                            [id](QPointer<DocumentsModel> model, std::stop_token stop) {
-                             return DocumentsModelTasks::dropFact(model, stop, id);
+                             return DocumentsModelTasks::rewriteFacts(model, stop, [id](std::vector<DocumentFact>& facts) {
+                               std::erase_if(facts, [&](const DocumentFact& fact) { return fact.id == id; });
+                             });
+                           });
+}
+
+void DocumentsModel::revealOriginal() {
+  const auto record = selectedRecord();
+  if (!record) return;
+  ensureNoOperationRunning(QStringLiteral("Opening original"),
+                           [id = record->id, name = record->filename](QPointer<DocumentsModel> model,
+                                                                      std::stop_token stop) {
+                             return DocumentsModelTasks::openItemFile(model, stop, id, name, false);
+                           });
+}
+
+void DocumentsModel::openDraft(const QString& name) {
+  const auto record = selectedRecord();
+  if (!record || !record->drafts.contains(name)) return;
+  ensureNoOperationRunning(QStringLiteral("Opening draft"),
+                           [id = record->id, name](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::openItemFile(model, stop, id, name, true);
+                           });
+}
+
+void DocumentsModel::openArchiveFolder() {
+  ensureNoOperationRunning(QStringLiteral("Opening local folder"), &DocumentsModelTasks::openRoot);
+}
+
+void DocumentsModel::closeDraftPreview() {
+  if (!draftPreview_) return;
+  draftPreview_.reset();
+  emit draftPreviewChanged();
+}
+
+void DocumentsModel::revealDraftPreview() {
+  if (draftPreview_ && revealer_) revealer_(*draftPreview_);
+}
+
+void DocumentsModel::confirmFact(const QUuid& id) {
+  ensureNoOperationRunning(QStringLiteral("Confirming personal fact"),
+                           [id](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::rewriteFacts(model, stop, [id](std::vector<DocumentFact>& facts) {
+                               for (DocumentFact& fact : facts) {
+                                 if (fact.id == id) fact.confirmed = true;
+                               }
+                             });
                            });
 }
 

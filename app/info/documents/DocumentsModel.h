@@ -30,6 +30,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
  public:
   // The system's open dialog; none when the user cancelled.
   using FileChooser = std::function<QCoro::Task<std::optional<QList<QUrl>>>(QString title, QString message)>;
+  // Shows a file selected in the desktop's file manager.
+  using FileRevealer = std::function<void(const std::filesystem::path& path)>;
   using Operation = std::function<QCoro::Task<DocumentResult<void>>(QPointer<DocumentsModel> model, std::stop_token stop)>;
 
   static inline const QString waitText =
@@ -54,6 +56,24 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   // The single-operation guard.
   void ensureNoOperationRunning(const QString& activity, Operation operation);
 
+  void setFileRevealer(FileRevealer revealer) { revealer_ = std::move(revealer); }
+  void setFolderOpener(FileRevealer opener) { folderOpener_ = std::move(opener); }
+  // "Opening local folder": the archive's folders and Information.md made,
+  // then the root opened in the file manager.
+  void openArchiveFolder();
+  // "Opening original": the selected record's original in the file manager.
+  void revealOriginal();
+  // "Opening draft": a saved draft of the selected record in the preview.
+  void openDraft(const QString& name);
+  // Closes the draft preview; the draft and the proposals stay.
+  void closeDraftPreview();
+  // The previewed draft in the file manager.
+  void revealDraftPreview();
+
+  // "Confirming personal fact": a fact the assistant saved may then fill
+  // forms. Only the user's own control calls it.
+  void confirmFact(const QUuid& id);
+
   // DocumentsControlling
   bool isBusy() const override { return busy_; }
   void setError(const QString& message) override;
@@ -77,6 +97,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::optional<QUuid> fillRecordID() const override;
   // The draft just recorded, for its preview; none until one is.
   const std::optional<std::filesystem::path>& draftPreviewPath() const { return draftPreview_; }
+  // The facts the proposals were made from, as sent.
+  const std::vector<DocumentFact>& fillFacts() const { return fillFacts_; }
   bool fillEnabled() const override { return fillEnabled_; }
   void setFillEnabled(bool enabled) override;
   QCoro::Task<std::expected<void, QString>> waitForCurrentOperation() override;
@@ -120,6 +142,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   UserDefaults& defaults_;
   std::shared_ptr<DocumentArchive> archive_;
   FileChooser chooser_;
+  FileRevealer revealer_;
+  FileRevealer folderOpener_;
   std::vector<DocumentRecord> records_;
   std::optional<QUuid> selectedID_;
   std::vector<DocumentFact> facts_;

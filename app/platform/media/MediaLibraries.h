@@ -144,6 +144,7 @@ extern "C" {
 #define ORVANTA_HEIF_FUNCTIONS(X)              \
   X(heif_context_alloc)                        \
   X(heif_context_free)                         \
+  X(heif_context_get_number_of_top_level_images) \
   X(heif_context_get_primary_image_handle)     \
   X(heif_context_read_from_file)               \
   X(heif_decode_image)                         \

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/platform/media/HeifPicture.h"
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaInput.h"
 #include "app/platform/media/MediaLibraries.h"
@@ -32,52 +33,12 @@ constexpr std::int64_t stillBitRate = 400'000;
 MediaError stillCorrupt() { return MediaError{MediaErrorKind::fileReadCorruptFile, {}}; }
 MediaError stillCancelled() { return MediaError{MediaErrorKind::cancelled, {}}; }
 
-// The scaled size that keeps the longest side within the bound, never enlarged.
-QSize stillDecodeSize(QSize size) {
-  const int longest = std::max(size.width(), size.height());
-  if (longest <= stillLongestSide) return size;
-  const double scale = static_cast<double>(stillLongestSide) / longest;
-  return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
-               std::max(1, static_cast<int>(std::lround(size.height() * scale))));
-}
+QSize stillDecodeSize(QSize size) { return boundedPictureSize(size, stillLongestSide); }
 
-// HEIF and HEIC, which Qt's readers may lack: libheif applies the file's
-// rotation and mirroring while decoding.
 std::expected<QImage, MediaError> stillDecodeHeif(const QString& path) {
-  if (auto loaded = media::requireHeif(); !loaded) return std::unexpected(loaded.error());
-  const auto& lib = media::heif();
-  heif_context* context = lib.heif_context_alloc();
-  if (context == nullptr) return std::unexpected(stillCorrupt());
-  std::unique_ptr<heif_context, void (*)(heif_context*)> ownedContext(context, lib.heif_context_free);
-  if (lib.heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok) {
-    return std::unexpected(stillCorrupt());
-  }
-  heif_image_handle* handle = nullptr;
-  if (lib.heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok || handle == nullptr) {
-    return std::unexpected(stillCorrupt());
-  }
-  std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> ownedHandle(handle,
-                                                                                    lib.heif_image_handle_release);
-  const std::int64_t pixels = static_cast<std::int64_t>(lib.heif_image_handle_get_width(handle)) *
-                              lib.heif_image_handle_get_height(handle);
-  if (pixels <= 0 || pixels > media::maximumDecodedPixels) return std::unexpected(stillCorrupt());
-  heif_image* image = nullptr;
-  if (lib.heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-          heif_error_Ok ||
-      image == nullptr) {
-    return std::unexpected(stillCorrupt());
-  }
-  std::unique_ptr<heif_image, void (*)(const heif_image*)> ownedImage(image, lib.heif_image_release);
-  int stride = 0;
-  const std::uint8_t* plane = lib.heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  const int width = lib.heif_image_get_width(image, heif_channel_interleaved);
-  const int height = lib.heif_image_get_height(image, heif_channel_interleaved);
-  if (plane == nullptr || width <= 0 || height <= 0) return std::unexpected(stillCorrupt());
-  const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
-  const QSize bounded = stillDecodeSize(view.size());
-  QImage decoded = bounded == view.size() ? view.copy()
-                                          : view.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return decoded;
+  auto picture = decodeHeifPicture(path, stillLongestSide);
+  if (!picture) return std::unexpected(picture.error());
+  return std::move(picture->image);
 }
 
 // Upright and at most 1920 on its longest side.

@@ -93,7 +93,7 @@
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 #include "app/shell/lifecycle/SettingsSaveNotice.h"
 #include "app/shell/settings/SettingsView.h"
-#include "app/shell/desktop/ShowInFiles.h"
+#include "app/platform/ShowInFiles.h"
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"

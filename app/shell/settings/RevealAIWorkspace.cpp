@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "app/ai/workspace/AIWorkspaceService.h"
-#include "app/shell/desktop/ShowInFiles.h"
+#include "app/platform/ShowInFiles.h"
 
 namespace Orvanta {
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <poppler-annotation.h>
 #include <poppler-form.h>
@@ -86,6 +87,59 @@ bool writeFittedAppearances(const fs::path& source, const QString& target, const
   }
 }
 
+// A one-page PDF of the image's first frame, one pixel to one point, on
+// white; qpdf compresses the pixels.
+DocumentResult<void> writeImagePage(const fs::path& source, const QString& target) {
+  auto loaded = loadImageForOCR(source);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (loaded->frameCount != 1) {
+    return draftFailure(QStringLiteral("For multi-page or animated images, export a PDF containing all pages before "
+                                       "filling."));
+  }
+  QImage pixels = loaded->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < pixels.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      const int uncovered = 255 - qAlpha(line[x]);
+      line[x] = qRgb(qRed(line[x]) + uncovered, qGreen(line[x]) + uncovered, qBlue(line[x]) + uncovered);
+    }
+  }
+  pixels = pixels.convertToFormat(QImage::Format_RGB888);
+  if (pixels.isNull()) return draftFailure(QStringLiteral("Could not create the form page."));
+  std::string samples;
+  samples.reserve(static_cast<std::size_t>(pixels.width()) * pixels.height() * 3);
+  for (int y = 0; y < pixels.height(); ++y) {
+    samples.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), static_cast<std::size_t>(pixels.width()) * 3);
+  }
+  try {
+    QPDF pdf;
+    pdf.emptyPDF();
+    const std::string width = std::to_string(pixels.width());
+    const std::string height = std::to_string(pixels.height());
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
+    image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB "
+                                              "/BitsPerComponent 8 /Width " + width + " /Height " + height + " >>"));
+    image.replaceStreamData(samples, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    QPDFObjectHandle drawing =
+        QPDFObjectHandle::newStream(&pdf, "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n");
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+    resources.getKey("/XObject").replaceKey("/Im0", image);
+    QPDFObjectHandle page =
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + width + " " + height + "] >>");
+    page.replaceKey("/Contents", drawing);
+    page.replaceKey("/Resources", resources);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    const std::string targetName = target.toStdString();
+    QPDFWriter writer(pdf, targetName.c_str());
+    writer.setStreamDataMode(qpdf_s_compress);
+    writer.write();
+  } catch (const std::exception&) {
+    QFile::remove(target);
+    return draftFailure(QStringLiteral("Could not create the form page."));
+  }
+  return {};
+}
+
 }  // namespace
 
 DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& source,
@@ -104,9 +158,24 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
   if (auto valid = validatedFillProposals(QString::fromStdString(*envelope), extraction, facts); !valid) {
     return std::unexpected(valid.error());
   }
-  std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(source.string()));
-  if (!document || document->isLocked()) {
+  // The PDF the fills go into: the original itself, or a page made from an
+  // image original, removed with the other temporaries.
+  fs::path form = source;
+  const QString imagePage = temporaryDraftName(destination, "page");
+  const auto removePage = qScopeGuard([&] { QFile::remove(imagePage); });
+  std::unique_ptr<Poppler::Document> document;
+  if (QString::fromStdString(source.extension().string()).toLower() == u".pdf") {
+    document = Poppler::Document::load(QString::fromStdString(source.string()));
+  }
+  if (document && document->isLocked()) {
     return draftFailure(QStringLiteral("Use an unlocked PDF of at most 24 pages or a single-frame image for filling."));
+  }
+  if (!document) {
+    auto made = writeImagePage(source, imagePage);
+    if (!made) return std::unexpected(made.error());
+    form = imagePage.toStdString();
+    document = Poppler::Document::load(imagePage);
+    if (!document) return draftFailure(QStringLiteral("Could not create the form page."));
   }
   // A signed form is refused before anything is written.
   for (int index = 0; index < document->numPages(); ++index) {
@@ -171,7 +240,7 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
     QFile::remove(appearances);
     QFile::remove(written);
   };
-  if (!writeFittedAppearances(source, appearances, fieldFills)) {
+  if (!writeFittedAppearances(form, appearances, fieldFills)) {
     cleanUp();
     return draftFailure(notSavedText);
   }

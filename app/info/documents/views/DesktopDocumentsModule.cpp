@@ -2,28 +2,33 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThreadPool>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
+#include "app/ai/hosted/DocumentAIConnection.h"
+#include "app/info/documents/views/DocumentDraftPreview.h"
+#include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
+#include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/system/ModuleContentStyle.h"
+#include "core/Date.h"
 
 namespace Orvanta {
 
@@ -43,7 +48,48 @@ QString rowDetail(const DocumentRecord& record) {
   return record.assessment ? record.assessment->nextAction : QStringLiteral("Ready for review · stored locally");
 }
 
-constexpr int draftPreviewLongestSide = 900;
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (item->layout() != nullptr) clearLayout(item->layout());
+    delete item->widget();
+    delete item;
+  }
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& help, const QColor& tint, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setIcon(symbolIcon(symbol, tint, 16));
+  button->setFlat(true);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
+  QLabel* label = wrappedLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  setLabelColor(label, ink);
+  return label;
+}
+
+// A wrapped label in `ink`; `selectable` for values the user may copy.
+QLabel* inkLabel(const QString& text, const QColor& ink, QWidget* parent, QFont::Weight weight = QFont::Normal,
+                 bool selectable = false) {
+  QLabel* label = wrappedLabel(text, parent);
+  QFont font = label->font();
+  font.setWeight(weight);
+  label->setFont(font);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setLabelColor(label, ink);
+  return label;
+}
+
+QString abbreviatedDate(KestrelwoodCore::Date date) {
+  const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KestrelwoodCore::unixSeconds(date)));
+  return QLocale().toString(time.toLocalTime().date(), QLocale::ShortFormat);
+}
 
 QCoro::Task<void> prepareAnalysis(QPointer<DesktopDocumentsModule> view, AppModel* model,
                                   QPointer<DocumentsModel> documents, bool filling) {
@@ -84,87 +130,203 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   }
   layout->setSpacing(10);
   auto* buttons = new QHBoxLayout();
-  auto* importButton = new QPushButton(tr("Import documents"), this);
+  const QColor buttonInk = inkColor(model_, 0.75);
+  auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, this);
   importButton->setObjectName(QStringLiteral("importDocuments"));
+  if (expanded_) {
+    importButton->setText(tr("Import"));
+    importButton->setStyleSheet(inkStyle(buttonInk));
+  }
   connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
-    auto* open = new QPushButton(tr("Open Documents"), this);
+    auto* open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"), buttonInk, this);
+    open->setObjectName(QStringLiteral("openDocuments"));
     connect(open, &QPushButton::clicked, this, [this] { model_.expandModule(DesktopModule::documents, false); });
     buttons->addWidget(open);
+    auto* full = symbolButton(QStringLiteral("rectangle.inset.filled"), tr("Open Documents in Rado Redozuz"),
+                              inkColor(model_, 0.56), this);
+    full->setObjectName(QStringLiteral("openDocumentsFullDesktop"));
+    full->setIconSize(QSize(18, 18));
+    connect(full, &QPushButton::clicked, this, [this] { model_.showFullDesktop(DesktopModule::documents); });
+    buttons->addWidget(full);
   }
   buttons->addStretch();
-  layout->addLayout(buttons);
-  rows_ = new QVBoxLayout();
-  rows_->setSpacing(4);
-  layout->addLayout(rows_);
-  summary_ = wrappedLabel({}, this);
-  setLabelColor(summary_, inkColor(model_, 0.6));
-  layout->addWidget(summary_);
-  if (expanded_) {
-    review_ = wrappedLabel({}, this);
-    review_->setObjectName(QStringLiteral("documentReview"));
-    review_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setLabelColor(review_, inkColor(model_, 0.9));
-    layout->addWidget(review_);
-    analyze_ = new QPushButton(tr("Analyze document…"), this);
-    analyze_->setObjectName(QStringLiteral("analyzeDocument"));
-    connect(analyze_, &QPushButton::clicked, this, &DesktopDocumentsModule::analyzeSelected);
-    layout->addWidget(analyze_, 0, Qt::AlignLeft);
-
-    filling_ = new QWidget(this);
-    auto* filling = new QVBoxLayout(filling_);
-    filling->setContentsMargins(0, 6, 0, 0);
-    QLabel* heading = wrappedLabel(tr("Personal information — choose the facts to use in this form"), filling_);
-    setLabelColor(heading, inkColor(model_, 0.9));
-    filling->addWidget(heading);
-    factRows_ = new QVBoxLayout();
-    filling->addLayout(factRows_);
-    auto* adding = new QHBoxLayout();
-    factLabel_ = new QLineEdit(filling_);
-    factLabel_->setPlaceholderText(tr("Field"));
-    factValue_ = new QLineEdit(filling_);
-    factValue_->setPlaceholderText(tr("Value"));
-    factSource_ = new QLineEdit(filling_);
-    factSource_->setPlaceholderText(tr("Source"));
-    auto* save = new QPushButton(tr("Save fact"), filling_);
-    save->setObjectName(QStringLiteral("saveDocumentFact"));
-    connect(save, &QPushButton::clicked, this, [this] {
-      if (documents_ == nullptr) return;
-      documents_->saveFact(factLabel_->text(), factValue_->text(), factSource_->text(), DocumentFactOrigin::user);
-      factLabel_->clear();
-      factValue_->clear();
-      factSource_->clear();
-    });
-    for (QWidget* widget : std::initializer_list<QWidget*>{factLabel_, factValue_, factSource_, save}) {
-      adding->addWidget(widget);
-    }
-    filling->addLayout(adding);
-    fill_ = new QPushButton(tr("Review selected facts and fill…"), filling_);
-    fill_->setObjectName(QStringLiteral("fillDocument"));
-    connect(fill_, &QPushButton::clicked, this, [this] { analyzeSelected(true); });
-    filling->addWidget(fill_, 0, Qt::AlignLeft);
-    proposals_ = wrappedLabel({}, filling_);
-    proposals_->setObjectName(QStringLiteral("fillProposals"));
-    setLabelColor(proposals_, inkColor(model_, 0.9));
-    filling->addWidget(proposals_);
-    createDraft_ = new QPushButton(tr("Create filled PDF draft and preview"), filling_);
-    createDraft_->setObjectName(QStringLiteral("createFilledDraft"));
-    connect(createDraft_, &QPushButton::clicked, this, [this] {
-      if (documents_ != nullptr) documents_->createFilledDraft();
-    });
-    filling->addWidget(createDraft_, 0, Qt::AlignLeft);
-    preview_ = new QLabel(filling_);
-    preview_->setObjectName(QStringLiteral("draftPreview"));
-    filling->addWidget(preview_);
-    layout->addWidget(filling_);
-  }
   activity_ = wrappedLabel({}, this);
   setLabelColor(activity_, inkColor(model_, 0.6));
   error_ = wrappedLabel({}, this);
   setLabelColor(error_, systemOrange());
-  layout->addWidget(activity_);
-  layout->addWidget(error_);
+  if (expanded_) {
+    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, this);
+    refreshButton_->setObjectName(QStringLiteral("refreshDocuments"));
+    connect(refreshButton_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->reload();
+    });
+    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), buttonInk, this);
+    folderButton_->setObjectName(QStringLiteral("openDocumentArchive"));
+    connect(folderButton_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->openArchiveFolder();
+    });
+    buttons->addWidget(refreshButton_);
+    buttons->addWidget(folderButton_);
+    importButton_ = importButton;
+  }
+  layout->addLayout(buttons);
+  if (expanded_) {
+    layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
+                                   inkColor(model_, 0.6), this));
+    activityRow_ = new QWidget(this);
+    auto* activity = new QHBoxLayout(activityRow_);
+    activity->setContentsMargins(0, 0, 0, 0);
+    activity->addWidget(activity_, 1);
+    auto* cancel = new QPushButton(tr("Cancel"), activityRow_);
+    cancel->setObjectName(QStringLiteral("cancelDocumentOperation"));
+    // The operation ends itself; a pending review goes with it.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+      if (documents_ == nullptr) return;
+      documents_->cancelTask();
+      documents_->clearRequestReview();
+    });
+    activity->addWidget(cancel);
+    layout->addWidget(activityRow_);
+    errorRow_ = new QWidget(this);
+    auto* banner = new QHBoxLayout(errorRow_);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->addWidget(error_, 1);
+    auto* dismiss = symbolButton(QStringLiteral("xmark"), tr("Dismiss"), inkColor(model_, 0.75), errorRow_);
+    dismiss->setObjectName(QStringLiteral("dismissDocumentError"));
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->setError({});
+    });
+    banner->addWidget(dismiss, 0, Qt::AlignTop);
+    layout->addWidget(errorRow_);
+  }
+  rows_ = new QVBoxLayout();
+  rows_->setSpacing(4);
+  layout->addLayout(rows_);
+  if (expanded_) buildInbox(layout);
+  summary_ = wrappedLabel({}, this);
+  setLabelColor(summary_, inkColor(model_, 0.6));
+  layout->addWidget(summary_);
+  if (expanded_) {
+    auto* header = new QHBoxLayout();
+    showOriginal_ = new QPushButton(tr("Show in Files"), this);
+    showOriginal_->setObjectName(QStringLiteral("showOriginal"));
+    connect(showOriginal_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->revealOriginal();
+    });
+    analyze_ = new QPushButton(tr("Analyze document…"), this);
+    analyze_->setObjectName(QStringLiteral("analyzeDocument"));
+    connect(analyze_, &QPushButton::clicked, this, [this] { analyzeSelected(false); });
+    header->addWidget(showOriginal_);
+    header->addWidget(analyze_);
+    header->addStretch();
+    layout->addLayout(header);
+    review_ = new QWidget(this);
+    review_->setObjectName(QStringLiteral("documentReview"));
+    reviewRows_ = new QVBoxLayout(review_);
+    reviewRows_->setContentsMargins(0, 0, 0, 0);
+    reviewRows_->setSpacing(12);
+    layout->addWidget(review_);
+    buildCompletionTracker(layout);
+    drafts_ = new QWidget(this);
+    drafts_->setObjectName(QStringLiteral("savedDrafts"));
+    new QVBoxLayout(drafts_);
+    drafts_->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(drafts_);
+
+    filling_ = new QWidget(this);
+    auto* filling = new QVBoxLayout(filling_);
+    filling->setContentsMargins(0, 6, 0, 0);
+    fillToggle_ = new QCheckBox(tr("Enable form filling"), filling_);
+    fillToggle_->setObjectName(QStringLiteral("enableFormFilling"));
+    fillToggle_->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+    // Switched on only through the confirmation; off at once.
+    connect(fillToggle_, &QCheckBox::clicked, this, [this](bool checked) {
+      if (documents_ == nullptr) return;
+      if (checked) {
+        const QSignalBlocker blocked(fillToggle_);
+        fillToggle_->setChecked(false);
+        confirmFilling();
+      } else {
+        documents_->setFillEnabled(false);
+      }
+    });
+    filling->addWidget(fillToggle_);
+    filling->addWidget(captionLabel(tr("Off by default. Filled copies use only the facts you choose and approve for "
+                                       "transmission."),
+                                    inkColor(model_, 0.6), filling_));
+    personalGroup_ = new QPushButton(filling_);
+    personalGroup_->setObjectName(QStringLiteral("personalInformationGroup"));
+    personalGroup_->setCheckable(true);
+    personalGroup_->setFlat(true);
+    personalGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }")
+                                      .arg(inkStyle(inkColor(model_, 0.9))));
+    connect(personalGroup_, &QPushButton::toggled, this, [this](bool shown) { showPersonal(shown); });
+    filling->addWidget(personalGroup_);
+    personalBody_ = new QWidget(filling_);
+    personalBody_->setVisible(false);
+    auto* personal = new QVBoxLayout(personalBody_);
+    personal->setContentsMargins(0, 8, 0, 0);
+    personal->setSpacing(8);
+    filling->addWidget(personalBody_);
+    personal->addWidget(captionLabel(tr("Keep only reusable details you need. These are ordinary local files, not an "
+                                       "encrypted vault. Do not store passwords, PINs, or recovery codes. Check "
+                                       "sources and dates before reuse."),
+                                    inkColor(model_, 0.75), personalBody_));
+    factRows_ = new QVBoxLayout();
+    personal->addLayout(factRows_);
+    auto* adding = new QHBoxLayout();
+    factLabel_ = new QLineEdit(personalBody_);
+    factLabel_->setObjectName(QStringLiteral("factLabel"));
+    factLabel_->setPlaceholderText(tr("Field name, e.g. Mailing address"));
+    factValue_ = new QLineEdit(personalBody_);
+    factValue_->setObjectName(QStringLiteral("factValue"));
+    factValue_->setPlaceholderText(tr("Verified value"));
+    saveFact_ = new QPushButton(tr("Save locally"), personalBody_);
+    saveFact_->setObjectName(QStringLiteral("saveDocumentFact"));
+    // The entries keep their text: the model trims and may refuse it.
+    connect(saveFact_, &QPushButton::clicked, this, [this] {
+      if (documents_ == nullptr) return;
+      documents_->saveFact(factLabel_->text(), factValue_->text(), QStringLiteral("User-provided"),
+                           DocumentFactOrigin::user);
+    });
+    for (QLineEdit* entry : {factLabel_, factValue_}) {
+      connect(entry, &QLineEdit::textChanged, this, &DesktopDocumentsModule::refreshFilling);
+      adding->addWidget(entry);
+    }
+    adding->addWidget(saveFact_);
+    personal->addLayout(adding);
+    fill_ = new QPushButton(tr("Review selected facts and fill…"), personalBody_);
+    fill_->setObjectName(QStringLiteral("fillDocument"));
+    connect(fill_, &QPushButton::clicked, this, [this] { analyzeSelected(true); });
+    personal->addWidget(fill_, 0, Qt::AlignLeft);
+
+    proposals_ = new QWidget(filling_);
+    proposals_->setObjectName(QStringLiteral("fillProposals"));
+    auto* proposals = new QVBoxLayout(proposals_);
+    proposals->setContentsMargins(0, 6, 0, 0);
+    proposals->addWidget(inkLabel(tr("Review proposed form answers"), inkColor(model_, 0.9), proposals_, QFont::Bold));
+    proposalsNote_ = captionLabel({}, inkColor(model_, 0.9), proposals_);
+    proposals->addWidget(proposalsNote_);
+    proposalRows_ = new QVBoxLayout();
+    proposals->addLayout(proposalRows_);
+    createDraft_ = new QPushButton(tr("Create filled PDF draft and preview"), proposals_);
+    createDraft_->setObjectName(QStringLiteral("createFilledDraft"));
+    connect(createDraft_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->createFilledDraft();
+    });
+    proposals->addWidget(createDraft_, 0, Qt::AlignLeft);
+    proposals->addWidget(captionLabel(tr("Keeps the original unchanged. No signature, payment, or submission is "
+                                         "performed."),
+                                      inkColor(model_, 0.6), proposals_));
+    filling->addWidget(proposals_);
+    layout->addWidget(filling_);
+  }
+  if (!expanded_) {
+    layout->addWidget(activity_);
+    layout->addWidget(error_);
+  }
   layout->addStretch();
   setMinimumHeight(218);
   if (documents_ != nullptr) {
@@ -202,15 +364,24 @@ void DesktopDocumentsModule::dropEvent(QDropEvent* event) {
 }
 
 bool DesktopDocumentsModule::performDrop(const QList<QUrl>& urls) {
-  if (documents_ == nullptr || urls.isEmpty()) return false;
-  documents_->fileOriginals(urls, QStringLiteral("Filing originals and extracting text locally — nothing sent"));
+  if (documents_ == nullptr || urls.isEmpty() || documents_->isBusy()) return false;
+  fileChosen(urls);
   return true;
+}
+
+void DesktopDocumentsModule::fileChosen(const QList<QUrl>& urls) {
+  if (urls.size() > 8) {
+    documents_->setError(tr("Drop up to eight documents at once."));
+    return;
+  }
+  documents_->fileOriginals(urls, QStringLiteral("Filing originals and extracting text locally — nothing sent"));
 }
 
 void DesktopDocumentsModule::importDocuments() {
   if (documents_ == nullptr) return;
   const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, tr("Import documents"));
-  if (!urls.isEmpty()) performDrop(urls);
+  // A cancelled dialog gives none, and nothing is filed.
+  if (!urls.isEmpty()) fileChosen(urls);
 }
 
 void DesktopDocumentsModule::analyzeSelected(bool filling) {
@@ -224,74 +395,57 @@ void DesktopDocumentsModule::showDisclosure() {
   if (documents_ == nullptr || !documents_->requestReview() || disclosureOpen_) return;
   const DocumentRequestReview review = *documents_->requestReview();
   disclosureOpen_ = true;
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("documentDisclosure"));
-  dialog.setWindowTitle(tr("Review before sending"));
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(wrappedLabel(tr("Recipient: %1").arg(documentRecipientName(review.connection)), &dialog));
-  layout->addWidget(wrappedLabel(tr("Only the extracted text and form-field information of %1 leave this computer, "
-                                  "exactly as shown. The original file is never sent.")
-                                   .arg(review.record.filename),
-                               &dialog));
-  auto* text = new QPlainTextEdit(review.requestText(), &dialog);
-  text->setReadOnly(true);
-  text->setMinimumSize(520, 280);
-  layout->addWidget(text);
-  auto* box = new QDialogButtonBox(&dialog);
-  QPushButton* send = box->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("sendDocumentRequest"));
-  box->addButton(QDialogButtonBox::Cancel);
-  connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(box);
+  DocumentTransmissionDisclosure dialog(review, this);
+  // A cleared or replaced review closes this one unsent.
+  const auto watching = connect(documents_, &DocumentsModel::requestReviewChanged, &dialog, [this, &dialog, &review] {
+    if (!documents_->requestReview() || documents_->requestReview()->id != review.id) dialog.done(QDialog::Rejected);
+  });
   const int answer = dialog.exec();
+  disconnect(watching);
   disclosureOpen_ = false;
   if (documents_ == nullptr) return;
+  const auto& pending = documents_->requestReview();
   if (answer == QDialog::Accepted) {
     documents_->approveReview(review);
-  } else {
+  } else if (pending && pending->id == review.id) {
     documents_->clearRequestReview();
+  } else if (pending) {
+    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
   }
 }
 
 void DesktopDocumentsModule::refresh() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(rows_);
   if (documents_ == nullptr) {
     summary_->setText(tr("Documents are not available."));
     return;
   }
   const auto& records = documents_->records();
   if (records.empty()) {
+    auto* tray = new QLabel(this);
+    tray->setAlignment(Qt::AlignHCenter);
+    tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
+    rows_->addWidget(tray);
     for (const QString& text : {tr("Drop documents here"), tr("Find out what needs action, and what to do next.")}) {
       QLabel* label = wrappedLabel(text, this);
+      label->setAlignment(Qt::AlignHCenter);
       setLabelColor(label, inkColor(model_, 0.75));
       rows_->addWidget(label);
     }
     summary_->clear();
-  } else {
-    const std::size_t shown = expanded_ ? records.size() : std::min<std::size_t>(records.size(), 3);
-    for (std::size_t index = 0; index < shown; ++index) {
+  } else if (!expanded_) {
+    for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {
       const DocumentRecord& record = records[index];
-      QString title = record.filename;
-      if (expanded_) title += QStringLiteral(" — ") + rawValueString(record.status);
-      auto* row = new QPushButton(title + u'\n' + rowDetail(record), this);
+      auto* row = new QPushButton(record.filename + u'\n' + rowDetail(record), this);
+      const bool act = record.assessment && record.assessment->actionRequired == DocumentAssessment::Action::yes;
+      row->setIcon(act ? symbolIcon(QStringLiteral("exclamationmark.circle"), systemOrange(), 16)
+                       : symbolIcon(QStringLiteral("doc.text"), inkColor(model_, 0.75), 16));
       row->setFlat(true);
-      row->setCheckable(expanded_);
-      row->setChecked(expanded_ && documents_->selectedID() == record.id);
-      const QColor ink = inkColor(model_, 0.9);
-      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 } QPushButton:checked { border: none; "
-                                        "background-color: rgba(%2, %3, %4, 46); }")
-                             .arg(inkStyle(ink))
-                             .arg(ink.red())
-                             .arg(ink.green())
-                             .arg(ink.blue()));
+      row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
       const QUuid id = record.id;
       connect(row, &QPushButton::clicked, this, [this, id] {
         documents_->select(id);
-        if (!expanded_) model_.expandModule(DesktopModule::documents, false);
+        model_.expandModule(DesktopModule::documents, false);
       });
       rows_->addWidget(row);
     }
@@ -300,106 +454,469 @@ void DesktopDocumentsModule::refresh() {
     });
     summary_->setText(tr("%1 documents · %2 to review").arg(records.size()).arg(toReview));
   }
+  if (expanded_) refreshInbox();
   if (review_ != nullptr) {
     const auto selected = documents_->selectedRecord();
-    QString text;
-    if (selected) {
-      text = selected->filename + QStringLiteral("\nStatus: ") + rawValueString(selected->status);
-      if (selected->extractionNotice) text += QStringLiteral("\nCoverage: ") + *selected->extractionNotice;
-      if (const auto& assessment = selected->assessment) {
-        text += QStringLiteral("\n\nAction required: ") + rawValueString(assessment->actionRequired) +
-                QStringLiteral("\n") + assessment->summary + QStringLiteral("\n\nWhat to do: ") + assessment->nextAction;
-        for (qsizetype step = 0; step < assessment->steps.size(); ++step) {
-          text += QStringLiteral("\n%1. ").arg(step + 1) + assessment->steps[step];
-        }
-        if (!assessment->deadlines.isEmpty()) text += QStringLiteral("\n\nDeadlines:\n") + assessment->deadlines.join(u'\n');
-      }
-    }
-    review_->setText(text);
-    analyze_->setEnabled(selected.has_value() && !documents_->isBusy());
+    refreshReview(selected);
+    const bool busy = documents_->isBusy();
+    analyze_->setText(selected && selected->hasAssessment() ? tr("Analyze again…") : tr("Analyze document…"));
+    analyze_->setEnabled(selected.has_value() && !busy);
+    showOriginal_->setVisible(selected.has_value());
+    showOriginal_->setEnabled(!busy);
+    refreshDrafts();
     refreshFilling();
   }
-  activity_->setVisible(documents_->isBusy());
+  const bool busy = documents_->isBusy();
+  activity_->setVisible(busy);
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
   error_->setText(documents_->error().value_or(QString()));
+  if (expanded_) {
+    activityRow_->setVisible(busy);
+    errorRow_->setVisible(documents_->error().has_value());
+    for (QPushButton* button : {importButton_, refreshButton_, folderButton_}) button->setEnabled(!busy);
+  }
+}
+
+void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
+  filter_ = new QComboBox(this);
+  filter_->setObjectName(QStringLiteral("documentFilter"));
+  filter_->addItem(tr("All documents"), -1);
+  for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
+                                      DocumentStatus::completed}) {
+    filter_->addItem(rawValueString(status), static_cast<int>(status));
+  }
+  // The filter only narrows the picker; the selection stays.
+  connect(filter_, &QComboBox::currentIndexChanged, this, &DesktopDocumentsModule::refreshInbox);
+  row->addWidget(filter_);
+  pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
+  row->addWidget(pickerLabel_);
+  picker_ = new QComboBox(this);
+  picker_->setObjectName(QStringLiteral("documentPicker"));
+  picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  connect(picker_, &QComboBox::activated, this, [this](int index) {
+    if (documents_ != nullptr) documents_->select(QUuid::fromString(picker_->itemData(index).toString()));
+  });
+  row->addWidget(picker_);
+  row->addStretch();
+  layout->addLayout(row);
+  emptyInbox_ = inkLabel(tr("Drop files here, or choose Import."), inkColor(model_, 0.6), this);
+  layout->addWidget(emptyInbox_);
+}
+
+void DesktopDocumentsModule::refreshInbox() {
+  if (documents_ == nullptr) return;
+  const QSignalBlocker blocked(picker_);
+  const int wanted = filter_->currentData().toInt();
+  picker_->clear();
+  picker_->addItem(tr("Choose a document"), QString());
+  int current = documents_->selectedID() ? -1 : 0;
+  for (const DocumentRecord& record : documents_->records()) {
+    if (wanted >= 0 && static_cast<int>(record.status) != wanted) continue;
+    if (documents_->selectedID() == record.id) current = picker_->count();
+    picker_->addItem(record.filename + QStringLiteral(" · ") + rawValueString(record.status), record.id.toString());
+  }
+  // A selection the filter hides stays selected, with no option shown.
+  picker_->setCurrentIndex(current);
+  const bool empty = picker_->count() == 1;
+  pickerLabel_->setVisible(!empty);
+  picker_->setVisible(!empty);
+  picker_->setEnabled(!documents_->isBusy());
+  emptyInbox_->setVisible(empty);
+}
+
+void DesktopDocumentsModule::refreshDrafts() {
+  clearLayout(drafts_->layout());
+  const auto selected = documents_->selectedRecord();
+  drafts_->setVisible(selected && !selected->drafts.isEmpty());
+  if (!selected || selected->drafts.isEmpty()) return;
+  QPushButton* title = groupButton(tr("Saved filled drafts (%1)").arg(selected->drafts.size()), draftsShown_, drafts_);
+  title->setObjectName(QStringLiteral("savedDraftsGroup"));
+  drafts_->layout()->addWidget(title);
+  if (!draftsShown_) return;
+  for (const QString& name : selected->drafts) {
+    auto* open = new QPushButton(name, drafts_);
+    open->setObjectName(QStringLiteral("openDraft"));
+    open->setFlat(true);
+    open->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }").arg(inkStyle(inkColor(model_, 0.9))));
+    open->setEnabled(!documents_->isBusy());
+    // Queued, as below: the operation's start rebuilds this list.
+    connect(open, &QPushButton::clicked, this, [this, name] {
+      QMetaObject::invokeMethod(
+          this, [this, name] { if (documents_ != nullptr) documents_->openDraft(name); }, Qt::QueuedConnection);
+    });
+    drafts_->layout()->addWidget(open);
+  }
+}
+
+QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& shown, QWidget* parent) {
+  auto* button = new QPushButton((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title, parent);
+  button->setFlat(true);
+  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
+                            .arg(inkStyle(inkColor(model_, 0.9))));
+  // Queued: the new state rebuilds the group and this button with it.
+  connect(button, &QPushButton::clicked, this, [this, &shown] {
+    shown = !shown;
+    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::refresh, Qt::QueuedConnection);
+  });
+  return button;
+}
+
+void DesktopDocumentsModule::addSection(const QString& title, const QString& body) {
+  auto* section = new QVBoxLayout();
+  section->setSpacing(5);
+  section->addWidget(inkLabel(title, inkColor(model_, 0.9), review_, QFont::Bold));
+  section->addWidget(inkLabel(body, inkColor(model_, 0.9), review_, QFont::Normal, true));
+  reviewRows_->addLayout(section);
+}
+
+void DesktopDocumentsModule::refreshReview(const std::optional<DocumentRecord>& selected) {
+  clearLayout(reviewRows_);
+  review_->setVisible(selected.has_value());
+  completion_->setVisible(selected && selected->hasAssessment());
+  if (!selected) return;
+  QLabel* title = wrappedLabel(selected->filename + QStringLiteral(" — ") + rawValueString(selected->status), review_);
+  setLabelColor(title, inkColor(model_, 0.9));
+  reviewRows_->addWidget(title);
+  if (selected->extractionNotice) {
+    reviewRows_->addWidget(captionLabel(*selected->extractionNotice, inkColor(model_, 0.6), review_));
+  }
+  refreshCompletion(*selected);
+  const auto& assessment = selected->assessment;
+  if (!assessment) return;
+  QString action = rawValueString(assessment->actionRequired);
+  if (!action.isEmpty()) action[0] = action[0].toUpper();
+  addSection(tr("1. Do I need to take action?"), action + QStringLiteral(" — ") + assessment->summary);
+  addSection(tr("2. What do I need to do?"), assessment->nextAction);
+  QStringList steps;
+  for (qsizetype step = 0; step < assessment->steps.size(); ++step) {
+    steps.append(QString::number(step + 1) + QStringLiteral(". ") + assessment->steps[step]);
+  }
+  addSection(tr("3. Step by step"), steps.join(u'\n'));
+  addSection(tr("Dates to verify"),
+             assessment->deadlines.isEmpty()
+                 ? tr("No deadline was identified in the analyzed text. Check the original and confirm timing with "
+                      "the issuer if action is needed.")
+                 : assessment->deadlines.join(u'\n'));
+  if (!assessment->missingInformation.isEmpty()) {
+    addSection(tr("Missing information — where to get it"), assessment->missingInformation.join(u'\n'));
+  }
+  QPushButton* extracted = groupButton(tr("4. Extracted information"), extractedShown_, review_);
+  extracted->setObjectName(QStringLiteral("extractedInformationGroup"));
+  reviewRows_->addWidget(extracted);
+  if (!extractedShown_) return;
+  const bool busy = documents_->isBusy();
+  // The kept fact names the review it came from.
+  const QString origin =
+      QStringLiteral("Items/") + QString::fromStdString(uuidText(selected->id)) + QStringLiteral("/Review.md — ");
+  for (const DocumentAssessment::Fact& fact : assessment->usefulInformation) {
+    auto* item = new QVBoxLayout();
+    item->setSpacing(4);
+    item->setContentsMargins(0, 6, 0, 6);
+    item->addWidget(inkLabel(fact.label, inkColor(model_, 0.9), review_, QFont::Medium));
+    item->addWidget(inkLabel(fact.value, inkColor(model_, 0.9), review_, QFont::Normal, true));
+    item->addWidget(captionLabel(fact.evidence, inkColor(model_, 0.6), review_));
+    auto* keep = new QPushButton(tr("I verified this — keep for forms"), review_);
+    keep->setObjectName(QStringLiteral("keepExtractedFact"));
+    keep->setEnabled(!busy);
+    connect(keep, &QPushButton::clicked, this, [this, fact, source = origin + fact.evidence] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, fact, source] {
+            if (documents_ != nullptr) documents_->saveFact(fact.label, fact.value, source, DocumentFactOrigin::user);
+          },
+          Qt::QueuedConnection);
+    });
+    item->addWidget(keep, 0, Qt::AlignLeft);
+    reviewRows_->addLayout(item);
+  }
+}
+
+void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
+  completion_ = new QWidget(this);
+  auto* column = new QVBoxLayout(completion_);
+  column->setContentsMargins(0, 0, 0, 0);
+  completionGroup_ = new QPushButton(completion_);
+  completionGroup_->setObjectName(QStringLiteral("completionGroup"));
+  completionGroup_->setFlat(true);
+  completionGroup_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
+                                      .arg(inkStyle(inkColor(model_, 0.9))));
+  connect(completionGroup_, &QPushButton::clicked, this, [this] {
+    completionShown_ = !completionShown_;
+    refresh();
+  });
+  column->addWidget(completionGroup_);
+  completionBody_ = new QWidget(completion_);
+  auto* body = new QVBoxLayout(completionBody_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(captionLabel(tr("A draft is not a submission. For bills, keep payment proof before marking "
+                                  "completed."),
+                               inkColor(model_, 0.75), completionBody_));
+  // One note for the workspace: it stays when another document is chosen.
+  completionNote_ = new QLineEdit(completionBody_);
+  completionNote_->setObjectName(QStringLiteral("completionNote"));
+  completionNote_->setPlaceholderText(tr("Completion note / location of proof"));
+  body->addWidget(completionNote_);
+  auto* statuses = new QHBoxLayout();
+  for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
+                                      DocumentStatus::completed}) {
+    auto* button = new QPushButton(rawValueString(status), completionBody_);
+    button->setObjectName(QStringLiteral("documentStatus"));
+    connect(button, &QPushButton::clicked, this, [this, status] {
+      if (documents_ != nullptr) documents_->setStatus(status, completionNote_->text());
+    });
+    statuses->addWidget(button);
+    statusButtons_.push_back(button);
+  }
+  statuses->addStretch();
+  body->addLayout(statuses);
+  savedNote_ = captionLabel({}, inkColor(model_, 0.75), completionBody_);
+  savedNote_->setObjectName(QStringLiteral("savedCompletionNote"));
+  body->addWidget(savedNote_);
+  column->addWidget(completionBody_);
+  layout->addWidget(completion_);
+}
+
+void DesktopDocumentsModule::refreshCompletion(const DocumentRecord& record) {
+  completionGroup_->setText((completionShown_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Track completion"));
+  completionBody_->setVisible(completionShown_);
+  for (QPushButton* button : statusButtons_) button->setEnabled(!documents_->isBusy());
+  savedNote_->setText(record.reviewedCompletionNote);
+  savedNote_->setVisible(!record.reviewedCompletionNote.isEmpty());
 }
 
 void DesktopDocumentsModule::refreshFilling() {
   const bool enabled = documents_->fillEnabled();
-  filling_->setVisible(enabled);
-  if (!enabled) return;
-  // The facts load once the inbox has, under the model's one operation, and
-  // only from a shown view: a hidden one would take the operation from
-  // under a pending review.
-  if (!factsRequested_ && isVisible() && documents_->loaded() && !documents_->isBusy() &&
-      !documents_->hasRequestReview()) {
-    factsRequested_ = true;
-    documents_->loadFacts();
+  {
+    const QSignalBlocker blocked(fillToggle_);
+    fillToggle_->setChecked(enabled);
   }
-  while (QLayoutItem* item = factRows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const DocumentFact& fact : documents_->facts()) {
-    auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, filling_);
-    choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
-    choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
-    const QUuid id = fact.id;
-    connect(choice, &QCheckBox::toggled, this, [this, id](bool checked) {
-      if (documents_ == nullptr) return;
-      QSet<QUuid> chosen = documents_->selectedFactIDs();
-      if (checked) {
-        chosen.insert(id);
-      } else {
-        chosen.remove(id);
-      }
-      // After this handler: the change rebuilds the rows, this box among them.
-      QMetaObject::invokeMethod(
-          this, [this, chosen] { if (documents_ != nullptr) documents_->setSelectedFactIDs(chosen); },
-          Qt::QueuedConnection);
-    });
-    factRows_->addWidget(choice);
-  }
+  personalGroup_->setText((showingPersonal_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
+                          tr("Personal information · local Markdown"));
+  clearLayout(factRows_);
   const bool busy = documents_->isBusy();
-  const auto selected = documents_->selectedRecord();
-  fill_->setEnabled(selected.has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
-  QStringList lines;
-  for (const DocumentFill& fill : documents_->fillProposals()) {
-    const auto fact = std::find_if(documents_->facts().begin(), documents_->facts().end(),
-                                   [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
-    const QString value = fact != documents_->facts().end() ? fact->value : QString();
-    lines.append(tr("%1 → %2 (page %3)").arg(fill.label, value).arg(fill.page));
+  for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));
+  saveFact_->setEnabled(!busy && !factLabel_->text().isEmpty() && !factValue_->text().isEmpty());
+  fill_->setVisible(enabled);
+  fill_->setEnabled(documents_->selectedRecord().has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
+  refreshProposals();
+}
+
+void DesktopDocumentsModule::showPersonal(bool shown) {
+  showingPersonal_ = shown;
+  personalBody_->setVisible(shown);
+  {
+    const QSignalBlocker blocked(personalGroup_);
+    personalGroup_->setChecked(shown);
   }
-  proposals_->setText(lines.isEmpty() ? QString() : tr("Proposed answers:\n") + lines.join(u'\n'));
-  proposals_->setVisible(!lines.isEmpty());
-  createDraft_->setVisible(!lines.isEmpty());
-  createDraft_->setEnabled(!busy);
+  // Each opening reads the file afresh; collapsing keeps what is listed.
+  if (shown && documents_ != nullptr) documents_->loadFacts();
+  refreshFilling();
+}
+
+QString DesktopDocumentsModule::fillingRecipientName() const {
+  // The connection the request would use, as far as its recipient goes.
+  DocumentAIConnection connection;
+  connection.provider = model_.aiProvider();
+  if (model_.billingClient().configuration.isEnabled() && !model_.usesPersonalAIKey(model_.aiProvider())) {
+    connection.managedClient = model_.billingClient();
+  }
+  return documentRecipientName(connection);
+}
+
+void DesktopDocumentsModule::confirmFilling() {
+  delete fillConfirmation_;
+  fillConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Personal information will leave your computer"),
+                                      tr("Personal information will leave your computer"), QMessageBox::NoButton, this);
+  fillConfirmation_->setObjectName(QStringLiteral("fillingConfirmation"));
+  fillConfirmation_->setInformativeText(
+      tr("Form filling is optional. When you approve a request, extracted document text and the personal facts you "
+         "select are transmitted to ") +
+      fillingRecipientName() +
+      tr(". They can include your name, address, financial, health, or identity information. Orvanta’s AI service "
+         "providers process submitted content under their handling and retention policies. Personal records and "
+         "filled drafts also remain on this computer as ordinary files; they are not an encrypted vault. Disabling "
+         "this feature stops future filling requests but cannot recall information already sent. Each request shows "
+         "its recipient and contents before you send. Nothing is submitted or signed for you."));
+  fillConfirmation_->addButton(QMessageBox::Cancel);
+  QPushButton* enable = fillConfirmation_->addButton(tr("Enable form filling"), QMessageBox::AcceptRole);
+  connect(fillConfirmation_, &QMessageBox::finished, this, [this, box = fillConfirmation_, enable] {
+    box->deleteLater();
+    if (fillConfirmation_ == box) fillConfirmation_ = nullptr;
+    if (box->clickedButton() != enable || documents_ == nullptr) return;
+    documents_->setFillEnabled(true);
+    if (showingPersonal_) {
+      documents_->loadFacts();
+    } else {
+      showPersonal(true);
+    }
+  });
+  fillConfirmation_->open();
+}
+
+QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
+  auto* row = new QWidget(personalBody_);
+  row->setObjectName(QStringLiteral("documentFact"));
+  row->setEnabled(!busy);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout();
+  auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, row);
+  choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
+  choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
+  // What the assistant saved is chosen only once the user confirmed it.
+  choice->setEnabled(fact.confirmed);
+  const QUuid id = fact.id;
+  connect(choice, &QCheckBox::toggled, this, [this, id](bool checked) {
+    if (documents_ == nullptr) return;
+    QSet<QUuid> chosen = documents_->selectedFactIDs();
+    if (checked) {
+      chosen.insert(id);
+    } else {
+      chosen.remove(id);
+    }
+    // After this handler: the change rebuilds the rows, this box among them.
+    QMetaObject::invokeMethod(
+        this, [this, chosen] { if (documents_ != nullptr) documents_->setSelectedFactIDs(chosen); },
+        Qt::QueuedConnection);
+  });
+  column->addWidget(choice);
+  QString detail = fact.source + QStringLiteral(" · ") + abbreviatedDate(fact.updatedAt);
+  if (!fact.confirmed) detail += QStringLiteral(" · ") + tr("AI-proposed, unconfirmed");
+  column->addWidget(captionLabel(detail, inkColor(model_, 0.6), row));
+  line->addLayout(column, 1);
+  if (!fact.confirmed) {
+    auto* confirm = new QPushButton(tr("Confirm"), row);
+    confirm->setObjectName(QStringLiteral("confirmDocumentFact"));
+    confirm->setToolTip(tr("I verified this — use it for forms"));
+    connect(confirm, &QPushButton::clicked, this, [this, id] {
+      QMetaObject::invokeMethod(
+          this, [this, id] { if (documents_ != nullptr) documents_->confirmFact(id); }, Qt::QueuedConnection);
+    });
+    line->addWidget(confirm, 0, Qt::AlignTop);
+  }
+  auto* remove = symbolButton(QStringLiteral("trash"), tr("Remove ") + fact.label, inkColor(model_, 0.75), row);
+  remove->setObjectName(QStringLiteral("removeDocumentFact"));
+  connect(remove, &QPushButton::clicked, this, [this, id] { confirmRemoval(id); });
+  line->addWidget(remove, 0, Qt::AlignTop);
+  return row;
+}
+
+void DesktopDocumentsModule::confirmRemoval(const QUuid& id) {
+  delete removal_;
+  removal_ = new QMessageBox(QMessageBox::Warning, tr("Remove this personal fact?"), tr("Remove this personal fact?"),
+                             QMessageBox::NoButton, this);
+  removal_->setObjectName(QStringLiteral("removeFactConfirmation"));
+  removal_->setInformativeText(tr("Existing document reviews and filled drafts may still contain this information."));
+  removal_->addButton(QMessageBox::Cancel);
+  QPushButton* remove = removal_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
+  connect(removal_, &QMessageBox::finished, this, [this, box = removal_, remove, id] {
+    if (box->clickedButton() == remove && documents_ != nullptr) documents_->removeFact(id);
+    box->deleteLater();
+    if (removal_ == box) removal_ = nullptr;
+  });
+  removal_->open();
+}
+
+void DesktopDocumentsModule::refreshProposals() {
+  clearLayout(proposalRows_);
+  const auto& fills = documents_->fillProposals();
+  proposals_->setVisible(!fills.empty());
+  if (fills.empty()) return;
+  QString filename;
+  for (const DocumentRecord& record : documents_->records()) {
+    if (record.id == documents_->fillRecordID()) filename = record.filename;
+  }
+  proposalsNote_->setText(filename + tr(" — Unknown answers are left blank. Check every value and its position in the "
+                                        "PDF preview; overlays may need adjustment."));
+  const bool busy = documents_->isBusy();
+  for (const DocumentFill& fill : fills) proposalRows_->addWidget(proposalRow(fill, busy));
+  createDraft_->setEnabled(!busy && documents_->fillEnabled());
+}
+
+QWidget* DesktopDocumentsModule::proposalRow(const DocumentFill& fill, bool busy) {
+  auto* row = new QWidget(proposals_);
+  row->setObjectName(QStringLiteral("fillProposal"));
+  row->setEnabled(!busy);
+  auto* column = new QVBoxLayout(row);
+  column->setContentsMargins(0, 4, 0, 4);
+  column->setSpacing(4);
+  auto* top = new QHBoxLayout();
+  top->addWidget(inkLabel(fill.label, inkColor(model_, 0.9), row, QFont::Medium));
+  top->addStretch();
+  auto* blank = symbolButton(QStringLiteral("minus.circle"), tr("Leave ") + fill.label + tr(" blank"),
+                             inkColor(model_, 0.75), row);
+  blank->setObjectName(QStringLiteral("leaveProposalBlank"));
+  const QUuid id = fill.id;
+  // Queued: the change rebuilds this row and the button with it.
+  connect(blank, &QPushButton::clicked, this, [this, id] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+          if (documents_ == nullptr) return;
+          auto kept = documents_->fillProposals();
+          std::erase_if(kept, [&](const DocumentFill& candidate) { return candidate.id == id; });
+          documents_->setFillProposals(std::move(kept));
+        },
+        Qt::QueuedConnection);
+  });
+  top->addWidget(blank);
+  column->addLayout(top);
+  // The answer is the fact the proposal names, as it was sent.
+  const auto& facts = documents_->fillFacts();
+  const auto fact = std::find_if(facts.begin(), facts.end(),
+                                 [&](const DocumentFact& candidate) { return candidate.id == fill.factID; });
+  if (fact != facts.end()) {
+    column->addWidget(inkLabel(fact->value, inkColor(model_, 0.9), row, QFont::Normal, true));
+    column->addWidget(captionLabel(tr("Source: ") + fact->source, inkColor(model_, 0.6), row));
+  }
+  if (!fill.fieldID) {
+    auto* frame = new QHBoxLayout();
+    frame->addWidget(captionLabel(tr("Page ") + QString::number(fill.page), inkColor(model_, 0.75), row));
+    const std::array<std::pair<QString, double DocumentFill::*>, 4> numbers{
+        std::pair{tr("X"), &DocumentFill::x}, std::pair{tr("Y"), &DocumentFill::y},
+        std::pair{tr("Width"), &DocumentFill::width}, std::pair{tr("Height"), &DocumentFill::height}};
+    for (const auto& [title, member] : numbers) {
+      frame->addWidget(captionLabel(title, inkColor(model_, 0.75), row));
+      auto* entry = new QLineEdit(QLocale().toString(fill.*member, 'g', 6), row);
+      entry->setObjectName(QStringLiteral("overlay") + title);
+      entry->setFixedWidth(65);
+      connect(entry, &QLineEdit::editingFinished, this, [this, entry, id, member = member] {
+        bool read = false;
+        const double number = QLocale().toDouble(entry->text(), &read);
+        // Text that is no number leaves the value; the draft checks the limits.
+        if (!read) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, member, number] {
+              if (documents_ == nullptr) return;
+              auto edited = documents_->fillProposals();
+              for (DocumentFill& candidate : edited) {
+                if (candidate.id == id) candidate.*member = number;
+              }
+              documents_->setFillProposals(std::move(edited));
+            },
+            Qt::QueuedConnection);
+      });
+      frame->addWidget(entry);
+    }
+    frame->addStretch();
+    column->addLayout(frame);
+  }
+  return row;
 }
 
 void DesktopDocumentsModule::showDraftPreview() {
-  if (documents_ == nullptr || preview_ == nullptr) return;
+  if (documents_ == nullptr || filling_ == nullptr) return;
   const auto path = documents_->draftPreviewPath();
   if (!path) {
-    preview_->clear();
+    if (preview_ != nullptr && preview_->isVisible()) preview_->reject();
     return;
   }
-  QPointer<QLabel> preview(preview_);
-  QThreadPool::globalInstance()->start([preview, path = *path] {
-    auto page = renderPDFPage(path, 0, draftPreviewLongestSide);
-    QMetaObject::invokeMethod(qApp, [preview, page = std::move(page)] {
-      if (!preview) return;
-      if (page) {
-        const QPixmap shown =
-            QPixmap::fromImage(page->scaledToWidth(std::min(page->width(), 420), Qt::SmoothTransformation));
-        // Its whole height, so that the workspace scrolls to it.
-        preview->setFixedSize(shown.size());
-        preview->setPixmap(shown);
-      } else {
-        preview->setText(page.error().text);
-      }
-    });
-  });
+  if (preview_ == nullptr) preview_ = new DocumentDraftPreview(*documents_, this);
+  preview_->present(*path);
 }
 
 }  // namespace Orvanta

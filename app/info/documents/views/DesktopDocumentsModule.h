@@ -1,27 +1,40 @@
 #pragma once
-// The documents card and workspace. Compact: the import button, the three
-// newest documents with a count line, the running operation and the last
-// error. Expanded (the panel and the full desktop): every document by
-// status, and a review pane for the selected one with "Analyze document…",
-// whose disclosure shows the recipient and the exact request before Send.
+// The documents card and workspace. Compact: the import, open and full
+// desktop buttons, the three newest documents with a count line, the
+// running operation and the last error. Expanded (the panel and the full
+// desktop): the status filter and the document picker, and a review pane for the selected
+// one with "Show in Files", "Analyze document…" (whose disclosure shows the
+// recipient and the exact request before Send) and its saved drafts.
 // With form filling on, the workspace also lists the personal facts to
-// choose (and saves new ones), "Review selected facts and fill…", the
-// proposals, "Create filled PDF draft and preview" and the draft's first
-// page, drawn off the main thread. Files dropped on either are filed.
-// Texts from outside are plain text.
+// choose, confirm or remove (and saves new ones), "Review selected facts
+// and fill…", the proposed answers to leave blank or reposition, "Create
+// filled PDF draft and preview" and the draft's preview. Files dropped on
+// either are filed. Texts from outside are plain text.
 // Owner: its parent. Thread: main thread only.
 #include <QWidget>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
 namespace Orvanta {
 
 class AppModel;
+class DocumentDraftPreview;
 class DocumentsModel;
+struct DocumentFact;
+struct DocumentRecord;
+struct DocumentFill;
 
 class DesktopDocumentsModule : public QWidget {
   Q_OBJECT
@@ -43,7 +56,25 @@ class DesktopDocumentsModule : public QWidget {
 
  private:
   void refresh();
+  // Files up to eight chosen or dropped files; more are refused whole.
+  void fileChosen(const QList<QUrl>& urls);
+  void buildInbox(QVBoxLayout* layout);
+  void refreshInbox();
+  void refreshDrafts();
+  void refreshReview(const std::optional<DocumentRecord>& selected);
+  void addSection(const QString& title, const QString& body);
+  void buildCompletionTracker(QVBoxLayout* layout);
+  void refreshCompletion(const DocumentRecord& record);
+  // A collapsible group's title; a click flips `shown` and redraws.
+  QPushButton* groupButton(const QString& title, bool& shown, QWidget* parent);
   void refreshFilling();
+  void refreshProposals();
+  QWidget* factRow(const DocumentFact& fact, bool busy);
+  QWidget* proposalRow(const DocumentFill& fill, bool busy);
+  void confirmRemoval(const QUuid& id);
+  void showPersonal(bool shown);
+  void confirmFilling();
+  QString fillingRecipientName() const;
   void showDisclosure();
   void showDraftPreview();
 
@@ -52,20 +83,48 @@ class DesktopDocumentsModule : public QWidget {
   bool expanded_;
   QVBoxLayout* rows_ = nullptr;
   QLabel* summary_ = nullptr;
+  QComboBox* filter_ = nullptr;
+  QLabel* pickerLabel_ = nullptr;
+  QComboBox* picker_ = nullptr;
+  QLabel* emptyInbox_ = nullptr;
   QLabel* activity_ = nullptr;
+  QWidget* activityRow_ = nullptr;
+  QWidget* errorRow_ = nullptr;
+  QPushButton* importButton_ = nullptr;
+  QPushButton* refreshButton_ = nullptr;
+  QPushButton* folderButton_ = nullptr;
   QLabel* error_ = nullptr;
-  QLabel* review_ = nullptr;
+  QWidget* review_ = nullptr;
+  QVBoxLayout* reviewRows_ = nullptr;
+  bool extractedShown_ = false;
+  QWidget* completion_ = nullptr;
+  QPushButton* completionGroup_ = nullptr;
+  QWidget* completionBody_ = nullptr;
+  QLineEdit* completionNote_ = nullptr;
+  std::vector<QPushButton*> statusButtons_;
+  QLabel* savedNote_ = nullptr;
+  bool completionShown_ = false;
+  bool draftsShown_ = false;
   QPushButton* analyze_ = nullptr;
+  QPushButton* showOriginal_ = nullptr;
+  QWidget* drafts_ = nullptr;
   QWidget* filling_ = nullptr;
+  QCheckBox* fillToggle_ = nullptr;
+  QPushButton* personalGroup_ = nullptr;
+  QWidget* personalBody_ = nullptr;
+  bool showingPersonal_ = false;
+  QMessageBox* fillConfirmation_ = nullptr;
   QVBoxLayout* factRows_ = nullptr;
   QLineEdit* factLabel_ = nullptr;
   QLineEdit* factValue_ = nullptr;
-  QLineEdit* factSource_ = nullptr;
+  QPushButton* saveFact_ = nullptr;
   QPushButton* fill_ = nullptr;
-  QLabel* proposals_ = nullptr;
+  QWidget* proposals_ = nullptr;
+  QLabel* proposalsNote_ = nullptr;
+  QVBoxLayout* proposalRows_ = nullptr;
   QPushButton* createDraft_ = nullptr;
-  QLabel* preview_ = nullptr;
-  bool factsRequested_ = false;
+  DocumentDraftPreview* preview_ = nullptr;
+  QMessageBox* removal_ = nullptr;
   bool disclosureOpen_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -12,6 +13,11 @@
 #include "TestPaths.h"
 #include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
+
+// Poppler's text boxes look up their font through fontconfig and keep the
+// pattern (Poppler 22.12's GlobalParams), once per box; the quick stack
+// names only fontconfig.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace Orvanta {
 namespace {
@@ -93,6 +99,35 @@ TEST_F(DocumentDraftTest, FillsTheFieldsOfACopyWithFittedSizes) {
   EXPECT_TRUE(text.contains(u"Ada Lovelace"_qs)) << text.toStdString();
   EXPECT_EQ(*documentSHA256Hex(at("form-unsigned.pdf")), originalDigest);
   for (const fs::path& entry : folderEntries()) EXPECT_NE(entry.string().front(), '.') << entry;  // no temporaries
+}
+
+TEST_F(DocumentDraftTest, AnImageFormBecomesAOnePagePDFWithItsTextBoxes) {
+  auto extraction = extractVerifiedDocument(at("scan.png"), u"scan.png"_qs, {});
+  ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+  ASSERT_TRUE(extraction->canFill);
+  const fs::path draft = at("Draft-4.pdf");
+  const DocumentFill box{QUuid::createUuid(), std::nullopt, u"Name"_qs, fact.id, 1, 0.05, 0.8, 0.6, 0.15};
+  auto written = drawFilledDraft(draft, at("scan.png"), {box}, {fact}, *extraction);
+  ASSERT_TRUE(written) << written.error().text.toStdString();
+  int checked = 1;
+  run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QString::fromStdString(draft.string())}, &checked);
+  EXPECT_EQ(checked, 0);
+  // One pixel to one point: the 1,200 × 500 scan.
+  const QString info = run(QStringLiteral("pdfinfo"), {QString::fromStdString(draft.string())});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral(R"(Pages:\s+1\n)")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral(R"(Page size:\s+1200 x 500 pts)")))) << info.toStdString();
+  const QString text = run(QStringLiteral("pdftotext"), {QString::fromStdString(draft.string()), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(u"Ada Lovelace"_qs)) << text.toStdString();
+  for (const fs::path& entry : folderEntries()) EXPECT_NE(entry.string().front(), '.') << entry;
+
+  // A file of several frames makes no page, even with a fillable reading.
+  DocumentExtraction unchecked = *extraction;
+  unchecked.sourceDigest.clear();
+  auto refused = drawFilledDraft(at("Draft-5.pdf"), at("two-frames.tiff"), {box}, {fact}, unchecked);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            QStringLiteral("For multi-page or animated images, export a PDF containing all pages before filling."));
+  EXPECT_FALSE(fs::exists(at("Draft-5.pdf")));
 }
 
 TEST_F(DocumentDraftTest, RefusalsWriteNothing) {

@@ -122,6 +122,15 @@ TEST_F(DocumentExtractionTest, ScansAndImagesAreRecognisedLocally) {
   EXPECT_TRUE(image->canFill);
   EXPECT_TRUE(image->text.startsWith(u"[x="_qs));
 
+  // HEIC through libheif; the setup's ImageMagick makes it under CI.
+  if (fs::exists(fixture("scan.heic")) || qEnvironmentVariable("CI") == u"true") {
+    auto heic = extract("scan.heic");
+    ASSERT_TRUE(heic) << heic.error().text.toStdString();
+    EXPECT_EQ(heic->notice, image->notice);
+    EXPECT_TRUE(heic->canFill);
+    EXPECT_TRUE(heic->text.startsWith(u"[x="_qs)) << heic->text.toStdString();
+  }
+
   auto frames = extract("two-frames.tiff");
   ASSERT_TRUE(frames) << frames.error().text.toStdString();
   EXPECT_EQ(frames->pageCount, 2);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/info/documents/DocumentsModel.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
 
 namespace Orvanta {
@@ -35,6 +36,7 @@ class DocumentsModelTest : public ::testing::Test {
           extraction.text = extractedText;
           extraction.notice = QStringLiteral("Complete local text extraction.");
           extraction.pageCount = 1;
+          extraction.canFill = canFill;
           return DocumentResult<DocumentExtraction>(extraction);
         });
     model = std::make_unique<DocumentsModel>(*defaults, archive);
@@ -55,6 +57,7 @@ class DocumentsModelTest : public ::testing::Test {
   std::atomic<bool> hold{false};
   std::atomic<bool> entered{false};
   QString extractedText = QStringLiteral("Pay 40 EUR by June");
+  bool canFill = false;
 };
 
 TEST_F(DocumentsModelTest, OneOperationAtATimeAndCancellationShowsNothing) {
@@ -149,6 +152,82 @@ TEST_F(DocumentsModelTest, FactsAreTrimmedAndNeverReplacedSilently) {
   settle();
   EXPECT_TRUE(model->facts().empty());
   EXPECT_TRUE(model->selectedFactIDs().isEmpty());
+}
+
+TEST_F(DocumentsModelTest, TheAssistantsFactsFillNoFormUntilTheUserConfirmsThem) {
+  canFill = true;
+  model->fileOriginals({incoming("form.txt")}, QStringLiteral("Filing"));
+  settle();
+  model->saveFact(QStringLiteral("Name"), QStringLiteral("Ada"), QStringLiteral("User-provided through AI Chat"),
+                  DocumentFactOrigin::assistant);
+  settle();
+  ASSERT_EQ(model->facts().size(), 1u);
+  const QUuid id = model->facts().front().id;
+  EXPECT_FALSE(model->facts().front().confirmed);
+  const fs::path file = base / "Documents" / "Personal" / "Information.md";
+  auto stored = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(stored().ends_with("Origin: assistant\nConfirmed: no\n")) << stored();
+
+  model->setFillEnabled(true);
+  model->setSelectedFactIDs({id});
+  const DocumentAIConnection connection{AIProvider::anthropic, QStringLiteral("model"), AIReasoningLevel::low,
+                                        QStringLiteral("key"), std::nullopt};
+  model->prepareRequestReview(connection, true);
+  settle();
+  EXPECT_FALSE(model->hasRequestReview());
+  EXPECT_EQ(model->error(), QStringLiteral("Choose the personal facts to use in this form first."));
+
+  model->confirmFact(id);
+  settle();
+  ASSERT_EQ(model->facts().size(), 1u);
+  EXPECT_TRUE(model->facts().front().confirmed);
+  EXPECT_EQ(model->facts().front().origin, DocumentFactOrigin::assistant);
+  EXPECT_TRUE(stored().ends_with("Origin: assistant\n")) << stored();
+  EXPECT_TRUE(model->selectedFactIDs().contains(id));
+  model->prepareRequestReview(connection, true);
+  settle();
+  ASSERT_TRUE(model->hasRequestReview()) << model->error().value_or(QString()).toStdString();
+  ASSERT_EQ(model->requestReview()->facts.size(), 1u);
+  EXPECT_EQ(model->requestReview()->facts.front().id, id);
+}
+
+TEST_F(DocumentsModelTest, OriginalsAndDraftsOpenOnlyFromTheRecordsFolder) {
+  std::vector<fs::path> revealed;
+  model->setFileRevealer([&](const fs::path& path) { revealed.push_back(path); });
+  model->fileOriginals({incoming("bill.txt")}, QStringLiteral("Filing"));
+  settle();
+  DocumentRecord record = *model->selectedRecord();
+  const fs::path item = base / "Documents" / "Items" / uuidText(record.id);
+  model->revealOriginal();
+  settle();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(fs::canonical(revealed.front()), fs::canonical(item / "Original-bill.txt"));
+
+  // A listed draft opens in the preview; a name the record does not list,
+  // or one that is a link, does not.
+  std::ofstream(item / "Draft-A.pdf") << "%PDF";
+  fs::create_symlink(base / "in" / "bill.txt", item / "Draft-B.pdf");
+  record.drafts = {QStringLiteral("Draft-A.pdf"), QStringLiteral("Draft-B.pdf")};
+  ASSERT_TRUE(model->archive()->save(record));
+  model->reload();
+  settle();
+  model->openDraft(QStringLiteral("../Draft-A.pdf"));
+  EXPECT_FALSE(model->isBusy());
+  model->openDraft(QStringLiteral("Draft-B.pdf"));
+  settle();
+  EXPECT_FALSE(model->draftPreviewPath());
+  EXPECT_TRUE(model->error());
+  model->openDraft(QStringLiteral("Draft-A.pdf"));
+  settle();
+  ASSERT_TRUE(model->draftPreviewPath());
+  EXPECT_EQ(model->draftPreviewPath()->filename(), "Draft-A.pdf");
+  model->revealDraftPreview();
+  EXPECT_EQ(revealed.back(), *model->draftPreviewPath());
+  model->closeDraftPreview();
+  EXPECT_FALSE(model->draftPreviewPath());
 }
 
 TEST_F(DocumentsModelTest, TheReviewHoldsTheExactRequestUpToItsLimit) {

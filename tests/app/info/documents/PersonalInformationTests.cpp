@@ -57,6 +57,19 @@ TEST(PersonalInformationTest, RendersByteExactAndReadsBack) {
   EXPECT_EQ(KestrelwoodCore::unixSeconds((*facts)[0].updatedAt), 1'797'420'437.0);
   EXPECT_EQ((*facts)[1].id, second.id);
   EXPECT_TRUE(parsePersonalInformation(header)->empty());
+  EXPECT_EQ((*facts)[0].origin, DocumentFactOrigin::user);
+  EXPECT_TRUE((*facts)[0].confirmed);
+
+  // The assistant's fact says so in its block, and keeps saying it.
+  second.origin = DocumentFactOrigin::assistant;
+  second.confirmed = false;
+  const QString proposed = personalFactBlock(second);
+  EXPECT_EQ(proposed, QStringLiteral("## 00000000-0000-4000-8000-00000000000A\nField: Name\nValue: Ada\nSource: "
+                                     "Passport\nUpdated: 2026-12-16T11:27:17Z\nOrigin: assistant\nConfirmed: no\n"));
+  auto read = parsePersonalInformation(header + proposed);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->front().origin, DocumentFactOrigin::assistant);
+  EXPECT_FALSE(read->front().confirmed);
 }
 
 TEST(PersonalInformationTest, StrictReadingTable) {
@@ -76,6 +89,10 @@ TEST(PersonalInformationTest, StrictReadingTable) {
       {header + block + QStringLiteral(" Field: Name\nValue: Ada\nSource: me\nUpdated: 2026-12-16T11:27:17Z\n"),
        formatError},
       {header + block + body + QStringLiteral("Field: Again\n"), formatError},
+      {header + block + body + QStringLiteral("Confirmed: yes\nOrigin: user\n"), std::nullopt},
+      {header + block + body + QStringLiteral("Confirmed: maybe\n"), formatError},
+      {header + block + body + QStringLiteral("Origin: AI\n"), formatError},
+      {header + block + body + QStringLiteral("Confirmed: no\nConfirmed: no\n"), formatError},
       {header + block + QStringLiteral("Field: Name\nValue: Ada\nSource: me\n"), formatError},
       {header + block + QStringLiteral("Field: Name\nValue: Ada\nSource: me\nUpdated: 2026-12-16T11:27:17.5Z\n"),
        formatError},

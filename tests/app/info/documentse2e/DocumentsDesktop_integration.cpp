@@ -36,6 +36,7 @@
 #include "app/common/DesktopModule.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
@@ -106,6 +107,7 @@ void sendAtTheDisclosure(QTimer& poll, bool& answered) {
     if (send == nullptr) return;
     poll.stop();
     answered = true;
+    dialog->findChild<QCheckBox*>(QStringLiteral("disclosureUnderstood"))->click();
     send->click();
   });
   poll.start();
@@ -209,21 +211,30 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !documents->isBusy() && documents->selectedRecord()->assessment; },
                               30'000))
       << documents->error().value_or(QString()).toStdString();
-  EXPECT_TRUE(workspace->findChild<QLabel*>(QStringLiteral("documentReview"))->text().contains(u"Fill in your name"_qs));
+  bool shown = false;
+  for (const QLabel* label : workspace->findChild<QWidget*>(QStringLiteral("documentReview"))->findChildren<QLabel*>()) {
+    shown = shown || label->text().contains(u"Fill in your name"_qs);
+  }
+  EXPECT_TRUE(shown);
   keepScreenshot("documents-analysed.png");
 
   // 3. A saved fact fills the form: the proposals, the draft and its page.
-  auto fields = workspace->findChildren<QLineEdit*>();
-  ASSERT_EQ(fields.size(), 3);
-  fields[0]->setText(QStringLiteral("Name"));
-  fields[1]->setText(QStringLiteral("Ada Lovelace"));
+  workspace->findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy(); }, 20'000));
+  workspace->findChild<QLineEdit*>(QStringLiteral("factLabel"))->setText(QStringLiteral("Name"));
+  workspace->findChild<QLineEdit*>(QStringLiteral("factValue"))->setText(QStringLiteral("Ada Lovelace"));
   workspace->findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().size() == 1; }, 20'000))
       << documents->error().value_or(QString()).toStdString();
   factID = QString::fromStdString(uuidText(documents->facts().front().id));
   documents->select(formID);
   QCheckBox* choice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = workspace->findChild<QCheckBox*>()) != nullptr; }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* row = workspace->findChild<QWidget*>(QStringLiteral("documentFact"));
+        return row != nullptr && (choice = row->findChild<QCheckBox*>()) != nullptr;
+      },
+      5'000));
   choice->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
   sendAtTheDisclosure(poll, answered);
@@ -232,18 +243,15 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
                               30'000))
       << documents->error().value_or(QString()).toStdString();
   workspace->findChild<QPushButton*>(QStringLiteral("createFilledDraft"))->click();
-  auto* preview = workspace->findChild<QLabel*>(QStringLiteral("draftPreview"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 30'000))
-      << documents->error().value_or(QString()).toStdString();
-  // Laid out, scrolled to and painted before the screenshot.
+  DocumentDraftPreview* preview = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        auto* scroll = workspace->findChild<QScrollArea*>();
-        scroll->verticalScrollBar()->setValue(preview->mapTo(scroll->widget(), QPoint(0, 0)).y());
-        return preview->height() == preview->pixmap().height() &&
-               preview->visibleRegion().boundingRect().height() >= scroll->viewport()->height() / 2;
+        preview = workspace->findChild<DocumentDraftPreview*>();
+        return preview && preview->isVisible() && preview->pdfView()->pageCount() >= 1;
       },
-      5'000));
+      30'000))
+      << documents->error().value_or(QString()).toStdString();
+  QTest::qWait(300);  // painted before the screenshot
   keepScreenshot("documents-draft-preview.png");
   ASSERT_TRUE(documents->draftPreviewPath());
   QProcess text;

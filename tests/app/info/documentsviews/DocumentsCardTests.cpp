@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -18,7 +21,10 @@
 
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
+#include "app/info/documents/views/FullDesktopDocumentsView.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
@@ -71,7 +77,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   DesktopDocumentsModule card(model(), dynamic_cast<DocumentsModel*>(model().documents()), false);
   card.show();
   settle();
-  EXPECT_TRUE(buttonTexts(card).contains(u"Import documents"_qs));
+  for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
+    auto* button = card.findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->icon().isNull()) << name;
+    EXPECT_FALSE(button->accessibleName().isEmpty()) << name;
+  }
+  EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("importDocuments"))->accessibleName(), u"Import documents"_qs);
   ASSERT_TRUE(card.performDrop({incoming("a.txt"), incoming("b.txt"), incoming("c.txt"), incoming("d.txt")}));
   settle();
   QStringList rows;
@@ -79,6 +91,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
     if (text.startsWith(u"Original-"_qs)) rows.append(text);
   }
   ASSERT_EQ(rows.size(), 3);
+  // Nine at once are refused whole, with the message; none while busy.
+  QList<QUrl> nine;
+  for (int index = 0; index < 9; ++index) nine.append(incoming("n.txt"));
+  EXPECT_TRUE(card.performDrop(nine));
+  EXPECT_EQ(documents->error(), QStringLiteral("Drop up to eight documents at once."));
+  EXPECT_EQ(documents->records().size(), 4u);
+  EXPECT_FALSE(card.performDrop({}));
   EXPECT_TRUE(rows.front().endsWith(u"\nReady for review · stored locally"_qs));
   bool counted = false;
   for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
@@ -101,6 +120,8 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   settle();
   QString shownText;
   QString shownRecipient;
+  QString shownExplanation;
+  bool sendWaited = false;
   // The disclosure runs its own loop; a poll on the event loop answers it.
   QTimer poll;
   poll.setInterval(10);
@@ -108,9 +129,17 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     poll.stop();
-    shownText = dialog->findChild<QPlainTextEdit*>()->toPlainText();
-    shownRecipient = dialog->findChildren<QLabel*>().front()->text();
-    dialog->reject();
+    shownText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("disclosureRequest"))->toPlainText();
+    shownRecipient = dialog->findChild<QLabel*>(QStringLiteral("disclosureRecipient"))->text();
+    shownExplanation = dialog->findChild<QLabel*>(QStringLiteral("disclosureExplanation"))->text();
+    auto* send = dialog->findChild<QPushButton*>(QStringLiteral("sendDocumentRequest"));
+    auto* understood = dialog->findChild<QCheckBox*>(QStringLiteral("disclosureUnderstood"));
+    sendWaited = !send->isEnabled() && send->text() == u"Send to OpenAI";
+    understood->click();
+    sendWaited = sendWaited && send->isEnabled();
+    understood->click();
+    sendWaited = sendWaited && !send->isEnabled();
+    QTest::keyClick(dialog, Qt::Key_Escape);  // as "Keep local"
   });
   poll.start();
   const DocumentAIConnection connection{AIProvider::openAI, QStringLiteral("m"), AIReasoningLevel::low,
@@ -118,6 +147,10 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   documents->prepareRequestReview(connection, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText.isEmpty(); }, 10'000));
   EXPECT_EQ(shownRecipient, QStringLiteral("Recipient: OpenAI"));
+  EXPECT_TRUE(sendWaited);
+  EXPECT_TRUE(shownExplanation.startsWith(u"This sends extracted text and form-field information from "
+                                          "Original-lease.txt. Documents themselves"_qs))
+      << shownExplanation.toStdString();
   EXPECT_TRUE(shownText.startsWith(u"BEGIN UNTRUSTED DOCUMENT DATA\nFilename: Original-lease.txt\n"_qs));
   EXPECT_TRUE(shownText.contains(u"\nRent due 1 June\nEND UNTRUSTED DOCUMENT DATA\n"_qs));
   settle();
@@ -125,38 +158,387 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
 }
 
+TEST_F(DocumentsCardTest, FormFillingIsSwitchedOnOnlyThroughItsConfirmation) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  auto* toggle = workspace.findChild<QCheckBox*>(QStringLiteral("enableFormFilling"));
+  auto* body = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->parentWidget();
+  EXPECT_FALSE(body->isVisibleTo(&workspace));  // collapsed, nothing read
+  for (const bool accept : {false, true}) {
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());  // off until accepted
+    auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("fillingConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().contains(u"are transmitted to OpenAI. They can include"_qs))
+        << box->informativeText().toStdString();
+    for (QAbstractButton* button : box->buttons()) {
+      if ((box->buttonRole(button) == QMessageBox::AcceptRole) == accept) {
+        button->click();
+        break;
+      }
+    }
+    settle();
+    EXPECT_EQ(documents->fillEnabled(), accept);
+    EXPECT_EQ(toggle->isChecked(), accept);
+    EXPECT_EQ(body->isVisibleTo(&workspace), accept);  // accepting opens the facts
+  }
+  EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
+
+  // Off at once, with the proposals gone.
+  documents->setFillProposals({DocumentFill{QUuid::createUuid(), std::nullopt, u"Name"_qs, QUuid::createUuid(), 1,
+                                            0.1, 0.1, 0.2, 0.05}});
+  toggle->click();
+  EXPECT_FALSE(documents->fillEnabled());
+  EXPECT_TRUE(documents->fillProposals().empty());
+  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("fillProposals"))->isVisibleTo(&workspace));
+}
+
+TEST(DocumentDisclosureTest, TheRecipientAndTheFactsClauseFollowTheReview) {
+  DocumentRequestReview review;
+  review.record.filename = QStringLiteral("Original-form.pdf");
+  struct Case {
+    bool filling;
+    bool hosted;
+    AIProvider provider;
+    const char* recipient;
+  };
+  for (const Case& c : {Case{false, true, AIProvider::xAI, "Orvanta AI"}, Case{true, false, AIProvider::xAI, "xAI"},
+                        Case{true, false, AIProvider::anthropic, "Anthropic"}}) {
+    review.filling = c.filling;
+    review.connection = DocumentAIConnection();
+    review.connection.provider = c.provider;
+    if (c.hosted) review.connection.managedClient = TessarineBillingClient();
+    DocumentTransmissionDisclosure dialog(review);
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("sendDocumentRequest"))->text(),
+              u"Send to "_qs + QString::fromUtf8(c.recipient));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("disclosureRecipient"))->text(),
+              u"Recipient: "_qs + QString::fromUtf8(c.recipient));
+    EXPECT_EQ(DocumentTransmissionDisclosure::explanation(review).contains(
+                  u"Original-form.pdf, plus the personal facts listed below. Documents"_qs),
+              c.filling);
+  }
+}
+
 TEST_F(DocumentsCardTest, WithFillingOnTheWorkspaceChoosesFactsAndShowsTheProposals) {
   AppModel& app = model();
   DesktopDocumentsModule workspace(app, documents, true);
   workspace.show();
   settle();
-  EXPECT_FALSE(workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"))->isVisibleTo(&workspace));
   documents->setFillEnabled(true);
-  settle();  // the facts load
   workspace.performDrop({incoming("form.txt")});
   settle();
-  auto fields = workspace.findChildren<QLineEdit*>();
-  ASSERT_EQ(fields.size(), 3);
-  fields[0]->setText(QStringLiteral("Name"));
-  fields[1]->setText(QStringLiteral("Ada"));
-  workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"))->click();
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();  // the facts load
+  auto* save = workspace.findChild<QPushButton*>(QStringLiteral("saveDocumentFact"));
+  auto* label = workspace.findChild<QLineEdit*>(QStringLiteral("factLabel"));
+  auto* value = workspace.findChild<QLineEdit*>(QStringLiteral("factValue"));
+  label->setText(QStringLiteral("Name"));
+  EXPECT_FALSE(save->isEnabled());  // both entries are needed
+  value->setText(QStringLiteral("   "));
+  ASSERT_TRUE(save->isEnabled());
+  save->click();
+  EXPECT_EQ(documents->error(), QStringLiteral("Enter a field name and value."));
+  EXPECT_EQ(value->text(), QStringLiteral("   "));  // the entries keep their text
+  value->setText(QStringLiteral("Ada"));
+  save->click();
   settle();
   ASSERT_EQ(documents->facts().size(), 1u);
+  EXPECT_EQ(documents->facts().front().source, QStringLiteral("User-provided"));
   auto* fill = workspace.findChild<QPushButton*>(QStringLiteral("fillDocument"));
   EXPECT_FALSE(fill->isEnabled());  // no fact chosen yet
   QCheckBox* choice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = workspace.findChild<QCheckBox*>()) != nullptr; }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"));
+        return row != nullptr && (choice = row->findChild<QCheckBox*>()) != nullptr;
+      },
+      5'000));
   EXPECT_EQ(choice->text(), QStringLiteral("Name: Ada"));
   choice->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->selectedFactIDs().size() == 1; }, 5'000));
   EXPECT_TRUE(fill->isEnabled());
 
-  DocumentFill proposal{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"), documents->facts().front().id,
-                        1, 0.1, 0.2, 0.3, 0.05};
-  documents->setFillProposals({proposal});
-  auto* proposals = workspace.findChild<QLabel*>(QStringLiteral("fillProposals"));
-  EXPECT_EQ(proposals->text(), QStringLiteral("Proposed answers:\nFull name → Ada (page 1)"));
+  // Two overlays: one is left blank, the other moved with a number in the
+  // user's own notation; text that is no number changes nothing.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QUuid factID = documents->facts().front().id;
+  DocumentFill name{QUuid::createUuid(), std::nullopt, QStringLiteral("Full name"), factID, 1, 0.1, 0.2, 0.3, 0.05};
+  DocumentFill other{QUuid::createUuid(), std::nullopt, QStringLiteral("Signature line"), factID, 1, 0.1, 0.6, 0.3, 0.05};
+  documents->setFillProposals({name, other});
+  auto* proposals = workspace.findChild<QWidget*>(QStringLiteral("fillProposals"));
+  EXPECT_TRUE(proposals->isVisibleTo(&workspace));
+  auto rows = proposals->findChildren<QWidget*>(QStringLiteral("fillProposal"));
+  ASSERT_EQ(rows.size(), 2);
+  rows[1]->findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().size() == 1; }, 5'000));
+  EXPECT_EQ(documents->fillProposals().front().id, name.id);
+  auto entry = [&](const char* title) {
+    return workspace.findChild<QWidget*>(QStringLiteral("fillProposal"))
+        ->findChild<QLineEdit*>(QStringLiteral("overlay") + QString::fromLatin1(title));
+  };
+  EXPECT_EQ(entry("X")->text(), QStringLiteral("0,1"));
+  entry("X")->setText(QStringLiteral("0,25"));
+  emit entry("X")->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().front().x == 0.25; }, 5'000));
+  entry("Width")->setText(QStringLiteral("wide"));
+  emit entry("Width")->editingFinished();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(documents->fillProposals().front().width, 0.3);
+  QLocale::setDefault(QLocale::c());
   EXPECT_TRUE(workspace.findChild<QPushButton*>(QStringLiteral("createFilledDraft"))->isVisibleTo(&workspace));
+
+  // The last one left blank hides the review.
+  workspace.findChild<QPushButton*>(QStringLiteral("leaveProposalBlank"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->fillProposals().empty(); }, 5'000));
+  EXPECT_FALSE(proposals->isVisibleTo(&workspace));
+}
+
+TEST_F(DocumentsCardTest, AFactIsRemovedOnlyAfterConfirmationAndTheAssistantsWaitsForTheUser) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  documents->setFillEnabled(true);
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  documents->saveFact(QStringLiteral("Phone"), QStringLiteral("555"), QStringLiteral("AI Chat"),
+                      DocumentFactOrigin::assistant);
+  settle();
+  QWidget* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"))); },
+                              5'000));
+  EXPECT_FALSE(row->findChild<QCheckBox*>()->isEnabled());
+  row->findChild<QPushButton*>(QStringLiteral("confirmDocumentFact"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().front().confirmed; }, 5'000));
+  row = workspace.findChild<QWidget*>(QStringLiteral("documentFact"));
+  EXPECT_TRUE(row->findChild<QCheckBox*>()->isEnabled());
+  EXPECT_EQ(row->findChild<QPushButton*>(QStringLiteral("confirmDocumentFact")), nullptr);
+
+  for (const bool confirmed : {false, true}) {
+    auto* remove = workspace.findChild<QPushButton*>(QStringLiteral("removeDocumentFact"));
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove Phone"));
+    remove->click();
+    auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("removeFactConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Remove this personal fact?"));
+    for (QAbstractButton* button : box->buttons()) {
+      if ((box->buttonRole(button) == QMessageBox::DestructiveRole) == confirmed) {
+        button->click();
+        break;
+      }
+    }
+    settle();
+    EXPECT_EQ(documents->facts().empty(), confirmed);
+  }
+}
+
+TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterTheCheck) {
+  AppModel& app = model();
+  std::vector<fs::path> revealed;
+  documents->setFileRevealer([&](const fs::path& path) { revealed.push_back(path); });
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.performDrop({incoming("form.txt")});
+  settle();
+  DocumentRecord record = *documents->selectedRecord();
+  const fs::path item = fs::path(folder.path().toStdString()) / "Documents" / "Items" / uuidText(record.id);
+  std::ofstream(item / "Draft-A.pdf") << "not a PDF";
+  record.drafts = {QStringLiteral("Draft-A.pdf")};
+  ASSERT_TRUE(documents->archive()->save(record));
+  documents->reload();
+  settle();
+
+  workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"))->click();
+  settle();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed.front().filename(), "Original-form.txt");
+
+  workspace.findChild<QPushButton*>(QStringLiteral("savedDraftsGroup"))->click();
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (open = workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))) != nullptr; },
+                      5'000));
+  open->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
+  auto* preview = workspace.findChild<QDialog*>(QStringLiteral("documentDraftPreview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(preview->size(), QSize(820, 720));
+  auto* reveal = preview->findChild<QPushButton*>(QStringLiteral("showDraftInFiles"));
+  auto* checked = preview->findChild<QCheckBox*>();
+  EXPECT_FALSE(reveal->isEnabled());
+  checked->click();
+  reveal->click();
+  ASSERT_EQ(revealed.size(), 2u);
+  EXPECT_EQ(revealed.back().filename(), "Draft-A.pdf");
+  EXPECT_TRUE(preview->isVisible());  // revealing keeps it open
+  checked->click();
+  EXPECT_FALSE(reveal->isEnabled());
+
+  // Closing it in any way only ends the preview; a new one starts unchecked.
+  preview->reject();
+  EXPECT_FALSE(documents->draftPreviewPath());
+  checked->click();
+  workspace.findChild<QPushButton*>(QStringLiteral("openDraft"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documents->draftPreviewPath().has_value(); }, 5'000));
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_FALSE(checked->isChecked());
+  preview->findChild<QPushButton*>(QStringLiteral("backToFieldPositions"))->click();
+  EXPECT_FALSE(documents->draftPreviewPath());
+  EXPECT_FALSE(preview->isVisible());
+}
+
+TEST_F(DocumentsCardTest, TheWorkspaceHeaderOpensTheArchiveAndTheBannerIsDismissed) {
+  AppModel& app = model();
+  std::vector<fs::path> opened;
+  documents->setFolderOpener([&](const fs::path& folder) { opened.push_back(folder); });
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.findChild<QPushButton*>(QStringLiteral("openDocumentArchive"))->click();
+  settle();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.front(), documents->archive()->root());
+  EXPECT_TRUE(fs::exists(opened.front() / "Personal" / "Information.md"));
+
+  documents->setError(QStringLiteral("Something failed."));
+  auto* dismiss = workspace.findChild<QPushButton*>(QStringLiteral("dismissDocumentError"));
+  EXPECT_TRUE(dismiss->isVisibleTo(&workspace));
+  dismiss->click();
+  EXPECT_FALSE(documents->error());
+  EXPECT_FALSE(dismiss->isVisibleTo(&workspace));
+}
+
+TEST_F(DocumentsCardTest, TheInboxFiltersByStatusAndPicksTheReviewedDocument) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  auto* filter = workspace.findChild<QComboBox*>(QStringLiteral("documentFilter"));
+  auto* picker = workspace.findChild<QComboBox*>(QStringLiteral("documentPicker"));
+  auto* empty = [&] {
+    for (QLabel* label : workspace.findChildren<QLabel*>()) {
+      if (label->text() == u"Drop files here, or choose Import.") return label;
+    }
+    return static_cast<QLabel*>(nullptr);
+  }();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(filter->currentText(), QStringLiteral("All documents"));
+  EXPECT_TRUE(empty->isVisibleTo(&workspace));
+  workspace.performDrop({incoming("rent.txt"), incoming("tax.txt")});
+  settle();
+  DocumentRecord tax = *documents->selectedRecord();  // the last filed
+  tax.status = DocumentStatus::blocked;
+  ASSERT_TRUE(documents->archive()->save(tax));
+  documents->reload();
+  settle();
+  QStringList options;
+  for (int index = 0; index < picker->count(); ++index) options.append(picker->itemText(index));
+  EXPECT_EQ(options.front(), QStringLiteral("Choose a document"));
+  EXPECT_TRUE(options.contains(u"Original-tax.txt · Blocked"_qs)) << options.join(u'|').toStdString();
+  EXPECT_EQ(picker->currentText(), QStringLiteral("Original-tax.txt · Blocked"));
+
+  // A filter that hides the selection keeps it; one that matches nothing shows the empty text.
+  filter->setCurrentIndex(filter->findText(QStringLiteral("Needs User")));
+  EXPECT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->currentIndex(), -1);
+  EXPECT_EQ(documents->selectedID(), tax.id);
+  filter->setCurrentIndex(filter->findText(QStringLiteral("Completed")));
+  EXPECT_TRUE(empty->isVisibleTo(&workspace));
+  EXPECT_FALSE(picker->isVisibleTo(&workspace));
+
+  filter->setCurrentIndex(0);
+  emit picker->activated(0);  // "Choose a document"
+  EXPECT_FALSE(documents->selectedID());
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("documentReview"))->isVisibleTo(&workspace));
+  emit picker->activated(picker->findText(QStringLiteral("Original-tax.txt · Blocked")));
+  EXPECT_EQ(documents->selectedID(), tax.id);
+}
+
+TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompletion) {
+  AppModel& app = model();
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  workspace.performDrop({incoming("bill.txt")});
+  settle();
+  auto* analyze = workspace.findChild<QPushButton*>(QStringLiteral("analyzeDocument"));
+  EXPECT_EQ(analyze->text(), QStringLiteral("Analyze document…"));
+  EXPECT_FALSE(workspace.findChild<QWidget*>(QStringLiteral("completionGroup"))->isVisibleTo(&workspace));
+
+  DocumentRecord record = *documents->selectedRecord();
+  DocumentAssessment assessment;
+  assessment.actionRequired = DocumentAssessment::Action::unclear;
+  assessment.summary = QStringLiteral("An electricity bill.");
+  assessment.usefulInformation = {{QStringLiteral("Account"), QStringLiteral("77-1"), QStringLiteral("top right")}};
+  record.assessment = assessment;
+  ASSERT_TRUE(documents->archive()->save(record));
+  documents->reload();
+  settle();
+  auto texts = [&] {
+    QStringList shown;
+    for (const QLabel* label : workspace.findChild<QWidget*>(QStringLiteral("documentReview"))->findChildren<QLabel*>()) {
+      shown.append(label->text());
+    }
+    return shown;
+  };
+  EXPECT_EQ(analyze->text(), QStringLiteral("Analyze again…"));
+  EXPECT_TRUE(texts().contains(u"Unclear — An electricity bill."_qs)) << texts().join(u'|').toStdString();
+  EXPECT_TRUE(texts().contains(u"3. Step by step"_qs));
+  EXPECT_TRUE(texts().contains(u"No deadline was identified in the analyzed text. Check the original and confirm "
+                               "timing with the issuer if action is needed."_qs));
+  EXPECT_FALSE(texts().contains(u"Missing information — where to get it"_qs));
+
+  // A verified extracted value becomes a fact that names its review.
+  workspace.findChild<QPushButton*>(QStringLiteral("extractedInformationGroup"))->click();
+  QPushButton* keep = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (keep = workspace.findChild<QPushButton*>(QStringLiteral("keepExtractedFact"))) != nullptr; }, 5'000));
+  keep->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().size() == 1; }, 5'000));
+  EXPECT_EQ(documents->facts().front().source,
+            u"Items/"_qs + QString::fromStdString(uuidText(record.id)) + u"/Review.md — top right"_qs);
+
+  // The status buttons store the workspace's note; Completed needs one.
+  workspace.findChild<QPushButton*>(QStringLiteral("completionGroup"))->click();
+  auto* note = workspace.findChild<QLineEdit*>(QStringLiteral("completionNote"));
+  auto status = [&](const char* title) {
+    for (QPushButton* button : workspace.findChildren<QPushButton*>(QStringLiteral("documentStatus"))) {
+      if (button->text() == QString::fromUtf8(title)) return button;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  note->setText(QStringLiteral("   "));
+  status("Completed")->click();
+  EXPECT_EQ(documents->error(), QStringLiteral("Record what was completed and where the submission or payment proof is "
+                                               "saved. Preparing a draft does not complete the task."));
+  note->setText(QStringLiteral("Paid online, receipt in Mail"));
+  status("Completed")->click();
+  settle();
+  EXPECT_EQ(documents->selectedRecord()->status, DocumentStatus::completed);
+  EXPECT_EQ(workspace.findChild<QLabel*>(QStringLiteral("savedCompletionNote"))->text(),
+            QStringLiteral("Paid online, receipt in Mail"));
+  EXPECT_EQ(note->text(), QStringLiteral("Paid online, receipt in Mail"));  // the entry keeps it
+}
+
+TEST_F(DocumentsCardTest, RadoRedozuzShowsTheWorkspaceInTheDesktopsAppearance) {
+  AppModel& app = model();
+  app.setUsesDarkDesktopAppearance(true);
+  FullDesktopDocumentsView view(app, documents);
+  EXPECT_NE(view.findChild<QPushButton*>(QStringLiteral("analyzeDocument")), nullptr);
+  const QColor dark = view.palette().color(QPalette::Window);
+  app.setUsesDarkDesktopAppearance(false);
+  EXPECT_GT(view.palette().color(QPalette::Window).lightness(), dark.lightness());
+  TessarineThemeColor theme;
+  theme.red = 1;
+  theme.green = 0;
+  theme.blue = 0;
+  app.setTessarineThemeColor(theme);
+  EXPECT_EQ(view.palette().color(QPalette::Highlight), QColor(255, 0, 0));
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {

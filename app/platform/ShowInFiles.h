@@ -1,12 +1,15 @@
 #pragma once
 // Shows a file or folder selected in the desktop's file manager, through
 // the freedesktop FileManager1 interface; without one, opens the folder (or
-// the file's folder) with the desktop's default handler.
+// the file's folder) with xdg-open.
 // Thread: main thread. Failures are silent: nothing more can be done.
 #include <filesystem>
 
 namespace Orvanta {
 
 void showInFiles(const std::filesystem::path& path);
+// Opens the folder itself in the file manager (FileManager1 `ShowFolders`,
+// else xdg-open).
+void openInFiles(const std::filesystem::path& folder);
 
 }  // namespace Orvanta

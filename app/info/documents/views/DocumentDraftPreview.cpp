@@ -1,0 +1,190 @@
+#include "app/info/documents/views/DocumentDraftPreview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "app/info/documents/DocumentEngine.h"
+#include "app/info/documents/DocumentsModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Sharp at the preview's width on a 2x screen, and at most 24 pages of it.
+constexpr int renderedLongestSide = 1'400;
+constexpr int pageSpacing = 12;
+
+}  // namespace
+
+DocumentPDFView::DocumentPDFView(QWidget* parent)
+    : QScrollArea(parent), generation_(std::make_shared<std::atomic<unsigned>>(0)) {
+  setObjectName(QStringLiteral("documentPDFView"));
+  setWidgetResizable(true);
+  column_ = new QWidget(this);
+  layout_ = new QVBoxLayout(column_);
+  layout_->setSpacing(pageSpacing);
+  layout_->addStretch();
+  setWidget(column_);
+}
+
+DocumentPDFView::~DocumentPDFView() { ++*generation_; }
+
+void DocumentPDFView::setPath(const std::filesystem::path& path) {
+  if (path == path_) return;
+  path_ = path;
+  const unsigned generation = ++*generation_;
+  for (QLabel* page : pages_) delete page;
+  pages_.clear();
+  images_.clear();
+  while (layout_->count() > 1) delete layout_->takeAt(0)->widget();
+  emit pagesChanged();
+  QPointer<DocumentPDFView> view(this);
+  auto current = generation_;
+  QThreadPool::globalInstance()->start([view, current, generation, path] {
+    const auto count = pdfPageCount(path);
+    if (!count) {
+      QMetaObject::invokeMethod(qApp, [view, current, generation, text = count.error().text] {
+        if (view && *current == generation) view->showFailure(text);
+      });
+      return;
+    }
+    for (int index = 0; index < *count && *current == generation; ++index) {
+      auto page = renderPDFPage(path, index, renderedLongestSide);
+      QMetaObject::invokeMethod(qApp, [view, current, generation, page = std::move(page)] {
+        if (!view || *current != generation) return;
+        if (page) {
+          view->addPage(*page);
+        } else {
+          view->showFailure(page.error().text);
+        }
+      });
+      if (!page) return;
+    }
+  });
+}
+
+void DocumentPDFView::addPage(QImage page) {
+  auto* label = new QLabel(column_);
+  label->setAlignment(Qt::AlignHCenter);
+  layout_->insertWidget(layout_->count() - 1, label);
+  images_.push_back(std::move(page));
+  pages_.push_back(label);
+  fitPages();
+  emit pagesChanged();
+}
+
+void DocumentPDFView::showFailure(const QString& text) {
+  auto* label = new QLabel(text, column_);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  layout_->insertWidget(layout_->count() - 1, label);
+}
+
+void DocumentPDFView::fitPages() {
+  const int width = std::max(120, viewport()->width() - 2 * layout_->contentsMargins().left());
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    const QImage& image = images_[index];
+    const QImage fitted = image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
+    pages_[index]->setPixmap(QPixmap::fromImage(fitted));
+  }
+}
+
+void DocumentPDFView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  fitPages();
+}
+
+int DocumentPDFView::currentPage() const {
+  const int top = verticalScrollBar()->value();
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    if (pages_[index]->geometry().bottom() > top) return static_cast<int>(index);
+  }
+  return std::max(0, pageCount() - 1);
+}
+
+void DocumentPDFView::showPage(int index) {
+  if (index < 0 || index >= pageCount()) return;
+  column_->layout()->activate();
+  verticalScrollBar()->setValue(pages_[static_cast<std::size_t>(index)]->geometry().top());
+}
+
+DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* parent)
+    : QDialog(parent), documents_(documents) {
+  setObjectName(QStringLiteral("documentDraftPreview"));
+  setWindowTitle(tr("Filled draft"));
+  setFixedSize(820, 720);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(10);
+  auto* title = new QLabel(tr("Filled draft — review every page"), this);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  layout->addWidget(title);
+  auto* reminder = new QLabel(tr("Check text fit, placement, missing fields, dates, and the original instructions. This "
+                                 "has not been signed or submitted."),
+                              this);
+  reminder->setWordWrap(true);
+  layout->addWidget(reminder);
+  pdf_ = new DocumentPDFView(this);
+  layout->addWidget(pdf_, 1);
+  auto* navigation = new QHBoxLayout();
+  previous_ = new QPushButton(tr("Previous page"), this);
+  next_ = new QPushButton(tr("Next page"), this);
+  pageNumber_ = new QLabel(this);
+  pageNumber_->setObjectName(QStringLiteral("draftPageNumber"));
+  navigation->addWidget(previous_);
+  navigation->addWidget(pageNumber_);
+  navigation->addWidget(next_);
+  navigation->addStretch();
+  layout->addLayout(navigation);
+  connect(previous_, &QPushButton::clicked, this, [this] { pdf_->showPage(pdf_->currentPage() - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { pdf_->showPage(pdf_->currentPage() + 1); });
+  connect(pdf_, &DocumentPDFView::pagesChanged, this, &DocumentDraftPreview::refreshPages);
+  connect(pdf_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DocumentDraftPreview::refreshPages);
+  reviewed_ = new QCheckBox(tr("I have checked the values, placement, and blank fields"), this);
+  layout->addWidget(reviewed_);
+  auto* buttons = new QHBoxLayout();
+  auto* back = new QPushButton(tr("Back to field positions"), this);
+  back->setObjectName(QStringLiteral("backToFieldPositions"));
+  reveal_ = new QPushButton(tr("Show draft in Files"), this);
+  reveal_->setObjectName(QStringLiteral("showDraftInFiles"));
+  reveal_->setEnabled(false);
+  buttons->addWidget(back);
+  buttons->addStretch();
+  buttons->addWidget(reveal_);
+  layout->addLayout(buttons);
+  connect(reviewed_, &QCheckBox::toggled, reveal_, &QPushButton::setEnabled);
+  connect(back, &QPushButton::clicked, this, &QDialog::reject);
+  // Revealing leaves the preview open.
+  connect(reveal_, &QPushButton::clicked, this, [this] { documents_.revealDraftPreview(); });
+  // Any way of closing it only ends the preview.
+  connect(this, &QDialog::finished, this, [this] { documents_.closeDraftPreview(); });
+  refreshPages();
+}
+
+void DocumentDraftPreview::present(const std::filesystem::path& path) {
+  pdf_->setPath(path);
+  if (isVisible()) return;
+  reviewed_->setChecked(false);
+  open();
+}
+
+void DocumentDraftPreview::refreshPages() {
+  const int count = pdf_->pageCount();
+  const int current = pdf_->currentPage();
+  pageNumber_->setText(count == 0 ? QString() : tr("Page %1 of %2").arg(current + 1).arg(count));
+  previous_->setEnabled(count > 0 && current > 0);
+  next_->setEnabled(current + 1 < count);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,100 @@
+#include "app/info/documents/views/DocumentTransmissionDisclosure.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/system/ModuleContentStyle.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* textLabel(const QString& text, QWidget* parent, double scale = 1.0, bool bold = false) {
+  QLabel* label = plainLabel(parent, text);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+QString DocumentTransmissionDisclosure::explanation(const DocumentRequestReview& review) {
+  return tr("This sends extracted text and form-field information from ") + review.record.filename +
+         (review.filling ? tr(", plus the personal facts listed below") : QString()) +
+         tr(". Documents themselves may contain private financial, health, identity, or contact information. "
+            "Orvanta’s AI service providers process submitted content under their handling and retention policies. "
+            "You cannot recall information already sent by disabling this feature.");
+}
+
+DocumentTransmissionDisclosure::DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("documentDisclosure"));
+  setWindowTitle(tr("Review before sending"));
+  setFixedWidth(640);
+  const QString recipient = documentRecipientName(review.connection);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(14);
+  auto* title = new QHBoxLayout();
+  auto* shield = new QLabel(this);
+  shield->setPixmap(symbolIcon(QStringLiteral("exclamationmark.shield.fill"), systemOrange(), 22).pixmap(22, 22));
+  title->addWidget(shield);
+  QLabel* heading = textLabel(tr("Information will be sent outside your computer"), this, 1.35, true);
+  setLabelColor(heading, systemOrange());
+  title->addWidget(heading, 1);
+  layout->addLayout(title);
+  QLabel* recipientLine = textLabel(tr("Recipient: ") + recipient, this, 1.1, true);
+  recipientLine->setObjectName(QStringLiteral("disclosureRecipient"));
+  layout->addWidget(recipientLine);
+  QLabel* paragraph = textLabel(explanation(review), this);
+  paragraph->setObjectName(QStringLiteral("disclosureExplanation"));
+  layout->addWidget(paragraph);
+  QLabel* notice = textLabel(review.extraction.notice, this, 0.85);
+  notice->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(notice);
+  layout->addWidget(textLabel(tr("Only the request below is sent. Your other documents, Chat history, and unselected "
+                                 "personal facts are excluded. Original files and images are not uploaded."),
+                              this, 0.85));
+  auto* request = new QPlainTextEdit(review.requestText(), this);
+  request->setObjectName(QStringLiteral("disclosureRequest"));
+  request->setReadOnly(true);
+  request->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(request->font().pointSizeF() * 0.85);
+  request->setFont(mono);
+  request->setFixedHeight(240);
+  request->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(request);
+  auto* understood = new QCheckBox(tr("I understand and approve sending this information"), this);
+  understood->setObjectName(QStringLiteral("disclosureUnderstood"));
+  layout->addWidget(understood);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  auto* keep = new QPushButton(tr("Keep local"), this);
+  keep->setObjectName(QStringLiteral("keepDocumentLocal"));
+  auto* send = new QPushButton(tr("Send to ") + recipient, this);
+  send->setObjectName(QStringLiteral("sendDocumentRequest"));
+  send->setEnabled(false);
+  // Return does not send: only the ticked box and a click do.
+  keep->setAutoDefault(false);
+  send->setAutoDefault(false);
+  buttons->addWidget(keep);
+  buttons->addWidget(send);
+  layout->addLayout(buttons);
+  connect(understood, &QCheckBox::toggled, send, &QPushButton::setEnabled);
+  connect(keep, &QPushButton::clicked, this, &QDialog::reject);
+  connect(send, &QPushButton::clicked, this, [this, understood] {
+    if (understood->isChecked()) accept();
+  });
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,22 @@
+#pragma once
+// The review before a document request leaves the computer: the recipient,
+// what is and is not sent, the coverage note and the exact request text,
+// and Send only after the approval box is ticked. Texts from the document
+// and the request are plain text. Escape is "Keep local".
+// Owner: its parent; shown modally. Thread: main thread only.
+#include <QDialog>
+
+#include "app/info/documents/DocumentRequestReview.h"
+
+namespace Orvanta {
+
+class DocumentTransmissionDisclosure : public QDialog {
+  Q_OBJECT
+ public:
+  DocumentTransmissionDisclosure(const DocumentRequestReview& review, QWidget* parent = nullptr);
+
+  // The paragraph of what leaves, with the facts clause for a filling request.
+  static QString explanation(const DocumentRequestReview& review);
+};
+
+}  // namespace Orvanta
