@@ -29,6 +29,7 @@
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
+#include "app/media-editor/pipeline/VideoEditorRemovalRanges.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
@@ -145,14 +146,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void undo() override;
   void redo() override;
   void selectAllClips() override { selectAll(); }
-  void rippleDelete() override {}
-  void copySelectedClip() override {}
-  void paste() override {}
-  void removeSelectedClips() override {}
+  void rippleDelete() override { rippleDeleteSelection(); }
+  void copySelectedClip() override { copySelection(); }
+  void paste() override { pasteClips(); }
+  void removeSelectedClips() override { deleteSelection(); }
   void splitClips(double time) override;
   void resetPreviewCrop() override { resetCrop(); }
   void newProject() override;
-  void duplicateProject() override {}
+  void duplicateProject() override { duplicateCurrentProject(); }
   void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
   void runAudioExportPanel() override {}
@@ -202,6 +203,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Commits, saves at once, and stops saving; after a failed load the
   // session's projects go beside the archive.
   void shutdown();
+
+  // --- The project list (VideoEditorModelProjectList.cpp) ---
+  static constexpr qsizetype projectNameLimit = 80;
+  // Saves, then writes the archive with "<name> Copy" (numbered when taken)
+  // as its active project before opening it; false when a save failed.
+  bool duplicateCurrentProject();
+  // Unknown ids and the open project change nothing; each switch saves.
+  void openProject(const QUuid& projectID);
+  // The archive always keeps one project; deleting the open one opens the
+  // newest left.
+  void deleteProject(const QUuid& projectID);
+  // Empties the open project under its id and name, with a fresh history.
+  void clearTimeline();
+  // At most 80 user-perceived characters; not undoable.
+  void renameProject(const QString& name);
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
   void setProjectName(const QString& name);
@@ -526,6 +542,45 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // unknown, offline, still or locked clip. The reversed media is made at
   // the next rebuild.
   void reverseClip(const QUuid& clipID);
+
+  // --- Clipboard (VideoEditorModelClipboard.cpp) ---
+  // Titles keep at most this many user-perceived characters.
+  static constexpr qsizetype textLimit = 500;
+  // The selected clips (each at its laid-out start) and titles; "Clip
+  // copied." when anything was selected.
+  void copySelection();
+  // The selection when the clip is in it, else that clip alone.
+  void copyClip(const QUuid& clipID);
+  // One copied clip goes after the selected clip of its kind (else after the
+  // last clip of its track); a group goes to the free place nearest the
+  // playhead. False when nothing was pasted (an empty clipboard, or no
+  // unlocked track of a copied kind). One undo step; fresh ids each time.
+  bool pasteClips();
+  // The group as one step at the free start nearest `time` (the playhead when
+  // none) that keeps every pasted clip clear of what was there; linked groups
+  // stay together under new ids, titles follow their clips.
+  bool pasteCopiedItems(std::optional<double> time);
+  void duplicateClip(const QUuid& clipID);
+  // Pasted after the selection's end; the clipboard stays as it was.
+  void duplicateSelection();
+  const std::optional<VideoEditorClip>& copiedClip() const { return copiedClip_; }
+  const std::vector<VideoEditorClip>& copiedMedia() const { return copiedMedia_; }
+  const std::vector<VideoEditorTextClip>& copiedTexts() const { return copiedTexts_; }
+
+  // --- Removal (VideoEditorModelRemoval.cpp) ---
+  // Each one undo step; clips on locked tracks stay.
+  void removeClip(const QUuid& clipID);
+  void removeTextClip(const QUuid& textClipID);
+  // Moves the clip and the later clips of its track left by the gap before it.
+  void closeGap(const QUuid& beforeClipID);
+  void removeItems(const QSet<QUuid>& clipIDs, const QSet<QUuid>& textClipIDs);
+  // Closes a selected gap, else removes the selected clips and titles.
+  void deleteSelection();
+  // Cuts the selection's time out of every unlocked track: clips across it
+  // are split (pieces under 0.05 s dropped, the first keeps the id), and
+  // titles, captions, markers, the loop range and the playhead move left.
+  void rippleDeleteSelection();
+  void rippleRemove(const std::vector<VideoEditorTimeRange>& removed, const QHash<QUuid, double>& positions);
 
   // --- Keyframes (VideoEditorModelKeyframes.cpp) ---
   // Crop-pan (video only) and speed keyframes, anchored to source time. `time`
@@ -864,11 +919,24 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void clearKeyframeSelection();
   void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);
 
+  void openSavedProject(const VideoEditorSavedProject& project);
+
+  // Clipboard.
+  void finishInsertedClip(VideoEditorUndoState before, const QUuid& clipID);
+  void insertPastedItems(std::vector<VideoEditorClip> pasted, const QHash<QUuid, double>& positions,
+                         const QHash<QUuid, QUuid>& clipIDs, double start, double origin);
+  std::optional<VideoEditorClip> copiedClip_;
+  std::vector<VideoEditorClip> copiedMedia_;
+  std::vector<VideoEditorTextClip> copiedTexts_;
+
   std::optional<QUuid> selectedKeyframeID_;
   VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;
   std::optional<VideoEditorKeyframe> keyframeDraft_;
   std::optional<VideoEditorUndoState> keyframeEditUndoState_;
 };
+
+// A title's copy: a fresh id, no link, every value in its range.
+VideoEditorTextClip duplicated(const VideoEditorTextClip& text);
 
 template <typename T>
 void VideoEditorModel::assign(T& field, T value, void (VideoEditorModel::*changed)()) {
