@@ -210,10 +210,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // as its active project before opening it; false when a save failed.
   bool duplicateCurrentProject();
   // Unknown ids and the open project change nothing; each switch saves.
-  void openProject(const QUuid& projectID);
+  void openProject(QUuid projectID);
   // The archive always keeps one project; deleting the open one opens the
   // newest left.
-  void deleteProject(const QUuid& projectID);
+  void deleteProject(QUuid projectID);
   // Empties the open project under its id and name, with a fresh history.
   void clearTimeline();
   // At most 80 user-perceived characters; not undoable.
@@ -550,7 +550,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // copied." when anything was selected.
   void copySelection();
   // The selection when the clip is in it, else that clip alone.
-  void copyClip(const QUuid& clipID);
+  void copyClip(QUuid clipID);
   // One copied clip goes after the selected clip of its kind (else after the
   // last clip of its track); a group goes to the free place nearest the
   // playhead. False when nothing was pasted (an empty clipboard, or no
@@ -560,19 +560,40 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // none) that keeps every pasted clip clear of what was there; linked groups
   // stay together under new ids, titles follow their clips.
   bool pasteCopiedItems(std::optional<double> time);
-  void duplicateClip(const QUuid& clipID);
+  void duplicateClip(QUuid clipID);
   // Pasted after the selection's end; the clipboard stays as it was.
   void duplicateSelection();
   const std::optional<VideoEditorClip>& copiedClip() const { return copiedClip_; }
   const std::vector<VideoEditorClip>& copiedMedia() const { return copiedMedia_; }
   const std::vector<VideoEditorTextClip>& copiedTexts() const { return copiedTexts_; }
 
+  // --- Tracks and links (VideoEditorModelTracks.cpp) ---
+  static constexpr std::size_t maximumTracks = 4;
+  // "VIDEO n" or "AUDIO n", the smallest n no track of the kind is named.
+  QString nextTrackName(VideoEditorMediaKind kind) const;
+  // A fifth track is refused with a message, except that in audio mode an
+  // audio track takes the place of an empty video track without flags.
+  std::optional<QUuid> addTrack(VideoEditorMediaKind kind);
+  // Right below the source, holding copies of its clips at their starts.
+  std::optional<QUuid> duplicateTrack(QUuid trackID);
+  // Never the last or a locked track; the titles of its clips stay, unlinked.
+  void deleteTrack(QUuid trackID);
+  bool canInterlinkSelection() const;
+  // The selected clips and every group they touch become one group; a
+  // selected title follows the selected clip.
+  void interlinkSelectedClips();
+  void unlinkClip(QUuid clipID);
+  void unlinkTextClip(QUuid textClipID);
+  // The video's sound as an audio clip at the same start on an empty audio
+  // track (the one below, else a new one, else any empty one).
+  void detachAudio(QUuid clipID);
+
   // --- Removal (VideoEditorModelRemoval.cpp) ---
   // Each one undo step; clips on locked tracks stay.
-  void removeClip(const QUuid& clipID);
-  void removeTextClip(const QUuid& textClipID);
+  void removeClip(QUuid clipID);
+  void removeTextClip(QUuid textClipID);
   // Moves the clip and the later clips of its track left by the gap before it.
-  void closeGap(const QUuid& beforeClipID);
+  void closeGap(QUuid beforeClipID);
   void removeItems(const QSet<QUuid>& clipIDs, const QSet<QUuid>& textClipIDs);
   // Closes a selected gap, else removes the selected clips and titles.
   void deleteSelection();

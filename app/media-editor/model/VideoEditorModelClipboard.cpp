@@ -58,7 +58,7 @@ void VideoEditorModel::copySelection() {
   setFeedback(QCoreApplication::translate("VideoEditor", "Clip copied."));
 }
 
-void VideoEditorModel::copyClip(const QUuid& clipID) {
+void VideoEditorModel::copyClip(QUuid clipID) {
   if (selectedClipIDs_.contains(clipID)) {
     copySelection();
     return;
@@ -102,7 +102,7 @@ void VideoEditorModel::finishInsertedClip(VideoEditorUndoState before, const QUu
   requestTimelineRebuild();
 }
 
-void VideoEditorModel::duplicateClip(const QUuid& clipID) {
+void VideoEditorModel::duplicateClip(QUuid clipID) {
   const auto source = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
   if (source == clips_->end() || isClipLocked(clipID)) return;
   auto before = makeUndoState();

@@ -60,7 +60,7 @@ bool VideoEditorModel::duplicateCurrentProject() {
   return true;
 }
 
-void VideoEditorModel::openProject(const QUuid& projectID) {
+void VideoEditorModel::openProject(QUuid projectID) {
   if (hasShutDown_ || projectID == currentProjectID_) return;
   const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
                                   [&](const auto& project) { return project.id == projectID; });
@@ -73,7 +73,7 @@ void VideoEditorModel::openProject(const QUuid& projectID) {
   openSavedProject(project);
 }
 
-void VideoEditorModel::deleteProject(const QUuid& projectID) {
+void VideoEditorModel::deleteProject(QUuid projectID) {
   if (hasShutDown_) return;
   if (std::none_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.id == projectID; })) return;
   const bool wasOpen = projectID == currentProjectID_;

@@ -21,7 +21,7 @@ double notNegative(double value) { return std::max(value, 0.0); }
 
 }  // namespace
 
-void VideoEditorModel::removeClip(const QUuid& clipID) {
+void VideoEditorModel::removeClip(QUuid clipID) {
   const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
   if (clip == clips_->end() || isClipLocked(clipID)) return;
   auto before = makeUndoState();
@@ -65,7 +65,7 @@ void VideoEditorModel::removeClip(const QUuid& clipID) {
   requestTimelineRebuild();
 }
 
-void VideoEditorModel::removeTextClip(const QUuid& textClipID) {
+void VideoEditorModel::removeTextClip(QUuid textClipID) {
   if (std::none_of(textClips_->begin(), textClips_->end(), [&](const auto& t) { return t.id == textClipID; })) return;
   auto before = makeUndoState();
   auto texts = *textClips_;
@@ -84,7 +84,7 @@ void VideoEditorModel::removeTextClip(const QUuid& textClipID) {
   requestTimelineRebuild();
 }
 
-void VideoEditorModel::closeGap(const QUuid& beforeClipID) {
+void VideoEditorModel::closeGap(QUuid beforeClipID) {
   if (isClipLocked(beforeClipID)) return;
   const auto target = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == beforeClipID; });
   const double gap = gapBefore(beforeClipID);
