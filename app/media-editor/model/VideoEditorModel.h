@@ -204,6 +204,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // session's projects go beside the archive.
   void shutdown();
 
+  // --- Update relaunch (VideoEditorModelRestart.cpp) ---
+  // The restore waits for a rebuild in these steps, then gives up quietly.
+  static constexpr double restartWaitStepSeconds = 0.1;
+  static constexpr int restartWaitSteps = 1200;
+
   // --- The project list (VideoEditorModelProjectList.cpp) ---
   static constexpr qsizetype projectNameLimit = 80;
   // Saves, then writes the archive with "<name> Copy" (numbered when taken)
