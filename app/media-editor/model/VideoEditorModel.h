@@ -593,6 +593,26 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // track (the one below, else a new one, else any empty one).
   void detachAudio(QUuid clipID);
 
+  // --- Markers, loop and frame steps (VideoEditorModelMarkers.cpp) ---
+  static constexpr std::size_t maximumMarkers = 500;
+  static constexpr qsizetype markerNameLimit = 80;
+  const std::vector<VideoEditorMarker>& markers() const { return markers_; }
+  // At the time (the playhead when none) within the extent; "Marker n" when
+  // unnamed. Nothing once 500 exist.
+  void addMarker(std::optional<double> time = std::nullopt, std::optional<QString> name = std::nullopt);
+  // The name trimmed and cut to 80 characters (blank: refused), the time
+  // within the extent.
+  void updateMarker(QUuid markerID, const QString& name, double time);
+  // An unknown id records nothing.
+  void removeMarker(QUuid markerID);
+  // Within the built duration, never clamped; without a flag a loop keeps
+  // its own. Changes within 0.75 s join into one step.
+  void setLoopRange(double start, double end, std::optional<bool> enabled = std::nullopt);
+  void selectCaption(std::optional<QUuid> captionID);
+  const std::optional<QUuid>& selectedCaptionID() const { return selectedCaptionID_; }
+  // One frame back (direction < 1) or forward, within the built timeline.
+  void stepFrame(int direction);
+
   // --- Removal (VideoEditorModelRemoval.cpp) ---
   // Each one undo step; clips on locked tracks stay.
   void removeClip(QUuid clipID);
