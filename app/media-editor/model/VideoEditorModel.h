@@ -613,6 +613,33 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // One frame back (direction < 1) or forward, within the built timeline.
   void stepFrame(int direction);
 
+  // --- Titles (VideoEditorModelTitles.cpp) ---
+  std::optional<VideoEditorTextClip> selectedTextClip() const;
+  // At the playhead for up to 5 s of the built timeline, selected; "Add a
+  // video before adding text." without video or a build.
+  void addTextClip();
+  // 0.25 s later, unlinked, every value in its range.
+  void duplicateTextClip(QUuid textClipID);
+  // The one title edit: the title's multi-selection (the title alone for a
+  // "textTrim:" key) changed; only a real change records a step, selects the
+  // title and saves, and a moved span grows the extent and rebuilds.
+  void updateTextClip(QUuid textClipID, std::optional<QString> undoKey,
+                      const std::function<void(VideoEditorTextClip&)>& change);
+  // At most 500 user-perceived characters; fonts and colours as given.
+  void setTextClipText(QUuid textClipID, const QString& text);
+  void setTextClipFont(QUuid textClipID, const QString& fontName);
+  void setTextClipColor(QUuid textClipID, const QString& colorHex);
+  // Numbers that are not finite are refused; the rest are clamped.
+  void setTextFadeIn(QUuid textClipID, double seconds);
+  void setTextFadeOut(QUuid textClipID, double seconds);
+  void setTextOpacity(QUuid textClipID, double value);
+  // At least 0.05 s, never before 0.
+  void trimTextClip(QUuid textClipID, double start, double end);
+  void applyTextFontSize(QUuid textClipID, double size);
+  void applyTextSpacing(QUuid textClipID, double spacing);
+  void applyTextPosition(QUuid textClipID, double x, double y);
+  void applyTextDropShadow(QUuid textClipID, bool on);
+
   // --- Removal (VideoEditorModelRemoval.cpp) ---
   // Each one undo step; clips on locked tracks stay.
   void removeClip(QUuid clipID);
@@ -966,6 +993,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);
 
   void openSavedProject(const VideoEditorSavedProject& project);
+  void finishNewTitle(VideoEditorUndoState before, const QUuid& textClipID);
 
   // Clipboard.
   void finishInsertedClip(VideoEditorUndoState before, const QUuid& clipID);
@@ -983,6 +1011,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
 // A title's copy: a fresh id, no link, every value in its range.
 VideoEditorTextClip duplicated(const VideoEditorTextClip& text);
+// "System", then those of the editor's title fonts that are installed.
+QStringList offeredTextFonts(const QStringList& installed);
+// The same over the system's families, read once.
+const QStringList& availableTextFontNames();
 
 template <typename T>
 void VideoEditorModel::assign(T& field, T value, void (VideoEditorModel::*changed)()) {

@@ -192,21 +192,7 @@ void VideoEditorModel::unlinkClip(QUuid clipID) {
 }
 
 void VideoEditorModel::unlinkTextClip(QUuid textClipID) {
-  if (std::none_of(textClips_->begin(), textClips_->end(), [&](const auto& t) { return t.id == textClipID; })) return;
-  auto before = makeUndoState();
-  const QSet<QUuid> targets = selectedTextClipIDs_.contains(textClipID) ? selectedTextClipIDs_ : QSet<QUuid>{textClipID};
-  auto texts = *textClips_;
-  bool changed = false;
-  for (auto& text : texts) {
-    if (!targets.contains(text.id) || !text.linkedClipID) continue;
-    text.linkedClipID.reset();
-    changed = true;
-  }
-  if (changed) setTextClips(std::move(texts));
-  if (!selectedTextClipIDs_.contains(textClipID)) selectTextClip(textClipID);
-  if (!changed) return;
-  pushUndo(std::move(before), std::nullopt);
-  editTail();
+  updateTextClip(textClipID, std::nullopt, [](auto& title) { title.linkedClipID.reset(); });
 }
 
 void VideoEditorModel::detachAudio(QUuid clipID) {
