@@ -640,6 +640,17 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void applyTextPosition(QUuid textClipID, double x, double y);
   void applyTextDropShadow(QUuid textClipID, bool on);
 
+  // --- Moves by order (VideoEditorModelOrder.cpp) ---
+  // In front of `beforeID` on the track, else after the track's last clip;
+  // video (and everything in audio mode) closes up both lanes from 0, and
+  // titles linked to the clips of both lanes follow.
+  void moveClip(QUuid clipID, std::optional<QUuid> beforeID, QUuid trackID);
+  // On the track of `beforeID`, else the clip's own.
+  void moveClip(QUuid clipID, std::optional<QUuid> beforeID);
+  // The title, with its linked clip's group and the group's titles, by one
+  // shift as near the asked start as keeps the group clear of other clips.
+  void moveTextClip(QUuid textClipID, double start);
+
   // --- Removal (VideoEditorModelRemoval.cpp) ---
   // Each one undo step; clips on locked tracks stay.
   void removeClip(QUuid clipID);

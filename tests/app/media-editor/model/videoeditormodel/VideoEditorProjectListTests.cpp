@@ -155,6 +155,22 @@ TEST_F(ProjectListTest, ClearKeepsIdentityAndRenameCutsAtEightyCharacters) {
   EXPECT_EQ(model->projectName(), emoji.left(80 * 5));
 }
 
+TEST_F(ProjectListTest, ShutdownRunsOnceAndEmptiesTheClipboard) {
+  auto model = start();
+  model->selectClip(id(*model, 0));
+  model->copySelection();
+  model->shutdown();
+  EXPECT_FALSE(model->copiedClip());
+  EXPECT_TRUE(model->copiedMedia().empty());
+  const auto archive = written();
+  model->shutdown();
+  EXPECT_FALSE(model->duplicateCurrentProject());
+  model->newProject();
+  model->renameProject(QStringLiteral("After"));
+  letSaveFinish(*model);
+  EXPECT_EQ(written(), archive);
+}
+
 TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
   std::filesystem::create_directories(root);
   std::ofstream(root / "projects.json", std::ios::binary) << "{broken";

@@ -211,3 +211,76 @@ TEST_F(TrackTest, DetachedAudioStartsWithItsVideoOnAnEmptyAudioTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+class OrderTest : public OrvantaTest::ClipEditFixture {};
+
+TEST_F(OrderTest, AClipMovesIntoATracksSequenceAndItsTitlesFollow) {
+  auto seed = project();
+  const QUuid v3 = QUuid::createUuid();
+  seed.tracks->insert(seed.tracks->begin() + 2, {v3, VideoEditorMediaKind::video, "V3", {}, {}, {}});
+  VideoEditorTextClip title;
+  title.id = QUuid::createUuid();
+  title.timelineStart = 8.5;
+  title.duration = 1;
+  title.linkedClipID = seed.clips[2].id;
+  seed.textClips = std::vector<VideoEditorTextClip>{title};
+  auto model = start(seed);
+  const QUuid c0 = id(*model, 0), c1 = id(*model, 1), c2 = id(*model, 2), locked = id(*model, 3), audio = id(*model, 4);
+  const auto at = [&](const QUuid& clipID) { return model->timelineIndex().positions.value(clipID, -1); };
+
+  const auto depth = model->undoDepth();
+  model->moveClip(audio, std::nullopt, v1);   // another kind
+  model->moveClip(c0, std::nullopt, v2);      // a locked track
+  model->moveClip(locked, std::nullopt, v1);  // from a locked track
+  model->moveClip(c0, c0);                    // before itself
+  EXPECT_EQ(model->undoDepth(), depth);
+
+  model->moveClip(c2, c0);
+  EXPECT_DOUBLE_EQ(at(c2), 0);
+  EXPECT_DOUBLE_EQ(at(c0), 4);
+  EXPECT_DOUBLE_EQ(at(c1), 8);
+  EXPECT_DOUBLE_EQ(model->textClips().front().timelineStart, 0.5);
+  EXPECT_EQ(model->status().selectedClipID, c2);
+
+  model->moveClip(c0, std::nullopt, v3);
+  EXPECT_DOUBLE_EQ(at(c0), 0);
+  EXPECT_DOUBLE_EQ(at(c1), 4) << "the source lane closes up";
+  EXPECT_EQ(model->status().selectedTrackID, v3);
+  model->undo();
+  model->undo();
+  EXPECT_DOUBLE_EQ(at(c0), 0);
+  EXPECT_DOUBLE_EQ(at(c2), 8);
+}
+
+TEST_F(OrderTest, ATitleMovesWithItsLinkedClipOnlyWhereTheClipFits) {
+  auto seed = project();
+  VideoEditorTextClip linked, free;
+  linked.id = QUuid::createUuid();
+  linked.duration = 1;
+  linked.linkedClipID = seed.clips[0].id;
+  free.id = QUuid::createUuid();
+  free.timelineStart = 5;
+  free.duration = 1;
+  seed.textClips = std::vector<VideoEditorTextClip>{linked, free};
+  auto model = start(seed);
+  const QUuid c0 = id(*model, 0);
+  const auto depth = model->undoDepth();
+  // The nearest fit for the clip is where it is: nothing moves.
+  model->moveTextClip(linked.id, 1);
+  EXPECT_EQ(model->undoDepth(), depth);
+  model->moveTextClip(linked.id, 10);
+  EXPECT_DOUBLE_EQ(model->timelineIndex().positions.value(c0), 12);
+  EXPECT_DOUBLE_EQ(model->textClips()[0].timelineStart, 12);
+  EXPECT_EQ(model->status().selectedTextClipID, linked.id);
+
+  model->moveTextClip(free.id, -3);
+  EXPECT_DOUBLE_EQ(model->textClips()[1].timelineStart, 0);
+  model->moveTextClip(free.id, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_DOUBLE_EQ(model->textClips()[1].timelineStart, 0);
+}
+
+}  // namespace
