@@ -11,6 +11,7 @@ namespace {
 
 using namespace Orvanta;
 using OrvantaTest::clipEditSavedClip;
+using OrvantaTest::clipEditTitle;
 
 class StructureTest : public OrvantaTest::ClipEditFixture {
  protected:
@@ -153,17 +154,7 @@ TEST_F(StructureTest, GroupPasteKeepsLinksAmongTheCopiesAndSelectsTheFirstTitle)
   sound.linkedGroupID = group;
   auto other = placed(v1, VideoEditorMediaKind::video, 4, 4);
   seed.clips = {video, sound, other};
-  const auto title = [](double start, std::optional<QUuid> link) {
-    VideoEditorTextClip text;
-    text.id = QUuid::createUuid();
-    text.text = QStringLiteral("Title");
-    text.timelineStart = start;
-    text.duration = 2;
-    text.fontSize = 40;
-    text.linkedClipID = link;
-    return text;
-  };
-  seed.textClips = std::vector<VideoEditorTextClip>{title(1, video.id), title(0.5, other.id)};
+  seed.textClips = std::vector<VideoEditorTextClip>{clipEditTitle(1, 2, video.id), clipEditTitle(0.5, 2, other.id)};
   auto model = start(seed);
   model->selectClip(video.id);
   model->selectClip(sound.id, VideoEditorSelecting::extending);
@@ -231,12 +222,7 @@ TEST_F(StructureTest, DuplicatesLandBehindTheirSourceAndKeepTheClipboard) {
 
 TEST_F(StructureTest, RemovingAClipMovesThePrimarySelectionAndUnlinksItsTitles) {
   auto seed = project();
-  VideoEditorTextClip text;
-  text.id = QUuid::createUuid();
-  text.timelineStart = 1;
-  text.duration = 2;
-  text.linkedClipID = seed.clips[1].id;
-  seed.textClips = std::vector<VideoEditorTextClip>{text};
+  seed.textClips = std::vector<VideoEditorTextClip>{clipEditTitle(1, 2, seed.clips[1].id)};
   auto model = start(seed);
   const QUuid first = id(*model, 0), second = id(*model, 1), locked = id(*model, 3);
 
@@ -293,12 +279,8 @@ TEST_F(StructureTest, RippleDeleteCutsEveryUnlockedTrackAndShiftsWhatFollows) {
   across.linkedGroupID = QUuid::createUuid();
   seed.clips = {removed, follower, locked, across};
   const auto title = [](double start, double duration, std::optional<QUuid> link) {
-    VideoEditorTextClip text;
-    text.id = QUuid::createUuid();
-    text.timelineStart = start;
-    text.duration = duration;
+    auto text = clipEditTitle(start, duration, link);
     text.fadeIn = 1;
-    text.linkedClipID = link;
     return text;
   };
   seed.textClips = std::vector<VideoEditorTextClip>{title(11, 2, std::nullopt), title(13, 3, across.id),

@@ -21,16 +21,7 @@ class TitleTest : public OrvantaTest::ClipEditFixture {
     model->adoptComposition(composition, {});
     return model;
   }
-  static VideoEditorTextClip title(double start, double duration) {
-    VideoEditorTextClip text;
-    text.id = QUuid::createUuid();
-    text.text = QStringLiteral("Title");
-    text.timelineStart = start;
-    text.duration = duration;
-    text.fontName = QStringLiteral("System");
-    text.fontSize = 40;
-    return text;
-  }
+  static VideoEditorTextClip title(double start, double duration) { return OrvantaTest::clipEditTitle(start, duration); }
   static QSet<QUuid> selectedTitles(const VideoEditorModel& model) {
     const auto ids = model.status().selectedTextClipIDs;
     return QSet<QUuid>(ids.begin(), ids.end());

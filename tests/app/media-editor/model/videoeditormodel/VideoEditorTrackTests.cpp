@@ -102,12 +102,7 @@ TEST_F(TrackTest, DuplicateSitsBelowWithCopiesAtTheSameStarts) {
 
 TEST_F(TrackTest, DeletingATrackMovesTheSelectionAndUnlinksItsTitles) {
   auto seed = project();
-  VideoEditorTextClip title;
-  title.id = QUuid::createUuid();
-  title.timelineStart = 3;
-  title.duration = 1;
-  title.linkedClipID = seed.clips[4].id;
-  seed.textClips = std::vector<VideoEditorTextClip>{title};
+  seed.textClips = std::vector<VideoEditorTextClip>{OrvantaTest::clipEditTitle(3, 1, seed.clips[4].id)};
   auto model = start(seed);
   const auto depth = model->undoDepth();
   model->deleteTrack(v2);  // locked
@@ -222,12 +217,7 @@ TEST_F(OrderTest, AClipMovesIntoATracksSequenceAndItsTitlesFollow) {
   auto seed = project();
   const QUuid v3 = QUuid::createUuid();
   seed.tracks->insert(seed.tracks->begin() + 2, {v3, VideoEditorMediaKind::video, "V3", {}, {}, {}});
-  VideoEditorTextClip title;
-  title.id = QUuid::createUuid();
-  title.timelineStart = 8.5;
-  title.duration = 1;
-  title.linkedClipID = seed.clips[2].id;
-  seed.textClips = std::vector<VideoEditorTextClip>{title};
+  seed.textClips = std::vector<VideoEditorTextClip>{OrvantaTest::clipEditTitle(8.5, 1, seed.clips[2].id)};
   auto model = start(seed);
   const QUuid c0 = id(*model, 0), c1 = id(*model, 1), c2 = id(*model, 2), locked = id(*model, 3), audio = id(*model, 4);
   const auto at = [&](const QUuid& clipID) { return model->timelineIndex().positions.value(clipID, -1); };
@@ -258,13 +248,7 @@ TEST_F(OrderTest, AClipMovesIntoATracksSequenceAndItsTitlesFollow) {
 
 TEST_F(OrderTest, ATitleMovesWithItsLinkedClipOnlyWhereTheClipFits) {
   auto seed = project();
-  VideoEditorTextClip linked, free;
-  linked.id = QUuid::createUuid();
-  linked.duration = 1;
-  linked.linkedClipID = seed.clips[0].id;
-  free.id = QUuid::createUuid();
-  free.timelineStart = 5;
-  free.duration = 1;
+  const auto linked = OrvantaTest::clipEditTitle(0, 1, seed.clips[0].id), free = OrvantaTest::clipEditTitle(5, 1);
   seed.textClips = std::vector<VideoEditorTextClip>{linked, free};
   auto model = start(seed);
   const QUuid c0 = id(*model, 0);
