@@ -86,29 +86,7 @@ void VideoEditorModel::loadArchive() {
   }
 }
 
-VideoEditorRestartState VideoEditorModel::restartState() const {
-  return {currentTime_, selectedClipID_, selectedTextClipID_, isPlaying_};
-}
-
-QCoro::Task<void> VideoEditorModel::restore(VideoEditorRestartState state) {
-  if (std::isfinite(state.currentTime)) currentTime_ = std::max(state.currentTime, 0.0);
-  const auto& clips = *clips_;
-  if (state.selectedClipID &&
-      std::any_of(clips.begin(), clips.end(), [&](const auto& clip) { return clip.id == *state.selectedClipID; })) {
-    selectClip(*state.selectedClipID);
-  }
-  if (state.wasPlaying) play();
-  co_return;
-}
-
 bool VideoEditorModel::isEmpty() const { return clips_->empty() && textClips_->empty(); }
-
-std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel::importRecoveredAudioProject(
-    const RetiredAudioWorkspace&, bool) {
-  // The workspace stays in the restart snapshot's recovery copy until the
-  // import lands.
-  return std::unexpected(editorText("Recovered audio projects cannot be imported yet."));
-}
 
 bool VideoEditorModel::hasVideoClips() const {
   return std::any_of(clips_->begin(), clips_->end(),

@@ -32,6 +32,7 @@
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
 #include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
+#include "app/media-editor/pipeline/VideoEditorRemovalRanges.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
@@ -151,14 +152,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void undo() override;
   void redo() override;
   void selectAllClips() override { selectAll(); }
-  void rippleDelete() override {}
-  void copySelectedClip() override {}
-  void paste() override {}
-  void removeSelectedClips() override {}
+  void rippleDelete() override { rippleDeleteSelection(); }
+  void copySelectedClip() override { copySelection(); }
+  void paste() override { pasteClips(); }
+  void removeSelectedClips() override { deleteSelection(); }
   void splitClips(double time) override;
   void resetPreviewCrop() override { resetCrop(); }
   void newProject() override;
-  void duplicateProject() override {}
+  void duplicateProject() override { duplicateCurrentProject(); }
   void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
   void runAudioExportPanel() override {}
@@ -208,6 +209,26 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Commits, saves at once, and stops saving; after a failed load the
   // session's projects go beside the archive.
   void shutdown();
+
+  // --- Update relaunch (VideoEditorModelRestart.cpp) ---
+  // The restore waits for a rebuild in these steps, then gives up quietly.
+  static constexpr double restartWaitStepSeconds = 0.1;
+  static constexpr int restartWaitSteps = 1200;
+
+  // --- The project list (VideoEditorModelProjectList.cpp) ---
+  static constexpr qsizetype projectNameLimit = 80;
+  // Saves, then writes the archive with "<name> Copy" (numbered when taken)
+  // as its active project before opening it; false when a save failed.
+  bool duplicateCurrentProject();
+  // Unknown ids and the open project change nothing; each switch saves.
+  void openProject(QUuid projectID);
+  // The archive always keeps one project; deleting the open one opens the
+  // newest left.
+  void deleteProject(QUuid projectID);
+  // Empties the open project under its id and name, with a fresh history.
+  void clearTimeline();
+  // At most 80 user-perceived characters; not undoable.
+  void renameProject(const QString& name);
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
   void setProjectName(const QString& name);
@@ -546,6 +567,124 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // unknown, offline, still or locked clip. The reversed media is made at
   // the next rebuild.
   void reverseClip(const QUuid& clipID);
+
+  // --- Clipboard (VideoEditorModelClipboard.cpp) ---
+  // Titles keep at most this many user-perceived characters.
+  static constexpr qsizetype textLimit = 500;
+  // The selected clips (each at its laid-out start) and titles; "Clip
+  // copied." when anything was selected.
+  void copySelection();
+  // The selection when the clip is in it, else that clip alone.
+  void copyClip(QUuid clipID);
+  // One copied clip goes after the selected clip of its kind (else after the
+  // last clip of its track); a group goes to the free place nearest the
+  // playhead. False when nothing was pasted (an empty clipboard, or no
+  // unlocked track of a copied kind). One undo step; fresh ids each time.
+  bool pasteClips();
+  // The group as one step at the free start nearest `time` (the playhead when
+  // none) that keeps every pasted clip clear of what was there; linked groups
+  // stay together under new ids, titles follow their clips.
+  bool pasteCopiedItems(std::optional<double> time);
+  void duplicateClip(QUuid clipID);
+  // Pasted after the selection's end; the clipboard stays as it was.
+  void duplicateSelection();
+  const std::optional<VideoEditorClip>& copiedClip() const { return copiedClip_; }
+  const std::vector<VideoEditorClip>& copiedMedia() const { return copiedMedia_; }
+  const std::vector<VideoEditorTextClip>& copiedTexts() const { return copiedTexts_; }
+
+  // --- Tracks and links (VideoEditorModelTracks.cpp) ---
+  static constexpr std::size_t maximumTracks = 4;
+  // "VIDEO n" or "AUDIO n", the smallest n no track of the kind is named.
+  QString nextTrackName(VideoEditorMediaKind kind) const;
+  // A fifth track is refused with a message, except that in audio mode an
+  // audio track takes the place of an empty video track without flags.
+  std::optional<QUuid> addTrack(VideoEditorMediaKind kind);
+  // Right below the source, holding copies of its clips at their starts.
+  std::optional<QUuid> duplicateTrack(QUuid trackID);
+  // Never the last or a locked track; the titles of its clips stay, unlinked.
+  void deleteTrack(QUuid trackID);
+  bool canInterlinkSelection() const;
+  // The selected clips and every group they touch become one group; a
+  // selected title follows the selected clip.
+  void interlinkSelectedClips();
+  void unlinkClip(QUuid clipID);
+  void unlinkTextClip(QUuid textClipID);
+  // The video's sound as an audio clip at the same start on an empty audio
+  // track (the one below, else a new one, else any empty one).
+  void detachAudio(QUuid clipID);
+
+  // --- Markers, loop and frame steps (VideoEditorModelMarkers.cpp) ---
+  static constexpr std::size_t maximumMarkers = 500;
+  static constexpr qsizetype markerNameLimit = 80;
+  const std::vector<VideoEditorMarker>& markers() const { return markers_; }
+  // At the time (the playhead when none) within the extent; "Marker n" when
+  // unnamed. Nothing once 500 exist.
+  void addMarker(std::optional<double> time = std::nullopt, std::optional<QString> name = std::nullopt);
+  // The name trimmed and cut to 80 characters (blank: refused), the time
+  // within the extent.
+  void updateMarker(QUuid markerID, const QString& name, double time);
+  // An unknown id records nothing.
+  void removeMarker(QUuid markerID);
+  // Within the built duration, never clamped; without a flag a loop keeps
+  // its own. Changes within 0.75 s join into one step.
+  void setLoopRange(double start, double end, std::optional<bool> enabled = std::nullopt);
+  void selectCaption(std::optional<QUuid> captionID);
+  const std::optional<QUuid>& selectedCaptionID() const { return selectedCaptionID_; }
+  // One frame back (direction < 1) or forward, within the built timeline.
+  void stepFrame(int direction);
+
+  // --- Titles (VideoEditorModelTitles.cpp) ---
+  std::optional<VideoEditorTextClip> selectedTextClip() const;
+  // At the playhead for up to 5 s of the built timeline, selected; "Add a
+  // video before adding text." without video or a build.
+  void addTextClip();
+  // 0.25 s later, unlinked, every value in its range.
+  void duplicateTextClip(QUuid textClipID);
+  // The one title edit: the title's multi-selection (the title alone for a
+  // "textTrim:" key) changed; only a real change records a step, selects the
+  // title and saves, and a moved span grows the extent and rebuilds.
+  void updateTextClip(QUuid textClipID, std::optional<QString> undoKey,
+                      const std::function<void(VideoEditorTextClip&)>& change);
+  // At most 500 user-perceived characters; fonts and colours as given.
+  void setTextClipText(QUuid textClipID, const QString& text);
+  void setTextClipFont(QUuid textClipID, const QString& fontName);
+  void setTextClipColor(QUuid textClipID, const QString& colorHex);
+  // Numbers that are not finite are refused; the rest are clamped.
+  void setTextFadeIn(QUuid textClipID, double seconds);
+  void setTextFadeOut(QUuid textClipID, double seconds);
+  void setTextOpacity(QUuid textClipID, double value);
+  // At least 0.05 s, never before 0.
+  void trimTextClip(QUuid textClipID, double start, double end);
+  void applyTextFontSize(QUuid textClipID, double size);
+  void applyTextSpacing(QUuid textClipID, double spacing);
+  void applyTextPosition(QUuid textClipID, double x, double y);
+  void applyTextDropShadow(QUuid textClipID, bool on);
+
+  // --- Moves by order (VideoEditorModelOrder.cpp) ---
+  // In front of `beforeID` on the track, else after the track's last clip;
+  // video (and everything in audio mode) closes up both lanes from 0, and
+  // titles linked to the clips of both lanes follow.
+  void moveClip(QUuid clipID, std::optional<QUuid> beforeID, QUuid trackID);
+  // On the track of `beforeID`, else the clip's own.
+  void moveClip(QUuid clipID, std::optional<QUuid> beforeID);
+  // The title, with its linked clip's group and the group's titles, by one
+  // shift as near the asked start as keeps the group clear of other clips.
+  void moveTextClip(QUuid textClipID, double start);
+
+  // --- Removal (VideoEditorModelRemoval.cpp) ---
+  // Each one undo step; clips on locked tracks stay.
+  void removeClip(QUuid clipID);
+  void removeTextClip(QUuid textClipID);
+  // Moves the clip and the later clips of its track left by the gap before it.
+  void closeGap(QUuid beforeClipID);
+  void removeItems(const QSet<QUuid>& clipIDs, const QSet<QUuid>& textClipIDs);
+  // Closes a selected gap, else removes the selected clips and titles.
+  void deleteSelection();
+  // Cuts the selection's time out of every unlocked track: clips across it
+  // are split (pieces under 0.05 s dropped, the first keeps the id), and
+  // titles, captions, markers, the loop range and the playhead move left.
+  void rippleDeleteSelection();
+  void rippleRemove(const std::vector<VideoEditorTimeRange>& removed, const QHash<QUuid, double>& positions);
 
   // --- Keyframes (VideoEditorModelKeyframes.cpp) ---
   // Crop-pan (video only) and speed keyframes, anchored to source time. `time`
@@ -898,11 +1037,29 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void clearKeyframeSelection();
   void setKeyframeDraft(std::optional<VideoEditorKeyframe> draft);
 
+  void openSavedProject(const VideoEditorSavedProject& project);
+  void finishNewTitle(VideoEditorUndoState before, const QUuid& textClipID);
+
+  // Clipboard.
+  void finishInsertedClip(VideoEditorUndoState before, const QUuid& clipID);
+  void insertPastedItems(std::vector<VideoEditorClip> pasted, const QHash<QUuid, double>& positions,
+                         const QHash<QUuid, QUuid>& clipIDs, double start, double origin);
+  std::optional<VideoEditorClip> copiedClip_;
+  std::vector<VideoEditorClip> copiedMedia_;
+  std::vector<VideoEditorTextClip> copiedTexts_;
+
   std::optional<QUuid> selectedKeyframeID_;
   VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;
   std::optional<VideoEditorKeyframe> keyframeDraft_;
   std::optional<VideoEditorUndoState> keyframeEditUndoState_;
 };
+
+// A title's copy: a fresh id, no link, every value in its range.
+VideoEditorTextClip duplicated(const VideoEditorTextClip& text);
+// "System", then those of the editor's title fonts that are installed.
+QStringList offeredTextFonts(const QStringList& installed);
+// The same over the system's families, read once.
+const QStringList& availableTextFontNames();
 
 template <typename T>
 void VideoEditorModel::assign(T& field, T value, void (VideoEditorModel::*changed)()) {

@@ -236,9 +236,12 @@ void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
 }
 
 void VideoEditorModel::removeCaption(const QUuid& captionID) {
+  // An unknown caption keeps the selection and records nothing.
+  if (std::none_of(captions_.begin(), captions_.end(), [&](const auto& c) { return c.id == captionID; })) return;
+  const QUuid removed = captionID;
   auto before = makeUndoState();
   std::vector<VideoEditorCaption> captions = captions_;
-  std::erase_if(captions, [&](const auto& c) { return c.id == captionID; });
+  std::erase_if(captions, [&](const auto& c) { return c.id == removed; });
   selectedCaptionID_.reset();
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), std::nullopt);

@@ -348,6 +348,9 @@ void VideoEditorModel::shutdown() {
   hasShutDown_ = true;
   isRestoringProject_ = true;
   cancelBackgroundWork();
+  copiedClip_.reset();
+  copiedMedia_.clear();
+  copiedTexts_.clear();
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

@@ -30,6 +30,19 @@ inline Orvanta::VideoEditorSavedClip clipEditSavedClip(const QUuid& track, Orvan
   return clip;
 }
 
+// A title of the default style over `start` for `duration`.
+inline Orvanta::VideoEditorTextClip clipEditTitle(double start, double duration, std::optional<QUuid> link = std::nullopt) {
+  Orvanta::VideoEditorTextClip text;
+  text.id = QUuid::createUuid();
+  text.text = QStringLiteral("Title");
+  text.timelineStart = start;
+  text.duration = duration;
+  text.fontName = QStringLiteral("System");
+  text.fontSize = 40;
+  text.linkedClipID = link;
+  return text;
+}
+
 class ClipEditFixture : public ::testing::Test {
  protected:
   QTemporaryDir temporary;

@@ -1,0 +1,110 @@
+// Operations on the list of saved projects: duplicating, opening and
+// deleting a project, and clearing or renaming the open one. Each switch
+// saves the archive at once, so its active project is the one shown.
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/platform/GraphemeText.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString listText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+}  // namespace
+
+void VideoEditorModel::openSavedProject(const VideoEditorSavedProject& project) {
+  projectSaveTimer_.reset();
+  restoreProject(project);
+  [[maybe_unused]] auto saved = saveProjectNow();
+}
+
+bool VideoEditorModel::duplicateCurrentProject() {
+  if (hasShutDown_) return false;
+  endDrags();
+  commitKeyframeEdit();
+  commitCropGesture();
+  if (auto saved = saveProjectNow(); !saved) return false;
+  const auto source = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                   [&](const auto& project) { return project.id == currentProjectID_; });
+  if (source == savedProjects_.end()) return false;
+
+  const QString base = listText("%1 Copy").arg(source->name);
+  QString name = base;
+  const auto taken = [&](const QString& candidate) {
+    return std::any_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.name == candidate; });
+  };
+  for (int counter = 2; taken(name); ++counter) name = base + u' ' + QString::number(counter);
+
+  VideoEditorSavedProject copy = *source;
+  copy.id = QUuid::createUuid();
+  copy.name = name;
+  copy.createdAt = wholeSecondNow();
+  copy.updatedAt = copy.createdAt;
+  if (store_) {
+    auto projects = savedProjects_;
+    projects.push_back(copy);
+    const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion, copy.id, std::move(projects)};
+    if (auto written = store_->writer().saveNow(store_->writer().nextRevision(), store_->writeAction(archive)); !written) {
+      setFeedback(listText("Could not save project: %1").arg(written.error().description));
+      return false;
+    }
+  }
+  savedProjects_.push_back(copy);
+  emit savedProjectsChanged();
+  openSavedProject(copy);
+  return true;
+}
+
+void VideoEditorModel::openProject(QUuid projectID) {
+  if (hasShutDown_ || projectID == currentProjectID_) return;
+  const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                  [&](const auto& project) { return project.id == projectID; });
+  if (found == savedProjects_.end()) return;
+  endDrags();
+  captureCurrentProject();
+  // The capture may have grown the list; look the entry up again.
+  const auto project = *std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                     [&](const auto& p) { return p.id == projectID; });
+  openSavedProject(project);
+}
+
+void VideoEditorModel::deleteProject(QUuid projectID) {
+  if (hasShutDown_) return;
+  if (std::none_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.id == projectID; })) return;
+  const bool wasOpen = projectID == currentProjectID_;
+  if (!wasOpen) captureCurrentProject();
+  std::erase_if(savedProjects_, [&](const auto& project) { return project.id == projectID; });
+  if (savedProjects_.empty()) savedProjects_.push_back(makeEmptyProject(untitledProjectName()));
+  emit savedProjectsChanged();
+  if (!wasOpen) {
+    [[maybe_unused]] auto saved = saveProjectNow();
+    return;
+  }
+  endDrags();
+  // The newest; among equal dates the first in the list.
+  const auto newest = std::max_element(savedProjects_.begin(), savedProjects_.end(),
+                                       [](const auto& a, const auto& b) { return a.updatedAt < b.updatedAt; });
+  openSavedProject(VideoEditorSavedProject(*newest));
+}
+
+void VideoEditorModel::clearTimeline() {
+  if (hasShutDown_) return;
+  endDrags();
+  auto empty = makeEmptyProject(projectName_);
+  empty.id = currentProjectID_;
+  restoreProject(empty);
+  setFeedback(std::nullopt);
+  if (!batchIsActive_) editTail();
+}
+
+void VideoEditorModel::renameProject(const QString& name) {
+  assign(projectName_, graphemePrefix(name, projectNameLimit), &VideoEditorModel::projectNameChanged);
+  editTail();
+}
+
+}  // namespace Orvanta

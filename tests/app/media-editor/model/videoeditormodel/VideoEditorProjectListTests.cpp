@@ -1,0 +1,188 @@
+// The project list on a temporary store: new, duplicate, open, delete,
+// clear and rename, read back from projects.json; a failed save refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class ProjectListTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  VideoEditorProjectArchive written() const {
+    std::ifstream file(root / "projects.json", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    auto archive = decodeArchive(bytes);
+    EXPECT_TRUE(archive);
+    return archive ? *archive : VideoEditorProjectArchive{};
+  }
+  static QStringList names(const VideoEditorProjectArchive& archive) {
+    QStringList list;
+    for (const auto& project : archive.projects) list << project.name;
+    return list;
+  }
+  VideoEditorSavedProject named(const QString& name, int age) const {
+    auto other = project();
+    other.id = QUuid::createUuid();
+    other.name = name;
+    other.clips.resize(1);
+    other.updatedAt = other.updatedAt.addSecs(-age);
+    return other;
+  }
+  std::unique_ptr<VideoEditorModel> startWith(std::vector<VideoEditorSavedProject> projects) {
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary)
+        << *encodeArchive({1, projects.front().id, std::move(projects)});
+    return std::make_unique<VideoEditorModel>(root, clock);
+  }
+};
+
+TEST_F(ProjectListTest, DuplicateNamesTheCopyCaseSensitivelyAndOpensItFromTheArchive) {
+  auto trip = project();
+  trip.name = QStringLiteral("Trip");
+  auto model = startWith({trip, named("Trip Copy", 10), named("Trip Copy 2", 20), named("trip copy 3", 30)});
+  const QUuid firstClip = id(*model, 0);
+  model->selectClip(firstClip);
+  model->removeClip(firstClip);
+  ASSERT_TRUE(model->duplicateCurrentProject());
+
+  EXPECT_EQ(model->projectName(), QStringLiteral("Trip Copy 3"));
+  EXPECT_NE(model->currentProjectID(), trip.id);
+  EXPECT_EQ(model->clips().size(), 4u);
+  EXPECT_EQ(model->clips().front().id, trip.clips[1].id);
+  EXPECT_EQ(model->undoDepth(), 0u);
+  const auto archive = written();
+  EXPECT_EQ(archive.activeProjectID, model->currentProjectID());
+  EXPECT_EQ(names(archive), (QStringList{"Trip", "Trip Copy", "Trip Copy 2", "trip copy 3", "Trip Copy 3"}));
+  // The source kept the edit made before the copy.
+  EXPECT_EQ(archive.projects.front().clips.size(), 4u);
+}
+
+TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
+  auto model = start();
+  const QUuid seeded = model->currentProjectID();
+  model->selectClip(id(*model, 0));
+  model->copySelection();
+  model->newProject();
+  model->newProject();
+  EXPECT_EQ(model->projectName(), QStringLiteral("Untitled Project 2"));
+  EXPECT_TRUE(model->clips().empty());
+  EXPECT_EQ(written().projects.size(), 3u);
+  EXPECT_EQ(written().activeProjectID, model->currentProjectID());
+
+  // Nothing of the seeded project is left: content, selection, history.
+  const auto status = model->status();
+  EXPECT_TRUE(status.selectedClipIDs.empty());
+  EXPECT_TRUE(status.markers.empty());
+  EXPECT_TRUE(status.captions.empty());
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(model->tracks().size(), 2u);
+  // The clipboard survives the switch.
+  EXPECT_TRUE(model->pasteClips());
+  EXPECT_EQ(model->clips().size(), 1u);
+
+  const QUuid second = model->currentProjectID();
+  model->openProject(seeded);
+  EXPECT_EQ(model->currentProjectID(), seeded);
+  EXPECT_EQ(model->clips().size(), 5u);
+  EXPECT_EQ(written().activeProjectID, seeded);
+  const auto before = written();
+  model->openProject(seeded);
+  model->openProject(QUuid::createUuid());
+  EXPECT_EQ(written(), before);
+
+  // Deleting another project leaves the open one; deleting the open one
+  // opens the newest left.
+  model->deleteProject(second);
+  EXPECT_EQ(model->currentProjectID(), seeded);
+  EXPECT_EQ(written().projects.size(), 2u);
+  clock->advance(5);
+  model->deleteProject(seeded);
+  EXPECT_NE(model->currentProjectID(), seeded);
+  EXPECT_EQ(written().projects.size(), 1u);
+  model->deleteProject(model->currentProjectID());
+  const auto last = written();
+  ASSERT_EQ(last.projects.size(), 1u);
+  EXPECT_EQ(last.projects.front().name, QStringLiteral("Untitled Project"));
+  EXPECT_EQ(model->currentProjectID(), last.projects.front().id);
+
+  // Newest first in the list the assistant reads.
+  model->newProject();
+  clock->advance(5);
+  model->renameProject(QStringLiteral("Later"));
+  model->saveProjectNow();
+  const auto summaries = model->savedProjectSummaries();
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries.front().name, QStringLiteral("Later"));
+}
+
+TEST_F(ProjectListTest, ClearKeepsIdentityAndRenameCutsAtEightyCharacters) {
+  auto seed = project();
+  seed.tracks->push_back({QUuid::createUuid(), VideoEditorMediaKind::audio, "A2", {}, {}, {}});
+  auto model = start(seed);
+  model->selectClip(id(*model, 0));
+  model->removeClip(id(*model, 0));
+  model->clearTimeline();
+  EXPECT_EQ(model->currentProjectID(), seed.id);
+  EXPECT_EQ(model->projectName(), seed.name);
+  ASSERT_EQ(model->tracks().size(), 2u);
+  EXPECT_EQ(model->tracks()[0].name, QStringLiteral("VIDEO 1"));
+  EXPECT_EQ(model->tracks()[1].name, QStringLiteral("AUDIO 1"));
+  EXPECT_EQ(model->status().selectedTrackID, model->tracks()[0].id);
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_FALSE(model->canRedo());
+  letSaveFinish(*model);
+  ASSERT_EQ(written().projects.size(), 1u);
+  EXPECT_TRUE(written().projects.front().clips.empty());
+
+  const struct {
+    QString name;
+    qsizetype expected;
+  } cases[] = {{QString(100, u'a'), 80}, {QString(3, u'b'), 3}, {QString(), 0}};
+  for (const auto& c : cases) {
+    model->renameProject(c.name);
+    EXPECT_EQ(model->projectName().size(), c.expected);
+  }
+  QString emoji;
+  for (int i = 0; i < 90; ++i) emoji += QStringLiteral("\U0001F469\u200D\U0001F4BB");
+  model->renameProject(emoji);
+  EXPECT_EQ(model->projectName(), emoji.left(80 * 5));
+  model->undo();
+  EXPECT_EQ(model->projectName(), emoji.left(80 * 5));
+}
+
+TEST_F(ProjectListTest, ShutdownRunsOnceAndEmptiesTheClipboard) {
+  auto model = start();
+  model->selectClip(id(*model, 0));
+  model->copySelection();
+  model->shutdown();
+  EXPECT_FALSE(model->copiedClip());
+  EXPECT_TRUE(model->copiedMedia().empty());
+  const auto archive = written();
+  model->shutdown();
+  EXPECT_FALSE(model->duplicateCurrentProject());
+  model->newProject();
+  model->renameProject(QStringLiteral("After"));
+  letSaveFinish(*model);
+  EXPECT_EQ(written(), archive);
+}
+
+TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << "{broken";
+  VideoEditorModel model(root, clock);
+  const auto projects = model.savedProjects();
+  const QUuid open = model.currentProjectID();
+  EXPECT_FALSE(model.duplicateCurrentProject());
+  model.newProject();
+  EXPECT_EQ(model.savedProjects(), projects);
+  EXPECT_EQ(model.currentProjectID(), open);
+  // The load's own message stays.
+  EXPECT_TRUE(model.feedback());
+}
+
+}  // namespace
