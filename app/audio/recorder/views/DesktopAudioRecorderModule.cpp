@@ -1,5 +1,6 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +38,11 @@ void setRecorderTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+const char* const recorderFontSizeKey = "recorderFontSize";
+
+// `size` is in points at font scale 1; the card scales every such text.
 void setRecorderFont(QWidget* widget, double size, QFont::Weight weight) {
+  widget->setProperty(recorderFontSizeKey, size);
   QFont font = widget->font();
   font.setPointSizeF(size);
   font.setWeight(weight);
@@ -56,7 +62,7 @@ HoverButton* recorderButton(const QString& text, QWidget* parent) {
   return button;
 }
 
-// A label that takes its text's width and no more, letter-spaced.
+// Letter spacing in points.
 void setRecorderTracking(QLabel* label, double points) {
   QFont font = label->font();
   font.setLetterSpacing(QFont::AbsoluteSpacing, points);
@@ -136,7 +142,6 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
   auto* statusRow = new QHBoxLayout;
   statusRow->setSpacing(7);
   status_ = recorderLabel(this, 8, QFont::Medium);
-  // One line: a long failure is cut, its whole text in the help.
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusRow->addWidget(status_, 1);
   showLast_ = recorderButton(tr("SHOW LAST"), this);
@@ -251,8 +256,8 @@ void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
     button->setSymbolSize(9);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     menu = new QMenu(this);
-    connect(button, &QAbstractButton::clicked, this, [button, &menu] {
-      menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    connect(button, &QAbstractButton::clicked, this, [button, popup = menu] {
+      popup->popup(button->mapToGlobal(QPoint(0, button->height())));
     });
     return button;
   };
@@ -372,6 +377,18 @@ void DesktopAudioRecorderModule::applyAppearance() {
   refreshRecordings();
 }
 
+void DesktopAudioRecorderModule::applyFontScale() {
+  const double factor = fontScale();
+  for (auto* widget : findChildren<QWidget*>()) {
+    const QVariant size = widget->property(recorderFontSizeKey);
+    if (!size.isValid()) continue;
+    QFont font = widget->font();
+    font.setPointSizeF(size.toDouble() * factor);
+    widget->setFont(font);
+  }
+  fitStatusText();
+}
+
 void DesktopAudioRecorderModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (recorder_) recorder_->refreshAudioInputs();
@@ -441,8 +458,19 @@ void DesktopAudioRecorderModule::refreshState() {
     control->setEnabled(recorder_ && !busy && !testing);
   }
   refreshLevelTest();
-  status_->setText(statusMessage());
-  status_->setToolTip(status_->text());
+  statusText_ = statusMessage();
+  status_->setToolTip(statusText_);
+  fitStatusText();
+}
+
+void DesktopAudioRecorderModule::fitStatusText() {
+  // One line: a long failure is cut with an ellipsis, whole in the help.
+  status_->setText(QFontMetrics(status_->font()).elidedText(statusText_, Qt::ElideRight, std::max(status_->width(), 0)));
+}
+
+void DesktopAudioRecorderModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitStatusText();
 }
 
 void DesktopAudioRecorderModule::refreshLevelTest() {
@@ -689,6 +717,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     recentRows_->addWidget(row);
   }
   refreshRowDurations();
+  applyFontScale();
   refreshState();
   refreshHeight();
 }
@@ -762,9 +791,17 @@ void installAudioRecorderViews() {
     return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), false,
                                           parent);
   });
+  // The panel's height is the user's: what it cannot hold scrolls.
   registerExpandedModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
-    return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), true,
-                                          parent);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("audioRecorderExpandedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(new DesktopAudioRecorderModule(
+        model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), true, scroll));
+    return scroll;
   });
 }
 

@@ -73,6 +73,7 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* levelTestPlayButton() const { return levelPlay_; }
   QLabel* levelTestCountdown() const { return countdown_; }
   QLabel* levelTestMessage() const { return levelMessage_; }
+  // Shows statusMessage() on one line, cut to its width.
   QLabel* statusLabel() const { return status_; }
   QString statusMessage() const;
   // Confirms a deletion; replaced in tests.
@@ -82,6 +83,7 @@ class DesktopAudioRecorderModule : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -89,6 +91,7 @@ class DesktopAudioRecorderModule : public QWidget {
   void buildInputRows(QVBoxLayout* column);
   void buildLevelTestPanel(QVBoxLayout* column);
   void applyAppearance();
+  void applyFontScale();
   void refreshState();
   void refreshSources();
   void refreshInputs();
@@ -101,6 +104,7 @@ class DesktopAudioRecorderModule : public QWidget {
   void deleteRecording(const QUuid& id);
   void chooseSource(const AudioRecordingSummary& recording, AudioRecorderSource source);
   void refreshRowDurations();
+  void fitStatusText();
   QColor ink(double alpha) const;
   double fontScale() const;
 
@@ -134,6 +138,7 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* levelPlay_ = nullptr;
   QLabel* levelMessage_ = nullptr;
   QLabel* status_ = nullptr;
+  QString statusText_;
   HoverButton* showLast_ = nullptr;
   QWidget* recent_ = nullptr;
   QVBoxLayout* recentRows_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -311,6 +312,15 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
   EXPECT_EQ(card->trackRows().front()->peak(), -60) << "the meter falls back when capture ends";
   EXPECT_EQ(card->height(), 232 + 41 + DesktopAudioRecorderModule::cardTitleInset) << "a recording's row";
+
+  // A larger text size scales the texts, the track rows and the reserved height.
+  const double statusSize = card->statusLabel()->font().pointSizeF();
+  const int rowHeight = card->trackRows().front()->height();
+  model_->setAppFontSize(AppFontSize::large);
+  EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
+  EXPECT_GT(card->trackRows().front()->height(), rowHeight);
+  EXPECT_EQ(card->height(),
+            static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))) + DesktopAudioRecorderModule::cardTitleInset);
 }
 
 TEST_F(RecorderCardTest, TheExpandedPanelHasItsOwnLayoutWithDeviceNames) {
@@ -324,6 +334,13 @@ TEST_F(RecorderCardTest, TheExpandedPanelHasItsOwnLayoutWithDeviceNames) {
   EXPECT_EQ(expanded.trackRows()[0]->height(), 2 * compact.trackRows()[0]->height());
   EXPECT_GT(expanded.firstInputButton()->font().pointSizeF(), compact.firstInputButton()->font().pointSizeF());
   EXPECT_EQ(expanded.maximumHeight(), QWIDGETSIZE_MAX) << "only the card's height is reserved";
+
+  // The panel shows the expanded form.
+  DesktopExpandedModuleRoot root(*model_);
+  model_->expandModule(DesktopModule::audioRecorder, false);
+  const auto shown = root.findChildren<DesktopAudioRecorderModule*>();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front()->isExpanded());
 }
 
 TEST_F(RecorderCardTest, TheLevelTestPanelCountsDownAndShowsItsMessage) {
