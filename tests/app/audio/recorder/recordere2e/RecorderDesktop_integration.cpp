@@ -489,6 +489,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   }
   click(recordButton);
   const auto both = newSession({*first, *recovered, *finished}, QStringLiteral("complete"), 15s);
+  keepCard(QStringLiteral("two-inputs-stopped.png"));
   ASSERT_TRUE(both) << "STOP did not complete the two-input session";
   const QStringList bothTracks = trackFiles(*both);
   ASSERT_EQ(bothTracks.size(), 2) << QJsonDocument(both->manifest).toJson().toStdString();
