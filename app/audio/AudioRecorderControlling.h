@@ -76,6 +76,17 @@ inline double duration(const AudioRecordingSummary& summary) {
   return std::max(summary.startedAt.msecsTo(*summary.endedAt) / 1000.0, 0.0);
 }
 
+// The recorder module's height in points before font scaling, as its card
+// and the column that reserves room for it count it: each track after the
+// first and each of the three newest recordings adds a row.
+inline double audioRecorderEstimatedHeight(int recordingCount, int trackCount) {
+  const int shown = std::clamp(recordingCount, 0, 3);
+  const int tracks = std::min(trackCount, 3);
+  double height = 232 + 51.0 * std::max(0, tracks - 1);
+  if (shown > 0) height += 41 + 23.0 * (shown - 1);
+  return height;
+}
+
 // What the recorder shows besides its state: inputs, levels, the level test,
 // playback and the stored recordings (in the recorder's order). Peaks are
 // dBFS; the second input's id is empty while it is off.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
@@ -99,6 +100,14 @@ QColor HoverButton::titleColor() const {
   return hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_);
 }
 
+namespace {
+// Whole pixels that hold the text: the painter elides against its exact
+// width, which rounding down would cut short.
+int hoverTextWidth(const QFont& font, const QString& text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+}  // namespace
+
 QSize HoverButton::sizeHint() const {
   const QFontMetrics metrics(font());
   int width = 2 * horizontalPadding_;
@@ -108,7 +117,7 @@ QSize HoverButton::sizeHint() const {
     ++parts;
   }
   if (!text().isEmpty()) {
-    width += metrics.horizontalAdvance(text());
+    width += hoverTextWidth(font(), text());
     ++parts;
   }
   if (!trailingSymbol_.isEmpty()) {
@@ -123,8 +132,8 @@ QSize HoverButton::sizeHint() const {
 QSize HoverButton::minimumSizeHint() const {
   const QSize hint = sizeHint();
   // The title may shrink to its ellipsis; the symbols and padding may not.
-  const int fixedWidth = hint.width() - QFontMetrics(font()).horizontalAdvance(text());
-  return {fixedWidth + QFontMetrics(font()).horizontalAdvance(QChar(0x2026)), hint.height()};
+  const int fixedWidth = hint.width() - hoverTextWidth(font(), text());
+  return {fixedWidth + hoverTextWidth(font(), QString(QChar(0x2026))), hint.height()};
 }
 
 void HoverButton::paintEvent(QPaintEvent*) {

@@ -20,9 +20,11 @@ constexpr double sectionSpacing = 12;
 constexpr double noticeHeight = 44;
 constexpr int noteLineLimit = 15;
 constexpr double noteWidth = 320;
-// The recorder's and the media editor's own estimates come with their
-// modules; until then their cards are the frame with its title row.
+// The media editor's own estimate comes with its module; until then its
+// card is the frame with its title row.
 constexpr double cardFrameHeight = 72;
+// The card's title row, above the recorder's own rows.
+constexpr double recorderTitleRowHeight = 28;
 
 bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSide side) {
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
@@ -66,7 +68,13 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
                                                   int(model.showsTessarineStorage()));
     case DesktopModule::calculator: return 252;
     case DesktopModule::audioVisualizer: return model.audioVisualizerIsDetached() ? 40 : 112;
-    case DesktopModule::audioRecorder: return cardFrameHeight;
+    case DesktopModule::audioRecorder: {
+      const auto* recorder = model.audioRecorder();
+      if (!recorder) return cardFrameHeight;
+      return audioRecorderEstimatedHeight(static_cast<int>(recorder->status().recordings.size()),
+                                          static_cast<int>(recorder->recordingSources().size())) +
+             recorderTitleRowHeight / layoutScale;
+    }
     case DesktopModule::synthesizer: return 174;
     case DesktopModule::djDeck: return 196;
     case DesktopModule::videoEditor: return cardFrameHeight;

@@ -1,10 +1,14 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,9 +16,11 @@
 #include <cmath>
 
 #include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/views/RecorderSourceRows.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
@@ -26,43 +32,47 @@ using Phase = AudioRecorderState::Phase;
 
 const QColor recorderRecordingColor = QColor::fromRgbF(1.0F, 0.56F, 0.58F);
 
-QColor recorderInk(const AppModel& model, double alpha) {
-  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink, alpha);
-}
-
 void setRecorderTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
   widget->setPalette(palette);
 }
 
+const char* const recorderFontSizeKey = "recorderFontSize";
+
+// `size` is in points at font scale 1; the card scales every such text.
+void setRecorderFont(QWidget* widget, double size, QFont::Weight weight) {
+  widget->setProperty(recorderFontSizeKey, size);
+  QFont font = widget->font();
+  font.setPointSizeF(size);
+  font.setWeight(weight);
+  widget->setFont(font);
+}
+
 QLabel* recorderLabel(QWidget* parent, double size, QFont::Weight weight) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPointSizeF(size);
-  font.setWeight(weight);
-  label->setFont(font);
+  setRecorderFont(label, size, weight);
   return label;
 }
 
-QString recorderSourceName(AudioRecorderSource source) {
-  switch (source) {
-    case AudioRecorderSource::systemAudio: return QObject::tr("System audio");
-    case AudioRecorderSource::audioInput: return QObject::tr("Input 1");
-    case AudioRecorderSource::secondAudioInput: return QObject::tr("Input 2");
-  }
-  return {};
+HoverButton* recorderButton(const QString& text, QWidget* parent) {
+  auto* button = new HoverButton(text, parent);
+  button->setSpacing(4);
+  return button;
+}
+
+// Letter spacing in points.
+void setRecorderTracking(QLabel* label, double points) {
+  QFont font = label->font();
+  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
+  label->setFont(font);
 }
 
 }  // namespace
 
 double DesktopAudioRecorderModule::estimatedHeight(int recordingCount, int trackCount) {
-  const int shown = std::clamp(recordingCount, 0, 3);
-  const int tracks = std::min(trackCount, 3);
-  double height = 232 + 51.0 * std::max(0, tracks - 1);
-  if (shown > 0) height += 41 + 23.0 * (shown - 1);
-  return height;
+  return audioRecorderEstimatedHeight(recordingCount, trackCount);
 }
 
 QString DesktopAudioRecorderModule::elapsedText(double seconds) {
@@ -88,78 +98,54 @@ std::optional<AudioRecorderSource> DesktopAudioRecorderModule::selectedPlaybackS
 }
 
 DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRecorderService* recorder,
-                                                       QWidget* parent)
-    : QWidget(parent), model_(model), recorder_(recorder) {
+                                                       bool isExpanded, QWidget* parent)
+    : QWidget(parent), model_(model), recorder_(recorder), isExpanded_(isExpanded) {
   setObjectName(QStringLiteral("audioRecorderModule"));
   setAccessibleName(tr("Audio Recorder"));
   confirmDeletion = [](QWidget* owner) {
-    return QMessageBox::question(owner, tr("Delete this recording?"),
-                                 tr("This permanently deletes the recorded audio files. This cannot be undone.")) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Warning, tr("Delete this recording?"),
+                    tr("This permanently deletes the recorded audio files. This cannot be undone."), QMessageBox::NoButton,
+                    owner);
+    auto* remove = box.addButton(tr("Delete Recording"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == remove;
+  };
+  showDeletionError = [](QWidget* owner, const QString& message) {
+    QMessageBox::warning(owner, tr("Couldn’t Delete Recording"), message);
   };
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 6);
+  // In a column the card's title row lies over the top.
+  if (isExpanded_) {
+    column->setContentsMargins(expandedSideMargin, 0, expandedSideMargin, 6);
+  } else {
+    column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 6);
+  }
   column->setSpacing(7);
   column->setAlignment(Qt::AlignTop);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(7);
-  dot_ = recorderLabel(this, 10, QFont::DemiBold);
-  dot_->setText(QStringLiteral("●"));
-  header->addWidget(dot_);
-  header->addStretch(1);
-  elapsed_ = recorderLabel(this, 10, QFont::DemiBold);
-  header->addWidget(elapsed_);
-  recordButton_ = new HoverButton(tr("RECORD"), this);
-  recordButton_->setObjectName(QStringLiteral("recorderRecordButton"));
-  connect(recordButton_, &QAbstractButton::clicked, this, &DesktopAudioRecorderModule::pressRecord);
-  header->addWidget(recordButton_);
-  column->addLayout(header);
-
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
-  systemSwitch_ = new HoverButton(tr("SYSTEM AUDIO"), this);
-  systemSwitch_->setCheckable(true);
-  inputSwitch_ = new HoverButton(tr("INPUT 1"), this);
-  inputSwitch_->setCheckable(true);
-  connect(systemSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-    if (recorder_) recorder_->setCapturesSystemAudio(on);
-  });
-  connect(inputSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-    if (recorder_) recorder_->setCapturesAudioInput(on);
-  });
-  chips->addWidget(systemSwitch_);
-  chips->addWidget(inputSwitch_);
-  chips->addStretch(1);
-  column->addLayout(chips);
+  buildHeader(column);
+  buildInputRows(column);
 
   tracks_ = new QWidget(this);
   trackRows_ = new QVBoxLayout(tracks_);
   trackRows_->setContentsMargins(0, 0, 0, 0);
-  trackRows_->setSpacing(4);
+  trackRows_->setSpacing(7);
   column->addWidget(tracks_);
+  noSourceHint_ = recorderLabel(this, 10, QFont::Medium);
+  noSourceHint_->setText(tr("Enable a source to add a track."));
+  column->addWidget(noSourceHint_);
 
-  auto* levelRow = new QHBoxLayout;
-  levelRow->setSpacing(6);
-  levelTestButton_ = new HoverButton(tr("TEST LEVELS"), this);
-  levelTestButton_->setObjectName(QStringLiteral("recorderLevelTestButton"));
-  connect(levelTestButton_, &QAbstractButton::clicked, this, [this] {
-    if (!recorder_) return;
-    if (recorder_->isTestingLevels()) {
-      recorder_->stopLevelTest(true);
-    } else {
-      recorder_->startLevelTest();
-    }
-  });
-  levelRow->addWidget(levelTestButton_);
-  levelTestMessage_ = recorderLabel(this, 8, QFont::Medium);
-  levelRow->addWidget(levelTestMessage_, 1);
-  column->addLayout(levelRow);
+  buildLevelTestPanel(column);
 
   auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(7);
   status_ = recorderLabel(this, 8, QFont::Medium);
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusRow->addWidget(status_, 1);
-  showLast_ = new HoverButton(tr("SHOW LAST"), this);
+  showLast_ = recorderButton(tr("SHOW LAST"), this);
+  setRecorderFont(showLast_, 8, QFont::DemiBold);
   connect(showLast_, &QAbstractButton::clicked, this, [this] {
     if (recorder_) recorder_->revealLatestRecording();
   });
@@ -171,10 +157,7 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
   recentRows_->setContentsMargins(0, 0, 0, 0);
   recentRows_->setSpacing(3);
   column->addWidget(recent_);
-
-  meterTimer_ = new QTimer(this);
-  meterTimer_->setInterval(100);
-  connect(meterTimer_, &QTimer::timeout, this, &DesktopAudioRecorderModule::refreshMeters);
+  if (isExpanded_) column->addStretch(1);
 
   if (recorder_) {
     auto* r = recorder_.data();
@@ -183,6 +166,13 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
     for (auto signal : {&AudioRecorderService::capturesSystemAudioChanged, &AudioRecorderService::capturesAudioInputChanged,
                         &AudioRecorderService::selectedSecondAudioInputUIDChanged}) {
       connect(r, signal, this, &DesktopAudioRecorderModule::refreshSources);
+    }
+    for (auto signal : {&AudioRecorderService::availableAudioInputsChanged, &AudioRecorderService::selectedAudioInputUIDChanged}) {
+      connect(r, signal, this, &DesktopAudioRecorderModule::refreshInputs);
+    }
+    for (auto signal : {&AudioRecorderService::systemAudioPeakDBChanged, &AudioRecorderService::audioInputPeakDBChanged,
+                        &AudioRecorderService::secondAudioInputPeakDBChanged}) {
+      connect(r, signal, this, &DesktopAudioRecorderModule::refreshMeters);
     }
     connect(r, &AudioRecorderService::recordingsChanged, this, &DesktopAudioRecorderModule::refreshRecordings);
     connect(r, &AudioRecorderService::levelTestChanged, this, &DesktopAudioRecorderModule::refreshState);
@@ -199,19 +189,212 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
       refreshState();
     });
   }
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
+    connect(&model_, signal, this, &DesktopAudioRecorderModule::applyAppearance);
+  }
+  applyAppearance();
+}
+
+void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
+  auto* header = new QHBoxLayout;
+  header->setSpacing(7);
+  dot_ = recorderLabel(this, 10, QFont::DemiBold);
+  dot_->setText(QStringLiteral("●"));
+  header->addWidget(dot_);
+  header->addStretch(1);
+  elapsed_ = recorderLabel(this, 10, QFont::DemiBold);
+  setRecorderFont(elapsed_, 10, QFont::DemiBold);
+  header->addWidget(elapsed_);
+  busy_ = new QProgressBar(this);
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setFixedSize(22, 5);
+  header->addWidget(busy_);
+  starting_ = recorderLabel(this, 10, QFont::DemiBold);
+  starting_->setText(tr("STARTING"));
+  header->addWidget(starting_);
+  allowButton_ = recorderButton(tr("ALLOW"), this);
+  allowButton_->setObjectName(QStringLiteral("recorderAllowButton"));
+  connect(allowButton_, &QAbstractButton::clicked, this, &DesktopAudioRecorderModule::explainPermission);
+  header->addWidget(allowButton_);
+  recordButton_ = recorderButton(tr("RECORD"), this);
+  recordButton_->setObjectName(QStringLiteral("recorderRecordButton"));
+  connect(recordButton_, &QAbstractButton::clicked, this, &DesktopAudioRecorderModule::pressRecord);
+  header->addWidget(recordButton_);
+  for (auto* widget : std::initializer_list<QWidget*>{allowButton_, recordButton_}) {
+    setRecorderFont(widget, 10, QFont::DemiBold);
+  }
+  column->addLayout(header);
+
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(6);
+  systemSwitch_ = new RecorderSourceChip(tr("SYSTEM AUDIO"), this);
+  systemSwitch_->setObjectName(QStringLiteral("recorderSystemAudioChip"));
+  systemSwitch_->setLeadingSymbol(QStringLiteral("macbook.and.iphone"));
+  inputSwitch_ = new RecorderSourceChip(tr("INPUT 1"), this);
+  inputSwitch_->setObjectName(QStringLiteral("recorderInputChip"));
+  inputSwitch_->setLeadingSymbol(QStringLiteral("mic.fill"));
+  for (auto* chip : {systemSwitch_, inputSwitch_}) {
+    setRecorderFont(chip, 8, QFont::DemiBold);
+    chip->setFixedHeight(20);
+    chips->addWidget(chip);
+  }
+  connect(systemSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (recorder_) recorder_->setCapturesSystemAudio(on);
+  });
+  connect(inputSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (recorder_) recorder_->setCapturesAudioInput(on);
+  });
+  chips->addStretch(1);
+  column->addLayout(chips);
+}
+
+void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
+  const auto menuButton = [this](QWidget* row, QMenu*& menu) {
+    auto* button = recorderButton({}, row);
+    button->setTrailingSymbol(QStringLiteral("chevron.up.chevron.down"));
+    button->setSymbolSize(9);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    menu = new QMenu(this);
+    connect(button, &QAbstractButton::clicked, this, [button, popup = menu] {
+      popup->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    return button;
+  };
+
+  firstInputRow_ = new QWidget(this);
+  firstInputRow_->setObjectName(QStringLiteral("recorderFirstInputRow"));
+  firstInputRow_->setFixedHeight(20);
+  auto* first = new QHBoxLayout(firstInputRow_);
+  first->setContentsMargins(0, 0, 0, 0);
+  first->setSpacing(6);
+  firstInputTitle_ = recorderLabel(firstInputRow_, 8, QFont::Bold);
+  firstInputTitle_->setText(tr("INPUT 1"));
+  setRecorderTracking(firstInputTitle_, 0.5);
+  first->addWidget(firstInputTitle_);
+  firstInput_ = menuButton(firstInputRow_, firstInputMenu_);
+  firstInput_->setObjectName(QStringLiteral("recorderFirstInputMenu"));
+  firstInput_->setLeadingSymbol(QStringLiteral("mic.fill"));
+  setRecorderFont(firstInput_, isExpanded_ ? 12 : 9, QFont::Medium);
+  first->addWidget(firstInput_, 1);
+  badge_ = recorderLabel(firstInputRow_, 7, QFont::Bold);
+  badge_->setObjectName(QStringLiteral("recorderVoiceBadge"));
+  setRecorderTracking(badge_, 0.35);
+  first->addWidget(badge_);
+  column->addWidget(firstInputRow_);
+
+  secondInputRow_ = new QWidget(this);
+  secondInputRow_->setObjectName(QStringLiteral("recorderSecondInputRow"));
+  secondInputRow_->setFixedHeight(20);
+  secondInputRow_->setToolTip(
+      tr("Each source saves a separate WAV track. Two inputs use raw audio without voice processing."));
+  auto* second = new QHBoxLayout(secondInputRow_);
+  second->setContentsMargins(0, 0, 0, 0);
+  second->setSpacing(6);
+  secondInputTitle_ = recorderLabel(secondInputRow_, 8, QFont::Bold);
+  secondInputTitle_->setText(tr("INPUT 2"));
+  second->addWidget(secondInputTitle_);
+  secondInput_ = menuButton(secondInputRow_, secondInputMenu_);
+  secondInput_->setObjectName(QStringLiteral("recorderSecondInputPicker"));
+  secondInput_->setAccessibleName(tr("Input 2"));
+  setRecorderFont(secondInput_, 8, QFont::Medium);
+  second->addWidget(secondInput_, 1);
+  secondPeak_ = recorderLabel(secondInputRow_, 8, QFont::Medium);
+  setRecorderFont(secondPeak_, 8, QFont::Medium);
+  secondPeak_->setAccessibleName(tr("Input 2 peak level"));
+  second->addWidget(secondPeak_);
+  column->addWidget(secondInputRow_);
+}
+
+void DesktopAudioRecorderModule::buildLevelTestPanel(QVBoxLayout* column) {
+  levelPanel_ = new QWidget(this);
+  levelPanel_->setObjectName(QStringLiteral("recorderLevelTestPanel"));
+  auto* panel = new QVBoxLayout(levelPanel_);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(4);
+  auto* row = new QHBoxLayout;
+  levelTestButton_ = recorderButton(tr("Test levels"), levelPanel_);
+  levelTestButton_->setObjectName(QStringLiteral("recorderLevelTestButton"));
+  levelTestButton_->setToolTip(
+      tr("Speak normally for five seconds. The test plays back automatically and is discarded when you record."));
+  connect(levelTestButton_, &QAbstractButton::clicked, this, [this] {
+    if (recorder_) recorder_->startLevelTest();
+  });
+  row->addWidget(levelTestButton_);
+  row->addStretch(1);
+  countdown_ = recorderLabel(levelPanel_, 8, QFont::DemiBold);
+  row->addWidget(countdown_);
+  levelPlay_ = recorderButton({}, levelPanel_);
+  levelPlay_->setObjectName(QStringLiteral("recorderLevelTestPlayButton"));
+  levelPlay_->setSymbolSize(9);
+  connect(levelPlay_, &QAbstractButton::clicked, this, [this] {
+    if (recorder_ && recorder_->levelTestRecording()) {
+      recorder_->togglePlayback(recorder_->levelTestRecording()->id, AudioRecorderSource::audioInput);
+    }
+  });
+  row->addWidget(levelPlay_);
+  for (auto* button : {levelTestButton_, levelPlay_}) setRecorderFont(button, 8, QFont::DemiBold);
+  panel->addLayout(row);
+  levelMessage_ = recorderLabel(levelPanel_, 8, QFont::Medium);
+  levelMessage_->setWordWrap(true);
+  panel->addWidget(levelMessage_);
+  column->addWidget(levelPanel_);
+}
+
+HoverButton* DesktopAudioRecorderModule::systemAudioSwitch() const { return systemSwitch_; }
+HoverButton* DesktopAudioRecorderModule::audioInputSwitch() const { return inputSwitch_; }
+
+std::vector<RecorderTrackRow*> DesktopAudioRecorderModule::trackRows() const {
+  std::vector<RecorderTrackRow*> rows;
+  for (int i = 0; i < trackRows_->count(); ++i) {
+    if (auto* row = qobject_cast<RecorderTrackRow*>(trackRows_->itemAt(i)->widget())) rows.push_back(row);
+  }
+  return rows;
+}
+
+QColor DesktopAudioRecorderModule::ink(double alpha) const {
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, alpha);
+}
+
+double DesktopAudioRecorderModule::fontScale() const { return scale(model_.appFontSize()); }
+
+void DesktopAudioRecorderModule::applyAppearance() {
+  const bool lightInk = model_.usesDarkDesktopAppearance();
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(lightInk);
+  recordButton_->setTitleColor(withAlpha(recorderRecordingColor, 0.9));
+  allowButton_->setTitleColor(ink(0.58));
+  showLast_->setTitleColor(ink(0.52));
+  for (auto* button : {firstInput_, secondInput_, levelTestButton_, levelPlay_}) button->setTitleColor(ink(0.7));
+  setRecorderTextColour(starting_, ink(0.58));
+  setRecorderTextColour(firstInputTitle_, ink(0.4));
+  setRecorderTextColour(secondInputTitle_, ink(0.4));
+  setRecorderTextColour(badge_, ink(0.38));
+  setRecorderTextColour(countdown_, ink(0.7));
+  setRecorderTextColour(levelMessage_, ink(0.6));
+  setRecorderTextColour(noSourceHint_, ink(0.5));
+  setRecorderTextColour(status_, ink(0.42));
   refreshSources();
   refreshRecordings();
-  refreshState();
+}
+
+void DesktopAudioRecorderModule::applyFontScale() {
+  const double factor = fontScale();
+  for (auto* widget : findChildren<QWidget*>()) {
+    const QVariant size = widget->property(recorderFontSizeKey);
+    if (!size.isValid()) continue;
+    QFont font = widget->font();
+    font.setPointSizeF(size.toDouble() * factor);
+    widget->setFont(font);
+  }
+  fitStatusText();
 }
 
 void DesktopAudioRecorderModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (recorder_) recorder_->refreshAudioInputs();
-  meterTimer_->start();
 }
 
 void DesktopAudioRecorderModule::hideEvent(QHideEvent* event) {
-  meterTimer_->stop();
   // A test does not outlive the card that shows it.
   if (recorder_) recorder_->stopLevelTest(true);
   QWidget::hideEvent(event);
@@ -221,7 +404,7 @@ QString DesktopAudioRecorderModule::statusMessage() const {
   if (!recorder_) return {};
   if (const auto& error = recorder_->playbackError()) return *error;
   if (recorder_->isPlaybackPlaying() && recorder_->playbackSource()) {
-    return tr("Playing %1 locally").arg(recorderSourceName(*recorder_->playbackSource()).toLower());
+    return tr("Playing %1 locally").arg(recorderSourceDisplayName(*recorder_->playbackSource()).toLower());
   }
   const auto count = static_cast<int>(recorder_->activeSources().size());
   switch (recorder_->state().phase) {
@@ -244,36 +427,67 @@ QString DesktopAudioRecorderModule::statusMessage() const {
 void DesktopAudioRecorderModule::refreshState() {
   const auto phase = recorder_ ? recorder_->state().phase : Phase::idle;
   const bool recording = phase == Phase::recording;
-  setRecorderTextColour(dot_, recording ? recorderRecordingColor : recorderInk(model_, 0.24));
+  setRecorderTextColour(dot_, recording ? recorderRecordingColor : ink(0.24));
   elapsed_->setText(elapsedText(recorder_ ? recorder_->elapsedSeconds() : 0));
-  setRecorderTextColour(elapsed_, recording ? recorderRecordingColor : recorderInk(model_, 0.45));
+  setRecorderTextColour(elapsed_, recording ? recorderRecordingColor : ink(0.45));
   switch (phase) {
     case Phase::preparing: recordButton_->setText(tr("Cancel")); break;
     case Phase::recording: recordButton_->setText(tr("STOP")); break;
-    case Phase::stopping: recordButton_->setText(tr("SAVING")); break;
     case Phase::permissionDenied: recordButton_->setText(tr("Retry")); break;
     default: recordButton_->setText(tr("RECORD")); break;
   }
-  recordButton_->setEnabled(recorder_ && phase != Phase::stopping);
+  // The preparing and stopping states show progress; Cancel and Retry are
+  // plain, RECORD and STOP in the recording colour.
+  const bool plain = phase == Phase::preparing || phase == Phase::permissionDenied;
+  recordButton_->setTitleColor(plain ? ink(0.58) : withAlpha(recorderRecordingColor, recording ? 1.0 : 0.9));
+  recordButton_->setToolTip(phase == Phase::permissionDenied
+                                ? tr("Try recording again after allowing audio access on the sound server.")
+                                : QString());
+  recordButton_->setVisible(phase != Phase::stopping);
+  busy_->setVisible(phase == Phase::preparing || phase == Phase::stopping);
+  starting_->setVisible(phase == Phase::preparing);
+  allowButton_->setVisible(phase == Phase::permissionDenied);
   const bool busy = recorder_ && recorder_->isBusy();
+  const bool testing = recorder_ && recorder_->isTestingLevels();
   // Play, the track menus and Delete wait while the recorder records or tests.
-  if (const bool locked = !recorder_ || busy || recorder_->isTestingLevels(); locked != rowsLocked_) {
+  if (const bool locked = !recorder_ || busy || testing; locked != rowsLocked_) {
     refreshRecordings();
     return;
   }
-  systemSwitch_->setEnabled(recorder_ && !busy);
-  inputSwitch_->setEnabled(recorder_ && !busy);
-  if (recorder_ && recorder_->isTestingLevels()) {
-    levelTestButton_->setText(tr("STOP TEST %1").arg(recorder_->levelTestSecondsRemaining()));
-  } else {
-    levelTestButton_->setText(tr("TEST LEVELS"));
+  for (QWidget* control : std::initializer_list<QWidget*>{systemSwitch_, inputSwitch_, firstInput_, secondInput_}) {
+    control->setEnabled(recorder_ && !busy && !testing);
   }
-  levelTestButton_->setEnabled(recorder_ && !busy && recorder_->capturesAudioInput());
-  levelTestMessage_->setText(recorder_ ? recorder_->levelTestMessage().value_or(QString()) : QString());
-  setRecorderTextColour(levelTestMessage_, recorderInk(model_, 0.5));
-  status_->setText(statusMessage());
-  status_->setToolTip(status_->text());
-  setRecorderTextColour(status_, recorderInk(model_, 0.42));
+  refreshLevelTest();
+  statusText_ = statusMessage();
+  status_->setToolTip(statusText_);
+  fitStatusText();
+}
+
+void DesktopAudioRecorderModule::fitStatusText() {
+  // One line: a long failure is cut with an ellipsis, whole in the help.
+  status_->setText(QFontMetrics(status_->font()).elidedText(statusText_, Qt::ElideRight, std::max(status_->width(), 0)));
+}
+
+void DesktopAudioRecorderModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitStatusText();
+}
+
+void DesktopAudioRecorderModule::refreshLevelTest() {
+  const bool busy = !recorder_ || recorder_->isBusy();
+  const bool testing = recorder_ && recorder_->isTestingLevels();
+  levelPanel_->setVisible(recorder_ && recorder_->capturesAudioInput());
+  levelTestButton_->setEnabled(!busy && !testing);
+  countdown_->setVisible(testing);
+  if (testing) countdown_->setText(tr("Speak normally… %1 s").arg(QLocale().toString(recorder_->levelTestSecondsRemaining())));
+  const auto& take = recorder_ ? recorder_->levelTestRecording() : std::nullopt;
+  levelPlay_->setVisible(take.has_value());
+  const bool playing = take && recorder_->playbackRecordingID() == take->id && recorder_->isPlaybackPlaying();
+  levelPlay_->setText(playing ? tr("Pause test") : tr("Play test"));
+  levelPlay_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  levelPlay_->setEnabled(!busy && !testing);
+  const auto& message = recorder_ ? recorder_->levelTestMessage() : std::nullopt;
+  levelMessage_->setText(message ? *message : tr("Test your speaking level before recording."));
 }
 
 void DesktopAudioRecorderModule::refreshSources() {
@@ -281,45 +495,105 @@ void DesktopAudioRecorderModule::refreshSources() {
     systemSwitch_->setChecked(recorder_->capturesSystemAudio());
     inputSwitch_->setChecked(recorder_->capturesAudioInput());
   }
+  for (auto* chip : {systemSwitch_, inputSwitch_}) {
+    chip->setInk(ink(1));
+    chip->setAccessibleDescription(chip->isChecked() ? tr("On") : tr("Off"));
+  }
+  firstInputRow_->setVisible(recorder_ && recorder_->capturesAudioInput());
   while (auto* item = trackRows_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  meters_.clear();
   const auto sources = recorder_ ? recorder_->activeSources() : std::vector<AudioRecorderSource>{};
   int number = 1;
   for (const auto source : sources) {
-    auto* row = recorderLabel(tracks_, 9, QFont::Medium);
-    row->setProperty("trackName", QStringLiteral("%1  %2").arg(number++).arg(recorderSourceName(source)));
-    setRecorderTextColour(row, recorderInk(model_, 0.58));
+    auto* row = new RecorderTrackRow(number++, source, isExpanded_, tracks_);
+    row->setAppearance(ink(1), fontScale());
     trackRows_->addWidget(row);
-    meters_.push_back(row);
   }
-  if (sources.empty()) {
-    auto* hint = recorderLabel(tracks_, 10, QFont::Medium);
-    hint->setText(tr("Enable a source to add a track."));
-    setRecorderTextColour(hint, recorderInk(model_, 0.5));
-    trackRows_->addWidget(hint);
-  }
+  tracks_->setVisible(!sources.empty());
+  noSourceHint_->setVisible(sources.empty());
+  refreshInputs();
   refreshMeters();
   refreshState();
+  refreshHeight();
+}
+
+void DesktopAudioRecorderModule::refreshInputs() {
+  if (!recorder_) return;
+  const auto& devices = recorder_->availableAudioInputs();
+  const QString& firstUID = recorder_->selectedAudioInputUID();
+  const QString& secondUID = recorder_->selectedSecondAudioInputUID();
+  const auto nameOf = [&](const QString& uid) -> std::optional<QString> {
+    const auto found = std::ranges::find(devices, uid, &AudioInputDevice::id);
+    return found == devices.end() || uid.isEmpty() ? std::nullopt : std::optional(found->name);
+  };
+
+  firstInputMenu_->clear();
+  for (const auto& device : devices) {
+    if (device.id == secondUID) continue;
+    auto* entry = firstInputMenu_->addAction(device.name);
+    entry->setCheckable(device.id == firstUID);
+    entry->setChecked(device.id == firstUID);
+    connect(entry, &QAction::triggered, this, [this, uid = device.id] {
+      if (recorder_) recorder_->setSelectedAudioInputUID(uid);
+    });
+  }
+  firstInputMenu_->addSeparator();
+  connect(firstInputMenu_->addAction(tr("Refresh Audio Inputs")), &QAction::triggered, this, [this] {
+    if (recorder_) recorder_->refreshAudioInputs();
+  });
+  const QString firstName = nameOf(firstUID).value_or(tr("No audio input"));
+  firstInput_->setText(firstName);
+  firstInput_->setToolTip(firstName);
+  const bool natural = recorder_->usesVoiceProcessing();
+  badge_->setText(natural ? tr("NATURAL VOICE") : tr("RAW INPUTS"));
+
+  secondInputMenu_->clear();
+  QString shown = tr("Off");
+  const auto addChoice = [&](const QString& text, const QString& uid) {
+    auto* entry = secondInputMenu_->addAction(text);
+    entry->setCheckable(true);
+    entry->setChecked(uid == secondUID);
+    if (uid == secondUID) shown = text;
+    connect(entry, &QAction::triggered, this, [this, uid] {
+      if (recorder_) recorder_->setSelectedSecondAudioInputUID(uid);
+    });
+  };
+  addChoice(tr("Off"), QString());
+  if (!secondUID.isEmpty() && !nameOf(secondUID)) addChoice(tr("Unavailable"), secondUID);
+  for (const auto& device : devices) {
+    if (recorder_->capturesAudioInput() && device.id == firstUID) continue;
+    addChoice(device.name, device.id);
+  }
+  secondInput_->setText(shown);
+  secondInput_->setToolTip(shown);
+  secondPeak_->setVisible(!secondUID.isEmpty());
+
+  for (auto* row : trackRows()) {
+    if (row->source() == AudioRecorderSource::audioInput) row->setDeviceName(firstName);
+    if (row->source() == AudioRecorderSource::secondAudioInput) row->setDeviceName(nameOf(secondUID).value_or(tr("Unavailable")));
+  }
 }
 
 void DesktopAudioRecorderModule::refreshMeters() {
   if (!recorder_) return;
-  const auto sources = recorder_->activeSources();
-  for (std::size_t i = 0; i < meters_.size() && i < sources.size(); ++i) {
-    double peak = -60;
-    switch (sources[i]) {
-      case AudioRecorderSource::systemAudio: peak = recorder_->systemAudioPeakDB(); break;
-      case AudioRecorderSource::audioInput: peak = recorder_->audioInputPeakDB(); break;
-      case AudioRecorderSource::secondAudioInput: peak = recorder_->secondAudioInputPeakDB(); break;
+  for (auto* row : trackRows()) {
+    switch (row->source()) {
+      case AudioRecorderSource::systemAudio: row->setPeak(recorder_->systemAudioPeakDB()); break;
+      case AudioRecorderSource::audioInput: row->setPeak(recorder_->audioInputPeakDB()); break;
+      case AudioRecorderSource::secondAudioInput: row->setPeak(recorder_->secondAudioInputPeakDB()); break;
     }
-    // Twenty segments from -60 to 0 dBFS.
-    const int lit = static_cast<int>(std::lround((peak + 60) / 3));
-    meters_[i]->setText(meters_[i]->property("trackName").toString() + QStringLiteral("  ") +
-                        QString(lit, QChar(0x2588)) + QString(20 - lit, QChar(0x2591)));
   }
+  secondPeak_->setText(recorderPeakText(recorder_->secondAudioInputPeakDB()));
+}
+
+void DesktopAudioRecorderModule::refreshHeight() {
+  // The column reserves the card's estimate; the expanded panel has room.
+  if (isExpanded_ || !recorder_) return;
+  const double points = estimatedHeight(static_cast<int>(recorder_->recordings().size()),
+                                        static_cast<int>(recorder_->activeSources().size()));
+  setFixedHeight(static_cast<int>(std::ceil(points * fontScale())) + cardTitleInset);
 }
 
 void DesktopAudioRecorderModule::refreshRecordings() {
@@ -338,7 +612,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
   if (!recordings.empty()) {
     auto* heading = recorderLabel(recent_, 7, QFont::Bold);
     heading->setText(tr("RECENT RECORDINGS"));
-    setRecorderTextColour(heading, recorderInk(model_, 0.36));
+    setRecorderTracking(heading, 0.55);
+    setRecorderTextColour(heading, ink(0.36));
     recentRows_->addWidget(heading);
   }
   rowDurations_.clear();
@@ -349,12 +624,14 @@ void DesktopAudioRecorderModule::refreshRecordings() {
   }
   const bool locked = !recorder_ || recorder_->isBusy() || recorder_->isTestingLevels();
   rowsLocked_ = locked;
+  const bool lightInk = model_.usesDarkDesktopAppearance();
   for (std::size_t i = 0; i < recordings.size() && i < 3; ++i) {
     const auto& recording = recordings[i];
     const auto source = selectedPlaybackSource(recording, selectedPlaybackSources_);
     const bool active = recorder_->playbackRecordingID() == recording.id && recorder_->playbackSource() == source;
     auto* row = new QWidget(recent_);
     row->setObjectName(QStringLiteral("recorderRecentRow"));
+    row->setFixedHeight(static_cast<int>(std::lround(20 * fontScale())));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(5);
@@ -366,6 +643,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     play->setToolTip(pauses ? tr("Pause recording") : tr("Play recording"));
     play->setAccessibleName(play->toolTip());
     play->setEnabled(source && !locked);
+    play->setTitleColor(active ? recorderRecordingColor : ink(0.54));
     if (source) {
       connect(play, &QAbstractButton::clicked, this, [this, id, track = *source] {
         if (recorder_) recorder_->togglePlayback(id, track);
@@ -373,28 +651,27 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     }
     line->addWidget(play);
     auto* title = recorderLabel(row, 8, QFont::Medium);
+    setRecorderFont(title, 8, QFont::Medium);
     title->setText(QLocale().toString(recording.startedAt.toLocalTime(), QStringLiteral("MM/dd, HH:mm")) +
                    (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
-    setRecorderTextColour(title, recorderInk(model_, 0.54));
+    setRecorderTextColour(title, ink(0.54));
     line->addWidget(title, 1);
     if (source && recording.sources.size() >= 2) {
       // A menu of the recording's tracks, the chosen one checked.
       auto* picker = new QToolButton(row);
       picker->setObjectName(QStringLiteral("recorderSourceMenu"));
-      picker->setText(recorderSourceName(*source));
-      picker->setToolTip(recorderSourceName(*source));
+      picker->setText(recorderSourceDisplayName(*source));
+      picker->setToolTip(recorderSourceDisplayName(*source));
       picker->setPopupMode(QToolButton::InstantPopup);
       picker->setAutoRaise(true);
       QPalette colours = picker->palette();
-      colours.setColor(QPalette::ButtonText, recorderInk(model_, 0.54));
+      colours.setColor(QPalette::ButtonText, ink(0.54));
       picker->setPalette(colours);
-      QFont small = picker->font();
-      small.setPointSizeF(8);
-      picker->setFont(small);
+      setRecorderFont(picker, 8, QFont::DemiBold);
       picker->setEnabled(!locked);
       auto* menu = new QMenu(picker);
       for (const auto option : recording.sources) {
-        auto* entry = menu->addAction(recorderSourceName(option));
+        auto* entry = menu->addAction(recorderSourceDisplayName(option));
         entry->setCheckable(true);
         entry->setChecked(option == *source);
         connect(entry, &QAction::triggered, this, [this, recording, option] { chooseSource(recording, option); });
@@ -403,15 +680,16 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       line->addWidget(picker);
     } else if (source) {
       auto* only = recorderLabel(row, 8, QFont::DemiBold);
-      only->setText(recorderSourceName(*source));
+      only->setText(recorderSourceDisplayName(*source));
       only->setToolTip(only->text());
-      setRecorderTextColour(only, recorderInk(model_, 0.36));
+      setRecorderTextColour(only, ink(0.36));
       line->addWidget(only);
     }
     auto* length = recorderLabel(row, 7, QFont::Medium);
+    setRecorderFont(length, 7, QFont::Medium);
     length->setMinimumWidth(30);
     length->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setRecorderTextColour(length, recorderInk(model_, 0.38));
+    setRecorderTextColour(length, ink(0.38));
     line->addWidget(length);
     rowDurations_.push_back({recording, length});
     auto* show = new HoverButton(tr("Files"), row);
@@ -419,6 +697,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     show->setToolTip(tr("Show in Files"));
     show->setAccessibleName(show->toolTip());
     show->setEnabled(source.has_value());
+    show->setTitleColor(ink(0.54));
     connect(show, &QAbstractButton::clicked, this, [this, id] {
       if (recorder_) recorder_->revealRecording(id);
     });
@@ -428,12 +707,19 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     remove->setToolTip(tr("Delete recording"));
     remove->setAccessibleName(remove->toolTip());
     remove->setEnabled(!locked);
+    remove->setTitleColor(ink(0.38));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
+    for (auto* button : {play, show, remove}) {
+      setRecorderFont(button, 8, QFont::Medium);
+      button->setLightInk(lightInk);
+    }
     recentRows_->addWidget(row);
   }
   refreshRowDurations();
+  applyFontScale();
   refreshState();
+  refreshHeight();
 }
 
 void DesktopAudioRecorderModule::refreshRowDurations() {
@@ -476,22 +762,47 @@ void DesktopAudioRecorderModule::pressRecord() {
   }(model, start);
 }
 
+void DesktopAudioRecorderModule::explainPermission() {
+  // No settings pane grants this: the sound server itself refused.
+  const QString what = recorder_ && recorder_->permissionNeeded() == AudioRecorderPermission::audioInput
+                           ? tr("the audio input")
+                           : tr("system audio");
+  QMessageBox::information(
+      this, tr("Audio Recorder"),
+      tr("The sound server refused to record %1. Check that PipeWire or PulseAudio is running for your session and "
+         "that no policy blocks recording, then press Retry.")
+          .arg(what));
+}
+
 void DesktopAudioRecorderModule::deleteRecording(const QUuid& id) {
   if (!recorder_ || !confirmDeletion || !confirmDeletion(this)) return;
   if (const auto deleted = recorder_->deleteRecording(id); !deleted) {
-    QMessageBox::warning(this, tr("Couldn’t Delete Recording"), deleted.error());
+    if (showDeletionError) showDeletionError(this, deleted.error());
   } else {
     selectedPlaybackSources_.erase(id);
   }
 }
 
 void installAudioRecorderViews() {
-  const auto make = [](AppModel& model, QWidget* parent) -> QWidget* {
-    return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), parent);
-  };
-  registerModuleView(DesktopModule::audioRecorder, make);
-  // The expanded panel shows the same card, unbounded in height.
-  registerExpandedModuleView(DesktopModule::audioRecorder, make);
+  // Symbols the icon theme lacks, drawn as glyphs.
+  registerGlyphSymbol(QStringLiteral("chevron.up.chevron.down"), QStringLiteral("\u2195"));
+  registerGlyphSymbol(QStringLiteral("macbook.and.iphone"), QStringLiteral("\u25AD"));
+  registerModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
+    return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), false,
+                                          parent);
+  });
+  // The panel's height is the user's: what it cannot hold scrolls.
+  registerExpandedModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("audioRecorderExpandedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(new DesktopAudioRecorderModule(
+        model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), true, scroll));
+    return scroll;
+  });
 }
 
 }  // namespace Orvanta

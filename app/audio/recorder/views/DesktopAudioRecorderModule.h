@@ -1,11 +1,12 @@
 #pragma once
-// The Audio Recorder card: the header (recording dot, elapsed time, the
-// record control that follows the recorder's state), the source switches,
-// one meter per track, the status line with SHOW LAST, and the three newest
-// recordings with their track picker, Show in Files and Delete (after a
-// confirmation). Start and stop go through the model; everything else
-// through the recorder.
-// Meters are pulled on a timer while the card is shown.
+// The Audio Recorder module, as a card in a column or in the expanded
+// panel: the header (recording dot, elapsed time, the record control that
+// follows the recorder's state), the source switches, the two inputs' device
+// menus, one metered row per track, the level test, the status line with
+// SHOW LAST, and the three newest recordings with their track menu, Show in
+// Files and Delete (after a confirmation). Start and stop go through the
+// model; everything else through the recorder.
+// The meters follow the recorder's peak signals, so an idle card never wakes.
 //
 // Owner: its parent widget. Thread: main thread only. Without a recorder
 // the card shows its frame and nothing starts.
@@ -21,7 +22,8 @@
 #include "app/audio/AudioRecorderControlling.h"
 
 class QLabel;
-class QTimer;
+class QMenu;
+class QProgressBar;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -29,14 +31,18 @@ namespace Orvanta {
 class AppModel;
 class AudioRecorderService;
 class HoverButton;
+class RecorderSourceChip;
+class RecorderTrackRow;
 
 class DesktopAudioRecorderModule : public QWidget {
   Q_OBJECT
  public:
   static constexpr int cardTitleInset = 28;
   static constexpr int cardSideMargin = 14;
+  static constexpr int expandedSideMargin = 4;
 
-  DesktopAudioRecorderModule(AppModel& model, AudioRecorderService* recorder, QWidget* parent = nullptr);
+  DesktopAudioRecorderModule(AppModel& model, AudioRecorderService* recorder, bool isExpanded,
+                             QWidget* parent = nullptr);
 
   // Points before font scaling, for the card's reserved height.
   static double estimatedHeight(int recordingCount, int trackCount);
@@ -49,46 +55,93 @@ class DesktopAudioRecorderModule : public QWidget {
   static std::optional<AudioRecorderSource> selectedPlaybackSource(
       const AudioRecordingSummary& recording, const std::map<QUuid, AudioRecorderSource>& chosen);
 
+  bool isExpanded() const { return isExpanded_; }
   HoverButton* recordButton() const { return recordButton_; }
-  HoverButton* systemAudioSwitch() const { return systemSwitch_; }
-  HoverButton* audioInputSwitch() const { return inputSwitch_; }
+  HoverButton* allowButton() const { return allowButton_; }
+  HoverButton* systemAudioSwitch() const;
+  HoverButton* audioInputSwitch() const;
+  QWidget* firstInputRow() const { return firstInputRow_; }
+  HoverButton* firstInputButton() const { return firstInput_; }
+  QMenu* firstInputMenu() const { return firstInputMenu_; }
+  QLabel* voiceProcessingBadge() const { return badge_; }
+  HoverButton* secondInputButton() const { return secondInput_; }
+  QMenu* secondInputMenu() const { return secondInputMenu_; }
+  QLabel* secondInputPeak() const { return secondPeak_; }
+  std::vector<RecorderTrackRow*> trackRows() const;
+  QWidget* levelTestPanel() const { return levelPanel_; }
   HoverButton* levelTestButton() const { return levelTestButton_; }
+  HoverButton* levelTestPlayButton() const { return levelPlay_; }
+  QLabel* levelTestCountdown() const { return countdown_; }
+  QLabel* levelTestMessage() const { return levelMessage_; }
+  // Shows statusMessage() on one line, cut to its width.
   QLabel* statusLabel() const { return status_; }
   QString statusMessage() const;
   // Confirms a deletion; replaced in tests.
   std::function<bool(QWidget* parent)> confirmDeletion;
+  // Shows a failed deletion's text; replaced in tests.
+  std::function<void(QWidget* parent, const QString& message)> showDeletionError;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void buildHeader(QVBoxLayout* column);
+  void buildInputRows(QVBoxLayout* column);
+  void buildLevelTestPanel(QVBoxLayout* column);
+  void applyAppearance();
+  void applyFontScale();
   void refreshState();
   void refreshSources();
+  void refreshInputs();
   void refreshMeters();
+  void refreshLevelTest();
   void refreshRecordings();
+  void refreshHeight();
   void pressRecord();
+  void explainPermission();
   void deleteRecording(const QUuid& id);
   void chooseSource(const AudioRecordingSummary& recording, AudioRecorderSource source);
   void refreshRowDurations();
+  void fitStatusText();
+  QColor ink(double alpha) const;
+  double fontScale() const;
 
   AppModel& model_;
   QPointer<AudioRecorderService> recorder_;
+  bool isExpanded_;
   QLabel* dot_ = nullptr;
   QLabel* elapsed_ = nullptr;
+  QProgressBar* busy_ = nullptr;
+  QLabel* starting_ = nullptr;
+  HoverButton* allowButton_ = nullptr;
   HoverButton* recordButton_ = nullptr;
-  HoverButton* systemSwitch_ = nullptr;
-  HoverButton* inputSwitch_ = nullptr;
+  RecorderSourceChip* systemSwitch_ = nullptr;
+  RecorderSourceChip* inputSwitch_ = nullptr;
+  QWidget* firstInputRow_ = nullptr;
+  QLabel* firstInputTitle_ = nullptr;
+  HoverButton* firstInput_ = nullptr;
+  QMenu* firstInputMenu_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QWidget* secondInputRow_ = nullptr;
+  QLabel* secondInputTitle_ = nullptr;
+  HoverButton* secondInput_ = nullptr;
+  QMenu* secondInputMenu_ = nullptr;
+  QLabel* secondPeak_ = nullptr;
   QWidget* tracks_ = nullptr;
   QVBoxLayout* trackRows_ = nullptr;
-  std::vector<QLabel*> meters_;
-  QLabel* status_ = nullptr;
-  HoverButton* showLast_ = nullptr;
+  QLabel* noSourceHint_ = nullptr;
+  QWidget* levelPanel_ = nullptr;
   HoverButton* levelTestButton_ = nullptr;
-  QLabel* levelTestMessage_ = nullptr;
+  QLabel* countdown_ = nullptr;
+  HoverButton* levelPlay_ = nullptr;
+  QLabel* levelMessage_ = nullptr;
+  QLabel* status_ = nullptr;
+  QString statusText_;
+  HoverButton* showLast_ = nullptr;
   QWidget* recent_ = nullptr;
   QVBoxLayout* recentRows_ = nullptr;
-  QTimer* meterTimer_ = nullptr;
   bool showsPlaying_ = false;
   bool rowsLocked_ = false;
   // What the rows were drawn for: they are rebuilt when it changes.

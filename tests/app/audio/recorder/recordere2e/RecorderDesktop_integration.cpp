@@ -5,6 +5,8 @@
 // about 3 s and its play button is heard on the sink's monitor. A second
 // recording, its process killed with SIGKILL, is recovered at the next
 // start and plays; the assistant's start and stop over MCP record a third.
+// Last, the card's Input 2 picker takes a second named source, and RECORD
+// writes both inputs, each track with its own source's sound.
 #include "TestPaths.h"
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/PrivateSoundServer.h"
@@ -45,9 +48,14 @@ using OrvantaTest::waitFor;
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{70, 103}, firstPlayButton{32, 222};
+constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{80, 107}, secondInputPicker{150, 161};
+// The newest recording's play button, lower by a track row for each track
+// after the first.
+constexpr CardSpot firstPlayButton{33, 312};
+constexpr int trackRowStep = 51;
 
 constexpr double systemTone = 440;
+constexpr double secondInputTone = 1250;
 
 struct Session {
   QString folder;
@@ -68,7 +76,11 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     bool moved = false;
     const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
     ASSERT_TRUE(screens_.start(moved ? movedDisplay : 241));
+    // A second named source beside `mic`, for Input 2.
+    ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=micsink2"}));
+    ASSERT_TRUE(pactl({"load-module", "module-virtual-source", "source_name=mic2", "master=micsink2.monitor"}));
     OrvantaTest::writeToneWave(systemWave(), 3, [](quint32) { return systemTone; });
+    OrvantaTest::writeToneWave(secondInputWave(), 3, [](quint32) { return secondInputTone; });
     // Speech for the microphone: its noise suppression takes a steady tone
     // for noise.
     ASSERT_EQ(QProcess::execute("espeak-ng", {"-s", "150", "-w", inputWave(), "--",
@@ -86,6 +98,7 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
 
   QString systemWave() const { return folder_.filePath(QStringLiteral("system.wav")); }
   QString inputWave() const { return folder_.filePath(QStringLiteral("input.wav")); }
+  QString secondInputWave() const { return folder_.filePath(QStringLiteral("second.wav")); }
 
   void launch(bool firstTime) {
     auto environment = screens_.applicationEnvironment();
@@ -131,8 +144,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     return shown;
   }
 
-  void click(CardSpot spot) {
-    const int x = column_.x + spot.x, y = column_.y + spot.y;
+  void click(CardSpot spot, int tracks = 1) {
+    const int x = column_.x + spot.x, y = column_.y + spot.y + (tracks - 1) * trackRowStep;
     ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
     QThread::msleep(200);
     ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
@@ -141,7 +154,7 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   // The card's picture, kept under test-artifacts/ as `name`.
   QImage keepCard(const QString& name) {
     const QString path = folder_.filePath(name);
-    const QString crop = QStringLiteral("%1x420+%2+%3").arg(column_.width).arg(column_.x).arg(column_.y);
+    const QString crop = QStringLiteral("%1x480+%2+%3").arg(column_.width).arg(column_.x).arg(column_.y);
     if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
     const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
     const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
@@ -250,6 +263,33 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     return largest / 32768.0;
   }
 
+  // The strongest frequency of a 16-bit part's loudest stretch.
+  static double partTone(const QString& file) {
+    QFile part(file);
+    if (!part.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray header = part.read(44);
+    quint16 channels = 1;
+    quint32 rate = 48'000;
+    std::memcpy(&channels, header.constData() + 22, 2);
+    std::memcpy(&rate, header.constData() + 24, 4);
+    const QByteArray bytes = part.readAll();
+    std::vector<float> samples;
+    for (qsizetype i = 0; i + 2 * channels <= bytes.size(); i += 2 * channels) {
+      qint16 value = 0;
+      std::memcpy(&value, bytes.constData() + i, 2);
+      samples.push_back(static_cast<float>(value) / 32768.0F);
+    }
+    constexpr std::size_t window = 16'384;
+    if (samples.size() < window) return 0;
+    const auto loudest = static_cast<std::size_t>(
+        std::ranges::max_element(samples, {}, [](float v) { return std::abs(v); }) - samples.begin());
+    const std::size_t from = std::min(loudest > window / 2 ? loudest - window / 2 : 0, samples.size() - window);
+    return OrvantaTest::dominantFrequency(
+        std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                           samples.begin() + static_cast<std::ptrdiff_t>(from + window)),
+        static_cast<int>(rate));
+  }
+
   static QStringList trackFiles(const Session& session) {
     QStringList files;
     for (const auto& track : session.manifest.value("tracks").toArray()) {
@@ -273,14 +313,14 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
 
   // Clicks the newest recording's play button: the track it plays (Input 1
   // where the recording has it) is heard.
-  void expectFirstRowPlays() {
+  void expectFirstRowPlays(int tracks) {
     // Declared first: the recorder's last output arrives as it is stopped.
     QByteArray heard;
     OrvantaTest::ChildProcess monitor;
     recordTheSinkMonitor(monitor, heard, 1);
     if (HasFatalFailure()) return;
     const std::size_t mark = OrvantaTest::recordedSamples(heard).size();
-    click(firstPlayButton);
+    click(firstPlayButton, tracks);
     const auto played = OrvantaTest::heardAfterOnset(heard, mark, 0.02F, 4'800, 16'384);
     ASSERT_TRUE(played) << "the play button was not heard on the sink's monitor";
   }
@@ -310,7 +350,7 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   const auto firstPreRoll = preRoll(*started);
   feedBothFor3Seconds();
   click(recordButton);
-  const auto first = newSession({}, QStringLiteral("complete"), 15s);
+  const auto first = newSession({}, QStringLiteral("complete"), 45s);
   ASSERT_TRUE(first) << "STOP did not complete the session";
   const QStringList tracks = trackFiles(*first);
   ASSERT_EQ(tracks.size(), 2) << QJsonDocument(first->manifest).toJson().toStdString();
@@ -320,17 +360,19 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   }
   QThread::msleep(500);
   keepCard(QStringLiteral("stopped.png"));
-  expectFirstRowPlays();
+  expectFirstRowPlays(2);
   if (HasFatalFailure()) return;
-  click(firstPlayButton);  // pauses it again
+  click(firstPlayButton, 2);  // pauses it again
 
   // A second recording, cut off by SIGKILL after about 2 s of sound.
   click(recordButton);
   const auto second = newSession({*first}, QStringLiteral("recording"), 10s);
   ASSERT_TRUE(second) << "the second RECORD made no session";
   {
-    OrvantaTest::ChildProcess speakers;
+    // Both tracks sound: the recovered row plays its Input 1.
+    OrvantaTest::ChildProcess speakers, microphone;
     play(speakers, systemWave());
+    playIntoMic(microphone, inputWave());
     QThread::msleep(2'500);
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGKILL);
     ASSERT_TRUE(app_.process.waitForFinished(10'000));
@@ -342,7 +384,8 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   EXPECT_EQ(recovered->folder, second->folder);
   EXPECT_NEAR(recovered->manifest.value("recordedDuration").toDouble(), 2.5, 1.0);
   keepCard(QStringLiteral("recovered.png"));
-  expectFirstRowPlays();
+  // The switches start afresh with the process: Input 1 alone.
+  expectFirstRowPlays(1);
   if (HasFatalFailure()) return;
   click(firstPlayButton);
 
@@ -361,12 +404,54 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   }
   const auto stopAnswer = assistantCommand(QStringLiteral("stop"));
   ASSERT_TRUE(stopAnswer) << "no answer to stop";
-  const auto finished = newSession({*first, *recovered}, QStringLiteral("complete"), 15s);
+  const auto finished = newSession({*first, *recovered}, QStringLiteral("complete"), 45s);
   ASSERT_TRUE(finished) << stopAnswer->toStdString();
   const QStringList thirdTracks = trackFiles(*finished);
   ASSERT_EQ(thirdTracks.size(), 1);
   expectAbout3SecondsFed(thirdTracks.front(), thirdPreRoll);
   keepCard(QStringLiteral("third.png"));
+
+  // Input 2 chosen on the card: the picker's last entry is `mic2`, the
+  // source added last. RECORD then writes both inputs.
+  click(secondInputPicker);
+  QThread::msleep(500);
+  keepCard(QStringLiteral("input2-menu.png"));
+  ASSERT_TRUE(screens_.tool("xdotool", {"key", "Up"}));
+  ASSERT_TRUE(screens_.tool("xdotool", {"key", "Return"}));
+  QThread::msleep(500);
+  click(recordButton);
+  const auto fourth = newSession({*first, *recovered, *finished}, QStringLiteral("recording"), 10s);
+  ASSERT_TRUE(fourth) << "RECORD with two inputs made no session";
+  ASSERT_TRUE(capturing(*fourth, 2)) << "the two inputs wrote nothing";
+  const auto fourthPreRoll = preRoll(*fourth);
+  {
+    OrvantaTest::ChildProcess microphone, secondMicrophone;
+    playIntoMic(microphone, inputWave());
+    play(secondMicrophone, secondInputWave(), QStringLiteral("micsink2"));
+    QThread::msleep(1'500);
+    keepCard(QStringLiteral("two-inputs.png"));
+    EXPECT_TRUE(microphone.process.waitForFinished(15'000));
+    EXPECT_TRUE(secondMicrophone.process.waitForFinished(15'000));
+  }
+  click(recordButton);
+  const auto both = newSession({*first, *recovered, *finished}, QStringLiteral("complete"), 45s);
+  keepCard(QStringLiteral("two-inputs-stopped.png"));
+  ASSERT_TRUE(both) << "STOP did not complete the two-input session";
+  const QStringList bothTracks = trackFiles(*both);
+  ASSERT_EQ(bothTracks.size(), 2) << QJsonDocument(both->manifest).toJson().toStdString();
+  for (const auto& track : bothTracks) {
+    expectAbout3SecondsFed(track, fourthPreRoll);
+    EXPECT_GT(partPeak(track), 0.05) << track.toStdString() << " holds no sound";
+  }
+  // Input 2's track holds its own source's tone, not Input 1's speech.
+  QString secondTrack;
+  for (const auto& track : both->manifest.value("tracks").toArray()) {
+    if (track.toObject().value("source").toString() == "audio-input-2") {
+      secondTrack = both->folder + "/" + track.toObject().value("fileName").toString();
+    }
+  }
+  ASSERT_FALSE(secondTrack.isEmpty()) << QJsonDocument(both->manifest).toJson().toStdString();
+  EXPECT_NEAR(partTone(secondTrack), secondInputTone, 15) << secondTrack.toStdString();
 
   ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
   ASSERT_TRUE(app_.process.waitForFinished(20'000));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/audio/visualizer/ToneWave.h"
+#include "app/support/DominantFrequency.h"
 #include "app/support/PrivateSoundServer.h"
 
 namespace {
@@ -111,6 +113,83 @@ TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
     loudest = std::max(loudest, std::abs(sample));
   }
   EXPECT_GT(loudest, 0.1F) << "the take is heard on the sink's monitor";
+}
+
+// Two named sources on the server, a different tone into each: both inputs
+// record at once, each track about as long as what was played and holding
+// its own input's tone, not the other's.
+TEST_F(RecorderPlaybackTest, RecordsTwoNamedInputsIntoTracksOfTheirOwn) {
+  ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=micsink2"}));
+  ASSERT_TRUE(pactl({"load-module", "module-virtual-source", "source_name=mic2", "master=micsink2.monitor"}));
+  QTemporaryDir dir;
+  const QString low = dir.filePath("low.wav"), high = dir.filePath("high.wav");
+  writeToneWave(low, 3, [](quint32) { return 440.0; });
+  writeToneWave(high, 3, [](quint32) { return 1250.0; });
+
+  auto dependencies = AudioRecorderService::standard(nullptr);
+  dependencies.rootURL = std::filesystem::path(dir.path().toStdString()) / "Recordings";
+  dependencies.scansOnWorker = false;
+  AudioRecorderService service(std::move(dependencies));
+  for (const char* name : {"mic", "mic2"}) {
+    ASSERT_TRUE(std::ranges::any_of(service.availableAudioInputs(), [&](const auto& d) { return d.id == name; }))
+        << name;
+  }
+  service.setSelectedAudioInputUID("mic");
+  service.setSelectedSecondAudioInputUID("mic2");
+  EXPECT_FALSE(service.usesVoiceProcessing()) << "two inputs record raw";
+  [[maybe_unused]] auto starting = service.startRecording(nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.state().phase != AudioRecorderState::Phase::preparing; }, 10000));
+  ASSERT_EQ(service.state().phase, AudioRecorderState::Phase::recording) << service.state().message.toStdString();
+  ChildProcess first, second;
+  playIntoMic(first, low);
+  play(second, high, QStringLiteral("micsink2"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return first.process.state() == QProcess::NotRunning && second.process.state() == QProcess::NotRunning; },
+      15000));
+  EXPECT_GT(service.audioInputPeakDB(), -30);
+  EXPECT_GT(service.secondAudioInputPeakDB(), -30);
+  [[maybe_unused]] auto stopping = service.stopRecording();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 10000));
+  ASSERT_EQ(service.state().phase, AudioRecorderState::Phase::idle) << service.state().message.toStdString();
+  ASSERT_EQ(service.recordings().size(), 1U);
+  const auto recording = service.recordings().front();
+  EXPECT_EQ(recording.sources,
+            (std::vector{AudioRecorderSource::audioInput, AudioRecorderSource::secondAudioInput}));
+  EXPECT_GT(*recording.recordedDuration, 2.9);
+
+  const auto folder = recording.folderURL.toLocalFile().toStdString();
+  for (const auto& [source, tone] : {std::pair{AudioRecorderSource::audioInput, 440.0},
+                                     std::pair{AudioRecorderSource::secondAudioInput, 1250.0}}) {
+    const auto parts = AudioRecordingStorage::partPaths(folder, source);
+    ASSERT_EQ(parts.size(), 1U);
+    const auto inspection = CrashResilientWAVFile::inspect(parts[0], WAVInspectionMode::readOnly);
+    ASSERT_TRUE(inspection && *inspection);
+    const auto& inspected = **inspection;
+    QFile part(QString::fromStdString(parts[0].string()));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    const QByteArray bytes = part.readAll().mid(44);
+    const int channels = inspected.channelCount;
+    // The loudest second, as one channel of floats.
+    std::vector<float> samples;
+    for (qsizetype i = 0; i + 2 * channels <= bytes.size(); i += 2 * channels) {
+      qint16 value = 0;
+      std::memcpy(&value, bytes.constData() + i, 2);
+      samples.push_back(value / 32768.0F);
+    }
+    std::size_t loudest = 0;
+    float loudestPeak = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (std::abs(samples[i]) > loudestPeak) loudestPeak = std::abs(samples[i]), loudest = i;
+    }
+    EXPECT_GT(loudestPeak, 0.1F) << "track " << static_cast<int>(source) << " holds no sound";
+    const std::size_t window = 16384;
+    const std::size_t from = loudest > window / 2 ? std::min(loudest - window / 2, samples.size() - window) : 0;
+    ASSERT_GE(samples.size(), window);
+    const std::vector<float> slice(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                   samples.begin() + static_cast<std::ptrdiff_t>(from + window));
+    EXPECT_NEAR(dominantFrequency(slice, static_cast<int>(inspected.sampleRate)), tone, 15)
+        << "track " << static_cast<int>(source) << " holds another input's sound";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shared hover look of the desktop's plain buttons, titles that elide
 // into their row, and Escape in a desktop panel.
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QHideEvent>
@@ -74,6 +75,21 @@ TEST(HoverButtonState, FollowsThePointerAndForgetsItWhenHidden) {
   EXPECT_FALSE(button->isHovered());
   button->setLightInk(false);
   EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.18, 0.18, 0.18));
+}
+
+TEST(HoverButtonState, AsksForTheWholeTitleAtFractionalWidths) {
+  // Titles whose exact width has a fraction: a hint rounded down made the
+  // painter elide them at their own size.
+  for (const char* title : {"RECORD", "INPUT 1", "SYSTEM AUDIO", "SHOW LAST"}) {
+    HoverButton button{QString::fromLatin1(title)};
+    QFont font = button.font();
+    font.setPointSizeF(8.5);
+    button.setFont(font);
+    const double exact = QFontMetricsF(font).horizontalAdvance(button.text());
+    EXPECT_GE(button.sizeHint().width(), exact) << title;
+    EXPECT_EQ(QFontMetricsF(font).elidedText(button.text(), Qt::ElideRight, button.sizeHint().width()), button.text())
+        << title;
+  }
 }
 
 TEST(ModuleTitle, ElidesIntoItsWidthAndComesBackWhole) {

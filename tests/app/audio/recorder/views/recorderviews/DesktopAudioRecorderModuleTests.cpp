@@ -1,10 +1,12 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
 
 #include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/views/RecorderSourceRows.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -64,15 +66,41 @@ TEST(RecorderCardTexts, RowDurationsAndTheTrackARowPlays) {
   }
 }
 
+TEST(RecorderCardTexts, MeterSegmentsAndPeakTexts) {
+  struct Case {
+    double peak;
+    int lit;
+    const char* text;
+  } cases[] = {
+      {-80, 0, "−∞ dBFS"}, {-60, 0, "−∞ dBFS"}, {-59, 0, "-59 dBFS"}, {-58, 1, "-58 dBFS"},
+      {-12.4, 23, "-12 dBFS"}, {-5, 27, "-5 dBFS"}, {0, 30, "0 dBFS"}, {std::nan(""), 0, "−∞ dBFS"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecorderTrackRow::litSegments(c.peak), c.lit) << c.peak;
+    EXPECT_EQ(recorderPeakText(c.peak), QString::fromUtf8(c.text)) << c.peak;
+  }
+  // −5 dBFS lights 21 green and 6 orange segments, and none of the 3 red.
+  std::map<QRgb, int> lit, all;
+  for (int i = 0; i < RecorderTrackRow::segmentCount; ++i) {
+    ++all[RecorderTrackRow::segmentColor(i).rgb()];
+    if (i < RecorderTrackRow::litSegments(-5)) ++lit[RecorderTrackRow::segmentColor(i).rgb()];
+  }
+  EXPECT_EQ(all.size(), 3U);
+  EXPECT_EQ(lit[RecorderTrackRow::segmentColor(0).rgb()], 21);
+  EXPECT_EQ(lit[RecorderTrackRow::segmentColor(26).rgb()], 6);
+  EXPECT_EQ(lit.count(QColor(Qt::red).rgb()), 0U);
+  EXPECT_EQ(all[QColor(Qt::red).rgb()], 3);
+}
+
 class RecorderCardTest : public ::testing::Test {
  protected:
   RecorderCardTest() {
     store_ = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, home_.path()));
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
-    dependencies.inputDevices = [] {
-      return std::vector<AudioInputDevice>{{"mic-a", 7, "Desk Microphone"}, {"mic-b", 8, "Headset"}};
-    };
+    dependencies.inputDevices = [this] { return devices_; };
+    dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(7); };
+    dependencies.defaults = store_.get();
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
     dependencies.revealInFiles = [this](const std::filesystem::path& path) { revealed_.push_back(path); };
@@ -84,6 +112,24 @@ class RecorderCardTest : public ::testing::Test {
     installAudioRecorderViews();
   }
 
+  DesktopAudioRecorderModule* makeCard(std::unique_ptr<QWidget>& view) {
+    view.reset(moduleView(DesktopModule::audioRecorder, *model_, nullptr));
+    return dynamic_cast<DesktopAudioRecorderModule*>(view.get());
+  }
+
+  static QStringList entries(const QMenu* menu) {
+    QStringList texts;
+    for (const auto* action : menu->actions()) {
+      if (action->isSeparator()) {
+        texts << "|";
+      } else {
+        texts << action->text() + (action->isChecked() ? "*" : "");
+      }
+    }
+    return texts;
+  }
+
+  std::vector<AudioInputDevice> devices_{{"mic-a", 7, "Desk Microphone"}, {"mic-b", 8, "Headset"}};
   QTemporaryDir dir_;
   TemporaryConfigHome home_;
   std::unique_ptr<UserDefaults> store_;
@@ -164,6 +210,157 @@ TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPl
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderDeleteButton")->isEnabled());
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+}
+
+TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRecorder) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  // The system's default (deviceID 7) was taken as Input 1.
+  EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+  EXPECT_EQ(card->firstInputButton()->text(), "Desk Microphone");
+  EXPECT_EQ(card->voiceProcessingBadge()->text(), "NATURAL VOICE");
+  EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"Desk Microphone*", "Headset", "|", "Refresh Audio Inputs"}));
+  EXPECT_EQ(entries(card->secondInputMenu()), (QStringList{"Off*", "Headset"}));
+  EXPECT_FALSE(card->secondInputPeak()->isVisibleTo(card));
+
+  card->secondInputMenu()->actions().at(1)->trigger();
+  EXPECT_EQ(recorder_->selectedSecondAudioInputUID(), "mic-b");
+  EXPECT_EQ(card->secondInputButton()->text(), "Headset");
+  EXPECT_EQ(card->voiceProcessingBadge()->text(), "RAW INPUTS") << "two inputs record raw";
+  EXPECT_TRUE(card->secondInputPeak()->isVisibleTo(card));
+  EXPECT_EQ(card->secondInputPeak()->text(), "−∞ dBFS");
+  EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"Desk Microphone*", "|", "Refresh Audio Inputs"}));
+  ASSERT_EQ(card->trackRows().size(), 2U);
+  EXPECT_EQ(card->trackRows()[1]->source(), AudioRecorderSource::secondAudioInput);
+
+  // With Input 1 off, its device may be Input 2.
+  card->audioInputSwitch()->click();
+  EXPECT_FALSE(card->firstInputRow()->isVisibleTo(card));
+  EXPECT_EQ(entries(card->secondInputMenu()), (QStringList{"Off", "Desk Microphone", "Headset*"}));
+  card->audioInputSwitch()->click();
+
+  // A second input that went away stays chosen, shown as unavailable.
+  devices_.pop_back();
+  card->firstInputMenu()->actions().last()->trigger();
+  EXPECT_EQ(entries(card->secondInputMenu()), (QStringList{"Off", "Unavailable*"}));
+  EXPECT_EQ(card->secondInputButton()->text(), "Unavailable");
+  card->secondInputMenu()->actions().at(0)->trigger();
+  EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
+
+  // Choosing Input 1 persists it; with no devices the menu is only Refresh.
+  devices_ = {{"mic-a", 7, "Desk Microphone"}, {"mic-c", 9, "Interface"}};
+  recorder_->refreshAudioInputs();
+  card->firstInputMenu()->actions().at(1)->trigger();
+  EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-c");
+  EXPECT_EQ(store_->string(AudioRecorderService::inputDeviceKey), std::optional<QString>("mic-c"));
+  EXPECT_EQ(card->voiceProcessingBadge()->text(), "RAW INPUTS") << "not the system's default input";
+  devices_.clear();
+  recorder_->refreshAudioInputs();
+  EXPECT_EQ(card->firstInputButton()->text(), "No audio input");
+  EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"|", "Refresh Audio Inputs"}));
+
+  // Nothing is chosen while a recording runs.
+  devices_ = {{"mic-a", 7, "Desk Microphone"}};
+  recorder_->refreshAudioInputs();
+  recorder_->setSelectedAudioInputUID("mic-a");
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+  for (auto* control : {card->firstInputButton(), card->secondInputButton(), card->systemAudioSwitch()}) {
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  }
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  EXPECT_TRUE(card->firstInputButton()->isEnabled());
+}
+
+TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  const int oneTrack = card->height();
+  EXPECT_EQ(oneTrack, 232 + DesktopAudioRecorderModule::cardTitleInset);
+  card->systemAudioSwitch()->click();
+  recorder_->setSelectedSecondAudioInputUID("mic-b");
+  const auto rows = card->trackRows();
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[0]->accessibleName(), "Track 1, Input 1");
+  EXPECT_EQ(rows[1]->accessibleName(), "Track 2, System audio");
+  EXPECT_EQ(rows[2]->accessibleName(), "Track 3, Input 2");
+  EXPECT_EQ(card->height(), oneTrack + 102);
+  EXPECT_DOUBLE_EQ(moduleViewHeight(*model_, DesktopModule::audioRecorder), card->height())
+      << "the column reserves what the card takes";
+
+  // Off with every source: the hint and no rows.
+  card->systemAudioSwitch()->click();
+  card->audioInputSwitch()->click();
+  recorder_->setSelectedSecondAudioInputUID({});
+  EXPECT_TRUE(card->trackRows().empty());
+  EXPECT_EQ(card->statusMessage(), "0 separate WAV track(s)");
+  EXPECT_FALSE(card->levelTestPanel()->isVisibleTo(card)) << "the level test needs Input 1";
+  card->audioInputSwitch()->click();
+
+  // A recording's meter follows the input's peak.
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+  RecorderLevelSample loud;
+  loud.peak = 0.5F;
+  inputs_->starts.back().onLevels(loud);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->trackRows().front()->peak() > -7; }, 2000));
+  EXPECT_NEAR(card->trackRows().front()->peak(), recorder_->audioInputPeakDB(), 1e-9);
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  EXPECT_EQ(card->trackRows().front()->peak(), -60) << "the meter falls back when capture ends";
+  EXPECT_EQ(card->height(), 232 + 41 + DesktopAudioRecorderModule::cardTitleInset) << "a recording's row";
+
+  // A larger text size scales the texts, the track rows and the reserved height.
+  const double statusSize = card->statusLabel()->font().pointSizeF();
+  const int rowHeight = card->trackRows().front()->height();
+  model_->setAppFontSize(AppFontSize::large);
+  EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
+  EXPECT_GT(card->trackRows().front()->height(), rowHeight);
+  EXPECT_EQ(card->height(),
+            static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))) + DesktopAudioRecorderModule::cardTitleInset);
+}
+
+TEST_F(RecorderCardTest, TheExpandedPanelHasItsOwnLayoutWithDeviceNames) {
+  recorder_->setSelectedSecondAudioInputUID("gone");
+  DesktopAudioRecorderModule compact(*model_, recorder_, false);
+  DesktopAudioRecorderModule expanded(*model_, recorder_, true);
+  EXPECT_TRUE(expanded.isExpanded());
+  ASSERT_EQ(expanded.trackRows().size(), 2U);
+  EXPECT_EQ(expanded.trackRows()[0]->deviceName(), "Desk Microphone");
+  EXPECT_EQ(expanded.trackRows()[1]->deviceName(), "Unavailable");
+  EXPECT_EQ(expanded.trackRows()[0]->height(), 2 * compact.trackRows()[0]->height());
+  EXPECT_GT(expanded.firstInputButton()->font().pointSizeF(), compact.firstInputButton()->font().pointSizeF());
+  EXPECT_EQ(expanded.maximumHeight(), QWIDGETSIZE_MAX) << "only the card's height is reserved";
+
+  // The panel shows the expanded form.
+  DesktopExpandedModuleRoot root(*model_);
+  model_->expandModule(DesktopModule::audioRecorder, false);
+  const auto shown = root.findChildren<DesktopAudioRecorderModule*>();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front()->isExpanded());
+}
+
+TEST_F(RecorderCardTest, TheLevelTestPanelCountsDownAndShowsItsMessage) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->levelTestButton()->text(), "Test levels");
+  EXPECT_EQ(card->levelTestMessage()->text(), "Test your speaking level before recording.");
+  EXPECT_FALSE(card->levelTestPlayButton()->isVisibleTo(card));
+  card->levelTestButton()->click();
+  ASSERT_TRUE(recorder_->isTestingLevels());
+  EXPECT_FALSE(card->levelTestButton()->isEnabled());
+  EXPECT_TRUE(card->levelTestCountdown()->isVisibleTo(card));
+  EXPECT_EQ(card->levelTestCountdown()->text(), "Speak normally… 5 s");
+  EXPECT_FALSE(card->recordButton()->isHidden()) << "RECORD is never disabled";
+  // Choosing another first input ends the test and drops its message.
+  recorder_->setSelectedAudioInputUID("mic-b");
+  EXPECT_FALSE(recorder_->isTestingLevels());
+  EXPECT_TRUE(card->levelTestButton()->isEnabled());
+  EXPECT_FALSE(card->levelTestCountdown()->isVisibleTo(card));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "app/audio/recorder/views/RecorderSourceRows.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QColor trackNumberColor = QColor::fromRgbF(1.0F, 0.56F, 0.58F);
+
+QFont trackFont(const QFont& base, double size, QFont::Weight weight) {
+  QFont font = base;
+  font.setPointSizeF(size);
+  font.setWeight(weight);
+  return font;
+}
+
+}  // namespace
+
+QString recorderSourceDisplayName(AudioRecorderSource source) {
+  switch (source) {
+    case AudioRecorderSource::systemAudio: return QObject::tr("System audio");
+    case AudioRecorderSource::audioInput: return QObject::tr("Input 1");
+    case AudioRecorderSource::secondAudioInput: return QObject::tr("Input 2");
+  }
+  return {};
+}
+
+QString recorderPeakText(double peakDB) {
+  if (!(peakDB > -60)) return QStringLiteral("−∞ dBFS");
+  return QString::asprintf("%.0f dBFS", peakDB);
+}
+
+RecorderSourceChip::RecorderSourceChip(QString text, QWidget* parent) : HoverButton(std::move(text), parent) {
+  setCheckable(true);
+  setContentPadding(6, 0);
+  setSymbolSize(10);
+  setSpacing(4);
+}
+
+void RecorderSourceChip::setInk(QColor ink) {
+  ink_ = std::move(ink);
+  setTitleColor(withAlpha(ink_, isChecked() ? 0.7 : 0.34));
+  update();
+}
+
+void RecorderSourceChip::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
+    const double radius = capsule.height() / 2;
+    painter.setPen(QPen(withAlpha(ink_, isChecked() ? 0.24 : 0.09), 0.7));
+    painter.setBrush(withAlpha(ink_, isChecked() ? 0.13 : 0.045));
+    painter.drawRoundedRect(capsule, radius, radius);
+  }
+  HoverButton::paintEvent(event);
+}
+
+RecorderTrackRow::RecorderTrackRow(int number, AudioRecorderSource source, bool expanded, QWidget* parent)
+    : QWidget(parent), number_(number), source_(source), expanded_(expanded) {
+  setObjectName(QStringLiteral("recorderTrackRow"));
+  setAccessibleName(tr("Track %1, %2").arg(number).arg(recorderSourceDisplayName(source)));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(static_cast<int>(std::lround((expanded_ ? 88 : 44) * fontScale_)));
+}
+
+int RecorderTrackRow::litSegments(double peakDB) {
+  if (!(peakDB > -60)) return 0;
+  return std::clamp(static_cast<int>(std::floor((peakDB + 58) / 2)) + 1, 0, segmentCount);
+}
+
+QColor RecorderTrackRow::segmentColor(int index) {
+  const int level = 2 * (index + 1) - 60;
+  if (level > -6) return QColor(Qt::red);
+  if (level > -18) return QColor(255, 149, 0);
+  return QColor(52, 199, 89);
+}
+
+void RecorderTrackRow::setAppearance(QColor ink, double fontScale) {
+  ink_ = std::move(ink);
+  fontScale_ = fontScale;
+  setFixedHeight(static_cast<int>(std::lround((expanded_ ? 88 : 44) * fontScale_)));
+  update();
+}
+
+void RecorderTrackRow::setDeviceName(QString name) {
+  if (name == deviceName_) return;
+  deviceName_ = std::move(name);
+  update();
+}
+
+void RecorderTrackRow::setPeak(double peakDB) {
+  const bool changes = recorderPeakText(peakDB) != recorderPeakText(peak_) || litSegments(peakDB) != litSegments(peak_);
+  peak_ = peakDB;
+  if (changes) update();
+}
+
+QSize RecorderTrackRow::sizeHint() const { return {200, height()}; }
+
+void RecorderTrackRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink_, 0.045));
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+
+  const double padding = expanded_ ? 14 : 8;
+  const double spacing = expanded_ ? 10 : 4;
+  const double meterHeight = expanded_ ? 20 : 10;
+  const QFont header = trackFont(font(), (expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold);
+  const QFontMetricsF metrics(header);
+  const double contentHeight = metrics.height() + spacing + meterHeight;
+  const double top = (height() - contentHeight) / 2;
+  const QRectF line(padding, top, width() - 2 * padding, metrics.height());
+
+  painter.setFont(header);
+  double x = line.left();
+  const auto drawText = [&](const QString& text, const QColor& colour) {
+    painter.setPen(colour);
+    painter.drawText(QRectF(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += metrics.horizontalAdvance(text) + 6;
+  };
+  const QString peakText = recorderPeakText(peak_);
+  const double peakWidth = metrics.horizontalAdvance(peakText);
+  drawText(QString::number(number_), trackNumberColor);
+  drawText(recorderSourceDisplayName(source_), withAlpha(ink_, 0.7));
+  if (expanded_ && source_ != AudioRecorderSource::systemAudio) {
+    const double room = line.right() - peakWidth - 6 - x;
+    if (room > 0) drawText(metrics.elidedText(deviceName_, Qt::ElideRight, room), withAlpha(ink_, 0.45));
+  }
+  painter.setPen(withAlpha(ink_, 0.5));
+  painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, peakText);
+
+  const double meterTop = line.bottom() + spacing;
+  const double segmentWidth = (line.width() - 2.0 * (segmentCount - 1)) / segmentCount;
+  const int lit = litSegments(peak_);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < segmentCount; ++i) {
+    QColor colour = segmentColor(i);
+    colour.setAlphaF(i < lit ? 0.95F : 0.18F);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(line.left() + i * (segmentWidth + 2), meterTop, segmentWidth, meterHeight), 1, 1);
+  }
+}
+
+}  // namespace Orvanta

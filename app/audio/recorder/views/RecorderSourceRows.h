@@ -1,0 +1,70 @@
+#pragma once
+// The recorder card's pieces that choose and show what is recorded: a
+// source chip (a capsule that is on or off) and one track row, its header
+// and a 30-segment peak meter drawn in one paint. The card owns the state;
+// these only draw what they were last given.
+//
+// Owner: the parent widget. Thread: main thread only.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include "app/audio/AudioRecorderControlling.h"
+#include "app/shell/desktop/ControlHover.h"
+
+namespace Orvanta {
+
+// "System audio", "Input 1", "Input 2".
+QString recorderSourceDisplayName(AudioRecorderSource source);
+// "−∞ dBFS" at or below −60 dBFS, else whole dBFS.
+QString recorderPeakText(double peakDB);
+
+class RecorderSourceChip : public HoverButton {
+  Q_OBJECT
+ public:
+  RecorderSourceChip(QString text, QWidget* parent = nullptr);
+  void setInk(QColor ink);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor ink_ = Qt::white;
+};
+
+class RecorderTrackRow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int segmentCount = 30;
+
+  RecorderTrackRow(int number, AudioRecorderSource source, bool expanded, QWidget* parent = nullptr);
+  // The segments a peak lights: those standing for a level at or below it.
+  static int litSegments(double peakDB);
+  // Segment i stands for −58 + 2i dBFS: red above −6, orange above −18.
+  static QColor segmentColor(int index);
+
+  AudioRecorderSource source() const { return source_; }
+  void setAppearance(QColor ink, double fontScale);
+  // The device's name, shown in the expanded form for an input.
+  void setDeviceName(QString name);
+  const QString& deviceName() const { return deviceName_; }
+  // Repaints only when the shown text or segments change.
+  void setPeak(double peakDB);
+  double peak() const { return peak_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int number_;
+  AudioRecorderSource source_;
+  bool expanded_;
+  QColor ink_ = Qt::white;
+  double fontScale_ = 1;
+  QString deviceName_;
+  double peak_ = -60;
+};
+
+}  // namespace Orvanta
