@@ -152,7 +152,8 @@ class ExpandedDJDeckContent : public QWidget {
       : QWidget(parent), root_(root), model_(model) {
     setObjectName(QStringLiteral("expandedDJDeckContent"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    // 16 at the sides, not 24: the header's texts are wider on screen here.
+    column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(18);
     column->setAlignment(Qt::AlignHCenter);
 
@@ -171,6 +172,9 @@ class ExpandedDJDeckContent : public QWidget {
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
     status_ = plainLabel(QString(), header, "djVirtualRecordStatus");
+    // A long title gives way; the status never does.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     headerRow->addWidget(status_);
     column->addWidget(header);
 
@@ -200,10 +204,16 @@ class ExpandedDJDeckContent : public QWidget {
     faderRow->addWidget(track2_);
     column->addWidget(fader, 0, Qt::AlignHCenter);
 
-    auto* hintRow = new QHBoxLayout;
-    hintRow->setSpacing(16);
-    hintRow->addStretch(1);
+    // Two centred rows: the five hints are wider than the window.
+    QHBoxLayout* hintRow = nullptr;
     for (const auto& hint : hints) {
+      if (!hintRow || hintRow->count() == 4) {
+        if (hintRow) hintRow->addStretch(1);
+        hintRow = new QHBoxLayout;
+        hintRow->setSpacing(16);
+        hintRow->addStretch(1);
+        column->addLayout(hintRow);
+      }
       auto* symbol = new QLabel(this);
       symbol->setProperty("symbolName", QString::fromLatin1(hint.symbol));
       auto* text = plainLabel(tr(hint.text), this);
@@ -216,7 +226,6 @@ class ExpandedDJDeckContent : public QWidget {
       hintTexts_.push_back(text);
     }
     hintRow->addStretch(1);
-    column->addLayout(hintRow);
     column->addStretch(1);
 
     for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::tessarineThemeColorChanged,

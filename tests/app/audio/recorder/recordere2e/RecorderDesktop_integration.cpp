@@ -7,7 +7,6 @@
 // start and plays; the assistant's start and stop over MCP record a third.
 #include "TestPaths.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -32,6 +31,7 @@
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
+#include "app/support/MCPModuleCommand.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 
@@ -287,60 +287,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
 
   // One control call over the MCP bridge, the application's text answer.
   std::optional<QString> assistantCommand(const QString& command) {
-    QString grant;
-    waitFor(
-        [&] {
-          QDirIterator files(screens_.dataHome(), {QStringLiteral("grant.json")}, QDir::Files,
-                             QDirIterator::Subdirectories);
-          while (files.hasNext()) {
-            const QString file = files.next();
-            if (file.endsWith("/MCP/grant.json")) grant = file;
-          }
-          return !grant.isEmpty();
-        },
-        30s);
-    if (grant.isEmpty()) return std::nullopt;
-    QProcess bridge;
-    auto environment = *screens_.applicationEnvironment();
-    bridge.setProcessEnvironment(environment);
-    bridge.start(QStringLiteral(ORVANTA_MCP_PATH), {"--grant", grant});
-    if (!bridge.waitForStarted(5'000)) return std::nullopt;
-    const auto line = [](const QJsonObject& message) {
-      return QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n";
-    };
-    bridge.write(line({{"jsonrpc", "2.0"},
-                       {"id", 1},
-                       {"method", "initialize"},
-                       {"params", QJsonObject{{"protocolVersion", "2025-06-18"},
-                                              {"capabilities", QJsonObject{}},
-                                              {"clientInfo", QJsonObject{{"name", "test"}, {"version", "1"}}}}}}));
-    bridge.write(line({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
-    bridge.write(line({{"jsonrpc", "2.0"},
-                       {"id", 2},
-                       {"method", "tools/call"},
-                       {"params", QJsonObject{{"name", "control_tessarine_module"},
-                                              {"arguments", QJsonObject{{"module", "audioRecorder"},
-                                                                        {"command", command},
-                                                                        {"arguments", QJsonObject{}}}}}}}));
-    QByteArray output;
-    std::optional<QString> answer;
-    waitFor(
-        [&] {
-          bridge.waitForReadyRead(100);
-          output += bridge.readAllStandardOutput();
-          for (const auto& reply : output.split('\n')) {
-            const auto json = QJsonDocument::fromJson(reply).object();
-            if (json.value("id").toInt() != 2) continue;
-            const auto content = json.value("result").toObject().value("content").toArray();
-            answer = content.isEmpty() ? json.value("error").toObject().value("message").toString()
-                                       : content.first().toObject().value("text").toString();
-          }
-          return answer.has_value();
-        },
-        30s);
-    bridge.closeWriteChannel();
-    bridge.waitForFinished(5'000);
-    return answer;
+    return OrvantaTest::mcpModuleCommand(screens_, QStringLiteral(ORVANTA_MCP_PATH), QStringLiteral("audioRecorder"),
+                                         command);
   }
 
   OrvantaTest::DummyTwoScreenServer screens_;

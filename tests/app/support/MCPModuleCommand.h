@@ -1,0 +1,73 @@
+#pragma once
+// One module command through the application's MCP bridge, as an assistant
+// sends it: the bridge runs with the grant the application wrote into its
+// data folder, and the answer is the call's text (or its error's message).
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <chrono>
+#include <optional>
+
+#include "app/support/DummyTwoScreenServer.h"
+
+namespace OrvantaTest {
+
+inline std::optional<QString> mcpModuleCommand(const DummyTwoScreenServer& screens, const QString& bridgePath,
+                                               const QString& module, const QString& command,
+                                               const QJsonObject& arguments = {}) {
+  using namespace std::chrono_literals;
+  QString grant;
+  waitFor(
+      [&] {
+        QDirIterator files(screens.dataHome(), {QStringLiteral("grant.json")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+          const QString file = files.next();
+          if (file.endsWith("/MCP/grant.json")) grant = file;
+        }
+        return !grant.isEmpty();
+      },
+      30s);
+  if (grant.isEmpty()) return std::nullopt;
+  QProcess bridge;
+  bridge.setProcessEnvironment(*screens.applicationEnvironment());
+  bridge.start(bridgePath, {"--grant", grant});
+  if (!bridge.waitForStarted(5'000)) return std::nullopt;
+  const auto line = [](const QJsonObject& message) { return QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n"; };
+  bridge.write(line({{"jsonrpc", "2.0"},
+                     {"id", 1},
+                     {"method", "initialize"},
+                     {"params", QJsonObject{{"protocolVersion", "2025-06-18"},
+                                            {"capabilities", QJsonObject{}},
+                                            {"clientInfo", QJsonObject{{"name", "test"}, {"version", "1"}}}}}}));
+  bridge.write(line({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
+  bridge.write(line(
+      {{"jsonrpc", "2.0"},
+       {"id", 2},
+       {"method", "tools/call"},
+       {"params", QJsonObject{{"name", "control_tessarine_module"},
+                              {"arguments", QJsonObject{{"module", module}, {"command", command}, {"arguments", arguments}}}}}}));
+  QByteArray output;
+  std::optional<QString> answer;
+  waitFor(
+      [&] {
+        bridge.waitForReadyRead(100);
+        output += bridge.readAllStandardOutput();
+        for (const auto& reply : output.split('\n')) {
+          const auto json = QJsonDocument::fromJson(reply).object();
+          if (json.value("id").toInt() != 2) continue;
+          const auto content = json.value("result").toObject().value("content").toArray();
+          answer = content.isEmpty() ? json.value("error").toObject().value("message").toString()
+                                     : content.first().toObject().value("text").toString();
+        }
+        return answer.has_value();
+      },
+      30s);
+  bridge.closeWriteChannel();
+  bridge.waitForFinished(5'000);
+  return answer;
+}
+
+}  // namespace OrvantaTest
