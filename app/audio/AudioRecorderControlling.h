@@ -9,6 +9,7 @@
 // Thread: main thread only; the waiting calls resume on it.
 // Failures: none reach the model; problems show in the recorder's state.
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -38,6 +39,16 @@ struct AudioRecorderState {
 
 // The tracks a recording can hold, one file each.
 enum class AudioRecorderSource { systemAudio, audioInput, secondAudioInput };
+
+// The source's label: "System audio", "Input 1", "Input 2".
+inline QString displayName(AudioRecorderSource source) {
+  switch (source) {
+    case AudioRecorderSource::systemAudio: return QObject::tr("System audio");
+    case AudioRecorderSource::audioInput: return QObject::tr("Input 1");
+    case AudioRecorderSource::secondAudioInput: return QObject::tr("Input 2");
+  }
+  return {};
+}
 
 // How a session ended: `recording` while it runs (and when a crash cut it
 // off), `recovered` when the next start repaired it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/audio/DJDeckControlling.h"
 #include "app/shell/model/AppModel.h"
 
@@ -46,7 +47,24 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
   const auto is = [&](const char* name) { return command == QLatin1String(name); };
 
   if (is("status")) return status();
-  if (is("authorize_import") || is("import_authorized") || is("import_latest_recording")) {
+  if (is("import_latest_recording")) {
+    const auto source = recorderSourceArgument(arguments);
+    if (!source) return std::unexpected(source.error());
+    const auto url = latestRecordingTrackURL(*source, model);
+    if (!url) return std::unexpected(url.error());
+    if (!deck) return std::unexpected(missingDeck());
+    // Every load ends a running mix first.
+    model.cancelDJAIMix(true);
+    if (const auto loaded = deck->load(*url); !loaded) {
+      return std::unexpected(AIAppControlError::unavailable(loaded.error()));
+    }
+    model.matchDJTempo();
+    model.setDJCrossfader(model.djCrossfaderPosition());
+    return QStringLiteral("Loaded the latest %1 recording on DJ track %2.")
+        .arg(displayName(*source).toLower())
+        .arg(number);
+  }
+  if (is("authorize_import") || is("import_authorized")) {
     return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
   }

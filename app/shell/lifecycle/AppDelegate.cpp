@@ -38,6 +38,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopFullDesktopPanel_(std::make_unique<DesktopFullDesktopPanelController>(screens)),
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       desktopAudioVisualizerPanel_(std::make_unique<DesktopAudioVisualizerPanelController>(positionDefaults, screens)),
+      desktopDJDeckPanel_(std::make_unique<DesktopDJDeckPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
       desktopBackdrop_(std::make_unique<DesktopBackdrop>(nullptr,
@@ -137,6 +138,7 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   desktopFullDesktopPanel_->start(model);
   desktopAIChatPanel_->installPanel(model);
   desktopAudioVisualizerPanel_->install(model);
+  desktopDJDeckPanel_->install(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
     menus->quitApplication = [delegate] {
@@ -295,6 +297,8 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopAIChatPanel_->updateVisibility();
   desktopAudioVisualizerPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
   desktopAudioVisualizerPanel_->updatePanelVisibility();
+  desktopDJDeckPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
+  desktopDJDeckPanel_->updatePanelVisibility();
   const std::pair state(dashboardIsVisible, connectedModel_ ? connectedModel_->fullDesktopModule() : std::nullopt);
   if (fullDesktopPanelState_ == state) return;
   fullDesktopPanelState_ = state;
@@ -308,6 +312,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   animatedWallpaper_->rebuildWindows();
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
+  desktopDJDeckPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
 }
@@ -326,6 +331,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopExpandedModulePanel_->orderOut();
   desktopAIChatPanel_->orderOut();
   desktopAudioVisualizerPanel_->orderOut();
+  desktopDJDeckPanel_->orderOut();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {
     if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
@@ -103,6 +104,7 @@ class AppDelegate : public QObject {
   DesktopFullDesktopPanelController& desktopFullDesktopPanel() { return *desktopFullDesktopPanel_; }
   DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
   DesktopAudioVisualizerPanelController& desktopAudioVisualizerPanel() { return *desktopAudioVisualizerPanel_; }
+  DesktopDJDeckPanelController& desktopDJDeckPanel() { return *desktopDJDeckPanel_; }
   // The tray icon and its popover, made on first use.
   TessarineStatusItemController& statusItemController();
 
@@ -124,6 +126,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
   std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
   std::unique_ptr<DesktopAudioVisualizerPanelController> desktopAudioVisualizerPanel_;
+  std::unique_ptr<DesktopDJDeckPanelController> desktopDJDeckPanel_;
   std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;

@@ -54,8 +54,10 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   setAcceptDrops(true);
   setToolTip(tr("Drop an MP3 or other audio file onto this track"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 6, 8, 6);
-  column->setSpacing(4);
+  // Tighter than the card's design: the texts' points are larger on screen
+  // here, and both panels and the mix row must fit the card's fixed height.
+  column->setContentsMargins(8, 3, 8, 3);
+  column->setSpacing(3);
   auto* row = new QHBoxLayout;
   row->setSpacing(7);
   title_ = new QLabel(title, this);
@@ -66,6 +68,11 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   trackTitle_ = new QLabel(this);
   trackTitle_->setTextFormat(Qt::PlainText);
   bpm_ = new QLabel(this);
+  // The card's height is fixed: a track's tempo line must not push the mix
+  // row out of it, so its place is kept while there is none.
+  QSizePolicy keepsPlace = bpm_->sizePolicy();
+  keepsPlace.setRetainSizeWhenHidden(true);
+  bpm_->setSizePolicy(keepsPlace);
   info->addWidget(trackTitle_);
   info->addWidget(bpm_);
   row->addLayout(info, 1);

@@ -2,6 +2,7 @@
 
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -10,6 +11,11 @@ void installDJDeckViews() {
   registerModuleView(DesktopModule::djDeck, [](AppModel& model, QWidget* parent) -> QWidget* {
     return new DesktopDJDeckModule(model, parent);
   });
+  // The virtual record's hints.
+  registerGlyphSymbol(QStringLiteral("arrow.up.and.down"), QStringLiteral("↕"));
+  registerGlyphSymbol(QStringLiteral("keyboard"), QStringLiteral("⌨"));
+  registerGlyphSymbol(QStringLiteral("metronome"), QStringLiteral("♩"));
+  registerGlyphSymbol(QStringLiteral("escape"), QStringLiteral("⎋"));
 }
 
 }  // namespace Orvanta

@@ -18,6 +18,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 
 Q_LOGGING_CATEGORY(djDeckLog, "orvanta.DJDeck")
@@ -49,13 +50,16 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
   setAccessibleName(tr("DJ Deck"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 0);
-  column->setSpacing(7);
+  column->setSpacing(5);
   column->setAlignment(Qt::AlignTop);
 
-  auto* header = new QHBoxLayout;
+  // The MIDI menu and the expand button sit in the card's title row.
+  auto* accessory = new QWidget(this);
+  accessory->setObjectName(QStringLiteral("djTitleAccessory"));
+  auto* header = new QHBoxLayout(accessory);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  header->addStretch(1);
-  midi_ = new QToolButton(this);
+  midi_ = new QToolButton(accessory);
   midi_->setObjectName(QStringLiteral("djMIDIMenu"));
   midi_->setText(QStringLiteral("MIDI"));
   midi_->setToolTip(tr("DJ MIDI controller"));
@@ -95,12 +99,12 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
                                       model_.expandModule(DesktopModule::djDeck, false);
                                     }
                                   },
-                                  this);
+                                  accessory);
   expand_->setObjectName(QStringLiteral("djExpandButton"));
   expand_->setAccessibleName(tr("Open the virtual record"));
   expand_->setFixedSize(18, 18);
   header->addWidget(expand_);
-  column->addLayout(header);
+  setModuleTitleAccessory(this, accessory);
 
   DJDeckTrackPanel::Actions actions;
   actions.load = [this](DJDeckSlot slot) { chooseAudioFile(slot); };

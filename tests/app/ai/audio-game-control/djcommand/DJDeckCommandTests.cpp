@@ -1,11 +1,18 @@
 // The assistant's DJ deck commands over two real decks off the sound
 // server: the status line, each command's change and the refusals' texts.
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
+#include "app/audio/recorder/AudioRecorderService.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
+#include "tests/app/audio/visualizer/ToneWave.h"
+#include "tests/app/support/ManualClock.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
 #include "tests/app/support/QtPrinters.h"
 
@@ -120,6 +127,10 @@ TEST_F(DJDeckCommandTest, RefusalsSayWhy) {
            QStringLiteral("A reliable snare transient could not be identified on both DJ tracks."))},
       {"auto_mix", AIJSONValue::object(),
        AIAppControlError::unavailable(QStringLiteral("Load both DJ tracks before starting an AI mix."))},
+      {"import_latest_recording", AIJSONValue::object(),
+       AIAppControlError::unavailable(QStringLiteral("No saved audio recording is available."))},
+      {"import_latest_recording", {{"source", "mic"}},
+       AIAppControlError::invalid(QStringLiteral("source must be system-audio, audio-input, or audio-input-2"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -129,6 +140,83 @@ TEST_F(DJDeckCommandTest, RefusalsSayWhy) {
   }
   EXPECT_EQ(run("status"), QStringLiteral("DJ track 1: empty, paused, 0.00/0.00 seconds; BPM unknown; 0 snare markers; "
                                           "AI mix idle."));
+}
+
+// The recorder's library holds one older and one newer recording; only the
+// newer one counts.
+class DJDeckImportTest : public OrvantaTest::DJDeckModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    const auto root = std::filesystem::path(folder.path().toStdString()) / "Recordings";
+    writeSession(root / "older", QDateTime::fromSecsSinceEpoch(1'700'000'000),
+                 {{AudioRecorderSource::audioInput, QStringLiteral("audio-input-part-001.wav")}}, {"audio-input-part-001.wav"});
+    // Input 1's entry names a file outside its folder; Input 2's is gone.
+    writeSession(root / "newer", QDateTime::fromSecsSinceEpoch(1'700'100'000),
+                 {{AudioRecorderSource::systemAudio, QStringLiteral("system-audio-part-001.wav")},
+                  {AudioRecorderSource::audioInput, QStringLiteral("../older/audio-input-part-001.wav")},
+                  {AudioRecorderSource::secondAudioInput, QStringLiteral("audio-input-2-part-001.wav")}},
+                 {"system-audio-part-001.wav"});
+    AudioRecorderService::Dependencies dependencies;
+    dependencies.rootURL = root;
+    dependencies.defaults = &store();
+    dependencies.inputDevices = [] { return std::vector<AudioInputDevice>{}; };
+    dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(); };
+    dependencies.clock = std::make_shared<OrvantaTest::ManualClock>();
+    AppModelServices services;
+    services.workServices.djDeck = std::make_unique<DJDeckPlayer>(false);
+    services.workServices.djScratchDeck = std::make_unique<DJDeckPlayer>(false);
+    mainDeck = static_cast<DJDeckPlayer*>(services.workServices.djDeck.get());
+    secondDeck = static_cast<DJDeckPlayer*>(services.workServices.djScratchDeck.get());
+    services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  static void writeSession(const std::filesystem::path& folder, const QDateTime& startedAt,
+                           const std::vector<std::pair<AudioRecorderSource, QString>>& tracks,
+                           const std::vector<const char*>& written) {
+    std::filesystem::create_directories(folder);
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = startedAt;
+    manifest.endedAt = startedAt.addSecs(1);
+    manifest.status = AudioRecordingStatus::complete;
+    manifest.recordedDuration = 1;
+    for (const auto& [source, name] : tracks) {
+      manifest.requestedSources.push_back(source);
+      manifest.tracks.push_back({source, name, 48'000, 2, 192'000});
+    }
+    ASSERT_TRUE(AudioRecordingStorage::writeManifest(folder, manifest));
+    for (const char* name : written) {
+      OrvantaTest::writeToneWave(QString::fromStdString((folder / name).string()), 1, [](quint32) { return 440.0; });
+    }
+  }
+  AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
+    return controlDJDeck(model(), QString::fromLatin1(command), arguments);
+  }
+
+  QTemporaryDir folder;
+};
+
+TEST_F(DJDeckImportTest, TheNewestRecordingsTrackLoadsOnTheSelectedTrack) {
+  model().setDJAIMixState(DJAIMixState::blending(0.3));
+  EXPECT_EQ(run("import_latest_recording"), QStringLiteral("Loaded the latest system audio recording on DJ track 1."));
+  EXPECT_EQ(mainDeck->trackTitle(), QStringLiteral("system-audio-part-001"));
+  EXPECT_NEAR(mainDeck->duration(), 1, 0.01);
+  EXPECT_EQ(model().djAIMixState(), DJAIMixState::idle()) << "a load ends the mix";
+  model().setDJCrossfader(0);
+  EXPECT_EQ(run("import_latest_recording", {{"source", "system-audio"}, {"track", 2}}),
+            QStringLiteral("Loaded the latest system audio recording on DJ track 2."));
+  EXPECT_TRUE(secondDeck->hasTrack());
+  EXPECT_EQ(secondDeck->outputGain(), 0) << "the new deck takes the fader's gain";
+
+  const std::pair<const char*, const char*> refusals[] = {
+      {"audio-input", "The latest recording has no input 1 track."},
+      {"audio-input-2", "The latest recording track is missing."},
+  };
+  for (const auto& [source, text] : refusals) {
+    const auto reply = run("import_latest_recording", {{"source", source}});
+    ASSERT_FALSE(reply) << reply->toStdString();
+    EXPECT_EQ(reply.error(), AIAppControlError::unavailable(QString::fromUtf8(text)));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// The detached DJ deck's content: a header with the module's options and the
+// title under the record, the virtual record that turns with its track and
+// scratches it while it holds the pointer, the crossfader, and the hints
+// for the keys. The record drives Track 2 once Track 2 has a track, Track 1
+// otherwise, decided anew at every use.
+//
+// The content exists only while the module's visual resources are active;
+// without it the root is empty. Owner: the panel controller, for the life
+// of the panel. Thread: main thread only. Nothing fails: a deck without a
+// track ignores the scratch.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QSlider;
+
+namespace Orvanta {
+
+class AppModel;
+class DJDeckControlling;
+class DJTrackpadCaptureView;
+class ModuleVisualResources;
+
+// The crossfader's spoken value at `position` (0 is Track 1 only).
+QString crossfaderAccessibilityValue(double position);
+
+// The disc, turned by the deck's time at 200° a second (33⅓ rpm).
+class DJVirtualRecordView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int side = 390;
+  explicit DJVirtualRecordView(QWidget* parent = nullptr);
+  void setAngle(double degrees);
+  double angle() const { return angle_; }
+  void setLook(bool capturing, bool usesDarkAppearance, const QColor& theme, const QColor& ink);
+  // The body's blackness: lighter on the dark desktop.
+  double bodyOpacity() const { return usesDarkAppearance_ ? 0.42 : 0.78; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double angle_ = 0;
+  bool capturing_ = false;
+  bool usesDarkAppearance_ = true;
+  QColor theme_;
+  QColor ink_;
+};
+
+class ExpandedDJDeckRoot : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr QSize minimumContentSize{540, 590};
+
+  explicit ExpandedDJDeckRoot(AppModel& model, QWidget* parent = nullptr);
+  ~ExpandedDJDeckRoot() override;
+
+  // Track 2 when it holds a track, else Track 1; null without decks.
+  DJDeckControlling* recordDeck() const;
+  // The stored crossfader position, applied again to both gains.
+  void applyCrossfader();
+  // Stops a running AI mix first, then sets the crossfader.
+  void moveCrossfader(double position);
+  bool isCapturingTrackpad() const { return isCapturingTrackpad_; }
+  // The panel hides: a held pointer is let go.
+  void releaseTrackpadCapture();
+
+  // The content's parts; null while it is not made.
+  QWidget* content() const;
+  DJTrackpadCaptureView* captureView() const;
+  DJVirtualRecordView* record() const;
+  QSlider* crossfader() const;
+  QLabel* titleLabel() const;
+  QLabel* statusLabel() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class ExpandedDJDeckContent;
+  void setCapturingTrackpad(bool capturing);
+  // applyCrossfader() when a title or the roles changed.
+  void followTracks();
+  template <typename T>
+  T* part(const char* name) const;
+
+  AppModel& model_;
+  ModuleVisualResources* resources_;
+  QWidget* dragStrip_;
+  bool isCapturingTrackpad_ = false;
+  double accumulatedScratchPoints_ = 0;
+  // The titles and roles the gains were last applied for.
+  struct Followed {
+    std::optional<QString> track1, track2;
+    bool swapped = false;
+    bool operator==(const Followed&) const = default;
+  };
+  std::optional<Followed> followed_;
+  QPointer<QObject> observedDecks_[2];
+};
+
+}  // namespace Orvanta

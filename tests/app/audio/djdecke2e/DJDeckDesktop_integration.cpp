@@ -1,0 +1,288 @@
+// Orvanta itself on the two-screen dummy X server with a private sound
+// server, the DJ Deck its only card. LOAD picks two sox-made tracks (120 and
+// 125 BPM, each over a tone of its own) through the file dialog; the card
+// shows their tempos, PLAY is heard, AI MIX ends on Track 2's tone, the
+// virtual record's panel takes Z, X and C for the crossfader, and the
+// assistant's status over MCP reports both tracks.
+#include "TestPaths.h"
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+
+#include "app/platform/UserDefaults.h"
+#include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/DominantFrequency.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/AssistantBridgeCall.h"
+#include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+// Where the card's controls sit in its column (points from the column's
+// top-left corner), with the card alone and dark.
+struct CardSpot {
+  int x, y;
+};
+// Loading grows the panels a little: Track 2's LOAD is where it stands
+// after Track 1's load, PLAY and AI MIX after both.
+constexpr CardSpot track1Load{221, 88}, track2Load{221, 145}, track1Play{304, 90}, mixButton{313, 196},
+    expandButton{166, 62};
+
+constexpr double track1Tone = 330, track2Tone = 1'320;
+
+class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void SetUp() override {
+    PrivateSoundServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool", "import", "sox"});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    bool moved = false;
+    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
+    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 246));
+    makeTrack(QStringLiteral("Tempo 120.wav"), 120, track1Tone);
+    makeTrack(QStringLiteral("Tempo 125.wav"), 125, track2Tone);
+  }
+
+  void TearDown() override {
+    if (app_.process.state() != QProcess::NotRunning) {
+      app_.process.terminate();
+      app_.process.waitForFinished(20'000);
+    }
+    PrivateSoundServerTest::TearDown();
+  }
+
+  // A minute of a quiet tone under a 15 ms noise burst on every beat.
+  void makeTrack(const QString& name, double bpm, double tone) {
+    const QString clicks = folder_.filePath("clicks.wav"), sine = folder_.filePath("sine.wav");
+    const double gap = 60.0 / bpm - 0.015;
+    const auto sox = [](const QStringList& arguments) {
+      QProcess run;
+      run.start("sox", arguments);
+      return run.waitForFinished(30'000) && run.exitCode() == 0;
+    };
+    ASSERT_TRUE(sox({"-n", "-r", "48000", "-c", "1", "-b", "16", clicks, "synth", "0.015", "whitenoise", "vol", "0.7",
+                     "pad", "0", QString::number(gap, 'f', 6), "repeat", QString::number(static_cast<int>(bpm) - 1)}));
+    ASSERT_TRUE(sox({"-n", "-r", "48000", "-c", "1", "-b", "16", sine, "synth", "60", "sine", QString::number(tone),
+                     "vol", "0.3"}));
+    ASSERT_TRUE(sox({"-m", clicks, sine, folder_.filePath(name)}));
+  }
+
+  void launch() {
+    auto environment = screens_.applicationEnvironment();
+    ASSERT_TRUE(environment);
+    environment->insert("PULSE_SERVER", "unix:" + socketPath_);
+    auto defaults =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+    ASSERT_TRUE(defaults.has_value());
+    auto& d = **defaults;
+    d.set("usesDarkDesktopAppearance", true);
+    d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+    for (const auto& module : Orvanta::Settings::moduleSettingKeys()) {
+      d.set(module.visibilityKey, module.module == Orvanta::DesktopModule::djDeck);
+    }
+    d.set("OrvantaMCPEnabled", true);
+    ASSERT_TRUE(d.synchronize().has_value());
+    app_.process.setProcessEnvironment(*environment);
+    app_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.process.start(applicationPath(), {});
+    ASSERT_TRUE(app_.process.waitForStarted(10'000));
+    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s))
+        << "no column came up";
+    QThread::msleep(1'500);
+    column_ = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
+  }
+
+  static QString applicationPath() {
+    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
+    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
+  }
+
+  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
+    std::vector<OrvantaTest::XWindow> shown;
+    for (const auto& window : screens_.windows(title)) {
+      if (window.viewable) shown.push_back(window);
+    }
+    return shown;
+  }
+
+  void clickAt(int x, int y) {
+    ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
+  }
+  void click(CardSpot spot) { clickAt(column_.x + spot.x, column_.y + spot.y); }
+
+  // LOAD's dialog takes the typed path; typed again while its field settles.
+  void load(CardSpot button, const QString& file) {
+    const QString title = QStringLiteral("Choose an audio file");
+    // The first click on a window that is not active may only activate it.
+    for (int attempt = 0; attempt < 2 && viewable(title).empty(); ++attempt) {
+      click(button);
+      if (HasFatalFailure()) return;
+      waitFor([&] { return !viewable(title).empty(); }, 5s);
+    }
+    if (viewable(title).empty()) {
+      keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("no-dialog.png"));
+      FAIL() << "LOAD opened no dialog";
+    }
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      QThread::msleep(500);
+      ASSERT_TRUE(screens_.tool("xdotool", {"key", "ctrl+a"}));
+      ASSERT_TRUE(screens_.tool("xdotool", {"type", "--delay", "10", folder_.filePath(file)}));
+      ASSERT_TRUE(screens_.tool("xdotool", {"key", "Return"}));
+      closed = waitFor([&] { return viewable(title).empty(); }, 10s);
+    }
+    ASSERT_TRUE(closed) << "the typed path was not taken";
+  }
+
+  // A picture of `area`, kept under test-artifacts/ as `name`.
+  QImage keep(const OrvantaTest::XWindow& area, int height, const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width).arg(height).arg(area.x).arg(area.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / ("djdeck-" + name.toStdString())).string()));
+    return image;
+  }
+
+  std::optional<QString> assistant(const QString& command, const QJsonObject& arguments = {}) {
+    return OrvantaTest::assistantModuleCommand(screens_, QStringLiteral("djDeck"), command, arguments);
+  }
+
+  // The two tones' strongest powers within 10 % in half a second of the sink's monitor, from a
+  // fresh recording (one left running would fall behind while the test waits).
+  std::pair<double, double> tonesHeard() {
+    QByteArray heard;
+    OrvantaTest::ChildProcess monitor;
+    recordTheSinkMonitor(monitor, heard, 1);
+    if (HasFatalFailure()) return {0, 0};
+    constexpr std::size_t settle = 4'800, count = 24'000;
+    std::vector<float> samples;
+    QTest::qWaitFor(
+        [&] {
+          samples = OrvantaTest::recordedSamples(heard);
+          return samples.size() >= settle + count;
+        },
+        10'000);
+    if (samples.size() < settle + count) return {0, 0};
+    const std::vector<float> window(samples.begin() + settle, samples.begin() + settle + count);
+    // Track 2 plays at Track 1's tempo, so its tone is lower by the match rate.
+    const auto near = [&](double tone) {
+      double strongest = 0;
+      for (double f = tone * 0.9; f <= tone * 1.1; f += 1) strongest = std::max(strongest, OrvantaTest::goertzelPower(window, f));
+      return strongest;
+    };
+    return {near(track1Tone), near(track2Tone)};
+  }
+
+  OrvantaTest::DummyTwoScreenServer screens_;
+  OrvantaTest::ChildProcess app_;
+  OrvantaTest::XWindow column_;
+  QTemporaryDir folder_;
+};
+
+TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
+  launch();
+  if (HasFatalFailure()) return;
+  keep(column_, 420, QStringLiteral("empty.png"));
+
+  load(track1Load, QStringLiteral("Tempo 120.wav"));
+  if (HasFatalFailure()) return;
+  load(track2Load, QStringLiteral("Tempo 125.wav"));
+  if (HasFatalFailure()) return;
+  std::optional<QString> track1, track2;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        track1 = assistant(QStringLiteral("status"));
+        track2 = assistant(QStringLiteral("status"), {{"track", 2}});
+        return track1 && track2 && track2->startsWith("DJ track 2: Tempo 125,");
+      },
+      30s))
+      << (track2 ? track2->toStdString() : "no answer");
+  // Track 2 follows Track 1's tempo.
+  EXPECT_TRUE(track1->startsWith("DJ track 1: Tempo 120, paused, 0.00/")) << track1->toStdString();
+  EXPECT_TRUE(track1->contains("; BPM 120.00;")) << track1->toStdString();
+  EXPECT_TRUE(track2->contains("; BPM 120.00;")) << track2->toStdString();
+  QThread::msleep(300);
+  keep(column_, 420, QStringLiteral("loaded.png"));
+
+  click(track1Play);
+  {
+    const auto [first, second] = tonesHeard();
+    EXPECT_GT(first, 10 * second) << "PLAY did not sound Track 1's tone";
+    EXPECT_GT(first, 1.0) << "PLAY was not heard";
+  }
+
+  click(mixButton);
+  std::optional<QString> mixing;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        mixing = assistant(QStringLiteral("status"));
+        return mixing && mixing->endsWith("AI mix completed.");
+      },
+      60s))
+      << "AI MIX did not complete: " << mixing.value_or(QString()).toStdString();
+  {
+    const auto [first, second] = tonesHeard();
+    EXPECT_GT(second, 10 * first) << "the mix did not end on Track 2's tone";
+  }
+  keep(column_, 420, QStringLiteral("mixed.png"));
+
+  // Track 1 again beside Track 2, then the keys in the record's panel.
+  click(track1Play);
+  click(expandButton);
+  if (HasFatalFailure()) return;
+  const QString panelTitle = QStringLiteral("Orvanta virtual record");
+  ASSERT_TRUE(waitFor([&] { return !viewable(panelTitle).empty(); }, 10s)) << "the virtual record did not open";
+  const auto panel = viewable(panelTitle).front();
+  QThread::msleep(500);
+  keep(panel, panel.height, QStringLiteral("virtual-record.png"));
+  // The header takes the focus without grabbing the pointer.
+  clickAt(panel.x + panel.width - 60, panel.y + 40);
+  struct Key {
+    const char* name;
+    double track1Share;
+  };
+  for (const Key& key : {Key{"z", 1}, Key{"c", 0}, Key{"x", 0.5}}) {
+    SCOPED_TRACE(key.name);
+    ASSERT_TRUE(screens_.tool("xdotool", {"key", key.name}));
+    QThread::msleep(300);
+    const auto [first, second] = tonesHeard();
+    if (key.track1Share == 1) EXPECT_GT(first, 10 * second);
+    if (key.track1Share == 0) EXPECT_GT(second, 10 * first);
+    if (key.track1Share == 0.5) {
+      EXPECT_GT(first, second / 10);
+      EXPECT_GT(second, first / 10);
+    }
+  }
+  keep(panel, panel.height, QStringLiteral("virtual-record-centred.png"));
+
+  const auto both = assistant(QStringLiteral("status"), {{"track", 2}});
+  ASSERT_TRUE(both);
+  EXPECT_TRUE(both->startsWith("DJ track 2: Tempo 125, playing,")) << both->toStdString();
+
+  ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
+  ASSERT_TRUE(app_.process.waitForFinished(20'000));
+  EXPECT_EQ(app_.process.exitCode(), 0);
+}
+
+}  // namespace
