@@ -67,8 +67,8 @@ std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRa
   const double lowest = std::trunc(bassBinTimesRate / sampleRate);
   if (lowest >= firstOverrunningBin) return bins;
   const int bottom = std::max(static_cast<int>(lowest), 1);
-  // Nothing above 12 kHz or near the rate's half is shown; the top bin is
-  // still kept clear of the bottom one.
+  // The meter stops at 12 kHz, or short of the rate's half for slow rates,
+  // and always spans at least two bins.
   const double topFrequency = std::min(sampleRate * 0.46, 12'000.0);
   const int top = std::max(
       std::min(static_cast<int>(std::trunc(topFrequency * fftSize / sampleRate)), lastRealBin), bottom + 1);
@@ -79,7 +79,7 @@ std::vector<std::pair<int, int>> spectrumBandBins(int bandCount, double sampleRa
   for (int band = 0; band < bandCount; ++band) {
     const double position = static_cast<double>(band) / bandCount;
     const int first = std::max(static_cast<int>(std::floor(std::exp(logBottom + logRange * position))), bottom);
-    // A bar never sums nothing: narrow bass bars may read the same bin.
+    // Every bar reads at least one bin, so at the bass end bars overlap.
     const double upperEdge = std::exp(logBottom + logRange * (band + 1) / bandCount);
     const int pastLast = std::max(std::min(static_cast<int>(std::ceil(upperEdge)), top + 1), first + 1);
     bins.emplace_back(first, pastLast);

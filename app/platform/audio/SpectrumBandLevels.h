@@ -1,10 +1,10 @@
 #pragma once
-// How loud each bar of a meter is: `bandCount` bars from the bass up, each
-// 0 to 1, read from one windowed 256-point transform of the newest samples.
-// The bars widen geometrically from 55 Hz, and higher bars are boosted a
-// little so that a flat spectrum does not look bottom-heavy.
+// The heights of a meter's bars, bass first, each 0 to 1. The latest samples
+// (up to 256) go through a Hann window and a Fourier transform; bar widths
+// grow by a constant ratio from the bass end near 55 Hz, and the treble gets
+// extra gain so that white noise draws a level row.
 //
-// Thread: any; nothing is kept between calls.
+// Pure: any thread.
 #include <span>
 #include <utility>
 #include <vector>

@@ -40,7 +40,7 @@ TEST_F(CropAspectMenu, NineBySixteenIsSavedOnceAndTheSplitToolShowsChecked) {
   ASSERT_EQ(::stat(archive.c_str(), &saved), 0);
   const std::string written = editorFileText(archive);
 
-  // The same aspect again changes nothing, so nothing is written.
+  // Picking the aspect it already has leaves the archive untouched.
   chooseVertical();
   QThread::msleep(1500);
   struct stat again {};
@@ -48,7 +48,8 @@ TEST_F(CropAspectMenu, NineBySixteenIsSavedOnceAndTheSplitToolShowsChecked) {
   EXPECT_EQ(again.st_ino, saved.st_ino) << "the archive was replaced";
   EXPECT_EQ(editorFileText(archive), written);
 
-  // The Tools menu before and after choosing the split tool: its check moves.
+  // Screenshots of the Tools menu before and after the split tool is picked
+  // differ where the check mark sits.
   const OrvantaTest::XWindow menuArea{{}, {}, full[0].x, full[0].y, std::min(full[0].width, 600), 260, true};
   openTools(0);
   const QImage selectChecked = shot(menuArea, "select.png");

@@ -83,8 +83,8 @@ TEST(SpectrumBandLevels, BarEdgesAt48And24kHz) {
   EXPECT_EQ(spectrumBandBins(28, 48'000), expected);
   EXPECT_EQ(spectrumBandBins(28, 24'000).back(), std::make_pair(99, 118));
 
-  // At 48 kHz bin 1 is all the first four bars read, so only their gain
-  // sets them apart.
+  // At 48 kHz the lowest four bars all sum one and the same bin: their
+  // heights differ by the treble gain alone.
   const auto levels = spectrumBandLevels(toneWithNoise(256, 48'000, 4), 28, 48'000);
   for (int band = 1; band < 4; ++band) {
     EXPECT_NEAR(levels[band] / levels[0], std::pow(1 + 1.35 * band / 28.0, 0.56), 1e-12);
