@@ -643,13 +643,15 @@ __attribute__((target_clones("avx2", "default"))) void SynthDSPRenderer::procedu
       default: break;
     }
     double* arguments = partialArguments.data() + j * stride;
-    double* frameWeights = weights.data() + j * partialSlots;
     for (std::size_t k = 0; k < partialCount; ++k) {
-      const bool sounds = 0.5 - step * ratios[k] > 0;
       const double x = frame.theta * ratios[k] + phases[k] + modulation / divisors[k];
-      arguments[k] = sounds ? x : 0;
-      // A control sample takes its weights afresh below.
-      if (!controlSample) frameWeights[k] = sounds ? voice.sourceWeights[k] : 0;
+      arguments[k] = 0.5 - step * ratios[k] > 0 ? x : 0;
+    }
+    double* frameWeights = weights.data() + j * partialSlots;
+    if (!controlSample) {
+      for (std::size_t k = 0; k < partialCount; ++k) {
+        frameWeights[k] = 0.5 - step * ratios[k] > 0 ? voice.sourceWeights[k] : 0;
+      }
     }
     for (std::size_t k = 0; controlSample && k < partialCount; ++k) {
       const auto& partial = source.partials[k];
