@@ -15,6 +15,7 @@
 
 #include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/DesktopLaunch.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -23,16 +24,7 @@ class TwoScreenApplicationTest : public ::testing::Test {
  protected:
   // Call from SetUp: a skip there leaves the test body unrun.
   void startServer(std::initializer_list<const char*> tools, int firstDisplay) {
-    const QString missing = DummyTwoScreenServer::missingTool(tools);
-    if (!missing.isEmpty()) {
-      if (runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    // A second run of the same suite (the release smoke test) starts its
-    // servers elsewhere, so that the two never race for a display.
-    bool moved = false;
-    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
-    ASSERT_TRUE(server_.start(moved ? movedDisplay : firstDisplay));
+    startDummyScreens(server_, tools, firstDisplay);
   }
 
   // openbox on the server, and xcompmgr too when `composited`; both live as
@@ -56,45 +48,20 @@ class TwoScreenApplicationTest : public ::testing::Test {
     ASSERT_TRUE(compositor_.process.waitForStarted(5000));
   }
 
-  // White ink on the bare X background and the Show Desktop advice already
-  // answered (no modal alert over the desktop), then `configure`'s own
-  // settings; the application is started with them.
+  // Started with the suite's settings over the dark desktop's (see
+  // writeDesktopSettings); its errors kept for quitCleanly.
   void launch(const std::function<void(Orvanta::UserDefaults&)>& configure = {}) {
     const auto environment = server_.applicationEnvironment();
     ASSERT_TRUE(environment);
-    auto defaults =
-        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    (*defaults)->set("usesDarkDesktopAppearance", true);
-    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    if (configure) configure(**defaults);
-    ASSERT_TRUE((*defaults)->synchronize().has_value());
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10000)) << applicationPath().toStdString() << " did not start";
+    writeDesktopSettings(server_, configure);
+    if (HasFatalFailure()) return;
+    startApplication(app_, *environment, true);
   }
 
-  // The build's own Orvanta, or the one ORVANTA_TEST_APP_PATH names (the
-  // release build's, for its smoke test).
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
-  }
-
-  // Every module's card hidden but the one whose "shows…Module" key is `shown`.
+  // Unqualified in the suites' fixtures, which derive from this one.
+  static QString applicationPath() { return OrvantaTest::applicationPath(); }
   static void showOnlyModule(Orvanta::UserDefaults& defaults, const char* shown) {
-    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                            "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                            "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
-                            "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
-                            "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
-                            "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule",
-                            "showsXFeedModule", "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule",
-                            "showsTodoListModule", "showsAIChatModule", "showsVocabularyStudyModule",
-                            "showsDocumentsModule", "showsModelViewerModule"}) {
-      defaults.set(QString::fromLatin1(key), false);
-    }
-    defaults.set(QString::fromLatin1(shown), true);
+    OrvantaTest::showOnlyModule(defaults, shown);
   }
 
   // Once the desktop shows, clicks the Rado Redozuz button of a column's first
@@ -136,13 +103,7 @@ class TwoScreenApplicationTest : public ::testing::Test {
     launch([moduleKey](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, moduleKey); });
   }
 
-  std::vector<XWindow> viewable(const QString& title) const {
-    std::vector<XWindow> shown;
-    for (const auto& window : server_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
-  }
+  std::vector<XWindow> viewable(const QString& title) const { return viewableWindows(server_, title); }
 
   void click(int x, int y) {
     ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));

@@ -18,10 +18,10 @@
 #include <filesystem>
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/DesktopLaunch.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 
@@ -47,14 +47,8 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void SetUp() override {
     PrivateSoundServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool", "import", "sox"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    bool moved = false;
-    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
-    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 246));
+    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import", "sox"}, 246);
+    if (IsSkipped() || HasFatalFailure()) return;
     makeTrack(QStringLiteral("Tempo 120.wav"), 120, track1Tone);
     makeTrack(QStringLiteral("Tempo 125.wav"), 125, track2Tone);
   }
@@ -87,38 +81,21 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     auto environment = screens_.applicationEnvironment();
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-    auto defaults =
-        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    auto& d = **defaults;
-    d.set("usesDarkDesktopAppearance", true);
-    d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    for (const auto& module : Orvanta::Settings::moduleSettingKeys()) {
-      d.set(module.visibilityKey, module.module == Orvanta::DesktopModule::djDeck);
-    }
-    d.set("OrvantaMCPEnabled", true);
-    ASSERT_TRUE(d.synchronize().has_value());
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10'000));
+    OrvantaTest::writeDesktopSettings(screens_, [](Orvanta::UserDefaults& d) {
+      OrvantaTest::showOnlyModule(d, "showsDJDeckModule");
+      d.set("OrvantaMCPEnabled", true);
+    });
+    if (HasFatalFailure()) return;
+    OrvantaTest::startApplication(app_, *environment);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s))
         << "no column came up";
     QThread::msleep(1'500);
     column_ = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   }
 
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
-  }
-
   std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : screens_.windows(title)) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
+    return OrvantaTest::viewableWindows(screens_, title);
   }
 
   void clickAt(int x, int y) {

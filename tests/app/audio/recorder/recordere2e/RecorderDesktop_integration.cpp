@@ -30,8 +30,8 @@
 
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/DesktopLaunch.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
@@ -67,15 +67,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void SetUp() override {
     PrivateSoundServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const QString missing =
-        OrvantaTest::DummyTwoScreenServer::missingTool({"xwininfo", "xdotool", "import", "ffprobe", "paplay"});
-    if (!missing.isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
-      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
-    }
-    bool moved = false;
-    const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
-    ASSERT_TRUE(screens_.start(moved ? movedDisplay : 241));
+    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import", "ffprobe", "paplay"}, 241);
+    if (IsSkipped() || HasFatalFailure()) return;
     // A second named source beside `mic`, for Input 2.
     ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=micsink2"}));
     ASSERT_TRUE(pactl({"load-module", "module-virtual-source", "source_name=mic2", "master=micsink2.monitor"}));
@@ -105,25 +98,17 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
     if (firstTime) {
-      auto defaults =
-          Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
-      ASSERT_TRUE(defaults.has_value());
-      auto& d = **defaults;
-      d.set("usesDarkDesktopAppearance", true);
-      d.set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-      // The recorder's card alone.
-      for (const auto& module : Orvanta::Settings::moduleSettingKeys()) {
-        d.set(module.visibilityKey, module.module == Orvanta::DesktopModule::audioRecorder);
-      }
-      d.set("audioRecorderInputDeviceUID", QStringLiteral("mic"));
-      // The assistant's commands arrive over MCP, served from launch.
-      d.set("OrvantaMCPEnabled", true);
-      ASSERT_TRUE(d.synchronize().has_value());
+      OrvantaTest::writeDesktopSettings(screens_, [](Orvanta::UserDefaults& d) {
+        // The recorder's card alone.
+        OrvantaTest::showOnlyModule(d, "showsAudioRecorderModule");
+        d.set("audioRecorderInputDeviceUID", QStringLiteral("mic"));
+        // The assistant's commands arrive over MCP, served from launch.
+        d.set("OrvantaMCPEnabled", true);
+      });
+      if (HasFatalFailure()) return;
     }
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10'000));
+    OrvantaTest::startApplication(app_, *environment);
+    if (HasFatalFailure()) return;
     std::vector<OrvantaTest::XWindow> shown;
     ASSERT_TRUE(waitFor([&] { return !(shown = columns()).empty(); }, 30s)) << "no column came up";
     // The scan and the first input list land just after the window.
@@ -131,17 +116,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     column_ = columns().front();
   }
 
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
-  }
-
   std::vector<OrvantaTest::XWindow> columns() {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : screens_.windows(QStringLiteral("Orvanta Desktop Dashboard"))) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
+    return OrvantaTest::viewableWindows(screens_, QStringLiteral("Orvanta Desktop Dashboard"));
   }
 
   void click(CardSpot spot, int tracks = 1) {

@@ -20,6 +20,7 @@
 #include "app/audio/visualizer/FakeMediaPlayer.h"
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
+#include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/PrivateBus.h"
@@ -76,43 +77,17 @@ class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   void launch() {
     auto environment = server_.applicationEnvironment();
     ASSERT_TRUE(environment);
-    auto defaults = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName,
-                                                server_.configHome().toStdString());
-    ASSERT_TRUE(defaults.has_value());
-    (*defaults)->set("usesDarkDesktopAppearance", true);
-    (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
-    for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                            "showsCalculatorModule", "showsAudioRecorderModule", "showsSynthesizerModule",
-                            "showsDJDeckModule", "showsVideoEditorModule", "showsImageEditorModule",
-                            "showsRorirEvizarModule", "showsDivaderaArenaModule", "showsRadaRozevModule",
-                            "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule", "showsTidesModule",
-                            "showsEarthquakesModule", "showsFlightTrackerModule", "showsXFeedModule",
-                            "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule", "showsTodoListModule",
-                            "showsAIChatModule", "showsVocabularyStudyModule", "showsDocumentsModule",
-                            "showsModelViewerModule"}) {
-      (*defaults)->set(QString::fromLatin1(key), false);
-    }
-    (*defaults)->set("showsAudioVisualizerModule", true);
-    // A preset that moves with the levels alone.
-    (*defaults)->set("audioVisualizerPreset", QStringLiteral("columns"));
-    ASSERT_TRUE((*defaults)->synchronize().has_value());
-    app_.process.setProcessEnvironment(*environment);
-    app_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.process.start(applicationPath(), {});
-    ASSERT_TRUE(app_.process.waitForStarted(10000));
-  }
-
-  static QString applicationPath() {
-    const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
-    return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
+    OrvantaTest::writeDesktopSettings(server_, [](Orvanta::UserDefaults& d) {
+      OrvantaTest::showOnlyModule(d, "showsAudioVisualizerModule");
+      // A preset that moves with the levels alone.
+      d.set("audioVisualizerPreset", QStringLiteral("columns"));
+    });
+    if (HasFatalFailure()) return;
+    OrvantaTest::startApplication(app_, *environment);
   }
 
   std::vector<OrvantaTest::XWindow> columns() {
-    std::vector<OrvantaTest::XWindow> shown;
-    for (const auto& window : server_.windows(QStringLiteral("Orvanta Desktop Dashboard"))) {
-      if (window.viewable) shown.push_back(window);
-    }
-    return shown;
+    return OrvantaTest::viewableWindows(server_, QStringLiteral("Orvanta Desktop Dashboard"));
   }
 
   bool click(int x, int y) {

@@ -1,0 +1,90 @@
+#pragma once
+// Orvanta started on the two-screen dummy X server, as every end-to-end
+// suite starts it: the server (skipped when a tool is missing, failed under
+// CI), stored settings of the suite's choice, the program, its windows.
+#include "TestPaths.h"
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "app/platform/UserDefaults.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TestProcesses.h"
+
+namespace OrvantaTest {
+
+// The build's own Orvanta, or the one ORVANTA_TEST_APP_PATH names (the
+// release build's, for its smoke test).
+inline QString applicationPath() {
+  const QString chosen = qEnvironmentVariable("ORVANTA_TEST_APP_PATH");
+  return chosen.isEmpty() ? QStringLiteral(ORVANTA_APP_PATH) : chosen;
+}
+
+// `tools` must be installed; call from SetUp, where a skip leaves the body
+// unrun.
+inline void startDummyScreens(DummyTwoScreenServer& server, std::initializer_list<const char*> tools,
+                              int firstDisplay) {
+  const QString missing = DummyTwoScreenServer::missingTool(tools);
+  if (!missing.isEmpty()) {
+    if (runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+    GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+  }
+  // A second run of the same suite (the release smoke test) starts its
+  // servers elsewhere, so that the two never race for a display.
+  bool moved = false;
+  const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
+  ASSERT_TRUE(server.start(moved ? movedDisplay : firstDisplay));
+}
+
+// Every module's card hidden but the one whose "shows…Module" key is `shown`.
+inline void showOnlyModule(Orvanta::UserDefaults& defaults, const char* shown) {
+  for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
+                          "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
+                          "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
+                          "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
+                          "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
+                          "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule", "showsXFeedModule",
+                          "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule", "showsTodoListModule",
+                          "showsAIChatModule", "showsVocabularyStudyModule", "showsDocumentsModule",
+                          "showsModelViewerModule"}) {
+    defaults.set(QString::fromLatin1(key), false);
+  }
+  defaults.set(QString::fromLatin1(shown), true);
+}
+
+// White ink on the bare X background and the Show Desktop advice already
+// answered (no modal alert over the desktop), then `configure`'s own.
+inline void writeDesktopSettings(const DummyTwoScreenServer& server,
+                                 const std::function<void(Orvanta::UserDefaults&)>& configure) {
+  auto defaults =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server.configHome().toStdString());
+  ASSERT_TRUE(defaults.has_value());
+  (*defaults)->set("usesDarkDesktopAppearance", true);
+  (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+  if (configure) configure(**defaults);
+  ASSERT_TRUE((*defaults)->synchronize().has_value());
+}
+
+// The program on `server` in `environment` (the server's own when none);
+// its errors go to the test's own unless `keepErrors`.
+inline void startApplication(ChildProcess& app, const QProcessEnvironment& environment, bool keepErrors = false) {
+  app.process.setProcessEnvironment(environment);
+  if (!keepErrors) app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  app.process.start(applicationPath(), {});
+  ASSERT_TRUE(app.process.waitForStarted(10'000)) << applicationPath().toStdString() << " did not start";
+}
+
+inline std::vector<XWindow> viewableWindows(const DummyTwoScreenServer& server, const QString& title) {
+  std::vector<XWindow> shown;
+  for (const auto& window : server.windows(title)) {
+    if (window.viewable) shown.push_back(window);
+  }
+  return shown;
+}
+
+}  // namespace OrvantaTest
