@@ -105,6 +105,9 @@ struct VideoEditorPreviewPlayer {
   // The current item takes the model's new audio mix and video
   // composition, where it is; may be empty.
   std::function<void()> refreshItem;
+  // The shown frame composed again where it is, when the current item has
+  // pictures of the timeline; may be empty.
+  std::function<void()> redrawFrame;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -423,6 +426,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // a batch or without a composition.
   void scheduleVisualRefresh();
   int visualGeneration() const { return visualGeneration_; }
+  // One redraw of the paused frame 33 ms after the first colour edit of a
+  // burst; nothing while playing, when every frame reads the table anyway.
+  void scheduleColorPreviewRefresh();
+  bool isColorPreviewRefreshPending() const { return colorPreviewTimer_ != nullptr; }
+  // The paused frame drawn again with the live crop and colour tables.
+  void refreshPreviewFrame();
 
   // --- The timeline rebuild's composition and the player's item (VideoEditorModelRebuild.cpp) ---
   // What the player plays: the built composition with its mix; null before
@@ -902,6 +911,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::unique_ptr<ClockTimer> audioMixRefreshTimer_;
   int visualGeneration_ = 0;
   std::unique_ptr<ClockTimer> visualTimer_;
+  // Set while a paused-frame redraw waits.
+  std::unique_ptr<ClockTimer> colorPreviewTimer_;
 
   // Import and preparation.
   static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);
