@@ -40,6 +40,7 @@
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
 #include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
+#include "app/media-editor/rendering/VideoEditorTitleImages.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -644,6 +645,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
   // --- Titles (VideoEditorModelTitles.cpp) ---
   std::optional<VideoEditorTextClip> selectedTextClip() const;
+  // The titles showing at `time` in list order; none for a time that is not
+  // finite. One renderer (with its pictures) serves until the titles change.
+  std::vector<VideoEditorTextClip> previewTitles(double time) const;
+  std::shared_ptr<VideoEditorTitleRenderer> previewTitleRenderer() const;
   // At the playhead for up to 5 s of the built timeline, selected; "Add a
   // video before adding text." without video or a build.
   void addTextClip();
@@ -913,6 +918,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::unique_ptr<ClockTimer> visualTimer_;
   // Set while a paused-frame redraw waits.
   std::unique_ptr<ClockTimer> colorPreviewTimer_;
+  mutable std::shared_ptr<VideoEditorTitleRenderer> cachedPreviewTitles_;
 
   // Import and preparation.
   static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);
