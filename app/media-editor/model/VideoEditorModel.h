@@ -207,6 +207,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // an unchanged project keeps its update date.
   void captureCurrentProject();
   void restoreProject(const VideoEditorSavedProject& project);
+  // Stops every piece of work that could still write into the model and
+  // empties everything the open project fills (VideoEditorModelSwitch.cpp);
+  // the mode, view settings, clipboard and project list stay.
+  void resetForProjectSwitch();
+  // Also breaks the coalescing, so the next edit is a step of its own.
+  void clearUndoHistory();
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
@@ -802,8 +808,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void editEqualizer(const QUuid& clipID, const std::function<void(VideoEditorEqualizer&)>& change);
   void changeOrientation(const QUuid& clipID, const std::function<void(VideoEditorOrientation&)>& change);
   const VideoEditorTimelineLayout& layout() const;
-  // Drops the clip edits' pending state when another project opens.
-  void resetClipEditState();
 
   template <typename T>
   void assign(T& field, T value, void (VideoEditorModel::*changed)());
