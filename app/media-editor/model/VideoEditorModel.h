@@ -239,6 +239,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void clearTimeline();
   // At most 80 user-perceived characters; not undoable.
   void renameProject(const QString& name);
+  // Shows projects.json in the file manager, once it exists and when the
+  // project is one of the archive's; nothing without a store.
+  void revealProjectArchive(QUuid projectID) const;
+  using FileRevealer = std::function<void(const std::filesystem::path&)>;
+  // The desktop's file manager unless set.
+  void setFileRevealer(FileRevealer revealer) { fileRevealer_ = std::move(revealer); }
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
   void setProjectName(const QString& name);
@@ -892,6 +898,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   int saveRevision_ = 0;
   // Bookmark bytes carried from the archive for their media, written back.
   QHash<QUrl, QByteArray> bookmarkDataByURL_;
+  FileRevealer fileRevealer_;
 
   // Background work.
   bool isImporting_ = false;

@@ -1,6 +1,6 @@
 // The project list on a temporary store: new, duplicate, open, delete,
 // clear and rename, read back from projects.json; a failed save refuses; a
-// switch keeps nothing of the old project.
+// switch keeps nothing of the old project; the archive is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,6 +267,26 @@ TEST_F(ProjectListTest, ASwitchStopsTheOldProjectsWorkAndKeepsNothingOfIt) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "redraw"), 0) << "the old project's redraw was cancelled";
   // The clipboard is the user's, not the project's.
   EXPECT_TRUE(model->pasteClips());
+}
+
+TEST_F(ProjectListTest, TheArchiveIsShownOnlyWhenItExistsForAKnownProject) {
+  std::vector<std::filesystem::path> shown;
+  auto model = start();
+  model->setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
+  model->revealProjectArchive(QUuid::createUuid());
+  EXPECT_TRUE(shown.empty());
+  model->newProject();
+  for (const auto& project : model->savedProjects()) model->revealProjectArchive(project.id);
+  EXPECT_EQ(shown, (std::vector<std::filesystem::path>(2, root / "projects.json")));
+
+  std::filesystem::remove(root / "projects.json");
+  model->revealProjectArchive(model->currentProjectID());
+  EXPECT_EQ(shown.size(), 2u);
+
+  VideoEditorModel storeless(std::nullopt, clock);
+  storeless.setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
+  storeless.revealProjectArchive(storeless.currentProjectID());
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace
