@@ -60,7 +60,7 @@ double cropAspectRatio(VideoEditorCropAspect aspect) {
   return 16.0 / 9;
 }
 
-QRectF aspectFitRect(const QRectF& source, double ratio) {
+QRectF centeredAspectRect(const QRectF& source, double ratio) {
   if (!(source.width() > 0) || !(source.height() > 0) || !(ratio > 0)) return source;
   if (ratio < source.width() / source.height()) {
     const double width = ratio * source.height();
@@ -124,7 +124,7 @@ QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> mak
   }
 
   const QSizeF source = sourceSize.value_or(QSizeF(1920, 1080));
-  const QRectF crop = aspectFitRect(QRectF(QPointF(0, 0), source), cropAspectRatio(request.cropAspect));
+  const QRectF crop = centeredAspectRect(QRectF(QPointF(0, 0), source), cropAspectRatio(request.cropAspect));
   QSize output = source.toSize();
   if (request.applyingCrop) output = request.outputSize.value_or(crop.size().toSize());
   if (output.isEmpty()) output = QSize(1920, 1080);

@@ -56,7 +56,7 @@ struct VideoEditorVisualPayload {
 
 double cropAspectRatio(VideoEditorCropAspect aspect);
 // The largest rectangle of `ratio` centred in `source`.
-QRectF aspectFitRect(const QRectF& source, double ratio);
+QRectF centeredAspectRect(const QRectF& source, double ratio);
 
 QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makeVideoComposition(
     VideoEditorVisualRequest request);

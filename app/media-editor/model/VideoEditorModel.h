@@ -40,6 +40,7 @@
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
 #include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
+#include "app/media-editor/rendering/VideoEditorTitleImages.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -105,6 +106,9 @@ struct VideoEditorPreviewPlayer {
   // The current item takes the model's new audio mix and video
   // composition, where it is; may be empty.
   std::function<void()> refreshItem;
+  // The shown frame composed again where it is, when the current item has
+  // pictures of the timeline; may be empty.
+  std::function<void()> redrawFrame;
 };
 
 class VideoEditorModel final : public QObject, public VideoEditorControlling {
@@ -203,6 +207,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // an unchanged project keeps its update date.
   void captureCurrentProject();
   void restoreProject(const VideoEditorSavedProject& project);
+  // Stops every piece of work that could still write into the model and
+  // empties everything the open project fills (VideoEditorModelSwitch.cpp);
+  // the mode, view settings, clipboard and project list stay.
+  void resetForProjectSwitch();
+  // Also breaks the coalescing, so the next edit is a step of its own.
+  void clearUndoHistory();
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
@@ -229,6 +239,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void clearTimeline();
   // At most 80 user-perceived characters; not undoable.
   void renameProject(const QString& name);
+  // Shows projects.json in the file manager, once it exists and when the
+  // project is one of the archive's; nothing without a store.
+  void revealProjectArchive(QUuid projectID) const;
+  using FileRevealer = std::function<void(const std::filesystem::path&)>;
+  // The desktop's file manager unless set.
+  void setFileRevealer(FileRevealer revealer) { fileRevealer_ = std::move(revealer); }
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
   void setProjectName(const QString& name);
@@ -423,6 +439,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // a batch or without a composition.
   void scheduleVisualRefresh();
   int visualGeneration() const { return visualGeneration_; }
+  // One redraw of the paused frame 33 ms after the first colour edit of a
+  // burst; nothing while playing, when every frame reads the table anyway.
+  void scheduleColorPreviewRefresh();
+  bool isColorPreviewRefreshPending() const { return colorPreviewTimer_ != nullptr; }
+  // The paused frame drawn again with the live crop and colour tables.
+  void refreshPreviewFrame();
 
   // --- The timeline rebuild's composition and the player's item (VideoEditorModelRebuild.cpp) ---
   // What the player plays: the built composition with its mix; null before
@@ -635,6 +657,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
 
   // --- Titles (VideoEditorModelTitles.cpp) ---
   std::optional<VideoEditorTextClip> selectedTextClip() const;
+  // The titles showing at `time` in list order; none for a time that is not
+  // finite. One renderer (with its pictures) serves until the titles change.
+  std::vector<VideoEditorTextClip> previewTitles(double time) const;
+  std::shared_ptr<VideoEditorTitleRenderer> previewTitleRenderer() const;
   // At the playhead for up to 5 s of the built timeline, selected; "Add a
   // video before adding text." without video or a build.
   void addTextClip();
@@ -788,8 +814,6 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void editEqualizer(const QUuid& clipID, const std::function<void(VideoEditorEqualizer&)>& change);
   void changeOrientation(const QUuid& clipID, const std::function<void(VideoEditorOrientation&)>& change);
   const VideoEditorTimelineLayout& layout() const;
-  // Drops the clip edits' pending state when another project opens.
-  void resetClipEditState();
 
   template <typename T>
   void assign(T& field, T value, void (VideoEditorModel::*changed)());
@@ -874,6 +898,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   int saveRevision_ = 0;
   // Bookmark bytes carried from the archive for their media, written back.
   QHash<QUrl, QByteArray> bookmarkDataByURL_;
+  FileRevealer fileRevealer_;
 
   // Background work.
   bool isImporting_ = false;
@@ -902,6 +927,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::unique_ptr<ClockTimer> audioMixRefreshTimer_;
   int visualGeneration_ = 0;
   std::unique_ptr<ClockTimer> visualTimer_;
+  // Set while a paused-frame redraw waits.
+  std::unique_ptr<ClockTimer> colorPreviewTimer_;
+  mutable std::shared_ptr<VideoEditorTitleRenderer> cachedPreviewTitles_;
 
   // Import and preparation.
   static QCoro::Task<void> runImports(QPointer<VideoEditorModel> model, int generation);

@@ -65,27 +65,4 @@ void VideoEditorModel::scheduleVisualRefresh() {
   });
 }
 
-void VideoEditorModel::resetClipEditState() {
-  preMuteVolumes_.clear();
-  cropGestureUndoState_.reset();
-  previewColorState_->removeAll();
-  audioMixRefreshTimer_.reset();
-  visualTimer_.reset();
-  ++visualGeneration_;
-  composition_.reset();
-  videoComposition_.reset();
-  compositionSources_.clear();
-  audioLanes_.clear();
-  audioMix_ = {};
-  // A drag on the previous project's clips has nothing left to write.
-  if (std::exchange(trimSession_, std::nullopt)) emit isTrimmingChanged();
-  endTrimPreview();
-  if (std::exchange(moveSession_, std::nullopt)) emit isMovingChanged();
-  setLinkedMoveOffsets({});
-  setGroupMoveTrackOffset(0);
-  keyframeEditUndoState_.reset();
-  setKeyframeDraft(std::nullopt);
-  clearKeyframeSelection();
-}
-
 }  // namespace Orvanta

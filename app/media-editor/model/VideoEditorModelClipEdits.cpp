@@ -352,8 +352,7 @@ void VideoEditorModel::updatePreviewColors(const QUuid& clipID) {
     wrote = true;
   }
   if (wrote) previewColorState_->replace(std::move(table));
-  // The paused frame is drawn again by the preview player, which lands with
-  // playback; the renderer reads the new table on its next frame.
+  scheduleColorPreviewRefresh();
 }
 
 }  // namespace Orvanta

@@ -168,8 +168,7 @@ void VideoEditorModel::updatePreviewCrop(const QUuid& clipID, double scale, Vide
     crop.timeMap = clip->timeMap;
   }
   previewCropState_->set(clipID, std::move(crop));
-  // The paused frame is drawn again by the preview player, which lands with
-  // playback; while playing the renderer reads the table every frame.
+  refreshPreviewFrame();
 }
 
 std::vector<VideoEditorSplitCandidate> VideoEditorModel::splittableClips(double time) const {

@@ -1,13 +1,16 @@
 // Operations on the list of saved projects: duplicating, opening and
-// deleting a project, and clearing or renaming the open one. Each switch
-// saves the archive at once, so its active project is the one shown.
+// deleting a project, clearing or renaming the open one, and showing the
+// archive. Each switch saves the archive at once, so its active project is
+// the one shown.
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <system_error>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ShowInFiles.h"
 
 namespace Orvanta {
 
@@ -105,6 +108,18 @@ void VideoEditorModel::clearTimeline() {
 void VideoEditorModel::renameProject(const QString& name) {
   assign(projectName_, graphemePrefix(name, projectNameLimit), &VideoEditorModel::projectNameChanged);
   editTail();
+}
+
+void VideoEditorModel::revealProjectArchive(QUuid projectID) const {
+  if (!store_ || std::none_of(savedProjects_.begin(), savedProjects_.end(),
+                              [&](const auto& project) { return project.id == projectID; })) {
+    return;
+  }
+  // Every project lives in the one archive file; before the first save there is none to show.
+  const auto archive = store_->archivePath();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(archive, error)) return;
+  (fileRevealer_ ? fileRevealer_ : FileRevealer(&showInFiles))(archive);
 }
 
 }  // namespace Orvanta

@@ -176,19 +176,10 @@ VideoEditorClip VideoEditorModel::restoredClip(const VideoEditorSavedClip& saved
 }
 
 void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
-  cancelBackgroundWork();
   isRestoringProject_ = true;
-  previewCropState_->removeAll();
-  resetClipEditState();
+  resetForProjectSwitch();
+  clearUndoHistory();
   projectSaveTimer_.reset();
-  rebuildTimer_.reset();
-  pause();
-  bookmarkDataByURL_.clear();
-  undoStack_.clear();
-  redoStack_.clear();
-  setCanUndo(false);
-  setCanRedo(false);
-  breakUndoCoalescing();
 
   assign(currentProjectID_, project.id, &VideoEditorModel::currentProjectIDChanged);
   assign(projectName_, project.name, &VideoEditorModel::projectNameChanged);

@@ -239,6 +239,15 @@ void VideoEditorModel::attachMediaPlayer() {
     };
     [[maybe_unused]] auto resuming = resume(QPointer<MediaPlayer>(mediaPlayer_.get()), at, playing);
   };
+  player.redrawFrame = [this] {
+    // A seek to where it stands composes that frame again; a source shown
+    // for a trim has no timeline pictures to redraw.
+    if (!mediaPlayer_ || mediaPlayer_->isPlaying()) return;
+    const auto item = mediaPlayer_->currentItem();
+    if (!item || !item->videoComposition) return;
+    auto redraw = [](QPointer<MediaPlayer> player, MediaTime at) -> QCoro::Task<void> { co_await player->seek(at); };
+    [[maybe_unused]] auto redrawing = redraw(QPointer<MediaPlayer>(mediaPlayer_.get()), mediaPlayer_->currentTime());
+  };
   setPreviewPlayer(std::move(player));
 }
 

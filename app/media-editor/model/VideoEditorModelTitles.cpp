@@ -49,6 +49,15 @@ std::optional<VideoEditorTextClip> VideoEditorModel::selectedTextClip() const {
   return text != textClips_->end() ? std::optional(*text) : std::nullopt;
 }
 
+std::shared_ptr<VideoEditorTitleRenderer> VideoEditorModel::previewTitleRenderer() const {
+  if (!cachedPreviewTitles_) cachedPreviewTitles_ = std::make_shared<VideoEditorTitleRenderer>(*textClips_);
+  return cachedPreviewTitles_;
+}
+
+std::vector<VideoEditorTextClip> VideoEditorModel::previewTitles(double time) const {
+  return previewTitleRenderer()->activeClips(time);
+}
+
 void VideoEditorModel::finishNewTitle(VideoEditorUndoState before, const QUuid& textClipID) {
   const auto selection = selectionMark();
   setSelectedClipID(std::nullopt);

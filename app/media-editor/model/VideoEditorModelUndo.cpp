@@ -75,6 +75,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   }
   if (textClips_ != state.textClips) {
     textClips_ = state.textClips;
+    cachedPreviewTitles_.reset();
     emit textClipsChanged();
   }
   assign(tracks_, state.tracks, &VideoEditorModel::tracksChanged);
@@ -221,6 +222,7 @@ void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
 
 void VideoEditorModel::setTextClips(std::vector<VideoEditorTextClip> textClips) {
   textClips_ = std::make_shared<const std::vector<VideoEditorTextClip>>(std::move(textClips));
+  cachedPreviewTitles_.reset();
   emit textClipsChanged();
 }
 

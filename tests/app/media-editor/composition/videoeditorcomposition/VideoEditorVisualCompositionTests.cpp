@@ -4,6 +4,8 @@
 // own frames), and none for a timeline without video.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/support/MediaFixtures.h"
@@ -14,13 +16,21 @@ using namespace Orvanta;
 
 TEST(VideoEditorCropFrame, EachAspectFitsCentred) {
   const QRectF wide(0, 0, 1920, 1080);
-  EXPECT_EQ(aspectFitRect(wide, cropAspectRatio(VideoEditorCropAspect::square)), QRectF(420, 0, 1080, 1080));
-  EXPECT_EQ(aspectFitRect(wide, cropAspectRatio(VideoEditorCropAspect::vertical)), QRectF(656.25, 0, 607.5, 1080));
-  const QRectF cinema = aspectFitRect(QRectF(0, 0, 1080, 1920), cropAspectRatio(VideoEditorCropAspect::cinema));
+  EXPECT_EQ(centeredAspectRect(wide, cropAspectRatio(VideoEditorCropAspect::square)), QRectF(420, 0, 1080, 1080));
+  EXPECT_EQ(centeredAspectRect(wide, cropAspectRatio(VideoEditorCropAspect::vertical)), QRectF(656.25, 0, 607.5, 1080));
+  const QRectF cinema = centeredAspectRect(QRectF(0, 0, 1080, 1920), cropAspectRatio(VideoEditorCropAspect::cinema));
   EXPECT_DOUBLE_EQ(cinema.width(), 1080);
   EXPECT_NEAR(cinema.height(), 462.857, 0.001);
   EXPECT_NEAR(cinema.center().y(), 960, 1e-9);
-  EXPECT_EQ(aspectFitRect(QRectF(0, 0, 0, 10), 1), QRectF(0, 0, 0, 10));
+  const QRectF band = centeredAspectRect(wide, cropAspectRatio(VideoEditorCropAspect::cinema));
+  EXPECT_DOUBLE_EQ(band.x(), 0);
+  EXPECT_NEAR(band.y(), 128.571, 0.001);
+  EXPECT_DOUBLE_EQ(band.width(), 1920);
+  EXPECT_NEAR(band.height(), 822.857, 0.001);
+  EXPECT_EQ(centeredAspectRect(wide, cropAspectRatio(VideoEditorCropAspect::widescreen)), wide);
+  // Nothing to fit into, or no usable ratio: the rectangle as it was.
+  for (const double ratio : {0.0, -1.0, std::nan("")}) EXPECT_EQ(centeredAspectRect(wide, ratio), wide) << ratio;
+  EXPECT_EQ(centeredAspectRect(QRectF(0, 0, 0, 10), 1), QRectF(0, 0, 0, 10));
 }
 
 class VisualCompositionTest : public ::testing::Test {

@@ -1,10 +1,13 @@
 // The project list on a temporary store: new, duplicate, open, delete,
-// clear and rename, read back from projects.json; a failed save refuses.
+// clear and rename, read back from projects.json; a failed save refuses; a
+// switch keeps nothing of the old project; the archive is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "app/platform/media/MediaComposition.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -183,6 +186,107 @@ TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
   EXPECT_EQ(model.currentProjectID(), open);
   // The load's own message stays.
   EXPECT_TRUE(model.feedback());
+}
+
+TEST_F(ProjectListTest, ASwitchStopsTheOldProjectsWorkAndKeepsNothingOfIt) {
+  auto seed = project();
+  seed.frameRate = VideoEditorFrameRate::fps60;
+  seed.cropAspect = VideoEditorCropAspect::square;
+  seed.burnsCaptions = false;
+  seed.markers = std::vector<VideoEditorMarker>{{QUuid::createUuid(), 1, "M"}};
+  seed.captions = std::vector<VideoEditorCaption>{{QUuid::createUuid(), 0, 1, "Hi"}};
+  seed.loopRange = VideoEditorLoopRange{0, 2, true};
+  seed.textClips = std::vector{OrvantaTest::clipEditTitle(0, 2)};
+  auto model = start(seed);
+
+  std::vector<QString> calls;
+  bool hasItem = true;
+  VideoEditorPreviewPlayer player;
+  player.hasItem = [&] { return hasItem; };
+  player.loadComposition = [&] {
+    hasItem = true;
+    calls.push_back("load");
+  };
+  player.loadSource = [](const QUrl&) {};
+  player.releaseItem = [&] {
+    hasItem = false;
+    calls.push_back("release");
+  };
+  player.play = [&] { calls.push_back("play"); };
+  player.pause = [&] { calls.push_back("pause"); };
+  player.currentTime = [] { return 0.0; };
+  player.redrawFrame = [&] { calls.push_back("redraw"); };
+  player.seeking.currentItem = [] { return std::uint64_t(1); };
+  player.seeking.seek = [](const VideoEditorPlaybackSeek::Request&, std::function<void()> done) { done(); };
+  model->setPreviewPlayer(std::move(player));
+  clock->advance(1);
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+  model->adoptComposition(composition, {});
+
+  const QUuid clipID = id(*model, 0);
+  model->selectClip(clipID);
+  model->copySelection();
+  model->updatePreviewCropScale(2);
+  model->setClipBrightness(clipID, 0.3);
+  model->play();
+  ASSERT_TRUE(model->isPlaying());
+  ASSERT_TRUE(model->canUndo());
+  ASSERT_GT(model->previewColorState()->size(), 0u);
+  ASSERT_GT(model->previewCropState()->size(), 0u);
+  const int generation = model->rebuildGeneration();
+  calls.clear();
+
+  model->newProject();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "pause") << "playback stops before anything is cleared";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "release"), 1);
+  EXPECT_FALSE(model->isPlaying());
+  EXPECT_FALSE(model->hasComposition());
+  EXPECT_FALSE(model->videoComposition());
+  EXPECT_EQ(model->builtGeneration(), -1);
+  EXPECT_GT(model->rebuildGeneration(), generation);
+  EXPECT_FALSE(model->isRebuilding());
+  EXPECT_EQ(model->previewColorState()->size(), 0u);
+  EXPECT_EQ(model->previewCropState()->size(), 0u);
+  EXPECT_FALSE(model->isColorPreviewRefreshPending());
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(model->frameRate(), VideoEditorFrameRate::fps30);
+  EXPECT_EQ(model->cropAspect(), VideoEditorCropAspect::widescreen);
+  EXPECT_DOUBLE_EQ(model->previewScale(), 1);
+  EXPECT_EQ(model->currentTime(), 0);
+  const auto status = model->status();
+  EXPECT_TRUE(status.burnsCaptions);
+  EXPECT_TRUE(status.markers.empty());
+  EXPECT_TRUE(status.captions.empty());
+  EXPECT_FALSE(status.loopRange);
+  EXPECT_TRUE(status.textClips.empty());
+  EXPECT_FALSE(status.selectedCaptionID);
+  clock->advance(1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "redraw"), 0) << "the old project's redraw was cancelled";
+  // The clipboard is the user's, not the project's.
+  EXPECT_TRUE(model->pasteClips());
+}
+
+TEST_F(ProjectListTest, TheArchiveIsShownOnlyWhenItExistsForAKnownProject) {
+  std::vector<std::filesystem::path> shown;
+  auto model = start();
+  model->setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
+  model->revealProjectArchive(QUuid::createUuid());
+  EXPECT_TRUE(shown.empty());
+  model->newProject();
+  for (const auto& project : model->savedProjects()) model->revealProjectArchive(project.id);
+  EXPECT_EQ(shown, (std::vector<std::filesystem::path>(2, root / "projects.json")));
+
+  std::filesystem::remove(root / "projects.json");
+  model->revealProjectArchive(model->currentProjectID());
+  EXPECT_EQ(shown.size(), 2u);
+
+  VideoEditorModel storeless(std::nullopt, clock);
+  storeless.setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
+  storeless.revealProjectArchive(storeless.currentProjectID());
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace

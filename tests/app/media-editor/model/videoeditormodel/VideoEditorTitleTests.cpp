@@ -1,7 +1,10 @@
 // Titles: a new title's span and values, the one title edit's targets,
-// steps and selection, the clamps of fades and trims, duplicates, and the
-// offered fonts.
+// steps and selection, the clamps of fades and trims, duplicates, the
+// offered fonts, and the titles the preview shows at a time.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
@@ -168,6 +171,33 @@ TEST_F(TitleTest, TheOfferedFontsAreSystemAndTheInstalledOnesInOrder) {
             (QStringList{"System", "Helvetica Neue", "Georgia"}));
   EXPECT_EQ(offeredTextFonts({}), QStringList{"System"});
   EXPECT_EQ(availableTextFontNames().front(), QStringLiteral("System"));
+}
+
+TEST_F(TitleTest, ThePreviewsTitlesComeFromOneRendererUntilTheTitlesChange) {
+  auto seed = project();
+  const auto late = title(5, 3), early = title(2, 4);
+  seed.textClips = std::vector{late, early};
+  auto model = start(seed);
+  const auto shown = [&](double time) {
+    QList<QUuid> ids;
+    for (const auto& text : model->previewTitles(time)) ids << text.id;
+    return ids;
+  };
+  EXPECT_TRUE(shown(1.99).isEmpty());
+  EXPECT_EQ(shown(5.5), (QList<QUuid>{late.id, early.id})) << "list order, not start order";
+  EXPECT_EQ(shown(6), QList<QUuid>{late.id});
+  EXPECT_TRUE(shown(std::nan("")).isEmpty());
+  EXPECT_TRUE(shown(std::numeric_limits<double>::infinity()).isEmpty());
+
+  const auto renderer = model->previewTitleRenderer();
+  EXPECT_EQ(model->previewTitleRenderer(), renderer);
+  model->trimTextClip(late.id, 7, 9);
+  EXPECT_NE(model->previewTitleRenderer(), renderer);
+  EXPECT_EQ(shown(5.5), QList<QUuid>{early.id});
+  model->undo();
+  EXPECT_EQ(shown(5.5), (QList<QUuid>{late.id, early.id}));
+  model->newProject();
+  EXPECT_TRUE(shown(5.5).isEmpty());
 }
 
 }  // namespace

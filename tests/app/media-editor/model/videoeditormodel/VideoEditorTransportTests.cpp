@@ -1,6 +1,7 @@
 // The transport against a fake preview player: one seek in flight with the
 // newest waiting, frame-snapped tolerant seeks while scrubbing, play resuming
-// once a seek settles, the timeline's end, and the idle preview's release.
+// once a seek settles, the timeline's end, the idle preview's release, and
+// the paused frame drawn again after colour and crop edits.
 #include <deque>
 
 #include "app/platform/media/MediaComposition.h"
@@ -16,6 +17,7 @@ struct FakePreview {
   bool playing = false;
   double time = 0;
   int loads = 0;
+  int redraws = 0;
   QUrl source;
   std::uint64_t item = 1;
   std::deque<std::pair<VideoEditorPlaybackSeek::Request, std::function<void()>>> seeks;
@@ -39,6 +41,7 @@ struct FakePreview {
     player.play = [this] { playing = true; };
     player.pause = [this] { playing = false; };
     player.currentTime = [this] { return time; };
+    player.redrawFrame = [this] { ++redraws; };
     player.seeking.currentItem = [this] { return item; };
     player.seeking.seek = [this](const VideoEditorPlaybackSeek::Request& request, std::function<void()> done) {
       seeks.emplace_back(request, std::move(done));
@@ -228,6 +231,42 @@ TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {
   model->updateTrim(id(*model, 4), true, 1, 1000);
   EXPECT_FALSE(model->trimPreviewSourceTime());
   model->endTrim();
+}
+
+TEST_F(TransportTest, ColourEditsWhilePausedRedrawTheFrameOnceAfterTheirBurst) {
+  auto model = startPlaying();
+  const QUuid clipID = id(*model, 0);
+  // Ten slider steps within 30 ms: one redraw 33 ms after the first, showing the last.
+  for (int step = 1; step <= 10; ++step) {
+    model->setClipBrightness(clipID, step * 0.05);
+    clock->advance(0.003);
+  }
+  EXPECT_EQ(preview.redraws, 0);
+  clock->advance(0.004);
+  EXPECT_EQ(preview.redraws, 1);
+  EXPECT_DOUBLE_EQ(model->previewColorState()->find(clipID)->brightness, 0.5);
+  clock->advance(1);
+  EXPECT_EQ(preview.redraws, 1);
+
+  // While playing every frame reads the table, so nothing is scheduled.
+  model->play();
+  ASSERT_TRUE(model->isPlaying());
+  model->setClipSaturation(clipID, 1.5);
+  EXPECT_FALSE(model->isColorPreviewRefreshPending());
+  clock->advance(0.05);
+  model->pause();
+  EXPECT_EQ(preview.redraws, 1);
+  model->setClipExposure(clipID, 0.5);
+  clock->advance(0.034);
+  EXPECT_EQ(preview.redraws, 2);
+
+  // A crop gesture redraws at once; a seek in flight composes from the tables itself.
+  model->updatePreviewCropScale(2);
+  EXPECT_EQ(preview.redraws, 3);
+  model->seek(4);
+  model->setClipExposure(clipID, 0.25);
+  clock->advance(0.034);
+  EXPECT_EQ(preview.redraws, 3);
 }
 
 }  // namespace

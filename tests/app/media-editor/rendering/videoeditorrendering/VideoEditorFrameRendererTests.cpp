@@ -210,4 +210,31 @@ TEST(VideoEditorTitleRenderer, ActiveTitlesKeepListOrderAndEndsAreExclusive) {
   EXPECT_TRUE(titles.image(QUuid::createUuid()).isNull());
 }
 
+TEST(VideoEditorTitleRenderer, OpacityRampsWithTheFadesAndScalesByTheBase) {
+  VideoEditorTextClip text;
+  text.timelineStart = 2;
+  text.duration = 4;
+  text.fadeIn = 1;
+  text.fadeOut = 1;
+  const struct {
+    std::optional<double> base;
+    double time;
+    double expected;
+  } cases[] = {{std::nullopt, 1.99, 0}, {std::nullopt, 2.5, 0.5}, {std::nullopt, 4, 1}, {std::nullopt, 5.75, 0.25},
+               {std::nullopt, 6, 0},    {0.5, 2.5, 0.25},          {0.5, 4, 0.5},         {-0.2, 4, 0},
+               {1.7, 4, 1},             {std::nullopt, std::nan(""), 0}};
+  for (const auto& c : cases) {
+    text.baseOpacity = c.base;
+    EXPECT_DOUBLE_EQ(textClipOpacity(text, c.time), c.expected) << c.time << " base " << c.base.value_or(-1);
+  }
+
+  text.baseOpacity.reset();
+  text.fadeIn = text.fadeOut = 0;
+  EXPECT_EQ(textClipOpacity(text, 2), 1);
+  EXPECT_EQ(textClipOpacity(text, 5.999), 1);
+  // Fades longer than the title together: the smaller ramp wins, full opacity is never reached.
+  text.fadeIn = text.fadeOut = 3;
+  EXPECT_DOUBLE_EQ(textClipOpacity(text, 4), 2.0 / 3);
+}
+
 }  // namespace
