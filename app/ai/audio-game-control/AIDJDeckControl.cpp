@@ -1,9 +1,12 @@
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 #include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/audio/DJDeckControlling.h"
+#include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -33,37 +36,72 @@ AIAppControlError missingDeck() {
   return AIAppControlError::unavailable(QStringLiteral("The DJ deck is not available."));
 }
 
-}  // namespace
+// The deck of `track` (1 or 2) as the roles stand, with its number.
+struct SelectedDJTrack {
+  DJDeckControlling* deck;
+  int number;
+};
 
-AIControlReply controlDJDeck(AppModel& model, const QString& command, const AIControlArguments& arguments) {
+std::expected<SelectedDJTrack, AIAppControlError> selectedDJTrack(const AppModel& model,
+                                                                  const AIControlArguments& arguments) {
   const auto trackArgument = optionalIntegerArgument("track", arguments);
   if (!trackArgument) return std::unexpected(trackArgument.error());
   const std::int64_t track = trackArgument->value_or(1);
   if (track != 1 && track != 2) return std::unexpected(AIAppControlError::invalid(QStringLiteral("track must be 1 or 2")));
   const bool swapped = model.djDeckRoleAssignment() == DJDeckRoleAssignment::swapped;
-  DJDeckControlling* deck = (track == 1) != swapped ? model.djDeck() : model.djScratchDeck();
-  const int number = static_cast<int>(track);
+  return SelectedDJTrack{(track == 1) != swapped ? model.djDeck() : model.djScratchDeck(), static_cast<int>(track)};
+}
+
+}  // namespace
+
+QCoro::Task<std::expected<void, AIAppControlError>> loadDJTrackFile(AppModel& model, DJDeckControlling& deck,
+                                                                    QUrl url) {
+  // Every load ends a running mix first.
+  model.cancelDJAIMix(true);
+  std::expected<void, QString> loaded;
+  if (auto* player = dynamic_cast<DJDeckPlayer*>(&deck)) {
+    QPointer<AppModel> weakModel(&model);
+    loaded = co_await player->loadOnThreadPool(url);
+    if (!weakModel) co_return std::unexpected(missingDeck());
+  } else {
+    loaded = deck.load(url);
+  }
+  if (!loaded) co_return std::unexpected(AIAppControlError::unavailable(loaded.error()));
+  model.matchDJTempo();
+  // The new deck takes the crossfader's gain.
+  model.setDJCrossfader(model.djCrossfaderPosition());
+  co_return std::expected<void, AIAppControlError>();
+}
+
+namespace {
+
+QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, AIControlArguments arguments) {
+  const auto selected = selectedDJTrack(model, arguments);
+  if (!selected) co_return std::unexpected(selected.error());
+  const auto source = recorderSourceArgument(arguments);
+  if (!source) co_return std::unexpected(source.error());
+  const auto url = latestRecordingTrackURL(*source, model);
+  if (!url) co_return std::unexpected(url.error());
+  if (!selected->deck) co_return std::unexpected(missingDeck());
+  const QUrl track = *url;
+  const auto loaded = co_await loadDJTrackFile(model, *selected->deck, track);
+  if (!loaded) co_return std::unexpected(loaded.error());
+  co_return QStringLiteral("Loaded the latest %1 recording on DJ track %2.")
+      .arg(displayName(*source).toLower())
+      .arg(selected->number);
+}
+
+AIControlReply controlDJDeck(AppModel& model, const QString& command, const AIControlArguments& arguments) {
+  const auto selected = selectedDJTrack(model, arguments);
+  if (!selected) return std::unexpected(selected.error());
+  DJDeckControlling* deck = selected->deck;
+  const int number = selected->number;
   const auto status = [&] { return djStatusText(model, deck, number); };
   const auto is = [&](const char* name) { return command == QLatin1String(name); };
 
   if (is("status")) return status();
-  if (is("import_latest_recording")) {
-    const auto source = recorderSourceArgument(arguments);
-    if (!source) return std::unexpected(source.error());
-    const auto url = latestRecordingTrackURL(*source, model);
-    if (!url) return std::unexpected(url.error());
-    if (!deck) return std::unexpected(missingDeck());
-    // Every load ends a running mix first.
-    model.cancelDJAIMix(true);
-    if (const auto loaded = deck->load(*url); !loaded) {
-      return std::unexpected(AIAppControlError::unavailable(loaded.error()));
-    }
-    model.matchDJTempo();
-    model.setDJCrossfader(model.djCrossfaderPosition());
-    return QStringLiteral("Loaded the latest %1 recording on DJ track %2.")
-        .arg(displayName(*source).toLower())
-        .arg(number);
-  }
+  // Both wait for the media import's permission broker; once it redeems a
+  // file they load it through loadDJTrackFile.
   if (is("authorize_import") || is("import_authorized")) {
     return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
@@ -157,8 +195,11 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
   return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported DJ command '%1'").arg(command)));
 }
 
+}  // namespace
+
 QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
                                                                  AIControlArguments arguments, AIControlProgress) {
+  if (command == QLatin1String("import_latest_recording")) co_return co_await importLatestRecording(model, arguments);
   co_return controlDJDeck(model, command, arguments);
 }
 

@@ -10,14 +10,20 @@
 
 namespace Orvanta {
 
+class DJDeckControlling;
+
 class AIDJDeckControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
                                                   AIControlProgress progress) override;
 };
 
-// The command's answer as one value, for callers without a task.
-AIControlReply controlDJDeck(AppModel& model, const QString& command, const AIControlArguments& arguments);
+// The steps of every load of a file the assistant may read: the mix ends,
+// the file decodes on the thread pool and goes onto `deck`, Track 2 follows
+// Track 1's tempo and the deck takes the crossfader's gain. Fails with the
+// deck's load failure, the deck left as that leaves it.
+QCoro::Task<std::expected<void, AIAppControlError>> loadDJTrackFile(AppModel& model, DJDeckControlling& deck,
+                                                                    QUrl url);
 
 void installDJDeckControl();
 

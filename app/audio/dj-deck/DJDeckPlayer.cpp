@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/audio/dj-deck/DJDeckAnalysis.h"
 #include "app/audio/dj-deck/DJDeckTrackDecoding.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/platform/audio/AudioOutputStream.h"
 
 namespace Orvanta {
@@ -41,6 +43,10 @@ DJDeckPlayer::~DJDeckPlayer() { stopForTermination(); }
 
 QString DJDeckPlayer::loadFailureText(const QString& reason) {
   return QCoreApplication::translate("DJDeck", "Orvanta could not load that audio file: %1").arg(reason);
+}
+
+QString DJDeckPlayer::supersededLoadText() {
+  return loadFailureText(QCoreApplication::translate("DJDeck", "a newer load on this deck replaced it."));
 }
 
 double DJDeckPlayer::livePosition() const {
@@ -220,6 +226,22 @@ std::expected<void, QString> DJDeckPlayer::load(const QUrl& url) {
   return install(url, std::move(*pcm));
 }
 
+QCoro::Task<std::expected<void, QString>> DJDeckPlayer::loadOnThreadPool(QUrl url) {
+  if (!url.isLocalFile()) co_return load(url);
+  const std::uint64_t ticket = ++trackGeneration_;
+  QPointer<DJDeckPlayer> self(this);
+  ThreadPoolWork<std::expected<std::shared_ptr<const DJDeckPCM>, QString>> decoding{
+      [path = url.toLocalFile()] { return decodeDJTrack(path); }};
+  auto pcm = co_await decoding;
+  if (!self || ticket != trackGeneration_) co_return std::unexpected(supersededLoadText());
+  if (!pcm) {
+    unload();
+    failLoad(pcm.error());
+    co_return std::unexpected(*errorMessage_);
+  }
+  co_return install(url, std::move(*pcm));
+}
+
 std::expected<void, QString> DJDeckPlayer::install(const QUrl& url, std::shared_ptr<const DJDeckPCM> pcm) {
   unload();
   const auto bpm = detectDJBPM(*pcm);
@@ -252,6 +274,7 @@ std::expected<void, QString> DJDeckPlayer::install(const QUrl& url, std::shared_
 }
 
 void DJDeckPlayer::unload() {
+  ++trackGeneration_;
   stopProgressUpdates();
   backlog_.clear();
   // The stream goes first: its callback is the renderer's only other user.

@@ -9,10 +9,13 @@
 // Failures: load() fails with "Orvanta could not load that audio file: …",
 // leaves the deck empty and keeps the text in errorMessage(). Without a
 // sound server a track still loads and moves, unheard.
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -61,6 +64,11 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   std::expected<void, QString> load(const QUrl& url) override;
   // The second half of a load whose decoding ran elsewhere (a worker).
   std::expected<void, QString> install(const QUrl& url, std::shared_ptr<const DJDeckPCM> pcm);
+  // load() with the decoding on the thread pool and the install back on the
+  // main thread. Any later load, install, unload or background load of this
+  // deck drops this one's decode: it answers supersededLoadText() and leaves
+  // the deck as the later one made it.
+  QCoro::Task<std::expected<void, QString>> loadOnThreadPool(QUrl url);
   void unload() override;
   std::optional<DJDeckRestartState> restartState() const override;
   void stopForTermination() override;
@@ -76,6 +84,7 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
 
   // The text a failed load shows.
   static QString loadFailureText(const QString& reason);
+  static QString supersededLoadText();
 
  signals:
   // Any published value changed.
@@ -111,6 +120,9 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   double playbackRate_ = 1;
   double highPassAmount_ = 0;
   bool lowPassEnabled_ = false;
+
+  // Moves with every change of track and every background load begun.
+  std::uint64_t trackGeneration_ = 0;
 
   double scratchStartTime_ = 0;
   bool scratchWasPlaying_ = false;

@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Orvanta {
 
 inline QColor djInk(QColor ink, double opacity) {
@@ -12,10 +15,13 @@ inline QColor djInk(QColor ink, double opacity) {
   return ink;
 }
 
-inline void setDJFont(QWidget* widget, double size, QFont::Weight weight, double fontScale) {
+// Sizes are the desktop's points, one to a pixel at the default scale, as
+// the module cards' texts; `tracking` is the space between letters.
+inline void setDJFont(QWidget* widget, double size, QFont::Weight weight, double fontScale, double tracking = 0) {
   QFont font = widget->font();
-  font.setPointSizeF(size * fontScale);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * fontScale))));
   font.setWeight(weight);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking * fontScale);
   widget->setFont(font);
 }
 

@@ -47,6 +47,24 @@ class Track2Handle final : public QLabel {
   QPoint pressedAt_;
 };
 
+// The track's title on one line, ending in "…" where the row is too narrow
+// for it; text() keeps the whole title.
+class DJTrackTitleLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
+};
+
 }  // namespace
 
 DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actions, QWidget* parent)
@@ -54,10 +72,8 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   setAcceptDrops(true);
   setToolTip(tr("Drop an MP3 or other audio file onto this track"));
   auto* column = new QVBoxLayout(this);
-  // Tighter than the card's design: the texts' points are larger on screen
-  // here, and both panels and the mix row must fit the card's fixed height.
-  column->setContentsMargins(8, 3, 8, 3);
-  column->setSpacing(3);
+  column->setContentsMargins(8, 6, 8, 6);
+  column->setSpacing(4);
   auto* row = new QHBoxLayout;
   row->setSpacing(7);
   title_ = new QLabel(title, this);
@@ -65,9 +81,11 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   row->addWidget(title_);
   auto* info = new QVBoxLayout;
   info->setSpacing(1);
-  trackTitle_ = new QLabel(this);
+  trackTitle_ = new DJTrackTitleLabel(this);
   trackTitle_->setTextFormat(Qt::PlainText);
   bpm_ = new QLabel(this);
+  // Beside the handle a matched tempo may need a second line.
+  bpm_->setWordWrap(true);
   // The card's height is fixed: a track's tempo line must not push the mix
   // row out of it, so its place is kept while there is none.
   QSizePolicy keepsPlace = bpm_->sizePolicy();
@@ -159,16 +177,16 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   time_->setText(tr("%1 / %2").arg(djTrackTimeText(loaded ? deck->currentTime() : 0),
                                     djTrackTimeText(loaded ? deck->duration() : 0)));
 
-  setDJFont(title_, 7, QFont::Bold, fontScale);
+  setDJFont(title_, 7, QFont::Bold, fontScale, 0.55);
   setDJTextColour(title_, djInk(ink, 0.42));
   setDJFont(trackTitle_, 10, QFont::DemiBold, fontScale);
   setDJTextColour(trackTitle_, djInk(ink, loaded ? 0.8 : 0.4));
-  setDJFont(bpm_, 6.5, QFont::Bold, fontScale);
+  setDJFont(bpm_, 6.5, QFont::Bold, fontScale, 0.35);
   setDJTextColour(bpm_, djInk(ink, 0.36));
   setDJFont(load_, 7, QFont::Bold, fontScale);
   setDJTextColour(load_, djInk(ink, 0.52));
   for (auto [chip, on] : {std::pair{highPass_, highPassOn}, std::pair{lowPass_, lowPassOn}}) {
-    setDJFont(chip, 6.5, QFont::Bold, fontScale);
+    setDJFont(chip, 6.5, QFont::Bold, fontScale, 0.25);
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
   }
   setDJFont(play_, 8, QFont::DemiBold, fontScale);

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <cmath>
+
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/DJDeckTrackDecoding.h"
@@ -50,7 +52,7 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
   setAccessibleName(tr("DJ Deck"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 0);
-  column->setSpacing(5);
+  column->setSpacing(7);
   column->setAlignment(Qt::AlignTop);
 
   // The MIDI menu and the expand button sit in the card's title row.
@@ -233,6 +235,8 @@ void DesktopDJDeckModule::pressMix() {
 
 void DesktopDJDeckModule::refresh() {
   observeDecks();
+  // A fixed height: a second tempo line must not move the cards below.
+  setFixedHeight(static_cast<int>(std::ceil(moduleViewHeight(model_, DesktopModule::djDeck))));
   const double fontScale = scale(model_.appFontSize());
   const QColor tint = deckThemeColour(model_);
   const QColor ink = cardInk(model_, 1.0);
@@ -263,7 +267,7 @@ void DesktopDJDeckModule::refresh() {
   mixButton_->setEnabled(running || (loaded1 && loaded2));
   for (QWidget* widget : {static_cast<QWidget*>(mixSymbol_), static_cast<QWidget*>(mixLabel_),
                           static_cast<QWidget*>(mixButton_)}) {
-    setDJFont(widget, 7, QFont::Bold, fontScale);
+    setDJFont(widget, 7, QFont::Bold, fontScale, widget == mixSymbol_ ? 0 : 0.45);
     setDJTextColour(widget, cardInk(model_, 0.4));
   }
 }

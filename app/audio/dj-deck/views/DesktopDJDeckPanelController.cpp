@@ -4,8 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 
@@ -29,7 +27,7 @@ class DJDeckDesktopPanel final : public ExpandedModulePanel {
 
 DesktopDJDeckPanelController::DesktopDJDeckPanelController(UserDefaults& frameDefaults, const ScreenProvider& screens,
                                                            QObject* parent)
-    : QObject(parent), frameDefaults_(frameDefaults), screens_(screens) {}
+    : QObject(parent), screens_(screens), frame_(frameDefaults, screens, djDeckPanelFrameKey) {}
 
 DesktopDJDeckPanelController::~DesktopDJDeckPanelController() = default;
 
@@ -45,23 +43,19 @@ void DesktopDJDeckPanelController::install(AppModel& model) {
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new ExpandedDJDeckRoot(model, panel.get());
   layout->addWidget(root_);
-  QPointer<AppModel> weakModel(&model);
-  panel->escapeKeyAction = [weakModel] {
-    if (weakModel) weakModel->collapseModule(DesktopModule::djDeck);
-  };
   QPointer<DesktopDJDeckPanelController> self(this);
   panel->handleKeyDown = [self](const QKeyEvent& event) { return self && self->handleKeyDown(event); };
-  connect(panel.get(), &ExpandedModulePanel::willClose, this, [this] {
-    if (model_) model_->collapseModule(DesktopModule::djDeck);
-  });
-  connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this, &DesktopDJDeckPanelController::savePanelFrame);
-  connect(panel.get(), &ExpandedModulePanel::didResize, this, &DesktopDJDeckPanelController::savePanelFrame);
   panel_ = std::move(panel);
-  // Building and restoring are no moves of the user's.
-  isRestoringFrame_ = true;
-  panel_->setFrame(QRectF(QPointF(0, 0), minimumSize));
-  restorePanelFrame();
-  isRestoringFrame_ = false;
+  const ScreenProvider& screens = screens_;
+  frame_.attach(*panel_, model, DesktopModule::djDeck, minimumSize, [&screens](std::optional<QString> saved) {
+    if (!saved) return std::optional<QRectF>();
+    // Text that is no rectangle reads as nothing at the origin: the window
+    // system's, the upper-left corner.
+    if (rectFromString(*saved) == QRectF()) {
+      *saved = rectString(screens.desktopFrame(QRect(QPoint(0, 0), minimumSize.toSize())));
+    }
+    return restoredExpandedModulePanelFrame(*saved, minimumSize, screens.screens());
+  });
   updatePanelVisibility();
 }
 
@@ -69,49 +63,19 @@ bool DesktopDJDeckPanelController::isMenuLaunch() const {
   return model_ && model_->menuLaunchedModule() == DesktopModule::djDeck;
 }
 
-void DesktopDJDeckPanelController::restorePanelFrame() {
-  if (auto saved = frameDefaults_.string(djDeckPanelFrameKey)) {
-    // Text that is no rectangle reads as nothing at the origin: the window
-    // system's, the upper-left corner.
-    if (rectFromString(*saved) == QRectF()) {
-      *saved = rectString(screens_.desktopFrame(QRect(QPoint(0, 0), minimumSize.toSize())));
-    }
-    if (const auto frame = restoredExpandedModulePanelFrame(*saved, minimumSize, screens_.screens())) {
-      panel_->setFrame(*frame);
-      return;
-    }
-  }
-  centerOnMainScreen(*panel_, screens_);
+bool DesktopDJDeckPanelController::isWanted() const {
+  const bool menuLaunch = isMenuLaunch();
+  return model_ && detachedModulePanelIsWanted(menuLaunch, dashboardIsVisible, model_->showsDJDeckModule(),
+                                               model_->djDeckIsExpanded());
 }
 
-void DesktopDJDeckPanelController::savePanelFrame() {
-  if (!panel_ || isRestoringFrame_) return;
-  frameDefaults_.set(djDeckPanelFrameKey, rectString(panel_->frame()));
-}
-
-void DesktopDJDeckPanelController::keepPanelOnScreen() {
-  if (!panel_) return;
-  const QRectF frame = panel_->frame();
-  for (const auto& screen : screens_.screens()) {
-    if (screen.visibleFrame.intersects(frame)) return;
-  }
-  centerOnMainScreen(*panel_, screens_);
-}
+void DesktopDJDeckPanelController::keepPanelOnScreen() { frame_.keepOnScreen(); }
 
 void DesktopDJDeckPanelController::updatePanelVisibility() {
   if (!model_ || !panel_) return;
-  const bool menuLaunch = isMenuLaunch();
-  panel_->applyAppearance(menuLaunch, model_->usesDarkDesktopAppearance());
-  const bool wanted = (menuLaunch || dashboardIsVisible) && (menuLaunch || model_->showsDJDeckModule()) &&
-                      model_->djDeckIsExpanded();
-  if (!wanted) {
-    if (root_) root_->releaseTrackpadCapture();
-    panel_->hide();
-    return;
-  }
-  if (panel_->isVisible()) return;
-  panel_->makeKeyAndOrderFront();
-  showOnAllDesktops(*panel_);
+  if (!isWanted() && root_) root_->releaseTrackpadCapture();
+  frame_.present(isMenuLaunch(), dashboardIsVisible, model_->showsDJDeckModule(), model_->djDeckIsExpanded(),
+                 model_->usesDarkDesktopAppearance());
 }
 
 void DesktopDJDeckPanelController::orderOut() {
@@ -121,12 +85,7 @@ void DesktopDJDeckPanelController::orderOut() {
 }
 
 bool DesktopDJDeckPanelController::handleKeyDown(const QKeyEvent& event) {
-  if (!model_ || !panel_ || !panel_->isVisible() || !panel_->isActiveWindow()) return false;
-  const bool menuLaunch = isMenuLaunch();
-  if (!(dashboardIsVisible || menuLaunch) || !(model_->showsDJDeckModule() || menuLaunch) ||
-      !model_->djDeckIsExpanded()) {
-    return false;
-  }
+  if (!model_ || !panel_ || !panel_->isVisible() || !panel_->isActiveWindow() || !isWanted()) return false;
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   // The presets set the fader directly: a running AI mix goes on.
   switch (event.key()) {

@@ -20,6 +20,7 @@
 
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
 #include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/panels/DetachedModulePanelFrame.h"
 
 class QKeyEvent;
 
@@ -55,15 +56,14 @@ class DesktopDJDeckPanelController : public QObject {
 
  private:
   bool isMenuLaunch() const;
-  void savePanelFrame();
-  void restorePanelFrame();
+  bool isWanted() const;
 
-  UserDefaults& frameDefaults_;
   const ScreenProvider& screens_;
   QPointer<AppModel> model_;
+  // Before the panel, which it outlives.
+  DetachedModulePanelFrame frame_;
   std::unique_ptr<ExpandedModulePanel> panel_;
   QPointer<ExpandedDJDeckRoot> root_;
-  bool isRestoringFrame_ = false;
 };
 
 }  // namespace Orvanta

@@ -10,9 +10,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
@@ -195,7 +193,7 @@ void ExpandedAudioVisualizerRoot::resizeEvent(QResizeEvent* event) {
 DesktopAudioVisualizerPanelController::DesktopAudioVisualizerPanelController(UserDefaults& frameDefaults,
                                                                              const ScreenProvider& screens,
                                                                              QObject* parent)
-    : QObject(parent), frameDefaults_(frameDefaults), screens_(screens) {}
+    : QObject(parent), screens_(screens), frame_(frameDefaults, screens, audioVisualizerPanelFrameKey) {}
 
 DesktopAudioVisualizerPanelController::~DesktopAudioVisualizerPanelController() = default;
 
@@ -222,22 +220,11 @@ void DesktopAudioVisualizerPanelController::install(AppModel& model) {
     panel_->setFrame(screens_.desktopFrame(geometry));
     panel_->setSizeLimits(minimumSize, maximumSize());
   };
-  QPointer<AppModel> weakModel(&model);
-  panel->escapeKeyAction = [weakModel] {
-    if (weakModel) weakModel->collapseModule(DesktopModule::audioVisualizer);
-  };
-  connect(panel.get(), &ExpandedModulePanel::willClose, this, [this] {
-    if (model_) model_->collapseModule(DesktopModule::audioVisualizer);
-  });
-  connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this,
-          &DesktopAudioVisualizerPanelController::savePanelFrame);
-  connect(panel.get(), &ExpandedModulePanel::didResize, this, &DesktopAudioVisualizerPanelController::savePanelFrame);
   panel_ = std::move(panel);
-  // Building and restoring are no moves of the user's.
-  isRestoringFrame_ = true;
-  panel_->setFrame(QRectF(QPointF(0, 0), initialSize));
-  restorePanelFrame();
-  isRestoringFrame_ = false;
+  frame_.attach(*panel_, model, DesktopModule::audioVisualizer, initialSize,
+                [this](const std::optional<QString>& saved) {
+                  return restoredAudioVisualizerPanelFrame(saved, minimumSize, screens_.screens());
+                });
   clampMaxSizeToScreen();
   updatePanelVisibility();
 }
@@ -258,29 +245,10 @@ void DesktopAudioVisualizerPanelController::clampMaxSizeToScreen() {
   panel_->setSizeLimits(minimumSize, maximum);
 }
 
-void DesktopAudioVisualizerPanelController::restorePanelFrame() {
-  const auto frame = restoredAudioVisualizerPanelFrame(frameDefaults_.string(audioVisualizerPanelFrameKey),
-                                                       minimumSize, screens_.screens());
-  if (frame) {
-    panel_->setFrame(*frame);
-    return;
-  }
-  centerOnMainScreen(*panel_, screens_);
-}
-
-void DesktopAudioVisualizerPanelController::savePanelFrame() {
-  if (!panel_ || isRestoringFrame_) return;
-  frameDefaults_.set(audioVisualizerPanelFrameKey, rectString(panel_->frame()));
-}
-
 void DesktopAudioVisualizerPanelController::keepPanelOnScreen() {
   if (!panel_) return;
   clampMaxSizeToScreen();
-  const QRectF frame = panel_->frame();
-  for (const auto& screen : screens_.screens()) {
-    if (screen.visibleFrame.intersects(frame)) return;
-  }
-  centerOnMainScreen(*panel_, screens_);
+  frame_.keepOnScreen();
 }
 
 void DesktopAudioVisualizerPanelController::resizeWindow(double magnification) {
@@ -291,22 +259,14 @@ void DesktopAudioVisualizerPanelController::resizeWindow(double magnification) {
                                                  maximumSize().value_or(panel_->frame().size()));
   panel_->setFrame(frame);
   panel_->setSizeLimits(minimumSize, maximumSize());
-  savePanelFrame();
+  frame_.save();
 }
 
 void DesktopAudioVisualizerPanelController::updatePanelVisibility() {
   if (!model_ || !panel_) return;
-  const bool menuLaunched = model_->menuLaunchedModule() == DesktopModule::audioVisualizer;
-  panel_->applyAppearance(menuLaunched, model_->usesDarkDesktopAppearance());
-  const bool wanted = (menuLaunched || dashboardIsVisible) && (menuLaunched || model_->showsAudioVisualizerModule()) &&
-                      model_->audioVisualizerIsDetached();
-  if (!wanted) {
-    panel_->hide();
-    return;
-  }
-  if (panel_->isVisible()) return;
-  panel_->makeKeyAndOrderFront();
-  showOnAllDesktops(*panel_);
+  frame_.present(model_->menuLaunchedModule() == DesktopModule::audioVisualizer, dashboardIsVisible,
+                 model_->showsAudioVisualizerModule(), model_->audioVisualizerIsDetached(),
+                 model_->usesDarkDesktopAppearance());
 }
 
 void DesktopAudioVisualizerPanelController::orderOut() {

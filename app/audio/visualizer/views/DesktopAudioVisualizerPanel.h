@@ -25,6 +25,7 @@
 
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/panels/DetachedModulePanelFrame.h"
 
 namespace Orvanta {
 
@@ -116,16 +117,14 @@ class DesktopAudioVisualizerPanelController : public QObject {
   void resizeWindow(double magnification);
 
  private:
-  void savePanelFrame();
-  void restorePanelFrame();
   void clampMaxSizeToScreen();
 
-  UserDefaults& frameDefaults_;
   const ScreenProvider& screens_;
   QPointer<AppModel> model_;
+  // Before the panel, which it outlives.
+  DetachedModulePanelFrame frame_;
   std::unique_ptr<ExpandedModulePanel> panel_;
   QPointer<ExpandedAudioVisualizerRoot> root_;
-  bool isRestoringFrame_ = false;
 };
 
 }  // namespace Orvanta

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/DJDeckTrackDecoding.h"
@@ -78,6 +79,31 @@ TEST_F(DJDeckPlayerTests, AFailedLoadLeavesTheDeckEmptyWithTheMessage) {
     EXPECT_FALSE(deck.hasTrack());
     EXPECT_EQ(deck.duration(), 0);
     EXPECT_EQ(deck.sourceURL(), first);
+  }
+}
+
+TEST_F(DJDeckPlayerTests, ABackgroundLoadIsDroppedByAnyLaterChangeOfTrack) {
+  DJDeckPlayer deck(false);
+  const QUrl first = toneFile(QStringLiteral("first.flac")), second = toneFile(QStringLiteral("second.mp3"));
+  auto older = deck.loadOnThreadPool(first);
+  auto newer = deck.loadOnThreadPool(second);
+  EXPECT_FALSE(deck.hasTrack()) << "the decoding runs on the pool";
+  EXPECT_EQ(QCoro::waitFor(older), std::unexpected(DJDeckPlayer::supersededLoadText()));
+  ASSERT_TRUE(QCoro::waitFor(newer));
+  EXPECT_EQ(deck.trackTitle(), QStringLiteral("second"));
+
+  // An unload, or an install from elsewhere, while a file decodes.
+  for (const bool unloads : {true, false}) {
+    SCOPED_TRACE(unloads ? "unload" : "install");
+    auto pending = deck.loadOnThreadPool(first);
+    if (unloads) {
+      deck.unload();
+    } else {
+      installShortTrack(deck);
+    }
+    EXPECT_EQ(QCoro::waitFor(pending), std::unexpected(DJDeckPlayer::supersededLoadText()));
+    EXPECT_EQ(deck.trackTitle(), unloads ? std::nullopt : std::optional(QStringLiteral("short")));
+    EXPECT_FALSE(deck.errorMessage());
   }
 }
 

@@ -35,9 +35,9 @@ using OrvantaTest::waitFor;
 struct CardSpot {
   int x, y;
 };
-// Loading grows the panels a little: Track 2's LOAD is where it stands
-// after Track 1's load, PLAY and AI MIX after both.
-constexpr CardSpot track1Load{221, 88}, track2Load{221, 145}, track1Play{304, 90}, mixButton{313, 196},
+// AI MIX is where it stands after both loads, below Track 2's matched tempo
+// on two lines.
+constexpr CardSpot track1Load{228, 90}, track2Load{228, 153}, track1Play{303, 91}, mixButton{316, 213},
     expandButton{166, 62};
 
 constexpr double track1Tone = 330, track2Tone = 1'320;

@@ -98,6 +98,26 @@ TEST_F(DJDeckCardTest, TheExpandAndMixButtonsNeedTracks) {
   EXPECT_EQ(deckCard.panel(DJDeckSlot::scratch)->time()->text(), QStringLiteral("0:00 / 0:02"));
 }
 
+TEST_F(DJDeckCardTest, Track2sTextsFitBesideTheHandleAtTheColumnsWidth) {
+  auto& deckCard = makeCard();
+  ASSERT_TRUE(mainDeck->install(QUrl::fromLocalFile(QStringLiteral("/music/Tempo 120.wav")),
+                                OrvantaTest::beatTrack(120, 8)));
+  ASSERT_TRUE(secondDeck->install(QUrl::fromLocalFile(QStringLiteral("/music/Tempo 125.wav")),
+                                  OrvantaTest::beatTrack(125, 8)));
+  model().matchDJTempo();
+  // The narrowest column, which never widens for its cards.
+  deckCard.setFixedWidth(330);
+  deckCard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&deckCard));
+  auto* panel = deckCard.panel(DJDeckSlot::scratch);
+  ASSERT_TRUE(panel->bpm()->text().startsWith(QStringLiteral("120 BPM · MATCH "))) << panel->bpm()->text().toStdString();
+  ASSERT_FALSE(panel->dragHandle()->isHidden());
+  const QLabel* title = panel->trackTitle();
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+  const QLabel* bpm = panel->bpm();
+  EXPECT_LE(bpm->heightForWidth(bpm->width()), bpm->height()) << "the tempo's lines are cut";
+}
+
 TEST_F(DJDeckCardTest, TheMixRowFollowsThePhase) {
   auto& deckCard = makeCard();
   model().setDJAIMixState(DJAIMixState::blending(0.5));

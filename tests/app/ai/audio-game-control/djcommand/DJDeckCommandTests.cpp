@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -14,30 +15,19 @@
 #include "tests/app/audio/visualizer/ToneWave.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/audio/djdeck/DJDeckModelFixture.h"
+#include "tests/app/audio/djdeck/DJDeckTestTracks.h"
 #include "tests/app/support/QtPrinters.h"
 
 namespace {
 
 using namespace Orvanta;
 
-// Noise bursts of 15 ms on every beat: a track whose tempo is found.
-std::shared_ptr<const DJDeckPCM> beatTrack(double bpm, double seconds) {
-  auto pcm = std::make_shared<DJDeckPCM>();
-  pcm->sampleRate = 22'050;
-  const auto frames = static_cast<std::size_t>(seconds * pcm->sampleRate);
-  pcm->channels.assign(1, std::vector<float>(frames, 0.0F));
-  unsigned seed = 3;
-  const auto period = static_cast<std::size_t>(60.0 / bpm * pcm->sampleRate);
-  for (std::size_t beat = 0; beat + 400 < frames; beat += period) {
-    for (std::size_t i = 0; i < 330; ++i) {
-      seed = seed * 1'103'515'245U + 12'345U;
-      pcm->channels[0][beat + i] = 0.6F * (static_cast<float>(seed >> 16 & 0x7FFF) / 16'384 - 1);
-    }
-  }
-  return pcm;
+using OrvantaTest::beatTrack;
+
+// The command as module control hands it over, run to its answer.
+AIControlReply runDJCommand(AppModel& model, const char* command, const AIJSONValue& arguments) {
+  return QCoro::waitFor(AIDJDeckControl().handleModuleCommand(model, QString::fromLatin1(command), arguments, {}));
 }
-
-
 
 class DJDeckCommandTest : public OrvantaTest::DJDeckModelFixture {
  protected:
@@ -47,7 +37,7 @@ class DJDeckCommandTest : public OrvantaTest::DJDeckModelFixture {
     ASSERT_TRUE(secondDeck->install(QUrl::fromLocalFile(QStringLiteral("/music/Dawn.wav")), beatTrack(125, 8)));
   }
   AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
-    return controlDJDeck(model(), QString::fromLatin1(command), arguments);
+    return runDJCommand(model(), command, arguments);
   }
 
 };
@@ -190,7 +180,7 @@ class DJDeckImportTest : public OrvantaTest::DJDeckModelFixture {
     }
   }
   AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
-    return controlDJDeck(model(), QString::fromLatin1(command), arguments);
+    return runDJCommand(model(), command, arguments);
   }
 
   QTemporaryDir folder;
