@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
-#include "app/shell/wallpapers/views/WallpaperStrokes.h"
+#include "app/shell/wallpapers/views/WallpaperOpenGLPass.h"
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
 
 namespace Orvanta {
 
@@ -61,45 +63,24 @@ void WallpaperFrame::stroke(QPainterPath path, std::variant<QColor, WallpaperGra
   primitives.push_back({std::move(path), std::move(paint), WallpaperPrimitive::Operation::stroke, width, ends});
 }
 
-namespace {
-
-// A stroke the OpenGL stroke drawing takes: round ends in one colour.
-bool isRoundSolidStroke(const WallpaperPrimitive& primitive) {
-  return primitive.operation == WallpaperPrimitive::Operation::stroke &&
-         primitive.ends == WallpaperPrimitive::Ends::round && primitive.lineWidth > 0 &&
-         std::holds_alternative<QColor>(primitive.paint);
-}
-
-}  // namespace
-
 void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setOpacity(painter.opacity() * unit(frame.opacity));
-  const auto& primitives = frame.primitives;
-  bool throughOpenGL = true;
+  const std::span<const WallpaperPrimitive> primitives(frame.primitives);
   for (std::size_t index = 0; index < primitives.size(); ++index) {
+    if (const std::size_t drawn = drawWallpaperPrimitives(painter, primitives.subspan(index), painter.opacity())) {
+      index += drawn - 1;
+      continue;
+    }
     const auto& primitive = primitives[index];
     if (primitive.path.isEmpty()) continue;
-    if (throughOpenGL && isRoundSolidStroke(primitive)) {
-      // The run of such strokes from here in one go.
-      std::vector<WallpaperStroke> run;
-      std::size_t end = index;
-      for (; end < primitives.size() && isRoundSolidStroke(primitives[end]); ++end) {
-        run.push_back({&primitives[end].path, std::get<QColor>(primitives[end].paint), primitives[end].lineWidth});
-      }
-      if (drawWallpaperStrokes(painter, run, painter.opacity())) {
-        index = end - 1;
-        continue;
-      }
-      throughOpenGL = false;
-    }
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
       painter.fillPath(primitive.path, brushFor(primitive.paint));
       continue;
     }
     QPen pen(brushFor(primitive.paint), primitive.lineWidth);
-    pen.setMiterLimit(10);
+    pen.setMiterLimit(wallpaperMiterLimit);
     switch (primitive.ends) {
       case WallpaperPrimitive::Ends::round:
         pen.setCapStyle(Qt::RoundCap);

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/shell/wallpapers/views/WallpaperStrokes.h"
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
 
 using namespace Orvanta;
 
