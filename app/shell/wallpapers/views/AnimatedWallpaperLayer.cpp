@@ -40,10 +40,7 @@ class OpenGLCanvas final : public QOpenGLWidget {
  protected:
   void paintGL() override {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    layer_.draw(painter);
+    layer_.draw(painter, true);
   }
 
  private:
@@ -59,7 +56,7 @@ class RasterCanvas final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    layer_.draw(painter);
+    layer_.draw(painter, false);
   }
 
  private:
@@ -169,9 +166,12 @@ WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
   return Scenes::frame(configuration_, frame);
 }
 
-void AnimatedWallpaperLayer::draw(QPainter& painter) {
+void AnimatedWallpaperLayer::draw(QPainter& painter, bool onClear) {
   ++framesDrawn_;
-  paintWallpaperFrame(painter, currentFrame());
+  if (onClear)
+    paintWallpaperFrameOnClear(painter, currentFrame());
+  else
+    paintWallpaperFrame(painter, currentFrame());
 }
 
 }  // namespace Orvanta

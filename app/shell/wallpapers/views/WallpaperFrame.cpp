@@ -63,11 +63,9 @@ void WallpaperFrame::stroke(QPainterPath path, std::variant<QColor, WallpaperGra
   primitives.push_back({std::move(path), std::move(paint), WallpaperPrimitive::Operation::stroke, width, ends});
 }
 
-void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setOpacity(painter.opacity() * unit(frame.opacity));
-  const std::span<const WallpaperPrimitive> primitives(frame.primitives);
+namespace {
+
+void paintPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives) {
   for (std::size_t index = 0; index < primitives.size(); ++index) {
     if (const std::size_t drawn = drawWallpaperPrimitives(painter, primitives.subspan(index), painter.opacity())) {
       index += drawn - 1;
@@ -97,7 +95,46 @@ void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
     }
     painter.strokePath(primitive.path, pen);
   }
-  painter.restore();
+}
+
+// The painter's state for a frame; restored on leaving.
+class FrameState {
+ public:
+  FrameState(QPainter& painter, const WallpaperFrame& frame) : painter_(painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setOpacity(painter.opacity() * unit(frame.opacity));
+  }
+  ~FrameState() { painter_.restore(); }
+  FrameState(const FrameState&) = delete;
+  FrameState& operator=(const FrameState&) = delete;
+
+ private:
+  QPainter& painter_;
+};
+
+}  // namespace
+
+void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
+  const FrameState state(painter, frame);
+  if (frame.resolution < 1 &&
+      drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, false))
+    return;
+  paintPrimitives(painter, frame.primitives);
+}
+
+void paintWallpaperFrameOnClear(QPainter& painter, const WallpaperFrame& frame) {
+  const FrameState state(painter, frame);
+  if (frame.resolution < 1 &&
+      drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, true))
+    return;
+  if (!clearWallpaperTarget(painter)) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), Qt::transparent);
+    painter.restore();
+  }
+  paintPrimitives(painter, frame.primitives);
 }
 
 }  // namespace Orvanta

@@ -1,6 +1,7 @@
 #include "app/shell/wallpapers/views/WallpaperOpenGLPass.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QPaintEngine>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,15 +77,8 @@ enum class Program { solid, gradient };
 constexpr int solidStride = 7;      // x, y, z, colour
 constexpr int gradientStride = 20;  // x, y, z, kind, geometry, three stops
 
-// One program of each kind per context, deleted with it.
-QOpenGLShaderProgram* program(QOpenGLContext& context, Program kind) {
-  const QString name =
-      kind == Program::solid ? QStringLiteral("wallpaperSolidProgram") : QStringLiteral("wallpaperGradientProgram");
-  if (auto* existing = context.findChild<QOpenGLShaderProgram*>(name, Qt::FindDirectChildrenOnly)) {
-    return existing->isLinked() ? existing : nullptr;
-  }
-  auto* made = new QOpenGLShaderProgram(&context);
-  made->setObjectName(name);
+QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
+  auto* made = new QOpenGLShaderProgram(&owner);
   if (kind == Program::solid) {
     made->addShaderFromSourceCode(QOpenGLShader::Vertex, solidVertexShader);
     made->addShaderFromSourceCode(QOpenGLShader::Fragment, solidFragmentShader);
@@ -163,19 +158,11 @@ bool keepsShapes(const QTransform& transform) {
   return transform.type() <= QTransform::TxScale && transform.m11() == transform.m22();
 }
 
-// Depths keep rising from frame to frame, so the depth buffer is cleared
-// (on llvmpipe about the cost of a frame) only when they run out or the
-// target changes.
-class DepthCounter final : public QObject {
+// Depths keep rising from frame to frame, so a depth buffer is cleared (on
+// llvmpipe about the cost of a frame) only when they run out or the target
+// changes.
+class DepthCounter {
  public:
-  static DepthCounter& of(QOpenGLContext& context) {
-    static const QString name = QStringLiteral("wallpaperDepthCounter");
-    if (auto* existing = context.findChild<DepthCounter*>(name, Qt::FindDirectChildrenOnly)) return *existing;
-    auto* made = new DepthCounter(&context);
-    made->setObjectName(name);
-    return *made;
-  }
-
   // A pass into `framebuffer` of `size` pixels: its first depth, how many
   // it may take and whether the buffer must be cleared first.
   struct Pass {
@@ -195,11 +182,75 @@ class DepthCounter final : public QObject {
   }
 
  private:
-  explicit DepthCounter(QObject* parent) : QObject(parent) {}
   GLint framebuffer_ = -1;
   QSize size_;
   std::uint32_t next_ = depthsPerClear;
 };
+
+const char* const stretchVertexShader =
+    "attribute highp vec2 position;\n"
+    "uniform highp vec2 reach;\n"
+    "varying highp vec2 coordinate;\n"
+    "void main() {\n"
+    "  coordinate = vec2((position.x * 0.5 + 0.5) * reach.x, 1.0 - (0.5 - 0.5 * position.y) * reach.y);\n"
+    "  gl_Position = vec4(position, 0.0, 1.0);\n"
+    "}\n";
+const char* const stretchFragmentShader =
+    "uniform sampler2D picture;\n"
+    "varying highp vec2 coordinate;\n"
+    "void main() { gl_FragColor = texture2D(picture, coordinate); }\n";
+
+// What the pass keeps per context, deleted with it.
+class ContextState final : public QObject {
+ public:
+  static ContextState& of(QOpenGLContext& context) {
+    static const QString name = QStringLiteral("wallpaperOpenGLPass");
+    if (auto* existing = context.findChild<ContextState*>(name, Qt::FindDirectChildrenOnly)) return *existing;
+    auto* made = new ContextState(context);
+    made->setObjectName(name);
+    return *made;
+  }
+
+  QOpenGLShaderProgram* solid = nullptr;
+  QOpenGLShaderProgram* gradient = nullptr;
+  DepthCounter depths;
+
+  // The smaller target of a scaled frame, multisampled, and its resolved
+  // picture; remade when the size changes.
+  QOpenGLShaderProgram* stretch();
+  bool prepareScaled(QSize size);
+  std::unique_ptr<QOpenGLFramebufferObject> samples, picture;
+  DepthCounter scaledDepths;
+
+ private:
+  explicit ContextState(QOpenGLContext& context) : QObject(&context) {
+    solid = linkedProgram(*this, Program::solid);
+    gradient = linkedProgram(*this, Program::gradient);
+  }
+  std::optional<QOpenGLShaderProgram*> stretch_;
+};
+
+QOpenGLShaderProgram* ContextState::stretch() {
+  if (!stretch_) {
+    auto* made = new QOpenGLShaderProgram(this);
+    made->addShaderFromSourceCode(QOpenGLShader::Vertex, stretchVertexShader);
+    made->addShaderFromSourceCode(QOpenGLShader::Fragment, stretchFragmentShader);
+    made->bindAttributeLocation("position", 0);
+    stretch_ = made->link() ? made : nullptr;
+  }
+  return *stretch_;
+}
+
+bool ContextState::prepareScaled(QSize size) {
+  if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
+  if (samples && samples->size() == size) return samples->isValid() && picture->isValid();
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  format.setSamples(4);
+  samples = std::make_unique<QOpenGLFramebufferObject>(size, format);
+  picture = std::make_unique<QOpenGLFramebufferObject>(size);
+  return samples->isValid() && picture->isValid();
+}
 
 // A run of primitives drawn in one go: those whose triangles may overlap
 // test and write depth; the others need not.
@@ -209,41 +260,18 @@ struct Batch {
   std::vector<float> vertices;
 };
 
-}  // namespace
-
-std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
-                                    double opacity) {
-  auto* engine = painter.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::OpenGL2 || painter.hasClipping() ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-    return 0;
-  const QTransform transform = painter.deviceTransform();
-  if (!keepsShapes(transform)) return 0;
-  QOpenGLContext* context = QOpenGLContext::currentContext();
-  if (!context) return 0;
-  QOpenGLFunctions* gl = context->functions();
-  GLint depthBits = 0;
-  gl->glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-  QOpenGLShaderProgram* solid = program(*context, Program::solid);
-  QOpenGLShaderProgram* gradient = program(*context, Program::gradient);
-  if (depthBits < 24 || !solid || !gradient) return 0;
-
-  const QPaintDevice* device = painter.device();
-  const double ratio = device->devicePixelRatioF();
-  const QSize size(static_cast<int>(std::lround(device->width() * ratio)),
-                   static_cast<int>(std::lround(device->height() * ratio)));
-  GLint framebuffer = 0;
-  gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-  DepthCounter& counter = DepthCounter::of(*context);
-  const DepthCounter::Pass pass = counter.plan(framebuffer, size);
-
-  // The triangles first: nothing is drawn when the first primitive is not
-  // taken.
+struct Plan {
   std::vector<Batch> batches;
   std::size_t taken = 0;
   std::uint32_t depths = 0;
-  for (; taken < primitives.size() && depths < pass.available; ++taken) {
-    const auto& primitive = primitives[taken];
+};
+
+// The triangles of the leading primitives this pass takes.
+Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& transform, double opacity,
+          const DepthCounter::Pass& pass) {
+  Plan plan;
+  for (; plan.taken < primitives.size() && plan.depths < pass.available; ++plan.taken) {
+    const auto& primitive = primitives[plan.taken];
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
     if (!paint) break;
     std::vector<float> triangles;
@@ -257,10 +285,11 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
       triangles = strokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform);
     }
     if (triangles.empty() || paint->isClear()) continue;
+    auto& batches = plan.batches;
     if (batches.empty() || batches.back().program != paint->program || batches.back().testsDepth != overlaps)
       batches.push_back({paint->program, overlaps, {}});
     auto& vertices = batches.back().vertices;
-    const double level = overlaps ? static_cast<double>(pass.first + depths++) : 0;
+    const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
     const auto depth = static_cast<float>(2 * depthStep * level - 1);
     vertices.reserve(vertices.size() + triangles.size() / 2 * (3 + paint->attributes.size()));
     for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
@@ -268,31 +297,33 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
       vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
     }
   }
-  if (batches.empty()) return taken;
+  return plan;
+}
 
-  painter.beginNativePainting();
+// Draws the batches into the bound framebuffer of `size` pixels.
+void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize size, const DepthCounter::Pass& pass) {
   const QVector2D scale(2.0F / static_cast<float>(size.width()), 2.0F / static_cast<float>(size.height()));
-  gl->glViewport(0, 0, size.width(), size.height());
-  gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-  gl->glDisable(GL_STENCIL_TEST);
-  gl->glDisable(GL_SCISSOR_TEST);
-  gl->glDisable(GL_CULL_FACE);
-  gl->glEnable(GL_BLEND);
-  gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  gl->glDepthMask(GL_TRUE);
-  if (pass.clears) {
-    gl->glClearDepthf(0);
-    gl->glClear(GL_DEPTH_BUFFER_BIT);
-    gl->glClearDepthf(1);
+  gl.glViewport(0, 0, size.width(), size.height());
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.glDisable(GL_STENCIL_TEST);
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glDisable(GL_CULL_FACE);
+  gl.glEnable(GL_BLEND);
+  gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl.glDepthMask(GL_TRUE);
+  if (pass.clears && plan.depths > 0) {
+    gl.glClearDepthf(0);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    gl.glClearDepthf(1);
   }
-  gl->glDepthFunc(GL_GREATER);
-  for (const Batch& batch : batches) {
+  gl.glDepthFunc(GL_GREATER);
+  for (const Batch& batch : plan.batches) {
     if (batch.testsDepth)
-      gl->glEnable(GL_DEPTH_TEST);
+      gl.glEnable(GL_DEPTH_TEST);
     else
-      gl->glDisable(GL_DEPTH_TEST);
+      gl.glDisable(GL_DEPTH_TEST);
     const bool isSolid = batch.program == Program::solid;
-    QOpenGLShaderProgram* shaders = isSolid ? solid : gradient;
+    QOpenGLShaderProgram* shaders = isSolid ? state.solid : state.gradient;
     const int stride = (isSolid ? solidStride : gradientStride) * static_cast<int>(sizeof(float));
     const float* data = batch.vertices.data();
     shaders->bind();
@@ -307,16 +338,131 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
       shaders->setAttributeArray(2, GL_FLOAT, data + 4, 4, stride);
       for (int s = 0; s < 3; ++s) shaders->setAttributeArray(3 + s, GL_FLOAT, data + 8 + 4 * s, 4, stride);
     }
-    gl->glDrawArrays(GL_TRIANGLES, 0,
-                     static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride)));
+    gl.glDrawArrays(GL_TRIANGLES, 0,
+                    static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride)));
     for (int a = 0; a < attributes; ++a) shaders->disableAttributeArray(a);
     shaders->release();
   }
-  gl->glDisable(GL_DEPTH_TEST);
-  gl->glDepthFunc(GL_LESS);
+  gl.glDisable(GL_DEPTH_TEST);
+  gl.glDepthFunc(GL_LESS);
+}
+
+struct Target {
+  QOpenGLContext* context = nullptr;
+  QOpenGLFunctions* gl = nullptr;
+  ContextState* state = nullptr;
+  QTransform transform;
+  QSize size;  // device pixels
+  GLint framebuffer = 0;
+};
+
+// The painter's OpenGL target where the pass can draw into it.
+std::optional<Target> targetOf(QPainter& painter) {
+  auto* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::OpenGL2 || painter.hasClipping() ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return std::nullopt;
+  Target target;
+  target.transform = painter.deviceTransform();
+  if (!keepsShapes(target.transform)) return std::nullopt;
+  target.context = QOpenGLContext::currentContext();
+  if (!target.context) return std::nullopt;
+  target.gl = target.context->functions();
+  GLint depthBits = 0;
+  target.gl->glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  target.state = &ContextState::of(*target.context);
+  if (depthBits < 24 || !target.state->solid || !target.state->gradient) return std::nullopt;
+  const QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF();
+  target.size = QSize(static_cast<int>(std::lround(device->width() * ratio)),
+                      static_cast<int>(std::lround(device->height() * ratio)));
+  if (target.size.isEmpty()) return std::nullopt;
+  target.gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target.framebuffer);
+  return target;
+}
+
+}  // namespace
+
+std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
+                                    double opacity) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target) return 0;
+  // The triangles first: nothing is drawn when the first primitive is not
+  // taken.
+  DepthCounter& counter = target->state->depths;
+  const DepthCounter::Pass pass = counter.plan(target->framebuffer, target->size);
+  const Plan planned = plan(primitives, target->transform, opacity, pass);
+  if (planned.batches.empty()) return planned.taken;
+  painter.beginNativePainting();
+  draw(*target->gl, *target->state, planned, target->size, pass);
   painter.endNativePainting();
-  counter.drawn(framebuffer, size, pass.first + depths);
-  return taken;
+  if (planned.depths > 0) counter.drawn(target->framebuffer, target->size, pass.first + planned.depths);
+  return planned.taken;
+}
+
+bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
+                                   double opacity, double resolution, bool replaces) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target || !(resolution > 0 && resolution < 1)) return false;
+  ContextState& state = *target->state;
+  const QSize size(std::max(1, static_cast<int>(std::ceil(target->size.width() * resolution))),
+                   std::max(1, static_cast<int>(std::ceil(target->size.height() * resolution))));
+  QOpenGLShaderProgram* stretch = state.stretch();
+  if (!stretch || !state.prepareScaled(size)) return false;
+  const DepthCounter::Pass pass = state.scaledDepths.plan(static_cast<GLint>(state.samples->handle()), size);
+  const Plan planned =
+      plan(primitives, target->transform * QTransform::fromScale(resolution, resolution), opacity, pass);
+  if (planned.taken < primitives.size()) return false;
+
+  QOpenGLFunctions& gl = *target->gl;
+  painter.beginNativePainting();
+  state.samples->bind();
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glClearColor(0, 0, 0, 0);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  draw(gl, state, planned, size, pass);
+  QOpenGLFramebufferObject::blitFramebuffer(state.picture.get(), state.samples.get());
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target->framebuffer));
+  gl.glViewport(0, 0, target->size.width(), target->size.height());
+  // The target's top left is the smaller picture's; its far edges fall
+  // within the picture's last pixels.
+  static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  gl.glActiveTexture(GL_TEXTURE0);
+  gl.glBindTexture(GL_TEXTURE_2D, state.picture->texture());
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (replaces) {
+    gl.glDisable(GL_BLEND);
+  } else {
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  stretch->bind();
+  stretch->setUniformValue("picture", 0);
+  stretch->setUniformValue("reach", QVector2D(static_cast<float>(target->size.width() * resolution / size.width()),
+                                              static_cast<float>(target->size.height() * resolution / size.height())));
+  stretch->enableAttributeArray(0);
+  stretch->setAttributeArray(0, GL_FLOAT, quad, 2);
+  gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  stretch->disableAttributeArray(0);
+  stretch->release();
+  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  painter.endNativePainting();
+  if (planned.depths > 0)
+    state.scaledDepths.drawn(static_cast<GLint>(state.samples->handle()), size, pass.first + planned.depths);
+  return true;
+}
+
+bool clearWallpaperTarget(QPainter& painter) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target) return false;
+  painter.beginNativePainting();
+  target->gl->glDisable(GL_SCISSOR_TEST);
+  target->gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  target->gl->glClearColor(0, 0, 0, 0);
+  target->gl->glClear(GL_COLOR_BUFFER_BIT);
+  painter.endNativePainting();
+  return true;
 }
 
 }  // namespace Orvanta

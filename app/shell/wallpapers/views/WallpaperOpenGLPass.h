@@ -25,4 +25,16 @@ namespace Orvanta {
 std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
                                     double opacity);
 
+// Draws all of `primitives` at `resolution` (below 1) of the painter's
+// pixels into a target of its own and stretches that over the painter's,
+// for frames of soft paint only: a fraction of the samples to blend. With
+// `replaces` the stretched picture replaces what the target held, clearing
+// it. False and nothing drawn where the pass does not take every primitive.
+bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
+                                   double opacity, double resolution, bool replaces);
+
+// Clears the painter's whole OpenGL target to transparent; false where the
+// pass cannot draw into it.
+bool clearWallpaperTarget(QPainter& painter);
+
 }  // namespace Orvanta

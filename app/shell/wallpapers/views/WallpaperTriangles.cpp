@@ -90,15 +90,32 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
         return;
       }
       const QPointF n1 = outside * unitNormal(at, after);
+      const QPointF p0 = at + radius * n0, p1 = at + radius * n1;
       const double reach = 1 / std::cos(turn / 2);
-      if (reach / 2 > wallpaperMiterLimit) {
-        sink.triangle(at, at + radius * n0, at + radius * n1);
+      const QPointF sum = n0 + n1;
+      const double sumLength = std::hypot(sum.x(), sum.y());
+      if (reach <= 2 * wallpaperMiterLimit && sumLength > 1e-9) {
+        const QPointF tip = at + radius * reach / sumLength * sum;
+        sink.triangle(at, p0, tip);
+        sink.triangle(at, tip, p1);
         return;
       }
-      const QPointF bisector = n0 + n1;
-      const QPointF tip = at + radius * reach / std::hypot(bisector.x(), bisector.y()) * bisector;
-      sink.triangle(at, at + radius * n0, tip);
-      sink.triangle(at, tip, at + radius * n1);
+      // Past the limit the mitre is cut square to its bisector, as Qt's
+      // stroker cuts it.
+      const double length0 = std::hypot(d0.x(), d0.y()), length1 = std::hypot(d1.x(), d1.y());
+      const QPointF along0 = d0 / length0, along1 = d1 / length1;
+      const QPointF bisector = sumLength > 1e-9 ? sum / sumLength : along0;
+      const double cut = 2 * wallpaperMiterLimit * radius;
+      const double slope = QPointF::dotProduct(along0, bisector);
+      if (!(slope > 1e-9)) {
+        sink.triangle(at, p0, p1);
+        return;
+      }
+      const double run = (cut - radius * QPointF::dotProduct(n0, bisector)) / slope;
+      const QPointF c0 = p0 + run * along0, c1 = p1 - run * along1;
+      sink.triangle(at, p0, c0);
+      sink.triangle(at, c0, c1);
+      sink.triangle(at, c1, p1);
     };
     for (std::size_t i = 1; i < last; ++i) join(points[i - 1], points[i], points[i + 1]);
     if (closed) {

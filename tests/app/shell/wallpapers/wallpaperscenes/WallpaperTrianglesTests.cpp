@@ -1,11 +1,15 @@
-// The triangles of the OpenGL stroke drawing cover what a round stroke
-// covers: every point within half the width of the path, and nothing
-// farther, up to the flattening tolerance.
+// The triangles of the OpenGL drawing cover what Qt's painter would: a
+// round stroke every point within half the width of the path and nothing
+// farther, up to the flattening tolerance; flat-capped and mitred strokes
+// and non-zero fills what Qt's own stroker and fill rule cover.
 #include <gtest/gtest.h>
 
 #include <QLineF>
+#include <QPainterPathStroker>
 
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "app/shell/wallpapers/views/WallpaperTriangles.h"
 
@@ -29,7 +33,7 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b) {
   return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
-TEST(WallpaperStrokes, TrianglesCoverTheRoundStrokeAndNothingBeyondIt) {
+TEST(WallpaperTriangles, TrianglesCoverTheRoundStrokeAndNothingBeyondIt) {
   QPainterPath line;
   line.moveTo(10, 30);
   line.lineTo(70, 30);
@@ -87,7 +91,7 @@ TEST(WallpaperStrokes, TrianglesCoverTheRoundStrokeAndNothingBeyondIt) {
 }
 
 // As Qt's stroker, a path that never leaves its start draws nothing.
-TEST(WallpaperStrokes, NoWidthOrNoLengthGivesNoTriangles) {
+TEST(WallpaperTriangles, NoWidthOrNoLengthGivesNoTriangles) {
   QPainterPath start;
   start.moveTo(40, 40);
   start.lineTo(40, 40);
@@ -98,6 +102,147 @@ TEST(WallpaperStrokes, NoWidthOrNoLengthGivesNoTriangles) {
   EXPECT_TRUE(roundStrokeTriangles(line, 0, {}).empty());
   EXPECT_TRUE(roundStrokeTriangles(line, NAN, {}).empty());
   EXPECT_TRUE(roundStrokeTriangles(QPainterPath(), 4, {}).empty());
+}
+
+int coverage(const std::vector<float>& triangles, QPointF p) {
+  int count = 0;
+  for (std::size_t t = 0; t + 5 < triangles.size(); t += 6) {
+    if (insideTriangle(p, {triangles[t], triangles[t + 1]}, {triangles[t + 2], triangles[t + 3]},
+                       {triangles[t + 4], triangles[t + 5]}))
+      ++count;
+  }
+  return count;
+}
+
+// Points of a grid over `area` whose answer from `inside` does not change
+// within `margin`: away from the outline, where flattening may differ.
+template <typename Inside>
+std::vector<std::pair<QPointF, bool>> clearSamples(QRectF area, double margin, Inside inside) {
+  std::vector<std::pair<QPointF, bool>> samples;
+  for (double y = area.top(); y <= area.bottom(); y += 0.9) {
+    for (double x = area.left(); x <= area.right(); x += 0.9) {
+      const QPointF p(x, y);
+      const bool here = inside(p);
+      bool settled = true;
+      for (const QPointF d : {QPointF(margin, 0), QPointF(-margin, 0), QPointF(0, margin), QPointF(0, -margin)})
+        settled = settled && inside(p + d) == here;
+      if (settled) samples.push_back({p, here});
+    }
+  }
+  return samples;
+}
+
+TEST(WallpaperTriangles, MitredAndFlatStrokesCoverWhatQtsStrokerCovers) {
+  QPainterPath bend;
+  bend.moveTo(10, 10);
+  bend.lineTo(60, 12);
+  bend.lineTo(25, 45);
+  bend.lineTo(35, 70);
+  QPainterPath ring;
+  ring.addEllipse(QPointF(50, 40), 30, 22);
+  QPainterPath hairpin;  // a turn past the mitre limit: the mitre cut short
+  hairpin.moveTo(10, 40);
+  hairpin.lineTo(80, 42);
+  hairpin.lineTo(10, 44);
+  QPainterPath reversal;  // straight back on itself
+  reversal.moveTo(10, 40);
+  reversal.lineTo(50, 40);
+  reversal.lineTo(20, 40);
+  const struct {
+    const char* name;
+    QPainterPath path;
+    double width;
+    WallpaperPrimitive::Ends ends;
+  } cases[] = {
+      {"bend, plain", bend, 8, WallpaperPrimitive::Ends::plain},
+      {"bend, round caps and mitres", bend, 8, WallpaperPrimitive::Ends::roundCapsMitreJoins},
+      {"closed ring, plain", ring, 3, WallpaperPrimitive::Ends::plain},
+      {"hairpin, plain", hairpin, 2, WallpaperPrimitive::Ends::plain},
+      {"reversal, plain", reversal, 2, WallpaperPrimitive::Ends::plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPainterPathStroker stroker;
+    stroker.setWidth(c.width);
+    stroker.setMiterLimit(wallpaperMiterLimit);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setCapStyle(c.ends == WallpaperPrimitive::Ends::plain ? Qt::FlatCap : Qt::RoundCap);
+    const QPainterPath outline = stroker.createStroke(c.path);
+    const std::vector<float> triangles = strokeTriangles(c.path, c.width, c.ends, {});
+    ASSERT_FALSE(triangles.empty());
+    int wrong = 0;
+    for (const auto& [p, inside] :
+         clearSamples(QRectF(-5, -5, 100, 90), 0.4, [&](QPointF q) { return outline.contains(q); }))
+      if ((coverage(triangles, p) > 0) != inside) ++wrong;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(WallpaperTriangles, FansFillAsTheNonZeroRuleOrDecline) {
+  QPainterPath star;  // star-shaped around its mean point, not convex
+  for (int k = 0; k < 10; ++k) {
+    const double angle = std::numbers::pi / 5 * k, length = k % 2 == 0 ? 40 : 12;
+    const QPointF vertex(50 + length * std::cos(angle), 50 + length * std::sin(angle));
+    if (k == 0)
+      star.moveTo(vertex);
+    else
+      star.lineTo(vertex);
+  }
+  star.closeSubpath();
+  QPainterPath dots;  // two overlapping circles wound alike
+  dots.addEllipse(QPointF(40, 50), 20, 20);
+  dots.addEllipse(QPointF(60, 50), 20, 20);
+  QPainterPath hook;  // its mean point sees an edge from behind
+  hook.moveTo(10, 10);
+  hook.lineTo(90, 10);
+  hook.lineTo(90, 90);
+  hook.lineTo(80, 90);
+  hook.lineTo(80, 20);
+  hook.lineTo(10, 20);
+  hook.closeSubpath();
+  QPainterPath hole;  // an inner square wound against the outer
+  hole.moveTo(10, 10);
+  hole.lineTo(90, 10);
+  hole.lineTo(90, 90);
+  hole.lineTo(10, 90);
+  hole.closeSubpath();
+  hole.moveTo(30, 30);
+  hole.lineTo(30, 70);
+  hole.lineTo(70, 70);
+  hole.lineTo(70, 30);
+  hole.closeSubpath();
+  const struct {
+    const char* name;
+    QPainterPath path;
+    bool taken;
+    bool overlaps;
+  } cases[] = {
+      {"star", star, true, false},
+      {"overlapping dots", dots, true, true},
+      {"hook", hook, false, false},
+      {"square with a hole", hole, false, false},
+  };
+  const QTransform scaled = QTransform::fromTranslate(3, -2).scale(1.5, 1.5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPainterPath path = c.path;
+    path.setFillRule(Qt::WindingFill);
+    const auto fill = fillTriangles(path, scaled);
+    ASSERT_EQ(fill.has_value(), c.taken);
+    if (!fill) continue;
+    EXPECT_EQ(fill->overlaps, c.overlaps);
+    const QPainterPath mapped = scaled.map(path);
+    int wrong = 0, doubled = 0;
+    for (const auto& [p, inside] :
+         clearSamples(QRectF(0, 0, 160, 160), 0.3, [&](QPointF q) { return mapped.contains(q); })) {
+      const int count = coverage(fill->triangles, p);
+      if ((count > 0) != inside) ++wrong;
+      if (count > 1) ++doubled;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(doubled > 0, c.overlaps);
+  }
+  EXPECT_TRUE(fillTriangles(QPainterPath(), {})->triangles.empty());
 }
 
 }  // namespace
