@@ -42,6 +42,12 @@ const char* const solidFragmentShader =
 // radial: the centre and the inverse radius. Both ramps are affine in the
 // position, so they are worked out per vertex. Three stops, evenly spaced,
 // premultiplied, so they mix as Qt's gradient tables do.
+#define ORVANTA_GRADIENT_VARYINGS     \
+  "varying highp vec2 ramp;\n"       \
+  "varying lowp float radial;\n"     \
+  "varying lowp vec4 first;\n"       \
+  "varying lowp vec4 middle;\n"      \
+  "varying lowp vec4 last;\n"
 const char* const gradientVertexShader =
     "attribute highp vec3 position;\n"
     "attribute highp float kind;\n"
@@ -49,12 +55,7 @@ const char* const gradientVertexShader =
     "attribute lowp vec4 stop0;\n"
     "attribute lowp vec4 stop1;\n"
     "attribute lowp vec4 stop2;\n"
-    "uniform highp vec2 scale;\n"
-    "varying highp vec2 ramp;\n"
-    "varying lowp float radial;\n"
-    "varying lowp vec4 first;\n"
-    "varying lowp vec4 middle;\n"
-    "varying lowp vec4 last;\n"
+    "uniform highp vec2 scale;\n" ORVANTA_GRADIENT_VARYINGS
     "void main() {\n"
     "  highp vec2 d = position.xy - geometry.xy;\n"
     "  ramp = kind > 0.5 ? d * geometry.z : vec2(dot(d, geometry.zw), 0.0);\n"
@@ -62,16 +63,12 @@ const char* const gradientVertexShader =
     "  first = stop0; middle = stop1; last = stop2;\n"
     "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
     "}\n";
-const char* const gradientFragmentShader =
-    "varying highp vec2 ramp;\n"
-    "varying lowp float radial;\n"
-    "varying lowp vec4 first;\n"
-    "varying lowp vec4 middle;\n"
-    "varying lowp vec4 last;\n"
+const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS
     "void main() {\n"
     "  highp float s = clamp(radial > 0.5 ? length(ramp) : ramp.x, 0.0, 1.0) * 2.0;\n"
     "  gl_FragColor = s < 1.0 ? mix(first, middle, s) : mix(middle, last, s - 1.0);\n"
     "}\n";
+#undef ORVANTA_GRADIENT_VARYINGS
 
 enum class Program { solid, gradient };
 constexpr int solidStride = 7;      // x, y, z, colour

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/shell/wallpapers/views/WallpaperTriangles.h"
+#include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
 
 using namespace Orvanta;
 
@@ -179,27 +180,11 @@ TEST(WallpaperTriangles, MitredAndFlatStrokesCoverWhatQtsStrokerCovers) {
 }
 
 TEST(WallpaperTriangles, FansFillAsTheNonZeroRuleOrDecline) {
-  QPainterPath star;  // star-shaped around its mean point, not convex
-  for (int k = 0; k < 10; ++k) {
-    const double angle = std::numbers::pi / 5 * k, length = k % 2 == 0 ? 40 : 12;
-    const QPointF vertex(50 + length * std::cos(angle), 50 + length * std::sin(angle));
-    if (k == 0)
-      star.moveTo(vertex);
-    else
-      star.lineTo(vertex);
-  }
-  star.closeSubpath();
+  const QPainterPath star = OrvantaTest::starPath({50, 50}, 40, 12);
   QPainterPath dots;  // two overlapping circles wound alike
   dots.addEllipse(QPointF(40, 50), 20, 20);
   dots.addEllipse(QPointF(60, 50), 20, 20);
-  QPainterPath hook;  // its mean point sees an edge from behind
-  hook.moveTo(10, 10);
-  hook.lineTo(90, 10);
-  hook.lineTo(90, 90);
-  hook.lineTo(80, 90);
-  hook.lineTo(80, 20);
-  hook.lineTo(10, 20);
-  hook.closeSubpath();
+  const QPainterPath hook = OrvantaTest::hookPath(QRectF(10, 10, 80, 80), 10);
   QPainterPath hole;  // an inner square wound against the outer
   hole.moveTo(10, 10);
   hole.lineTo(90, 10);
