@@ -32,6 +32,9 @@ class OpenGLCanvas final : public QOpenGLWidget {
     // The OpenGL paint engine smooths edges only through multisampling.
     format.setSamples(4);
     setFormat(format);
+    // Each frame clears and draws all of it; the buffers stay as left,
+    // which keeps the frame drawing's depths from frame to frame.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Composited over the backdrop's picture rather than painted opaque.
     setAttribute(Qt::WA_AlwaysStackOnTop);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -21,7 +21,10 @@ namespace Orvanta {
 
 namespace {
 
-// Each primitive's depth in window units; a 24-bit buffer keeps them apart.
+// Each primitive's depth in window units, falling from the cleared 1 in
+// drawing order (GL_LESS), so a target that another cleared the usual way
+// (a QOpenGLWidget before each paint) still takes them; a 24-bit buffer
+// keeps them apart.
 constexpr double depthStep = 1.0 / (1 << 22);
 constexpr std::uint32_t depthsPerClear = (1 << 22) - 1;
 
@@ -287,7 +290,7 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
       batches.push_back({paint->program, overlaps, {}});
     auto& vertices = batches.back().vertices;
     const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
-    const auto depth = static_cast<float>(2 * depthStep * level - 1);
+    const auto depth = static_cast<float>(1 - 2 * depthStep * level);
     vertices.reserve(vertices.size() + triangles.size() / 2 * (3 + paint->attributes.size()));
     for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
       vertices.insert(vertices.end(), {triangles[i], triangles[i + 1], depth});
@@ -309,11 +312,10 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
   gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   gl.glDepthMask(GL_TRUE);
   if (pass.clears && plan.depths > 0) {
-    gl.glClearDepthf(0);
-    gl.glClear(GL_DEPTH_BUFFER_BIT);
     gl.glClearDepthf(1);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
   }
-  gl.glDepthFunc(GL_GREATER);
+  gl.glDepthFunc(GL_LESS);
   for (const Batch& batch : plan.batches) {
     if (batch.testsDepth)
       gl.glEnable(GL_DEPTH_TEST);
@@ -341,7 +343,6 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
     shaders->release();
   }
   gl.glDisable(GL_DEPTH_TEST);
-  gl.glDepthFunc(GL_LESS);
 }
 
 struct Target {

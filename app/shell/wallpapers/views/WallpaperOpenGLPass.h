@@ -5,7 +5,7 @@
 // rasteriser that costs about a full-screen fill per long stroke or large
 // blob. Here each primitive's own triangles carry its colour or gradient,
 // the primitives of one kind of paint go out in one draw, and the depth
-// test (one depth per primitive, rising in drawing order) lets each sample
+// test (one depth per primitive, falling in drawing order) lets each sample
 // of a primitive blend once, however its triangles overlap.
 //
 // Thread: the painter's (the GUI thread).

@@ -146,8 +146,12 @@ TEST(WallpaperPassOnScreenChild, DrawsWhatQtsEngineDrawsFrameAfterFrame) {
   EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
   // Only edge antialiasing differs.
   EXPECT_LT(difference.far, 10) << difference.far;
-  // Depths go on rising over frames, and a change of target and back
+  // Depths go on over frames, survive the target's depth cleared between
+  // frames (as a QOpenGLWidget does), and a change of target and back
   // clears them: the same frame again is the same picture.
+  EXPECT_EQ(gl.draw(frame, false), first);
+  gl.target->bind();
+  gl.context.functions()->glClear(GL_DEPTH_BUFFER_BIT);
   EXPECT_EQ(gl.draw(frame, false), first);
   (void)gl.draw(frame, false, gl.other.get());
   EXPECT_EQ(gl.draw(frame, false), first);
