@@ -3,19 +3,23 @@
 // run of this executable goes on the two-screen dummy X server, since the
 // offscreen platform has no OpenGL. Colours, gradients, the once-per-sample
 // blending of overlapping triangles, a primitive handed to Qt's engine in
-// the middle of a run, depths carried over frames and targets, and a frame
-// drawn smaller and stretched.
+// the middle of a run, depths carried over frames and targets, a frame
+// drawn smaller and stretched, and the layer's own widget.
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
+#include <QOpenGLWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "app/platform/Clock.h"
+#include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
 #include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
 #include "app/support/DummyScreenChildRun.h"
@@ -85,6 +89,7 @@ struct OpenGLCanvas {
   // The frame as the layer draws it, or with a clip that leaves every
   // primitive to Qt's engine.
   QImage draw(const WallpaperFrame& frame, bool throughQt, QOpenGLFramebufferObject* into = nullptr) {
+    context.makeCurrent(&surface);
     QOpenGLFramebufferObject& fbo = into ? *into : *target;
     fbo.bind();
     {
@@ -182,13 +187,39 @@ TEST(WallpaperPassOnScreenChild, AFrameDrawnSmallerAndStretchedKeepsItsSoftPaint
   EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
 }
 
+// The layer's own OpenGL widget, which clears its buffers its own way and
+// is painted again for the grab: its still frame as Qt's engine draws it.
+TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  for (const auto animation : {DesktopWallpaperAnimation::fluidSilk, DesktopWallpaperAnimation::meshGradient}) {
+    SCOPED_TRACE(static_cast<int>(animation));
+    DesktopAnimatedWallpaperConfiguration configuration;
+    configuration.isEnabled = true;
+    configuration.animation = animation;
+    configuration.normalize();
+    AnimatedWallpaperLayer layer(configuration, std::make_shared<SystemClock>(), {});
+    layer.resize(canvas);
+    layer.show();
+    auto* widget = layer.findChild<QOpenGLWidget*>();
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
+    const QImage shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage reference = gl.draw(layer.currentFrame(), true);
+    const Difference difference = compare(shown, reference);
+    EXPECT_GT(difference.drawn, 0);
+    EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
+  }
+}
+
 class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
   void SetUp() override { start(passScreenVariable, {}, 186); }
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 2);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 3);
 }
 
 }  // namespace
