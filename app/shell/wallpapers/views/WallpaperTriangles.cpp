@@ -159,6 +159,8 @@ std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTran
     // Once round the pivot the fan tiles the polygon; more often it folds.
     if (++subpaths > 1 || std::abs(turned) > 3 * std::numbers::pi) fill.overlaps = true;
   }
+  // Under the odd-even rule an overlap is a hole, which no fan leaves.
+  if (fill.overlaps && path.fillRule() == Qt::OddEvenFill) return std::nullopt;
   return fill;
 }
 

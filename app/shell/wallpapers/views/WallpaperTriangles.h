@@ -26,9 +26,10 @@ inline std::vector<float> roundStrokeTriangles(const QPainterPath& path, double 
   return strokeTriangles(path, width, WallpaperPrimitive::Ends::round, transform);
 }
 
-// The triangles covering `path` filled with the non-zero rule, fanned from
-// each subpath's mean point; none when a fan would not cover it exactly (a
-// subpath not star-shaped around that point, or subpaths wound both ways).
+// The triangles covering `path` filled by its rule, fanned from each
+// subpath's mean point; none when a fan would not cover it exactly (a
+// subpath not star-shaped around that point, subpaths wound both ways, or
+// overlaps under the odd-even rule).
 struct FillTriangles {
   std::vector<float> triangles;
   bool overlaps = false;  // some sample lies under more than one triangle

@@ -179,7 +179,7 @@ TEST(WallpaperTriangles, MitredAndFlatStrokesCoverWhatQtsStrokerCovers) {
   }
 }
 
-TEST(WallpaperTriangles, FansFillAsTheNonZeroRuleOrDecline) {
+TEST(WallpaperTriangles, FansFillAsTheFillRuleOrDecline) {
   const QPainterPath star = OrvantaTest::starPath({50, 50}, 40, 12);
   QPainterPath dots;  // two overlapping circles wound alike
   dots.addEllipse(QPointF(40, 50), 20, 20);
@@ -227,6 +227,9 @@ TEST(WallpaperTriangles, FansFillAsTheNonZeroRuleOrDecline) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(doubled > 0, c.overlaps);
   }
+  QPainterPath evenOdd = dots;
+  evenOdd.setFillRule(Qt::OddEvenFill);
+  EXPECT_FALSE(fillTriangles(evenOdd, {}));
   EXPECT_TRUE(fillTriangles(QPainterPath(), {})->triangles.empty());
 }
 
