@@ -158,9 +158,9 @@ bool keepsShapes(const QTransform& transform) {
   return transform.type() <= QTransform::TxScale && transform.m11() == transform.m22();
 }
 
-// Depths keep rising from frame to frame, so a depth buffer is cleared (on
-// llvmpipe about the cost of a frame) only when they run out or the target
-// changes.
+// The count of depths goes on from frame to frame, so a depth buffer is
+// cleared (on llvmpipe about the cost of a frame) only when they run out or
+// the target changes.
 class DepthCounter {
  public:
   // A pass into `framebuffer` of `size` pixels: its first depth, how many
