@@ -140,10 +140,8 @@ void SceneFrame(benchmark::State& state) {
     inputs.t = base * speedFactor;
     bench.target->bind();
     QPainter painter(&device);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(), wallpaperFrameSize), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintWallpaperFrame(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
+    // As the layer draws each frame.
+    paintWallpaperFrameOnClear(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
     painter.end();
   };
   double base = 100;

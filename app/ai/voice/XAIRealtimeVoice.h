@@ -67,8 +67,7 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   std::shared_ptr<OpenAILiveVoiceBackend> makeLiveVoiceBackend(std::optional<OpenAILiveVoiceReply> reply,
                                                                AIAppActionPerformer performAction) override;
 
-  // The light that follows the assistant's voice (seconds since 2001).
-  const VoiceLightEnvelope& speechLightEnvelope() const { return speechLightEnvelope_; }
+  const VoiceLightEnvelope& speechLightEnvelope() const override { return speechLightEnvelope_; }
   // Tells the assistant which onboarding screen the user moved to.
   void describeOnboardingScreen(const QString& description);
   // Runs once the assistant has finished speaking (voice orientation).

@@ -23,6 +23,7 @@
 #include "app/ai/providers/AIServiceControls.h"
 #include "app/ai/voice/OpenAILiveVoiceBackend.h"
 #include "app/ai/voice/RealtimeVoiceStartRequest.h"
+#include "app/ai/voice/RealtimeVoiceState.h"
 
 namespace Orvanta {
 
@@ -60,6 +61,8 @@ class XAIRealtimeVoiceModel : public QObject, public XAIRealtimeVoiceControlling
   virtual std::optional<QString> errorMessage() const = 0;
   // Where the refused microphone can be granted.
   virtual QUrl microphoneSettingsURL() const = 0;
+  // The light that follows the assistant's voice (seconds since 2001).
+  virtual const VoiceLightEnvelope& speechLightEnvelope() const = 0;
 
   // The voice's levels while it speaks, the microphone's otherwise.
   QList<double> visualizerLevels() const {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -220,7 +220,7 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
     return service ? service->levels() : std::vector<double>();
   };
   animatedWallpaper_->inputs.voiceLevel = [weakModel](double referenceSeconds) {
-    auto* voice = weakModel ? dynamic_cast<XAIRealtimeVoice*>(weakModel->xAIRealtimeVoice()) : nullptr;
+    auto* voice = weakModel ? dynamic_cast<XAIRealtimeVoiceModel*>(weakModel->xAIRealtimeVoice()) : nullptr;
     return voice ? voice->speechLightEnvelope().value(referenceSeconds) : 0.0;
   };
   applyAnimatedWallpaper(model);

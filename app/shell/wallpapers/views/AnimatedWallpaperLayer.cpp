@@ -32,6 +32,9 @@ class OpenGLCanvas final : public QOpenGLWidget {
     // The OpenGL paint engine smooths edges only through multisampling.
     format.setSamples(4);
     setFormat(format);
+    // Each frame clears and draws all of it; the buffers stay as left,
+    // which keeps the frame drawing's depths from frame to frame.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Composited over the backdrop's picture rather than painted opaque.
     setAttribute(Qt::WA_AlwaysStackOnTop);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -40,10 +43,7 @@ class OpenGLCanvas final : public QOpenGLWidget {
  protected:
   void paintGL() override {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    layer_.draw(painter);
+    layer_.draw(painter, true);
   }
 
  private:
@@ -59,7 +59,7 @@ class RasterCanvas final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    layer_.draw(painter);
+    layer_.draw(painter, false);
   }
 
  private:
@@ -169,9 +169,12 @@ WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
   return Scenes::frame(configuration_, frame);
 }
 
-void AnimatedWallpaperLayer::draw(QPainter& painter) {
+void AnimatedWallpaperLayer::draw(QPainter& painter, bool onClear) {
   ++framesDrawn_;
-  paintWallpaperFrame(painter, currentFrame());
+  if (onClear)
+    paintWallpaperFrameOnClear(painter, currentFrame());
+  else
+    paintWallpaperFrame(painter, currentFrame());
 }
 
 }  // namespace Orvanta

@@ -60,7 +60,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   // The frame this layer would draw now at its size.
   WallpaperFrame currentFrame() const;
   // Draws the current frame (the canvas calls it from its paint).
-  void draw(QPainter& painter);
+  // `onClear`: the painter's target is cleared first (the OpenGL layer).
+  void draw(QPainter& painter, bool onClear);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

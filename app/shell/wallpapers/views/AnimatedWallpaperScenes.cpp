@@ -162,6 +162,10 @@ WallpaperFrame auroraVeil(const Configuration& c, double t, double w, double h) 
 
 WallpaperFrame meshGradient(const Configuration& c, double t, double w, double h) {
   WallpaperFrame frame;
+  // Soft blobs: drawn at a quarter of the width and height and stretched,
+  // their outlines blurred over about four pixels; at full size they blend
+  // about three screens of samples.
+  frame.resolution = 0.25;
   const std::int64_t n = std::max<std::int64_t>(c.meshSpotCount, 0);
   const double q = static_cast<double>(std::max<std::int64_t>(n - 1, 1));
   const double d = c.meshDistortion, s = c.meshSwirl, m = std::min(w, h);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
-#include "app/shell/wallpapers/views/WallpaperStrokes.h"
+#include "app/shell/wallpapers/views/WallpaperOpenGLPass.h"
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
 
 namespace Orvanta {
 
@@ -63,43 +65,20 @@ void WallpaperFrame::stroke(QPainterPath path, std::variant<QColor, WallpaperGra
 
 namespace {
 
-// A stroke the OpenGL stroke drawing takes: round ends in one colour.
-bool isRoundSolidStroke(const WallpaperPrimitive& primitive) {
-  return primitive.operation == WallpaperPrimitive::Operation::stroke &&
-         primitive.ends == WallpaperPrimitive::Ends::round && primitive.lineWidth > 0 &&
-         std::holds_alternative<QColor>(primitive.paint);
-}
-
-}  // namespace
-
-void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setOpacity(painter.opacity() * unit(frame.opacity));
-  const auto& primitives = frame.primitives;
-  bool throughOpenGL = true;
+void paintPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives) {
   for (std::size_t index = 0; index < primitives.size(); ++index) {
+    if (const std::size_t drawn = drawWallpaperPrimitives(painter, primitives.subspan(index), painter.opacity())) {
+      index += drawn - 1;
+      continue;
+    }
     const auto& primitive = primitives[index];
     if (primitive.path.isEmpty()) continue;
-    if (throughOpenGL && isRoundSolidStroke(primitive)) {
-      // The run of such strokes from here in one go.
-      std::vector<WallpaperStroke> run;
-      std::size_t end = index;
-      for (; end < primitives.size() && isRoundSolidStroke(primitives[end]); ++end) {
-        run.push_back({&primitives[end].path, std::get<QColor>(primitives[end].paint), primitives[end].lineWidth});
-      }
-      if (drawWallpaperStrokes(painter, run, painter.opacity())) {
-        index = end - 1;
-        continue;
-      }
-      throughOpenGL = false;
-    }
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
       painter.fillPath(primitive.path, brushFor(primitive.paint));
       continue;
     }
     QPen pen(brushFor(primitive.paint), primitive.lineWidth);
-    pen.setMiterLimit(10);
+    pen.setMiterLimit(wallpaperMiterLimit);
     switch (primitive.ends) {
       case WallpaperPrimitive::Ends::round:
         pen.setCapStyle(Qt::RoundCap);
@@ -116,7 +95,46 @@ void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
     }
     painter.strokePath(primitive.path, pen);
   }
-  painter.restore();
+}
+
+// The painter's state for a frame; restored on leaving.
+class FrameState {
+ public:
+  FrameState(QPainter& painter, const WallpaperFrame& frame) : painter_(painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setOpacity(painter.opacity() * unit(frame.opacity));
+  }
+  ~FrameState() { painter_.restore(); }
+  FrameState(const FrameState&) = delete;
+  FrameState& operator=(const FrameState&) = delete;
+
+ private:
+  QPainter& painter_;
+};
+
+}  // namespace
+
+void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
+  const FrameState state(painter, frame);
+  if (frame.resolution < 1 &&
+      drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, false))
+    return;
+  paintPrimitives(painter, frame.primitives);
+}
+
+void paintWallpaperFrameOnClear(QPainter& painter, const WallpaperFrame& frame) {
+  const FrameState state(painter, frame);
+  if (frame.resolution < 1 &&
+      drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, true))
+    return;
+  if (!clearWallpaperTarget(painter)) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), Qt::transparent);
+    painter.restore();
+  }
+  paintPrimitives(painter, frame.primitives);
 }
 
 }  // namespace Orvanta

@@ -44,6 +44,9 @@ struct WallpaperPrimitive {
 struct WallpaperFrame {
   std::vector<WallpaperPrimitive> primitives;
   double opacity = 1;  // multiplies every primitive
+  // Below 1, the frame may be drawn at that fraction of the pixels and
+  // stretched: for soft gradients, whose edges a blur does not change.
+  double resolution = 1;
 
   void fill(QPainterPath path, std::variant<QColor, WallpaperGradient> paint);
   void stroke(QPainterPath path, std::variant<QColor, WallpaperGradient> paint, double width,
@@ -54,5 +57,8 @@ struct WallpaperFrame {
 
 // Draws the frame over what the painter already holds, antialiased.
 void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame);
+// Clears the painter's target to transparent and draws the frame: the way
+// a layer of its own starts each frame, cheaper than a clear and a draw.
+void paintWallpaperFrameOnClear(QPainter& painter, const WallpaperFrame& frame);
 
 }  // namespace Orvanta

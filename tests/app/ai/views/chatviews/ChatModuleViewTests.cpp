@@ -192,6 +192,7 @@ class ScriptedRealtimeVoice final : public XAIRealtimeVoiceModel {
   bool microphoneAccessNeedsSettings() const override { return state_.needsSettings; }
   std::optional<QString> errorMessage() const override { return failure; }
   QUrl microphoneSettingsURL() const override { return {}; }
+  const VoiceLightEnvelope& speechLightEnvelope() const override { return envelope_; }
   void start(RealtimeVoiceStartRequest request) override {
     if (isBusy(state_.phase)) return;
     requests.append(std::move(request));
@@ -214,6 +215,7 @@ class ScriptedRealtimeVoice final : public XAIRealtimeVoiceModel {
 
  private:
   State state_;
+  VoiceLightEnvelope envelope_;
 };
 
 class ChatModuleViewTest : public ModelFixture {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -136,6 +137,61 @@ TEST_F(DelegateWithVisualizer, TheWallpaperReadsTheVisualizersLevelsAndAnAbsentV
   ASSERT_NEAR(visualizer->levels().front(), 0.76, 1e-12);
   EXPECT_EQ(inputs.spectrum(), visualizer->levels());
   EXPECT_EQ(inputs.voiceLevel(1000), 0.0);
+  delegate.applicationWillTerminate();
+}
+
+// A voice that only speaks: its light envelope, set by the test.
+class SpeakingVoice final : public XAIRealtimeVoiceModel {
+ public:
+  VoiceLightEnvelope envelope;
+
+  void stop() override {}
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  XAIRealtimeVoicePhase phase() const override { return XAIRealtimeVoicePhase::assistantSpeaking; }
+  void setActivityDidChange(std::function<void()>) override {}
+  AIRealtimeVoiceSelection selection() const override { return AIRealtimeVoiceSelection::xAI; }
+  QString statusText() const override { return {}; }
+  QString liveUserTranscript() const override { return {}; }
+  QString liveAssistantTranscript() const override { return {}; }
+  QString lastUserTranscript() const override { return {}; }
+  QString lastAssistantTranscript() const override { return {}; }
+  QList<double> inputAudioLevels() const override { return {}; }
+  QList<double> outputAudioLevels() const override { return {}; }
+  bool echoCancellationIsActive() const override { return false; }
+  bool microphoneAccessNeedsSettings() const override { return false; }
+  std::optional<QString> errorMessage() const override { return std::nullopt; }
+  QUrl microphoneSettingsURL() const override { return {}; }
+  const VoiceLightEnvelope& speechLightEnvelope() const override { return envelope; }
+  void start(RealtimeVoiceStartRequest) override {}
+  void fail(const QString&) override {}
+  std::shared_ptr<OpenAILiveVoiceBackend> makeLiveVoiceBackend(std::optional<OpenAILiveVoiceReply>,
+                                                               AIAppActionPerformer) override {
+    return nullptr;
+  }
+};
+
+class DelegateWithVoice : public Delegate {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    auto made = std::make_unique<SpeakingVoice>();
+    voice = made.get();
+    services.xAIRealtimeVoice = std::move(made);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+
+  SpeakingVoice* voice = nullptr;
+};
+
+TEST_F(DelegateWithVoice, TheWallpaperFollowsAnyVoicesSpeechLight) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  const auto& voiceLevel = delegate.animatedWallpaper().inputs.voiceLevel;
+  ASSERT_TRUE(voiceLevel);
+  voice->envelope.update({0.9, 0.8, 0.7}, 1000);
+  const double later = voice->envelope.value(1000.1);
+  ASSERT_GT(later, 0.0);
+  EXPECT_EQ(voiceLevel(1000.1), later);
   delegate.applicationWillTerminate();
 }
 

@@ -1,0 +1,466 @@
+#include "app/shell/wallpapers/views/WallpaperOpenGLPass.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QPaintEngine>
+#include <QVector2D>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Each primitive's depth in window units, falling from the cleared 1 in
+// drawing order (GL_LESS), so a target that another cleared the usual way
+// (a QOpenGLWidget before each paint) still takes them; a 24-bit buffer
+// keeps them apart.
+constexpr double depthStep = 1.0 / (1 << 22);
+constexpr std::uint32_t depthsPerClear = (1 << 22) - 1;
+
+const char* const solidVertexShader =
+    "attribute highp vec3 position;\n"
+    "attribute lowp vec4 color;\n"
+    "uniform highp vec2 scale;\n"
+    "varying lowp vec4 paint;\n"
+    "void main() {\n"
+    "  paint = color;\n"
+    "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
+    "}\n";
+const char* const solidFragmentShader =
+    "varying lowp vec4 paint;\n"
+    "void main() { gl_FragColor = paint; }\n";
+
+// Linear: geometry is the start and the axis over its squared length;
+// radial: the centre and the inverse radius. Both ramps are affine in the
+// position, so they are worked out per vertex. Three stops, evenly spaced,
+// premultiplied, so they mix as Qt's gradient tables do.
+#define ORVANTA_GRADIENT_VARYINGS     \
+  "varying highp vec2 ramp;\n"       \
+  "varying lowp float radial;\n"     \
+  "varying lowp vec4 first;\n"       \
+  "varying lowp vec4 middle;\n"      \
+  "varying lowp vec4 last;\n"
+const char* const gradientVertexShader =
+    "attribute highp vec3 position;\n"
+    "attribute highp float kind;\n"
+    "attribute highp vec4 geometry;\n"
+    "attribute lowp vec4 stop0;\n"
+    "attribute lowp vec4 stop1;\n"
+    "attribute lowp vec4 stop2;\n"
+    "uniform highp vec2 scale;\n" ORVANTA_GRADIENT_VARYINGS
+    "void main() {\n"
+    "  highp vec2 d = position.xy - geometry.xy;\n"
+    "  ramp = kind > 0.5 ? d * geometry.z : vec2(dot(d, geometry.zw), 0.0);\n"
+    "  radial = kind;\n"
+    "  first = stop0; middle = stop1; last = stop2;\n"
+    "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
+    "}\n";
+const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS
+    "void main() {\n"
+    "  highp float s = clamp(radial > 0.5 ? length(ramp) : ramp.x, 0.0, 1.0) * 2.0;\n"
+    "  gl_FragColor = s < 1.0 ? mix(first, middle, s) : mix(middle, last, s - 1.0);\n"
+    "}\n";
+#undef ORVANTA_GRADIENT_VARYINGS
+
+enum class Program { solid, gradient };
+constexpr int solidStride = 7;      // x, y, z, colour
+constexpr int gradientStride = 20;  // x, y, z, kind, geometry, three stops
+
+QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
+  auto* made = new QOpenGLShaderProgram(&owner);
+  if (kind == Program::solid) {
+    made->addShaderFromSourceCode(QOpenGLShader::Vertex, solidVertexShader);
+    made->addShaderFromSourceCode(QOpenGLShader::Fragment, solidFragmentShader);
+    made->bindAttributeLocation("position", 0);
+    made->bindAttributeLocation("color", 1);
+  } else {
+    made->addShaderFromSourceCode(QOpenGLShader::Vertex, gradientVertexShader);
+    made->addShaderFromSourceCode(QOpenGLShader::Fragment, gradientFragmentShader);
+    made->bindAttributeLocation("position", 0);
+    made->bindAttributeLocation("kind", 1);
+    made->bindAttributeLocation("geometry", 2);
+    made->bindAttributeLocation("stop0", 3);
+    made->bindAttributeLocation("stop1", 4);
+    made->bindAttributeLocation("stop2", 5);
+  }
+  made->link();
+  return made->isLinked() ? made : nullptr;
+}
+
+using Premultiplied = std::array<float, 4>;
+
+Premultiplied premultiplied(const QColor& color, double opacity) {
+  const QColor rgb = color.toRgb();
+  const double alpha = std::clamp(rgb.alphaF() * opacity, 0.0, 1.0);
+  return {static_cast<float>(rgb.redF() * alpha), static_cast<float>(rgb.greenF() * alpha),
+          static_cast<float>(rgb.blueF() * alpha), static_cast<float>(alpha)};
+}
+
+// The per-vertex paint of one primitive after its position.
+struct Paint {
+  Program program = Program::solid;
+  std::vector<float> attributes;
+
+  bool isClear() const {
+    if (program == Program::solid) return attributes[3] <= 0;
+    return attributes[8] <= 0 && attributes[12] <= 0 && attributes[16] <= 0;
+  }
+};
+
+std::optional<Paint> paintFor(const std::variant<QColor, WallpaperGradient>& paint, const QTransform& transform,
+                              double opacity) {
+  if (const auto* color = std::get_if<QColor>(&paint)) {
+    const Premultiplied c = premultiplied(*color, opacity);
+    return Paint{Program::solid, {c.begin(), c.end()}};
+  }
+  const auto& gradient = std::get<WallpaperGradient>(paint);
+  if (gradient.stops.empty() || gradient.stops.size() > 3) return std::nullopt;
+  std::array<Premultiplied, 3> stops;
+  stops[0] = premultiplied(gradient.stops.front(), opacity);
+  stops[2] = premultiplied(gradient.stops.back(), opacity);
+  if (gradient.stops.size() == 3) {
+    stops[1] = premultiplied(gradient.stops[1], opacity);
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) stops[1][k] = (stops[0][k] + stops[2][k]) / 2;
+  }
+  const double scale = std::sqrt(std::abs(transform.determinant()));
+  const QPointF start = transform.map(gradient.start);
+  std::vector<float> attributes;
+  if (gradient.kind == WallpaperGradient::Kind::linear) {
+    const QPointF axis = transform.map(gradient.end) - start;
+    const double length2 = QPointF::dotProduct(axis, axis);
+    if (!(length2 > 0) || !std::isfinite(length2)) return std::nullopt;
+    attributes = {0, static_cast<float>(start.x()), static_cast<float>(start.y()),
+                  static_cast<float>(axis.x() / length2), static_cast<float>(axis.y() / length2)};
+  } else {
+    const double radius = std::max(gradient.endRadius, 0.001) * scale;
+    if (!std::isfinite(radius)) return std::nullopt;
+    attributes = {1, static_cast<float>(start.x()), static_cast<float>(start.y()), static_cast<float>(1 / radius), 0};
+  }
+  for (const auto& stop : stops) attributes.insert(attributes.end(), stop.begin(), stop.end());
+  return Paint{Program::gradient, std::move(attributes)};
+}
+
+// Only a uniform scale and a shift keep gradients and pen widths as they
+// are when mapped.
+bool keepsShapes(const QTransform& transform) {
+  return transform.type() <= QTransform::TxScale && transform.m11() == transform.m22();
+}
+
+// The count of depths goes on from frame to frame, so a depth buffer is
+// cleared (on llvmpipe about the cost of a frame) only when they run out or
+// the target changes.
+class DepthCounter {
+ public:
+  // A pass into `framebuffer` of `size` pixels: its first depth, how many
+  // it may take and whether the buffer must be cleared first.
+  struct Pass {
+    std::uint32_t first = 1;
+    std::uint32_t available = 0;
+    bool clears = false;
+  };
+  Pass plan(GLint framebuffer, QSize size) const {
+    if (framebuffer != framebuffer_ || size != size_ || next_ >= depthsPerClear)
+      return {1, depthsPerClear - 1, true};
+    return {next_, depthsPerClear - next_, false};
+  }
+  void drawn(GLint framebuffer, QSize size, std::uint32_t next) {
+    framebuffer_ = framebuffer;
+    size_ = size;
+    next_ = next;
+  }
+
+ private:
+  GLint framebuffer_ = -1;
+  QSize size_;
+  std::uint32_t next_ = depthsPerClear;
+};
+
+const char* const stretchVertexShader =
+    "attribute highp vec2 position;\n"
+    "uniform highp vec2 reach;\n"
+    "varying highp vec2 coordinate;\n"
+    "void main() {\n"
+    "  coordinate = vec2((position.x * 0.5 + 0.5) * reach.x, 1.0 - (0.5 - 0.5 * position.y) * reach.y);\n"
+    "  gl_Position = vec4(position, 0.0, 1.0);\n"
+    "}\n";
+const char* const stretchFragmentShader =
+    "uniform sampler2D picture;\n"
+    "varying highp vec2 coordinate;\n"
+    "void main() { gl_FragColor = texture2D(picture, coordinate); }\n";
+
+// What the pass keeps per context, deleted with it.
+class ContextState final : public QObject {
+ public:
+  static ContextState& of(QOpenGLContext& context) {
+    static const QString name = QStringLiteral("wallpaperOpenGLPass");
+    if (auto* existing = context.findChild<ContextState*>(name, Qt::FindDirectChildrenOnly)) return *existing;
+    auto* made = new ContextState(context);
+    made->setObjectName(name);
+    return *made;
+  }
+
+  QOpenGLShaderProgram* solid = nullptr;
+  QOpenGLShaderProgram* gradient = nullptr;
+  DepthCounter depths;
+
+  // The smaller target of a scaled frame, multisampled, and its resolved
+  // picture; remade when the size changes.
+  QOpenGLShaderProgram* stretch();
+  bool prepareScaled(QSize size);
+  std::unique_ptr<QOpenGLFramebufferObject> samples, picture;
+  DepthCounter scaledDepths;
+
+ private:
+  explicit ContextState(QOpenGLContext& context) : QObject(&context) {
+    solid = linkedProgram(*this, Program::solid);
+    gradient = linkedProgram(*this, Program::gradient);
+  }
+  std::optional<QOpenGLShaderProgram*> stretch_;
+};
+
+QOpenGLShaderProgram* ContextState::stretch() {
+  if (!stretch_) {
+    auto* made = new QOpenGLShaderProgram(this);
+    made->addShaderFromSourceCode(QOpenGLShader::Vertex, stretchVertexShader);
+    made->addShaderFromSourceCode(QOpenGLShader::Fragment, stretchFragmentShader);
+    made->bindAttributeLocation("position", 0);
+    stretch_ = made->link() ? made : nullptr;
+  }
+  return *stretch_;
+}
+
+bool ContextState::prepareScaled(QSize size) {
+  if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
+  if (samples && samples->size() == size) return samples->isValid() && picture->isValid();
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  format.setSamples(4);
+  samples = std::make_unique<QOpenGLFramebufferObject>(size, format);
+  picture = std::make_unique<QOpenGLFramebufferObject>(size);
+  return samples->isValid() && picture->isValid();
+}
+
+// A run of primitives drawn in one go: those whose triangles may overlap
+// test and write depth; the others need not.
+struct Batch {
+  Program program = Program::solid;
+  bool testsDepth = true;
+  std::vector<float> vertices;
+};
+
+struct Plan {
+  std::vector<Batch> batches;
+  std::size_t taken = 0;
+  std::uint32_t depths = 0;
+};
+
+// The triangles of the leading primitives this pass takes.
+Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& transform, double opacity,
+          const DepthCounter::Pass& pass) {
+  Plan plan;
+  for (; plan.taken < primitives.size() && plan.depths < pass.available; ++plan.taken) {
+    const auto& primitive = primitives[plan.taken];
+    std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
+    if (!paint) break;
+    std::vector<float> triangles;
+    bool overlaps = true;
+    if (primitive.operation == WallpaperPrimitive::Operation::fill) {
+      auto fan = fillTriangles(primitive.path, transform);
+      if (!fan) break;
+      triangles = std::move(fan->triangles);
+      overlaps = fan->overlaps;
+    } else {
+      triangles = strokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform);
+    }
+    if (triangles.empty() || paint->isClear()) continue;
+    auto& batches = plan.batches;
+    if (batches.empty() || batches.back().program != paint->program || batches.back().testsDepth != overlaps)
+      batches.push_back({paint->program, overlaps, {}});
+    auto& vertices = batches.back().vertices;
+    const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
+    const auto depth = static_cast<float>(1 - 2 * depthStep * level);
+    vertices.reserve(vertices.size() + triangles.size() / 2 * (3 + paint->attributes.size()));
+    for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
+      vertices.insert(vertices.end(), {triangles[i], triangles[i + 1], depth});
+      vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
+    }
+  }
+  return plan;
+}
+
+// Draws the batches into the bound framebuffer of `size` pixels.
+void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize size, const DepthCounter::Pass& pass) {
+  const QVector2D scale(2.0F / static_cast<float>(size.width()), 2.0F / static_cast<float>(size.height()));
+  gl.glViewport(0, 0, size.width(), size.height());
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.glDisable(GL_STENCIL_TEST);
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glDisable(GL_CULL_FACE);
+  gl.glEnable(GL_BLEND);
+  gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl.glDepthMask(GL_TRUE);
+  if (pass.clears && plan.depths > 0) {
+    gl.glClearDepthf(1);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  gl.glDepthFunc(GL_LESS);
+  for (const Batch& batch : plan.batches) {
+    if (batch.testsDepth)
+      gl.glEnable(GL_DEPTH_TEST);
+    else
+      gl.glDisable(GL_DEPTH_TEST);
+    const bool isSolid = batch.program == Program::solid;
+    QOpenGLShaderProgram* shaders = isSolid ? state.solid : state.gradient;
+    const int stride = (isSolid ? solidStride : gradientStride) * static_cast<int>(sizeof(float));
+    const float* data = batch.vertices.data();
+    shaders->bind();
+    shaders->setUniformValue("scale", scale);
+    const int attributes = isSolid ? 2 : 6;
+    for (int a = 0; a < attributes; ++a) shaders->enableAttributeArray(a);
+    shaders->setAttributeArray(0, GL_FLOAT, data, 3, stride);
+    if (isSolid) {
+      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 4, stride);
+    } else {
+      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 1, stride);
+      shaders->setAttributeArray(2, GL_FLOAT, data + 4, 4, stride);
+      for (int s = 0; s < 3; ++s) shaders->setAttributeArray(3 + s, GL_FLOAT, data + 8 + 4 * s, 4, stride);
+    }
+    gl.glDrawArrays(GL_TRIANGLES, 0,
+                    static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride)));
+    for (int a = 0; a < attributes; ++a) shaders->disableAttributeArray(a);
+    shaders->release();
+  }
+  gl.glDisable(GL_DEPTH_TEST);
+}
+
+struct Target {
+  QOpenGLContext* context = nullptr;
+  QOpenGLFunctions* gl = nullptr;
+  ContextState* state = nullptr;
+  QTransform transform;
+  QSize size;  // device pixels
+  GLint framebuffer = 0;
+};
+
+// The painter's OpenGL target where the pass can draw into it.
+std::optional<Target> targetOf(QPainter& painter) {
+  auto* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::OpenGL2 || painter.hasClipping() ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return std::nullopt;
+  Target target;
+  target.transform = painter.deviceTransform();
+  if (!keepsShapes(target.transform)) return std::nullopt;
+  target.context = QOpenGLContext::currentContext();
+  if (!target.context) return std::nullopt;
+  target.gl = target.context->functions();
+  GLint depthBits = 0;
+  target.gl->glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  target.state = &ContextState::of(*target.context);
+  if (depthBits < 24 || !target.state->solid || !target.state->gradient) return std::nullopt;
+  const QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF();
+  target.size = QSize(static_cast<int>(std::lround(device->width() * ratio)),
+                      static_cast<int>(std::lround(device->height() * ratio)));
+  if (target.size.isEmpty()) return std::nullopt;
+  target.gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target.framebuffer);
+  return target;
+}
+
+}  // namespace
+
+std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
+                                    double opacity) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target) return 0;
+  // The triangles first: nothing is drawn when the first primitive is not
+  // taken.
+  DepthCounter& counter = target->state->depths;
+  const DepthCounter::Pass pass = counter.plan(target->framebuffer, target->size);
+  const Plan planned = plan(primitives, target->transform, opacity, pass);
+  if (planned.batches.empty()) return planned.taken;
+  painter.beginNativePainting();
+  draw(*target->gl, *target->state, planned, target->size, pass);
+  painter.endNativePainting();
+  if (planned.depths > 0) counter.drawn(target->framebuffer, target->size, pass.first + planned.depths);
+  return planned.taken;
+}
+
+bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
+                                   double opacity, double resolution, bool replaces) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target || !(resolution > 0 && resolution < 1)) return false;
+  ContextState& state = *target->state;
+  const QSize size(std::max(1, static_cast<int>(std::ceil(target->size.width() * resolution))),
+                   std::max(1, static_cast<int>(std::ceil(target->size.height() * resolution))));
+  QOpenGLShaderProgram* stretch = state.stretch();
+  if (!stretch || !state.prepareScaled(size)) return false;
+  const DepthCounter::Pass pass = state.scaledDepths.plan(static_cast<GLint>(state.samples->handle()), size);
+  const Plan planned =
+      plan(primitives, target->transform * QTransform::fromScale(resolution, resolution), opacity, pass);
+  if (planned.taken < primitives.size()) return false;
+
+  QOpenGLFunctions& gl = *target->gl;
+  painter.beginNativePainting();
+  state.samples->bind();
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glClearColor(0, 0, 0, 0);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  draw(gl, state, planned, size, pass);
+  QOpenGLFramebufferObject::blitFramebuffer(state.picture.get(), state.samples.get());
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target->framebuffer));
+  gl.glViewport(0, 0, target->size.width(), target->size.height());
+  // The target's top left is the smaller picture's; its far edges fall
+  // within the picture's last pixels.
+  static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  gl.glActiveTexture(GL_TEXTURE0);
+  gl.glBindTexture(GL_TEXTURE_2D, state.picture->texture());
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (replaces) {
+    gl.glDisable(GL_BLEND);
+  } else {
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  stretch->bind();
+  stretch->setUniformValue("picture", 0);
+  stretch->setUniformValue("reach", QVector2D(static_cast<float>(target->size.width() * resolution / size.width()),
+                                              static_cast<float>(target->size.height() * resolution / size.height())));
+  stretch->enableAttributeArray(0);
+  stretch->setAttributeArray(0, GL_FLOAT, quad, 2);
+  gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  stretch->disableAttributeArray(0);
+  stretch->release();
+  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  painter.endNativePainting();
+  if (planned.depths > 0)
+    state.scaledDepths.drawn(static_cast<GLint>(state.samples->handle()), size, pass.first + planned.depths);
+  return true;
+}
+
+bool clearWallpaperTarget(QPainter& painter) {
+  const std::optional<Target> target = targetOf(painter);
+  if (!target) return false;
+  painter.beginNativePainting();
+  target->gl->glDisable(GL_SCISSOR_TEST);
+  target->gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  target->gl->glClearColor(0, 0, 0, 0);
+  target->gl->glClear(GL_COLOR_BUFFER_BIT);
+  painter.endNativePainting();
+  return true;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,225 @@
+// The wallpaper's own OpenGL pass against Qt's OpenGL paint engine drawing
+// the same frame (a clip turns the pass away), on Mesa's llvmpipe: a second
+// run of this executable goes on the two-screen dummy X server, since the
+// offscreen platform has no OpenGL. Colours, gradients, the once-per-sample
+// blending of overlapping triangles, a primitive handed to Qt's engine in
+// the middle of a run, depths carried over frames and targets, a frame
+// drawn smaller and stretched, and the layer's own widget.
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
+#include <QOpenGLWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/platform/Clock.h"
+#include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
+#include "app/shell/wallpapers/views/WallpaperFrame.h"
+#include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
+#include "app/support/DummyScreenChildRun.h"
+
+namespace {
+
+using namespace Orvanta;
+
+constexpr const char* passScreenVariable = "ORVANTA_WALLPAPER_PASS_ON_SCREEN";
+const QSize canvas(320, 200);
+
+// Overlapping translucent strokes and fills of every kind the scenes make.
+WallpaperFrame mixedFrame() {
+  WallpaperFrame frame;
+  frame.opacity = 0.8;
+  QPainterPath wash;
+  wash.addRect(0, 0, 320, 200);
+  frame.fill(wash, WallpaperGradient{WallpaperGradient::Kind::linear,
+                                     {QColor(40, 90, 200, 90), QColor(0, 0, 0, 0), QColor(200, 60, 120, 70)},
+                                     {0, 0}, {320, 200}, 0, 0});
+  const QPainterPath star = OrvantaTest::starPath({120, 100}, 80, 30);
+  frame.fill(star, WallpaperGradient{WallpaperGradient::Kind::radial,
+                                     {QColor(255, 240, 120, 220), QColor(255, 120, 40, 0)},
+                                     {110, 90}, {}, 0, 85});
+  QPainterPath zigzag;
+  zigzag.moveTo(20, 20);
+  for (int k = 1; k <= 8; ++k) zigzag.lineTo(20 + 35 * k, k % 2 == 0 ? 20 : 70);
+  frame.stroke(zigzag, QColor(60, 220, 160, 120), 11);
+  QPainterPath ring;
+  ring.addEllipse(QPointF(230, 120), 60, 45);
+  frame.stroke(ring, WallpaperGradient{WallpaperGradient::Kind::linear,
+                                       {QColor(255, 255, 255, 200), QColor(90, 90, 255, 150), QColor(0, 0, 0, 0)},
+                                       {170, 75}, {290, 165}, 0, 0},
+               3, WallpaperPrimitive::Ends::plain);
+  // No fan covers it: Qt's engine draws it in its place.
+  const QPainterPath hook = OrvantaTest::hookPath(QRectF(180, 130, 120, 60), 15);
+  frame.fill(hook, QColor(240, 80, 80, 140));
+  QPainterPath wave;
+  wave.moveTo(10, 160);
+  for (int k = 1; k <= 24; ++k) wave.lineTo(10 + 12.5 * k, 160 + 25 * std::sin(k * 0.9));
+  frame.stroke(wave, QColor(250, 250, 90, 110), 6, WallpaperPrimitive::Ends::roundCapsMitreJoins);
+  QPainterPath dots;
+  dots.addEllipse(QPointF(60, 110), 28, 28);
+  dots.addEllipse(QPointF(85, 120), 28, 28);
+  frame.fill(dots, QColor(120, 60, 250, 130));
+  return frame;
+}
+
+struct OpenGLCanvas {
+  QOpenGLContext context;
+  QOffscreenSurface surface;
+  std::unique_ptr<QOpenGLFramebufferObject> target, other;
+
+  bool make() {
+    if (!context.create()) return false;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface)) return false;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(4);
+    target = std::make_unique<QOpenGLFramebufferObject>(canvas, format);
+    other = std::make_unique<QOpenGLFramebufferObject>(QSize(150, 90), format);
+    return target->isValid() && other->isValid();
+  }
+
+  // The frame as the layer draws it, or with a clip that leaves every
+  // primitive to Qt's engine.
+  QImage draw(const WallpaperFrame& frame, bool throughQt, QOpenGLFramebufferObject* into = nullptr) {
+    context.makeCurrent(&surface);
+    QOpenGLFramebufferObject& fbo = into ? *into : *target;
+    fbo.bind();
+    {
+      QOpenGLPaintDevice device(fbo.size());
+      QPainter painter(&device);
+      if (throughQt) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(), fbo.size()), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(QRect(QPoint(), fbo.size()));
+        paintWallpaperFrame(painter, frame);
+      } else {
+        paintWallpaperFrameOnClear(painter, frame);
+      }
+    }
+    context.functions()->glFinish();
+    return fbo.toImage();
+  }
+};
+
+struct Difference {
+  int far = 0;    // 2 x 2 blocks with a channel off by more than 8 % on average
+  int drawn = 0;  // blocks the reference covers visibly
+};
+
+// Compared in 2 x 2 blocks: where an edge crosses a pixel its samples may
+// fall either side, so single pixels differ by a sample's share.
+Difference compare(const QImage& image, const QImage& reference) {
+  Difference difference;
+  const auto block = [](const QImage& from, int x, int y, int shift) {
+    int sum = 0;
+    for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+      sum += (from.pixel(x + d.x(), y + d.y()) >> shift) & 0xff;
+    return sum / 4;
+  };
+  for (int y = 0; y + 1 < reference.height(); y += 2) {
+    for (int x = 0; x + 1 < reference.width(); x += 2) {
+      int off = 0;
+      for (const int shift : {0, 8, 16, 24})
+        off = std::max(off, std::abs(block(image, x, y, shift) - block(reference, x, y, shift)));
+      if (off > 20) ++difference.far;
+      if (block(reference, x, y, 24) > 16) ++difference.drawn;
+    }
+  }
+  return difference;
+}
+
+#define ORVANTA_PASS_CHILD_ONLY()                                                                     \
+  if (qEnvironmentVariableIsEmpty(passScreenVariable)) GTEST_SKIP() << "started by WallpaperPassOnDummyScreens"
+
+TEST(WallpaperPassOnScreenChild, DrawsWhatQtsEngineDrawsFrameAfterFrame) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  const WallpaperFrame frame = mixedFrame();
+  const QImage reference = gl.draw(frame, true);
+  const QImage first = gl.draw(frame, false);
+  const Difference difference = compare(first, reference);
+  EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
+  // Only edge antialiasing differs.
+  EXPECT_LT(difference.far, 10) << difference.far;
+  // Depths go on over frames, survive the target's depth cleared between
+  // frames (as a QOpenGLWidget does), and a change of target and back
+  // clears them: the same frame again is the same picture.
+  EXPECT_EQ(gl.draw(frame, false), first);
+  gl.target->bind();
+  gl.context.functions()->glClear(GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(gl.draw(frame, false), first);
+  (void)gl.draw(frame, false, gl.other.get());
+  EXPECT_EQ(gl.draw(frame, false), first);
+}
+
+TEST(WallpaperPassOnScreenChild, AFrameDrawnSmallerAndStretchedKeepsItsSoftPaint) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  WallpaperFrame frame;
+  QPainterPath wash;
+  wash.addRect(0, 0, 320, 200);
+  frame.fill(wash, WallpaperGradient{WallpaperGradient::Kind::linear,
+                                     {QColor(40, 90, 200, 60), QColor(0, 0, 0, 0)}, {0, 0}, {320, 200}, 0, 0});
+  for (int k = 0; k < 4; ++k) {
+    const QPointF centre(70 + 60 * k, 80 + 15 * k);
+    QPainterPath blob;
+    blob.addEllipse(centre, 75, 60);
+    frame.fill(blob, WallpaperGradient{WallpaperGradient::Kind::radial,
+                                       {QColor(80 * k, 200, 255 - 60 * k, 200), QColor(80 * k, 200, 120, 100),
+                                        QColor(0, 0, 0, 0)},
+                                       centre, {}, 0, 80});
+  }
+  const QImage reference = gl.draw(frame, true);
+  frame.resolution = 0.25;
+  const Difference difference = compare(gl.draw(frame, false), reference);
+  EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
+  EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
+}
+
+// The layer's own OpenGL widget, which clears its buffers its own way and
+// is painted again for the grab: its still frame as Qt's engine draws it.
+TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  for (const auto animation : {DesktopWallpaperAnimation::fluidSilk, DesktopWallpaperAnimation::meshGradient}) {
+    SCOPED_TRACE(static_cast<int>(animation));
+    DesktopAnimatedWallpaperConfiguration configuration;
+    configuration.isEnabled = true;
+    configuration.animation = animation;
+    configuration.normalize();
+    AnimatedWallpaperLayer layer(configuration, std::make_shared<SystemClock>(), {});
+    layer.resize(canvas);
+    layer.show();
+    auto* widget = layer.findChild<QOpenGLWidget*>();
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
+    const QImage shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage reference = gl.draw(layer.currentFrame(), true);
+    const Difference difference = compare(shown, reference);
+    EXPECT_GT(difference.drawn, 0);
+    EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
+  }
+}
+
+class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
+ protected:
+  void SetUp() override { start(passScreenVariable, {}, 186); }
+};
+
+TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 3);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The triangles of the OpenGL drawing cover what Qt's painter would: a
+// round stroke every point within half the width of the path and nothing
+// farther, up to the flattening tolerance; flat-capped and mitred strokes
+// and non-zero fills what Qt's own stroker and fill rule cover.
+#include <gtest/gtest.h>
+
+#include <QLineF>
+#include <QPainterPathStroker>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
+#include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
+
+using namespace Orvanta;
+
+namespace {
+
+bool insideTriangle(QPointF p, QPointF a, QPointF b, QPointF c) {
+  const auto side = [](QPointF o, QPointF u, QPointF v) {
+    return (u.x() - o.x()) * (v.y() - o.y()) - (u.y() - o.y()) * (v.x() - o.x());
+  };
+  const double d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+  return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double length2 = d.x() * d.x() + d.y() * d.y();
+  const double t = length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0);
+  const QPointF nearest = a + t * d;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+TEST(WallpaperTriangles, TrianglesCoverTheRoundStrokeAndNothingBeyondIt) {
+  QPainterPath line;
+  line.moveTo(10, 30);
+  line.lineTo(70, 30);
+  QPainterPath bend;  // a sharp turn and a gentle one
+  bend.moveTo(10, 10);
+  bend.lineTo(60, 10);
+  bend.lineTo(20, 50);
+  bend.lineTo(25, 70);
+  QPainterPath square;
+  square.addRect(20, 20, 40, 30);
+  const struct {
+    const char* name;
+    QPainterPath path;
+    double width;
+    QTransform transform;
+  } cases[] = {
+      {"line", line, 10, {}},
+      {"bend", bend, 9, {}},
+      {"closed square", square, 6, {}},
+      {"scaled by two", bend, 4, QTransform::fromScale(2, 2)},
+  };
+  constexpr double tolerance = 0.25;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> triangles = roundStrokeTriangles(c.path, c.width, c.transform);
+    ASSERT_FALSE(triangles.empty());
+    ASSERT_EQ(triangles.size() % 6, 0u);
+    const double radius = c.width * std::sqrt(std::abs(c.transform.determinant())) / 2;
+    std::vector<QPointF> corners;
+    for (const QPolygonF& polygon : c.path.toSubpathPolygons(c.transform)) {
+      for (const QPointF& p : polygon) corners.push_back(p);
+      corners.push_back(QPointF(NAN, NAN));  // a break between subpaths
+    }
+    int wrong = 0;
+    for (double y = -10; y <= 170; y += 0.7) {
+      for (double x = -10; x <= 170; x += 0.7) {
+        const QPointF p(x, y);
+        double distance = INFINITY;
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+          if (std::isnan(corners[i].x())) continue;
+          const QPointF next = std::isnan(corners[i + 1].x()) ? corners[i] : corners[i + 1];
+          distance = std::min(distance, distanceToSegment(p, corners[i], next));
+        }
+        if (std::abs(distance - radius) < tolerance) continue;
+        bool covered = false;
+        for (std::size_t t = 0; t + 5 < triangles.size() && !covered; t += 6) {
+          covered = insideTriangle(p, {triangles[t], triangles[t + 1]}, {triangles[t + 2], triangles[t + 3]},
+                                   {triangles[t + 4], triangles[t + 5]});
+        }
+        if (covered != (distance < radius)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// As Qt's stroker, a path that never leaves its start draws nothing.
+TEST(WallpaperTriangles, NoWidthOrNoLengthGivesNoTriangles) {
+  QPainterPath start;
+  start.moveTo(40, 40);
+  start.lineTo(40, 40);
+  EXPECT_TRUE(roundStrokeTriangles(start, 12, {}).empty());
+  QPainterPath line;
+  line.moveTo(0, 0);
+  line.lineTo(10, 0);
+  EXPECT_TRUE(roundStrokeTriangles(line, 0, {}).empty());
+  EXPECT_TRUE(roundStrokeTriangles(line, NAN, {}).empty());
+  EXPECT_TRUE(roundStrokeTriangles(QPainterPath(), 4, {}).empty());
+}
+
+int coverage(const std::vector<float>& triangles, QPointF p) {
+  int count = 0;
+  for (std::size_t t = 0; t + 5 < triangles.size(); t += 6) {
+    if (insideTriangle(p, {triangles[t], triangles[t + 1]}, {triangles[t + 2], triangles[t + 3]},
+                       {triangles[t + 4], triangles[t + 5]}))
+      ++count;
+  }
+  return count;
+}
+
+// Points of a grid over `area` whose answer from `inside` does not change
+// within `margin`: away from the outline, where flattening may differ.
+template <typename Inside>
+std::vector<std::pair<QPointF, bool>> clearSamples(QRectF area, double margin, Inside inside) {
+  std::vector<std::pair<QPointF, bool>> samples;
+  for (double y = area.top(); y <= area.bottom(); y += 0.9) {
+    for (double x = area.left(); x <= area.right(); x += 0.9) {
+      const QPointF p(x, y);
+      const bool here = inside(p);
+      bool settled = true;
+      for (const QPointF d : {QPointF(margin, 0), QPointF(-margin, 0), QPointF(0, margin), QPointF(0, -margin)})
+        settled = settled && inside(p + d) == here;
+      if (settled) samples.push_back({p, here});
+    }
+  }
+  return samples;
+}
+
+TEST(WallpaperTriangles, MitredAndFlatStrokesCoverWhatQtsStrokerCovers) {
+  QPainterPath bend;
+  bend.moveTo(10, 10);
+  bend.lineTo(60, 12);
+  bend.lineTo(25, 45);
+  bend.lineTo(35, 70);
+  QPainterPath ring;
+  ring.addEllipse(QPointF(50, 40), 30, 22);
+  QPainterPath hairpin;  // a turn past the mitre limit: the mitre cut short
+  hairpin.moveTo(10, 40);
+  hairpin.lineTo(80, 42);
+  hairpin.lineTo(10, 44);
+  QPainterPath reversal;  // straight back on itself
+  reversal.moveTo(10, 40);
+  reversal.lineTo(50, 40);
+  reversal.lineTo(20, 40);
+  const struct {
+    const char* name;
+    QPainterPath path;
+    double width;
+    WallpaperPrimitive::Ends ends;
+  } cases[] = {
+      {"bend, plain", bend, 8, WallpaperPrimitive::Ends::plain},
+      {"bend, round caps and mitres", bend, 8, WallpaperPrimitive::Ends::roundCapsMitreJoins},
+      {"closed ring, plain", ring, 3, WallpaperPrimitive::Ends::plain},
+      {"hairpin, plain", hairpin, 2, WallpaperPrimitive::Ends::plain},
+      {"reversal, plain", reversal, 2, WallpaperPrimitive::Ends::plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPainterPathStroker stroker;
+    stroker.setWidth(c.width);
+    stroker.setMiterLimit(wallpaperMiterLimit);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setCapStyle(c.ends == WallpaperPrimitive::Ends::plain ? Qt::FlatCap : Qt::RoundCap);
+    const QPainterPath outline = stroker.createStroke(c.path);
+    const std::vector<float> triangles = strokeTriangles(c.path, c.width, c.ends, {});
+    ASSERT_FALSE(triangles.empty());
+    int wrong = 0;
+    for (const auto& [p, inside] :
+         clearSamples(QRectF(-5, -5, 100, 90), 0.4, [&](QPointF q) { return outline.contains(q); }))
+      if ((coverage(triangles, p) > 0) != inside) ++wrong;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(WallpaperTriangles, FansFillAsTheFillRuleOrDecline) {
+  const QPainterPath star = OrvantaTest::starPath({50, 50}, 40, 12);
+  QPainterPath dots;  // two overlapping circles wound alike
+  dots.addEllipse(QPointF(40, 50), 20, 20);
+  dots.addEllipse(QPointF(60, 50), 20, 20);
+  const QPainterPath hook = OrvantaTest::hookPath(QRectF(10, 10, 80, 80), 10);
+  QPainterPath hole;  // an inner square wound against the outer
+  hole.moveTo(10, 10);
+  hole.lineTo(90, 10);
+  hole.lineTo(90, 90);
+  hole.lineTo(10, 90);
+  hole.closeSubpath();
+  hole.moveTo(30, 30);
+  hole.lineTo(30, 70);
+  hole.lineTo(70, 70);
+  hole.lineTo(70, 30);
+  hole.closeSubpath();
+  const struct {
+    const char* name;
+    QPainterPath path;
+    bool taken;
+    bool overlaps;
+  } cases[] = {
+      {"star", star, true, false},
+      {"overlapping dots", dots, true, true},
+      {"hook", hook, false, false},
+      {"square with a hole", hole, false, false},
+  };
+  const QTransform scaled = QTransform::fromTranslate(3, -2).scale(1.5, 1.5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPainterPath path = c.path;
+    path.setFillRule(Qt::WindingFill);
+    const auto fill = fillTriangles(path, scaled);
+    ASSERT_EQ(fill.has_value(), c.taken);
+    if (!fill) continue;
+    EXPECT_EQ(fill->overlaps, c.overlaps);
+    const QPainterPath mapped = scaled.map(path);
+    int wrong = 0, doubled = 0;
+    for (const auto& [p, inside] :
+         clearSamples(QRectF(0, 0, 160, 160), 0.3, [&](QPointF q) { return mapped.contains(q); })) {
+      const int count = coverage(fill->triangles, p);
+      if ((count > 0) != inside) ++wrong;
+      if (count > 1) ++doubled;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(doubled > 0, c.overlaps);
+  }
+  QPainterPath evenOdd = dots;
+  evenOdd.setFillRule(Qt::OddEvenFill);
+  EXPECT_FALSE(fillTriangles(evenOdd, {}));
+  EXPECT_TRUE(fillTriangles(QPainterPath(), {})->triangles.empty());
+}
+
+}  // namespace
