@@ -14,13 +14,14 @@ struct MarkFontFace {
   bool bold;
 };
 
-constexpr std::array<MarkFontFace, 6> markFontFaces{{
+constexpr std::array<MarkFontFace, 7> markFontFaces{{
     {"Helvetica", "Nimbus Sans", false},
     {"Helvetica-Bold", "Nimbus Sans", true},
     {"Courier", "Nimbus Mono PS", false},
     {"TimesNewRomanPSMT", "Liberation Serif", false},
     {"Georgia", "DejaVu Serif", false},
     {"Menlo", "DejaVu Sans Mono", false},
+    {"Menlo-Regular", "DejaVu Sans Mono", false},
 }};
 
 }  // namespace
