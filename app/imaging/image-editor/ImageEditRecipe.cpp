@@ -25,7 +25,9 @@ std::string_view message(ImageEditorFailure failure) {
 }
 
 ImageEditorError ImageEditorError::fileSystem(int errorNumber) {
-  return described(QString::fromLocal8Bit(std::strerror(errorNumber)));
+  ImageEditorError error = described(QString::fromLocal8Bit(std::strerror(errorNumber)));
+  error.errorNumber = errorNumber;
+  return error;
 }
 
 QString ImageEditorError::text() const {

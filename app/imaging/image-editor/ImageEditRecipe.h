@@ -28,10 +28,12 @@ std::string_view message(ImageEditorFailure failure);
 struct ImageEditorError {
   std::optional<ImageEditorFailure> failure;
   QString systemMessage;
+  // The file system's errno, 0 for the other kinds.
+  int errorNumber = 0;
 
-  static ImageEditorError of(ImageEditorFailure failure) { return {failure, {}}; }
+  static ImageEditorError of(ImageEditorFailure failure) { return {failure, {}, 0}; }
   static ImageEditorError fileSystem(int errorNumber);
-  static ImageEditorError described(QString text) { return {std::nullopt, std::move(text)}; }
+  static ImageEditorError described(QString text) { return {std::nullopt, std::move(text), 0}; }
   QString text() const;
   bool operator==(const ImageEditorError&) const = default;
 };

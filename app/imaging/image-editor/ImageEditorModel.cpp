@@ -521,16 +521,18 @@ QCoro::Task<void> ImageEditorModel::runRestore() {
   restore.pool = &worker->queue();
   auto restored = co_await restore;
   if (!self) co_return;
-  if (restored) {
-    setOriginal(restored->load.thumbnail);
-    setSourceSize(restored->load.width, restored->load.height);
-    setExportWidth(restored->load.width);
-    setSourceName(restored->originalPath ? std::optional<QString>(QFileInfo(*restored->originalPath).fileName())
-                                         : std::nullopt);
-    assignRecipe(restored->recipe);
-    scheduleRender();
-  }
+  if (restored) applyRestoredSession(*restored);
   setBusy(false);
+}
+
+void ImageEditorModel::applyRestoredSession(const ImageEditorRestoredSession& restored) {
+  setOriginal(restored.load.thumbnail);
+  setSourceSize(restored.load.width, restored.load.height);
+  setExportWidth(restored.load.width);
+  setSourceName(restored.originalPath ? std::optional<QString>(QFileInfo(*restored.originalPath).fileName())
+                                      : std::nullopt);
+  assignRecipe(restored.recipe);
+  scheduleRender();
 }
 
 QCoro::Task<void> ImageEditorModel::clearEditor() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/imaging/ImageEditorCapabilityControlling.h"
 #include "app/imaging/ImageEditorControlling.h"
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 #include "app/imaging/image-editor/ImageEditorWorker.h"
@@ -27,7 +28,7 @@
 
 namespace Orvanta {
 
-class ImageEditorModel final : public QObject, public ImageEditorControlling {
+class ImageEditorModel final : public QObject, public ImageEditorControlling, public ImageEditorCapabilityControlling {
   Q_OBJECT
 
  public:
@@ -69,7 +70,6 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling {
   const std::vector<ImageEditRecipe>& undoStack() const { return undoStack_; }
   const std::vector<ImageEditRecipe>& redoStack() const { return redoStack_; }
   qint64 generation() const { return generation_; }
-  bool didRestore() const { return didRestore_; }
   bool gestureOpen() const { return beforeGesture_.has_value(); }
   ImageEditorWorker& worker() { return *worker_; }
   std::shared_ptr<ImageEditorWorker> sharedWorker() const { return worker_; }
@@ -135,6 +135,15 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling {
   void undo() override;
   void redo() override;
   void openDroppedFile(const QUrl& url, const QString& name) override;
+  ImageEditorCapabilityControlling* capabilityControls() override { return this; }
+
+  // ImageEditorCapabilityControlling
+  ImageEditorCapabilityState capabilityState() const override;
+  bool didRestore() const override { return didRestore_; }
+  QCoro::Task<ImageEditorCapabilityResult<void>> restoreForCapability() override;
+  QCoro::Task<ImageEditorCapabilityResult<void>> saveSessionForCapability() override;
+  QCoro::Task<ImageEditorCapabilityResult<void>> exportForCapability(std::filesystem::path destination, int width,
+                                                                     bool jpeg, double quality) override;
 
  Q_SIGNALS:
   void recipeChanged();
@@ -167,6 +176,7 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling {
   void cancelRender();
   QCoro::Task<void> runImport(std::optional<QString> name, Loader loader);
   QCoro::Task<void> runRestore();
+  void applyRestoredSession(const ImageEditorRestoredSession& restored);
   QCoro::Task<void> runRender(ImageEditRecipe recipe, qint64 generation);
 
   std::shared_ptr<Clock> clock_;
