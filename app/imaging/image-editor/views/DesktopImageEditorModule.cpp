@@ -160,8 +160,8 @@ QWidget* DesktopImageEditorModule::makeWorkspace() {
   auto* editing = new QWidget(content_);
   auto* row = new QHBoxLayout(editing);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(makeTools());
   canvas_ = new ImageEditorCanvas(editor_, editing);
+  row->addWidget(makeTools());
   row->addWidget(canvas_, 1);
   row->addWidget(makeInspector());
   content_->addWidget(editing);
@@ -241,6 +241,9 @@ QWidget* DesktopImageEditorModule::makeTools() {
     column->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, tool] {
       if (canvas_) canvas_->setTool(tool);
+    });
+    connect(canvas_, &ImageEditorCanvas::toolChanged, button, [button, tool](ImageEditorTool now) {
+      if (now == tool) button->setChecked(true);
     });
   }
   auto* apply = editorButton("Apply crop", rail);

@@ -66,6 +66,7 @@ ImageEditorCanvas::ImageEditorCanvas(ImageEditorModel* editor, QWidget* parent) 
 void ImageEditorCanvas::setTool(ImageEditorTool tool) {
   if (tool_ == tool) return;
   tool_ = tool;
+  emit toolChanged(tool);
   points_.clear();
   if (tool != ImageEditorTool::crop) cropDraft_.reset(), cropAnchor_.reset();
   if (tool != ImageEditorTool::select) selectedMark_.reset(), movingMark_.reset();
@@ -218,17 +219,6 @@ void ImageEditorCanvas::mousePressEvent(QMouseEvent* event) {
       emit selectionChanged();
       break;
     }
-    case ImageEditorTool::text: {
-      const auto& marks = editor_->recipe().marks;
-      if (marks.size() >= 200) {
-        editor_->setError(QCoreApplication::translate("ImageEditor", "Undo or clear markup before adding more annotations."));
-        return;
-      }
-      ImageMarkup mark = styledMark(markText);
-      mark.points = {p};
-      editor_->addMark(mark);
-      break;
-    }
     default: points_ = {p};
   }
   reportLocalEdit();
@@ -249,7 +239,10 @@ void ImageEditorCanvas::mouseMoveEvent(QMouseEvent* event) {
     editor_->scheduleRender();
   } else if (!points_.empty()) {
     if (tool_ == ImageEditorTool::pen) {
-      if (points_.size() < maximumStrokePoints) points_.push_back(p);
+      std::size_t total = 0;
+      for (const auto& mark : editor_->recipe().marks) total += mark.points.size();
+      const std::size_t cap = total >= 10'000 ? 0 : std::min<std::size_t>(maximumStrokePoints, 10'000 - total);
+      if (points_.size() < cap) points_.push_back(p);
     } else {
       points_.resize(1);
       points_.push_back(p);
@@ -265,23 +258,35 @@ void ImageEditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
     movingMark_.reset();
     if (editor_) editor_->commitGesture();
   }
-  if (!points_.empty() && editor_ && !editingLocked()) {
-    const auto& marks = editor_->recipe().marks;
-    std::size_t total = points_.size();
-    for (const auto& mark : marks) total += mark.points.size();
-    if (marks.size() >= 200 || total > 10'000) {
-      editor_->setError(QCoreApplication::translate("ImageEditor", "Undo or clear markup before adding more annotations."));
-    } else {
-      ImageMarkup mark = styledMark(markKind(tool_));
-      mark.points = points_;
-      if (tool_ != ImageEditorTool::pen && mark.points.size() == 1) mark.points.push_back(mark.points.front());
-      editor_->addMark(mark);
-    }
-  }
+  if (!points_.empty() && editor_ && !editingLocked()) commitMarkup();
   points_.clear();
   cropAnchor_.reset();
   reportLocalEdit();
   update();
+}
+
+void ImageEditorCanvas::commitMarkup() {
+  const QString kind = markKind(tool_);
+  if (kind.isEmpty()) return;
+  const auto& marks = editor_->recipe().marks;
+  std::size_t total = points_.size();
+  for (const auto& mark : marks) total += mark.points.size();
+  if (marks.size() > 199 || total > 10'000) {
+    editor_->setError(QCoreApplication::translate("ImageEditor", "Undo or clear markup before adding more annotations."));
+    return;
+  }
+  if (kind == markText && text_.trimmed().isEmpty()) return;
+  const QPointF first = points_.front(), last = points_.back();
+  if (kind != markText && kind != markPen && std::hypot(last.x() - first.x(), last.y() - first.y()) <= 0.002) return;
+  ImageMarkup mark = styledMark(kind);
+  mark.points = points_;
+  if (kind == markText) mark.points = {first};
+  editor_->addMark(mark);
+  if (kind == markText) {
+    setTool(ImageEditorTool::select);
+    selectedMark_ = editor_->recipe().marks.size() - 1;
+    emit selectionChanged();
+  }
 }
 
 void ImageEditorCanvas::keyPressEvent(QKeyEvent* event) {

@@ -23,7 +23,7 @@ class ImageEditorCanvas : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr std::size_t maximumStrokePoints = 8000;
+  static constexpr std::size_t maximumStrokePoints = 2000;
 
   ImageEditorCanvas(ImageEditorModel* editor, QWidget* parent = nullptr);
 
@@ -47,6 +47,7 @@ class ImageEditorCanvas : public QWidget {
 
  Q_SIGNALS:
   void localEditChanged(bool active);
+  void toolChanged(ImageEditorTool tool);
   void selectionChanged();
   void zoomChanged();
 
@@ -64,6 +65,7 @@ class ImageEditorCanvas : public QWidget {
   QPointF normalised(QPointF widgetPoint) const;
   ImageMarkup styledMark(const QString& kind) const;
   void reportLocalEdit();
+  void commitMarkup();
 
   QPointer<ImageEditorModel> editor_;
   ImageEditorTool tool_ = ImageEditorTool::view;
