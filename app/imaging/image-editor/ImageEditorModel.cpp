@@ -509,6 +509,7 @@ bool ImageEditorModel::acceptDrop(const QMimeData* data) {
 void ImageEditorModel::restoreIfNeeded() {
   if (didRestore_) return;
   didRestore_ = true;
+  restoring_ = true;
   setBusy(true);
   runRestore();
 }
@@ -522,6 +523,7 @@ QCoro::Task<void> ImageEditorModel::runRestore() {
   auto restored = co_await restore;
   if (!self) co_return;
   if (restored) applyRestoredSession(*restored);
+  restoring_ = false;
   setBusy(false);
 }
 

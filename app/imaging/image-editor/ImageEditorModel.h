@@ -206,6 +206,8 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   std::optional<ImageEditRecipe> beforeGesture_;
   qint64 generation_ = 0;
   bool didRestore_ = false;
+  // A restore of the saved session runs (the views' or an agent's).
+  bool restoring_ = false;
 };
 
 }  // namespace Orvanta

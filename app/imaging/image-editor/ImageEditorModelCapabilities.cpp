@@ -29,16 +29,21 @@ ImageEditorCapabilityState ImageEditorModel::capabilityState() const {
 }
 
 QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::restoreForCapability() {
+  // The views' restore sets didRestore when it starts; until it has ended the
+  // editor holds nothing an agent could act on.
+  if (restoring_) co_return std::unexpected(ImageEditorCapabilityFailure{ImageEditorCapabilityFailure::Kind::busy, {}});
   if (didRestore_) co_return ImageEditorCapabilityResult<void>{};
   if (busy_) co_return std::unexpected(ImageEditorCapabilityFailure{ImageEditorCapabilityFailure::Kind::busy, {}});
   QPointer<ImageEditorModel> self(this);
   setBusy(true);
+  restoring_ = true;
   ImageEditorWorker* worker = worker_.get();
   ThreadPoolWork<ImageEditorResult<ImageEditorRestoredSession>> restore;
   restore.work = [worker] { return worker->restoreSession(); };
   restore.pool = &worker->queue();
   auto restored = co_await restore;
   if (!self) co_return std::unexpected(ImageEditorCapabilityFailure{ImageEditorCapabilityFailure::Kind::unavailable, {}});
+  restoring_ = false;
   if (restored) {
     applyRestoredSession(*restored);
   } else if (restored.error().errorNumber != ENOENT) {
