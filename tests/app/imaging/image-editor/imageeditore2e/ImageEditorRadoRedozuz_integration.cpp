@@ -232,11 +232,11 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
     return agentCall(grant->socket, {{"jsonrpc", "2.0"}, {"id", ++requestID}, {"method", method},
                                      {"params", std::move(params)}, {"token", grant->token}});
   };
-  // A plan's final status, once it has ended.
+  // Submits a plan and waits until it has ended: its job and final status.
   const auto run = [&](const json& plan) {
     const json submitted = call("submit", plan);
     EXPECT_TRUE(submitted.contains("result")) << submitted.dump();
-    if (!submitted.contains("result")) return json(nullptr);
+    if (!submitted.contains("result")) return std::pair<std::string, json>();
     const std::string job = submitted["result"]["id"];
     json status;
     EXPECT_TRUE(waitFor(
@@ -247,20 +247,23 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
         },
         30s))
         << status.dump();
-    status = call("status", {{"id", job}, {"step", "read"}});
-    call("forget", {{"id", job}});
-    return status;
+    return std::pair(job, status);
+  };
+  const auto readOutput = [&](const std::string& job) {
+    return call("status", {{"id", job}, {"step", "read"}})["result"]["steps"][0]["output"];
   };
   // The desktop's card restores the session as it comes on screen; until
   // then an image capability is told the restore is under way.
   int reads = 0;
   ASSERT_TRUE(waitFor(
       [&] {
-        const json status = run({{"request_id", "read-" + std::to_string(++reads)},
-                                 {"steps", {{{"id", "read"}, {"capability", "state.image.v1"}, {"inputs", json::object()}}}}});
-        return status.contains("result") && status["result"]["state"] == "succeeded" &&
-               status["result"]["steps"][0]["output"]["loaded"] == true &&
-               status["result"]["steps"][0]["output"]["busy"] == false;
+        const auto [job, status] =
+            run({{"request_id", "read-" + std::to_string(++reads)},
+                 {"steps", {{{"id", "read"}, {"capability", "state.image.v1"}, {"inputs", json::object()}}}}});
+        if (job.empty() || status["result"]["state"] != "succeeded") return false;
+        const json read = readOutput(job);
+        call("forget", {{"id", job}});
+        return read["loaded"] == true && read["busy"] == false;
       },
       30s));
   const json plan = {
@@ -274,20 +277,10 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
            {"width", 400},
            {"format", "png"},
            {"quality", 0.9}}}}}}};
-  const json submitted = call("submit", plan);
-  ASSERT_TRUE(submitted.contains("result")) << submitted.dump();
-  const std::string job = submitted["result"]["id"];
-  json status;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        status = call("status", {{"id", job}});
-        const json state = status.contains("result") ? status["result"]["state"] : json();
-        return state == "succeeded" || state == "failed" || state == "cancelled";
-      },
-      30s))
-      << status.dump();
+  const auto [job, status] = run(plan);
+  ASSERT_FALSE(job.empty());
   ASSERT_EQ(status["result"]["state"], "succeeded") << status.dump();
-  const json read = call("status", {{"id", job}, {"step", "read"}})["result"]["steps"][0]["output"];
+  const json read = readOutput(job);
   EXPECT_EQ(read["loaded"], true);
   EXPECT_EQ(read["recipe"]["turns"], 1);
   EXPECT_EQ(read["recipe"]["marks"].size(), 1u);
