@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
@@ -191,24 +193,33 @@ QWidget* DesktopImageEditorModule::makeToolbar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  const std::pair<const char*, std::function<void()>> actions[] = {
-      {"Open…", [this] { editor_->openImage(); }},
-      {"Paste", [this] { editor_->pasteImage(); }},
-      {"Undo", [this] { editor_->undo(); }},
-      {"Redo", [this] { editor_->redo(); }},
-      {"Rotate ↺", [this] { editor_->rotateLeft(); }},
-      {"Rotate ↻", [this] { editor_->rotateRight(); }},
-      {"Flip H", [this] { editor_->flipHorizontal(); }},
-      {"Flip V", [this] { editor_->flipVertical(); }},
-      {"Reset all edits", [this] { editor_->resetAll(); }},
-      {"Clear Image", [this] { editor_->clearEditor(); }},
+  // Which image each action needs: none, an image, or a step to go back or forward to.
+  enum class Needs { nothing, image, undo, redo };
+  struct ToolbarAction {
+    const char* text;
+    Needs needs;
+    std::function<void()> action;
   };
-  for (const auto& [text, action] : actions) {
+  const ToolbarAction actions[] = {
+      {"Open…", Needs::nothing, [this] { editor_->openImage(); }},
+      {"Paste", Needs::nothing, [this] { editor_->pasteImage(); }},
+      {"Undo", Needs::undo, [this] { editor_->undo(); }},
+      {"Redo", Needs::redo, [this] { editor_->redo(); }},
+      {"Rotate ↺", Needs::image, [this] { editor_->rotateLeft(); }},
+      {"Rotate ↻", Needs::image, [this] { editor_->rotateRight(); }},
+      {"Flip H", Needs::image, [this] { editor_->flipHorizontal(); }},
+      {"Flip V", Needs::image, [this] { editor_->flipVertical(); }},
+      {"Reset all edits", Needs::image, [this] { editor_->resetAll(); }},
+      {"Clear Image", Needs::image, [this] { editor_->clearEditor(); }},
+  };
+  std::vector<std::pair<QPushButton*, Needs>> buttons;
+  for (const auto& [text, needs, action] : actions) {
     auto* button = editorButton(text, bar);
     connect(button, &QPushButton::clicked, this, [this, action] {
       if (editor_ && !editor_->busy()) action();
     });
     row->addWidget(button);
+    buttons.emplace_back(button, needs);
   }
   auto* before = editorButton("Before", bar);
   before->setCheckable(true);
@@ -219,6 +230,23 @@ QWidget* DesktopImageEditorModule::makeToolbar() {
   auto* exportButton = editorButton("Export…", bar);
   connect(exportButton, &QPushButton::clicked, this, &DesktopImageEditorModule::presentExport);
   row->addWidget(exportButton);
+  buttons.emplace_back(before, Needs::image);
+  buttons.emplace_back(exportButton, Needs::image);
+  const auto enable = [this, bar, buttons] {
+    if (!editor_) return;
+    bar->setEnabled(!editor_->busy());
+    for (const auto& [button, needs] : buttons) {
+      const bool enabled = needs == Needs::nothing ? true
+                           : needs == Needs::image ? editor_->hasImage()
+                           : needs == Needs::undo  ? editor_->canUndo()
+                                                   : editor_->canRedo();
+      button->setEnabled(enabled);
+    }
+  };
+  for (auto signal : {&ImageEditorModel::busyChanged, &ImageEditorModel::historyChanged,
+                      &ImageEditorModel::originalChanged})
+    connect(editor_, signal, bar, enable);
+  enable();
   return bar;
 }
 
@@ -439,13 +467,24 @@ void DesktopImageEditorModule::presentExport() {
   form->addRow(editorText("Quality"), quality);
   auto* output = plainLabel({}, sheet);
   form->addRow(output);
-  auto updateOutput = [this, width, output, quality, format] {
+  auto* widthError =
+      plainLabel(editorText("Choose a width from 1–16,000 px and an output under 40 megapixels."), sheet);
+  widthError->setObjectName(QStringLiteral("exportWidthError"));
+  form->addRow(widthError);
+  auto* buttons = new QDialogButtonBox(sheet);
+  buttons->addButton(editorText("Cancel"), QDialogButtonBox::RejectRole);
+  auto* exportButton = buttons->addButton(editorText("Export…"), QDialogButtonBox::AcceptRole);
+  exportButton->setObjectName(QStringLiteral("exportSheetExport"));
+  auto updateOutput = [this, width, output, quality, format, widthError, exportButton] {
     if (!editor_) return;
     const QRectF crop = editor_->recipe().geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight())).crop;
     const int w = width->value();
     const int h = crop.width() > 0 ? std::max(1, int(std::floor(crop.height() * w / crop.width()))) : 0;
     output->setText(editorText("Output: %1 × %2 pixels").arg(w).arg(h));
     quality->setEnabled(format->currentIndex() == 1);
+    const bool fits = double(w) * double(h) <= 40'000'000;
+    widthError->setVisible(!fits);
+    exportButton->setEnabled(fits);
   };
   updateOutput();
   connect(width, &QSpinBox::valueChanged, sheet, updateOutput);
@@ -455,10 +494,6 @@ void DesktopImageEditorModule::presentExport() {
     const QRectF crop = editor_->recipe().geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight())).crop;
     width->setValue(int(std::floor(crop.width())));
   });
-  auto* buttons = new QDialogButtonBox(sheet);
-  buttons->addButton(editorText("Cancel"), QDialogButtonBox::RejectRole);
-  auto* exportButton = buttons->addButton(editorText("Export…"), QDialogButtonBox::AcceptRole);
-  exportButton->setObjectName(QStringLiteral("exportSheetExport"));
   form->addRow(buttons);
   connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, sheet, [this, sheet, width, format, quality] {
@@ -478,11 +513,31 @@ void DesktopImageEditorModule::presentExport() {
 
 void DesktopImageEditorModule::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* data = event->mimeData();
-  if (data->hasUrls() || data->hasImage()) event->acceptProposedAction();
+  if (!data->hasUrls() && !data->hasImage()) return;
+  event->acceptProposedAction();
+  dropTargeted_ = true;
+  update();
+}
+
+void DesktopImageEditorModule::dragLeaveEvent(QDragLeaveEvent*) {
+  dropTargeted_ = false;
+  update();
 }
 
 void DesktopImageEditorModule::dropEvent(QDropEvent* event) {
+  dropTargeted_ = false;
+  update();
   if (editor_ && editor_->acceptDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void DesktopImageEditorModule::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!dropTargeted_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& theme = model_.tessarineThemeColor();
+  painter.setPen(QPen(QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue)), 2, Qt::DashLine));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
 }
 
 void DesktopImageEditorModule::showEvent(QShowEvent* event) {

@@ -29,12 +29,16 @@ class DesktopImageEditorModule : public QWidget {
   ~DesktopImageEditorModule() override;
 
   bool expanded() const { return expanded_; }
+  // A drag of files or pictures hovers over the view.
+  bool dropTargeted() const { return dropTargeted_; }
   ImageEditorCanvas* canvas() const { return canvas_; }
   // Opens the export sheet when an image is loaded and no work runs.
   void presentExport();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -64,6 +68,7 @@ class DesktopImageEditorModule : public QWidget {
   QColor ink_;
   QString fontName_;
   bool alertShown_ = false;
+  bool dropTargeted_ = false;
 };
 
 }  // namespace Orvanta

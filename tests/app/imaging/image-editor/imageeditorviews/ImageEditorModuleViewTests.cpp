@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,9 +64,36 @@ TEST_F(ImageEditorModuleView, AnExportRequestOpensOneSheet) {
   workspace.show();
   model().expandModule(DesktopModule::imageEditor, false);
   editor().requestExport();
-  EXPECT_EQ(openSheets(workspace).size(), 1u);
+  ASSERT_EQ(openSheets(workspace).size(), 1u);
   EXPECT_TRUE(openSheets(card).empty());
-  for (auto* sheet : openSheets(workspace)) sheet->reject();
+
+  // 16,000 pixels wide is 192 megapixels here: said, and not exported.
+  QDialog* sheet = openSheets(workspace).front();
+  auto* width = sheet->findChild<QSpinBox*>(QStringLiteral("exportWidth"));
+  width->setValue(16'000);
+  EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("exportWidthError"))->isVisible());
+  EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("exportSheetExport"))->isEnabled());
+  width->setValue(800);
+  EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("exportWidthError"))->isVisible());
+  EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("exportSheetExport"))->isEnabled());
+  sheet->reject();
+}
+
+TEST_F(ImageEditorModuleView, ADraggedFileOutlinesTheView) {
+  DesktopImageEditorModule card(model(), &editor(), false);
+  card.show();
+  // Showing the card looks for a saved session; let that end.
+  QElapsedTimer timer;
+  timer.start();
+  while (editor().busy() && timer.elapsed() < 20'000) QApplication::processEvents();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder_.filePath(QStringLiteral("photo.png")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&card, &enter);
+  EXPECT_TRUE(card.dropTargeted());
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&card, &leave);
+  EXPECT_FALSE(card.dropTargeted());
 }
 
 TEST_F(ImageEditorModuleView, PenStopsAtThePointBudgetAndTextIsPlaced) {
