@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/imaging/ImageEditorCapabilityControlling.h"
+
 namespace Orvanta {
 
 class ImageEditorControlling {
@@ -33,6 +35,8 @@ class ImageEditorControlling {
   // When not busy: marks the editor busy and loads `url` as the new source,
   // named `name`.
   virtual void openDroppedFile(const QUrl& url, const QString& name) = 0;
+  // The capability runtime's side of the editor, owned by the editor.
+  virtual ImageEditorCapabilityControlling* capabilityControls() { return nullptr; }
 };
 
 }  // namespace Orvanta

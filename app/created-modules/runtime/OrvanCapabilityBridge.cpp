@@ -5,6 +5,7 @@
 #include "app/ai/workspace/AIWorkspaceService.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
+#include "app/created-modules/runtime/OrvanImageCapabilities.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/created-modules/runtime/OrvanProgramCapabilities.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -95,6 +96,21 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     auto receipt = co_await inspecting;
     if (!receipt) co_return std::unexpected(receipt.error());
     co_return OrvanCapabilityValue{std::move(*receipt)};
+  }
+  // Every image capability first brings back the editor's saved session.
+  if (id.find("image.") != std::string::npos) {
+    auto* editor = environment.model->imageEditor() ? environment.model->imageEditor()->capabilityControls() : nullptr;
+    if (editor) {
+      auto restoring = OrvanImageCapabilities::restoreStep(*editor);
+      auto restored = co_await restoring;
+      if (!restored) co_return std::unexpected(restored.error());
+      if (!environment.model) co_return capabilityFailure("app_closed", "The app model closed.");
+      if (OrvanImageCapabilities::handles(id)) {
+        auto performing = OrvanImageCapabilities::perform(std::move(invocation), *editor, environment.workspaceRoot, stop);
+        OrvanCapabilityReply performed = co_await performing;
+        co_return performed;
+      }
+    }
   }
   if (id == "state.modules.v1") {
     auto reading = OrvanNativeCapabilities::modulesState(*environment.model);

@@ -4,10 +4,10 @@
 // samples), each a pure snapshot with a revision over its content where the
 // catalogue declares one, and the note, todo and settings writes, which
 // first compare the agent's expected_revision with the state now and change
-// it only through the model's own commands. The image and video
+// it only through the model's own commands. The image editor's read and
+// export are OrvanImageCapabilities'; the image edit and the video
 // capabilities fail with "unavailable" until their modules give the runtime
-// their commands. Main
-// thread; a write's check and change see the same state.
+// their commands. Main thread; a write's check and change see the same state.
 #include <QDateTime>
 #include <QCoro/QCoroTask>
 

@@ -40,6 +40,8 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -206,6 +208,10 @@ int OrvantaApp::run() {
     editor->attachMediaPlayer();
     services.videoEditor = std::move(editor);
   }
+  // The image editor: its worker touches the working folder only when the
+  // editor is first shown (the session's restore) or an image arrives.
+  services.imageEditor = std::make_unique<ImageEditorModel>(ImageEditorWorker::defaultDirectory());
+  installImageEditorViews();
   // The one synthesizer: its settings persist and MIDI keyboards play it.
   auto synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
   SynthInstrumentDesigning* soundDesigner = &synthesizer->soundDesigner();

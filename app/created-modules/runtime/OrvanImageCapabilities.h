@@ -1,0 +1,30 @@
+#pragma once
+// The image editor's capabilities: the state read, the export of the recipe
+// an agent read into a new job file with its receipt, and the restore of the
+// editor's saved session that runs once before any image capability.
+// Main thread; the editor's worker and the artifact store do the file work.
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <stop_token>
+
+#include "app/created-modules/runtime/OrvanCapabilityFailure.h"
+#include "app/created-modules/runtime/OrvanCapabilityRecords.h"
+
+namespace Orvanta {
+
+class ImageEditorCapabilityControlling;
+
+namespace OrvanImageCapabilities {
+
+// The capability ids the image editor answers here.
+bool handles(const std::string& capability);
+// The image object with "revision" over everything but "busy".
+OrvanCapabilityResult<AIJSONValue> imageState(const ImageEditorCapabilityControlling& editor);
+QCoro::Task<OrvanCapabilityResult<void>> restoreStep(ImageEditorCapabilityControlling& editor);
+QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, ImageEditorCapabilityControlling& editor,
+                                          std::filesystem::path workspaceRoot, std::stop_token stop);
+
+}  // namespace OrvanImageCapabilities
+
+}  // namespace Orvanta

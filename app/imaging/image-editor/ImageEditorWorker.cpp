@@ -1,0 +1,311 @@
+#include "app/imaging/image-editor/ImageEditorWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QUrl>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+#include "app/platform/media/HeifPicture.h"
+#include "core/AtomicFile.h"
+#include "core/JSONWriter.h"
+#include "core/platform/ApplicationSupport.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr const char* sessionFileName = "session.json";
+
+ImageEditorError failed(ImageEditorFailure failure) { return ImageEditorError::of(failure); }
+
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+QString uuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// Brands of the HEIF family, which Qt's readers may not know.
+bool looksLikeHeif(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(12);
+  if (head.size() < 12 || head.mid(4, 4) != "ftyp") return false;
+  const QByteArray brand = head.mid(8, 4);
+  return brand == "heic" || brand == "heix" || brand == "hevc" || brand == "heim" || brand == "heis" ||
+         brand == "mif1" || brand == "msf1";
+}
+
+// The working folder, never through a link: made when missing.
+std::expected<void, ImageEditorError> ensureFolder(const QString& folder) {
+  struct stat status {};
+  if (::lstat(folder.toLocal8Bit().constData(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR));
+    return {};
+  }
+  auto made = KestrelwoodCore::createDirectories(fsPath(folder));
+  if (!made) return std::unexpected(ImageEditorError::fileSystem(made.error().value()));
+  return {};
+}
+
+// A regular file's size, refusing a link or anything else.
+std::expected<qint64, ImageEditorError> regularFileSize(const QString& path, bool followLinks) {
+  struct stat status {};
+  const int result = followLinks ? ::stat(path.toLocal8Bit().constData(), &status)
+                                 : ::lstat(path.toLocal8Bit().constData(), &status);
+  if (result != 0) return std::unexpected(ImageEditorError::fileSystem(errno));
+  if (S_ISLNK(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(ELOOP));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(EINVAL));
+  return qint64(status.st_size);
+}
+
+QString canonicalOrAbsolute(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  if (!canonical.isEmpty()) return canonical;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
+}
+
+bool isInside(const QString& path, const QString& folder) {
+  return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+QImage boundedThumbnail(const QImage& image) {
+  const QSize bounded = boundedPictureSize(image.size(), ImageEditorWorker::thumbnailSide);
+  QImage thumbnail = bounded == image.size() ? image : image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return thumbnail.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+struct DecodedPicture {
+  QImage image;
+  qint64 width = 0;
+  qint64 height = 0;
+};
+
+// Size and orientation come before any pixel is decoded.
+std::expected<DecodedPicture, ImageEditorError> readPicture(const QString& path, bool fullSize) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  reader.setDecideFormatFromContent(true);
+  reader.setAllocationLimit(160);
+  if (!reader.canRead()) {
+    if (!looksLikeHeif(path)) return std::unexpected(failed(ImageEditorFailure::invalid));
+    auto heif = decodeHeifPicture(path, 16'384);
+    if (!heif || heif->image.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+    const qint64 w = heif->image.width(), h = heif->image.height();
+    if (double(w) * double(h) > ImageEditorWorker::maximumPixels) return std::unexpected(failed(ImageEditorFailure::tooLarge));
+    return DecodedPicture{fullSize ? heif->image : boundedThumbnail(heif->image), w, h};
+  }
+  const QSize stored = reader.size();
+  if (!stored.isValid() || stored.width() < 1 || stored.height() < 1)
+    return std::unexpected(failed(ImageEditorFailure::invalid));
+  if (double(stored.width()) * double(stored.height()) > ImageEditorWorker::maximumPixels)
+    return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  const bool quarter = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+  QImage image = reader.read();
+  if (image.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  const qint64 w = quarter ? stored.height() : stored.width();
+  const qint64 h = quarter ? stored.width() : stored.height();
+  if (fullSize) return DecodedPicture{image.convertToFormat(QImage::Format_RGBA8888_Premultiplied), w, h};
+  return DecodedPicture{boundedThumbnail(image), w, h};
+}
+
+}  // namespace
+
+ImageEditorWorker::ImageEditorWorker(QString directory) : directory_(QDir::cleanPath(std::move(directory))) {
+  queue_.setMaxThreadCount(1);
+  queue_.setExpiryTimeout(-1);
+  queue_.setObjectName(QStringLiteral("Orvanta.imageEditor"));
+}
+
+ImageEditorWorker::~ImageEditorWorker() { queue_.waitForDone(); }
+
+QString ImageEditorWorker::defaultDirectory() {
+  return QString::fromStdString((KestrelwoodCore::applicationSupportFolder() / "ImageEditor").string());
+}
+
+QString ImageEditorWorker::sessionPath() const { return directory_ + QLatin1Char('/') + QLatin1String(sessionFileName); }
+
+std::optional<QString> ImageEditorWorker::sourcePath() const {
+  std::lock_guard guard(lock_);
+  return sourcePath_;
+}
+
+std::optional<QString> ImageEditorWorker::originalPath() const {
+  std::lock_guard guard(lock_);
+  return originalPath_;
+}
+
+ImageEditorResult<ImageEditorLoad> ImageEditorWorker::open(const QString& path, bool keepCopy, bool recordOriginal) {
+  std::lock_guard guard(lock_);
+  return openLocked(path, keepCopy, recordOriginal);
+}
+
+ImageEditorResult<ImageEditorLoad> ImageEditorWorker::openLocked(const QString& path, bool keepCopy,
+                                                                 bool recordOriginal) {
+  // A user's file may be reached through links; the kept copy never is.
+  auto size = regularFileSize(path, keepCopy);
+  if (!size) return std::unexpected(size.error());
+  if (*size > maximumFileBytes) return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  auto picture = readPicture(path, false);
+  if (!picture) return std::unexpected(picture.error());
+  ImageEditorLoad load{picture->image, picture->width, picture->height};
+  if (!keepCopy) {
+    sourcePath_ = path;
+    thumbnail_ = load.thumbnail;
+    return load;
+  }
+  if (auto folder = ensureFolder(directory_); !folder) return std::unexpected(folder.error());
+  const QString keptName = uuidText();
+  const QString keptPath = directory_ + QLatin1Char('/') + keptName;
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  std::error_code error;
+  if (resolved.isEmpty() || !std::filesystem::copy_file(fsPath(resolved), fsPath(keptPath), error)) {
+    const int code = error ? error.value() : ENOENT;
+    std::filesystem::remove(fsPath(keptPath), error);
+    return std::unexpected(ImageEditorError::fileSystem(code));
+  }
+  const std::optional<QString> original =
+      recordOriginal ? std::optional<QString>(QFileInfo(path).absoluteFilePath()) : std::nullopt;
+  if (auto written = writeSession(keptName, original, ImageEditRecipe::neutral()); !written) {
+    std::filesystem::remove(fsPath(keptPath), error);
+    return std::unexpected(written.error());
+  }
+  const std::optional<QString> previous = sourcePath_;
+  sourcePath_ = keptPath;
+  originalPath_ = original;
+  if (previous && QFileInfo(*previous).absolutePath() == directory_ && *previous != keptPath)
+    std::filesystem::remove(fsPath(*previous), error);
+  thumbnail_ = load.thumbnail;
+  return load;
+}
+
+ImageEditorResult<void> ImageEditorWorker::writeSession(const QString& source, const std::optional<QString>& original,
+                                                        const ImageEditRecipe& recipe) {
+  nlohmann::json session = {{"source", source.toStdString()}, {"recipe", toJSON(recipe)}};
+  if (original)
+    session["original"] = QUrl::fromLocalFile(*original).toString(QUrl::FullyEncoded).toStdString();
+  auto bytes = KestrelwoodCore::writeJSON(session);
+  if (!bytes) return std::unexpected(failed(ImageEditorFailure::invalid));
+  auto written = KestrelwoodCore::writeFileAtomically(fsPath(sessionPath()), *bytes);
+  if (!written) return std::unexpected(ImageEditorError::fileSystem(written.error().value()));
+  return {};
+}
+
+ImageEditorResult<void> ImageEditorWorker::clear() {
+  std::lock_guard guard(lock_);
+  std::error_code error;
+  const auto session = fsPath(sessionPath());
+  if (std::filesystem::symlink_status(session, error).type() != std::filesystem::file_type::not_found) {
+    if (!std::filesystem::remove(session, error) && error) return std::unexpected(ImageEditorError::fileSystem(error.value()));
+  }
+  if (sourcePath_ && QFileInfo(*sourcePath_).absolutePath() == directory_) std::filesystem::remove(fsPath(*sourcePath_), error);
+  thumbnail_ = QImage();
+  sourcePath_.reset();
+  originalPath_.reset();
+  return {};
+}
+
+ImageEditorResult<void> ImageEditorWorker::saveSession(const ImageEditRecipe& recipe) {
+  std::lock_guard guard(lock_);
+  if (!recipe.validate()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  if (!sourcePath_) return {};
+  return writeSession(QFileInfo(*sourcePath_).fileName(), originalPath_, recipe);
+}
+
+ImageEditorResult<ImageEditorRestoredSession> ImageEditorWorker::restoreSession() {
+  std::lock_guard guard(lock_);
+  auto size = regularFileSize(sessionPath(), false);
+  if (!size) return std::unexpected(size.error());
+  if (*size > maximumSessionBytes) return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  auto bytes = KestrelwoodCore::readRegularFile(fsPath(sessionPath()));
+  if (!bytes) return std::unexpected(ImageEditorError::fileSystem(bytes.error().value()));
+  if (bytes->size() > std::size_t(maximumSessionBytes)) return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  const auto json = KestrelwoodCore::parseJSON(*bytes);
+  if (!json || !json->is_object()) return std::unexpected(ImageEditorError::described(QStringLiteral("The session file is damaged.")));
+  const auto sourceKey = json->find("source");
+  const auto recipeKey = json->find("recipe");
+  if (sourceKey == json->end() || !sourceKey->is_string() || recipeKey == json->end())
+    return std::unexpected(ImageEditorError::described(QStringLiteral("The session file is damaged.")));
+  auto recipe = recipeFromJSON(*recipeKey);
+  if (!recipe) return std::unexpected(ImageEditorError::described(recipe.error()));
+  std::optional<QString> original;
+  if (const auto originalKey = json->find("original"); originalKey != json->end() && !originalKey->is_null()) {
+    if (!originalKey->is_string()) return std::unexpected(ImageEditorError::described(QStringLiteral("The session file is damaged.")));
+    const QUrl url(QString::fromStdString(originalKey->get<std::string>()));
+    if (url.isLocalFile()) original = url.toLocalFile();
+  }
+  if (!recipe->validate()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  const QString source = QString::fromStdString(sourceKey->get<std::string>());
+  if (source.isEmpty() || source.contains(QLatin1Char('/')) || source == QLatin1String(".") ||
+      source == QLatin1String(".."))
+    return std::unexpected(failed(ImageEditorFailure::invalid));
+  auto load = openLocked(directory_ + QLatin1Char('/') + source, false, false);
+  if (!load) return std::unexpected(load.error());
+  originalPath_ = original;
+  return ImageEditorRestoredSession{*load, std::move(*recipe), original};
+}
+
+ImageEditorResult<QImage> ImageEditorWorker::renderPreview(const ImageEditRecipe& recipe) {
+  QImage thumbnail;
+  {
+    std::lock_guard guard(lock_);
+    thumbnail = thumbnail_;
+  }
+  if (thumbnail.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  return render(thumbnail, recipe, 0, true, false);
+}
+
+ImageEditorResult<void> ImageEditorWorker::exportImage(const ImageEditRecipe& recipe, const QString& destination,
+                                                       int width, bool jpeg, double quality,
+                                                       ImageEditorExistingFile existing) {
+  std::lock_guard guard(lock_);
+  if (!sourcePath_) return std::unexpected(failed(ImageEditorFailure::invalid));
+  auto picture = readPicture(*sourcePath_, true);
+  if (!picture) return std::unexpected(failed(ImageEditorFailure::invalid));
+  const QString resolved = canonicalOrAbsolute(destination);
+  if (originalPath_ && canonicalOrAbsolute(*originalPath_) == resolved)
+    return std::unexpected(failed(ImageEditorFailure::invalid));
+  const QString workingFolder = canonicalOrAbsolute(directory_);
+  if (isInside(QFileInfo(resolved).absolutePath(), workingFolder) || isInside(resolved, workingFolder))
+    return std::unexpected(failed(ImageEditorFailure::invalid));
+  if (width < 1 || width > maximumExportWidth) return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  auto rendered = render(picture->image, recipe, width, false, jpeg);
+  if (!rendered) return std::unexpected(rendered.error());
+  const QString folder = QFileInfo(destination).path();
+  const QString temporary = folder + QLatin1String("/.tessarine-") + uuidText();
+  {
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::unexpected(failed(ImageEditorFailure::render));
+    QImageWriter writer(&file, jpeg ? "jpeg" : "png");
+    if (jpeg) writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+    const QImage pixels = jpeg ? rendered->convertToFormat(QImage::Format_RGB888) : *rendered;
+    const bool written = writer.write(pixels) && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written) {
+      QFile::remove(temporary);
+      return std::unexpected(failed(ImageEditorFailure::render));
+    }
+  }
+  const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(destination);
+  const int renamed = existing == ImageEditorExistingFile::replace
+                          ? ::rename(from.constData(), to.constData())
+                          : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (renamed != 0) {
+    QFile::remove(temporary);
+    return std::unexpected(failed(ImageEditorFailure::render));
+  }
+  return {};
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,292 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/imaging/image-editor/ImageEditorWorker.h"
+#include "core/JSONWriter.h"
+
+namespace {
+
+using Orvanta::ImageEditorFailure;
+using Orvanta::ImageEditorWorker;
+using Orvanta::ImageEditRecipe;
+
+QString writeImage(const QString& path, QSize size, QColor color, const char* format = "png") {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(color);
+  EXPECT_TRUE(image.save(path, format));
+  return path;
+}
+
+// A PNG padded after its end chunk to exactly `bytes`; readers stop at IEND.
+QString paddedPNG(const QString& path, qint64 bytes) {
+  writeImage(path, {4, 4}, Qt::red);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+  EXPECT_TRUE(file.resize(bytes));
+  return path;
+}
+
+std::optional<ImageEditorFailure> failureOf(const Orvanta::ImageEditorError& error) { return error.failure; }
+
+QStringList hiddenExportFiles(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".tessarine-*")}, QDir::Files | QDir::Hidden);
+}
+
+class ImageEditorWorkerTest : public ::testing::Test {
+ protected:
+  QTemporaryDir root;
+  QString work = root.filePath(QStringLiteral("ImageEditor"));
+  QString user = root.filePath(QStringLiteral("user"));
+  void SetUp() override { ASSERT_TRUE(QDir().mkpath(user)); }
+  QString userFile(const QString& name) const { return user + QLatin1Char('/') + name; }
+  QString sessionFile() const { return work + QStringLiteral("/session.json"); }
+};
+
+TEST_F(ImageEditorWorkerTest, FileAndPixelLimits) {
+  ImageEditorWorker worker(work);
+  EXPECT_TRUE(worker.open(paddedPNG(userFile("exact.png"), 100'000'000), true));
+  const auto over = worker.open(paddedPNG(userFile("over.png"), 100'000'001), true);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(failureOf(over.error()), ImageEditorFailure::tooLarge);
+  QFile::remove(userFile("exact.png"));
+  QFile::remove(userFile("over.png"));
+
+  QImage wide(8001, 5000, QImage::Format_Grayscale8);
+  wide.fill(0);
+  ASSERT_TRUE(wide.save(userFile("wide.png")));
+  const auto refused = worker.open(userFile("wide.png"), true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(failureOf(refused.error()), ImageEditorFailure::tooLarge);
+  QImage limit(8000, 5000, QImage::Format_Grayscale8);
+  limit.fill(0);
+  ASSERT_TRUE(limit.save(userFile("limit.png")));
+  const auto accepted = worker.open(userFile("limit.png"), true);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->width, 8000);
+  EXPECT_EQ(std::max(accepted->thumbnail.width(), accepted->thumbnail.height()), 1600);
+
+  QFile text(userFile("note.png"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture");
+  text.close();
+  const auto unreadable = worker.open(userFile("note.png"), true);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(failureOf(unreadable.error()), ImageEditorFailure::invalid);
+  // The previous image stays open with its one kept copy.
+  EXPECT_TRUE(worker.renderPreview(ImageEditRecipe::neutral()));
+  EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(ImageEditorWorkerTest, OrientationSixOpensUpright) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "exiftool is missing";
+    GTEST_SKIP() << "exiftool is missing";
+  }
+  const QString path = writeImage(userFile("turned.jpg"), {400, 300}, Qt::blue, "jpg");
+  ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"),
+                              {QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"), path}),
+            0);
+  ImageEditorWorker worker(work);
+  const auto load = worker.open(path, true);
+  ASSERT_TRUE(load);
+  EXPECT_EQ(load->width, 300);
+  EXPECT_EQ(load->height, 400);
+  EXPECT_EQ(load->thumbnail.size(), QSize(300, 400));
+}
+
+TEST_F(ImageEditorWorkerTest, ImportReplacesTheSessionAndClearEmptiesTheFolder) {
+  ImageEditorWorker worker(work);
+  ASSERT_TRUE(worker.open(writeImage(userFile("a.png"), {20, 10}, Qt::red), true));
+  ImageEditRecipe edited = ImageEditRecipe::neutral();
+  edited.exposure = 1;
+  ASSERT_TRUE(worker.saveSession(edited));
+  ASSERT_TRUE(worker.open(writeImage(userFile("b.png"), {10, 20}, Qt::green), true));
+  const QStringList kept = QDir(work).entryList(QDir::Files);
+  ASSERT_EQ(kept.size(), 2);
+  const auto restored = worker.restoreSession();
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->recipe, ImageEditRecipe::neutral());
+  EXPECT_EQ(restored->load.width, 10);
+  EXPECT_EQ(restored->originalPath, userFile("b.png"));
+
+  ImageEditRecipe broken = ImageEditRecipe::neutral();
+  broken.turns = 7;
+  const QByteArray before = [&] { QFile f(sessionFile()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+  EXPECT_FALSE(worker.saveSession(broken));
+  QFile after(sessionFile());
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
+
+  ASSERT_TRUE(worker.clear());
+  EXPECT_TRUE(QDir(work).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(worker.clear());
+  EXPECT_TRUE(worker.saveSession(ImageEditRecipe::neutral()));
+  EXPECT_FALSE(QFile::exists(sessionFile()));
+}
+
+TEST_F(ImageEditorWorkerTest, DamagedSessionsAreRefusedAndKept) {
+  {
+    ImageEditorWorker worker(work);
+    ASSERT_TRUE(worker.open(writeImage(userFile("a.png"), {20, 10}, Qt::red), true, false));
+  }
+  QFile session(sessionFile());
+  ASSERT_TRUE(session.open(QIODevice::ReadOnly));
+  auto json = *KestrelwoodCore::parseJSON(session.readAll().toStdString());
+  session.close();
+  EXPECT_FALSE(json.contains("original"));
+  const std::string keptName = json["source"];
+
+  auto writeSession = [&](const std::string& bytes) {
+    QFile file(sessionFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), qint64(bytes.size()));
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::optional<ImageEditorFailure> failure;
+  };
+  const Case cases[] = {
+      {"2,000,001 bytes",
+       [&] {
+         std::string text = *KestrelwoodCore::writeJSON(json);
+         text.resize(2'000'001, ' ');
+         return text;
+       },
+       ImageEditorFailure::tooLarge},
+      {"../x as source", [&] { auto j = json; j["source"] = "../x"; return *KestrelwoodCore::writeJSON(j); },
+       ImageEditorFailure::invalid},
+      {"turns 7", [&] { auto j = json; j["recipe"]["turns"] = 7; return *KestrelwoodCore::writeJSON(j); },
+       ImageEditorFailure::invalid},
+      {"no marks", [&] { auto j = json; j["recipe"].erase("marks"); return *KestrelwoodCore::writeJSON(j); },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = c.bytes();
+    writeSession(bytes);
+    ImageEditorWorker worker(work);
+    const auto restored = worker.restoreSession();
+    ASSERT_FALSE(restored) << c.name;
+    EXPECT_EQ(failureOf(restored.error()), c.failure) << c.name;
+    EXPECT_EQ(QFileInfo(sessionFile()).size(), qint64(bytes.size())) << c.name;
+  }
+
+  // A link planted in place of the kept copy is never followed.
+  writeSession(*KestrelwoodCore::writeJSON(json));
+  const QString kept = work + QLatin1Char('/') + QString::fromStdString(keptName);
+  ASSERT_TRUE(QFile::remove(kept));
+  ASSERT_TRUE(QFile::link(writeImage(userFile("elsewhere.png"), {5, 5}, Qt::blue), kept));
+  ImageEditorWorker worker(work);
+  EXPECT_FALSE(worker.restoreSession());
+}
+
+TEST_F(ImageEditorWorkerTest, ExportProtectsFilesAndLeavesNoTemporary) {
+  ImageEditorWorker worker(work);
+  const QString source = writeImage(userFile("photo.png"), {400, 300}, Qt::red);
+  ASSERT_TRUE(worker.open(source, true));
+  const auto neutral = ImageEditRecipe::neutral();
+  const auto replace = Orvanta::ImageEditorExistingFile::replace;
+
+  const auto ontoSource = worker.exportImage(neutral, source, 100, false, 0.9, replace);
+  ASSERT_FALSE(ontoSource);
+  EXPECT_EQ(failureOf(ontoSource.error()), ImageEditorFailure::invalid);
+  ASSERT_TRUE(QFile::link(source, userFile("alias.png")));
+  EXPECT_FALSE(worker.exportImage(neutral, userFile("alias.png"), 100, false, 0.9, replace));
+  EXPECT_FALSE(worker.exportImage(neutral, work + QStringLiteral("/out.png"), 100, false, 0.9, replace));
+  ASSERT_TRUE(QFile::link(work, userFile("work-link")));
+  EXPECT_FALSE(worker.exportImage(neutral, userFile("work-link/out.png"), 100, false, 0.9, replace));
+  EXPECT_EQ(QImage(source).size(), QSize(400, 300));
+
+  for (const int width : {0, 16'001}) {
+    const auto refused = worker.exportImage(neutral, userFile("w.png"), width, false, 0.9, replace);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(failureOf(refused.error()), ImageEditorFailure::tooLarge);
+  }
+  EXPECT_FALSE(worker.exportImage(neutral, userFile("big.png"), 8000, false, 0.9, replace));  // 48 MP
+  EXPECT_FALSE(QFile::exists(userFile("w.png")));
+
+  const QString out = userFile("out.png");
+  ASSERT_TRUE(worker.exportImage(neutral, out, 200, false, 0.9, replace));
+  EXPECT_EQ(QImage(out).size(), QSize(200, 150));
+  const auto kept = worker.exportImage(neutral, out, 100, false, 0.9, Orvanta::ImageEditorExistingFile::refuse);
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(QImage(out).size(), QSize(200, 150));
+  ASSERT_TRUE(worker.exportImage(neutral, out, 100, false, 0.9, replace));
+  EXPECT_EQ(QImage(out).size(), QSize(100, 75));
+  EXPECT_TRUE(hiddenExportFiles(user).isEmpty());
+
+  ASSERT_TRUE(worker.exportImage(neutral, userFile("q90.jpg"), 400, true, 0.9, replace));
+  ASSERT_TRUE(worker.exportImage(neutral, userFile("q10.jpg"), 400, true, 0.1, replace));
+  EXPECT_GT(QFileInfo(userFile("q90.jpg")).size(), QFileInfo(userFile("q10.jpg")).size());
+}
+
+TEST_F(ImageEditorWorkerTest, StraightenedCornersAndTurnedPixels) {
+  ImageEditorWorker worker(work);
+  ASSERT_TRUE(worker.open(writeImage(userFile("square.png"), {200, 200}, Qt::red), true));
+  ImageEditRecipe straight = ImageEditRecipe::neutral();
+  straight.angle = 10;
+  ASSERT_TRUE(worker.exportImage(straight, userFile("s.png"), 200, false, 0.9, Orvanta::ImageEditorExistingFile::replace));
+  ASSERT_TRUE(worker.exportImage(straight, userFile("s.jpg"), 200, true, 0.9, Orvanta::ImageEditorExistingFile::replace));
+  const QImage png(userFile("s.png")), jpg(userFile("s.jpg"));
+  EXPECT_EQ(qAlpha(png.pixel(1, 1)), 0);
+  EXPECT_GT(qRed(png.pixel(100, 100)), 240);
+  EXPECT_GT(qGray(jpg.pixel(1, 1)), 245);
+
+  QImage source(40, 30, QImage::Format_RGBA8888_Premultiplied);
+  source.fill(Qt::black);
+  source.setPixelColor(0, 0, Qt::white);  // top-left
+  ImageEditRecipe turned = ImageEditRecipe::neutral();
+  turned.turns = 1;
+  const auto render = ImageEditorWorker::render(source, turned, 0, true, false);
+  ASSERT_TRUE(render);
+  EXPECT_EQ(render->size(), QSize(30, 40));
+  // A counter-clockwise turn takes the top-left corner to the bottom-left.
+  EXPECT_EQ(render->pixelColor(0, 39), QColor(Qt::white));
+
+  ImageEditRecipe thin = ImageEditRecipe::neutral();
+  thin.crop = QRectF(0, 0, 0.0005, 1);
+  QImage wide(1000, 10, QImage::Format_RGBA8888_Premultiplied);
+  wide.fill(Qt::gray);
+  const auto failed = ImageEditorWorker::render(wide, thin, 0, true, false);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), QStringLiteral("The image could not be rendered or saved."));
+  EXPECT_EQ(ImageEditorWorker::render(wide, ImageEditRecipe::neutral(), 0, false, false)->width(), 1);
+}
+
+// The export's Lanczos scaling agrees with ImageMagick's.
+TEST_F(ImageEditorWorkerTest, LanczosExportMatchesImageMagick) {
+  if (QStandardPaths::findExecutable(QStringLiteral("compare")).isEmpty()) GTEST_SKIP() << "ImageMagick is missing";
+  QImage pattern(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < pattern.height(); ++y)
+    for (int x = 0; x < pattern.width(); ++x)
+      pattern.setPixel(x, y, qRgb((x * 255) / 639, (y * 255) / 479, ((x / 16 + y / 16) % 2) * 200));
+  const QString source = userFile("pattern.png");
+  ASSERT_TRUE(pattern.save(source));
+  ImageEditorWorker worker(work);
+  ASSERT_TRUE(worker.open(source, true));
+  const QString ours = userFile("ours.png"), theirs = userFile("theirs.png");
+  ASSERT_TRUE(worker.exportImage(ImageEditRecipe::neutral(), ours, 200, false, 0.9,
+                                 Orvanta::ImageEditorExistingFile::replace));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {source, QStringLiteral("-filter"), QStringLiteral("Lanczos"),
+                                                          QStringLiteral("-resize"), QStringLiteral("200x150!"), theirs}),
+            0);
+  QProcess compare;
+  compare.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("RMSE"), ours, theirs,
+                                            QStringLiteral("null:")});
+  ASSERT_TRUE(compare.waitForFinished(30'000));
+  // "123.4 (0.00188)": the normalised error in brackets.
+  const QString report = QString::fromLocal8Bit(compare.readAllStandardError());
+  const double normalised = report.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toDouble();
+  EXPECT_LT(normalised, 0.02) << report.toStdString();
+}
+
+}  // namespace
