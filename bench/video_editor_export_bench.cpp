@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,24 +16,13 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "bench/support/MediaBenchTools.h"
 
 using namespace Orvanta;
 
 namespace {
 
 constexpr double editorExportSeconds = 10.0;
-
-bool editorExportRun(const QString& program, const QStringList& arguments, QString* failure) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(program, arguments);
-  if (!process.waitForStarted(10'000) || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    *failure = QStringLiteral("%1 %2 failed").arg(program, arguments.join(QLatin1Char(' ')));
-    return false;
-  }
-  return true;
-}
 
 // Sleeps in the application's event loop until `done` (checked every 50 ms)
 // or ten minutes have passed; never spins, so the export has the machine.
@@ -65,13 +53,7 @@ void BM_EditorExport1080p(benchmark::State& state) {
   }
   const QString source = folder.filePath(QStringLiteral("source.mp4"));
   QString failure;
-  if (!editorExportRun(ffmpeg,
-                       {"-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                        QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(editorExportSeconds), "-f",
-                        "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(editorExportSeconds),
-                        "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                        "-ar", "48000", "-ac", "2", "-shortest", source},
-                       &failure)) {
+  if (!OrvantaBench::makeMediaBenchSource(ffmpeg, source, editorExportSeconds, &failure)) {
     state.SkipWithError(failure.toStdString().c_str());
     return;
   }
@@ -113,7 +95,7 @@ void BM_EditorExport1080p(benchmark::State& state) {
     }
 
     const auto ffmpegStart = std::chrono::steady_clock::now();
-    if (!editorExportRun(ffmpeg,
+    if (!OrvantaBench::runMediaTool(ffmpeg,
                          {"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
                           "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p", "-colorspace",
                           "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-g", "60", "-c:a", "aac",
