@@ -110,7 +110,7 @@ struct VideoEditorPreviewPlayer {
   std::function<void()> refreshItem;
 };
 
-class VideoEditorModel final : public QObject, public VideoEditorControlling {
+class VideoEditorModel final : public QObject, public VideoEditorControlling, public VideoEditorAgentAccess {
   Q_OBJECT
 
  public:
@@ -176,6 +176,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double rate(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const override;
   std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes, double sourceTime,
                                                     const VideoEditorTimeMap& timeMap) const override;
+  VideoEditorAgentAccess* agentAccess() override { return this; }
+
+  // --- Agent access (VideoEditorModelAgent.cpp) ---
+  std::expected<VideoEditorAgentProjectState, VideoEditorAgentFailure> agentProjectState() override;
+  std::expected<std::unique_ptr<VideoEditorAgentExportCopy>, VideoEditorAgentFailure> makeAgentExportCopy(
+      QUuid projectID, QString expectedRevision) override;
+  // The open project as saved, its update date at the distant past.
+  std::expected<VideoEditorSavedProject, VideoEditorAgentFailure> currentAgentProject();
 
   // --- Reads ---
   const std::vector<VideoEditorClip>& clips() const { return *clips_; }

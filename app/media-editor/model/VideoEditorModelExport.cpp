@@ -56,6 +56,8 @@ struct VideoEditorModel::ExportJob {
   std::vector<VideoEditorTrack> laneTracks;
   MediaTimeRange timeRange;
   std::vector<std::filesystem::path> sources;
+  // The working copies the composition reads stay on disk until the run ends.
+  std::vector<VideoEditorPreparedAudioHandle> keptFiles;
   // The pictures as they were at the start.
   VideoEditorVisualRequest visual;
   MediaContainer container = MediaContainer::mp4;
@@ -126,6 +128,7 @@ void VideoEditorModel::exportTimeline(const QUrl& destination, VideoEditorExport
 
   auto job = std::make_shared<ExportJob>();
   job->composition = *composition_;
+  job->keptFiles = compositionSources_;
   job->audioMix = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, false,
                                laneTapMaker_ ? laneTapMaker_ : equalizerTapMaker());
   job->lanes = audioLanes_;

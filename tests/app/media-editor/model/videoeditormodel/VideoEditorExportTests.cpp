@@ -124,6 +124,24 @@ TEST_F(ExportTest, AMovieHasTheAspectsEvenSizeTheRangeSoundAndItsIndexFirst) {
   }
 }
 
+TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
+  auto model = startWith(VideoEditorCropAspect::widescreen);
+  model->setClipSpeed(id(*model, 0), 2.0, false);
+  clock->advance(0.06);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canExport(); }, 20000));
+  EXPECT_NEAR(model->duration(), 1.0, 1e-6);
+  const QString file = target(QStringLiteral("fast.mp4"));
+  model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::hd, false, std::nullopt,
+                        VideoEditorModel::ExportRange{0.25, 1.0}, false);
+  ASSERT_TRUE(finish(*model));
+  ASSERT_EQ(model->exportResultMessage(), QStringLiteral("Video exported.")) << model->feedback()->toStdString();
+  const auto info = probe(file);
+  ASSERT_NE(stream(info, "audio"), nullptr);
+  EXPECT_NEAR(std::stod((*stream(info, "audio"))["duration"].get<std::string>()), 0.75, 0.03)
+      << "the cut keeps the range, not the tail";
+  EXPECT_TRUE(QDir(working.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("Tessarine-Export-").isEmpty());
+}
+
 TEST_F(ExportTest, AudioOnlyGoesOnInSilenceToTheTimelinesEnd) {
   auto model = startWith(VideoEditorCropAspect::widescreen, false, 3.5);
   EXPECT_NEAR(model->duration(), 3.5, 1e-6);
