@@ -5,7 +5,6 @@
 // The source is made before timing starts.
 #include <benchmark/benchmark.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "app/platform/media/MediaAsset.h"
+#include "bench/support/MediaBenchTools.h"
 #include "app/platform/media/MediaExportSession.h"
 
 using namespace Orvanta;
@@ -20,18 +20,6 @@ using namespace Orvanta;
 namespace {
 
 constexpr double exportBenchSeconds = 20.0;
-
-bool exportBenchRun(const QString& program, const QStringList& arguments, QString* failure) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(program, arguments);
-  if (!process.waitForStarted(10'000) || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    *failure = QStringLiteral("%1 %2 failed").arg(program, arguments.join(QLatin1Char(' ')));
-    return false;
-  }
-  return true;
-}
 
 double exportBenchElapsed(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -46,13 +34,7 @@ void BM_Export1080p(benchmark::State& state) {
   }
   const QString source = folder.filePath(QStringLiteral("source.mp4"));
   QString failure;
-  if (!exportBenchRun(ffmpeg,
-                      {"-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                       QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(exportBenchSeconds), "-f",
-                       "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(exportBenchSeconds),
-                       "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                       "-ar", "48000", "-ac", "2", "-shortest", source},
-                      &failure)) {
+  if (!OrvantaBench::makeMediaBenchSource(ffmpeg, source, exportBenchSeconds, &failure)) {
     state.SkipWithError(failure.toStdString().c_str());
     return;
   }
@@ -90,7 +72,7 @@ void BM_Export1080p(benchmark::State& state) {
     }
 
     const auto ffmpegStart = std::chrono::steady_clock::now();
-    if (!exportBenchRun(ffmpeg,
+    if (!OrvantaBench::runMediaTool(ffmpeg,
                         {"-y", "-v", "error", "-nostdin", "-i", source, "-c:v", "libx264", "-preset", "medium", "-crf",
                          "20", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
                          "-color_trc", "bt709", "-g", "60", "-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2",

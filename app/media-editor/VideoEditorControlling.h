@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/media-editor/VideoEditorAgentAccess.h"
 #include "app/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/VideoEditorRestartState.h"
 #include "app/platform/RawValueEnum.h"
@@ -142,6 +143,9 @@ class VideoEditorControlling {
   // The keyframes' value at a source time; none for an empty list.
   virtual std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes,
                                                             double sourceTime, const VideoEditorTimeMap& timeMap) const = 0;
+
+  // The read and export outside agents use; none where the editor has none.
+  virtual VideoEditorAgentAccess* agentAccess() { return nullptr; }
 };
 
 }  // namespace Orvanta

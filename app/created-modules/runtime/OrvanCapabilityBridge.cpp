@@ -6,6 +6,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanImageCapabilities.h"
+#include "app/created-modules/runtime/OrvanVideoCapabilities.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/created-modules/runtime/OrvanProgramCapabilities.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -96,6 +97,12 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     auto receipt = co_await inspecting;
     if (!receipt) co_return std::unexpected(receipt.error());
     co_return OrvanCapabilityValue{std::move(*receipt)};
+  }
+  if (OrvanVideoCapabilities::handles(id)) {
+    auto performing = OrvanVideoCapabilities::perform(std::move(invocation), *environment.model,
+                                                      environment.workspaceRoot, stop);
+    OrvanCapabilityReply performed = co_await performing;
+    co_return performed;
   }
   // Every image capability first brings back the editor's saved session.
   if (id.find("image.") != std::string::npos) {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/composition/VideoEditorExport.h"
+#include "app/media-editor/composition/VideoEditorMP3Export.h"
 #include "app/media-editor/composition/VideoEditorTimelineComposer.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
@@ -111,7 +114,7 @@ struct VideoEditorPreviewPlayer {
   std::function<void()> redrawFrame;
 };
 
-class VideoEditorModel final : public QObject, public VideoEditorControlling {
+class VideoEditorModel final : public QObject, public VideoEditorControlling, public VideoEditorAgentAccess {
   Q_OBJECT
 
  public:
@@ -165,8 +168,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void newProject() override;
   void duplicateProject() override { duplicateCurrentProject(); }
   void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
-  void exportMovie(const QUrl&, VideoEditorExportResolution) override {}
-  void runAudioExportPanel() override {}
+  void exportMovie(const QUrl& destination, VideoEditorExportResolution resolution) override;
+  void runAudioExportPanel() override;
   VideoEditorStatus status() const override;
   bool canExport() const override;
   std::vector<VideoEditorProjectSummary> savedProjectSummaries() const override;
@@ -177,6 +180,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double rate(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const override;
   std::optional<VideoEditorPoint> interpolatedValue(const std::vector<VideoEditorKeyframe>& keyframes, double sourceTime,
                                                     const VideoEditorTimeMap& timeMap) const override;
+  VideoEditorAgentAccess* agentAccess() override { return this; }
+
+  // --- Agent access (VideoEditorModelAgent.cpp) ---
+  std::expected<VideoEditorAgentProjectState, VideoEditorAgentFailure> agentProjectState() override;
+  std::expected<std::unique_ptr<VideoEditorAgentExportCopy>, VideoEditorAgentFailure> makeAgentExportCopy(
+      QUuid projectID, QString expectedRevision) override;
+  // The open project as saved, its update date at the distant past.
+  std::expected<VideoEditorSavedProject, VideoEditorAgentFailure> currentAgentProject();
 
   // --- Reads ---
   const std::vector<VideoEditorClip>& clips() const { return *clips_; }
@@ -582,6 +593,31 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   double timelineZoom() const { return timelineZoom_; }
   void setTimelineZoom(double zoom);
 
+  // --- Export (VideoEditorModelExport.cpp) ---
+  // A closed range of timeline seconds.
+  using ExportRange = std::pair<double, double>;
+  // Checks, then starts the export and returns; progress and the outcome
+  // arrive through the export fields. `destination` is a file, or for
+  // separate tracks the folder that receives a new "Orvanta-Tracks-" folder.
+  void exportTimeline(const QUrl& destination, VideoEditorExportResolution resolution, bool audioOnly,
+                      std::optional<MP3ExportSettings> mp3Settings, std::optional<ExportRange> range,
+                      bool separateTracks);
+  // Nothing while no export runs.
+  void cancelExport();
+  double exportProgress() const { return exportProgress_; }
+  const std::optional<QUrl>& lastExportURL() const { return lastExportURL_; }
+  const std::optional<QString>& exportResultMessage() const { return exportResultMessage_; }
+  std::vector<VideoEditorClip> offlineClips() const;
+  // Not muted, obeying solo, and heard in the built composition; track order.
+  std::vector<VideoEditorTrack> audibleLaneTracks() const;
+  // The media files every clip may read; no export may write over one.
+  std::vector<std::filesystem::path> exportSourcePaths() const;
+  // The audio export's dialog, set by the workbench; none: nothing happens.
+  using AudioExportPanel = std::function<void(VideoEditorModel& model, std::optional<ExportRange> range)>;
+  void setAudioExportPanel(AudioExportPanel panel) { audioExportPanel_ = std::move(panel); }
+  // Where export silence and pass files go (the private working folder).
+  void setExportWorkingFolder(std::filesystem::path folder) { exportWorkingFolder_ = std::move(folder); }
+
   // --- Reversal (VideoEditorModelReversal.cpp) ---
   // Plays the clip backwards (or forwards again): the trims swap and the
   // keyframes, level points and peaks are mirrored in source time, so the
@@ -784,6 +820,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void timelineZoomChanged();
   void keyframeSelectionChanged();
   void keyframeDraftChanged();
+  void isExportingChanged();
+  void exportProgressChanged();
+  void lastExportURLChanged();
+  void exportResultMessageChanged();
 
  private:
 
@@ -968,6 +1008,40 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   std::shared_ptr<VideoEditorOutputMeter> outputMeter_ = std::make_shared<VideoEditorOutputMeter>();
   // The lanes' equaliser taps, unless a maker was set.
   VideoEditorLaneTapMaker equalizerTapMaker() const;
+
+  // Export (VideoEditorModelExport.cpp).
+  struct ExportJob;
+  static QCoro::Task<void> runExport(QPointer<VideoEditorModel> model, std::shared_ptr<ExportJob> job);
+  void finishExport(const ExportJob& job, const std::optional<std::filesystem::path>& workFolder,
+                    const std::optional<std::filesystem::path>& pcmFile);
+  void reportExportProgress(int generation, int index, double fraction, int files);
+  void startExportProgress(int generation, std::shared_ptr<MediaExportSession> exporter, bool twoPass, int fileIndex,
+                           int fileCount);
+  void pollExportProgress();
+  void stopExportProgress();
+  void setExportProgress(double value);
+  void setExportResult(const QString& text);
+  // A project switch: a running export goes stale and writes no result.
+  void abandonExport();
+  int exportGeneration_ = 0;
+  bool exportCancellationRequested_ = false;
+  bool exportHasStarted_ = false;
+  std::shared_ptr<MediaExportSession> exportSession_;
+  // What the progress poll follows: the file's first exporter and place.
+  struct ExportPoll {
+    int generation = 0;
+    std::shared_ptr<MediaExportSession> exporter;
+    bool twoPass = false;
+    int fileIndex = 0;
+    int fileCount = 1;
+  };
+  std::optional<ExportPoll> exportPoll_;
+  QTimer* exportProgressTimer_ = nullptr;
+  // The silence writer's or MP3 job's stop flag.
+  std::shared_ptr<std::atomic<bool>> exportWorkerStop_;
+  std::optional<QUrl> lastExportURL_;
+  AudioExportPanel audioExportPanel_;
+  std::filesystem::path exportWorkingFolder_ = defaultWorkingFolder();
 
   // Drags (VideoEditorModelTrims.cpp, VideoEditorModelMoves.cpp).
   struct TrimSession {

@@ -142,6 +142,7 @@ void VideoEditorModel::stopImports() {
 }
 
 void VideoEditorModel::cancelBackgroundWork() {
+  abandonExport();
   stopImports();
   for (auto& task : waveformTasks_) task.request_stop();
   waveformTasks_.clear();

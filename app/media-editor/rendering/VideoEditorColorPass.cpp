@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 
@@ -29,8 +31,9 @@ struct TransferTables {
     }
   }
   std::uint8_t encode(float linear) const {
-    const float clamped = std::clamp(linear, 0.0f, 1.0f);
-    return toEncoded[std::size_t(std::lround(clamped * encodeSteps))];
+    // Not lround: a call per channel of every pixel; NaN becomes 0.
+    const float clamped = linear > 0.0f ? std::min(linear, 1.0f) : 0.0f;
+    return toEncoded[std::size_t(clamped * encodeSteps + 0.5f)];
   }
 };
 
@@ -97,51 +100,71 @@ void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
   const auto curveAt = [&](int channel, float v) {
     return curveTables[std::size_t(channel)][std::size_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 1024))];
   };
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = line[x];
-      const int alpha = qAlpha(pixel);
-      if (alpha == 0) continue;
-      const QRgb plain = alpha == 255 ? pixel : qUnpremultiply(pixel);
-      float r = tables.toLinear[std::size_t(qRed(plain))], g = tables.toLinear[std::size_t(qGreen(plain))],
-            b = tables.toLinear[std::size_t(qBlue(plain))];
-      if (controls) {
-        r += float(s.brightness), g += float(s.brightness), b += float(s.brightness);
-        const float l = luminance(r, g, b), k = float(s.saturation);
-        r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
+  const int width = image.width();
+  // Detached once here; the bands then only write their own rows.
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const auto gradeRows = [&](int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+      for (int x = 0; x < width; ++x) {
+        const QRgb pixel = line[x];
+        const int alpha = qAlpha(pixel);
+        if (alpha == 0) continue;
+        const QRgb plain = alpha == 255 ? pixel : qUnpremultiply(pixel);
+        float r = tables.toLinear[std::size_t(qRed(plain))], g = tables.toLinear[std::size_t(qGreen(plain))],
+              b = tables.toLinear[std::size_t(qBlue(plain))];
+        if (controls) {
+          r += float(s.brightness), g += float(s.brightness), b += float(s.brightness);
+          const float l = luminance(r, g, b), k = float(s.saturation);
+          r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
+        }
+        if (s.exposure != 0) r *= exposureGain, g *= exposureGain, b *= exposureGain;
+        if (contrast) {
+          const float k = float(c.contrast);
+          r = (r - 0.5f) * k + 0.5f, g = (g - 0.5f) * k + 0.5f, b = (b - 0.5f) * k + 0.5f;
+        }
+        if (tones) {
+          // Shadows lift (or sink) what is dark, highlights below 1 pull
+          // down what is bright; both through the luminance.
+          const float l = std::max(luminance(r, g, b), 0.0f);
+          float target = l + float(c.shadows) * 0.5f * (1 - l) * (1 - l) * std::min(l * 4, 1.0f);
+          if (l > 0.5f) target -= (1 - float(c.highlights)) * (l - 0.5f) * (target / std::max(l, 1e-6f));
+          const float k = l > 1e-6f ? target / l : 1;
+          r *= k, g *= k, b *= k;
+        }
+        if (vibrance) {
+          const float l = luminance(r, g, b);
+          const float spread = std::clamp(std::max({r, g, b}) - std::min({r, g, b}), 0.0f, 1.0f);
+          const float k = 1 + float(c.vibrance) * (1 - spread);
+          r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
+        }
+        if (balance) {
+          r *= 1 + 0.2f * warm + 0.1f * magenta;
+          g *= 1 - 0.2f * magenta;
+          b *= 1 - 0.2f * warm + 0.1f * magenta;
+        }
+        if (curves) r = curveAt(0, r), g = curveAt(1, g), b = curveAt(2, b);
+        if (gains) r *= float(c.neutralRed), g *= float(c.neutralGreen), b *= float(c.neutralBlue);
+        const QRgb graded = qRgba(tables.encode(r), tables.encode(g), tables.encode(b), alpha);
+        line[x] = alpha == 255 ? graded : qPremultiply(graded);
       }
-      if (s.exposure != 0) r *= exposureGain, g *= exposureGain, b *= exposureGain;
-      if (contrast) {
-        const float k = float(c.contrast);
-        r = (r - 0.5f) * k + 0.5f, g = (g - 0.5f) * k + 0.5f, b = (b - 0.5f) * k + 0.5f;
-      }
-      if (tones) {
-        // Shadows lift (or sink) what is dark, highlights below 1 pull
-        // down what is bright; both through the luminance.
-        const float l = std::max(luminance(r, g, b), 0.0f);
-        float target = l + float(c.shadows) * 0.5f * (1 - l) * (1 - l) * std::min(l * 4, 1.0f);
-        if (l > 0.5f) target -= (1 - float(c.highlights)) * (l - 0.5f) * (target / std::max(l, 1e-6f));
-        const float k = l > 1e-6f ? target / l : 1;
-        r *= k, g *= k, b *= k;
-      }
-      if (vibrance) {
-        const float l = luminance(r, g, b);
-        const float spread = std::clamp(std::max({r, g, b}) - std::min({r, g, b}), 0.0f, 1.0f);
-        const float k = 1 + float(c.vibrance) * (1 - spread);
-        r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
-      }
-      if (balance) {
-        r *= 1 + 0.2f * warm + 0.1f * magenta;
-        g *= 1 - 0.2f * magenta;
-        b *= 1 - 0.2f * warm + 0.1f * magenta;
-      }
-      if (curves) r = curveAt(0, r), g = curveAt(1, g), b = curveAt(2, b);
-      if (gains) r *= float(c.neutralRed), g *= float(c.neutralGreen), b *= float(c.neutralBlue);
-      const QRgb graded = qRgba(tables.encode(r), tables.encode(g), tables.encode(b), alpha);
-      line[x] = alpha == 255 ? graded : qPremultiply(graded);
     }
+  };
+  // A whole frame in bands on several cores: an export draws every frame on
+  // one thread, and this pass is most of its work.
+  const int height = image.height();
+  const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  if (bands == 1 || qint64(width) * height < 262'144) {
+    gradeRows(0, height);
+    return;
   }
+  std::vector<std::jthread> workers;
+  const int rows = (height + bands - 1) / bands;
+  for (int band = 1; band < bands && band * rows < height; ++band) {
+    workers.emplace_back(gradeRows, band * rows, std::min(height, (band + 1) * rows));
+  }
+  gradeRows(0, std::min(height, rows));
 }
 
 }  // namespace Orvanta

@@ -30,9 +30,11 @@ MediaError exportCancelled() { return MediaError{MediaErrorKind::cancelled, {}};
 
 int exportEvenSide(double side) { return std::max(2, static_cast<int>(side) / 2 * 2); }
 
-// Inside the box, never enlarged, both sides even.
+// Inside the box (turned upright for an upright picture), never enlarged,
+// both sides even.
 QSize exportFittedSize(QSize size, QSize box) {
   if (size.isEmpty()) return box;
+  if (size.height() > size.width()) box.transpose();
   const double scale = std::min({1.0, static_cast<double>(box.width()) / size.width(),
                                  static_cast<double>(box.height()) / size.height()});
   return QSize(exportEvenSide(size.width() * scale), exportEvenSide(size.height() * scale));

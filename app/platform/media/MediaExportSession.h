@@ -5,8 +5,8 @@
 // source copied by MediaRemuxer. Progress, status and error can be read
 // from any thread while it runs; cancel() stops it and removes the file.
 //
-// Presets: 720p, 1080p and 4K fit the render size inside their box (never
-// enlarged, even sizes), libx264 "medium" at CRF 20, yuv420p, BT.709 tags,
+// Presets: 720p, 1080p and 4K fit the render size inside their box (turned
+// for an upright picture; never enlarged, even sizes), libx264 "medium" at CRF 20, yuv420p, BT.709 tags,
 // a keyframe every 2 s; HEVC keeps the render size, libx265 "medium" at
 // CRF 23, tagged hvc1; their sound is AAC at 48 kHz, stereo, 192 kb/s. M4A
 // is the sound alone as AAC at 256 kb/s. Passthrough copies a composition

@@ -45,6 +45,7 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/AudioExportOptionsView.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIAppDataReading.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
@@ -206,6 +207,9 @@ int OrvantaApp::run() {
     });
     // The preview plays through the engine's player, made on the first item.
     editor->attachMediaPlayer();
+    editor->setAudioExportPanel([](VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range) {
+      AudioExportOptionsView::runExportPanel(model, range, QApplication::activeWindow());
+    });
     services.videoEditor = std::move(editor);
   }
   // The image editor: its worker touches the working folder only when the

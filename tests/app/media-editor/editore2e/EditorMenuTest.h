@@ -60,9 +60,11 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
   }
 
-  // Writes the two-clip project as the only one and answers projects.json.
+  // Writes the two-clip project as the only one and answers projects.json;
+  // `withSound` gives each clip a tone.
   std::filesystem::path seedProject(MediaFixtures& media,
-                                    std::optional<Orvanta::VideoEditorCropAspect> aspect = std::nullopt) {
+                                    std::optional<Orvanta::VideoEditorCropAspect> aspect = std::nullopt,
+                                    bool withSound = false) {
     Orvanta::VideoEditorSavedProject project;
     project.id = QUuid::createUuid();
     project.name = QStringLiteral("Two clips");
@@ -72,8 +74,10 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     project.cropAspect = aspect;
     for (int i = 0; i < 2; ++i) {
       const QString name = QStringLiteral("clip-%1.mp4").arg(i);
-      auto made = media.make(name, {"-f", "lavfi", "-i", "testsrc2=duration=1:size=320x180:rate=30", "-pix_fmt",
-                                    "yuv420p"});
+      QStringList arguments{"-f", "lavfi", "-i", "testsrc2=duration=1:size=320x180:rate=30"};
+      if (withSound) arguments << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=1" << "-c:a" << "aac" << "-shortest";
+      arguments << "-pix_fmt" << "yuv420p";
+      auto made = media.make(name, arguments);
       EXPECT_TRUE(made) << made.error().toStdString();
       if (!made) return {};
       Orvanta::VideoEditorSavedClip clip;
@@ -82,6 +86,8 @@ class EditorMenuTest : public TwoScreenApplicationTest {
       clip.title = name;
       clip.sourceDuration = 1;
       clip.trackID = project.tracks->front().id;
+      clip.hasAudio = withSound;
+      clip.includesAudio = withSound;
       project.clips.push_back(clip);
     }
     const std::filesystem::path projects =

@@ -1,0 +1,106 @@
+#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/platform/DesktopPictureSettings.h"
+
+namespace Orvanta {
+
+VideoEditorExportProgressBar::VideoEditorExportProgressBar(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  setMinimumHeight(5);
+}
+
+VideoEditorExportProgressBar::~VideoEditorExportProgressBar() = default;
+
+void VideoEditorExportProgressBar::setProgress(double progress) {
+  const double safe = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+  if (safe == progress_) return;
+  progress_ = safe;
+  update();
+}
+
+void VideoEditorExportProgressBar::setTint(const QColor& tint) {
+  if (tint == tint_) return;
+  tint_ = tint;
+  update();
+}
+
+void VideoEditorExportProgressBar::setReduceMotion(bool reduce) {
+  reduceMotion_ = reduce;
+  updateGlint();
+}
+
+bool VideoEditorExportProgressBar::glintRuns() const {
+  return sweep_ && sweep_->state() == QAbstractAnimation::Running;
+}
+
+double VideoEditorExportProgressBar::glintWidth() const { return std::max(0.4 * width(), 12.0); }
+
+void VideoEditorExportProgressBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reduceMotion_ = desktopInterfaceDisablesAnimations();
+  updateGlint();
+}
+
+void VideoEditorExportProgressBar::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  updateGlint();
+}
+
+void VideoEditorExportProgressBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateGlint();
+}
+
+void VideoEditorExportProgressBar::updateGlint() {
+  const bool mayRun = isVisible() && width() > 0 && height() > 0 && !reduceMotion_;
+  if (!mayRun) {
+    if (sweep_) sweep_->stop();
+    update();
+    return;
+  }
+  if (!sweep_) {
+    sweep_ = new QVariantAnimation(this);
+    sweep_->setDuration(1600);
+    sweep_->setLoopCount(-1);
+    connect(sweep_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  }
+  // The glint enters wholly off the left edge and leaves wholly off the right.
+  const double half = glintWidth() / 2;
+  sweep_->setStartValue(-half);
+  sweep_->setEndValue(width() + half);
+  if (sweep_->state() != QAbstractAnimation::Running) sweep_->start();
+}
+
+void VideoEditorExportProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF bounds = rect();
+  QPainterPath capsule;
+  capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+  painter.setClipPath(capsule);
+  QColor track = tint_;
+  track.setAlphaF(0.18f);
+  painter.fillRect(bounds, track);
+  painter.fillRect(QRectF(0, 0, bounds.width() * progress_, bounds.height()), tint_);
+  if (glintRuns()) {
+    const double center = sweep_->currentValue().toDouble();
+    const double half = glintWidth() / 2;
+    QLinearGradient glint(center - half, 0, center + half, 0);
+    glint.setColorAt(0, Qt::transparent);
+    glint.setColorAt(0.5, QColor(255, 255, 255, 140));
+    glint.setColorAt(1, Qt::transparent);
+    painter.fillRect(QRectF(center - half, 0, 2 * half, bounds.height()), glint);
+  }
+}
+
+}  // namespace Orvanta

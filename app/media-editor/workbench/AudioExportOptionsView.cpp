@@ -1,0 +1,152 @@
+#include "app/media-editor/workbench/AudioExportOptionsView.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace Orvanta {
+
+namespace {
+
+QString panelText(const char* english) { return QCoreApplication::translate("VideoEditor", english); }
+
+QLabel* smallNote(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+}  // namespace
+
+AudioExportOptionsView::AudioExportOptionsView(QFileDialog* panel) : panel_(panel) {
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  int row = 0;
+  const auto addRow = [&](const QString& title, QComboBox* choice) {
+    auto* label = new QLabel(title, this);
+    label->setMinimumWidth(80);
+    choice->setAccessibleName(title);
+    layout->addWidget(label, row, 0);
+    layout->addWidget(choice, row, 1);
+    ++row;
+  };
+  output_ = new QComboBox(this);
+  output_->addItems({panelText("Mixdown"), panelText("Separate tracks")});
+  addRow(panelText("Output"), output_);
+  format_ = new QComboBox(this);
+  format_->addItems({QStringLiteral("MP3"), QStringLiteral("M4A")});
+  addRow(panelText("Format"), format_);
+  quality_ = new QComboBox(this);
+  for (const auto bitrate : MP3ExportSettings::bitrates) {
+    quality_->addItem(QStringLiteral("%1 kb/s").arg(static_cast<int>(bitrate)));
+  }
+  quality_->setCurrentIndex(2);
+  addRow(panelText("Quality"), quality_);
+  channels_ = new QComboBox(this);
+  channels_->addItems({panelText("Mono"), panelText("Stereo")});
+  channels_->setCurrentIndex(1);
+  addRow(panelText("Channels"), channels_);
+  note_ = smallNote(panelText("M4A uses automatic export settings."), this);
+  note_->setVisible(false);
+  layout->addWidget(note_, row++, 0, 1, 2);
+  layout->addWidget(smallNote(panelText("Separate tracks preserve timing and respect Mute/Solo."), this), row, 0, 1, 2);
+  connect(output_, &QComboBox::currentIndexChanged, this, &AudioExportOptionsView::outputChanged);
+  connect(format_, &QComboBox::currentIndexChanged, this, &AudioExportOptionsView::updateFormatControls);
+}
+
+MP3ExportSettings AudioExportOptionsView::selectedMP3Settings() const {
+  return MP3ExportSettings{MP3ExportSettings::bitrates.at(static_cast<std::size_t>(std::max(0, quality_->currentIndex()))),
+                           MP3ExportSettings::channelChoices.at(static_cast<std::size_t>(std::max(0, channels_->currentIndex())))};
+}
+
+bool AudioExportOptionsView::separateTracks() const { return output_->currentIndex() == 1; }
+
+bool AudioExportOptionsView::mp3Selected() const { return format_->currentIndex() == 0; }
+
+void AudioExportOptionsView::outputChanged() {
+  requestsPanelSwitch_ = true;
+  if (panel_) panel_->reject();
+}
+
+void AudioExportOptionsView::updateFormatControls() {
+  const bool mp3 = mp3Selected();
+  quality_->setEnabled(mp3);
+  channels_->setEnabled(mp3);
+  note_->setVisible(!mp3);
+  if (!panel_ || panel_->fileMode() == QFileDialog::Directory) return;
+  const QString extension = mp3 ? QStringLiteral("mp3") : QStringLiteral("m4a");
+  panel_->setNameFilter(mp3 ? panelText("MP3 audio (*.mp3)") : panelText("MPEG-4 audio (*.m4a)"));
+  panel_->setDefaultSuffix(extension);
+  // The name the user typed keeps its stem.
+  const QStringList chosen = panel_->selectedFiles();
+  const QString current = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
+  const QString stem = current.contains(u'.') ? current.left(current.lastIndexOf(u'.')) : current;
+  panel_->selectFile((stem.isEmpty() ? QStringLiteral("Orvanta-Edit") : stem) + u'.' + extension);
+}
+
+void AudioExportOptionsView::attach(QFileDialog* panel) {
+  panel_ = panel;
+  if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+    grid->addWidget(this, grid->rowCount(), 0, 1, grid->columnCount());
+  } else if (panel->layout()) {
+    panel->layout()->addWidget(this);
+  }
+  show();
+}
+
+void AudioExportOptionsView::runExportPanel(VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range,
+                                            QWidget* parent,
+                                            const std::function<void(QFileDialog&, AudioExportOptionsView&)>& prepare) {
+  const QPointer<VideoEditorModel> guarded(&model);
+  std::optional<QString> directory;
+  // The options live across the dialogs; each dialog hands them on.
+  std::unique_ptr<AudioExportOptionsView> view;
+  while (true) {
+    QFileDialog panel(parent);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    if (directory) panel.setDirectory(*directory);
+    if (!view) {
+      view = std::make_unique<AudioExportOptionsView>(&panel);
+    }
+    const bool folders = view->separateTracks();
+    panel.setWindowTitle(folders ? panelText("Choose Folder for Separate Tracks") : panelText("Export Audio"));
+    panel.setLabelText(QFileDialog::Accept, panelText("Export"));
+    if (folders) {
+      panel.setAcceptMode(QFileDialog::AcceptOpen);
+      panel.setFileMode(QFileDialog::Directory);
+      panel.setOption(QFileDialog::ShowDirsOnly);
+      panel.setLabelText(QFileDialog::Accept, panelText("Export"));
+    } else {
+      panel.setFileMode(QFileDialog::AnyFile);
+    }
+    view->clearPanelSwitch();
+    view->attach(&panel);
+    if (!folders) {
+      panel.selectFile(QStringLiteral("Orvanta-Edit.") + (view->mp3Selected() ? "mp3" : "m4a"));
+    }
+    view->updateFormatControls();
+    if (prepare) prepare(panel, *view);
+    const int response = panel.exec();
+    // Out of the dialog before it goes, so the next one can take it.
+    view->setParent(nullptr);
+    if (!view->requestsPanelSwitch()) {
+      const QStringList chosen = panel.selectedFiles();
+      if (response != QDialog::Accepted || chosen.isEmpty() || !guarded) return;
+      std::optional<MP3ExportSettings> mp3;
+      if (view->mp3Selected()) mp3 = view->selectedMP3Settings();
+      guarded->exportTimeline(QUrl::fromLocalFile(chosen.first()), VideoEditorExportResolution::fullHD, true, mp3,
+                              range, view->separateTracks());
+      return;
+    }
+    directory = panel.directory().absolutePath();
+  }
+}
+
+}  // namespace Orvanta

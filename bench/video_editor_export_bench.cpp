@@ -1,0 +1,119 @@
+// A one-clip 1080p30 project with a brightness and a saturation change made
+// through the editor's model, exported at 1080p by the model (its pictures
+// drawn by the frame renderer), against the ffmpeg command line with the
+// same encoder settings and an eq filter, in the same run. The goal: the
+// editor takes at most 1.5 times as long. The source is made and the
+// timeline built before timing starts.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "bench/support/MediaBenchTools.h"
+
+using namespace Orvanta;
+
+namespace {
+
+constexpr double editorExportSeconds = 10.0;
+
+// Sleeps in the application's event loop until `done` (checked every 50 ms)
+// or ten minutes have passed; never spins, so the export has the machine.
+bool editorExportWait(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+  check.start(50);
+  if (!done()) loop.exec();
+  return done();
+}
+
+void BM_EditorExport1080p(benchmark::State& state) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "video_editor_export_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication application(argc, argv);
+
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  QTemporaryDir folder;
+  if (ffmpeg.isEmpty() || !folder.isValid()) {
+    state.SkipWithError("ffmpeg or a temporary folder is missing");
+    return;
+  }
+  const QString source = folder.filePath(QStringLiteral("source.mp4"));
+  QString failure;
+  if (!OrvantaBench::makeMediaBenchSource(ffmpeg, source, editorExportSeconds, &failure)) {
+    state.SkipWithError(failure.toStdString().c_str());
+    return;
+  }
+
+  VideoEditorModel model(std::nullopt);
+  model.setExportWorkingFolder(std::filesystem::path(folder.path().toStdString()));
+  VideoEditorSavedProject project = model.makeEmptyProject(QStringLiteral("Benchmark"));
+  project.tracks = defaultTracks();
+  VideoEditorSavedClip clip;
+  clip.id = QUuid::createUuid();
+  clip.sourcePath = source;
+  clip.title = QStringLiteral("source.mp4");
+  clip.sourceDuration = editorExportSeconds;
+  clip.hasAudio = true;
+  clip.includesAudio = true;
+  clip.waveformPeaks = std::vector<float>(180, 0.5f);
+  clip.trackID = project.tracks->front().id;
+  project.clips.push_back(clip);
+  model.restoreProject(project);
+  model.setClipBrightness(model.clips().front().id, 0.1);
+  model.setClipSaturation(model.clips().front().id, 1.3);
+  if (!editorExportWait([&] { return model.canExport(); })) {
+    state.SkipWithError("the timeline was not built");
+    return;
+  }
+
+  double editorSeconds = 0;
+  double ffmpegSeconds = 0;
+  for (auto _ : state) {
+    const QString output = folder.filePath(QStringLiteral("editor.mp4"));
+    const auto editorStart = std::chrono::steady_clock::now();
+    model.exportTimeline(QUrl::fromLocalFile(output), VideoEditorExportResolution::fullHD, false, std::nullopt,
+                         std::nullopt, false);
+    const bool finished = editorExportWait([&] { return !model.isExporting(); });
+    editorSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - editorStart).count();
+    if (!finished || model.exportResultMessage() != QStringLiteral("Video exported.")) {
+      state.SkipWithError(model.exportResultMessage().value_or(QStringLiteral("no result")).toStdString().c_str());
+      return;
+    }
+
+    const auto ffmpegStart = std::chrono::steady_clock::now();
+    if (!OrvantaBench::runMediaTool(ffmpeg,
+                         {"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
+                          "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p", "-colorspace",
+                          "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-g", "60", "-c:a", "aac",
+                          "-b:a", "192k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart",
+                          folder.filePath(QStringLiteral("ffmpeg.mp4"))},
+                         &failure)) {
+      state.SkipWithError(failure.toStdString().c_str());
+      return;
+    }
+    ffmpegSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStart).count();
+    state.SetIterationTime(editorSeconds);
+  }
+  state.counters["editor_s"] = editorSeconds;
+  state.counters["ffmpeg_s"] = ffmpegSeconds;
+  state.counters["ratio"] = ffmpegSeconds > 0 ? editorSeconds / ffmpegSeconds : 0;
+  state.counters["goal_ratio"] = 1.5;
+}
+
+BENCHMARK(BM_EditorExport1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

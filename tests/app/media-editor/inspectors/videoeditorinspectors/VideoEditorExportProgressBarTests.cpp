@@ -1,0 +1,52 @@
+// The export progress bar: the fraction it shows, and a glint that runs
+// only while the bar is shown with the desktop's animations on.
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+
+namespace {
+
+using Orvanta::VideoEditorExportProgressBar;
+
+TEST(VideoEditorExportProgressBar, ShowsASafeFractionAsItsFill) {
+  VideoEditorExportProgressBar bar;
+  bar.resize(100, 6);
+  bar.setTint(QColor(255, 0, 0));
+  struct Case {
+    double given, shown;
+  };
+  for (const Case& c : {Case{0.5, 0.5}, Case{-1, 0}, Case{2, 1}, Case{std::nan(""), 0}, Case{INFINITY, 0}}) {
+    bar.setProgress(c.given);
+    EXPECT_DOUBLE_EQ(bar.progress(), c.shown) << c.given;
+  }
+  bar.setReduceMotion(true);
+  bar.setProgress(0.5);
+  QImage picture(bar.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  bar.render(&picture);
+  EXPECT_EQ(QColor(picture.pixel(25, 3)).red(), 255) << "filled left of the fraction";
+  EXPECT_LT(qAlpha(picture.pixel(75, 3)), 80) << "only the faint track to its right";
+  EXPECT_TRUE(bar.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(VideoEditorExportProgressBar, TheGlintRunsOnlyWhileShownAndAnimationsAreOn) {
+  VideoEditorExportProgressBar bar;
+  bar.resize(100, 6);
+  EXPECT_FALSE(bar.glintRuns()) << "nothing moves before it is shown";
+  bar.show();
+  bar.setReduceMotion(false);
+  EXPECT_TRUE(bar.glintRuns());
+  bar.setReduceMotion(true);
+  EXPECT_FALSE(bar.glintRuns());
+  bar.setReduceMotion(false);
+  bar.hide();
+  EXPECT_FALSE(bar.glintRuns()) << "a hidden bar wakes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The audio export's dialog: its first state, the format's controls and
+// name, the switch to a folder chooser and back in the same folder, and
+// what a confirmed or cancelled dialog asks of the model.
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/media-editor/workbench/AudioExportOptionsView.h"
+
+namespace {
+
+using namespace Orvanta;
+
+struct Seen {
+  QString title;
+  QString name;
+  QString directory;
+  bool folders = false;
+  int format = -1, quality = -1, channels = -1;
+  bool qualityEnabled = false;
+  bool noteShown = false;
+};
+
+class AudioExportPanelTest : public ::testing::Test {
+ protected:
+  QTemporaryDir folder;
+  // A model without a folder and without clips: every export it is asked
+  // for is refused with its message, which tells the test it was asked.
+  VideoEditorModel model{std::nullopt};
+  std::vector<Seen> seen;
+
+  // Runs the dialog; `act` is called once per dialog, after it is shown.
+  void run(const std::function<void(QFileDialog&, AudioExportOptionsView&, int turn)>& act) {
+    int turn = 0;
+    AudioExportOptionsView::runExportPanel(model, std::nullopt, nullptr,
+                                           [&](QFileDialog& panel, AudioExportOptionsView& view) {
+      panel.setDirectory(folder.path());
+      const int index = turn++;
+      QTimer::singleShot(0, &panel, [&panel, &view, this, index, act] {
+        const QStringList files = panel.selectedFiles();
+        seen.push_back(Seen{panel.windowTitle(), files.isEmpty() ? QString() : QFileInfo(files[0]).fileName(),
+                            panel.directory().absolutePath(), panel.fileMode() == QFileDialog::Directory,
+                            view.formatChoice()->currentIndex(), view.qualityChoice()->currentIndex(),
+                            view.channelsChoice()->currentIndex(), view.qualityChoice()->isEnabled(),
+                            !view.note()->isHidden()});
+        act(panel, view, index);
+      });
+    });
+  }
+};
+
+TEST_F(AudioExportPanelTest, OpensAsAnMP3SaveDialogAndFollowsTheFormat) {
+  run([this](QFileDialog& panel, AudioExportOptionsView& view, int) {
+    panel.selectFile(QDir(folder.path()).filePath("Interview.mp3"));
+    view.formatChoice()->setCurrentIndex(1);
+    const QStringList files = panel.selectedFiles();
+    seen.push_back(Seen{panel.windowTitle(), QFileInfo(files.value(0)).fileName(), {}, false,
+                        view.formatChoice()->currentIndex(), view.qualityChoice()->currentIndex(),
+                        view.channelsChoice()->currentIndex(), view.qualityChoice()->isEnabled(),
+                        !view.note()->isHidden()});
+    panel.reject();
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "Export Audio");
+  EXPECT_EQ(seen[0].name, "Orvanta-Edit.mp3");
+  EXPECT_EQ(seen[0].format, 0);
+  EXPECT_EQ(seen[0].quality, 2) << "192 kb/s";
+  EXPECT_EQ(seen[0].channels, 1) << "Stereo";
+  EXPECT_TRUE(seen[0].qualityEnabled);
+  EXPECT_FALSE(seen[0].noteShown);
+  EXPECT_EQ(seen[1].name, "Interview.m4a") << "the typed stem stays";
+  EXPECT_FALSE(seen[1].qualityEnabled);
+  EXPECT_TRUE(seen[1].noteShown);
+  EXPECT_FALSE(model.feedback().has_value()) << "a cancelled dialog exports nothing";
+}
+
+TEST_F(AudioExportPanelTest, SeparateTracksReopenAsAFolderChooserInTheSameFolder) {
+  run([this](QFileDialog& panel, AudioExportOptionsView& view, int turn) {
+    if (turn == 0) {
+      view.qualityChoice()->setCurrentIndex(1);
+      view.outputChoice()->setCurrentIndex(1);
+    } else if (turn == 1) {
+      view.outputChoice()->setCurrentIndex(0);
+    } else {
+      panel.reject();
+    }
+  });
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].title, "Choose Folder for Separate Tracks");
+  EXPECT_TRUE(seen[1].folders);
+  EXPECT_EQ(seen[1].quality, 1) << "the choices stay";
+  EXPECT_EQ(QDir(seen[1].directory), QDir(folder.path()));
+  EXPECT_EQ(seen[2].title, "Export Audio");
+  EXPECT_EQ(seen[2].name, "Orvanta-Edit.mp3");
+}
+
+TEST_F(AudioExportPanelTest, ConfirmingAsksTheModelToExport) {
+  run([this](QFileDialog& panel, AudioExportOptionsView&, int) {
+    panel.selectFile(QDir(folder.path()).filePath("take.mp3"));
+    QMetaObject::invokeMethod(&panel, "accept");
+  });
+  EXPECT_EQ(model.feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+}
+
+}  // namespace
