@@ -34,7 +34,7 @@ TEST(ExportPresets, EncodingsPerPreset) {
   const PresetCase cases[] = {
       {MediaExportPreset::video720p, {1920, 1080}, {1280, 720}, "libx264", 20, "", 60, 192'000},
       {MediaExportPreset::video1080p, {1920, 1080}, {1920, 1080}, "libx264", 20, "", 60, 192'000},
-      {MediaExportPreset::video1080p, {1001, 2000}, {540, 1080}, "libx264", 20, "", 60, 192'000},
+      {MediaExportPreset::video1080p, {1001, 2000}, {960, 1920}, "libx264", 20, "", 60, 192'000},
       {MediaExportPreset::video4K, {1920, 1080}, {1920, 1080}, "libx264", 20, "", 60, 192'000},
       {MediaExportPreset::video4K, {7680, 4320}, {3840, 2160}, "libx264", 20, "", 60, 192'000},
       {MediaExportPreset::hevcHighestQuality, {1921, 1081}, {1920, 1080}, "libx265", 23, "hvc1", 0, 192'000},
