@@ -26,18 +26,12 @@ double exportBenchElapsed(std::chrono::steady_clock::time_point since) {
 }
 
 void BM_Export1080p(benchmark::State& state) {
-  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   QTemporaryDir folder;
-  if (ffmpeg.isEmpty() || !folder.isValid()) {
-    state.SkipWithError("ffmpeg or a temporary folder is missing");
-    return;
-  }
-  const QString source = folder.filePath(QStringLiteral("source.mp4"));
+  const auto prepared = OrvantaBench::prepareMediaBenchSource(state, folder, exportBenchSeconds);
+  if (!prepared) return;
+  const QString& ffmpeg = prepared->ffmpeg;
+  const QString& source = prepared->path;
   QString failure;
-  if (!OrvantaBench::makeMediaBenchSource(ffmpeg, source, exportBenchSeconds, &failure)) {
-    state.SkipWithError(failure.toStdString().c_str());
-    return;
-  }
   auto asset = MediaAsset::probe(source);
   if (!asset) {
     state.SkipWithError(asset.error().description().toStdString().c_str());

@@ -45,18 +45,12 @@ void BM_EditorExport1080p(benchmark::State& state) {
   static char* argv[] = {name, nullptr};
   static QApplication application(argc, argv);
 
-  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   QTemporaryDir folder;
-  if (ffmpeg.isEmpty() || !folder.isValid()) {
-    state.SkipWithError("ffmpeg or a temporary folder is missing");
-    return;
-  }
-  const QString source = folder.filePath(QStringLiteral("source.mp4"));
+  const auto prepared = OrvantaBench::prepareMediaBenchSource(state, folder, editorExportSeconds);
+  if (!prepared) return;
+  const QString& ffmpeg = prepared->ffmpeg;
+  const QString& source = prepared->path;
   QString failure;
-  if (!OrvantaBench::makeMediaBenchSource(ffmpeg, source, editorExportSeconds, &failure)) {
-    state.SkipWithError(failure.toStdString().c_str());
-    return;
-  }
 
   VideoEditorModel model(std::nullopt);
   model.setExportWorkingFolder(std::filesystem::path(folder.path().toStdString()));

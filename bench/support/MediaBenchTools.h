@@ -2,8 +2,14 @@
 // What the media export benchmarks share: running a command-line tool to its
 // end, and the 1080p30 source with a tone they export, made before timing.
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace OrvantaBench {
 
@@ -29,6 +35,27 @@ inline bool makeMediaBenchSource(const QString& ffmpeg, const QString& path, dou
                        "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "48000", "-ac", "2",
                        "-shortest", path},
                       failure);
+}
+
+// ffmpeg and the source of `seconds` made in `folder`; none, with the run
+// marked skipped, when either cannot be had.
+struct MediaBenchSource {
+  QString ffmpeg, path;
+};
+inline std::optional<MediaBenchSource> prepareMediaBenchSource(benchmark::State& state, const QTemporaryDir& folder,
+                                                               double seconds) {
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (ffmpeg.isEmpty() || !folder.isValid()) {
+    state.SkipWithError("ffmpeg or a temporary folder is missing");
+    return std::nullopt;
+  }
+  const QString source = folder.filePath(QStringLiteral("source.mp4"));
+  QString failure;
+  if (!makeMediaBenchSource(ffmpeg, source, seconds, &failure)) {
+    state.SkipWithError(failure.toStdString().c_str());
+    return std::nullopt;
+  }
+  return MediaBenchSource{ffmpeg, source};
 }
 
 }  // namespace OrvantaBench
