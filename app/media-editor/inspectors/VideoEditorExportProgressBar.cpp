@@ -74,7 +74,7 @@ void VideoEditorExportProgressBar::updateGlint() {
     sweep_->setLoopCount(-1);
     connect(sweep_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   }
-  // The glint enters wholly off the left edge and leaves wholly off the right.
+  // Start and end the sweep outside the bar, so no half highlight sits at an edge.
   const double half = glintWidth() / 2;
   sweep_->setStartValue(-half);
   sweep_->setEndValue(width() + half);

@@ -1,9 +1,9 @@
 #pragma once
-// The thin capsule that shows an export's fraction: a faint track and a
-// solid fill in the tint, and a soft white glint sweeping across it every
-// 1.6 s so the bar looks alive while the fraction stands still. The glint
-// runs only while the bar is shown and the desktop's animations are on.
-// Mouse input passes through to what lies behind.
+// Export progress drawn by hand: a pale rounded track, the done part filled
+// in the tint, and a highlight that crosses it every 1.6 s, so a pass that
+// reports nothing new for a while still reads as running. The highlight
+// moves only while the widget is visible and the desktop allows motion;
+// clicks reach the widget underneath.
 //
 // Owner: the view that embeds it. Thread: the application's thread.
 #include <QColor>

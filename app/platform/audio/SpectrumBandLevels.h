@@ -1,8 +1,8 @@
 #pragma once
-// The heights of a meter's bars, bass first, each 0 to 1. The latest samples
-// (up to 256) go through a Hann window and a Fourier transform; bar widths
-// grow by a constant ratio from the bass end near 55 Hz, and the treble gets
-// extra gain so that white noise draws a level row.
+// Level-meter bar heights in 0...1, lowest frequencies first, from the
+// newest samples (256 at most): windowed and transformed, then summed over
+// bin ranges spaced logarithmically from about 55 Hz, with gain rising
+// toward the treble so that flat noise gives bars of one height.
 //
 // Pure: any thread.
 #include <span>

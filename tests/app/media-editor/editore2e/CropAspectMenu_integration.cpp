@@ -1,8 +1,7 @@
-// The media editor's Tools menu, driven from the keyboard (Alt, then the
-// arrows) on the two-screen dummy X server, with only the editor's card shown
-// and two generated clips in its project: a vertical crop reaches the saved
-// projects once, repeating it leaves the file alone, and the split tool's item
-// carries its check mark after it is picked.
+// Keyboard use of the media editor's Tools menu on the dummy screens, over a
+// project of two generated clips: choosing 9:16 is written to disk once,
+// choosing it again rewrites nothing, and choosing the split tool checks its
+// menu item.
 #include <sys/stat.h>
 
 #include <chrono>
