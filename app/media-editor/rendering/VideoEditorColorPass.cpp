@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/platform/ParallelBands.h"
 
 namespace Orvanta {
 
@@ -159,12 +160,11 @@ void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
     gradeRows(0, height);
     return;
   }
-  std::vector<std::jthread> workers;
   const int rows = (height + bands - 1) / bands;
-  for (int band = 1; band < bands && band * rows < height; ++band) {
-    workers.emplace_back(gradeRows, band * rows, std::min(height, (band + 1) * rows));
-  }
-  gradeRows(0, std::min(height, rows));
+  runBandsInParallel(static_cast<std::size_t>((height + rows - 1) / rows), [&](std::size_t band) {
+    const int top = static_cast<int>(band) * rows;
+    gradeRows(top, std::min(height, top + rows));
+  });
 }
 
 }  // namespace Orvanta

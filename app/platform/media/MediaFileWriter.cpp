@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/platform/ParallelBands.h"
 #include "app/platform/media/MediaHandles.h"
 #include "app/platform/media/MediaInput.h"
 #include "app/platform/media/MediaWriting.h"
@@ -316,11 +317,7 @@ std::expected<void, MediaError> writerConvert(WriterVideoTrack& track, const QIm
                                     frame->data[2] + static_cast<std::ptrdiff_t>(top / 2) * frame->linesize[2], nullptr};
     swscale().sws_scale(track.scalers[band].get(), planes, strides, 0, rowCount, destination, frame->linesize);
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t band = 1; band < rows.size(); ++band) helpers.emplace_back(convertBand, band);
-    convertBand(0);
-  }
+  runBandsInParallel(rows.size(), convertBand);
   return {};
 }
 
