@@ -44,6 +44,8 @@
 
 namespace Orvanta {
 
+class MediaVideoSurface;
+
 enum class VideoEditorSelectionKind { media, text };
 
 // Whether a selection replaces the current one or adds to it.
@@ -184,12 +186,15 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   const QUuid& currentProjectID() const { return currentProjectID_; }
   const std::vector<VideoEditorSavedProject>& savedProjects() const { return savedProjects_; }
   const std::optional<QString>& saveStatus() const { return saveStatus_; }
+  // The last save's outcome, whatever words the status shows.
+  bool saveFailed() const { return saveFailed_; }
   const std::optional<QString>& feedback() const { return feedback_; }
   const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
   const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
   double previewScale() const { return previewScale_; }
+  VideoEditorSelectionKind selectionKind() const { return selectionKind_; }
   VideoEditorPoint previewOffset() const { return previewOffset_; }
   // Shared with the frame renderer; the composition build fills it.
   const std::shared_ptr<VideoEditorPreviewCropState>& previewCropState() const { return previewCropState_; }
@@ -713,6 +718,13 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void beginScrubbing();
   void endScrubbing();
   void setPreviewPresented(bool presented);
+  bool isPreviewPresented() const { return previewIsPresented_; }
+  // The widget the preview's pictures go to (VideoEditorModelPreviewSurface.cpp):
+  // the newest one shown wins; one that is destroyed lets go by itself.
+  void setPreviewSurface(MediaVideoSurface* surface);
+  MediaVideoSurface* previewSurface() const { return previewSurface_; }
+  double exportProgress() const { return exportProgress_; }
+  const std::optional<QString>& exportResultMessage() const { return exportResultMessage_; }
   void playbackTick();
   // The player reached its item's end.
   void playbackEnded();
@@ -758,6 +770,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   void timelineZoomChanged();
   void keyframeSelectionChanged();
   void keyframeDraftChanged();
+  void isAudioModeChanged();
 
  private:
 
@@ -933,6 +946,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling {
   // Keeps the files the published composition reads.
   std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
   std::unique_ptr<MediaPlayer> mediaPlayer_;
+  // Cleared when the widget is destroyed (setPreviewSurface).
+  MediaVideoSurface* previewSurface_ = nullptr;
+  QMetaObject::Connection previewSurfaceGone_;
+  bool saveFailed_ = false;
   std::optional<MediaVideoComposition> videoComposition_;
   // The preview's pictures of the model as it is now; none without video.
   QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makePreviewVideoComposition(MediaTime duration);

@@ -273,6 +273,7 @@ void VideoEditorModel::scheduleProjectSave() {
   projectSaveTimer_.reset();
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
+  saveFailed_ = false;
   setSaveStatus(projectText("Saving\u2026"));
   projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this, revision] {
     captureCurrentProject();
@@ -292,6 +293,7 @@ void VideoEditorModel::scheduleProjectSave() {
 
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
   if (revision != saveRevision_) return;
+  saveFailed_ = !result;
   if (result) {
     setSaveStatus(projectText("Saved"));
   } else {
@@ -308,6 +310,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   saveRevision_ = revision;
   captureCurrentProject();
   auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive()));
+  saveFailed_ = !result;
   setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   return result;
 }

@@ -40,6 +40,7 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -282,6 +283,7 @@ int OrvantaApp::run() {
     return std::make_unique<DJControllerMIDI>(std::move(target));
   };
   installDJDeckViews();
+  installVideoEditorViews();
   installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
