@@ -155,13 +155,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   expand_->setObjectName(QStringLiteral("videoEditorExpandButton"));
   expand_->setFixedSize(18, 18);
   header->addWidget(expand_);
-  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open media editor in Rado Redozuz"),
-                                       tint, dark, [this] { model_.showFullDesktop(DesktopModule::videoEditor); },
-                                       accessory);
-  fullDesktop_->setObjectName(QStringLiteral("videoEditorFullDesktopButton"));
-  fullDesktop_->setAccessibleName(tr("Open media editor in Rado Redozuz"));
-  fullDesktop_->setFixedSize(18, 18);
-  header->addWidget(fullDesktop_);
+  // Rado Redozuz's button is the card's own, beside this row.
   setModuleTitleAccessory(this, accessory);
 
   auto* column = new QVBoxLayout(this);
@@ -305,7 +299,6 @@ void DesktopVideoEditorModule::refresh() {
     expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint, dark);
     expand_->setAccessibleName(tr("Expand media editor"));
   }
-  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), tr("Open media editor in Rado Redozuz"), tint, dark);
   dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
   faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
   faces_->setFixedHeight(clips ? clipFace_->sizeHint().height() : 120);

@@ -3,8 +3,8 @@
 // that opens the file chooser; with clips a transport row (play, clip
 // count, playhead, video and audio counts), a position slider and the
 // lanes' sketch, and the status line; while exporting, the progress under
-// either. Its title row holds the activity indicator, ADD, expand and Rado
-// Redozuz. Files dropped anywhere on it are imported. It shows no picture:
+// either. Its title row gains the activity indicator, ADD and expand (the
+// card's own controls hold Rado Redozuz's button). Files dropped anywhere on it are imported. It shows no picture:
 // Play opens the panel first and plays one turn later, if still open.
 //
 // Owner: its parent widget (the card). Thread: main thread.
@@ -65,7 +65,6 @@ class DesktopVideoEditorModule : public QWidget {
   QProgressBar* activity_;
   HoverButton* add_;
   DesktopIconButton* expand_;
-  DesktopIconButton* fullDesktop_;
   QStackedWidget* faces_;
   HoverButton* dropZone_;
   QLabel* dropTitle_;

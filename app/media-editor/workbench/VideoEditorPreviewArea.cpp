@@ -1,17 +1,21 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 
 #include <QAccessible>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
+#include "app/shell/desktop/ControlHover.h"
 
 namespace Orvanta {
 
@@ -21,13 +25,6 @@ constexpr double cornerRadius = 14;
 constexpr double minimumDragDistance = 2;
 // One wheel notch (120 units) zooms by about 10 %.
 constexpr double wheelZoomPerUnit = 0.1 / 120;
-
-bool hasVideo(const VideoEditorModel& editor) {
-  for (const auto& clip : editor.clips()) {
-    if (clip.kind == VideoEditorMediaKind::video) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -39,8 +36,32 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
   // Clicks and gestures reach the panel, not the picture.
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  fullscreen_ = new HoverButton(QStringLiteral("⤢"), this);
+  fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
+  fullscreen_->setToolTip(tr("Preview fullscreen"));
+  fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
+  fullscreen_->setFixedSize(30, 28);
+  connect(fullscreen_, &QAbstractButton::clicked, this, [this] {
+    if (editor_.hasVideoClips() && presentFullscreen) presentFullscreen();
+  });
+  aspect_ = new QToolButton(this);
+  aspect_->setObjectName(QStringLiteral("videoEditorCropAspectMenu"));
+  aspect_->setAutoRaise(true);
+  aspect_->setPopupMode(QToolButton::InstantPopup);
+  auto* aspects = new QMenu(aspect_);
+  connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
+    aspects->clear();
+    for (auto aspect : declaredCases<VideoEditorCropAspect>()) {
+      auto* item = aspects->addAction(rawValueString(aspect));
+      item->setCheckable(true);
+      item->setChecked(aspect == editor_.cropAspect());
+      connect(item, &QAction::triggered, this, [this, aspect] { editor_.setCropAspect(aspect); });
+    }
+  });
+  aspect_->setMenu(aspects);
   connect(&editor_, &VideoEditorModel::clipsChanged, this, &VideoEditorPreviewArea::refreshSurface);
   connect(&editor_, &VideoEditorModel::previewScaleChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
+  connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
   refreshSurface();
   updateAccessibleValue();
 }
@@ -166,6 +187,7 @@ void VideoEditorPreviewArea::paintEvent(QPaintEvent*) {
 void VideoEditorPreviewArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   surface_->setGeometry(rect());
+  placeOverlays();
 }
 
 void VideoEditorPreviewArea::showEvent(QShowEvent* event) {
@@ -173,9 +195,18 @@ void VideoEditorPreviewArea::showEvent(QShowEvent* event) {
   refreshSurface();
 }
 
+void VideoEditorPreviewArea::placeOverlays() {
+  fullscreen_->move(width() - 10 - fullscreen_->width(), 10);
+  aspect_->adjustSize();
+  aspect_->move(width() - 10 - aspect_->width(), height() - 10 - aspect_->height());
+}
+
+void VideoEditorPreviewArea::takePlayerPictures() { refreshSurface(); }
+
 void VideoEditorPreviewArea::refreshSurface() {
-  const bool shows = hasVideo(editor_);
+  const bool shows = editor_.hasVideoClips();
   surface_->setVisible(shows);
+  fullscreen_->setEnabled(shows);
   // The newest preview on screen takes the player's pictures.
   if (shows && isVisible()) editor_.setPreviewSurface(surface_);
 }
@@ -183,6 +214,9 @@ void VideoEditorPreviewArea::refreshSurface() {
 void VideoEditorPreviewArea::updateAccessibleValue() {
   const int percent = static_cast<int>(std::trunc(editor_.previewScale() * 100));
   setAccessibleDescription(tr("%1 percent crop zoom").arg(QLocale().toString(percent)));
+  aspect_->setText(QStringLiteral("%1% ").arg(percent) + tr("CROP") + QLatin1Char(' ') +
+                   rawValueString(editor_.cropAspect()) + QStringLiteral(" ▾"));
+  placeOverlays();
 }
 
 }  // namespace Orvanta

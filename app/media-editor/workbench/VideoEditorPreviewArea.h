@@ -10,14 +10,17 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/media-editor/VideoEditorRecords.h"
 
 class QNativeGestureEvent;
+class QToolButton;
 
 namespace Orvanta {
 
+class HoverButton;
 class MediaVideoSurface;
 class VideoEditorModel;
 
@@ -28,6 +31,12 @@ class VideoEditorPreviewArea : public QWidget {
   explicit VideoEditorPreviewArea(VideoEditorModel& editor, QWidget* parent = nullptr);
 
   MediaVideoSurface* surface() const { return surface_; }
+  // The top right button's action; disabled without video.
+  std::function<void()> presentFullscreen;
+  HoverButton* fullscreenButton() const { return fullscreen_; }
+  QToolButton* cropAspectMenu() const { return aspect_; }
+  // The newest preview shown takes the player's pictures.
+  void takePlayerPictures();
   // The workbench's reset points (shown, another clip or keyframe selected).
   void resetGestureStart();
   double gestureStartScale() const { return gestureStartScale_; }
@@ -56,9 +65,12 @@ class VideoEditorPreviewArea : public QWidget {
   bool cropTargetHolds() const;
   void refreshSurface();
   void updateAccessibleValue();
+  void placeOverlays();
 
   VideoEditorModel& editor_;
   MediaVideoSurface* surface_;
+  HoverButton* fullscreen_;
+  QToolButton* aspect_;
   double gestureStartScale_ = 1;
   std::optional<VideoEditorPoint> gestureStartOffset_;
   std::optional<QPointF> pressPoint_;

@@ -1,6 +1,11 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,11 +20,14 @@
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/model/AppModel.h"
@@ -73,7 +81,12 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
 
 VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& editor, bool isFullDesktop,
                                            Dialogs dialogs, QWidget* parent)
-    : QWidget(parent), model_(model), editor_(editor), isFullDesktop_(isFullDesktop), dialogs_(std::move(dialogs)) {
+    : QWidget(parent),
+      model_(model),
+      editor_(editor),
+      isFullDesktop_(isFullDesktop),
+      dialogs_(std::move(dialogs)),
+      clock_(std::make_shared<SystemClock>()) {
   setObjectName(QStringLiteral("videoEditorWorkbench"));
   setAttribute(Qt::WA_TranslucentBackground);
   const auto regions = workbenchRegions(isFullDesktop_);
@@ -120,6 +133,13 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   previewRegion_->setObjectName(QStringLiteral("videoEditorPreviewRegion"));
   previewRegion_->installEventFilter(this);
   preview_ = new VideoEditorPreviewArea(editor_, previewRegion_);
+  preview_->presentFullscreen = [this] { presentFullscreenPreview(); };
+  sizeButton_ = new HoverButton(QStringLiteral("⤢ ") + tr("Preview size"), previewRegion_);
+  sizeButton_->setObjectName(QStringLiteral("videoEditorPreviewSizeButton"));
+  sizeButton_->setAccessibleName(tr("Preview size"));
+  sizeButton_->setToolTip(tr("Adjust preview size without changing the crop or export"));
+  sizeButton_->setFixedHeight(28);
+  connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
   viewerModes_->addWidget(previewRegion_);
   audioWorkspace_ = new QWidget(viewerModes_);
   audioWorkspace_->setObjectName(QStringLiteral("videoEditorAudioWorkspace"));
@@ -188,6 +208,71 @@ void VideoEditorWorkbench::setPreviewSizeFraction(double fraction) {
   layoutPreview();
 }
 
+void VideoEditorWorkbench::showPreviewSizing() {
+  if (!sizing_) {
+    sizing_ = new QWidget(this, Qt::Popup);
+    sizing_->setObjectName(QStringLiteral("videoEditorPreviewSizing"));
+    sizing_->setFixedWidth(280);
+    auto* column = new QVBoxLayout(sizing_);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Preview size"), sizing_));
+    row->addStretch(1);
+    auto* percent = new QLabel(sizing_);
+    percent->setObjectName(QStringLiteral("previewSizePercent"));
+    row->addWidget(percent);
+    column->addLayout(row);
+    auto* slider = new QSlider(Qt::Horizontal, sizing_);
+    slider->setObjectName(QStringLiteral("previewSizeSlider"));
+    slider->setAccessibleName(tr("Preview size"));
+    // Hundredths, in steps of 0.05.
+    slider->setRange(40, 100);
+    slider->setSingleStep(5);
+    slider->setPageStep(5);
+    column->addWidget(slider);
+    auto* fit = new QPushButton(tr("Fit available space"), sizing_);
+    fit->setObjectName(QStringLiteral("previewSizeFit"));
+    column->addWidget(fit);
+    auto* note = new QLabel(tr("Adjust preview size without changing the crop or export"), sizing_);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto show = [this, percent, slider] {
+      const int shown = static_cast<int>(std::trunc(previewSizeFraction() * 100));
+      percent->setText(QStringLiteral("%1%").arg(QLocale().toString(shown)));
+      slider->setAccessibleDescription(percent->text());
+      const double stored = storedPreviewSizeFraction();
+      const QSignalBlocker quiet(slider);
+      slider->setValue(static_cast<int>(std::round((!std::isfinite(stored) || stored >= 1 ? 1.0 : stored) * 100)));
+    };
+    connect(slider, &QSlider::valueChanged, this, [this, show](int value) {
+      // Whole steps of 0.05 from the slider.
+      setPreviewSizeFraction(std::round(value / 5.0) * 0.05);
+      show();
+    });
+    connect(fit, &QPushButton::clicked, this, [this, show] {
+      setPreviewSizeFraction(1.0);
+      show();
+    });
+    show();
+  }
+  sizing_->adjustSize();
+  sizing_->move(sizeButton_->mapToGlobal(QPoint(0, sizeButton_->height() + 4)));
+  sizing_->show();
+}
+
+void VideoEditorWorkbench::presentFullscreenPreview() {
+  if (!editor_.hasVideoClips()) return;
+  if (!fullscreen_) {
+    fullscreen_ = std::make_unique<VideoEditorFullscreenPreviewController>(model_, editor_, clock_);
+    connect(fullscreen_.get(), &VideoEditorFullscreenPreviewController::dismissed, preview_,
+            &VideoEditorPreviewArea::takePlayerPictures);
+  }
+  QWidget* active = QApplication::activeWindow();
+  QScreen* screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
+  fullscreen_->present(screen);
+}
+
 void VideoEditorWorkbench::chooseFiles() {
   if (!dialogs_.chooseMedia) return;
   const QList<QUrl> chosen = dialogs_.chooseMedia(this, editor_.isAudioMode());
@@ -198,9 +283,7 @@ void VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution
   // The mode as the user chose it: a switch while the dialog is open cannot
   // put sound under a movie's name.
   const bool audioOnly = editor_.isAudioMode();
-  bool hasVideo = false;
-  for (const auto& clip : editor_.clips()) hasVideo = hasVideo || clip.kind == VideoEditorMediaKind::video;
-  if (audioOnly || !hasVideo) {
+  if (audioOnly || !editor_.hasVideoClips()) {
     editor_.runAudioExportPanel();
     return;
   }
@@ -221,6 +304,8 @@ void VideoEditorWorkbench::layoutPreview() {
 
 void VideoEditorWorkbench::refreshMode() {
   viewerModes_->setCurrentWidget(editor_.isAudioMode() ? audioWorkspace_ : previewRegion_);
+  // Audio mode takes the fullscreen picture away; the controller stays.
+  if (editor_.isAudioMode() && fullscreen_) fullscreen_->dismiss();
   update();
 }
 
@@ -235,7 +320,11 @@ void VideoEditorWorkbench::refreshProjectName() {
 }
 
 bool VideoEditorWorkbench::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == previewRegion_ && event->type() == QEvent::Resize) layoutPreview();
+  if (watched == previewRegion_ && event->type() == QEvent::Resize) {
+    layoutPreview();
+    sizeButton_->move(10, 10);
+    sizeButton_->raise();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -256,6 +345,7 @@ void VideoEditorWorkbench::showEvent(QShowEvent* event) {
 void VideoEditorWorkbench::hideEvent(QHideEvent* event) {
   // A pinch or drag under way is kept as one step.
   editor_.commitCropGesture();
+  fullscreen_.reset();
   QWidget::hideEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/media-editor/VideoEditorControlling.h"
@@ -22,6 +23,9 @@ class QStackedWidget;
 namespace Orvanta {
 
 class AppModel;
+class Clock;
+class HoverButton;
+class VideoEditorFullscreenPreviewController;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
 class VideoEditorStatusRow;
@@ -55,6 +59,16 @@ class VideoEditorWorkbench : public QWidget {
   double storedPreviewSizeFraction() const;
   double previewSizeFraction() const;
   void setPreviewSizeFraction(double fraction);
+
+  // The preview size's button and its popover (40 to 100 %, Fit available space).
+  HoverButton* previewSizeButton() const { return sizeButton_; }
+  QWidget* previewSizing() const { return sizing_; }
+  void showPreviewSizing();
+  // The timeline on a whole screen, over the active window's screen.
+  void presentFullscreenPreview();
+  VideoEditorFullscreenPreviewController* fullscreenPreviewController() const { return fullscreen_.get(); }
+  // The fullscreen transport's hide clock.
+  void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
 
   void chooseFiles();
   // A video export of the chosen size, else (audio mode, or no video) the
@@ -90,6 +104,10 @@ class VideoEditorWorkbench : public QWidget {
   QWidget* inspector_;
   QLineEdit* projectName_;
   QWidget* dragBand_ = nullptr;
+  HoverButton* sizeButton_;
+  QWidget* sizing_ = nullptr;
+  std::shared_ptr<Clock> clock_;
+  std::unique_ptr<VideoEditorFullscreenPreviewController> fullscreen_;
 };
 
 }  // namespace Orvanta

@@ -21,13 +21,6 @@ constexpr VideoEditorExportResolution exportResolutions[] = {
     VideoEditorExportResolution::uhd8K, VideoEditorExportResolution::uhd4K, VideoEditorExportResolution::fullHD,
     VideoEditorExportResolution::hd};
 
-bool hasVideoClips(const VideoEditorModel& editor) {
-  for (const auto& clip : editor.clips()) {
-    if (clip.kind == VideoEditorMediaKind::video) return true;
-  }
-  return false;
-}
-
 // A press anywhere on the progress asks to cancel; hovering shows the mark.
 class ExportProgressControl final : public QWidget {
  public:
@@ -156,7 +149,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
 }
 
 bool VideoEditorWorkbenchHeader::exportUsesMenu() const {
-  return !editor_.isAudioMode() && hasVideoClips(editor_);
+  return !editor_.isAudioMode() && editor_.hasVideoClips();
 }
 
 QStringList VideoEditorWorkbenchHeader::exportMenuTitles() const {

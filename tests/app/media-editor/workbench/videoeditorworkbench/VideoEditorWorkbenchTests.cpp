@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
@@ -221,6 +223,93 @@ TEST_F(WorkbenchTest, PinchDragAndDoubleClickCropTheSelectedVideoClip) {
   preview->pinch(2);
   preview->endPinch();
   EXPECT_EQ(editor->undoDepth(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkbenchTest, TheSizePopoverShowsTheClampedShareAndFitsAgain) {
+  auto& bench = make();
+  app().defaults().set(previewSizeFractionKey, 0.25);
+  bench.showPreviewSizing();
+  auto* sizing = bench.previewSizing();
+  ASSERT_TRUE(sizing);
+  auto* percent = sizing->findChild<QLabel*>(QStringLiteral("previewSizePercent"));
+  auto* slider = sizing->findChild<QSlider*>(QStringLiteral("previewSizeSlider"));
+  EXPECT_EQ(percent->text(), QStringLiteral("40%"));
+  EXPECT_EQ(slider->value(), 40);
+  slider->setValue(75);
+  EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 0.75);
+  EXPECT_EQ(percent->text(), QStringLiteral("75%"));
+  sizing->findChild<QPushButton*>(QStringLiteral("previewSizeFit"))->click();
+  EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 1.0);
+  EXPECT_EQ(slider->value(), 100);
+}
+
+TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
+  auto& bench = make();
+  auto* preview = bench.preview();
+  EXPECT_TRUE(preview->fullscreenButton()->isEnabled());
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 16:9 ▾"));
+  preview->cropAspectMenu()->menu()->aboutToShow();
+  const auto items = preview->cropAspectMenu()->menu()->actions();
+  ASSERT_EQ(items.size(), 8);
+  int checked = 0;
+  for (auto* item : items) checked += item->isChecked();
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(items.front()->text(), QStringLiteral("21:9"));
+  const auto steps = editor->undoDepth();
+  items.at(1)->trigger();  // the aspect already chosen
+  EXPECT_EQ(editor->undoDepth(), steps);
+  items.back()->trigger();
+  EXPECT_EQ(editor->cropAspect(), VideoEditorCropAspect::vertical);
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16 ▾"));
+  EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
+}
+
+TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndStaysWhileScrubbing) {
+  auto& bench = make();
+  bench.setClock(clock);
+  bench.presentFullscreenPreview();
+  auto* controller = bench.fullscreenPreviewController();
+  ASSERT_TRUE(controller && controller->panel());
+  EXPECT_TRUE(controller->panel()->isVisible());
+  EXPECT_EQ(controller->panel()->windowTitle(), QStringLiteral("Video fullscreen preview"));
+  auto* view = controller->view();
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(0.9);
+  view->revealControls();  // the pointer moved
+  clock->advance(0.9);
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(0.2);
+  EXPECT_FALSE(view->controlsAreVisible());
+  // A scrub brings the bar back and keeps it past the delay.
+  editor->beginScrubbing();
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(3);
+  EXPECT_TRUE(view->controlsAreVisible());
+  editor->endScrubbing();
+  clock->advance(1.01);
+  EXPECT_FALSE(view->controlsAreVisible());
+  // The picture keeps the crop's shape; the second press reuses the window.
+  const QRect picture = view->pictureRect();
+  EXPECT_NEAR(double(picture.width()) / picture.height(), 16.0 / 9, 0.01);
+  QWidget* first = controller->panel();
+  controller->dismiss();
+  EXPECT_FALSE(first->isVisible());
+  bench.presentFullscreenPreview();
+  EXPECT_EQ(controller->panel(), first);
+  EXPECT_TRUE(first->isVisible());
+  // Audio mode takes it away.
+  editor->setAudioMode(true);
+  EXPECT_FALSE(first->isVisible());
+}
+
+TEST(VideoEditorFullscreenTimeLabel, RoundsToTheNearestSecond) {
+  const std::pair<double, const char*> cases[] = {
+      {3600, "60:00"}, {59.5, "1:00"}, {5.4, "0:05"}, {-2, "0:00"}, {std::nan(""), "0:00"}, {1e300, "0:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(videoEditorFullscreenTimeLabel(seconds), QString::fromUtf8(text));
 }
 
 }  // namespace
