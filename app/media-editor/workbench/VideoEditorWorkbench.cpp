@@ -22,6 +22,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -75,6 +76,16 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     auto* cancel = box.addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
     box.exec();
     return box.clickedButton() == cancel;
+  };
+  dialogs.confirmProjectDelete = [](QWidget* parent, const QString&) {
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Delete this project?"),
+                    QObject::tr("The original media files will not be deleted."), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::WindowModal);
+    auto* remove = box.addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
+    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == remove;
   };
   return dialogs;
 }
@@ -171,6 +182,11 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   inspectorColumn->addStretch(1);
   scroll->setWidget(column2);
   inspectorLayout->addWidget(scroll, 1);
+  allProjects_ = new HoverButton(QString(), inspector_);
+  allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));
+  allProjects_->setAccessibleName(tr("All Projects"));
+  connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
+  inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);
   split_->addWidget(inspector_);
   split_->setStretchFactor(0, 1);
@@ -182,12 +198,35 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorWorkbench::layoutPreview);
   connect(&editor_, &VideoEditorModel::feedbackChanged, this, &VideoEditorWorkbench::refreshMessage);
   connect(&editor_, &VideoEditorModel::projectNameChanged, this, &VideoEditorWorkbench::refreshProjectName);
+  connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, qOverload<>(&QWidget::update));
   refreshMode();
   refreshMessage();
   refreshProjectName();
+  refreshProjectCount();
+}
+
+void VideoEditorWorkbench::refreshProjectCount() {
+  const auto count = static_cast<qlonglong>(editor_.savedProjectSummaries().size());
+  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
+}
+
+void VideoEditorWorkbench::showAllProjects() {
+  if (!projectsPopover_) {
+    projectsPopover_ = new QWidget(this, Qt::Popup);
+    projectsPopover_->setObjectName(QStringLiteral("videoEditorProjectsPopover"));
+    projectsPopover_->setFixedSize(440, 360);
+    auto* layout = new QVBoxLayout(projectsPopover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> popover(projectsPopover_);
+    layout->addWidget(new VideoEditorProjectsView(
+        editor_, [popover] { if (popover) popover->hide(); }, dialogs_.confirmProjectDelete, projectsPopover_));
+  }
+  // Beside the button, on its trailing side.
+  projectsPopover_->move(allProjects_->mapToGlobal(QPoint(allProjects_->width() + 6, -projectsPopover_->height() / 2)));
+  projectsPopover_->show();
 }
 
 VideoEditorWorkbench::~VideoEditorWorkbench() = default;

@@ -40,6 +40,7 @@ class VideoEditorWorkbench : public QWidget {
     std::function<QList<QUrl>(QWidget* parent, bool audioOnly)> chooseMedia;
     std::function<std::optional<QUrl>(QWidget* parent)> chooseMovieDestination;
     std::function<bool(QWidget* parent)> confirmCancelExport;
+    std::function<bool(QWidget* parent, const QString& projectName)> confirmProjectDelete;
     static Dialogs standard();
   };
 
@@ -69,6 +70,11 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorFullscreenPreviewController* fullscreenPreviewController() const { return fullscreen_.get(); }
   // The fullscreen transport's hide clock.
   void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+
+  // All Projects under the inspector, with the number of saved projects.
+  HoverButton* allProjectsButton() const { return allProjects_; }
+  void showAllProjects();
+  QWidget* allProjects() const { return projectsPopover_; }
 
   void chooseFiles();
   // A video export of the chosen size, else (audio mode, or no video) the
@@ -104,6 +110,10 @@ class VideoEditorWorkbench : public QWidget {
   QWidget* inspector_;
   QLineEdit* projectName_;
   QWidget* dragBand_ = nullptr;
+  void refreshProjectCount();
+
+  HoverButton* allProjects_;
+  QWidget* projectsPopover_ = nullptr;
   HoverButton* sizeButton_;
   QWidget* sizing_ = nullptr;
   std::shared_ptr<Clock> clock_;

@@ -102,7 +102,7 @@ class EditorScreen : public OrvantaTest::EditorMenuTest {
 
   std::optional<OrvantaTest::XWindow> panel() {
     std::optional<OrvantaTest::XWindow> found;
-    waitFor(
+    OrvantaTest::waitFor(
         [&] {
           const auto shown = viewable(panelTitle);
           if (!shown.empty()) found = shown.front();
@@ -114,7 +114,7 @@ class EditorScreen : public OrvantaTest::EditorMenuTest {
   // Clicks the first column's card's expand button; the panel it opens.
   std::optional<OrvantaTest::XWindow> expandFromTheCard() {
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
-    if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
+    if (!OrvantaTest::waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
     QThread::msleep(1500);
     const auto column = viewable(dashboard).front();
     shot({QString(), QString(), column.x, column.y, column.width, 200}, QStringLiteral("card.png"));
@@ -144,7 +144,7 @@ TEST_F(EditorScreen, TheCardsPanelPlaysThePatternWithItsSoundAndComesBackWhereIt
   const std::size_t before = std::size_t(recorded_.size()) / sizeof(float);
   // Escape leaves the panel: the card's Play opens it again and plays.
   ASSERT_TRUE(key("Escape"));
-  ASSERT_TRUE(waitFor([&] { return viewable(panelTitle).empty(); }, 5s)) << "Escape collapses the editor";
+  ASSERT_TRUE(OrvantaTest::waitFor([&] { return viewable(panelTitle).empty(); }, 5s)) << "Escape collapses the editor";
   const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
   const auto column = viewable(dashboard).front();
   shot({QString(), QString(), column.x, column.y, column.width, 260}, QStringLiteral("clip-card.png"));

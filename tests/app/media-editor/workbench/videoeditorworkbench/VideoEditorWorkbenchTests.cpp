@@ -17,6 +17,7 @@
 
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
@@ -310,6 +311,50 @@ TEST(VideoEditorFullscreenTimeLabel, RoundsToTheNearestSecond) {
   const std::pair<double, const char*> cases[] = {
       {3600, "60:00"}, {59.5, "1:00"}, {5.4, "0:05"}, {-2, "0:00"}, {std::nan(""), "0:00"}, {1e300, "0:00"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(videoEditorFullscreenTimeLabel(seconds), QString::fromUtf8(text));
+}
+
+}  // namespace
+
+namespace {
+
+class ProjectsViewTest : public OrvantaTest::ClipEditFixture {};
+
+TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
+  auto editor = start();
+  int dismissed = 0;
+  std::optional<bool> answer;
+  VideoEditorProjectsView view(*editor, [&] { ++dismissed; }, [&](QWidget*, const QString&) { return *answer; });
+  EXPECT_EQ(view.rowNames(), QStringList{QStringLiteral("Clip edits")});
+  const QUuid first = editor->currentProjectID();
+  clock->advance(5);
+  view.createProject();
+  EXPECT_EQ(dismissed, 1);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  view.reload();
+  ASSERT_EQ(view.rowNames().size(), 2);
+  EXPECT_EQ(view.rowNames().front(), QStringLiteral("Untitled Project")) << "the newest first";
+  view.openProject(first);
+  EXPECT_EQ(editor->currentProjectID(), first);
+  EXPECT_EQ(dismissed, 2);
+  // The trash asks first; a refusal keeps the project.
+  answer = false;
+  view.deleteProject(first, QStringLiteral("Clip edits"));
+  EXPECT_EQ(editor->savedProjectSummaries().size(), 2u);
+  answer = true;
+  view.deleteProject(first, QStringLiteral("Clip edits"));
+  EXPECT_EQ(editor->savedProjectSummaries().size(), 1u);
+  EXPECT_NE(editor->currentProjectID(), first) << "the newest left opens";
+  EXPECT_EQ(dismissed, 2) << "deleting keeps the list open";
+  // Written to the folder, as a restart reads it.
+  ASSERT_TRUE(editor->saveProjectNow());
+  auto again = restart();
+  EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
+}
+
+TEST(VideoEditorProjectDuration, RoundsToWholeSeconds) {
+  EXPECT_EQ(videoEditorProjectDuration(59.5), QStringLiteral("1:00"));
+  EXPECT_EQ(videoEditorProjectDuration(3725), QStringLiteral("62:05"));
+  EXPECT_EQ(videoEditorProjectDuration(187), QStringLiteral("3:07"));
 }
 
 }  // namespace
