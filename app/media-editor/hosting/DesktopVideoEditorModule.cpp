@@ -31,6 +31,13 @@ QColor inkAt(const AppModel& model, double opacity) {
   return ink;
 }
 
+// Text of a label (and everything inside a widget) in the palette's ink.
+void tone(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
 QFont sized(QFont font, double points, QFont::Weight weight) {
   font.setPointSizeF(points);
   font.setWeight(weight);
@@ -287,6 +294,13 @@ void DesktopVideoEditorModule::pressPlay() {
 
 void DesktopVideoEditorModule::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
+  tone(this, inkAt(model_, 0.82));
+  tone(dropZone_, inkAt(model_, 0.68));
+  tone(playhead_, inkAt(model_, 0.42));
+  tone(mediaCounts_, inkAt(model_, 0.42));
+  tone(status_, inkAt(model_, 0.58));
+  tone(exportBlock_, inkAt(model_, 0.7));
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = inkAt(model_, 0.56);
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();

@@ -166,7 +166,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   auto* scroll = new QScrollArea(inspector_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The pane's own rounded ground shows through.
+  scroll->viewport()->setAutoFillBackground(false);
   auto* column2 = new QWidget(scroll);
+  column2->setAutoFillBackground(false);
   auto* inspectorColumn = new QVBoxLayout(column2);
   inspectorColumn->setContentsMargins(0, 0, 0, 0);
   auto* projectLabel = new QLabel(tr("PROJECT"), column2);
@@ -201,11 +204,23 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
-  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, qOverload<>(&QWidget::update));
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbench::applyAppearance);
+  applyAppearance();
   refreshMode();
   refreshMessage();
   refreshProjectName();
   refreshProjectCount();
+}
+
+void VideoEditorWorkbench::applyAppearance() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  QPalette palette = this->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, inkAt(model_, 0.82));
+  palette.setColor(QPalette::Base, inkAt(model_, 0.07));
+  palette.setColor(QPalette::Window, Qt::transparent);
+  setPalette(palette);
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  update();
 }
 
 void VideoEditorWorkbench::refreshProjectCount() {

@@ -111,6 +111,7 @@ class VideoEditorWorkbench : public QWidget {
   QLineEdit* projectName_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
+  void applyAppearance();
 
   HoverButton* allProjects_;
   QWidget* projectsPopover_ = nullptr;
