@@ -15,6 +15,7 @@
 
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
@@ -108,12 +109,6 @@ class VideoEditorCardLanes final : public QWidget {
 };
 
 }  // namespace
-
-QString videoEditorTimeLabel(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("0:00");
-  const auto whole = static_cast<long long>(std::trunc(seconds));
-  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
 
 double DesktopVideoEditorModule::estimatedHeight(const VideoEditorModel& editor) {
   double height = editor.isExporting() ? 29 : 0;
@@ -332,7 +327,7 @@ void DesktopVideoEditorModule::refresh() {
   const bool exporting = editor_.isExporting();
   exportBlock_->setVisible(exporting);
   if (exporting) {
-    const int percent = static_cast<int>(std::trunc(std::clamp(editor_.exportProgress(), 0.0, 1.0) * 100));
+    const int percent = wholePercent(editor_.exportProgress());
     exportPercent_->setText(QStringLiteral("%1%").arg(percent));
     exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
     exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(locale.toString(percent)));

@@ -81,7 +81,4 @@ class DesktopVideoEditorModule : public QWidget {
   QProgressBar* exportBar_;
 };
 
-// "0:07", "12:05": whole minutes and seconds, cut toward zero.
-QString videoEditorTimeLabel(double seconds);
-
 }  // namespace Orvanta

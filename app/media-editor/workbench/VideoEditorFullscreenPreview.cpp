@@ -25,14 +25,6 @@
 
 namespace Orvanta {
 
-QString videoEditorFullscreenTimeLabel(double seconds) {
-  if (!std::isfinite(seconds)) return QStringLiteral("0:00");
-  const double rounded = std::round(std::max(seconds, 0.0));
-  if (rounded >= 9.2e18) return QStringLiteral("0:00");
-  const auto whole = static_cast<long long>(rounded);
-  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
 VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, VideoEditorModel& editor,
                                                            std::shared_ptr<Clock> clock,
                                                            std::function<void()> onDismiss, QWidget* parent)
@@ -146,8 +138,9 @@ void VideoEditorFullscreenPreview::refresh() {
   play_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding() && !editor_.clips().empty());
   const double duration = editor_.duration();
-  readout_->setText(videoEditorFullscreenTimeLabel(editor_.currentTime()) + QStringLiteral(" / ") +
-                    videoEditorFullscreenTimeLabel(duration));
+  constexpr auto nearest = VideoEditorTimeRounding::nearest;
+  readout_->setText(videoEditorTimeLabel(editor_.currentTime(), nearest) + QStringLiteral(" / ") +
+                    videoEditorTimeLabel(duration, nearest));
   const QSignalBlocker quiet(position_);
   position_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
   position_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));

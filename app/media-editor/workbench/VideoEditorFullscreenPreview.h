@@ -29,10 +29,6 @@ class HoverButton;
 class MediaVideoSurface;
 class VideoEditorModel;
 
-// "1:07": whole minutes and seconds, to the nearest second (halves up),
-// never below 0.
-QString videoEditorFullscreenTimeLabel(double seconds);
-
 class VideoEditorFullscreenPreview : public QWidget {
   Q_OBJECT
 

@@ -12,16 +12,11 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/ShowInFiles.h"
 #include "app/shell/desktop/ControlHover.h"
 
 namespace Orvanta {
-
-QString videoEditorProjectDuration(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("0:00");
-  const auto whole = static_cast<long long>(std::round(std::min(seconds, 9e15)));
-  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
 
 VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::function<void()> dismiss,
                                                  std::function<bool(QWidget*, const QString&)> confirmDelete,
@@ -101,7 +96,7 @@ void VideoEditorProjectsView::reload() {
     name->setTextFormat(Qt::PlainText);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
-                                   videoEditorProjectDuration(summary.duration) + QStringLiteral("  ·  ") +
+                                   videoEditorTimeLabel(summary.duration, VideoEditorTimeRounding::nearest) + QStringLiteral("  ·  ") +
                                    locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
                                openButton);
     details->setTextFormat(Qt::PlainText);

@@ -15,9 +15,6 @@ namespace Orvanta {
 
 class VideoEditorModel;
 
-// "3:07": the duration to the nearest second (halves up).
-QString videoEditorProjectDuration(double seconds);
-
 class VideoEditorProjectsView : public QWidget {
   Q_OBJECT
 

@@ -64,12 +64,7 @@ class EditorPlay : public OrvantaTest::EditorMenuTest {
   void seedToneProject(OrvantaTest::MediaFixtures& media) {
     auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=3"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
-    Orvanta::VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Tone");
-    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    project.updatedAt = project.createdAt;
-    project.tracks = Orvanta::defaultTracks();
+    auto project = seededProject(QStringLiteral("Tone"));
     Orvanta::VideoEditorSavedClip clip;
     clip.id = QUuid::createUuid();
     clip.sourcePath = *tone;
@@ -91,11 +86,7 @@ class EditorPlay : public OrvantaTest::EditorMenuTest {
     title.colorHex = QStringLiteral("#FFFFFF");
     title.position = {0.5, 0.5};
     project.textClips = std::vector{title};
-    const std::filesystem::path projects =
-        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
-        "com.kestrelwood.Tessarine" / "Video Editor";
-    std::filesystem::create_directories(projects);
-    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+    writeOnlyProject(project);
   }
 
   SoundServer sound_;

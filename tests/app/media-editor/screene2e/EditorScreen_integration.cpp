@@ -80,12 +80,7 @@ class EditorScreen : public OrvantaTest::EditorMenuTest {
                                             "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
                                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     ASSERT_TRUE(movie) << movie.error().toStdString();
-    Orvanta::VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Pattern");
-    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    project.updatedAt = project.createdAt;
-    project.tracks = Orvanta::defaultTracks();
+    auto project = seededProject(QStringLiteral("Pattern"));
     Orvanta::VideoEditorSavedClip clip;
     clip.id = QUuid::createUuid();
     clip.sourcePath = *movie;
@@ -95,11 +90,7 @@ class EditorScreen : public OrvantaTest::EditorMenuTest {
     clip.sourceDuration = 6;
     clip.trackID = project.tracks->front().id;
     project.clips = {clip};
-    const std::filesystem::path projects =
-        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
-        "com.kestrelwood.Tessarine" / "Video Editor";
-    std::filesystem::create_directories(projects);
-    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+    writeOnlyProject(project);
   }
 
   std::optional<OrvantaTest::XWindow> panel() {

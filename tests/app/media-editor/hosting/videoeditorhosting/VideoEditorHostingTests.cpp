@@ -229,10 +229,5 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   card.reset();
 }
 
-TEST(VideoEditorTimeLabel, WholeMinutesAndTwoDigitSeconds) {
-  const std::pair<double, const char*> cases[] = {
-      {7.9, "0:07"}, {725, "12:05"}, {3725, "62:05"}, {std::nan(""), "0:00"}, {-3, "0:00"}};
-  for (const auto& [seconds, text] : cases) EXPECT_EQ(videoEditorTimeLabel(seconds), QString::fromUtf8(text));
-}
 
 }  // namespace

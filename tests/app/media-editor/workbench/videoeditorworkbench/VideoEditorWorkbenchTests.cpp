@@ -307,10 +307,16 @@ TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndS
   EXPECT_FALSE(first->isVisible());
 }
 
-TEST(VideoEditorFullscreenTimeLabel, RoundsToTheNearestSecond) {
-  const std::pair<double, const char*> cases[] = {
-      {3600, "60:00"}, {59.5, "1:00"}, {5.4, "0:05"}, {-2, "0:00"}, {std::nan(""), "0:00"}, {1e300, "0:00"}};
-  for (const auto& [seconds, text] : cases) EXPECT_EQ(videoEditorFullscreenTimeLabel(seconds), QString::fromUtf8(text));
+TEST(VideoEditorTimeLabel, WholeMinutesAndTwoDigitSecondsCutOrRounded) {
+  constexpr auto cut = VideoEditorTimeRounding::towardZero, nearest = VideoEditorTimeRounding::nearest;
+  const std::tuple<double, VideoEditorTimeRounding, const char*> cases[] = {
+      {7.9, cut, "0:07"},       {725, cut, "12:05"},        {3725, cut, "62:05"},  {std::nan(""), cut, "0:00"},
+      {-3, cut, "0:00"},        {59.5, nearest, "1:00"},    {3600, nearest, "60:00"}, {5.4, nearest, "0:05"},
+      {187, nearest, "3:07"},   {1e300, nearest, "0:00"},
+  };
+  for (const auto& [seconds, rounding, text] : cases) {
+    EXPECT_EQ(videoEditorTimeLabel(seconds, rounding), QString::fromUtf8(text)) << seconds;
+  }
 }
 
 }  // namespace
@@ -351,10 +357,5 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
 }
 
-TEST(VideoEditorProjectDuration, RoundsToWholeSeconds) {
-  EXPECT_EQ(videoEditorProjectDuration(59.5), QStringLiteral("1:00"));
-  EXPECT_EQ(videoEditorProjectDuration(3725), QStringLiteral("62:05"));
-  EXPECT_EQ(videoEditorProjectDuration(187), QStringLiteral("3:07"));
-}
 
 }  // namespace
