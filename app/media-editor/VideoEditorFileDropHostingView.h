@@ -1,8 +1,8 @@
 #pragma once
-// A view that hosts other content and takes file drops: a drag that carries
-// a URL list is offered as a copy while acceptsFileDrop answers true; a
-// drop hands its local files to onFileDrop and is accepted when it answers
-// true (a list of web links only is refused then). Without either function
+// A view that hosts other content and takes file drops: a drag carrying
+// local files is offered as a copy while acceptsFileDrop answers true (it
+// is asked first, whatever the drag carries); a drop hands the files to
+// onFileDrop and is accepted when it answers true. Without either function
 // every drag is refused.
 // Owner: its parent or window. Thread: main thread only.
 #include <QDragEnterEvent>
@@ -62,7 +62,7 @@ class VideoEditorFileDropHostingView : public QWidget {
   void offer(QDropEvent* event) {
     // Asked first at every drag event, whatever the drag carries.
     const bool welcome = acceptsFileDrop && acceptsFileDrop();
-    if (welcome && event->mimeData() && event->mimeData()->hasUrls()) {
+    if (welcome && !fileURLs(event->mimeData()).isEmpty()) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
     } else {
