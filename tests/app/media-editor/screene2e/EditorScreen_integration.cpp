@@ -14,9 +14,7 @@
 #include <fstream>
 
 #include "app/platform/UserDefaults.h"
-#include "app/support/PrivateSoundServer.h"
-#include "app/support/SinkMonitorSamples.h"
-#include "tests/app/media-editor/editore2e/EditorMenuTest.h"
+#include "tests/app/media-editor/editore2e/EditorSoundTest.h"
 
 namespace {
 
@@ -28,13 +26,6 @@ constexpr int expandX = 166, expandY = 62;
 // Its Play button, the clip face's first control.
 constexpr int playX = 32, playY = 88;
 const QString panelTitle = QStringLiteral("Orvanta media editor");
-
-struct SoundServer : OrvantaTest::PrivateSoundServerTest {
-  void start() { SetUp(); }
-  void stop() { TearDown(); }
-  void TestBody() override {}
-  using PrivateSoundServerTest::recordTheSinkMonitor;
-};
 
 // The share of pixels of two pictures of one size that differ clearly.
 double changedShare(const QImage& a, const QImage& b) {
@@ -49,30 +40,13 @@ double changedShare(const QImage& a, const QImage& b) {
   return double(changed) / (double(a.width()) * a.height());
 }
 
-class EditorScreen : public OrvantaTest::EditorMenuTest {
+class EditorScreen : public OrvantaTest::EditorSoundTest {
  protected:
-  void SetUp() override {
-    startServer({"xwininfo", "xdotool", "import"}, 263);
-    if (IsSkipped() || HasFatalFailure()) return;
-    sound_.start();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (QStandardPaths::findExecutable("parec").isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
-      GTEST_SKIP() << "parec is not installed";
-    }
-  }
+  void SetUp() override { startServerAndSound(263); }
   void TearDown() override {
     // The pictures stay for a look when something failed.
     folder_.setAutoRemove(!HasFailure());
-    stopApplication();
-    recorder_.process.kill();
-    recorder_.process.waitForFinished(5000);
-    sound_.stop();
-  }
-  void stopApplication() {
-    if (app_.process.state() == QProcess::NotRunning) return;
-    app_.process.terminate();
-    app_.process.waitForFinished(20'000);
+    EditorSoundTest::TearDown();
   }
 
   void seedPatternProject(OrvantaTest::MediaFixtures& media) {
@@ -133,9 +107,6 @@ class EditorScreen : public OrvantaTest::EditorMenuTest {
   }
 
   const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
-  SoundServer sound_;
-  OrvantaTest::ChildProcess recorder_;
-  QByteArray recorded_;
 };
 
 TEST_F(EditorScreen, TheCardsPlayOpensThePanelWithSoundAndThePanelComesBackWhereItWasMoved) {
