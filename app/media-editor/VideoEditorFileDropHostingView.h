@@ -1,8 +1,9 @@
 #pragma once
 // A view that hosts other content and takes file drops: a drag carrying
-// local files is offered as a copy while acceptsFileDrop answers true; a
-// drop hands the files to onFileDrop and is accepted when it answers true.
-// Without either function every drag is refused.
+// local files is offered as a copy while acceptsFileDrop answers true (it
+// is asked first, whatever the drag carries); a drop hands the files to
+// onFileDrop and is accepted when it answers true. Without either function
+// every drag is refused.
 // Owner: its parent or window. Thread: main thread only.
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -23,12 +24,22 @@ class VideoEditorFileDropHostingView : public QWidget {
   std::function<bool()> acceptsFileDrop;
   std::function<bool(const QList<QUrl>&)> onFileDrop;
 
-  // The local files a drag carries; other URLs are left out.
+  // The local files a drag carries, in its order; other URLs are left out.
+  // When Qt's reading of the list finds none, each line of the list is read
+  // as written, and only a "file:" URL counts (a bare path does not).
   static QList<QUrl> fileURLs(const QMimeData* data) {
     QList<QUrl> files;
     if (!data || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
       if (url.isLocalFile()) files.append(url);
+    }
+    if (!files.isEmpty()) return files;
+    const QByteArray list = data->data(QStringLiteral("text/uri-list"));
+    for (const QByteArray& line : list.split('\n')) {
+      const QString text = QString::fromUtf8(line).trimmed();
+      if (text.isEmpty() || text.startsWith(QLatin1Char('#'))) continue;
+      const QUrl url(text, QUrl::StrictMode);
+      if (url.isValid() && url.isLocalFile()) files.append(url);
     }
     return files;
   }
@@ -37,7 +48,8 @@ class VideoEditorFileDropHostingView : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override { offer(event); }
   void dragMoveEvent(QDragMoveEvent* event) override { offer(event); }
   void dropEvent(QDropEvent* event) override {
-    const QList<QUrl> files = fileURLs(event->mimeData());
+    const bool welcome = acceptsFileDrop && acceptsFileDrop();
+    const QList<QUrl> files = welcome ? fileURLs(event->mimeData()) : QList<QUrl>();
     if (!files.isEmpty() && onFileDrop && onFileDrop(files)) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
@@ -48,7 +60,9 @@ class VideoEditorFileDropHostingView : public QWidget {
 
  private:
   void offer(QDropEvent* event) {
-    if (!fileURLs(event->mimeData()).isEmpty() && acceptsFileDrop && acceptsFileDrop()) {
+    // Asked first at every drag event, whatever the drag carries.
+    const bool welcome = acceptsFileDrop && acceptsFileDrop();
+    if (welcome && !fileURLs(event->mimeData()).isEmpty()) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
     } else {

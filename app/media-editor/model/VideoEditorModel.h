@@ -48,6 +48,8 @@
 
 namespace Orvanta {
 
+class MediaVideoSurface;
+
 enum class VideoEditorSelectionKind { media, text };
 
 // Whether a selection replaces the current one or adds to it.
@@ -199,12 +201,15 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   const QUuid& currentProjectID() const { return currentProjectID_; }
   const std::vector<VideoEditorSavedProject>& savedProjects() const { return savedProjects_; }
   const std::optional<QString>& saveStatus() const { return saveStatus_; }
+  // The last save's outcome, whatever words the status shows.
+  bool saveFailed() const { return saveFailed_; }
   const std::optional<QString>& feedback() const { return feedback_; }
   const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
   const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
   double previewScale() const { return previewScale_; }
+  VideoEditorSelectionKind selectionKind() const { return selectionKind_; }
   VideoEditorPoint previewOffset() const { return previewOffset_; }
   // Shared with the frame renderer; the composition build fills it.
   const std::shared_ptr<VideoEditorPreviewCropState>& previewCropState() const { return previewCropState_; }
@@ -775,6 +780,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void beginScrubbing();
   void endScrubbing();
   void setPreviewPresented(bool presented);
+  bool isPreviewPresented() const { return previewIsPresented_; }
+  // The widget the preview's pictures go to (VideoEditorModelPreviewSurface.cpp):
+  // the newest one shown wins; one that is destroyed lets go by itself.
+  void setPreviewSurface(MediaVideoSurface* surface);
+  MediaVideoSurface* previewSurface() const { return previewSurface_; }
   void playbackTick();
   // The player reached its item's end.
   void playbackEnded();
@@ -820,6 +830,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void timelineZoomChanged();
   void keyframeSelectionChanged();
   void keyframeDraftChanged();
+  void isAudioModeChanged();
   void isExportingChanged();
   void exportProgressChanged();
   void lastExportURLChanged();
@@ -1001,6 +1012,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Keeps the files the published composition reads.
   std::vector<VideoEditorPreparedAudioHandle> compositionSources_;
   std::unique_ptr<MediaPlayer> mediaPlayer_;
+  // Cleared when the widget is destroyed (setPreviewSurface).
+  MediaVideoSurface* previewSurface_ = nullptr;
+  QMetaObject::Connection previewSurfaceGone_;
+  bool saveFailed_ = false;
   std::optional<MediaVideoComposition> videoComposition_;
   // The preview's pictures of the model as it is now; none without video.
   QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makePreviewVideoComposition(MediaTime duration);

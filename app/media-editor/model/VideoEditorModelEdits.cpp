@@ -139,6 +139,7 @@ void VideoEditorModel::setAudioMode(bool audioOnly) {
   const bool hadClip = selectedClipID_.has_value();
   selectedGapBeforeClipID_.reset();
   isAudioMode_ = audioOnly;
+  emit isAudioModeChanged();
   if (!audioOnly) return;
   constrainSelectionToAudioMode();
   if (!hadClip || selectedClipID_) return;

@@ -264,6 +264,7 @@ void VideoEditorModel::scheduleProjectSave() {
   projectSaveTimer_.reset();
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
+  saveFailed_ = false;
   setSaveStatus(projectText("Saving\u2026"));
   projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this, revision] {
     captureCurrentProject();
@@ -283,6 +284,7 @@ void VideoEditorModel::scheduleProjectSave() {
 
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
   if (revision != saveRevision_) return;
+  saveFailed_ = !result;
   if (result) {
     setSaveStatus(projectText("Saved"));
   } else {
@@ -299,6 +301,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   saveRevision_ = revision;
   captureCurrentProject();
   auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive()));
+  saveFailed_ = !result;
   setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   return result;
 }

@@ -165,6 +165,7 @@ void VideoEditorModel::attachMediaPlayer() {
   const std::function<MediaPlayer&()> engine = [this]() -> MediaPlayer& {
     if (!mediaPlayer_) {
       mediaPlayer_ = std::make_unique<MediaPlayer>();
+      if (previewSurface_) mediaPlayer_->setVideoSurface(previewSurface_);
       connect(mediaPlayer_.get(), &MediaPlayer::playbackEnded, this, &VideoEditorModel::playbackEnded);
     }
     return *mediaPlayer_;

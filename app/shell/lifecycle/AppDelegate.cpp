@@ -39,6 +39,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       desktopAudioVisualizerPanel_(std::make_unique<DesktopAudioVisualizerPanelController>(positionDefaults, screens)),
       desktopDJDeckPanel_(std::make_unique<DesktopDJDeckPanelController>(positionDefaults, screens)),
+      desktopVideoEditorPanel_(std::make_unique<DesktopVideoEditorPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
       desktopBackdrop_(std::make_unique<DesktopBackdrop>(nullptr,
@@ -139,6 +140,7 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   desktopAIChatPanel_->installPanel(model);
   desktopAudioVisualizerPanel_->install(model);
   desktopDJDeckPanel_->install(model);
+  desktopVideoEditorPanel_->configure(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
     menus->quitApplication = [delegate] {
@@ -299,6 +301,9 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopAudioVisualizerPanel_->updatePanelVisibility();
   desktopDJDeckPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
   desktopDJDeckPanel_->updatePanelVisibility();
+  // The editor's panel tells Rado Redozuz apart itself.
+  desktopVideoEditorPanel_->dashboardIsVisible = dashboardIsVisible;
+  desktopVideoEditorPanel_->updatePanel();
   const std::pair state(dashboardIsVisible, connectedModel_ ? connectedModel_->fullDesktopModule() : std::nullopt);
   if (fullDesktopPanelState_ == state) return;
   fullDesktopPanelState_ = state;
@@ -313,6 +318,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
+  desktopVideoEditorPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
 }
@@ -332,6 +338,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopAIChatPanel_->orderOut();
   desktopAudioVisualizerPanel_->orderOut();
   desktopDJDeckPanel_->orderOut();
+  desktopVideoEditorPanel_->shutdown();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {
     if (auto power = makeTerminationPowerController()) [[maybe_unused]] auto restored = power->restoreClosedLidSleep();

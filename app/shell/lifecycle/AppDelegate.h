@@ -18,6 +18,7 @@
 
 #include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
+#include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/DesktopFullDesktopPanelController.h"
@@ -105,6 +106,7 @@ class AppDelegate : public QObject {
   DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
   DesktopAudioVisualizerPanelController& desktopAudioVisualizerPanel() { return *desktopAudioVisualizerPanel_; }
   DesktopDJDeckPanelController& desktopDJDeckPanel() { return *desktopDJDeckPanel_; }
+  DesktopVideoEditorPanelController& desktopVideoEditorPanel() { return *desktopVideoEditorPanel_; }
   // The tray icon and its popover, made on first use.
   TessarineStatusItemController& statusItemController();
 
@@ -127,6 +129,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
   std::unique_ptr<DesktopAudioVisualizerPanelController> desktopAudioVisualizerPanel_;
   std::unique_ptr<DesktopDJDeckPanelController> desktopDJDeckPanel_;
+  std::unique_ptr<DesktopVideoEditorPanelController> desktopVideoEditorPanel_;
   std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;
   std::unique_ptr<FirstRunRecommendations> firstRunRecommendations_;

@@ -40,6 +40,7 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
@@ -292,6 +293,7 @@ int OrvantaApp::run() {
     return std::make_unique<DJControllerMIDI>(std::move(target));
   };
   installDJDeckViews();
+  installVideoEditorViews();
   installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.

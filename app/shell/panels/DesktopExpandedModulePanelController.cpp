@@ -64,7 +64,9 @@ void DesktopExpandedModulePanelController::start(AppModel& model) {
 
 void DesktopExpandedModulePanelController::updatePresentation() {
   if (!model_ || !panel_) return;
-  const auto expanded = model_->expandedDesktopModule();
+  // The media editor has a window of its own.
+  auto expanded = model_->expandedDesktopModule();
+  if (expanded == DesktopModule::videoEditor) expanded.reset();
   const bool launchedFromMenu = model_->menuLaunchedModule() && model_->menuLaunchedModule() == expanded;
   panel_->applyAppearance(launchedFromMenu, model_->usesDarkDesktopAppearance());
   if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {

@@ -60,17 +60,32 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
   }
 
+  // A project of the seeds' date on the default tracks.
+  static Orvanta::VideoEditorSavedProject seededProject(const QString& name) {
+    Orvanta::VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    project.tracks = Orvanta::defaultTracks();
+    return project;
+  }
+  // Writes `project` as the archive's only one; answers projects.json.
+  std::filesystem::path writeOnlyProject(const Orvanta::VideoEditorSavedProject& project) {
+    const std::filesystem::path projects =
+        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
+        "com.kestrelwood.Tessarine" / "Video Editor";
+    std::filesystem::create_directories(projects);
+    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+    return projects / "projects.json";
+  }
+
   // Writes the two-clip project as the only one and answers projects.json;
   // `withSound` gives each clip a tone.
   std::filesystem::path seedProject(MediaFixtures& media,
                                     std::optional<Orvanta::VideoEditorCropAspect> aspect = std::nullopt,
                                     bool withSound = false) {
-    Orvanta::VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Two clips");
-    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    project.updatedAt = project.createdAt;
-    project.tracks = Orvanta::defaultTracks();
+    auto project = seededProject(QStringLiteral("Two clips"));
     project.cropAspect = aspect;
     for (int i = 0; i < 2; ++i) {
       const QString name = QStringLiteral("clip-%1.mp4").arg(i);
@@ -90,12 +105,7 @@ class EditorMenuTest : public TwoScreenApplicationTest {
       clip.includesAudio = withSound;
       project.clips.push_back(clip);
     }
-    const std::filesystem::path projects =
-        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
-        "com.kestrelwood.Tessarine" / "Video Editor";
-    std::filesystem::create_directories(projects);
-    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
-    return projects / "projects.json";
+    return writeOnlyProject(project);
   }
   // Launches, opens Rado Redozuz from the card and clicks into its middle;
   // answers its window.

@@ -11,9 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/support/PrivateSoundServer.h"
-#include "app/support/SinkMonitorSamples.h"
-#include "tests/app/media-editor/editore2e/EditorMenuTest.h"
+#include "tests/app/media-editor/editore2e/EditorSoundTest.h"
 
 namespace {
 
@@ -24,14 +22,6 @@ constexpr int playbackMenuPlace = 3;
 // The source tone's amplitude.
 constexpr double sourceAmplitude = 0.8;
 
-// The private sound server as a part of this fixture rather than its base.
-struct SoundServer : OrvantaTest::PrivateSoundServerTest {
-  void start() { SetUp(); }
-  void stop() { TearDown(); }
-  void TestBody() override {}
-  using PrivateSoundServerTest::recordTheSinkMonitor;
-};
-
 double rms(const std::vector<float>& samples, double from, double to) {
   const auto begin = std::size_t(from * rate), end = std::min(samples.size(), std::size_t(to * rate));
   double sum = 0;
@@ -39,37 +29,14 @@ double rms(const std::vector<float>& samples, double from, double to) {
   return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
 }
 
-class EditorPlay : public OrvantaTest::EditorMenuTest {
+class EditorPlay : public OrvantaTest::EditorSoundTest {
  protected:
-  void SetUp() override {
-    startServer({"xwininfo", "xdotool", "import"}, 247);
-    if (IsSkipped() || HasFatalFailure()) return;
-    sound_.start();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (QStandardPaths::findExecutable("parec").isEmpty()) {
-      if (OrvantaTest::runsInCI()) FAIL() << "parec is needed under CI";
-      GTEST_SKIP() << "parec is not installed";
-    }
-  }
-  void TearDown() override {
-    if (app_.process.state() != QProcess::NotRunning) {
-      app_.process.terminate();
-      app_.process.waitForFinished(20'000);
-    }
-    recorder_.process.kill();
-    recorder_.process.waitForFinished(5000);
-    sound_.stop();
-  }
+  void SetUp() override { startServerAndSound(247); }
 
   void seedToneProject(OrvantaTest::MediaFixtures& media) {
     auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=3"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
-    Orvanta::VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Tone");
-    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    project.updatedAt = project.createdAt;
-    project.tracks = Orvanta::defaultTracks();
+    auto project = seededProject(QStringLiteral("Tone"));
     Orvanta::VideoEditorSavedClip clip;
     clip.id = QUuid::createUuid();
     clip.sourcePath = *tone;
@@ -91,16 +58,8 @@ class EditorPlay : public OrvantaTest::EditorMenuTest {
     title.colorHex = QStringLiteral("#FFFFFF");
     title.position = {0.5, 0.5};
     project.textClips = std::vector{title};
-    const std::filesystem::path projects =
-        std::filesystem::path(QDir(server_.configHome()).filePath("../data").toStdString()) /
-        "com.kestrelwood.Tessarine" / "Video Editor";
-    std::filesystem::create_directories(projects);
-    std::ofstream(projects / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, project.id, {project}});
+    writeOnlyProject(project);
   }
-
-  SoundServer sound_;
-  OrvantaTest::ChildProcess recorder_;
-  QByteArray recorded_;
 };
 
 TEST_F(EditorPlay, PlayRecordsTheToneRisingToMinusSixDecibelsAndPausePausesIt) {

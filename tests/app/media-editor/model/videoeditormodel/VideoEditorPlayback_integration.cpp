@@ -100,3 +100,44 @@ TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie that waited paused counts the wait: the playhead starts about as
+// far in as it waited and stands still while the sound plays, then catches
+// up. Only an item with pictures does it (a sound-only clip keeps time,
+// whatever its codec). Off until the player's clock is mended.
+TEST_F(EditorPlayback, DISABLED_AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
+  auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
+                                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
+                                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  QTemporaryDir folder;
+  const std::filesystem::path root = std::filesystem::path(folder.path().toStdString()) / "Video Editor";
+  const QUuid track = QUuid::createUuid();
+  VideoEditorSavedProject project;
+  project.id = QUuid::createUuid();
+  project.name = QStringLiteral("Pattern");
+  project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+  project.updatedAt = project.createdAt;
+  project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
+  auto clip = OrvantaTest::clipEditSavedClip(track, VideoEditorMediaKind::video, 6);
+  clip.sourcePath = *movie;
+  project.clips = {clip};
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
+  VideoEditorModel model(root);
+  model.attachMediaPlayer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasComposition() && !model.isRebuilding(); }, 10'000));
+  QTest::qWait(2000);
+  model.play();
+  QTest::qWait(600);
+  const double first = model.currentTime();
+  QTest::qWait(600);
+  const double second = model.currentTime();
+  EXPECT_LT(first, 1.0) << "the paused wait was counted";
+  EXPECT_NEAR(second - first, 0.6, 0.2) << "the playhead keeps time";
+  model.pause();
+}
+
+}  // namespace

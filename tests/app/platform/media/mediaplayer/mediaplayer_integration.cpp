@@ -152,6 +152,18 @@ TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
   RecordProperty("underruns", std::to_string(player_->underrunCount()));
 }
 
+TEST_F(PlayerOnPrivateSoundServer, PlayAfterAPausedWaitStartsFromTheSeekAndKeepsTime) {
+  // A player that sat paused a while after its seek plays from there.
+  QTest::qWait(2000);
+  player_->play();
+  QTest::qWait(400);
+  const double first = player_->currentTime().seconds();
+  QTest::qWait(400);
+  const double second = player_->currentTime().seconds();
+  EXPECT_LT(first, 0.8) << "the wait before play was counted";
+  EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+}
+
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
   QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
   player_->play();

@@ -1,0 +1,376 @@
+#include "app/media-editor/hosting/DesktopVideoEditorModule.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QColor inkAt(const AppModel& model, double opacity) {
+  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+  ink.setAlphaF(static_cast<float>(opacity));
+  return ink;
+}
+
+// Text of a label (and everything inside a widget) in the palette's ink.
+void tone(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QFont sized(QFont font, double points, QFont::Weight weight) {
+  font.setPointSizeF(points);
+  font.setWeight(weight);
+  return font;
+}
+
+// The lanes' sketch: one bar per clip, all of a lane sharing its width.
+class VideoEditorCardLanes final : public QWidget {
+ public:
+  VideoEditorCardLanes(AppModel& model, VideoEditorModel& editor, QWidget* parent)
+      : QWidget(parent), model_(model), editor_(editor) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QString());
+  }
+  QSize sizeHint() const override { return {200, lanes() * 15 + (lanes() - 1) * 8}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  int lanes() const { return editor_.isAudioMode() ? 1 : 2; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    struct Lane {
+      QString name;
+      std::vector<double> volumes;
+    };
+    std::vector<Lane> lanes;
+    if (editor_.isAudioMode()) {
+      Lane audio{tr("AUDIO"), {}};
+      for (const auto& clip : editor_.clips()) {
+        if (clip.hasAudio && clip.includesAudio) audio.volumes.push_back(clip.volume);
+      }
+      lanes.push_back(std::move(audio));
+    } else {
+      Lane video{tr("VIDEO"), {}}, audio{tr("AUDIO"), {}};
+      for (const auto& clip : editor_.clips()) {
+        (clip.kind == VideoEditorMediaKind::video ? video : audio).volumes.push_back(clip.volume);
+      }
+      lanes.push_back(std::move(video));
+      lanes.push_back(std::move(audio));
+    }
+    const QFont nameFont = sized(font(), 6.5, QFont::Bold);
+    int y = 0;
+    for (const auto& lane : lanes) {
+      painter.setFont(nameFont);
+      painter.setPen(inkAt(model_, 0.38));
+      painter.drawText(QRect(0, y, 34, 15), Qt::AlignLeft | Qt::AlignVCenter, lane.name);
+      const double left = 38, width = this->width() - left;
+      painter.setPen(Qt::NoPen);
+      if (lane.volumes.empty()) {
+        painter.setBrush(inkAt(model_, 0.04));
+        painter.drawRoundedRect(QRectF(left, y, width, 15), 7.5, 7.5);
+      } else {
+        const double count = static_cast<double>(lane.volumes.size());
+        const double bar = (width - 4 * (count - 1)) / count;
+        for (std::size_t i = 0; i < lane.volumes.size(); ++i) {
+          painter.setBrush(inkAt(model_, lane.volumes[i] * 0.08 + 0.08));
+          painter.drawRoundedRect(QRectF(left + static_cast<double>(i) * (bar + 4), y, std::max(bar, 1.0), 15), 4, 4);
+        }
+      }
+      y += 15 + 8;
+    }
+  }
+
+ private:
+  AppModel& model_;
+  VideoEditorModel& editor_;
+};
+
+}  // namespace
+
+double DesktopVideoEditorModule::estimatedHeight(const VideoEditorModel& editor) {
+  double height = editor.isExporting() ? 29 : 0;
+  if (editor.clips().empty()) return height + 146;
+  height += editor.isAudioMode() ? 134 : 157;
+  if (editor.feedback() || editor.exportResultMessage()) height += 17;
+  return height;
+}
+
+DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorModel& editor, MediaChooser chooser,
+                                                   QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), chooser_(std::move(chooser)) {
+  setObjectName(QStringLiteral("videoEditorModule"));
+  setAccessibleName(tr("Media Editor"));
+  setAcceptDrops(true);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor tint = inkAt(model_, 0.56);
+
+  // The title row's controls.
+  auto* accessory = new QWidget(this);
+  accessory->setObjectName(QStringLiteral("videoEditorTitleAccessory"));
+  auto* header = new QHBoxLayout(accessory);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(7);
+  activity_ = new QProgressBar(accessory);
+  activity_->setRange(0, 0);
+  activity_->setTextVisible(false);
+  activity_->setFixedSize(12, 12);
+  header->addWidget(activity_);
+  add_ = new HoverButton(tr("ADD"), accessory);
+  add_->setObjectName(QStringLiteral("videoEditorCardAdd"));
+  add_->setToolTip(tr("Add video or audio files"));
+  add_->setFont(sized(add_->font(), 7, QFont::Bold));
+  connect(add_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::chooseFiles);
+  header->addWidget(add_);
+  expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint,
+                                  dark,
+                                  [this] {
+                                    if (model_.videoEditorIsExpanded()) {
+                                      model_.collapseModule(DesktopModule::videoEditor);
+                                    } else {
+                                      model_.expandModule(DesktopModule::videoEditor, false);
+                                    }
+                                  },
+                                  accessory);
+  expand_->setObjectName(QStringLiteral("videoEditorExpandButton"));
+  expand_->setFixedSize(18, 18);
+  header->addWidget(expand_);
+  // Rado Redozuz's button is the card's own, beside this row.
+  setModuleTitleAccessory(this, accessory);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 28, 14, 4);
+  column->setSpacing(8);
+  column->setAlignment(Qt::AlignTop);
+  faces_ = new QStackedWidget(this);
+
+  dropZone_ = new HoverButton(QString(), faces_);
+  dropZone_->setObjectName(QStringLiteral("videoEditorDropZone"));
+  dropZone_->setMinimumHeight(120);
+  auto* dropColumn = new QVBoxLayout(dropZone_);
+  dropColumn->setSpacing(8);
+  dropColumn->setAlignment(Qt::AlignCenter);
+  auto* symbol = new QLabel(QStringLiteral("⊞"), dropZone_);
+  symbol->setFont(sized(symbol->font(), 21, QFont::Light));
+  dropTitle_ = new QLabel(dropZone_);
+  dropTitle_->setFont(sized(dropTitle_->font(), 11, QFont::DemiBold));
+  auto* dropNote = new QLabel(tr("Multiple files · up to four tracks"), dropZone_);
+  dropNote->setFont(sized(dropNote->font(), 8, QFont::Medium));
+  for (auto* label : {symbol, dropTitle_, dropNote}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropColumn->addWidget(label);
+  }
+  connect(dropZone_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::chooseFiles);
+  faces_->addWidget(dropZone_);
+
+  clipFace_ = new QWidget(faces_);
+  auto* clipColumn = new QVBoxLayout(clipFace_);
+  clipColumn->setContentsMargins(0, 0, 0, 0);
+  clipColumn->setSpacing(8);
+  auto* transport = new QHBoxLayout;
+  transport->setSpacing(8);
+  play_ = new HoverButton(QString(), clipFace_);
+  play_->setObjectName(QStringLiteral("videoEditorCardPlay"));
+  play_->setFixedSize(28, 28);
+  connect(play_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::pressPlay);
+  transport->addWidget(play_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  clipCount_ = new QLabel(clipFace_);
+  clipCount_->setFont(sized(clipCount_->font(), 10, QFont::DemiBold));
+  playhead_ = new QLabel(clipFace_);
+  playhead_->setFont(sized(playhead_->font(), 7, QFont::Bold));
+  texts->addWidget(clipCount_);
+  texts->addWidget(playhead_);
+  transport->addLayout(texts);
+  transport->addStretch(1);
+  mediaCounts_ = new QLabel(clipFace_);
+  mediaCounts_->setFont(sized(mediaCounts_->font(), 7, QFont::Bold));
+  transport->addWidget(mediaCounts_);
+  clipColumn->addLayout(transport);
+  slider_ = new QSlider(Qt::Horizontal, clipFace_);
+  slider_->setObjectName(QStringLiteral("videoEditorCardPosition"));
+  slider_->setAccessibleName(tr("Video timeline position"));
+  // Keys step a second.
+  slider_->setSingleStep(1000);
+  slider_->setPageStep(1000);
+  connect(slider_, &QSlider::sliderPressed, this, [this] { editor_.beginScrubbing(); });
+  connect(slider_, &QSlider::sliderReleased, this, [this] { editor_.endScrubbing(); });
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    const double time = value / 1000.0;
+    if (std::abs(time - editor_.currentTime()) >= 0.001) editor_.seek(time);
+  });
+  clipColumn->addWidget(slider_);
+  lanes_ = new VideoEditorCardLanes(model_, editor_, clipFace_);
+  clipColumn->addWidget(lanes_);
+  status_ = new QLabel(clipFace_);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setObjectName(QStringLiteral("videoEditorCardStatus"));
+  status_->setFont(sized(status_->font(), 8, QFont::Medium));
+  clipColumn->addWidget(status_);
+  faces_->addWidget(clipFace_);
+  column->addWidget(faces_);
+
+  exportBlock_ = new QWidget(this);
+  exportBlock_->setObjectName(QStringLiteral("videoEditorCardExport"));
+  exportBlock_->setAccessibleName(tr("Exporting…"));
+  auto* exportColumn = new QVBoxLayout(exportBlock_);
+  exportColumn->setContentsMargins(0, 0, 0, 0);
+  exportColumn->setSpacing(4);
+  auto* exportRow = new QHBoxLayout;
+  auto* exportTitle = new QLabel(tr("Exporting…"), exportBlock_);
+  exportPercent_ = new QLabel(exportBlock_);
+  exportRow->addWidget(exportTitle);
+  exportRow->addStretch(1);
+  exportRow->addWidget(exportPercent_);
+  exportColumn->addLayout(exportRow);
+  exportBar_ = new QProgressBar(exportBlock_);
+  exportBar_->setRange(0, 1000);
+  exportBar_->setTextVisible(false);
+  exportBar_->setFixedHeight(5);
+  exportColumn->addWidget(exportBar_);
+  column->addWidget(exportBlock_);
+
+  for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isAudioModeChanged,
+                      &VideoEditorModel::isImportingChanged, &VideoEditorModel::isRebuildingChanged,
+                      &VideoEditorModel::isPlayingChanged, &VideoEditorModel::feedbackChanged,
+                      &VideoEditorModel::durationChanged}) {
+    connect(&editor_, signal, this, &DesktopVideoEditorModule::refresh);
+  }
+  connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &DesktopVideoEditorModule::refreshTime);
+  connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
+  refresh();
+}
+
+bool DesktopVideoEditorModule::showsClipFace() const { return !editor_.clips().empty(); }
+
+void DesktopVideoEditorModule::chooseFiles() {
+  if (!chooser_) return;
+  const QList<QUrl> chosen = chooser_(this, editor_.isAudioMode());
+  if (!chosen.isEmpty()) editor_.importMedia(chosen);
+}
+
+void DesktopVideoEditorModule::pressPlay() {
+  if (editor_.isPlaying()) {
+    editor_.pause();
+    return;
+  }
+  // The picture is the panel's: it opens first, and playback starts one turn
+  // later unless it was closed again meanwhile.
+  model_.expandModule(DesktopModule::videoEditor, false);
+  QTimer::singleShot(0, this, [this] {
+    if (model_.videoEditorIsExpanded()) editor_.play();
+  });
+}
+
+void DesktopVideoEditorModule::refresh() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  tone(this, inkAt(model_, 0.82));
+  tone(dropZone_, inkAt(model_, 0.68));
+  tone(playhead_, inkAt(model_, 0.42));
+  tone(mediaCounts_, inkAt(model_, 0.42));
+  tone(status_, inkAt(model_, 0.58));
+  tone(exportBlock_, inkAt(model_, 0.7));
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  const QColor tint = inkAt(model_, 0.56);
+  const bool clips = showsClipFace();
+  const bool audio = editor_.isAudioMode();
+  activity_->setVisible(editor_.isImporting() || editor_.isRebuilding());
+  add_->setVisible(clips);
+  if (model_.videoEditorIsExpanded()) {
+    expand_->update(QStringLiteral("arrow.down.right.and.arrow.up.left"), tr("Close expanded media editor"), tint, dark);
+    expand_->setAccessibleName(tr("Close expanded media editor"));
+  } else {
+    expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint, dark);
+    expand_->setAccessibleName(tr("Expand media editor"));
+  }
+  dropTitle_->setText(audio ? tr("Drop audio files") : tr("Drop video + audio"));
+  faces_->setCurrentWidget(clips ? clipFace_ : dropZone_);
+  faces_->setFixedHeight(clips ? clipFace_->sizeHint().height() : 120);
+  play_->setText(editor_.isPlaying() ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+  play_->setAccessibleName(editor_.isPlaying() ? tr("Pause") : tr("Play"));
+  play_->setEnabled(!editor_.isRebuilding());
+  const QLocale locale;
+  clipCount_->setText(tr("%1 clips").arg(locale.toString(static_cast<qlonglong>(editor_.clips().size()))));
+  int video = 0, sound = 0;
+  for (const auto& clip : editor_.clips()) (clip.kind == VideoEditorMediaKind::video ? video : sound) += 1;
+  mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(video), locale.toString(sound)));
+  const auto& line = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
+  status_->setVisible(line.has_value());
+  status_->setText(line.value_or(QString()));
+  lanes_->updateGeometry();
+  lanes_->update();
+  const bool exporting = editor_.isExporting();
+  exportBlock_->setVisible(exporting);
+  if (exporting) {
+    const int percent = wholePercent(editor_.exportProgress());
+    exportPercent_->setText(QStringLiteral("%1%").arg(percent));
+    exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
+    exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(locale.toString(percent)));
+  }
+  refreshTime();
+  update();
+}
+
+void DesktopVideoEditorModule::refreshTime() {
+  const double duration = editor_.duration();
+  playhead_->setText(videoEditorTimeLabel(editor_.currentTime()) + QStringLiteral(" / ") +
+                     videoEditorTimeLabel(duration));
+  const QSignalBlocker quiet(slider_);
+  slider_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
+  slider_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));
+}
+
+void DesktopVideoEditorModule::dragEnterEvent(QDragEnterEvent* event) {
+  if (!VideoEditorFileDropHostingView::fileURLs(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void DesktopVideoEditorModule::dragMoveEvent(QDragMoveEvent* event) {
+  if (!VideoEditorFileDropHostingView::fileURLs(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void DesktopVideoEditorModule::dropEvent(QDropEvent* event) {
+  const QList<QUrl> files = VideoEditorFileDropHostingView::fileURLs(event->mimeData());
+  if (files.isEmpty()) return event->ignore();
+  editor_.importMedia(files);
+  event->acceptProposedAction();
+}
+
+void DesktopVideoEditorModule::paintEvent(QPaintEvent*) {
+  if (showsClipFace()) return;
+  // The drop zone's ground and dashed edge.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF zone = QRectF(dropZone_->mapTo(this, QPoint(0, 0)), dropZone_->size()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setBrush(inkAt(model_, 0.045));
+  QPen dashed(inkAt(model_, 0.12), 1);
+  dashed.setDashPattern({4, 4});
+  painter.setPen(dashed);
+  painter.drawRoundedRect(zone, 12, 12);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,84 @@
+#pragma once
+// The media editor's card on the desktop: with no clips a dashed drop zone
+// that opens the file chooser; with clips a transport row (play, clip
+// count, playhead, video and audio counts), a position slider and the
+// lanes' sketch, and the status line; while exporting, the progress under
+// either. Its title row gains the activity indicator, ADD and expand (the
+// card's own controls hold Rado Redozuz's button). Files dropped anywhere on it are imported. It shows no picture:
+// Play opens the panel first and plays one turn later, if still open.
+//
+// Owner: its parent widget (the card). Thread: main thread.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QSlider;
+class QStackedWidget;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopIconButton;
+class HoverButton;
+class VideoEditorModel;
+
+class DesktopVideoEditorModule : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The chooser the card opens; tests give their own.
+  using MediaChooser = std::function<QList<QUrl>(QWidget* parent, bool audioOnly)>;
+
+  DesktopVideoEditorModule(AppModel& model, VideoEditorModel& editor, MediaChooser chooser, QWidget* parent = nullptr);
+
+  // Height before the card is measured: 146 empty, else 134 in audio mode
+  // or 157, +17 with a status line; +29 while exporting.
+  static double estimatedHeight(const VideoEditorModel& editor);
+
+  void pressPlay();
+  void chooseFiles();
+  bool showsClipFace() const;
+  QLabel* clipCount() const { return clipCount_; }
+  QLabel* playhead() const { return playhead_; }
+  QLabel* mediaCounts() const { return mediaCounts_; }
+  QSlider* slider() const { return slider_; }
+  HoverButton* playButton() const { return play_; }
+  HoverButton* dropZone() const { return dropZone_; }
+  QWidget* exportBlock() const { return exportBlock_; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshTime();
+
+  AppModel& model_;
+  VideoEditorModel& editor_;
+  MediaChooser chooser_;
+  QProgressBar* activity_;
+  HoverButton* add_;
+  DesktopIconButton* expand_;
+  QStackedWidget* faces_;
+  HoverButton* dropZone_;
+  QLabel* dropTitle_;
+  QWidget* clipFace_;
+  HoverButton* play_;
+  QLabel* clipCount_;
+  QLabel* playhead_;
+  QLabel* mediaCounts_;
+  QSlider* slider_;
+  QWidget* lanes_;
+  QLabel* status_;
+  QWidget* exportBlock_;
+  QLabel* exportPercent_;
+  QProgressBar* exportBar_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,222 @@
+#include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+
+#include <QAccessible>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/RawValueEnum.h"
+#include "app/platform/media/MediaVideoSurface.h"
+#include "app/shell/desktop/ControlHover.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double cornerRadius = 14;
+constexpr double minimumDragDistance = 2;
+// One wheel notch (120 units) zooms by about 10 %.
+constexpr double wheelZoomPerUnit = 0.1 / 120;
+
+}  // namespace
+
+VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor), surface_(new MediaVideoSurface(this)) {
+  setObjectName(QStringLiteral("videoEditorPreview"));
+  setAccessibleName(tr("Video preview"));
+  surface_->setObjectName(QStringLiteral("videoEditorPlayerSurface"));
+  surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
+  // Clicks and gestures reach the panel, not the picture.
+  surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  fullscreen_ = new HoverButton(QStringLiteral("⤢"), this);
+  fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
+  fullscreen_->setToolTip(tr("Preview fullscreen"));
+  fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
+  fullscreen_->setFixedSize(30, 28);
+  connect(fullscreen_, &QAbstractButton::clicked, this, [this] {
+    if (editor_.hasVideoClips() && presentFullscreen) presentFullscreen();
+  });
+  aspect_ = new QToolButton(this);
+  aspect_->setObjectName(QStringLiteral("videoEditorCropAspectMenu"));
+  aspect_->setAutoRaise(true);
+  aspect_->setPopupMode(QToolButton::InstantPopup);
+  auto* aspects = new QMenu(aspect_);
+  connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
+    aspects->clear();
+    for (auto aspect : declaredCases<VideoEditorCropAspect>()) {
+      auto* item = aspects->addAction(rawValueString(aspect));
+      item->setCheckable(true);
+      item->setChecked(aspect == editor_.cropAspect());
+      connect(item, &QAction::triggered, this, [this, aspect] { editor_.setCropAspect(aspect); });
+    }
+  });
+  aspect_->setMenu(aspects);
+  connect(&editor_, &VideoEditorModel::clipsChanged, this, &VideoEditorPreviewArea::refreshSurface);
+  connect(&editor_, &VideoEditorModel::previewScaleChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
+  connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
+  refreshSurface();
+  updateAccessibleValue();
+}
+
+void VideoEditorPreviewArea::resetGestureStart() {
+  gestureStartScale_ = editor_.previewScale();
+  gestureStartOffset_.reset();
+}
+
+bool VideoEditorPreviewArea::cropTargetHolds() const {
+  if (editor_.selectionKind() != VideoEditorSelectionKind::media) return false;
+  const auto clip = editor_.selectedClip();
+  return clip && clip->kind == VideoEditorMediaKind::video;
+}
+
+void VideoEditorPreviewArea::pinch(double magnification) {
+  if (!std::isfinite(magnification) || !cropTargetHolds()) return;
+  editor_.updatePreviewCropScale(magnification * gestureStartScale_);
+}
+
+void VideoEditorPreviewArea::endPinch() {
+  gestureStartScale_ = editor_.previewScale();
+  editor_.commitCropGesture();
+}
+
+void VideoEditorPreviewArea::pan(QPointF translation) {
+  if (!cropTargetHolds() || !(editor_.previewScale() > 1) || width() <= 0 || height() <= 0) return;
+  if (!gestureStartOffset_) gestureStartOffset_ = editor_.previewOffset();
+  editor_.updatePreviewCropOffset(gestureStartOffset_->x + translation.x() / width(),
+                                  gestureStartOffset_->y + translation.y() / height());
+}
+
+void VideoEditorPreviewArea::endPan() {
+  editor_.commitCropGesture();
+  gestureStartOffset_.reset();
+}
+
+void VideoEditorPreviewArea::resetCrop() {
+  if (!cropTargetHolds()) return;
+  const auto clip = editor_.selectedClip();
+  if (editor_.isClipLocked(clip->id)) return;
+  editor_.resetCrop();
+  gestureStartScale_ = 1;
+  gestureStartOffset_.reset();
+}
+
+bool VideoEditorPreviewArea::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    switch (gesture->gestureType()) {
+      case Qt::BeginNativeGesture: wheelMagnification_ = 1; return true;
+      case Qt::ZoomNativeGesture:
+        // The platform reports each step's change; the pinch is their product.
+        wheelMagnification_ *= 1 + gesture->value();
+        pinch(wheelMagnification_);
+        return true;
+      case Qt::EndNativeGesture: endPinch(); return true;
+      default: break;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void VideoEditorPreviewArea::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!wheelPinching_) {
+    wheelPinching_ = true;
+    wheelMagnification_ = 1;
+  }
+  wheelMagnification_ *= 1 + event->angleDelta().y() * wheelZoomPerUnit;
+  pinch(wheelMagnification_);
+  // The wheel's pinch ends once it rests.
+  auto* rest = findChild<QTimer*>(QStringLiteral("wheelRest"));
+  if (!rest) {
+    rest = new QTimer(this);
+    rest->setObjectName(QStringLiteral("wheelRest"));
+    rest->setSingleShot(true);
+    rest->setInterval(250);
+    connect(rest, &QTimer::timeout, this, [this] {
+      wheelPinching_ = false;
+      endPinch();
+    });
+  }
+  rest->start();
+}
+
+void VideoEditorPreviewArea::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressPoint_ = event->position();
+  dragging_ = false;
+}
+
+void VideoEditorPreviewArea::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressPoint_) return;
+  const QPointF translation = event->position() - *pressPoint_;
+  if (!dragging_ && std::hypot(translation.x(), translation.y()) < minimumDragDistance) return;
+  dragging_ = true;
+  pan(translation);
+}
+
+void VideoEditorPreviewArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressPoint_) return QWidget::mouseReleaseEvent(event);
+  pressPoint_.reset();
+  if (std::exchange(dragging_, false)) endPan();
+}
+
+void VideoEditorPreviewArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) resetCrop();
+}
+
+void VideoEditorPreviewArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+  painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.9F));
+}
+
+void VideoEditorPreviewArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  surface_->setGeometry(rect());
+  placeOverlays();
+}
+
+void VideoEditorPreviewArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshSurface();
+}
+
+void VideoEditorPreviewArea::placeOverlays() {
+  fullscreen_->move(width() - 10 - fullscreen_->width(), 10);
+  aspect_->adjustSize();
+  aspect_->move(width() - 10 - aspect_->width(), height() - 10 - aspect_->height());
+}
+
+void VideoEditorPreviewArea::takePlayerPictures() { refreshSurface(); }
+
+void VideoEditorPreviewArea::refreshSurface() {
+  const bool shows = editor_.hasVideoClips();
+  surface_->setVisible(shows);
+  fullscreen_->setEnabled(shows);
+  // The newest preview on screen takes the player's pictures.
+  if (shows && isVisible()) editor_.setPreviewSurface(surface_);
+}
+
+void VideoEditorPreviewArea::updateAccessibleValue() {
+  const int percent = static_cast<int>(std::trunc(editor_.previewScale() * 100));
+  setAccessibleDescription(tr("%1 percent crop zoom").arg(QLocale().toString(percent)));
+  aspect_->setText(QStringLiteral("%1% ").arg(percent) + tr("CROP") + QLatin1Char(' ') +
+                   rawValueString(editor_.cropAspect()) + QStringLiteral(" ▾"));
+  placeOverlays();
+}
+
+}  // namespace Orvanta

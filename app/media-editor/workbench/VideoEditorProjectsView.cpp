@@ -1,0 +1,160 @@
+#include "app/media-editor/workbench/VideoEditorProjectsView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/shell/desktop/ControlHover.h"
+
+namespace Orvanta {
+
+VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::function<void()> dismiss,
+                                                 std::function<bool(QWidget*, const QString&)> confirmDelete,
+                                                 QWidget* parent)
+    : QWidget(parent), editor_(editor), dismiss_(std::move(dismiss)), confirmDelete_(std::move(confirmDelete)) {
+  setObjectName(QStringLiteral("videoEditorProjects"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(22, 22, 22, 22);
+  column->setSpacing(16);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(3);
+  auto* title = new QLabel(tr("All Projects"), this);
+  QFont big = title->font();
+  big.setPointSizeF(18);
+  big.setWeight(QFont::DemiBold);
+  title->setFont(big);
+  titles->addWidget(title);
+  titles->addWidget(new QLabel(tr("Projects save automatically."), this));
+  header->addLayout(titles);
+  header->addStretch(1);
+  auto* create = new QPushButton(tr("+ New Project"), this);
+  create->setObjectName(QStringLiteral("videoEditorNewProject"));
+  create->setAccessibleName(tr("New Project"));
+  connect(create, &QPushButton::clicked, this, &VideoEditorProjectsView::createProject);
+  header->addWidget(create);
+  auto* more = new QToolButton(this);
+  more->setText(QStringLiteral("▾"));
+  more->setAccessibleName(tr("Duplicate Project"));
+  more->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(more);
+  connect(menu->addAction(tr("Duplicate Project")), &QAction::triggered, this,
+          &VideoEditorProjectsView::duplicateProject);
+  more->setMenu(menu);
+  header->addWidget(more);
+  column->addLayout(header);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget(scroll);
+  rows_ = new QVBoxLayout(list);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(8);
+  scroll->setWidget(list);
+  column->addWidget(scroll, 1);
+  connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorProjectsView::reload);
+  connect(&editor_, &VideoEditorModel::currentProjectIDChanged, this, &VideoEditorProjectsView::reload);
+  reload();
+}
+
+void VideoEditorProjectsView::reload() {
+  while (auto* item = rows_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  auto summaries = editor_.savedProjectSummaries();
+  std::stable_sort(summaries.begin(), summaries.end(),
+                   [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+  const QLocale locale;
+  for (const auto& summary : summaries) {
+    const bool open = summary.id == editor_.currentProjectID();
+    auto* row = new QWidget(rows_->parentWidget());
+    row->setObjectName(QStringLiteral("videoEditorProjectRow"));
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(12);
+    auto* openButton = new HoverButton(QString(), row);
+    openButton->setAccessibleName(summary.name);
+    auto* texts = new QVBoxLayout(openButton);
+    texts->setContentsMargins(24, 0, 0, 0);
+    texts->setSpacing(4);
+    auto* name = new QLabel(summary.name, openButton);
+    name->setObjectName(QStringLiteral("projectName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
+                                   videoEditorTimeLabel(summary.duration, VideoEditorTimeRounding::nearest) + QStringLiteral("  ·  ") +
+                                   locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
+                               openButton);
+    details->setTextFormat(Qt::PlainText);
+    details->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(name);
+    texts->addWidget(details);
+    openButton->setMinimumHeight(40);
+    openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
+    connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
+    line->addWidget(openButton, 1);
+    auto* trash = new HoverButton(QStringLiteral("🗑"), row);
+    trash->setFixedSize(28, 28);
+    trash->setAccessibleName(tr("Delete %1").arg(summary.name));
+    connect(trash, &QAbstractButton::clicked, this,
+            [this, id = summary.id, title = summary.name] { deleteProject(id, title); });
+    line->addWidget(trash);
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = summary.id](const QPoint& at) {
+      QMenu menu(row);
+      connect(menu.addAction(tr("Show in Files")), &QAction::triggered, this,
+              [this, id] { editor_.revealProjectArchive(id); });
+      menu.exec(row->mapToGlobal(at));
+    });
+    row->setAutoFillBackground(true);
+    QPalette ground = row->palette();
+    QColor fill = ground.color(QPalette::WindowText);
+    fill.setAlphaF(open ? 0.075F : 0.035F);
+    ground.setColor(QPalette::Window, fill);
+    row->setPalette(ground);
+    rows_->addWidget(row);
+  }
+  rows_->addStretch(1);
+}
+
+QStringList VideoEditorProjectsView::rowNames() const {
+  QStringList names;
+  for (int index = 0; index < rows_->count(); ++index) {
+    auto* row = rows_->itemAt(index)->widget();
+    if (auto* label = row ? row->findChild<QLabel*>(QStringLiteral("projectName")) : nullptr) names << label->text();
+  }
+  return names;
+}
+
+void VideoEditorProjectsView::createProject() {
+  editor_.newProject();
+  if (!editor_.saveFailed() && dismiss_) dismiss_();
+}
+
+void VideoEditorProjectsView::duplicateProject() {
+  if (editor_.duplicateCurrentProject() && dismiss_) dismiss_();
+}
+
+void VideoEditorProjectsView::openProject(const QUuid& id) {
+  editor_.openProject(id);
+  if (dismiss_) dismiss_();
+}
+
+void VideoEditorProjectsView::deleteProject(const QUuid& id, const QString& name) {
+  if (confirmDelete_ && !confirmDelete_(this, name)) return;
+  editor_.deleteProject(id);
+}
+
+}  // namespace Orvanta

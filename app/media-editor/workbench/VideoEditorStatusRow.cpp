@@ -1,0 +1,104 @@
+#include "app/media-editor/workbench/VideoEditorStatusRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+
+namespace Orvanta {
+
+VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+  setObjectName(QStringLiteral("videoEditorStatusRow"));
+  QFont small = font();
+  small.setPointSizeF(10);
+  setFont(small);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+
+  missing_ = new QToolButton(this);
+  missing_->setObjectName(QStringLiteral("videoEditorLocateMissingMedia"));
+  missing_->setText(QStringLiteral("⚠ ") + tr("Locate Missing Media"));
+  missing_->setAccessibleName(tr("Locate Missing Media"));
+  missing_->setAutoRaise(true);
+  missing_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(missing_);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    for (const auto& clip : editor_.clips()) {
+      if (!clip.isOffline) continue;
+      // A title with "&" stays as written.
+      QString title = clip.title;
+      auto* item = menu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+      connect(item, &QAction::triggered, this, [this, id = clip.id] {
+        [[maybe_unused]] auto locating = editor_.locateMissingMedia(id);
+      });
+    }
+  });
+  missing_->setMenu(menu);
+  row->addWidget(missing_);
+
+  retryTimeline_ = new QPushButton(tr("Retry Timeline"), this);
+  connect(retryTimeline_, &QPushButton::clicked, this, [this] { editor_.retryTimelineRebuild(); });
+  row->addWidget(retryTimeline_);
+
+  status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setObjectName(QStringLiteral("videoEditorPreparationStatus"));
+  row->addWidget(status_);
+
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->setFixedWidth(60);
+  progress_->setAccessibleName(tr("Preparing media"));
+  row->addWidget(progress_);
+
+  cancel_ = new QPushButton(tr("Cancel"), this);
+  connect(cancel_, &QPushButton::clicked, this, [this] { editor_.cancelMediaPreparation(); });
+  row->addWidget(cancel_);
+
+  row->addStretch(1);
+
+  saveStatus_ = new QLabel(this);
+  saveStatus_->setTextFormat(Qt::PlainText);
+  saveStatus_->setObjectName(QStringLiteral("videoEditorSaveStatus"));
+  row->addWidget(saveStatus_);
+  retrySave_ = new QPushButton(tr("Retry Save"), this);
+  connect(retrySave_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saved = editor_.saveProjectNow(); });
+  row->addWidget(retrySave_);
+
+  for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isRebuildingChanged,
+                      &VideoEditorModel::isImportingChanged, &VideoEditorModel::preparationStatusChanged,
+                      &VideoEditorModel::preparationProgressChanged, &VideoEditorModel::saveStatusChanged}) {
+    connect(&editor_, signal, this, &VideoEditorStatusRow::refresh);
+  }
+  refresh();
+}
+
+void VideoEditorStatusRow::refresh() {
+  bool offline = false;
+  for (const auto& clip : editor_.clips()) offline = offline || clip.isOffline;
+  missing_->setVisible(offline);
+  retryTimeline_->setVisible(editor_.rebuildFailed());
+  const auto& status = editor_.preparationStatus();
+  status_->setVisible(status.has_value());
+  status_->setText(status.value_or(QString()));
+  status_->setToolTip(status.value_or(QString()));
+  const auto& progress = editor_.preparationProgress();
+  progress_->setVisible(progress.has_value());
+  if (progress) progress_->setValue(static_cast<int>(std::clamp(*progress, 0.0, 1.0) * 1000));
+  cancel_->setVisible(editor_.isImporting() || editor_.isRebuilding());
+  const auto& saved = editor_.saveStatus();
+  saveStatus_->setVisible(saved.has_value());
+  saveStatus_->setText(saved.value_or(QString()));
+  // The button follows the save's outcome, never the words shown.
+  retrySave_->setVisible(saved.has_value() && editor_.saveFailed());
+}
+
+}  // namespace Orvanta

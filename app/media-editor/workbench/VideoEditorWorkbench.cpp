@@ -1,0 +1,417 @@
+#include "app/media-editor/workbench/VideoEditorWorkbench.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/media-editor/composition/VideoEditorVisualComposition.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
+#include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/Clock.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString mediaFilter = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi");
+const QString audioFilter = QStringLiteral("*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.opus");
+const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
+
+QColor inkAt(const AppModel& model, double opacity) {
+  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+  ink.setAlphaF(static_cast<float>(opacity));
+  return ink;
+}
+
+}  // namespace
+
+VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
+  Dialogs dialogs;
+  dialogs.chooseMedia = [](QWidget* parent, bool audioOnly) {
+    const QString filter = audioOnly ? QObject::tr("Audio (%1)").arg(audioFilter)
+                                     : QObject::tr("Movies, audio and images (%1 %2 %3)")
+                                           .arg(mediaFilter, audioFilter, imageFilter);
+    return QFileDialog::getOpenFileUrls(parent, QString(), QUrl(), filter);
+  };
+  dialogs.chooseMovieDestination = [](QWidget* parent) -> std::optional<QUrl> {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QObject::tr("MPEG-4 movie (*.mp4)"));
+    dialog.setDefaultSuffix(QStringLiteral("mp4"));
+    dialog.selectFile(QStringLiteral("Orvanta-Edit.mp4"));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    return dialog.selectedUrls().front();
+  };
+  dialogs.confirmCancelExport = [](QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Cancel export?"),
+                    QObject::tr("The current export will be stopped."), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::WindowModal);
+    box.addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole);
+    auto* cancel = box.addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == cancel;
+  };
+  dialogs.confirmProjectDelete = [](QWidget* parent, const QString&) {
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Delete this project?"),
+                    QObject::tr("The original media files will not be deleted."), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::WindowModal);
+    auto* remove = box.addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
+    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == remove;
+  };
+  return dialogs;
+}
+
+VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& editor, bool isFullDesktop,
+                                           Dialogs dialogs, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      editor_(editor),
+      isFullDesktop_(isFullDesktop),
+      dialogs_(std::move(dialogs)),
+      clock_(std::make_shared<SystemClock>()) {
+  setObjectName(QStringLiteral("videoEditorWorkbench"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  const auto regions = workbenchRegions(isFullDesktop_);
+  if (!isFullDesktop_) {
+    // The empty top band moves the panel.
+    dragBand_ = new WindowDragArea(this);
+    dragBand_->setObjectName(QStringLiteral("videoEditorDragBand"));
+  }
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(regions.padding, regions.padding, regions.padding, regions.padding);
+  column->setSpacing(14);
+
+  VideoEditorWorkbenchHeader::Actions actions;
+  actions.chooseFiles = [this] { chooseFiles(); };
+  actions.startExport = [this](std::optional<VideoEditorExportResolution> resolution) { startExport(resolution); };
+  actions.confirmCancelExport = [this] {
+    if (dialogs_.confirmCancelExport && dialogs_.confirmCancelExport(this)) editor_.cancelExport();
+  };
+  header_ = new VideoEditorWorkbenchHeader(model_, editor_, isFullDesktop_, std::move(actions), this);
+  column->addWidget(header_);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("videoEditorExportFeedback"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+
+  statusRow_ = new VideoEditorStatusRow(editor_, this);
+  column->addWidget(statusRow_);
+
+  split_ = new QSplitter(Qt::Horizontal, this);
+  split_->setObjectName(QStringLiteral("videoEditorSplit"));
+  split_->setChildrenCollapsible(false);
+  viewer_ = new QWidget(split_);
+  viewer_->setObjectName(QStringLiteral("videoEditorViewer"));
+  viewer_->setMinimumWidth(regions.viewerMinimumWidth);
+  auto* viewerLayout = new QVBoxLayout(viewer_);
+  viewerLayout->setContentsMargins(0, 0, 0, 0);
+  viewerModes_ = new QStackedWidget(viewer_);
+  viewerLayout->addWidget(viewerModes_);
+  previewRegion_ = new QWidget(viewerModes_);
+  previewRegion_->setObjectName(QStringLiteral("videoEditorPreviewRegion"));
+  previewRegion_->installEventFilter(this);
+  preview_ = new VideoEditorPreviewArea(editor_, previewRegion_);
+  preview_->presentFullscreen = [this] { presentFullscreenPreview(); };
+  sizeButton_ = new HoverButton(QStringLiteral("⤢ ") + tr("Preview size"), previewRegion_);
+  sizeButton_->setObjectName(QStringLiteral("videoEditorPreviewSizeButton"));
+  sizeButton_->setAccessibleName(tr("Preview size"));
+  sizeButton_->setToolTip(tr("Adjust preview size without changing the crop or export"));
+  sizeButton_->setFixedHeight(28);
+  connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
+  viewerModes_->addWidget(previewRegion_);
+  audioWorkspace_ = new QWidget(viewerModes_);
+  audioWorkspace_->setObjectName(QStringLiteral("videoEditorAudioWorkspace"));
+  viewerModes_->addWidget(audioWorkspace_);
+
+  inspector_ = new QWidget(split_);
+  inspector_->setObjectName(QStringLiteral("videoEditorInspector"));
+  inspector_->setMinimumWidth(regions.inspectorMinimumWidth);
+  inspector_->setMaximumWidth(regions.inspectorMaximumWidth);
+  auto* inspectorLayout = new QVBoxLayout(inspector_);
+  inspectorLayout->setContentsMargins(14, 14, 14, 14);
+  inspectorLayout->setSpacing(10);
+  auto* scroll = new QScrollArea(inspector_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  // The pane's own rounded ground shows through.
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* column2 = new QWidget(scroll);
+  column2->setAutoFillBackground(false);
+  auto* inspectorColumn = new QVBoxLayout(column2);
+  inspectorColumn->setContentsMargins(0, 0, 0, 0);
+  auto* projectLabel = new QLabel(tr("PROJECT"), column2);
+  inspectorColumn->addWidget(projectLabel);
+  projectName_ = new QLineEdit(column2);
+  projectName_->setObjectName(QStringLiteral("videoEditorProjectName"));
+  projectName_->setMaxLength(static_cast<int>(VideoEditorModel::projectNameLimit) * 2);
+  connect(projectName_, &QLineEdit::editingFinished, this, [this] {
+    if (projectName_->text() != editor_.projectName()) editor_.renameProject(projectName_->text());
+    refreshProjectName();
+  });
+  inspectorColumn->addWidget(projectName_);
+  inspectorColumn->addStretch(1);
+  scroll->setWidget(column2);
+  inspectorLayout->addWidget(scroll, 1);
+  allProjects_ = new HoverButton(QString(), inspector_);
+  allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));
+  allProjects_->setAccessibleName(tr("All Projects"));
+  connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
+  inspectorLayout->addWidget(allProjects_);
+  split_->addWidget(viewer_);
+  split_->addWidget(inspector_);
+  split_->setStretchFactor(0, 1);
+  split_->setStretchFactor(1, 0);
+  split_->setSizes({900, regions.inspectorIdealWidth});
+  column->addWidget(split_, 1);
+
+  connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);
+  connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorWorkbench::layoutPreview);
+  connect(&editor_, &VideoEditorModel::feedbackChanged, this, &VideoEditorWorkbench::refreshMessage);
+  connect(&editor_, &VideoEditorModel::projectNameChanged, this, &VideoEditorWorkbench::refreshProjectName);
+  connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
+  connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
+  connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbench::applyAppearance);
+  applyAppearance();
+  refreshMode();
+  refreshMessage();
+  refreshProjectName();
+  refreshProjectCount();
+}
+
+void VideoEditorWorkbench::applyAppearance() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  QPalette palette = this->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, inkAt(model_, 0.82));
+  palette.setColor(QPalette::Base, inkAt(model_, 0.07));
+  palette.setColor(QPalette::Window, Qt::transparent);
+  setPalette(palette);
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  update();
+}
+
+void VideoEditorWorkbench::refreshProjectCount() {
+  const auto count = static_cast<qlonglong>(editor_.savedProjectSummaries().size());
+  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
+}
+
+void VideoEditorWorkbench::showAllProjects() {
+  if (!projectsPopover_) {
+    projectsPopover_ = new QWidget(this, Qt::Popup);
+    projectsPopover_->setObjectName(QStringLiteral("videoEditorProjectsPopover"));
+    projectsPopover_->setFixedSize(440, 360);
+    auto* layout = new QVBoxLayout(projectsPopover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> popover(projectsPopover_);
+    layout->addWidget(new VideoEditorProjectsView(
+        editor_, [popover] { if (popover) popover->hide(); }, dialogs_.confirmProjectDelete, projectsPopover_));
+  }
+  // Beside the button, on its trailing side.
+  projectsPopover_->move(allProjects_->mapToGlobal(QPoint(allProjects_->width() + 6, -projectsPopover_->height() / 2)));
+  projectsPopover_->show();
+}
+
+VideoEditorWorkbench::~VideoEditorWorkbench() = default;
+
+double VideoEditorWorkbench::storedPreviewSizeFraction() const {
+  return model_.defaults().hasStoredValue(previewSizeFractionKey)
+             ? model_.defaults().doubleValue(previewSizeFractionKey)
+             : 1.0;
+}
+
+double VideoEditorWorkbench::previewSizeFraction() const {
+  return effectivePreviewSizeFraction(storedPreviewSizeFraction());
+}
+
+void VideoEditorWorkbench::setPreviewSizeFraction(double fraction) {
+  if (!std::isfinite(fraction)) return;
+  model_.defaults().set(previewSizeFractionKey, fraction);
+  layoutPreview();
+}
+
+void VideoEditorWorkbench::showPreviewSizing() {
+  if (!sizing_) {
+    sizing_ = new QWidget(this, Qt::Popup);
+    sizing_->setObjectName(QStringLiteral("videoEditorPreviewSizing"));
+    sizing_->setFixedWidth(280);
+    auto* column = new QVBoxLayout(sizing_);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Preview size"), sizing_));
+    row->addStretch(1);
+    auto* percent = new QLabel(sizing_);
+    percent->setObjectName(QStringLiteral("previewSizePercent"));
+    row->addWidget(percent);
+    column->addLayout(row);
+    auto* slider = new QSlider(Qt::Horizontal, sizing_);
+    slider->setObjectName(QStringLiteral("previewSizeSlider"));
+    slider->setAccessibleName(tr("Preview size"));
+    // Hundredths, in steps of 0.05.
+    slider->setRange(40, 100);
+    slider->setSingleStep(5);
+    slider->setPageStep(5);
+    column->addWidget(slider);
+    auto* fit = new QPushButton(tr("Fit available space"), sizing_);
+    fit->setObjectName(QStringLiteral("previewSizeFit"));
+    column->addWidget(fit);
+    auto* note = new QLabel(tr("Adjust preview size without changing the crop or export"), sizing_);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto show = [this, percent, slider] {
+      const int shown = static_cast<int>(std::trunc(previewSizeFraction() * 100));
+      percent->setText(QStringLiteral("%1%").arg(QLocale().toString(shown)));
+      slider->setAccessibleDescription(percent->text());
+      const double stored = storedPreviewSizeFraction();
+      const QSignalBlocker quiet(slider);
+      slider->setValue(static_cast<int>(std::round((!std::isfinite(stored) || stored >= 1 ? 1.0 : stored) * 100)));
+    };
+    connect(slider, &QSlider::valueChanged, this, [this, show](int value) {
+      // Whole steps of 0.05 from the slider.
+      setPreviewSizeFraction(std::round(value / 5.0) * 0.05);
+      show();
+    });
+    connect(fit, &QPushButton::clicked, this, [this, show] {
+      setPreviewSizeFraction(1.0);
+      show();
+    });
+    show();
+  }
+  sizing_->adjustSize();
+  sizing_->move(sizeButton_->mapToGlobal(QPoint(0, sizeButton_->height() + 4)));
+  sizing_->show();
+}
+
+void VideoEditorWorkbench::presentFullscreenPreview() {
+  if (!editor_.hasVideoClips()) return;
+  if (!fullscreen_) {
+    fullscreen_ = std::make_unique<VideoEditorFullscreenPreviewController>(model_, editor_, clock_);
+    connect(fullscreen_.get(), &VideoEditorFullscreenPreviewController::dismissed, preview_,
+            &VideoEditorPreviewArea::takePlayerPictures);
+  }
+  QWidget* active = QApplication::activeWindow();
+  QScreen* screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
+  fullscreen_->present(screen);
+}
+
+void VideoEditorWorkbench::chooseFiles() {
+  if (!dialogs_.chooseMedia) return;
+  const QList<QUrl> chosen = dialogs_.chooseMedia(this, editor_.isAudioMode());
+  if (!chosen.isEmpty()) editor_.importMedia(chosen);
+}
+
+void VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution> resolution) {
+  // The mode as the user chose it: a switch while the dialog is open cannot
+  // put sound under a movie's name.
+  const bool audioOnly = editor_.isAudioMode();
+  if (audioOnly || !editor_.hasVideoClips()) {
+    editor_.runAudioExportPanel();
+    return;
+  }
+  if (!dialogs_.chooseMovieDestination) return;
+  const auto destination = dialogs_.chooseMovieDestination(this);
+  if (!destination) return;
+  editor_.exportMovie(*destination, resolution.value_or(VideoEditorExportResolution::fullHD));
+}
+
+void VideoEditorWorkbench::layoutPreview() {
+  const QSizeF area = previewRegion_->size();
+  const QSizeF fitted = fitPreviewSize(area, cropAspectRatio(editor_.cropAspect()), previewSizeFraction());
+  const QSize size(static_cast<int>(std::round(fitted.width())), static_cast<int>(std::round(fitted.height())));
+  preview_->setGeometry(QRect(QPoint((previewRegion_->width() - size.width()) / 2,
+                                     (previewRegion_->height() - size.height()) / 2),
+                              size));
+}
+
+void VideoEditorWorkbench::refreshMode() {
+  viewerModes_->setCurrentWidget(editor_.isAudioMode() ? audioWorkspace_ : previewRegion_);
+  // Audio mode takes the fullscreen picture away; the controller stays.
+  if (editor_.isAudioMode() && fullscreen_) fullscreen_->dismiss();
+  update();
+}
+
+void VideoEditorWorkbench::refreshMessage() {
+  const auto& text = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
+  message_->setVisible(text.has_value());
+  message_->setText(text.value_or(QString()));
+}
+
+void VideoEditorWorkbench::refreshProjectName() {
+  if (!projectName_->hasFocus()) projectName_->setText(editor_.projectName());
+}
+
+bool VideoEditorWorkbench::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == previewRegion_ && event->type() == QEvent::Resize) {
+    layoutPreview();
+    sizeButton_->move(10, 10);
+    sizeButton_->raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void VideoEditorWorkbench::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (dragBand_) {
+    dragBand_->setGeometry(0, 0, width(), workbenchRegions(false).dragBandHeight);
+    dragBand_->lower();
+  }
+}
+
+void VideoEditorWorkbench::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  preview_->resetGestureStart();
+  layoutPreview();
+}
+
+void VideoEditorWorkbench::hideEvent(QHideEvent* event) {
+  // A pinch or drag under way is kept as one step.
+  editor_.commitCropGesture();
+  fullscreen_.reset();
+  QWidget::hideEvent(event);
+}
+
+void VideoEditorWorkbench::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QColor surface = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface;
+  surface.setAlphaF(isFullDesktop_ || editor_.isAudioMode() ? 0.98F : 0.8F);
+  painter.fillRect(rect(), surface);
+  // The inspector's rounded ground.
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRect pane(inspector_->mapTo(this, QPoint(0, 0)), inspector_->size());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(inkAt(model_, 0.045));
+  painter.drawRoundedRect(pane, 12, 12);
+}
+
+}  // namespace Orvanta

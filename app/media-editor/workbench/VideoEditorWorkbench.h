@@ -1,0 +1,124 @@
+#pragma once
+// The media editor's editing surface, in the expanded panel and in Rado
+// Redozuz: the header, the export outcome, the status row, and a split of
+// the viewer (the preview fitted to the crop's shape and the preview size)
+// beside the inspector column with All Projects under it.
+//
+// Owner: the panel's root or Rado Redozuz. Thread: main thread. Made when
+// first shown; the preview's surface takes the player's pictures while shown.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/media-editor/VideoEditorControlling.h"
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QStackedWidget;
+
+namespace Orvanta {
+
+class AppModel;
+class Clock;
+class HoverButton;
+class VideoEditorFullscreenPreviewController;
+class VideoEditorModel;
+class VideoEditorPreviewArea;
+class VideoEditorStatusRow;
+class VideoEditorWorkbenchHeader;
+
+class VideoEditorWorkbench : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Dialogs the workbench opens; tests give their own answers.
+  struct Dialogs {
+    std::function<QList<QUrl>(QWidget* parent, bool audioOnly)> chooseMedia;
+    std::function<std::optional<QUrl>(QWidget* parent)> chooseMovieDestination;
+    std::function<bool(QWidget* parent)> confirmCancelExport;
+    std::function<bool(QWidget* parent, const QString& projectName)> confirmProjectDelete;
+    static Dialogs standard();
+  };
+
+  VideoEditorWorkbench(AppModel& model, VideoEditorModel& editor, bool isFullDesktop,
+                       Dialogs dialogs = Dialogs::standard(), QWidget* parent = nullptr);
+  ~VideoEditorWorkbench() override;
+
+  bool isFullDesktop() const { return isFullDesktop_; }
+  VideoEditorWorkbenchHeader* header() const { return header_; }
+  VideoEditorStatusRow* statusRow() const { return statusRow_; }
+  VideoEditorPreviewArea* preview() const { return preview_; }
+  QSplitter* split() const { return split_; }
+  QWidget* viewerPane() const { return viewer_; }
+  QWidget* inspectorPane() const { return inspector_; }
+
+  // The stored preview size fraction as set, and as the preview uses it.
+  double storedPreviewSizeFraction() const;
+  double previewSizeFraction() const;
+  void setPreviewSizeFraction(double fraction);
+
+  // The preview size's button and its popover (40 to 100 %, Fit available space).
+  HoverButton* previewSizeButton() const { return sizeButton_; }
+  QWidget* previewSizing() const { return sizing_; }
+  void showPreviewSizing();
+  // The timeline on a whole screen, over the active window's screen.
+  void presentFullscreenPreview();
+  VideoEditorFullscreenPreviewController* fullscreenPreviewController() const { return fullscreen_.get(); }
+  // The fullscreen transport's hide clock.
+  void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+
+  // All Projects under the inspector, with the number of saved projects.
+  HoverButton* allProjectsButton() const { return allProjects_; }
+  void showAllProjects();
+  QWidget* allProjects() const { return projectsPopover_; }
+
+  void chooseFiles();
+  // A video export of the chosen size, else (audio mode, or no video) the
+  // audio export panel. The mode is read before the save dialog opens.
+  void startExport(std::optional<VideoEditorExportResolution> resolution);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void layoutPreview();
+  void refreshMode();
+  void refreshMessage();
+  void refreshProjectName();
+
+  AppModel& model_;
+  VideoEditorModel& editor_;
+  bool isFullDesktop_;
+  Dialogs dialogs_;
+  VideoEditorWorkbenchHeader* header_;
+  QLabel* message_;
+  VideoEditorStatusRow* statusRow_;
+  QSplitter* split_;
+  QWidget* viewer_;
+  QStackedWidget* viewerModes_;
+  QWidget* previewRegion_;
+  VideoEditorPreviewArea* preview_;
+  QWidget* audioWorkspace_;
+  QWidget* inspector_;
+  QLineEdit* projectName_;
+  QWidget* dragBand_ = nullptr;
+  void refreshProjectCount();
+  void applyAppearance();
+
+  HoverButton* allProjects_;
+  QWidget* projectsPopover_ = nullptr;
+  HoverButton* sizeButton_;
+  QWidget* sizing_ = nullptr;
+  std::shared_ptr<Clock> clock_;
+  std::unique_ptr<VideoEditorFullscreenPreviewController> fullscreen_;
+};
+
+}  // namespace Orvanta

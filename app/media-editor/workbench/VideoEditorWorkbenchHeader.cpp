@@ -1,0 +1,197 @@
+#include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr VideoEditorExportResolution exportResolutions[] = {
+    VideoEditorExportResolution::uhd8K, VideoEditorExportResolution::uhd4K, VideoEditorExportResolution::fullHD,
+    VideoEditorExportResolution::hd};
+
+// A press anywhere on the progress asks to cancel; hovering shows the mark.
+class ExportProgressControl final : public QWidget {
+ public:
+  std::function<void()> pressed;
+  std::function<void(bool)> hovered;
+  using QWidget::QWidget;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (pressed) pressed();
+  }
+  void enterEvent(QEnterEvent*) override {
+    if (hovered) hovered(true);
+  }
+  void leaveEvent(QEvent*) override {
+    if (hovered) hovered(false);
+  }
+};
+
+}  // namespace
+
+VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEditorModel& editor, bool,
+                                                       Actions actions, QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("videoEditorHeader"));
+  setMinimumHeight(34);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  row->addWidget(new ModulePresentationControls(model_, DesktopModule::videoEditor, false, this));
+
+  title_ = new QLabel(tr("MEDIA EDITOR"), this);
+  title_->setObjectName(QStringLiteral("videoEditorTitle"));
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont titleFont = title_->font();
+  titleFont.setPointSizeF(10);
+  titleFont.setBold(true);
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  title_->setFont(titleFont);
+  row->addWidget(title_);
+
+  auto* modes = new QWidget(this);
+  modes->setObjectName(QStringLiteral("videoEditorModeSwitch"));
+  modes->setAccessibleName(tr("Editing mode"));
+  auto* modeRow = new QHBoxLayout(modes);
+  modeRow->setContentsMargins(3, 3, 3, 3);
+  modeRow->setSpacing(3);
+  video_ = new HoverButton(tr("Video"), modes);
+  audio_ = new HoverButton(tr("Audio"), modes);
+  for (auto* button : {video_, audio_}) {
+    button->setCheckable(true);
+    modeRow->addWidget(button);
+  }
+  connect(video_, &QAbstractButton::clicked, this, [this] {
+    editor_.setAudioMode(false);
+    refresh();
+  });
+  connect(audio_, &QAbstractButton::clicked, this, [this] {
+    editor_.setAudioMode(true);
+    refresh();
+  });
+  row->addWidget(modes);
+  row->addStretch(1);
+
+  busy_ = new QProgressBar(this);
+  busy_->setObjectName(QStringLiteral("videoEditorBusy"));
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setFixedSize(16, 16);
+  row->addWidget(busy_);
+
+  add_ = new HoverButton(QString(), this);
+  add_->setObjectName(QStringLiteral("videoEditorAddMedia"));
+  connect(add_, &QAbstractButton::clicked, this, [this] {
+    if (actions_.chooseFiles) actions_.chooseFiles();
+  });
+  row->addWidget(add_);
+
+  export_ = new QToolButton(this);
+  export_->setObjectName(QStringLiteral("videoEditorExport"));
+  export_->setText(tr("Export"));
+  export_->setAutoRaise(true);
+  exportMenu_ = new QMenu(export_);
+  connect(exportMenu_, &QMenu::aboutToShow, this, &VideoEditorWorkbenchHeader::refreshExportMenu);
+  connect(export_, &QToolButton::clicked, this, [this] {
+    // The plain button: the audio export, or a video export at its default.
+    if (!exportUsesMenu() && actions_.startExport) actions_.startExport(std::nullopt);
+  });
+  row->addWidget(export_);
+
+  auto* progress = new ExportProgressControl(this);
+  progress_ = progress;
+  progress_->setObjectName(QStringLiteral("videoEditorExportProgress"));
+  progress_->setToolTip(tr("Cancel export"));
+  progress_->setAccessibleName(tr("Cancel export"));
+  progress_->setFixedSize(87, 20);
+  auto* progressRow = new QHBoxLayout(progress_);
+  progressRow->setContentsMargins(0, 0, 0, 0);
+  progressRow->setSpacing(5);
+  progressBar_ = new VideoEditorExportProgressBar(progress_);
+  progressBar_->setFixedSize(52, 5);
+  percent_ = new QLabel(progress_);
+  percent_->setFixedWidth(30);
+  percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  progressRow->addWidget(progressBar_);
+  progressRow->addWidget(percent_);
+  progress->pressed = [this] {
+    if (actions_.confirmCancelExport) actions_.confirmCancelExport();
+  };
+  progress->hovered = [this](bool) { refresh(); };
+  // The export reports no change of its own: its progress is read four times
+  // a second while it runs, and never otherwise.
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(250);
+  connect(progressTimer_, &QTimer::timeout, this, &VideoEditorWorkbenchHeader::refresh);
+  row->addWidget(progress_);
+
+  for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isAudioModeChanged,
+                      &VideoEditorModel::isImportingChanged, &VideoEditorModel::isRebuildingChanged,
+                      &VideoEditorModel::cropAspectChanged, &VideoEditorModel::feedbackChanged}) {
+    connect(&editor_, signal, this, &VideoEditorWorkbenchHeader::refresh);
+  }
+  refresh();
+}
+
+bool VideoEditorWorkbenchHeader::exportUsesMenu() const {
+  return !editor_.isAudioMode() && editor_.hasVideoClips();
+}
+
+QStringList VideoEditorWorkbenchHeader::exportMenuTitles() const {
+  QStringList titles;
+  if (!exportUsesMenu()) return titles;
+  for (auto resolution : exportResolutions) titles << exportMenuTitle(resolution, editor_.cropAspect());
+  return titles;
+}
+
+void VideoEditorWorkbenchHeader::refreshExportMenu() {
+  exportMenu_->clear();
+  for (auto resolution : exportResolutions) {
+    auto* item = exportMenu_->addAction(exportMenuTitle(resolution, editor_.cropAspect()));
+    connect(item, &QAction::triggered, this, [this, resolution] {
+      if (actions_.startExport) actions_.startExport(resolution);
+    });
+  }
+}
+
+void VideoEditorWorkbenchHeader::refresh() {
+  const bool audio = editor_.isAudioMode();
+  title_->setToolTip(audio ? tr("Audio editing") : tr("Video editing"));
+  video_->setChecked(!audio);
+  audio_->setChecked(audio);
+  busy_->setVisible(editor_.isImporting() || editor_.isRebuilding());
+  add_->setText(audio ? tr("+ Add Audio") : tr("+ Add Media"));
+  add_->setAccessibleName(audio ? tr("Add Audio") : tr("Add Media"));
+  const bool menu = exportUsesMenu();
+  export_->setMenu(menu ? exportMenu_ : nullptr);
+  export_->setPopupMode(menu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+  export_->setEnabled(editor_.canExport());
+  const bool exporting = editor_.isExporting();
+  if (exporting && !progress_->isVisible()) progressBar_->setReduceMotion(desktopInterfaceDisablesAnimations());
+  progress_->setVisible(exporting);
+  if (exporting != progressTimer_->isActive()) exporting ? progressTimer_->start() : progressTimer_->stop();
+  if (exporting) {
+    const int percent = wholePercent(editor_.exportProgress());
+    progressBar_->setProgress(editor_.exportProgress());
+    const bool hovered = progress_->underMouse();
+    progressBar_->setVisible(!hovered);
+    percent_->setText(hovered ? QStringLiteral("✕") : QStringLiteral("%1%").arg(percent));
+    progress_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
+  }
+}
+
+}  // namespace Orvanta

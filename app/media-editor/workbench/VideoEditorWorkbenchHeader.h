@@ -1,0 +1,71 @@
+#pragma once
+// The workbench's top row: the module's options, "MEDIA EDITOR", the
+// Video/Audio switch, the busy indicator, Add Media (Add Audio), the export
+// control (a menu of sizes in video mode with video clips, else a plain
+// button) and, while exporting, the progress that cancels on a click.
+//
+// Owner: the workbench. Thread: main thread. Keeps no state: it follows
+// the editor's signals.
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/media-editor/VideoEditorControlling.h"
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+namespace Orvanta {
+
+class VideoEditorExportProgressBar;
+
+class AppModel;
+class HoverButton;
+class VideoEditorModel;
+
+class VideoEditorWorkbenchHeader : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Actions {
+    std::function<void()> chooseFiles;
+    std::function<void(std::optional<VideoEditorExportResolution>)> startExport;
+    std::function<void()> confirmCancelExport;
+  };
+
+  VideoEditorWorkbenchHeader(AppModel& model, VideoEditorModel& editor, bool isFullDesktop, Actions actions,
+                             QWidget* parent = nullptr);
+
+  // The export menu's titles as shown now (empty while the plain button shows).
+  QStringList exportMenuTitles() const;
+  bool exportUsesMenu() const;
+  QToolButton* exportControl() const { return export_; }
+  HoverButton* videoButton() const { return video_; }
+  HoverButton* audioButton() const { return audio_; }
+  HoverButton* addButton() const { return add_; }
+  QWidget* exportProgressControl() const { return progress_; }
+  void refresh();
+
+ private:
+  void refreshExportMenu();
+
+  AppModel& model_;
+  VideoEditorModel& editor_;
+  Actions actions_;
+  QLabel* title_;
+  HoverButton* video_;
+  HoverButton* audio_;
+  QProgressBar* busy_;
+  HoverButton* add_;
+  QToolButton* export_;
+  QMenu* exportMenu_;
+  QWidget* progress_;
+  VideoEditorExportProgressBar* progressBar_;
+  QLabel* percent_;
+  QTimer* progressTimer_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,73 @@
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/composition/VideoEditorVisualComposition.h"
+
+namespace Orvanta {
+
+VideoEditorWorkbenchRegions workbenchRegions(bool isFullDesktop) {
+  if (!isFullDesktop) return {};
+  return {28, 460, 240, 290, 440, 0};
+}
+
+double effectivePreviewSizeFraction(double stored) {
+  if (!std::isfinite(stored)) return 1;
+  if (stored < 0.4) return 0.4;
+  return std::min(stored, 1.0);
+}
+
+QSizeF fitPreviewSize(QSizeF area, double aspectRatio, double fraction) {
+  const double width = area.width(), height = area.height();
+  if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0 || !std::isfinite(aspectRatio) ||
+      aspectRatio <= 0) {
+    return {0, 0};
+  }
+  const double f = effectivePreviewSizeFraction(fraction);
+  const double h = std::min(width / aspectRatio, height);
+  return {aspectRatio * h * f, h * f};
+}
+
+QSize exportRenderSize(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect) {
+  double width = 1920, height = 1080;
+  switch (resolution) {
+    case VideoEditorExportResolution::uhd8K: width = 7680, height = 4320; break;
+    case VideoEditorExportResolution::uhd4K: width = 3840, height = 2160; break;
+    case VideoEditorExportResolution::fullHD: break;
+    case VideoEditorExportResolution::hd: width = 1280, height = 720; break;
+  }
+  const double ratio = cropAspectRatio(aspect);
+  double h = std::min(width, height);
+  if (ratio > 1) h = std::min(height, width / ratio);
+  if (ratio < 1) h = std::min(width, height / ratio);
+  const int outWidth = std::max(2, 2 * static_cast<int>(std::floor(ratio * h / 2)));
+  const int outHeight = std::max(2, 2 * static_cast<int>(std::floor(h / 2)));
+  return {outWidth, outHeight};
+}
+
+QString exportMenuTitle(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect) {
+  const QSize size = exportRenderSize(resolution, aspect);
+  return QCoreApplication::translate("VideoEditorWorkbench", "MP4 · %1 · %2 × %3")
+      .arg(label(resolution))
+      .arg(size.width())
+      .arg(size.height());
+}
+
+QString videoEditorTimeLabel(double seconds, VideoEditorTimeRounding rounding) {
+  if (!std::isfinite(seconds)) return QStringLiteral("0:00");
+  const double clamped = std::max(seconds, 0.0);
+  const double whole = rounding == VideoEditorTimeRounding::nearest ? std::round(clamped) : std::trunc(clamped);
+  if (whole >= 9.2e18) return QStringLiteral("0:00");
+  const auto count = static_cast<long long>(whole);
+  return QStringLiteral("%1:%2").arg(count / 60).arg(count % 60, 2, 10, QLatin1Char('0'));
+}
+
+int wholePercent(double progress) {
+  if (!std::isfinite(progress)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(progress, 0.0, 1.0) * 100));
+}
+
+}  // namespace Orvanta

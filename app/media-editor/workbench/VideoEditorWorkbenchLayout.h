@@ -1,0 +1,45 @@
+#pragma once
+// The workbench's measures: its regions in Rado Redozuz and in the expanded
+// panel, the preview's fitted size, the stored preview size fraction, and
+// the export menu's titles. Pure values; main thread or any.
+#include <QSizeF>
+#include <QString>
+
+#include "app/media-editor/VideoEditorControlling.h"
+
+namespace Orvanta {
+
+inline const QString previewSizeFractionKey = QStringLiteral("videoEditorPreviewSizeFraction");
+
+struct VideoEditorWorkbenchRegions {
+  int padding = 22;
+  int viewerMinimumWidth = 380;
+  int inspectorMinimumWidth = 220;
+  int inspectorIdealWidth = 250;
+  int inspectorMaximumWidth = 440;
+  // The top band that moves the panel; none in Rado Redozuz.
+  int dragBandHeight = 82;
+};
+
+VideoEditorWorkbenchRegions workbenchRegions(bool isFullDesktop);
+
+// The stored fraction as the preview uses it: 0.4...1, 1 when not finite.
+double effectivePreviewSizeFraction(double stored);
+// The largest rectangle of the aspect that fits `area`, shrunk by the
+// fraction; 0 × 0 for an empty or non-finite area or aspect.
+QSizeF fitPreviewSize(QSizeF area, double aspectRatio, double fraction);
+
+// An export's frame for the crop's shape: the base size's long side becomes
+// a portrait export's height; even numbers, at least 2.
+QSize exportRenderSize(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect);
+// "MP4 · 1080p · 1920 × 1080".
+QString exportMenuTitle(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect);
+// "0:07", "12:05", "62:05": whole minutes and two-digit seconds, never
+// below 0; "0:00" when not finite. The card cuts toward zero, the
+// fullscreen readout and the projects list round to the nearest second.
+enum class VideoEditorTimeRounding { towardZero, nearest };
+QString videoEditorTimeLabel(double seconds, VideoEditorTimeRounding rounding = VideoEditorTimeRounding::towardZero);
+// Progress as a whole percentage, cut toward zero.
+int wholePercent(double progress);
+
+}  // namespace Orvanta

@@ -1,0 +1,233 @@
+// The editor's hosts offscreen: the card's faces, height and play, the
+// expanded panel's show, hide and pause table with the preview flag, its
+// frame with injected screens, the shared expanded window leaving the
+// editor alone, and file drops.
+#include <QLabel>
+#include <QMimeData>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/media-editor/hosting/DesktopVideoEditorModule.h"
+#include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
+#include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
+#include "app/shell/panels/DesktopExpandedModulePanelController.h"
+#include "app/shell/panels/ExpandedModulePanel.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/ModelFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(VideoEditorFileDrops, LocalFilesFirstThenOnlyFileURLsWrittenOut) {
+  auto urls = [](const QList<QUrl>& list) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(list);
+    return data;
+  };
+  auto raw = [](const QByteArray& list) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/uri-list"), list);
+    return data;
+  };
+  const QUrl movie = QUrl::fromLocalFile(QStringLiteral("/tmp/a movie.mp4"));
+  const QUrl web(QStringLiteral("https://example.com/b.mp4"));
+  EXPECT_EQ(VideoEditorFileDropHostingView::fileURLs(urls({web, movie}).get()), QList<QUrl>{movie});
+  EXPECT_TRUE(VideoEditorFileDropHostingView::fileURLs(urls({web}).get()).isEmpty());
+  auto text = std::make_unique<QMimeData>();
+  text->setText(QStringLiteral("/tmp/a.mp4"));
+  EXPECT_TRUE(VideoEditorFileDropHostingView::fileURLs(text.get()).isEmpty()) << "plain text is no file";
+  EXPECT_TRUE(VideoEditorFileDropHostingView::fileURLs(raw("/tmp/a.mp4\r\n").get()).isEmpty()) << "a bare path";
+  EXPECT_EQ(VideoEditorFileDropHostingView::fileURLs(raw("# list\r\nfile:///tmp/a.mp4\r\n").get()),
+            QList<QUrl>{QUrl(QStringLiteral("file:///tmp/a.mp4"))});
+}
+
+class HostingTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  void TearDown() override {
+    controller.reset();
+    shared.reset();
+    card.reset();
+    appModel.reset();
+  }
+  AppModel& app(bool seeded = true) {
+    if (!appModel) {
+      auto suite = UserDefaults::open(UserDefaults::standardSuiteName, temporary.path().toStdString());
+      defaults = std::move(*suite);
+      AppModelServices services;
+      auto made = seeded ? start() : std::make_unique<VideoEditorModel>(std::nullopt, clock);
+      editor = made.get();
+      services.videoEditor = std::move(made);
+      appModel = std::make_unique<AppModel>(*defaults, std::move(services));
+    }
+    return *appModel;
+  }
+  DesktopVideoEditorPanelController& panels() {
+    if (!controller) {
+      app();
+      controller = std::make_unique<DesktopVideoEditorPanelController>(*defaults, screens, VideoEditorWorkbench::Dialogs{});
+      controller->configure(app());
+    }
+    return *controller;
+  }
+
+  OrvantaTest::FakeScreenProvider screens;
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<AppModel> appModel;
+  VideoEditorModel* editor = nullptr;
+  std::unique_ptr<DesktopVideoEditorPanelController> controller;
+  std::unique_ptr<DesktopExpandedModulePanelController> shared;
+  std::unique_ptr<DesktopVideoEditorModule> card;
+};
+
+const DesktopScreen left{QStringLiteral("display-a"), QRectF(0, 0, 1600, 1000), QRectF(0, 0, 1600, 1000)};
+const DesktopScreen right{QStringLiteral("display-b"), QRectF(1600, 200, 1280, 800), QRectF(1600, 200, 1280, 800)};
+
+TEST_F(HostingTest, ThePanelFollowsTheFlagsAndTellsTheEditorWhetherItsPreviewShows) {
+  screens.screens_ = {left};
+  app();
+  struct Row {
+    bool dashboard, shows, expanded, menu;
+    std::optional<DesktopModule> full;
+    bool visible, presented;
+  } rows[] = {
+      {false, true, true, false, std::nullopt, false, false},
+      {true, true, true, false, std::nullopt, true, true},
+      {true, false, true, false, std::nullopt, false, false},
+      {false, false, true, true, std::nullopt, true, true},
+      {true, true, false, false, std::nullopt, false, false},
+      {true, true, true, false, DesktopModule::videoEditor, false, true},
+      {true, true, true, false, DesktopModule::weather, false, true},
+      {true, true, false, false, DesktopModule::weather, false, false},
+  };
+  auto& panel = panels();
+  for (const auto& row : rows) {
+    app().setShowsVideoEditorModule(row.shows);
+    app().setVideoEditorIsExpanded(row.expanded);
+    app().setMenuLaunchedModule(row.menu ? OptionalDesktopModule(DesktopModule::videoEditor) : std::nullopt);
+    app().setFullDesktopModule(row.full);
+    panel.dashboardIsVisible = row.dashboard;
+    panel.updatePanel();
+    const auto where = ::testing::Message() << row.dashboard << row.shows << row.expanded << row.menu << row.full.has_value();
+    EXPECT_EQ(panel.panel()->isVisible(), row.visible) << where;
+    EXPECT_EQ(editor->isPreviewPresented(), row.presented) << where;
+    if (row.visible) EXPECT_EQ(panel.panel()->hasShadow(), row.menu) << where;
+  }
+  // Escape collapses; the next update hides the panel.
+  app().setFullDesktopModule(std::nullopt);
+  app().setVideoEditorIsExpanded(true);
+  panel.dashboardIsVisible = true;
+  panel.updatePanel();
+  ASSERT_TRUE(panel.panel()->isVisible());
+  ASSERT_TRUE(panel.root()->workbench()) << "made when first shown";
+  panel.panel()->escapeKeyAction();
+  EXPECT_FALSE(app().videoEditorIsExpanded());
+  panel.updatePanel();
+  EXPECT_FALSE(panel.panel()->isVisible());
+  // Quitting from Rado Redozuz keeps the preview presented.
+  app().setFullDesktopModule(DesktopModule::videoEditor);
+  panel.updatePanel();
+  panel.shutdown();
+  EXPECT_TRUE(editor->isPreviewPresented());
+  app().setFullDesktopModule(std::nullopt);
+  panel.shutdown();
+  EXPECT_FALSE(editor->isPreviewPresented());
+}
+
+TEST_F(HostingTest, TheFrameIsSavedAtEveryMoveAndRestoredOntoAScreenItMeets) {
+  screens.screens_ = {left, right};
+  app();
+  {
+    auto& first = panels();
+    EXPECT_EQ(first.panel()->frame().size(), QSizeF(920, 650));
+    EXPECT_EQ(first.panel()->frame().center(), QPointF(800, 500)) << "first launch: centred on the main screen";
+    EXPECT_FALSE(defaults->string(videoEditorPanelFrameKey)) << "placing it is no move of the user's";
+    app().setShowsVideoEditorModule(true);
+    app().setVideoEditorIsExpanded(true);
+    first.dashboardIsVisible = true;
+    first.updatePanel();
+    first.panel()->setFrame(QRectF(1700, 250, 800, 600));
+    QCoreApplication::processEvents();
+    // Top-left coordinates of the window system: y = 1000 - 250 - 600.
+    EXPECT_EQ(defaults->string(videoEditorPanelFrameKey), QStringLiteral("{{1700, 150}, {800, 600}}"));
+  }
+  controller.reset();
+  EXPECT_EQ(panels().panel()->frame(), QRectF(1700, 250, 800, 600)) << "restored where it was";
+  // Smaller than the least size: enlarged, keeping its corner.
+  controller.reset();
+  defaults->set(videoEditorPanelFrameKey, QStringLiteral("{{100, 100}, {300, 200}}"));
+  EXPECT_EQ(panels().panel()->frame(), QRectF(100, 1000 - 100 - 520, 720, 520));
+  // The screen it was on is gone: centred on the main one, and again when
+  // a screen goes while it shows.
+  controller.reset();
+  defaults->set(videoEditorPanelFrameKey, QStringLiteral("{{1700, 150}, {800, 600}}"));
+  screens.screens_ = {left};
+  EXPECT_EQ(panels().panel()->frame().center(), QPointF(800, 500));
+  screens.screens_ = {left, right};
+  panels().panel()->setFrame(QRectF(1700, 250, 800, 600));
+  screens.screens_ = {left};
+  panels().keepPanelOnScreen();
+  EXPECT_EQ(panels().panel()->frame().center(), QPointF(800, 500));
+}
+
+TEST_F(HostingTest, TheSharedExpandedWindowLeavesTheEditorToItsOwnPanel) {
+  screens.screens_ = {left};
+  app();
+  shared = std::make_unique<DesktopExpandedModulePanelController>(
+      *defaults, screens, [](AppModel&, QWidget* parent) { return new QWidget(parent); });
+  shared->start(app());
+  shared->dashboardIsVisible = true;
+  app().setExpandedDesktopModule(DesktopModule::videoEditor);
+  shared->updatePresentation();
+  EXPECT_FALSE(shared->presentedModule());
+  EXPECT_FALSE(shared->panel()->isVisible());
+}
+
+TEST_F(HostingTest, DropsOnThePanelImportLocalFilesAndNeedTheModel) {
+  screens.screens_ = {left};
+  auto& root = *panels().root();
+  ASSERT_TRUE(root.acceptsFileDrop && root.onFileDrop);
+  EXPECT_TRUE(root.acceptsFileDrop());
+  const QUrl file = QUrl::fromLocalFile(temporary.filePath(QStringLiteral("new.wav")));
+  EXPECT_TRUE(root.onFileDrop({file}));
+  EXPECT_TRUE(editor->isImporting() || !editor->pendingImports().empty());
+  appModel.reset();
+  EXPECT_FALSE(root.onFileDrop({file})) << "with the model gone the drop is refused";
+  controller.reset();
+}
+
+TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
+  app(false);
+  EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 146);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  EXPECT_FALSE(card->showsClipFace());
+  appModel.reset();
+  editor = nullptr;
+
+  app(true);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  // The seeded files are missing, so a status line shows: 157 + 17.
+  ASSERT_TRUE(editor->feedback());
+  EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 174);
+  editor->setAudioMode(true);
+  EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 151);
+  editor->setAudioMode(false);
+  ASSERT_TRUE(card->showsClipFace());
+  EXPECT_EQ(card->clipCount()->text(), QStringLiteral("5 clips"));
+  EXPECT_EQ(card->mediaCounts()->text(), QStringLiteral("4V · 1A"));
+  EXPECT_EQ(card->playhead()->text(), QStringLiteral("0:00 / 0:00"));
+  EXPECT_EQ(card->slider()->maximum(), 10) << "zero duration: 0 to 0.01 s";
+  // Play opens the panel and plays a turn later only if it is still open.
+  card->pressPlay();
+  EXPECT_TRUE(app().videoEditorIsExpanded());
+  app().collapseModule(DesktopModule::videoEditor);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(editor->isPlaying());
+  card.reset();
+}
+
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The workbench offscreen: its measures, the header's export control, the
+// status row's buttons, the preview's crop gestures and the stored preview
+// size, over a real editor on a temporary projects folder.
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
+#include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/workbench/VideoEditorWorkbench.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/ModelFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(VideoEditorWorkbenchLayout, RegionsOfRadoRedozuzAndThePanel) {
+  const auto full = workbenchRegions(true), panel = workbenchRegions(false);
+  EXPECT_EQ(std::tuple(full.padding, full.viewerMinimumWidth, full.inspectorMinimumWidth, full.inspectorIdealWidth,
+                       full.inspectorMaximumWidth, full.dragBandHeight),
+            std::tuple(28, 460, 240, 290, 440, 0));
+  EXPECT_EQ(std::tuple(panel.padding, panel.viewerMinimumWidth, panel.inspectorMinimumWidth, panel.inspectorIdealWidth,
+                       panel.inspectorMaximumWidth, panel.dragBandHeight),
+            std::tuple(22, 380, 220, 250, 440, 82));
+}
+
+TEST(VideoEditorWorkbenchLayout, ThePreviewFitsTheCropShapeShrunkByTheFraction) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    QSizeF area;
+    double ratio, fraction;
+    QSizeF expected;
+  } cases[] = {
+      {{1000, 500}, 16.0 / 9, 1, {888.889, 500}},  {{1000, 500}, 9.0 / 16, 1, {281.25, 500}},
+      {{1000, 500}, 16.0 / 9, 0.5, {444.444, 250}}, {{1000, 500}, 16.0 / 9, 0.1, {355.556, 200}},
+      {{1000, 500}, 16.0 / 9, 1.7, {888.889, 500}}, {{1000, 500}, 16.0 / 9, nan, {888.889, 500}},
+      {{400, 1000}, 1, 1, {400, 400}},              {{0, 500}, 1, 1, {0, 0}},
+      {{nan, 500}, 1, 1, {0, 0}},                   {{1000, 500}, 0, 1, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const QSizeF size = fitPreviewSize(c.area, c.ratio, c.fraction);
+    EXPECT_NEAR(size.width(), c.expected.width(), 0.001) << c.area.width() << " " << c.ratio << " " << c.fraction;
+    EXPECT_NEAR(size.height(), c.expected.height(), 0.001) << c.area.width() << " " << c.ratio << " " << c.fraction;
+  }
+}
+
+TEST(VideoEditorWorkbenchLayout, ExportSizesFollowTheCropShape) {
+  using R = VideoEditorExportResolution;
+  using A = VideoEditorCropAspect;
+  const std::tuple<R, A, QSize> cases[] = {
+      {R::uhd8K, A::widescreen, {7680, 4320}}, {R::uhd4K, A::widescreen, {3840, 2160}},
+      {R::fullHD, A::widescreen, {1920, 1080}}, {R::hd, A::widescreen, {1280, 720}},
+      {R::fullHD, A::vertical, {1080, 1920}},   {R::fullHD, A::cinema, {1920, 822}},
+      {R::hd, A::cinema, {1280, 548}},          {R::uhd4K, A::portrait, {2160, 2700}},
+      {R::fullHD, A::square, {1080, 1080}},
+  };
+  for (const auto& [resolution, aspect, size] : cases) {
+    EXPECT_EQ(exportRenderSize(resolution, aspect), size) << label(resolution).toStdString();
+  }
+  EXPECT_EQ(wholePercent(0.999), 99);
+  EXPECT_EQ(wholePercent(1.0), 100);
+  EXPECT_EQ(wholePercent(0.4567), 45);
+}
+
+class WorkbenchTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  void SetUp() override { editor = start(); }
+  void TearDown() override {
+    workbench.reset();
+    editor.reset();
+  }
+  VideoEditorWorkbench& make(bool full = false) {
+    VideoEditorWorkbench::Dialogs dialogs;
+    dialogs.chooseMedia = [this](QWidget*, bool audioOnly) {
+      chooserAudioOnly = audioOnly;
+      return QList<QUrl>();
+    };
+    dialogs.chooseMovieDestination = [this](QWidget*) -> std::optional<QUrl> {
+      ++destinationAsked;
+      return std::nullopt;
+    };
+    workbench = std::make_unique<VideoEditorWorkbench>(app(), *editor, full, dialogs);
+    workbench->resize(1100, 720);
+    workbench->show();
+    return *workbench;
+  }
+  AppModel& app() {
+    if (!appModel) {
+      auto suite = UserDefaults::open(UserDefaults::standardSuiteName, temporary.path().toStdString());
+      defaults = std::move(*suite);
+      appModel = std::make_unique<AppModel>(*defaults);
+    }
+    return *appModel;
+  }
+
+  std::unique_ptr<UserDefaults> defaults;
+  std::unique_ptr<AppModel> appModel;
+  std::unique_ptr<VideoEditorModel> editor;
+  std::unique_ptr<VideoEditorWorkbench> workbench;
+  std::optional<bool> chooserAudioOnly;
+  int destinationAsked = 0;
+};
+
+TEST_F(WorkbenchTest, TheSplitKeepsThePanesInTheirBoundsAndThePreviewFitsTheViewer) {
+  for (bool full : {false, true}) {
+    auto& bench = make(full);
+    const auto regions = workbenchRegions(full);
+    EXPECT_EQ(bench.viewerPane()->minimumWidth(), regions.viewerMinimumWidth);
+    EXPECT_EQ(bench.inspectorPane()->minimumWidth(), regions.inspectorMinimumWidth);
+    EXPECT_EQ(bench.inspectorPane()->maximumWidth(), 440);
+    EXPECT_EQ(bench.layout()->contentsMargins().left(), regions.padding);
+    // The preview takes the crop's shape inside the viewer.
+    const QSize preview = bench.preview()->size();
+    ASSERT_GT(preview.height(), 0);
+    EXPECT_NEAR(double(preview.width()) / preview.height(), 16.0 / 9, 0.02);
+    EXPECT_LE(preview.width(), bench.viewerPane()->width());
+  }
+}
+
+TEST_F(WorkbenchTest, ThePreviewSizeIsStoredRawAndReadClamped) {
+  auto& bench = make();
+  const int full = bench.preview()->width();
+  EXPECT_DOUBLE_EQ(bench.previewSizeFraction(), 1.0) << "absent: the whole pane";
+  bench.setPreviewSizeFraction(0.1);
+  EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 0.1);
+  EXPECT_DOUBLE_EQ(bench.previewSizeFraction(), 0.4);
+  EXPECT_NEAR(bench.preview()->width(), full * 0.4, 1.5);
+  bench.setPreviewSizeFraction(1.7);
+  EXPECT_DOUBLE_EQ(bench.previewSizeFraction(), 1.0);
+}
+
+TEST_F(WorkbenchTest, TheExportControlIsAMenuOfSizesOnlyInVideoModeWithVideo) {
+  auto& bench = make();
+  auto* header = bench.header();
+  ASSERT_TRUE(header->exportUsesMenu());
+  EXPECT_EQ(header->exportMenuTitles(),
+            (QStringList{QStringLiteral("MP4 · 8K (HEVC) · 7680 × 4320"), QStringLiteral("MP4 · 4K · 3840 × 2160"),
+                         QStringLiteral("MP4 · 1080p · 1920 × 1080"), QStringLiteral("MP4 · 720p · 1280 × 720")}));
+  editor->setCropAspect(VideoEditorCropAspect::vertical);
+  EXPECT_EQ(header->exportMenuTitles().at(2), QStringLiteral("MP4 · 1080p · 1080 × 1920"));
+  // A video export asks where to write; the audio export has its own panel.
+  bench.startExport(VideoEditorExportResolution::hd);
+  EXPECT_EQ(destinationAsked, 1);
+  header->audioButton()->click();
+  EXPECT_TRUE(editor->isAudioMode());
+  EXPECT_FALSE(header->exportUsesMenu());
+  EXPECT_EQ(header->addButton()->accessibleName(), QStringLiteral("Add Audio"));
+  bench.startExport(std::nullopt);
+  EXPECT_EQ(destinationAsked, 1) << "audio mode never opens the movie dialog";
+  bench.chooseFiles();
+  EXPECT_EQ(chooserAudioOnly, true);
+  header->videoButton()->click();
+  EXPECT_FALSE(editor->isAudioMode());
+  EXPECT_EQ(header->addButton()->accessibleName(), QStringLiteral("Add Media"));
+}
+
+TEST_F(WorkbenchTest, TheStatusRowOffersWhatTheEditorCanDoNow) {
+  auto& bench = make();
+  auto* row = bench.statusRow();
+  // The seeded clips name files that do not exist: one item a clip.
+  ASSERT_FALSE(row->missingMedia()->isHidden());
+  row->missingMedia()->menu()->aboutToShow();
+  EXPECT_EQ(row->missingMedia()->menu()->actions().size(), 5);
+  // A save that ran: its status, without Retry Save.
+  ASSERT_TRUE(editor->saveProjectNow());
+  row->refresh();
+  EXPECT_FALSE(row->saveStatus()->isHidden());
+  EXPECT_TRUE(row->retrySave()->isHidden());
+  // The folder turned into a file: the save fails and Retry Save shows,
+  // whatever words the status uses.
+  std::filesystem::remove_all(root);
+  std::ofstream(root) << "not a folder";
+  EXPECT_FALSE(editor->saveProjectNow());
+  EXPECT_TRUE(editor->saveFailed());
+  EXPECT_FALSE(row->retrySave()->isHidden());
+}
+
+TEST_F(WorkbenchTest, PinchDragAndDoubleClickCropTheSelectedVideoClip) {
+  auto& bench = make();
+  auto* preview = bench.preview();
+  editor->selectClip(id(*editor, 0));
+  preview->resetGestureStart();
+  preview->pinch(2);
+  EXPECT_DOUBLE_EQ(editor->previewScale(), 2);
+  preview->pinch(9);
+  EXPECT_DOUBLE_EQ(editor->previewScale(), 4) << "clamped";
+  preview->endPinch();
+  EXPECT_DOUBLE_EQ(preview->gestureStartScale(), 4) << "the next pinch starts from the clamped scale";
+  EXPECT_DOUBLE_EQ(clip(*editor, 0).cropScale, 4);
+  const auto steps = editor->undoDepth();
+  // A drag across the whole width moves the offset one frame, within bounds.
+  preview->pan(QPointF(preview->width() * 0.25, 0));
+  EXPECT_NEAR(editor->previewOffset().x, 0.25, 0.01);
+  preview->endPan();
+  EXPECT_FALSE(preview->isPanning());
+  EXPECT_EQ(editor->undoDepth(), steps + 1);
+  QTest::mouseDClick(preview, Qt::LeftButton, Qt::NoModifier, preview->rect().center());
+  EXPECT_DOUBLE_EQ(clip(*editor, 0).cropScale, 1);
+  EXPECT_DOUBLE_EQ(preview->gestureStartScale(), 1);
+  // The locked track's clip stays as it is.
+  editor->selectClip(id(*editor, 3));
+  preview->pinch(2);
+  preview->endPinch();
+  EXPECT_DOUBLE_EQ(clip(*editor, 3).cropScale, 1);
+  // An audio clip is no crop target.
+  editor->selectClip(id(*editor, 4));
+  const auto before = editor->undoDepth();
+  preview->pinch(2);
+  preview->endPinch();
+  EXPECT_EQ(editor->undoDepth(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkbenchTest, TheSizePopoverShowsTheClampedShareAndFitsAgain) {
+  auto& bench = make();
+  app().defaults().set(previewSizeFractionKey, 0.25);
+  bench.showPreviewSizing();
+  auto* sizing = bench.previewSizing();
+  ASSERT_TRUE(sizing);
+  auto* percent = sizing->findChild<QLabel*>(QStringLiteral("previewSizePercent"));
+  auto* slider = sizing->findChild<QSlider*>(QStringLiteral("previewSizeSlider"));
+  EXPECT_EQ(percent->text(), QStringLiteral("40%"));
+  EXPECT_EQ(slider->value(), 40);
+  slider->setValue(75);
+  EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 0.75);
+  EXPECT_EQ(percent->text(), QStringLiteral("75%"));
+  sizing->findChild<QPushButton*>(QStringLiteral("previewSizeFit"))->click();
+  EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 1.0);
+  EXPECT_EQ(slider->value(), 100);
+}
+
+TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
+  auto& bench = make();
+  auto* preview = bench.preview();
+  EXPECT_TRUE(preview->fullscreenButton()->isEnabled());
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 16:9 ▾"));
+  preview->cropAspectMenu()->menu()->aboutToShow();
+  const auto items = preview->cropAspectMenu()->menu()->actions();
+  ASSERT_EQ(items.size(), 8);
+  int checked = 0;
+  for (auto* item : items) checked += item->isChecked();
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(items.front()->text(), QStringLiteral("21:9"));
+  const auto steps = editor->undoDepth();
+  items.at(1)->trigger();  // the aspect already chosen
+  EXPECT_EQ(editor->undoDepth(), steps);
+  items.back()->trigger();
+  EXPECT_EQ(editor->cropAspect(), VideoEditorCropAspect::vertical);
+  EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16 ▾"));
+  EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
+}
+
+TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndStaysWhileScrubbing) {
+  auto& bench = make();
+  bench.setClock(clock);
+  bench.presentFullscreenPreview();
+  auto* controller = bench.fullscreenPreviewController();
+  ASSERT_TRUE(controller && controller->panel());
+  EXPECT_TRUE(controller->panel()->isVisible());
+  EXPECT_EQ(controller->panel()->windowTitle(), QStringLiteral("Video fullscreen preview"));
+  auto* view = controller->view();
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(0.9);
+  view->revealControls();  // the pointer moved
+  clock->advance(0.9);
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(0.2);
+  EXPECT_FALSE(view->controlsAreVisible());
+  // A scrub brings the bar back and keeps it past the delay.
+  editor->beginScrubbing();
+  EXPECT_TRUE(view->controlsAreVisible());
+  clock->advance(3);
+  EXPECT_TRUE(view->controlsAreVisible());
+  editor->endScrubbing();
+  clock->advance(1.01);
+  EXPECT_FALSE(view->controlsAreVisible());
+  // The picture keeps the crop's shape; the second press reuses the window.
+  const QRect picture = view->pictureRect();
+  EXPECT_NEAR(double(picture.width()) / picture.height(), 16.0 / 9, 0.01);
+  QWidget* first = controller->panel();
+  controller->dismiss();
+  EXPECT_FALSE(first->isVisible());
+  bench.presentFullscreenPreview();
+  EXPECT_EQ(controller->panel(), first);
+  EXPECT_TRUE(first->isVisible());
+  // Audio mode takes it away.
+  editor->setAudioMode(true);
+  EXPECT_FALSE(first->isVisible());
+}
+
+TEST(VideoEditorTimeLabel, WholeMinutesAndTwoDigitSecondsCutOrRounded) {
+  constexpr auto cut = VideoEditorTimeRounding::towardZero, nearest = VideoEditorTimeRounding::nearest;
+  const std::tuple<double, VideoEditorTimeRounding, const char*> cases[] = {
+      {7.9, cut, "0:07"},       {725, cut, "12:05"},        {3725, cut, "62:05"},  {std::nan(""), cut, "0:00"},
+      {-3, cut, "0:00"},        {59.5, nearest, "1:00"},    {3600, nearest, "60:00"}, {5.4, nearest, "0:05"},
+      {187, nearest, "3:07"},   {1e300, nearest, "0:00"},
+  };
+  for (const auto& [seconds, rounding, text] : cases) {
+    EXPECT_EQ(videoEditorTimeLabel(seconds, rounding), QString::fromUtf8(text)) << seconds;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ProjectsViewTest : public OrvantaTest::ClipEditFixture {};
+
+TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
+  auto editor = start();
+  int dismissed = 0;
+  std::optional<bool> answer;
+  VideoEditorProjectsView view(*editor, [&] { ++dismissed; }, [&](QWidget*, const QString&) { return *answer; });
+  EXPECT_EQ(view.rowNames(), QStringList{QStringLiteral("Clip edits")});
+  const QUuid first = editor->currentProjectID();
+  clock->advance(5);
+  view.createProject();
+  EXPECT_EQ(dismissed, 1);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  view.reload();
+  ASSERT_EQ(view.rowNames().size(), 2);
+  EXPECT_EQ(view.rowNames().front(), QStringLiteral("Untitled Project")) << "the newest first";
+  view.openProject(first);
+  EXPECT_EQ(editor->currentProjectID(), first);
+  EXPECT_EQ(dismissed, 2);
+  // The trash asks first; a refusal keeps the project.
+  answer = false;
+  view.deleteProject(first, QStringLiteral("Clip edits"));
+  EXPECT_EQ(editor->savedProjectSummaries().size(), 2u);
+  answer = true;
+  view.deleteProject(first, QStringLiteral("Clip edits"));
+  EXPECT_EQ(editor->savedProjectSummaries().size(), 1u);
+  EXPECT_NE(editor->currentProjectID(), first) << "the newest left opens";
+  EXPECT_EQ(dismissed, 2) << "deleting keeps the list open";
+  // Written to the folder, as a restart reads it.
+  ASSERT_TRUE(editor->saveProjectNow());
+  auto again = restart();
+  EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
+}
+
+
+}  // namespace
