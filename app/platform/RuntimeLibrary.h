@@ -55,6 +55,12 @@ const Functions* loadRuntimeFunctions(std::initializer_list<const char*> sonames
   return functions ? &*functions : nullptr;
 }
 
+// Keeps the OpenGL drivers the process has loaded (Mesa's DRI driver and its
+// GLX and EGL vendors) from being unloaded when the display closes at exit.
+// The drivers keep allocations in their own globals; once unloaded those look
+// lost to the address sanitizer's leak check, so only its builds do this.
+void keepGraphicsDriversLoaded();
+
 }  // namespace Orvanta
 
 // In a source's anonymous namespace: `struct Type` with one pointer per

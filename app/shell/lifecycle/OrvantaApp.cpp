@@ -74,6 +74,7 @@
 #include "app/info/x-feed/views/XFeedModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ReminderNotificationService.h"
+#include "app/platform/RuntimeLibrary.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/shell/wallpapers/views/WeatherWallpaperMaps.h"
@@ -466,6 +467,7 @@ int OrvantaApp::run() {
 #endif
   connect(qApp, &QCoreApplication::aboutToQuit, usage_.get(), &UsageAnalytics::applicationWillTerminate);
   connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &keepGraphicsDriversLoaded);
   watchTerminationSignals();
   instanceService_ = std::make_unique<SingleInstanceService>(QDBusConnection::sessionBus(), [this] { bringForward(); });
   scenes_ = std::make_unique<AppScenes>(*model_);

@@ -75,9 +75,14 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   const std::vector<OrvantaTest::XWindow> full{*fullWindow};
 
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);
-  ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
+  // Pressed again while a loaded machine has not yet given the window the keyboard.
   const QString dialogTitle = QStringLiteral("Add Media");
-  ASSERT_TRUE(waitFor([&] { return !viewable(dialogTitle).empty(); }, 10s)) << "Add Media opened no dialog";
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
+    opened = waitFor([&] { return !viewable(dialogTitle).empty(); }, 6s);
+  }
+  ASSERT_TRUE(opened) << "Add Media opened no dialog";
   // The folder first, then the three names in the field the dialog reads
   // as a list; typed again over what arrived until the dialog takes them.
   bool accepted = false;

@@ -194,6 +194,8 @@ TEST_F(HostingTest, DropsOnThePanelImportLocalFilesAndNeedTheModel) {
   const QUrl file = QUrl::fromLocalFile(temporary.filePath(QStringLiteral("new.wav")));
   EXPECT_TRUE(root.onFileDrop({file}));
   EXPECT_TRUE(editor->isImporting() || !editor->pendingImports().empty());
+  // The file is missing: the import fails on its own, and must end before the model goes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isImporting() && editor->pendingImports().empty(); }, 10'000));
   appModel.reset();
   EXPECT_FALSE(root.onFileDrop({file})) << "with the model gone the drop is refused";
   controller.reset();
