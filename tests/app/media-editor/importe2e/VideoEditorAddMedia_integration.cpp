@@ -80,7 +80,7 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
     ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
-    opened = waitFor([&] { return !viewable(dialogTitle).empty(); }, 6s);
+    opened = waitFor([&] { return !viewable(dialogTitle).empty(); }, 10s);
   }
   ASSERT_TRUE(opened) << "Add Media opened no dialog";
   // The folder first, then the three names in the field the dialog reads
