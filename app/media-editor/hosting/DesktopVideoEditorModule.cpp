@@ -290,7 +290,9 @@ void DesktopVideoEditorModule::pressPlay() {
 void DesktopVideoEditorModule::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
   tone(this, inkAt(model_, 0.82));
-  tone(dropZone_, inkAt(model_, 0.68));
+  // Each label by itself: under the dashboard's style sheet a label does not
+  // take its colours from the button it sits in.
+  for (auto* label : dropZone_->findChildren<QLabel*>()) tone(label, inkAt(model_, 0.68));
   tone(playhead_, inkAt(model_, 0.42));
   tone(mediaCounts_, inkAt(model_, 0.42));
   tone(status_, inkAt(model_, 0.58));
