@@ -163,6 +163,9 @@ std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment(
   environment.insert("XDG_CONFIG_HOME", config);
   environment.insert("XDG_DATA_HOME", data);
   environment.insert("XDG_RUNTIME_DIR", runtime);
+  // The software GL rasteriser starts a thread per core in every program;
+  // suites run side by side and share the cores.
+  if (!environment.contains("LP_NUM_THREADS")) environment.insert("LP_NUM_THREADS", "2");
   return environment;
 }
 

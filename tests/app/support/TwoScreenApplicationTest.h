@@ -80,11 +80,29 @@ class TwoScreenApplicationTest : public ::testing::Test {
       if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;
       std::vector<XWindow> full;
       const auto opened = [&] { return !(full = viewable(fullDesktopTitle())).empty(); };
-      if (waitFor(opened, 3s)) return full.front();
+      if (waitFor(opened, 3s)) return settledWindow(fullDesktopTitle(), full.front());
     }
     return std::nullopt;
   }
+  // `shown` once the window titled `title` keeps its id for half a second:
+  // the first GL view a window shows makes Qt create it anew.
+  std::optional<XWindow> settledWindow(const QString& title, XWindow shown) {
+    for (int look = 0; look < 20; ++look) {
+      QThread::msleep(500);
+      const auto now = viewable(title);
+      if (now.empty()) continue;
+      if (now.front().id == shown.id) return shown;
+      shown = now.front();
+    }
+    return shown;
+  }
   static QString fullDesktopTitle() { return QStringLiteral("Orvanta full desktop module"); }
+  // The keyboard to `window`, as a click would give it once the window is
+  // ready for one (a click sent while it is still being shown can land on
+  // what lies beneath).
+  bool focusWindow(const XWindow& window) {
+    return server_.tool("xdotool", {"windowfocus", "--sync", window.id}).has_value();
+  }
 
   // SIGTERM, as a session's end sends it: the application quits normally
   // with 0, and the sanitizers reported nothing on its way out.

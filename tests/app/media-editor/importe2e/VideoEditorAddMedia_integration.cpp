@@ -75,10 +75,11 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   const std::vector<OrvantaTest::XWindow> full{*fullWindow};
 
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);
-  // Pressed again while a loaded machine has not yet given the window the keyboard.
+  // Pressed again while a loaded machine is slow to show the dialog.
   const QString dialogTitle = QStringLiteral("Add Media");
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    ASSERT_TRUE(focusWindow(full[0]));
     ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
     opened = waitFor([&] { return !viewable(dialogTitle).empty(); }, 10s);
   }
