@@ -141,6 +141,9 @@ TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
   ASSERT_NE(stream(info, "audio"), nullptr);
   EXPECT_NEAR(std::stod((*stream(info, "audio"))["duration"].get<std::string>()), 0.75, 0.03)
       << "the cut keeps the range, not the tail";
+  ASSERT_NE(stream(info, "video"), nullptr);
+  EXPECT_NEAR(std::stod((*stream(info, "video"))["duration"].get<std::string>()), 0.75, 0.02)
+      << "no frame past the range's end is shown";
   EXPECT_TRUE(QDir(working.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("Tessarine-Export-").isEmpty());
 }
 
