@@ -6,7 +6,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -28,17 +27,8 @@ class BandPool {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = std::min(cores, 8u) - 1;
     helpers_.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this](std::stop_token stop) { serve(stop); });
+    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { serve(); });
   }
-  ~BandPool() {
-    for (auto& helper : helpers_) helper.request_stop();
-    {
-      std::lock_guard lock(mutex_);
-      wake_.notify_all();
-    }
-    helpers_.clear();
-  }
-
   void run(std::size_t count, BandCall call, const void* band) {
     auto job = std::make_shared<Job>(count, call, band);
     {
@@ -65,11 +55,10 @@ class BandPool {
     return done;
   }
 
-  void serve(std::stop_token stop) {
+  [[noreturn]] void serve() {
     std::unique_lock lock(mutex_);
     while (true) {
-      wake_.wait(lock, [&] { return stop.stop_requested() || hasOpenJob(); });
-      if (stop.stop_requested()) return;
+      wake_.wait(lock, [&] { return hasOpenJob(); });
       std::shared_ptr<Job> job;
       for (const auto& queued : jobs_) {
         if (queued->next.load() < queued->count) {
@@ -94,14 +83,16 @@ class BandPool {
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> jobs_;
-  std::vector<std::jthread> helpers_;
+  std::vector<std::thread> helpers_;
 };
 
 }  // namespace
 
 void run(std::size_t count, BandCall call, const void* band) {
-  static BandPool pool;
-  pool.run(count, call, band);
+  // Never destroyed: a worker still drawing while the process exits must not
+  // find its helpers gone; they sleep until the process ends.
+  static BandPool* const pool = new BandPool;
+  pool->run(count, call, band);
 }
 
 }  // namespace Orvanta::ParallelBandsDetail
