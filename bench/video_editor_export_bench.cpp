@@ -3,7 +3,8 @@
 // drawn by the frame renderer), against the ffmpeg command line with the
 // same encoder settings and an eq filter, in the same run. The goal: the
 // editor takes at most 1.5 times as long. The source is made and the
-// timeline built before timing starts.
+// timeline built before timing starts; the ratio is the median of three
+// rounds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -74,20 +77,24 @@ void BM_EditorExport1080p(benchmark::State& state) {
     return;
   }
 
-  double editorSeconds = 0;
-  double ffmpegSeconds = 0;
-  for (auto _ : state) {
+  // The machine is shared: several rounds, the two runs' order alternating
+  // so that a change of load falls on both, and the median round counts.
+  constexpr int rounds = 3;
+  std::vector<double> editorRuns, ffmpegRuns, ratios;
+  const auto runEditor = [&]() -> bool {
     const QString output = folder.filePath(QStringLiteral("editor.mp4"));
     const auto editorStart = std::chrono::steady_clock::now();
     model.exportTimeline(QUrl::fromLocalFile(output), VideoEditorExportResolution::fullHD, false, std::nullopt,
                          std::nullopt, false);
     const bool finished = editorExportWait([&] { return !model.isExporting(); });
-    editorSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - editorStart).count();
+    editorRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - editorStart).count());
     if (!finished || model.exportResultMessage() != QStringLiteral("Video exported.")) {
       state.SkipWithError(model.exportResultMessage().value_or(QStringLiteral("no result")).toStdString().c_str());
-      return;
+      return false;
     }
-
+    return true;
+  };
+  const auto runFFmpeg = [&]() -> bool {
     const auto ffmpegStart = std::chrono::steady_clock::now();
     if (!OrvantaBench::runMediaTool(ffmpeg,
                          {"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
@@ -97,14 +104,28 @@ void BM_EditorExport1080p(benchmark::State& state) {
                           folder.filePath(QStringLiteral("ffmpeg.mp4"))},
                          &failure)) {
       state.SkipWithError(failure.toStdString().c_str());
-      return;
+      return false;
     }
-    ffmpegSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStart).count();
-    state.SetIterationTime(editorSeconds);
+    ffmpegRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStart).count());
+    return true;
+  };
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      const bool editorFirst = round % 2 == 0;
+      if (!(editorFirst ? runEditor() && runFFmpeg() : runFFmpeg() && runEditor())) return;
+      ratios.push_back(editorRuns.back() / ffmpegRuns.back());
+    }
+    state.SetIterationTime(median(editorRuns));
   }
-  state.counters["editor_s"] = editorSeconds;
-  state.counters["ffmpeg_s"] = ffmpegSeconds;
-  state.counters["ratio"] = ffmpegSeconds > 0 ? editorSeconds / ffmpegSeconds : 0;
+  state.counters["editor_s"] = median(editorRuns);
+  state.counters["ffmpeg_s"] = median(ffmpegRuns);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["goal_ratio"] = 1.5;
 }
 

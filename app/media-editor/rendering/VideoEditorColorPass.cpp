@@ -1,15 +1,29 @@
 #include "app/media-editor/rendering/VideoEditorColorPass.h"
 
 #include <QColor>
+#include <QColorSpace>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/platform/ParallelBands.h"
+
+// The clamps of the per-run loops become vector min and max only when
+// comparisons may be taken not to trap; the results are the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANTA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANTA_VECTOR_CLONES
+#endif
 
 namespace Orvanta {
 
@@ -20,6 +34,9 @@ constexpr int encodeSteps = 4096;
 struct TransferTables {
   std::array<float, 256> toLinear{};
   std::array<std::uint8_t, encodeSteps + 1> toEncoded{};
+  // toEncoded already in place in a pixel word, one table a channel, so an
+  // opaque pixel is three loads and two ors.
+  std::array<std::uint32_t, encodeSteps + 1> redWord{}, greenWord{}, blueWord{};
   TransferTables() {
     for (int i = 0; i < 256; ++i) {
       const double c = i / 255.0;
@@ -29,12 +46,17 @@ struct TransferTables {
       const double l = double(i) / encodeSteps;
       const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
       toEncoded[std::size_t(i)] = std::uint8_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+      redWord[std::size_t(i)] = std::uint32_t(toEncoded[std::size_t(i)]) << 16;
+      greenWord[std::size_t(i)] = std::uint32_t(toEncoded[std::size_t(i)]) << 8;
+      blueWord[std::size_t(i)] = toEncoded[std::size_t(i)];
     }
   }
-  std::uint8_t encode(float linear) const {
-    // Not lround: a call per channel of every pixel; NaN becomes 0.
-    const float clamped = linear > 0.0f ? std::min(linear, 1.0f) : 0.0f;
-    return toEncoded[std::size_t(clamped * encodeSteps + 0.5f)];
+  // The step of `linear` in `toEncoded`; NaN becomes 0. Plain arithmetic
+  // (no lround) so that a run of pixels is done several at a time.
+  static std::int32_t encodeIndex(float linear) {
+    const float low = linear > 0.0f ? linear : 0.0f;
+    const float clamped = low < 1.0f ? low : 1.0f;
+    return std::int32_t(clamped * encodeSteps + 0.5f);
   }
 };
 
@@ -55,6 +77,128 @@ double tangent(const std::vector<double>& p, int i) {
 }
 
 float luminance(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+
+// std::max, std::min and std::clamp as they decide, but made here, so that
+// they inline into the runs' loops (which have their own compile options).
+float larger(float a, float b) { return a < b ? b : a; }
+float smaller(float a, float b) { return b < a ? b : a; }
+float within(float v, float low, float high) { return v < low ? low : (high < v ? high : v); }
+
+constexpr int gradeRunLength = 256;
+
+// What one picture's settings ask of every pixel.
+struct Grade {
+  const TransferTables& tables;
+  const std::array<std::array<float, 1025>, 3>& curveTables;
+  bool controls, exposure, contrast, tones, vibrance, balance, curves, gains;
+  float brightness, saturation, exposureGain, contrastGain, shadows, highlights, vibranceGain;
+  float redScale, greenScale, blueScale, redGain, greenGain, blueGain;
+};
+
+// One run of up to gradeRunLength pixels, held as three planes of floats;
+// each step is one plain loop over the run, so the compiler does several
+// pixels at a time (and, where the processor has them, eight with gathers
+// from the tables). The arithmetic is that of one pixel at a time.
+ORVANTA_VECTOR_CLONES void gradeRun(const Grade& g, const QRgb* pixels, QRgb* output, int n) {
+  alignas(64) float red[gradeRunLength], green[gradeRunLength], blue[gradeRunLength];
+  alignas(64) std::int32_t redIndex[gradeRunLength], greenIndex[gradeRunLength], blueIndex[gradeRunLength];
+  const TransferTables& tables = g.tables;
+  std::uint32_t common = ~0u;
+  for (int i = 0; i < n; ++i) common &= pixels[i];
+  // Most video is opaque throughout: no alpha to take out and put back.
+  const bool opaque = (common >> 24) == 0xff;
+  if (opaque) {
+    for (int i = 0; i < n; ++i) {
+      red[i] = tables.toLinear[(pixels[i] >> 16) & 0xff];
+      green[i] = tables.toLinear[(pixels[i] >> 8) & 0xff];
+      blue[i] = tables.toLinear[pixels[i] & 0xff];
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const QRgb pixel = pixels[i];
+      const int alpha = qAlpha(pixel);
+      const QRgb plain = alpha == 255 || alpha == 0 ? pixel : qUnpremultiply(pixel);
+      red[i] = tables.toLinear[std::size_t(qRed(plain))];
+      green[i] = tables.toLinear[std::size_t(qGreen(plain))];
+      blue[i] = tables.toLinear[std::size_t(qBlue(plain))];
+    }
+  }
+  if (g.controls) {
+    for (int i = 0; i < n; ++i) {
+      const float r = red[i] + g.brightness, gr = green[i] + g.brightness, b = blue[i] + g.brightness;
+      const float l = luminance(r, gr, b);
+      red[i] = l + g.saturation * (r - l), green[i] = l + g.saturation * (gr - l), blue[i] = l + g.saturation * (b - l);
+    }
+  }
+  if (g.exposure) {
+    for (int i = 0; i < n; ++i) red[i] *= g.exposureGain, green[i] *= g.exposureGain, blue[i] *= g.exposureGain;
+  }
+  if (g.contrast) {
+    for (int i = 0; i < n; ++i) {
+      red[i] = (red[i] - 0.5f) * g.contrastGain + 0.5f;
+      green[i] = (green[i] - 0.5f) * g.contrastGain + 0.5f;
+      blue[i] = (blue[i] - 0.5f) * g.contrastGain + 0.5f;
+    }
+  }
+  if (g.tones) {
+    // Shadows lift (or sink) what is dark, highlights below 1 pull down
+    // what is bright; both through the luminance.
+    for (int i = 0; i < n; ++i) {
+      const float l = larger(luminance(red[i], green[i], blue[i]), 0.0f);
+      float target = l + g.shadows * 0.5f * (1 - l) * (1 - l) * smaller(l * 4, 1.0f);
+      const float pulled = target - (1 - g.highlights) * (l - 0.5f) * (target / larger(l, 1e-6f));
+      target = l > 0.5f ? pulled : target;
+      const float k = l > 1e-6f ? target / larger(l, 1e-6f) : 1.0f;
+      red[i] *= k, green[i] *= k, blue[i] *= k;
+    }
+  }
+  if (g.vibrance) {
+    for (int i = 0; i < n; ++i) {
+      const float r = red[i], gr = green[i], b = blue[i];
+      const float l = luminance(r, gr, b);
+      const float spread = within(larger(larger(r, gr), b) - smaller(smaller(r, gr), b), 0.0f, 1.0f);
+      const float k = 1 + g.vibranceGain * (1 - spread);
+      red[i] = l + k * (r - l), green[i] = l + k * (gr - l), blue[i] = l + k * (b - l);
+    }
+  }
+  if (g.balance) {
+    for (int i = 0; i < n; ++i) red[i] *= g.redScale, green[i] *= g.greenScale, blue[i] *= g.blueScale;
+  }
+  if (g.curves) {
+    const auto curveAt = [&](int channel, float v) {
+      return g.curveTables[std::size_t(channel)][std::size_t(std::lround(within(v, 0.0f, 1.0f) * 1024))];
+    };
+    for (int i = 0; i < n; ++i) red[i] = curveAt(0, red[i]), green[i] = curveAt(1, green[i]), blue[i] = curveAt(2, blue[i]);
+  }
+  if (g.gains) {
+    for (int i = 0; i < n; ++i) red[i] *= g.redGain, green[i] *= g.greenGain, blue[i] *= g.blueGain;
+  }
+  for (int i = 0; i < n; ++i) {
+    redIndex[i] = TransferTables::encodeIndex(red[i]);
+    greenIndex[i] = TransferTables::encodeIndex(green[i]);
+    blueIndex[i] = TransferTables::encodeIndex(blue[i]);
+  }
+  if (opaque) {
+    // Packed here first: the compiler cannot tell `output` from the tables.
+    alignas(64) std::uint32_t packed[gradeRunLength];
+    for (int i = 0; i < n; ++i) {
+      packed[i] = 0xff00'0000u | tables.redWord[std::size_t(redIndex[i])] | tables.greenWord[std::size_t(greenIndex[i])] |
+                  tables.blueWord[std::size_t(blueIndex[i])];
+    }
+    std::memcpy(output, packed, std::size_t(n) * sizeof(QRgb));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int alpha = qAlpha(pixels[i]);
+    if (alpha == 0) {
+      output[i] = pixels[i];
+      continue;
+    }
+    const QRgb plain = qRgba(tables.toEncoded[std::size_t(redIndex[i])], tables.toEncoded[std::size_t(greenIndex[i])],
+                             tables.toEncoded[std::size_t(blueIndex[i])], alpha);
+    output[i] = alpha == 255 ? plain : qPremultiply(plain);
+  }
+}
 
 }  // namespace
 
@@ -98,57 +242,50 @@ void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
       }
     }
   }
-  const auto curveAt = [&](int channel, float v) {
-    return curveTables[std::size_t(channel)][std::size_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 1024))];
-  };
+  const Grade grade{tables,
+                    curveTables,
+                    controls,
+                    s.exposure != 0,
+                    contrast,
+                    tones,
+                    vibrance,
+                    balance,
+                    curves,
+                    gains,
+                    float(s.brightness),
+                    float(s.saturation),
+                    exposureGain,
+                    float(c.contrast),
+                    float(c.shadows),
+                    float(c.highlights),
+                    float(c.vibrance),
+                    1 + 0.2f * warm + 0.1f * magenta,
+                    1 - 0.2f * magenta,
+                    1 - 0.2f * warm + 0.1f * magenta,
+                    float(c.neutralRed),
+                    float(c.neutralGreen),
+                    float(c.neutralBlue)};
   const int width = image.width();
-  // Detached once here; the bands then only write their own rows.
-  uchar* const bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
+  // A picture shared with its source (a decoded frame) is graded into a new
+  // one rather than copied first and then changed: one pass over the pixels
+  // less. The bands then only write their own rows.
+  QImage graded;
+  if (!image.isDetached()) {
+    graded = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (graded.isNull()) return;
+    graded.setDevicePixelRatio(image.devicePixelRatio());
+    graded.setColorSpace(image.colorSpace());
+  }
+  const uchar* const from = image.constBits();
+  uchar* const to = graded.isNull() ? image.bits() : graded.bits();
+  const qsizetype fromStride = image.bytesPerLine();
+  const qsizetype toStride = graded.isNull() ? fromStride : graded.bytesPerLine();
   const auto gradeRows = [&](int firstRow, int endRow) {
     for (int y = firstRow; y < endRow; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-      for (int x = 0; x < width; ++x) {
-        const QRgb pixel = line[x];
-        const int alpha = qAlpha(pixel);
-        if (alpha == 0) continue;
-        const QRgb plain = alpha == 255 ? pixel : qUnpremultiply(pixel);
-        float r = tables.toLinear[std::size_t(qRed(plain))], g = tables.toLinear[std::size_t(qGreen(plain))],
-              b = tables.toLinear[std::size_t(qBlue(plain))];
-        if (controls) {
-          r += float(s.brightness), g += float(s.brightness), b += float(s.brightness);
-          const float l = luminance(r, g, b), k = float(s.saturation);
-          r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
-        }
-        if (s.exposure != 0) r *= exposureGain, g *= exposureGain, b *= exposureGain;
-        if (contrast) {
-          const float k = float(c.contrast);
-          r = (r - 0.5f) * k + 0.5f, g = (g - 0.5f) * k + 0.5f, b = (b - 0.5f) * k + 0.5f;
-        }
-        if (tones) {
-          // Shadows lift (or sink) what is dark, highlights below 1 pull
-          // down what is bright; both through the luminance.
-          const float l = std::max(luminance(r, g, b), 0.0f);
-          float target = l + float(c.shadows) * 0.5f * (1 - l) * (1 - l) * std::min(l * 4, 1.0f);
-          if (l > 0.5f) target -= (1 - float(c.highlights)) * (l - 0.5f) * (target / std::max(l, 1e-6f));
-          const float k = l > 1e-6f ? target / l : 1;
-          r *= k, g *= k, b *= k;
-        }
-        if (vibrance) {
-          const float l = luminance(r, g, b);
-          const float spread = std::clamp(std::max({r, g, b}) - std::min({r, g, b}), 0.0f, 1.0f);
-          const float k = 1 + float(c.vibrance) * (1 - spread);
-          r = l + k * (r - l), g = l + k * (g - l), b = l + k * (b - l);
-        }
-        if (balance) {
-          r *= 1 + 0.2f * warm + 0.1f * magenta;
-          g *= 1 - 0.2f * magenta;
-          b *= 1 - 0.2f * warm + 0.1f * magenta;
-        }
-        if (curves) r = curveAt(0, r), g = curveAt(1, g), b = curveAt(2, b);
-        if (gains) r *= float(c.neutralRed), g *= float(c.neutralGreen), b *= float(c.neutralBlue);
-        const QRgb graded = qRgba(tables.encode(r), tables.encode(g), tables.encode(b), alpha);
-        line[x] = alpha == 255 ? graded : qPremultiply(graded);
+      const auto* line = reinterpret_cast<const QRgb*>(from + y * fromStride);
+      auto* output = reinterpret_cast<QRgb*>(to + y * toStride);
+      for (int first = 0; first < width; first += gradeRunLength) {
+        gradeRun(grade, line + first, output + first, std::min(gradeRunLength, width - first));
       }
     }
   };
@@ -158,13 +295,18 @@ void applyPictureSettings(QImage& image, const VideoEditorPictureSettings& s) {
   const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
   if (bands == 1 || qint64(width) * height < 262'144) {
     gradeRows(0, height);
-    return;
+  } else {
+    const int rows = (height + bands - 1) / bands;
+    runBandsInParallel(static_cast<std::size_t>((height + rows - 1) / rows), [&](std::size_t band) {
+      const int top = static_cast<int>(band) * rows;
+      gradeRows(top, std::min(height, top + rows));
+    });
   }
-  const int rows = (height + bands - 1) / bands;
-  runBandsInParallel(static_cast<std::size_t>((height + rows - 1) / rows), [&](std::size_t band) {
-    const int top = static_cast<int>(band) * rows;
-    gradeRows(top, std::min(height, top + rows));
-  });
+  if (!graded.isNull()) image = std::move(graded);
 }
 
 }  // namespace Orvanta
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif

@@ -117,6 +117,7 @@ QImage VideoEditorFrameRenderer::render(double t,
   }
   std::sort(shown.rbegin(), shown.rend());
   const QRectF output(QPointF(0, 0), QSizeF(inputs_.outputSize));
+  bool drewLayer = false;
   for (std::size_t index : shown) {
     const auto& segment = inputs_.segments[index];
     const double alpha = segmentAlpha(segment, t);
@@ -149,7 +150,9 @@ QImage VideoEditorFrameRenderer::render(double t,
       direct.begin(&frame);
       target = &direct;
     }
-    target->fillRect(output, Qt::black);
+    // The frame starts black: the first opaque layer needs no bars of its own.
+    if (alpha < 1 || drewLayer) target->fillRect(output, Qt::black);
+    drewLayer = true;
     target->setRenderHint(QPainter::SmoothPixmapTransform);
     target->setTransform(placed);
     target->drawImage(QPointF(0, 0), pixels);

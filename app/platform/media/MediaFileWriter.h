@@ -100,8 +100,8 @@ class MediaFileWriter {
 // keeping each video stream's display matrix. A cut keeps the packets from
 // the keyframe before its start and marks the start with an edit list;
 // frames decoded before its end but shown after it are kept without
-// duration where a frame before the end needs them, so the result plays
-// exactly the cut's range.
+// duration where a frame before the end needs them, and the edit lists end
+// at the cut's end, so the result plays exactly the cut's range.
 class MediaRemuxer {
  public:
   struct Options {

@@ -7,72 +7,21 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
-#include <filesystem>
-#include <fstream>
-
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanVideoCapabilities.h"
-#include "app/media-editor/model/VideoEditorModel.h"
-#include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "tests/app/support/MediaFixtures.h"
-#include "tests/app/support/ModelFixture.h"
+#include "tests/app/created-modules/runtime/capability_video/VideoProjectFixture.h"
 
 namespace Orvanta {
 namespace {
 
 namespace fs = std::filesystem;
 
-class VideoCapabilitiesTest : public OrvantaTest::ModelFixture {
+class VideoCapabilitiesTest : public VideoProjectFixture {
  protected:
-  OrvantaTest::MediaFixtures media;
-  QTemporaryDir folder;
-  QString movie;
-  VideoEditorModel* editor = nullptr;
   int steps = 0;
-
-  void SetUp() override {
-    ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-    auto made = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=2:size=320x180:rate=30", "-f",
-                                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-c:a",
-                                         "aac", "-shortest"});
-    ASSERT_TRUE(made) << made.error().toStdString();
-    movie = *made;
-  }
-
-  fs::path root() const { return fs::path(folder.path().toStdString()); }
-
-  // The editor over one saved project holding `source`.
-  std::unique_ptr<AppModel> makeModel() override {
-    VideoEditorSavedProject project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Agent");
-    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    project.updatedAt = project.createdAt;
-    project.tracks = defaultTracks();
-    VideoEditorSavedClip clip;
-    clip.id = QUuid::createUuid();
-    clip.sourcePath = source;
-    clip.title = QStringLiteral("movie.mp4");
-    clip.sourceDuration = 2;
-    clip.hasAudio = true;
-    clip.includesAudio = true;
-    clip.waveformPeaks = std::vector<float>(180, 0.5f);
-    clip.trackID = project.tracks->front().id;
-    project.clips.push_back(clip);
-    const fs::path projects = root() / "Video Editor";
-    fs::create_directories(projects);
-    std::ofstream(projects / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto made = std::make_unique<VideoEditorModel>(projects);
-    made->setExportWorkingFolder(root() / "work");
-    editor = made.get();
-    AppModelServices services;
-    services.videoEditor = std::move(made);
-    return std::make_unique<AppModel>(store(), std::move(services));
-  }
 
   OrvanCapabilityReply perform(const std::string& capability, AIJSONValue inputs = AIJSONValue::object(),
                                std::stop_token stop = {}) {
@@ -95,7 +44,6 @@ class VideoCapabilitiesTest : public OrvantaTest::ModelFixture {
                        {"resolution", "720p"}};
   }
 
-  QString source;
 };
 
 TEST_F(VideoCapabilitiesTest, TheRevisionStaysAcrossASaveAndMovesWithARename) {

@@ -5,6 +5,8 @@
 // project switch, a destination that is a source, an old file kept.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +141,9 @@ TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
   ASSERT_NE(stream(info, "audio"), nullptr);
   EXPECT_NEAR(std::stod((*stream(info, "audio"))["duration"].get<std::string>()), 0.75, 0.03)
       << "the cut keeps the range, not the tail";
+  ASSERT_NE(stream(info, "video"), nullptr);
+  EXPECT_NEAR(std::stod((*stream(info, "video"))["duration"].get<std::string>()), 0.75, 0.02)
+      << "no frame past the range's end is shown";
   EXPECT_TRUE(QDir(working.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("Tessarine-Export-").isEmpty());
 }
 
@@ -187,6 +192,48 @@ TEST_F(ExportTest, AnMP3HasItsRateChannelsAndExactlyTheRangesSamples) {
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded->size(), 66150 * 2 * channels) << "round(1.5 s × 44,100) frames";
   }
+}
+
+// LAME is loaded once a process, so the export without it runs in a child:
+// this test again, its library path finding a libmp3lame.so.0 without the
+// entries the export needs.
+TEST_F(ExportTest, WithoutLAMEAnMP3ExportGivesTheLoadErrorAndWritesNothing) {
+  if (qEnvironmentVariableIsSet("ORVANTA_TEST_WITHOUT_LAME")) {
+    auto model = startWith(VideoEditorCropAspect::widescreen);
+    const QString file = target(QStringLiteral("sound.mp3"));
+    {
+      QFile old(file);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("an earlier export");
+    }
+    model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::fullHD, true,
+                          MP3ExportSettings{MP3ExportSettings::Bitrate::kb192, MP3ExportSettings::Channels::stereo},
+                          std::nullopt, false);
+    ASSERT_TRUE(finish(*model));
+    const QString message = model->exportResultMessage().value_or(QString());
+    EXPECT_TRUE(message.contains(QStringLiteral("The MP3 encoder (LAME) could not be loaded."))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("lame_"))) << "names the missing entry: " << message.toStdString();
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "an earlier export");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sound.mp3")});
+    return;
+  }
+  QProcess child;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORVANTA_TEST_WITHOUT_LAME"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(ORVANTA_FAKE_LAME_FOLDER));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                        QString::fromLatin1(test->name()))});
+  ASSERT_TRUE(child.waitForFinished(180'000));
+  const QString printed = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("[  PASSED  ] 1 test"))) << printed.toStdString();
 }
 
 TEST_F(ExportTest, SeparateTracksGoIntoANewFolderOneFilePerAudibleTrack) {

@@ -59,6 +59,16 @@ std::expected<void, MediaError> writeSecond(MediaFileWriter& writer, const Media
   return writer.finish();
 }
 
+// The digest of every picture ffmpeg shows from the file, in order.
+QStringList shownPictures(MediaFixtures& media, const QString& file) {
+  auto lines = media.ffmpeg({"-i", file, "-map", "0:v", "-f", "framemd5", "-"});
+  QStringList digests;
+  for (const QByteArray& line : lines.value_or(QByteArray()).split('\n')) {
+    if (line.startsWith("0,")) digests << QString::fromLatin1(line.split(',').last().trimmed());
+  }
+  return digests;
+}
+
 struct ContainerCase {
   const char* name;
   MediaContainer container;
@@ -242,20 +252,43 @@ TEST_F(WriterTest, RemuxerCutPlaysExactlyItsRange) {
   EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "audio")), 1.5, 0.002);
   // The lead-in from the keyframe at 1.0 s is in the file but hidden: the
   // first frame shown is the source's frame at 1.3 s.
-  const auto pictures = [this](const QString& file) {
-    auto lines = media.ffmpeg({"-i", file, "-map", "0:v", "-f", "framemd5", "-"});
-    QStringList digests;
-    for (const QByteArray& line : lines.value_or(QByteArray()).split('\n')) {
-      if (line.startsWith("0,")) digests << QString::fromLatin1(line.split(',').last().trimmed());
-    }
-    return digests;
-  };
-  const QStringList original = pictures(*source);
-  const QStringList cutPictures = pictures(path);
+  const QStringList original = shownPictures(media, *source);
+  const QStringList cutPictures = shownPictures(media, path);
   ASSERT_EQ(original.size(), 120);
   ASSERT_EQ(cutPictures.size(), 45);
   EXPECT_EQ(cutPictures.first(), original[39]);
   EXPECT_EQ(cutPictures[44], original[83]);
+}
+
+TEST_F(WriterTest, RemuxerCutEndsAtItsEndWhereReferenceFramesReachPastIt) {
+  // Every fourth frame a P frame, the B frames between them shown before it
+  // but decoded after it: a cut ending among them keeps the P frame past the
+  // end as their reference, which must not be shown or lengthen the track.
+  auto source = media.make(QStringLiteral("source.mp4"),
+                           {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=3", "-c:v", "libx264",
+                            "-preset", "fast", "-bf", "3", "-x264-params", "b-adapt=0:b-pyramid=normal:scenecut=0",
+                            "-g", "30"});
+  ASSERT_TRUE(source) << source.error().toStdString();
+  const QStringList original = shownPictures(media, *source);
+  ASSERT_EQ(original.size(), 90);
+  for (const int frames : {20, 21, 22, 23}) {
+    SCOPED_TRACE(frames);
+    const MediaTimeRange cut{MediaTime{20'000 * 35, mediaTimescale}, MediaTime{20'000 * frames, mediaTimescale}};
+    const QString path = media.path(QStringLiteral("cut%1.mp4").arg(frames));
+    MediaRemuxer::Options cutting;
+    cutting.container = MediaContainer::mp4;
+    cutting.cut = cut;
+    auto remuxed = MediaRemuxer::remux(*source, path, cutting);
+    ASSERT_TRUE(remuxed) << remuxed.error().description().toStdString();
+    auto probe = media.ffprobeJSON(path);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(OrvantaTest::probedSeconds(OrvantaTest::probedStream(*probe, "video")), frames / 30.0, 0.002);
+    EXPECT_NEAR(OrvantaTest::probedSeconds((*probe)["format"]), frames / 30.0, 0.002);
+    const QStringList shown = shownPictures(media, path);
+    ASSERT_EQ(shown.size(), frames);
+    EXPECT_EQ(shown.first(), original[35]);
+    EXPECT_EQ(shown.last(), original[35 + frames - 1]);
+  }
 }
 
 TEST_F(WriterTest, RemuxerFailureOrCancelLeavesNoOutput) {
