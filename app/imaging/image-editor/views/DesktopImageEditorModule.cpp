@@ -118,6 +118,7 @@ void DesktopImageEditorModule::makeCard() {
   menu->setAccessibleName(editorText("Image actions"));
   menu->setAutoRaise(true);
   menu->setPopupMode(QToolButton::InstantPopup);
+  menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   menu->setMenu(makeImageActionsMenu(menu));
   actions->addWidget(menu);
   column->addWidget(cardActions_);
@@ -157,6 +158,7 @@ void DesktopImageEditorModule::makeWorkspace() {
   outer->setContentsMargins(0, 0, 0, 0);
   workspace_ = new QWidget(this);
   workspace_->setObjectName(QStringLiteral("imageEditorWorkspace"));
+  workspace_->setPalette(editorWidgetPalette(model_, workspace_->palette()));
   outer->addWidget(workspace_);
   auto* column = new QVBoxLayout(workspace_);
   column->setContentsMargins(1, 1, 1, 1);

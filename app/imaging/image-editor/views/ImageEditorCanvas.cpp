@@ -69,10 +69,7 @@ ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, 
   cancel->setObjectName(QStringLiteral("cropBarCancel"));
   applyCrop_ = new QPushButton(editorText("Apply crop"), bar);
   applyCrop_->setObjectName(QStringLiteral("cropBarApply"));
-  QPalette tinted = applyCrop_->palette();
-  tinted.setColor(QPalette::Button, editorThemeColor(model));
-  tinted.setColor(QPalette::ButtonText, Qt::white);
-  applyCrop_->setPalette(tinted);
+  tintProminent(applyCrop_, editorThemeColor(model));
   for (auto* button : {cancel, applyCrop_}) {
     button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(button);

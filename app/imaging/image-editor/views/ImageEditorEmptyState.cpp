@@ -58,10 +58,7 @@ ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* 
     row->setSpacing(10);
     auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), Qt::white), editorText("Open image…"), actions_);
     open->setObjectName(QStringLiteral("Open image…"));
-    QPalette tinted = open->palette();
-    tinted.setColor(QPalette::Button, editorThemeColor(model));
-    tinted.setColor(QPalette::ButtonText, Qt::white);
-    open->setPalette(tinted);
+    tintProminent(open, editorThemeColor(model));
     auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(palette.ink, 0.8)),
                                   editorText("Paste image"), actions_);
     paste->setObjectName(QStringLiteral("Paste image"));

@@ -50,13 +50,8 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   setObjectName(QStringLiteral("imageEditorExportSheet"));
   setWindowTitle(editorText("Export image"));
   setModal(true);
-  const DesktopDashboardPalette& palette = editorPalette(model);
   const QColor theme = editorThemeColor(model);
-  QPalette colours = this->palette();
-  colours.setColor(QPalette::Window, palette.surface.isValid() ? QColor(palette.surface.rgb()) : colours.color(QPalette::Window));
-  colours.setColor(QPalette::WindowText, palette.isForDarkWallpaper ? QColor(240, 240, 240) : QColor(20, 20, 20));
-  colours.setColor(QPalette::Highlight, theme);
-  setPalette(colours);
+  setPalette(editorWidgetPalette(model, palette()));
   setFixedWidth(360);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
@@ -157,10 +152,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   export_ = new QPushButton(editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("exportSheetExport"));
   export_->setDefault(true);
-  QPalette tinted = export_->palette();
-  tinted.setColor(QPalette::Button, theme);
-  tinted.setColor(QPalette::ButtonText, Qt::white);
-  export_->setPalette(tinted);
+  tintProminent(export_, theme);
   buttons->addWidget(cancel);
   buttons->addStretch(1);
   buttons->addWidget(export_);

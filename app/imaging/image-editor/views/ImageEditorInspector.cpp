@@ -81,12 +81,6 @@ QPushButton* inspectorButton(const char* text, QWidget* parent) {
   return button;
 }
 
-void tint(QPushButton* button, const QColor& theme) {
-  QPalette tinted = button->palette();
-  tinted.setColor(QPalette::Button, theme);
-  tinted.setColor(QPalette::ButtonText, Qt::white);
-  button->setPalette(tinted);
-}
 
 // The rotate and flip buttons: the symbol over its caption.
 QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent) {
@@ -342,7 +336,7 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
   });
   auto* buttons = new QHBoxLayout;
   applyCrop_ = inspectorButton("Apply crop", page);
-  tint(applyCrop_, theme);
+  tintProminent(applyCrop_, theme);
   cancelCrop_ = inspectorButton("Cancel", page);
   buttons->addWidget(applyCrop_);
   buttons->addWidget(cancelCrop_);
@@ -504,7 +498,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   connect(remove, &QPushButton::clicked, this, [this] { module_.deleteSelectedMark(); });
   connect(done, &QPushButton::clicked, this, [this] { module_.finishMarkEditing(); });
   addText_ = inspectorButton("Add Text", page);
-  tint(addText_, theme);
+  tintProminent(addText_, theme);
   stack->addWidget(addText_);
   connect(addText_, &QPushButton::clicked, this, [this] { module_.addText(); });
   stack->addWidget(divider(ink, page));

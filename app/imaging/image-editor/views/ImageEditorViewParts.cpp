@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,53 @@ QColor editorThemeColor(const AppModel& model) {
 
 const DesktopDashboardPalette& editorPalette(const AppModel& model) {
   return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+}
+
+QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
+  const DesktopDashboardPalette& palette = editorPalette(model);
+  const QColor theme = editorThemeColor(model);
+  const QColor surface = QColor(palette.surface.rgb());
+  const auto mixed = [&](double amount) {
+    const QColor ink = palette.ink;
+    return QColor::fromRgbF(float(surface.redF() * (1 - amount) + ink.redF() * amount),
+                            float(surface.greenF() * (1 - amount) + ink.greenF() * amount),
+                            float(surface.blueF() * (1 - amount) + ink.blueF() * amount));
+  };
+  const QColor text = mixed(0.9);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Window, surface);
+    colours.setColor(group, QPalette::WindowText, text);
+    colours.setColor(group, QPalette::Base, mixed(0.06));
+    colours.setColor(group, QPalette::AlternateBase, mixed(0.1));
+    colours.setColor(group, QPalette::Text, text);
+    colours.setColor(group, QPalette::Button, mixed(0.12));
+    colours.setColor(group, QPalette::ButtonText, text);
+    colours.setColor(group, QPalette::Highlight, theme);
+    colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    colours.setColor(group, QPalette::PlaceholderText, mixed(0.45));
+    colours.setColor(group, QPalette::ToolTipBase, surface);
+    colours.setColor(group, QPalette::ToolTipText, text);
+    colours.setColor(group, QPalette::Light, mixed(0.2));
+    colours.setColor(group, QPalette::Midlight, mixed(0.16));
+    colours.setColor(group, QPalette::Mid, mixed(0.3));
+    colours.setColor(group, QPalette::Dark, mixed(0.04));
+    colours.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    colours.setColor(QPalette::Disabled, role, mixed(0.35));
+  colours.setColor(QPalette::Disabled, QPalette::Button, mixed(0.08));
+  colours.setColor(QPalette::Disabled, QPalette::Base, mixed(0.04));
+  colours.setColor(QPalette::Disabled, QPalette::Window, surface);
+  return colours;
+}
+
+void tintProminent(QAbstractButton* button, const QColor& theme) {
+  QPalette tinted = button->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    tinted.setColor(group, QPalette::Button, theme);
+    tinted.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  button->setPalette(tinted);
 }
 
 double zoomedIn(double zoom) { return std::min(zoom * 1.25, maximumCanvasZoom); }
@@ -226,15 +274,14 @@ void registerImageEditorSymbols() {
       {"photo", u"\u25A8"},
       {"photo.stack", u"\u25A8"},
       {"photo.badge.plus", u"\u229E"},
-      {"hand.draw", u"\u270B"},
+      {"hand.draw", u"\u2725"},
       {"cursorarrow", u"\u2196"},
-      {"crop", u"\u2317"},
       {"pencil.tip", u"\u270E"},
       {"arrow.up.right", u"\u2197"},
       {"rectangle", u"\u25AD"},
       {"textformat", u"T"},
       {"folder", u"\u25A4"},
-      {"doc.on.clipboard", u"\u2398"},
+      {"doc.on.clipboard", u"\u2750"},
       {"arrow.uturn.backward", u"\u21B6"},
       {"arrow.uturn.forward", u"\u21B7"},
       {"rectangle.lefthalf.filled", u"\u25E7"},
@@ -252,6 +299,18 @@ void registerImageEditorSymbols() {
       {"wand.and.stars", u"\u2726"},
   };
   for (const auto& [name, glyph] : glyphs) registerGlyphSymbol(QString::fromLatin1(name), QString::fromUtf16(glyph));
+  // No common font has a crop mark: two overlapping corners.
+  registerSymbolPainter(QStringLiteral("crop"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+    const double unit = bounds.width() / 16;
+    QPainterPath corners;
+    corners.moveTo(bounds.left() + 4 * unit, bounds.top() + 1 * unit);
+    corners.lineTo(bounds.left() + 4 * unit, bounds.top() + 12 * unit);
+    corners.lineTo(bounds.left() + 15 * unit, bounds.top() + 12 * unit);
+    corners.moveTo(bounds.left() + 1 * unit, bounds.top() + 4 * unit);
+    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 4 * unit);
+    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 15 * unit);
+    painter.strokePath(corners, QPen(tint, std::max(1.0, 1.5 * unit)));
+  });
 }
 
 }  // namespace Orvanta

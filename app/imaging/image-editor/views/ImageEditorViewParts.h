@@ -6,6 +6,7 @@
 // Thread: main thread only (the tile and the colours); the rules are pure.
 #include <QAbstractButton>
 #include <QColor>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 
@@ -39,6 +40,13 @@ std::optional<ImageEditorInspector> imageEditorInspectorFromRaw(const QString& r
 QString editorText(const char* text);
 QColor editorThemeColor(const AppModel& model);
 const DesktopDashboardPalette& editorPalette(const AppModel& model);
+// The workspace's own scheme over `base`: ink on the panel's surface (dark
+// on a dark wallpaper), controls tinted with the theme colour.
+QPalette editorWidgetPalette(const AppModel& model, QPalette base);
+
+// The prominent button: the theme colour with white text; disabled, the
+// scheme's own grey.
+void tintProminent(QAbstractButton* button, const QColor& theme);
 
 inline constexpr double minimumCanvasZoom = 1;
 inline constexpr double maximumCanvasZoom = 4;

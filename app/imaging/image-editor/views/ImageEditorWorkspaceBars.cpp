@@ -80,15 +80,14 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   actions_ = barButton("ellipsis.circle", "Image actions", ink, this);
   actions_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   actions_->setPopupMode(QToolButton::InstantPopup);
+  // A borderless menu button: no arrow beside the symbol.
+  actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   actions_->setMenu(module.makeImageActionsMenu(actions_));
   export_ = new QPushButton(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white), editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("Export…"));
   export_->setToolTip(editorText("Export…"));
   export_->setAccessibleName(editorText("Export…"));
-  QPalette tinted = export_->palette();
-  tinted.setColor(QPalette::Button, editorThemeColor(module.appModel()));
-  tinted.setColor(QPalette::ButtonText, Qt::white);
-  export_->setPalette(tinted);
+  tintProminent(export_, editorThemeColor(module.appModel()));
   row_->addWidget(open_);
   row_->addWidget(paste_);
   row_->addSpacing(2);

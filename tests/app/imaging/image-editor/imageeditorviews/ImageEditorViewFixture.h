@@ -31,6 +31,16 @@ class ImageEditorViewFixture : public ModelFixture {
   }
   Orvanta::ImageEditorModel& editor() { return *dynamic_cast<Orvanta::ImageEditorModel*>(model().imageEditor()); }
 
+  // A render or save still under way when the model goes would be cut off.
+  void TearDown() override {
+    QTest::qWait(100);
+    for (int round = 0; round < 4; ++round) {
+      editor().worker().queue().waitForDone();
+      QTest::qWait(20);
+    }
+    ModelFixture::TearDown();
+  }
+
   void settle() {
     QElapsedTimer timer;
     timer.start();
