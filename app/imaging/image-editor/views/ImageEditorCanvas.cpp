@@ -142,12 +142,23 @@ void ImageEditorCanvas::setTool(ImageEditorTool tool) {
             : tool == ImageEditorTool::select ? Qt::ArrowCursor
             : tool == ImageEditorTool::text   ? Qt::IBeamCursor
                                               : Qt::CrossCursor);
+  describe();
   if (changed) emit toolChanged(tool);
   if (hadDraft && !cropDraft_) emit cropDraftChanged();
   if (hadSelection && !selectedMark_) emit selectionChanged();
   reportLocalEdit();
   layoutOverlays();
   update();
+}
+
+void ImageEditorCanvas::describe() {
+  QStringList parts{editorText(rawValue(tool_).toUtf8().constData()),
+                    QLocale().toString(zoom_ * 100, 'f', 0) + QLocale().percent()};
+  if (before_) parts << editorText("Original · Editing paused");
+  if (cropDraft_) parts << editorText("Crop draft");
+  if (const auto mark = selectedMarkup()) parts << editorText(mark->kind.toUtf8().constData());
+  const QString description = parts.join(QStringLiteral(" · "));
+  if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 void ImageEditorCanvas::setBefore(bool before) {
@@ -166,6 +177,7 @@ void ImageEditorCanvas::setZoom(double zoom) {
   zoom = std::clamp(zoom, minimumCanvasZoom, maximumCanvasZoom);
   if (zoom_ == zoom) return;
   zoom_ = zoom;
+  describe();
   clampScroll();
   emit zoomChanged();
   update();
@@ -274,6 +286,7 @@ ImageMarkup ImageEditorCanvas::styledMark(const QString& kind) const {
 }
 
 void ImageEditorCanvas::reportLocalEdit() {
+  describe();
   const bool active = hasLocalEdit();
   if (active == lastLocalEdit_) return;
   lastLocalEdit_ = active;

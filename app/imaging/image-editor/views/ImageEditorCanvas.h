@@ -128,6 +128,8 @@ class ImageEditorCanvas : public QWidget {
   void dragEnded();
   void commitMarkup();
   void layoutOverlays();
+  // The tool, zoom and what is being edited, for assistive tools.
+  void describe();
   void paintOverlay(QPainter& painter, const QRectF& area);
 
   AppModel& model_;

@@ -120,6 +120,7 @@ ImageEditorCurvesEditor::ImageEditorCurvesEditor(AppModel& model, ImageEditorMod
     channels_->addButton(segment, index);
     segments->addWidget(segment);
   }
+  styleSegments(picker, editorThemeColor(model));
   connect(channels_, &QButtonGroup::idClicked, this, &ImageEditorCurvesEditor::setCurveChannel);
   column->addWidget(picker);
   graph_ = new ImageEditorCurveGraph(model, editor, this);

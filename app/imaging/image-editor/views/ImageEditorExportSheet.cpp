@@ -36,10 +36,13 @@ QLabel* sheetText(const QString& text, QWidget* parent, int pixelSize = 0, doubl
   return label;
 }
 
-QWidget* sheetDivider(QWidget* parent) {
-  auto* rule = new QFrame(parent);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Plain);
+QWidget* sheetDivider(const QColor& ink, QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colour = rule->palette();
+  colour.setColor(QPalette::Window, withAlpha(ink, 0.12));
+  rule->setPalette(colour);
   return rule;
 }
 
@@ -72,7 +75,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   titles->addWidget(sheetText(editorText("Save a finished copy"), this, 11, 0.6));
   header->addLayout(titles, 1);
   column->addLayout(header);
-  column->addWidget(sheetDivider(this));
+  column->addWidget(sheetDivider(editorPalette(model).ink, this));
 
   // Format: two segments; the arrow keys move between them.
   auto* format = new QWidget(this);
@@ -91,6 +94,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
     segment->setAutoDefault(false);
     segments->addWidget(segment);
   }
+  styleSegments(format, theme);
   column->addWidget(format);
   description_ = sheetText({}, this, 11, 0.6);
   column->addWidget(description_);
@@ -143,7 +147,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   qualityValue_->setFixedWidth(36);
   qualityLine->addWidget(qualityValue_);
   column->addWidget(qualityRow_);
-  column->addWidget(sheetDivider(this));
+  column->addWidget(sheetDivider(editorPalette(model).ink, this));
 
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(editorText("Cancel"), this);

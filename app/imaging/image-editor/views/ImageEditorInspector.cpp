@@ -565,6 +565,8 @@ void ImageEditorInspectorColumn::rebuildAnnotationList() {
     if (auto* row = qobject_cast<ImageEditorTile*>(list_->itemAt(i)->widget()))
       row->setSelected(selected && *selected == std::size_t(i));
   listBox_->setVisible(!marks.empty());
+  if (auto* rows = static_cast<QScrollArea*>(listBox_)->widget())
+    listBox_->setFixedHeight(std::min(125, rows->sizeHint().height()));
 }
 
 void ImageEditorInspectorColumn::refreshMarkup() {

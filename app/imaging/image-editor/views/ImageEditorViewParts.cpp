@@ -131,6 +131,15 @@ void tintProminent(QAbstractButton* button, const QColor& theme) {
   button->setPalette(tinted);
 }
 
+void styleSegments(QWidget* container, const QColor& theme) {
+  const QPalette& colours = container->palette();
+  container->setStyleSheet(
+      QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px 8px; }"
+                     "QPushButton:checked { background: %1; color: white; border: 1px solid %1; }")
+          .arg(theme.name(), colours.color(QPalette::Button).name(), colours.color(QPalette::ButtonText).name(),
+               colours.color(QPalette::Mid).name()));
+}
+
 double zoomedIn(double zoom) { return std::min(zoom * 1.25, maximumCanvasZoom); }
 double zoomedOut(double zoom) { return std::max(zoom / 1.25, minimumCanvasZoom); }
 

@@ -48,6 +48,9 @@ QPalette editorWidgetPalette(const AppModel& model, QPalette base);
 // scheme's own grey.
 void tintProminent(QAbstractButton* button, const QColor& theme);
 
+// Checkable buttons side by side: the chosen one in the theme colour.
+void styleSegments(QWidget* container, const QColor& theme);
+
 inline constexpr double minimumCanvasZoom = 1;
 inline constexpr double maximumCanvasZoom = 4;
 double zoomedIn(double zoom);

@@ -148,6 +148,8 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
   auto full = openFullDesktopFromFirstCard();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
   const auto window = *full;
+  QThread::msleep(500);
+  shot(window, "0-empty.png");
   clickAt(window, window.width / 2, window.height / 2);
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
   typeIntoDialog(QStringLiteral("Open Image"), photo);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -354,6 +355,71 @@ TEST_F(ImageEditorModuleView, TheMarkupPageEditsTheSelectedMarkAsOneStepEach) {
   EXPECT_TRUE(editor().recipe().marks.empty());
   EXPECT_FALSE(view->canvas()->selectedMark());
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Clear markup"))->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+class ImageEditorModuleControls : public OrvantaTest::ImageEditorViewFixture {};
+
+TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsTheImage) {
+  auto view = workspace();
+  auto* menu = view->findChild<QMenu*>(QStringLiteral("imageActionsMenu"));
+  ASSERT_NE(menu, nullptr);
+  const auto enabled = [menu](const QString& text) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+      if (action->text() == text) return action->isEnabled();
+    ADD_FAILURE() << text.toStdString();
+    return false;
+  };
+  EXPECT_FALSE(enabled(QStringLiteral("Export…")));
+  EXPECT_FALSE(enabled(QStringLiteral("Reset all edits")));
+  EXPECT_FALSE(enabled(QStringLiteral("Clear Image")));
+
+  loadPicture();
+  EXPECT_TRUE(enabled(QStringLiteral("Clear Image")));
+  editor().rotateLeft();
+  EXPECT_TRUE(enabled(QStringLiteral("Reset all edits")));
+  view->setBefore(true);
+  EXPECT_FALSE(enabled(QStringLiteral("Reset all edits")));
+  EXPECT_TRUE(enabled(QStringLiteral("Export…")));
+  view->setBefore(false);
+
+  auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
+  auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+  auto* value = view->findChild<QLabel*>(QStringLiteral("zoomValue"));
+  ASSERT_TRUE(zoomOut && zoomIn && value);
+  EXPECT_FALSE(zoomOut->isEnabled());
+  EXPECT_EQ(value->text(), QStringLiteral("100%"));
+  for (int press = 0; press < 3; ++press) zoomIn->click();
+  EXPECT_EQ(value->text(), QStringLiteral("195%"));
+  EXPECT_DOUBLE_EQ(view->canvas()->zoom(), 1.953125);
+  for (int press = 0; press < 4; ++press) zoomIn->click();
+  EXPECT_FALSE(zoomIn->isEnabled());
+  EXPECT_EQ(value->text(), QStringLiteral("400%"));
+  view->findChild<QToolButton*>(QStringLiteral("Fit"))->click();
+  EXPECT_EQ(view->canvas()->zoom(), 1.0);
+}
+
+TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsPreviewIsClicked) {
+  loadPicture(4032, 3024);
+  DesktopImageEditorModule card(model(), &editor(), false);
+  card.resize(320, 260);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  settle();
+  auto* size = card.findChild<QLabel*>(QStringLiteral("cardSize"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->text(), QStringLiteral("4032 × 3024"));
+  EXPECT_NE(model().expandedDesktopModule(), DesktopModule::imageEditor);
+  QTest::mouseClick(card.canvas(), Qt::LeftButton, {}, card.canvas()->rect().center());
+  EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::imageEditor);
+  // The card's canvas takes no edits.
+  EXPECT_EQ(editor().undoStack().size(), 0u);
 }
 
 }  // namespace
