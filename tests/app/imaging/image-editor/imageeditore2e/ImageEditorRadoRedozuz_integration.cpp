@@ -276,6 +276,8 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
         return read["loaded"] == true && read["busy"] == false;
       },
       30s));
+  if (const auto columns = viewable(QStringLiteral("Orvanta Desktop Dashboard")); !columns.empty())
+    shot(columns.front(), "4-card.png");
   const json plan = {
       {"request_id", "image-export"},
       {"steps",
