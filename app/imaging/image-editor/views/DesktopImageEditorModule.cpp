@@ -96,11 +96,12 @@ void DesktopImageEditorModule::makeCard() {
   auto* actions = new QHBoxLayout(cardActions_);
   actions->setContentsMargins(0, 0, 0, 0);
   actions->setSpacing(8);
-  auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), withAlpha(palette.ink, 0.8)), editorText("Open…"),
-                               cardActions_);
+  // The card takes its host's buttons: the symbols follow their text colour.
+  const QColor buttonText = cardActions_->palette().color(QPalette::ButtonText);
+  auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), buttonText), editorText("Open…"), cardActions_);
   open->setObjectName(QStringLiteral("Open…"));
-  auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(palette.ink, 0.8)),
-                                editorText("Paste"), cardActions_);
+  auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText), editorText("Paste"),
+                                cardActions_);
   paste->setObjectName(QStringLiteral("Paste"));
   actions->addWidget(open);
   actions->addWidget(paste);
@@ -109,6 +110,7 @@ void DesktopImageEditorModule::makeCard() {
   progress->setRange(0, 0);
   progress->setTextVisible(false);
   progress->setFixedSize(40, 8);
+  progress->hide();
   cardProgress_ = progress;
   actions->addWidget(progress);
   auto* menu = new QToolButton(cardActions_);
@@ -144,6 +146,10 @@ void DesktopImageEditorModule::makeCard() {
   themed.setColor(QPalette::ButtonText, editorThemeColor(model_));
   edit->setPalette(themed);
   sizeRow->addWidget(edit);
+  // The card keeps its height when an image comes or goes.
+  QSizePolicy keep = sizeLine_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  sizeLine_->setSizePolicy(keep);
   column->addWidget(sizeLine_);
   column->addStretch(1);
   connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });

@@ -187,6 +187,7 @@ ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* 
   progress_->setRange(0, 0);
   progress_->setTextVisible(false);
   progress_->setFixedSize(60, 8);
+  progress_->hide();
   row->addWidget(progress_);
   empty_ = footerLabel(withAlpha(ink, 0.45), this);
   empty_->setText(QStringLiteral("▨ ") + editorText("Local image workspace"));
