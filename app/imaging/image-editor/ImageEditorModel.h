@@ -79,6 +79,8 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   void setJpeg(bool jpeg);
   void setQuality(double quality);
   void setHasActiveCanvasEdit(bool active);
+  // The footer's Dismiss: the exported file itself stays.
+  void dismissExportNotice() { setLastExportURL(std::nullopt); }
   // Direct writes by the views inside an open edit (curves, mark moves,
   // typing): beginGesture() first, scheduleRender() after.
   void setRecipe(ImageEditRecipe recipe);

@@ -148,8 +148,15 @@ ImageEditorResult<QImage> ImageEditorWorker::render(const QImage& image, const I
     scale = std::min(1.0, double(thumbnailSide) / std::max(crop.width(), crop.height()));
   }
   const QSize stageSize(std::max(int(std::floor(crop.width())), 1), std::max(int(std::floor(crop.height())), 1));
-  const QSize canvasSize(std::max(int(std::floor(crop.width() * scale)), 1),
-                         std::max(int(std::floor(crop.height() * scale)), 1));
+  // An export is exactly the width asked for: (W / cw) × cw can fall just
+  // short of W, so the height is computed as ch × W / cw and the width kept.
+  const QSize canvasSize =
+      preview ? QSize(std::max(int(std::floor(crop.width() * scale)), 1),
+                      std::max(int(std::floor(crop.height() * scale)), 1))
+              : QSize(std::clamp(width, 1, maximumExportWidth),
+                      std::max(int(std::floor(crop.height() * double(std::clamp(width, 1, maximumExportWidth)) /
+                                              crop.width())),
+                               1));
 
   QImage picture = straightenedCrop(image, recipe, g, stageSize);
   if (picture.isNull()) return renderFailure(ImageEditorFailure::render);

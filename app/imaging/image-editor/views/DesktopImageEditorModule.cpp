@@ -1,94 +1,80 @@
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QTabWidget>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <vector>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
-#include "app/platform/ShowInFiles.h"
+#include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+#include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
+#include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
 namespace {
 
-QString editorText(const char* text) { return QCoreApplication::translate("ImageEditor", text); }
+constexpr qsizetype maximumMarkTextLength = 500;
 
-QPushButton* editorButton(const char* text, QWidget* parent) {
-  auto* button = new QPushButton(editorText(text), parent);
-  button->setObjectName(QString::fromUtf8(text));
-  button->setAccessibleName(editorText(text));
-  return button;
+// A translucent fill of the ink over the panel behind.
+void fillWithInk(QWidget* widget, const QColor& ink, double opacity) {
+  widget->setAutoFillBackground(true);
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::Window, withAlpha(ink, opacity));
+  widget->setPalette(colours);
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-// One slider row of the Adjust page: `scale` steps per unit.
-struct AdjustRow {
-  const char* label;
-  double minimum;
-  double maximum;
-  double ImageEditRecipe::* field;
-  double VideoEditorColor::* colorField;
-};
-
-double valueOf(const ImageEditRecipe& recipe, const AdjustRow& row) {
-  return row.field ? recipe.*(row.field) : recipe.color.*(row.colorField);
+QColor deviceRGB(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  return rgb.isValid() ? rgb : QColor(255, 59, 48);
 }
 
 }  // namespace
 
 DesktopImageEditorModule::DesktopImageEditorModule(AppModel& model, ImageEditorModel* editor, bool expanded,
                                                    QWidget* parent)
-    : QWidget(parent), model_(model), editor_(editor), expanded_(expanded), ink_(255, 59, 48),
-      fontName_(QStringLiteral("Helvetica-Bold")) {
+    : QWidget(parent), model_(model), editor_(editor), expanded_(expanded) {
   setObjectName(QStringLiteral("imageEditorModule"));
+  setAccessibleName(editorText("Image Editor"));
   setAcceptDrops(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(expanded ? 10 : 6, 6, expanded ? 10 : 6, 6);
-  layout->addWidget(expanded ? makeWorkspace() : makeCard());
+  expanded ? makeWorkspace() : makeCard();
   if (!editor_) return;
   connect(editor_, &ImageEditorModel::errorChanged, this, &DesktopImageEditorModule::showErrorIfAny);
-  connect(editor_, &ImageEditorModel::originalChanged, this, &DesktopImageEditorModule::refresh);
-  connect(editor_, &ImageEditorModel::previewChanged, this, &DesktopImageEditorModule::refresh);
-  connect(editor_, &ImageEditorModel::busyChanged, this, &DesktopImageEditorModule::refresh);
-  connect(editor_, &ImageEditorModel::lastExportURLChanged, this, &DesktopImageEditorModule::refresh);
-  connect(editor_, &ImageEditorModel::sourceSizeChanged, this, &DesktopImageEditorModule::refresh);
+  for (auto signal : {&ImageEditorModel::originalChanged, &ImageEditorModel::busyChanged,
+                      &ImageEditorModel::sourceSizeChanged})
+    connect(editor_, signal, this, &DesktopImageEditorModule::refresh);
   connect(editor_, &ImageEditorModel::exportRequestChanged, this, [this] {
     const bool shownElsewhere = model_.expandedDesktopModule() == DesktopModule::imageEditor ||
                                 model_.fullDesktopModule() == DesktopModule::imageEditor;
     if (expanded_ || !shownElsewhere) presentExport();
   });
   if (expanded_) {
-    connect(editor_, &ImageEditorModel::cancelCanvasRequestChanged, this, [this] {
-      if (canvas_) canvas_->cancelEdit();
+    connect(editor_, &ImageEditorModel::cancelCanvasRequestChanged, this, &DesktopImageEditorModule::cancelCanvasEdit);
+    connect(editor_, &ImageEditorModel::recipeChanged, this, [this] {
+      if (!textFocused_) syncMarkupControls();
     });
-    connect(editor_, &ImageEditorModel::recipeChanged, this, &DesktopImageEditorModule::syncMarkupControls);
+    connect(editor_, &ImageEditorModel::originalChanged, this, [this] {
+      if (panel_ != ImageEditorInspector::adjust) {
+        panel_ = ImageEditorInspector::adjust;
+        emit panelChanged();
+      }
+    });
   }
   refresh();
 }
@@ -100,317 +86,427 @@ DesktopImageEditorModule::~DesktopImageEditorModule() {
   }
 }
 
-QWidget* DesktopImageEditorModule::makeCard() {
-  auto* card = new QWidget(this);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* header = new QHBoxLayout;
-  auto* title = plainLabel(editorText("Image Editor"), card);
-  QFont font = title->font();
-  font.setBold(true);
-  title->setFont(font);
-  header->addWidget(title);
-  header->addStretch();
-  auto* open = editorButton("Open…", card);
-  auto* paste = editorButton("Paste", card);
-  auto* expand = editorButton("Edit image", card);
-  header->addWidget(open);
-  header->addWidget(paste);
-  header->addWidget(expand);
-  column->addLayout(header);
-  cardPreview_ = new QLabel(card);
-  cardPreview_->setAlignment(Qt::AlignCenter);
-  cardPreview_->setMinimumHeight(90);
-  column->addWidget(cardPreview_, 1);
-  sizeLabel_ = plainLabel({}, card);
-  column->addWidget(sizeLabel_);
+void DesktopImageEditorModule::makeCard() {
+  const DesktopDashboardPalette& palette = editorPalette(model_);
+  auto* column = new QVBoxLayout(this);
+  // The card's title row, with its expand and Rado Redozuz buttons, lies over the top.
+  column->setContentsMargins(4, cardTitleInset, 4, 4);
+  column->setSpacing(8);
+  cardActions_ = new QWidget(this);
+  auto* actions = new QHBoxLayout(cardActions_);
+  actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(8);
+  // The card takes its host's buttons: the symbols follow their text colour.
+  const QColor buttonText = cardActions_->palette().color(QPalette::ButtonText);
+  auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), buttonText), editorText("Open…"), cardActions_);
+  open->setObjectName(QStringLiteral("Open…"));
+  auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), buttonText), editorText("Paste"),
+                                cardActions_);
+  paste->setObjectName(QStringLiteral("Paste"));
+  actions->addWidget(open);
+  actions->addWidget(paste);
+  actions->addStretch(1);
+  auto* progress = new QProgressBar(cardActions_);
+  progress->setRange(0, 0);
+  progress->setTextVisible(false);
+  progress->setFixedSize(40, 8);
+  progress->hide();
+  cardProgress_ = progress;
+  actions->addWidget(progress);
+  auto* menu = new QToolButton(cardActions_);
+  menu->setObjectName(QStringLiteral("Image actions"));
+  menu->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), withAlpha(palette.ink, 0.8)));
+  menu->setToolTip(editorText("Image actions"));
+  menu->setAccessibleName(editorText("Image actions"));
+  menu->setAutoRaise(true);
+  menu->setPopupMode(QToolButton::InstantPopup);
+  menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  menu->setMenu(makeImageActionsMenu(menu));
+  actions->addWidget(menu);
+  column->addWidget(cardActions_);
+  canvas_ = new ImageEditorCanvas(model_, editor_, false, this);
+  canvas_->setFixedHeight(135);
+  canvas_->setCursor(Qt::PointingHandCursor);
+  column->addWidget(canvas_);
+  sizeLine_ = new QWidget(this);
+  auto* sizeRow = new QHBoxLayout(sizeLine_);
+  sizeRow->setContentsMargins(0, 0, 0, 0);
+  sizeText_ = new QLabel(sizeLine_);
+  sizeText_->setObjectName(QStringLiteral("cardSize"));
+  QPalette faint = sizeText_->palette();
+  faint.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.6));
+  sizeText_->setPalette(faint);
+  sizeRow->addWidget(sizeText_);
+  sizeRow->addStretch(1);
+  auto* edit = new QToolButton(sizeLine_);
+  edit->setObjectName(QStringLiteral("Edit image"));
+  edit->setText(editorText("Edit image"));
+  edit->setAutoRaise(true);
+  QPalette themed = edit->palette();
+  themed.setColor(QPalette::ButtonText, editorThemeColor(model_));
+  edit->setPalette(themed);
+  sizeRow->addWidget(edit);
+  // The card keeps its height when an image comes or goes.
+  QSizePolicy keep = sizeLine_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  sizeLine_->setSizePolicy(keep);
+  column->addWidget(sizeLine_);
+  column->addStretch(1);
   connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });
   connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
-  connect(expand, &QPushButton::clicked, this, [this] { model_.expandModule(DesktopModule::imageEditor, false); });
-  return card;
+  connect(edit, &QToolButton::clicked, this, &DesktopImageEditorModule::expandEditor);
+  connect(canvas_, &ImageEditorCanvas::tapped, this, &DesktopImageEditorModule::expandEditor);
 }
 
-QWidget* DesktopImageEditorModule::makeWorkspace() {
-  auto* workspace = new QWidget(this);
-  auto* column = new QVBoxLayout(workspace);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(makeToolbar());
-  content_ = new QStackedWidget(workspace);
-  emptyState_ = new QWidget(content_);
-  {
-    auto* empty = new QVBoxLayout(emptyState_);
-    empty->addStretch();
-    auto* headline = plainLabel(editorText("Your next image starts here"), emptyState_);
-    headline->setAlignment(Qt::AlignCenter);
-    empty->addWidget(headline);
-    auto* hint = plainLabel(editorText("Drop an image, open a file, or paste"), emptyState_);
-    hint->setAlignment(Qt::AlignCenter);
-    empty->addWidget(hint);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* open = editorButton("Open image…", emptyState_);
-    auto* paste = editorButton("Paste image", emptyState_);
-    row->addWidget(open);
-    row->addWidget(paste);
-    row->addStretch();
-    empty->addLayout(row);
-    empty->addStretch();
-    connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });
-    connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
-  }
-  content_->addWidget(emptyState_);
-  auto* editing = new QWidget(content_);
-  auto* row = new QHBoxLayout(editing);
-  row->setContentsMargins(0, 0, 0, 0);
-  canvas_ = new ImageEditorCanvas(editor_, editing);
-  row->addWidget(makeTools());
-  row->addWidget(canvas_, 1);
-  row->addWidget(makeInspector());
-  content_->addWidget(editing);
-  column->addWidget(content_, 1);
-  auto* footer = new QHBoxLayout;
-  sizeLabel_ = plainLabel({}, workspace);
-  footerNotice_ = plainLabel({}, workspace);
-  auto* reveal = editorButton("Show in Files", workspace);
-  footer->addWidget(sizeLabel_);
-  footer->addStretch();
-  footer->addWidget(footerNotice_);
-  footer->addWidget(reveal);
-  column->addLayout(footer);
-  connect(reveal, &QPushButton::clicked, this, [this] {
-    if (editor_ && editor_->lastExportURL()) showInFiles(editor_->lastExportURL()->toLocalFile().toStdString());
-  });
-  reveal->setVisible(false);
-  connect(editor_, &ImageEditorModel::lastExportURLChanged, reveal,
-          [this, reveal] { reveal->setVisible(editor_ && editor_->lastExportURL().has_value()); });
+void DesktopImageEditorModule::makeWorkspace() {
+  const QColor ink = editorPalette(model_).ink;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  workspace_ = new QWidget(this);
+  workspace_->setObjectName(QStringLiteral("imageEditorWorkspace"));
+  workspace_->setPalette(editorWidgetPalette(model_, workspace_->palette()));
+  outer->addWidget(workspace_);
+  auto* column = new QVBoxLayout(workspace_);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  canvas_ = new ImageEditorCanvas(model_, editor_, true, workspace_);
+  toolbar_ = new ImageEditorToolbar(*this, workspace_);
+  toolbar_->setFixedHeight(50);
+  column->addWidget(toolbar_);
+  auto* rule = new QWidget(workspace_);
+  rule->setFixedHeight(1);
+  fillWithInk(rule, ink, 0.08);
+  column->addWidget(rule);
+  toolStrip_ = new ImageEditorTools(*this, Qt::Horizontal, workspace_);
+  fillWithInk(toolStrip_, ink, 0.025);
+  column->addWidget(toolStrip_);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  auto* railScroll = new QScrollArea(workspace_);
+  railScroll->setFrameShape(QFrame::NoFrame);
+  railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  railScroll->setFixedWidth(52);
+  railScroll->setWidgetResizable(true);
+  toolRail_ = new ImageEditorTools(*this, Qt::Vertical, railScroll);
+  railScroll->setWidget(toolRail_);
+  fillWithInk(railScroll->viewport(), ink, 0.025);
+  railBox_ = railScroll;
+  row->addWidget(railBox_);
+  canvasBox_ = new QWidget(workspace_);
+  auto* box = new QVBoxLayout(canvasBox_);
+  box->addWidget(canvas_);
+  row->addWidget(canvasBox_, 1);
+  inspector_ = new ImageEditorInspectorColumn(*this, workspace_);
+  fillWithInk(inspector_, ink, 0.025);
+  row->addWidget(inspector_);
+  column->addLayout(row, 1);
+  footer_ = new ImageEditorFooter(*this, workspace_);
+  footer_->setFixedHeight(34);
+  fillWithInk(footer_, ink, 0.025);
+  column->addWidget(footer_);
+
   connect(canvas_, &ImageEditorCanvas::localEditChanged, this,
           [this](bool active) { if (editor_) editor_->setHasActiveCanvasEdit(active); });
   connect(canvas_, &ImageEditorCanvas::selectionChanged, this, &DesktopImageEditorModule::syncMarkupControls);
-  return workspace;
-}
-
-QWidget* DesktopImageEditorModule::makeToolbar() {
-  auto* bar = new QWidget(this);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  // Which image each action needs: none, an image, or a step to go back or forward to.
-  enum class Needs { nothing, image, undo, redo };
-  struct ToolbarAction {
-    const char* text;
-    Needs needs;
-    std::function<void()> action;
-  };
-  const ToolbarAction actions[] = {
-      {"Open…", Needs::nothing, [this] { editor_->openImage(); }},
-      {"Paste", Needs::nothing, [this] { editor_->pasteImage(); }},
-      {"Undo", Needs::undo, [this] { editor_->undo(); }},
-      {"Redo", Needs::redo, [this] { editor_->redo(); }},
-      {"Rotate ↺", Needs::image, [this] { editor_->rotateLeft(); }},
-      {"Rotate ↻", Needs::image, [this] { editor_->rotateRight(); }},
-      {"Flip H", Needs::image, [this] { editor_->flipHorizontal(); }},
-      {"Flip V", Needs::image, [this] { editor_->flipVertical(); }},
-      {"Reset all edits", Needs::image, [this] { editor_->resetAll(); }},
-      {"Clear Image", Needs::image, [this] { editor_->clearEditor(); }},
-  };
-  std::vector<std::pair<QPushButton*, Needs>> buttons;
-  for (const auto& [text, needs, action] : actions) {
-    auto* button = editorButton(text, bar);
-    connect(button, &QPushButton::clicked, this, [this, action] {
-      if (editor_ && !editor_->busy()) action();
-    });
-    row->addWidget(button);
-    buttons.emplace_back(button, needs);
-  }
-  auto* before = editorButton("Before", bar);
-  before->setCheckable(true);
-  before->setToolTip(editorText("Compare with the original image"));
-  connect(before, &QPushButton::toggled, this, [this](bool on) { if (canvas_) canvas_->setBefore(on); });
-  row->addWidget(before);
-  row->addStretch();
-  auto* exportButton = editorButton("Export…", bar);
-  connect(exportButton, &QPushButton::clicked, this, &DesktopImageEditorModule::presentExport);
-  row->addWidget(exportButton);
-  buttons.emplace_back(before, Needs::image);
-  buttons.emplace_back(exportButton, Needs::image);
-  const auto enable = [this, bar, buttons] {
-    if (!editor_) return;
-    bar->setEnabled(!editor_->busy());
-    for (const auto& [button, needs] : buttons) {
-      const bool enabled = needs == Needs::nothing ? true
-                           : needs == Needs::image ? editor_->hasImage()
-                           : needs == Needs::undo  ? editor_->canUndo()
-                                                   : editor_->canRedo();
-      button->setEnabled(enabled);
-    }
-  };
-  for (auto signal : {&ImageEditorModel::busyChanged, &ImageEditorModel::historyChanged,
-                      &ImageEditorModel::originalChanged})
-    connect(editor_, signal, bar, enable);
-  enable();
-  return bar;
-}
-
-QWidget* DesktopImageEditorModule::makeTools() {
-  auto* rail = new QWidget(this);
-  auto* column = new QVBoxLayout(rail);
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* group = new QButtonGroup(rail);
-  const std::pair<const char*, ImageEditorTool> tools[] = {
-      {"View", ImageEditorTool::view}, {"Select", ImageEditorTool::select},       {"Crop", ImageEditorTool::crop},
-      {"Pen", ImageEditorTool::pen},   {"Arrow", ImageEditorTool::arrow}, {"Rectangle", ImageEditorTool::rectangle},
-      {"Text", ImageEditorTool::text}};
-  for (const auto& [text, tool] : tools) {
-    auto* button = new QToolButton(rail);
-    button->setText(editorText(text));
-    button->setObjectName(QStringLiteral("tool.") + QString::fromUtf8(text));
-    button->setCheckable(true);
-    button->setChecked(tool == ImageEditorTool::view);
-    group->addButton(button);
-    column->addWidget(button);
-    connect(button, &QToolButton::clicked, this, [this, tool] {
-      if (canvas_) canvas_->setTool(tool);
-    });
-    connect(canvas_, &ImageEditorCanvas::toolChanged, button, [button, tool](ImageEditorTool now) {
-      if (now == tool) button->setChecked(true);
-    });
-  }
-  auto* apply = editorButton("Apply crop", rail);
-  connect(apply, &QPushButton::clicked, this, [this] { if (canvas_) canvas_->applyCropDraft(); });
-  column->addWidget(apply);
-  column->addStretch();
-  return rail;
-}
-
-QWidget* DesktopImageEditorModule::makeInspector() {
-  auto* tabs = new QTabWidget(this);
-  tabs->setMaximumWidth(280);
-  auto* adjust = new QWidget(tabs);
-  auto* form = new QFormLayout(adjust);
-  static const AdjustRow rows[] = {
-      {"Exposure", -3, 3, &ImageEditRecipe::exposure, nullptr},
-      {"Contrast", 0, 2, nullptr, &VideoEditorColor::contrast},
-      {"Vibrance", -1, 1, nullptr, &VideoEditorColor::vibrance},
-      {"Shadows", -1, 1, nullptr, &VideoEditorColor::shadows},
-      {"Highlights", 0, 1, nullptr, &VideoEditorColor::highlights},
-      {"Temperature", -4000, 4000, nullptr, &VideoEditorColor::temperature},
-      {"Tint", -150, 150, nullptr, &VideoEditorColor::tint},
-      {"Sharpen", 0, 2, &ImageEditRecipe::sharpness, nullptr},
-      {"Straighten", -15, 15, &ImageEditRecipe::angle, nullptr},
-  };
-  for (const AdjustRow& row : rows) {
-    auto* slider = new QSlider(Qt::Horizontal, adjust);
-    slider->setObjectName(QStringLiteral("slider.") + QString::fromUtf8(row.label));
-    slider->setRange(0, 1000);
-    auto position = [row](double value) { return int(std::lround((value - row.minimum) / (row.maximum - row.minimum) * 1000)); };
-    slider->setValue(position(valueOf(ImageEditRecipe::neutral(), row)));
-    connect(slider, &QSlider::valueChanged, this, [this, row, slider](int step) {
-      if (!editor_ || !slider->isSliderDown()) return;
-      const double value = row.minimum + (row.maximum - row.minimum) * step / 1000.0;
-      if (row.field)
-        editor_->setAdjustment(value, row.field);
-      else
-        editor_->setColorAdjustment(value, row.colorField);
-    });
-    connect(slider, &QSlider::sliderReleased, this, [this] { if (editor_) editor_->commitGesture(); });
-    connect(editor_, &ImageEditorModel::recipeChanged, slider, [this, slider, row, position] {
-      if (!slider->isSliderDown() && editor_) {
-        const QSignalBlocker quiet(slider);
-        slider->setValue(position(valueOf(editor_->recipe(), row)));
-      }
-    });
-    form->addRow(editorText(row.label), slider);
-  }
-  auto* resetAdjustments = editorButton("Reset adjustments", adjust);
-  connect(resetAdjustments, &QPushButton::clicked, this, [this] { if (editor_) editor_->resetAdjustments(); });
-  form->addRow(resetAdjustments);
-  tabs->addTab(adjust, editorText("Adjust"));
-
-  auto* crop = new QWidget(tabs);
-  auto* cropForm = new QFormLayout(crop);
-  auto* ratio = new QComboBox(crop);
-  ratio->setObjectName(QStringLiteral("cropRatio"));
-  for (const auto value : allCropRatios) ratio->addItem(editorText(rawValue(value).toUtf8().constData()));
-  connect(ratio, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!canvas_ || !editor_ || index < 0) return;
-    const auto choice = allCropRatios[index];
-    const auto aspect = pixelAspect(choice);
-    const QRectF pixels = editor_->recipe().geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight())).crop;
-    if (!aspect || pixels.width() <= 0 || pixels.height() <= 0) {
-      canvas_->setCropAspect(std::nullopt);
-    } else {
-      canvas_->setCropAspect(choice == ImageEditorCropRatio::original ? 1.0 : *aspect * pixels.height() / pixels.width());
-    }
+  connect(canvas_, &ImageEditorCanvas::toolRequested, this, &DesktopImageEditorModule::selectTool);
+  connect(canvas_, &ImageEditorCanvas::exportRequested, this, &DesktopImageEditorModule::presentExport);
+  connect(canvas_, &ImageEditorCanvas::toolChanged, this, [this] {
+    toolStrip_->refresh();
+    toolRail_->refresh();
+    footer_->refresh();
+    emit markupControlsChanged();
   });
-  cropForm->addRow(editorText("Aspect ratio"), ratio);
-  auto* resetCrop = editorButton("Reset crop", crop);
-  connect(resetCrop, &QPushButton::clicked, this, [this] { if (editor_) editor_->resetCrop(); });
-  cropForm->addRow(resetCrop);
-  tabs->addTab(crop, editorText("Crop"));
-
-  auto* markup = new QWidget(tabs);
-  auto* markupForm = new QFormLayout(markup);
-  markText_ = new QLineEdit(editorText("Text"), markup);
-  markText_->setObjectName(QStringLiteral("markText"));
-  markupForm->addRow(editorText("Text to place"), markText_);
-  markWidth_ = new QSlider(Qt::Horizontal, markup);
-  markWidth_->setRange(1, 100);
-  markWidth_->setValue(5);
-  markupForm->addRow(editorText("Stroke / text size"), markWidth_);
-  auto* font = new QComboBox(markup);
-  for (const char* name : {"Helvetica-Bold", "Helvetica", "TimesNewRomanPSMT", "Courier", "Georgia", "Menlo-Regular"})
-    font->addItem(QString::fromLatin1(name));
-  markupForm->addRow(editorText("Font"), font);
-  auto* clear = editorButton("Clear markup", markup);
-  connect(clear, &QPushButton::clicked, this, [this] { if (editor_) editor_->clearMarks(); });
-  markupForm->addRow(clear);
-  tabs->addTab(markup, editorText("Markup"));
-  connect(markText_, &QLineEdit::textEdited, this, [this] { pushMarkStyle(); });
-  connect(markWidth_, &QSlider::valueChanged, this, [this] { pushMarkStyle(); });
-  connect(font, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-    fontName_ = name;
-    pushMarkStyle();
+  connect(canvas_, &ImageEditorCanvas::zoomChanged, footer_, &ImageEditorFooter::refresh);
+  connect(canvas_, &ImageEditorCanvas::beforeChanged, this, [this] {
+    toolbar_->refresh();
+    refresh();
   });
-  return tabs;
+  connect(this, &DesktopImageEditorModule::inspectorVisibleChanged, this, &DesktopImageEditorModule::relayout);
 }
 
-void DesktopImageEditorModule::pushMarkStyle() {
-  if (canvas_ && markText_ && markWidth_)
-    canvas_->setMarkStyle(markText_->text(), ink_, markWidth_->value() / 1000.0, fontName_);
+bool DesktopImageEditorModule::editingLocked() const {
+  return !editor_ || !editor_->hasImage() || editor_->busy() || (canvas_ && canvas_->before());
 }
 
-void DesktopImageEditorModule::syncMarkupControls() {
-  if (!canvas_ || !editor_ || !canvas_->selectedMark()) return;
-  const auto& marks = editor_->recipe().marks;
-  if (*canvas_->selectedMark() >= marks.size()) return;
-  const ImageMarkup& mark = marks[*canvas_->selectedMark()];
-  // Filling the controls must not write back into the mark.
-  const QSignalBlocker quietText(markText_), quietWidth(markWidth_);
-  if (!markText_->hasFocus()) markText_->setText(mark.text);
-  markWidth_->setValue(int(std::lround(mark.width * 1000)));
-  fontName_ = mark.fontName.value_or(QStringLiteral("Helvetica-Bold"));
-  const double difference = std::abs(ink_.redF() - mark.red) + std::abs(ink_.greenF() - mark.green) +
-                            std::abs(ink_.blueF() - mark.blue);
-  if (difference > 0.000001) ink_ = QColor::fromRgbF(float(mark.red), float(mark.green), float(mark.blue));
-  pushMarkStyle();
+void DesktopImageEditorModule::relayout() {
+  if (!workspace_) return;
+  const int w = workspace_->width(), h = workspace_->height();
+  const bool loaded = editor_ && editor_->hasImage();
+  toolbar_->setWidthClass(w < 760, w < 600);
+  footer_->setCompact(w < 760);
+  toolStrip_->setVisible(loaded && h < 380);
+  railBox_->setVisible(loaded && h >= 380);
+  inspector_->setVisible(loaded && inspectorVisible_);
+  inspector_->setFixedWidth(w < 900 ? 218 : 252);
+  const int margin = loaded ? 10 : 12;
+  canvasBox_->layout()->setContentsMargins(margin, margin, margin, margin);
 }
 
 void DesktopImageEditorModule::refresh() {
   if (!editor_) return;
   const bool loaded = editor_->hasImage();
-  if (content_) content_->setCurrentIndex(loaded ? 1 : 0);
-  if (cardPreview_) {
-    const QImage& image = editor_->preview();
-    cardPreview_->setPixmap(image.isNull() ? QPixmap()
-                                           : QPixmap::fromImage(image.scaled(QSize(260, 120), Qt::KeepAspectRatio,
-                                                                             Qt::SmoothTransformation)));
-    if (image.isNull()) cardPreview_->setText(editorText("Drop an image here"));
+  if (cardActions_) {
+    cardActions_->setEnabled(!editor_->busy());
+    cardProgress_->setVisible(editor_->busy());
+    sizeLine_->setVisible(loaded);
+    sizeText_->setText(QStringLiteral("%1 × %2").arg(editor_->sourceWidth()).arg(editor_->sourceHeight()));
   }
-  if (sizeLabel_) {
-    sizeLabel_->setText(loaded ? QStringLiteral("%1 × %2 px").arg(editor_->sourceWidth()).arg(editor_->sourceHeight())
-                               : editorText("Local image workspace"));
+  if (workspace_) {
+    const bool locked = editingLocked();
+    toolStrip_->refresh();
+    toolRail_->refresh();
+    inspector_->setEnabled(!locked);
+    footer_->refresh();
+    relayout();
   }
-  if (footerNotice_) footerNotice_->setText(editor_->lastExportURL() ? editorText("Exported") : QString());
-  if (canvas_) canvas_->update();
+}
+
+void DesktopImageEditorModule::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+void DesktopImageEditorModule::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!workspace_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const DesktopDashboardPalette& palette = editorPalette(model_);
+  const QRectF frame = QRectF(workspace_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath rounded;
+  rounded.addRoundedRect(frame, 12, 12);
+  painter.fillPath(rounded, withAlpha(palette.surface, 0.94));
+  painter.setPen(QPen(withAlpha(palette.ink, 0.1), 1));
+  painter.drawPath(rounded);
+}
+
+void DesktopImageEditorModule::selectTool(ImageEditorTool tool) {
+  if (!canvas_) return;
+  canvas_->setTool(tool);
+  if (tool != ImageEditorTool::view) {
+    const auto page = tool == ImageEditorTool::crop ? ImageEditorInspector::crop : ImageEditorInspector::markup;
+    const bool changed = panel_ != page || !inspectorVisible_;
+    panel_ = page;
+    if (!inspectorVisible_) {
+      inspectorVisible_ = true;
+      emit inspectorVisibleChanged();
+    }
+    if (changed) emit panelChanged();
+  }
+  if (toolStrip_) {
+    toolStrip_->refresh();
+    toolRail_->refresh();
+    footer_->refresh();
+  }
+}
+
+void DesktopImageEditorModule::selectPanel(ImageEditorInspector page) {
+  switch (page) {
+    case ImageEditorInspector::adjust: selectTool(ImageEditorTool::view); break;
+    case ImageEditorInspector::crop: selectTool(ImageEditorTool::crop); break;
+    case ImageEditorInspector::markup:
+      if (canvas_ && (canvas_->tool() == ImageEditorTool::view || canvas_->tool() == ImageEditorTool::crop))
+        selectTool(ImageEditorTool::select);
+      break;
+  }
+  panel_ = page;
+  emit panelChanged();
+}
+
+void DesktopImageEditorModule::toggleInspector() {
+  inspectorVisible_ = !inspectorVisible_;
+  emit inspectorVisibleChanged();
+}
+
+void DesktopImageEditorModule::setBefore(bool before) {
+  if (canvas_) canvas_->setBefore(before);
+}
+
+void DesktopImageEditorModule::cancelCanvasEdit() {
+  if (canvas_) canvas_->cancelEdit();
+}
+
+void DesktopImageEditorModule::resetAllEdits() {
+  if (editingLocked()) return;
+  cancelCanvasEdit();
+  editor_->resetAll();
+}
+
+void DesktopImageEditorModule::clearImage() {
+  if (editor_ && editor_->hasImage()) editor_->clearEditor();
+}
+
+void DesktopImageEditorModule::expandEditor() {
+  if (model_.fullDesktopModule() == DesktopModule::imageEditor) model_.exitFullDesktop();
+  model_.expandModule(DesktopModule::imageEditor, false);
+}
+
+QMenu* DesktopImageEditorModule::makeImageActionsMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("imageActionsMenu"));
+  auto* exportItem = menu->addAction(editorText("Export…"), this, &DesktopImageEditorModule::presentExport);
+  auto* shortcuts = menu->addMenu(editorText("Canvas shortcuts"));
+  std::vector<QAction*> toolItems;
+  for (const auto tool : allImageEditorTools)
+    toolItems.push_back(shortcuts->addAction(toolHelpText(tool), this, [this, tool] {
+      if (!editingLocked()) selectTool(tool);
+    }));
+  shortcuts->addSeparator();
+  shortcuts->addAction(editorText("Return: Apply crop · Esc: Cancel · Delete: Remove annotation"))->setEnabled(false);
+  auto* reset = menu->addAction(editorText("Reset all edits"), this, &DesktopImageEditorModule::resetAllEdits);
+  menu->addSeparator();
+  auto* clear = menu->addAction(editorText("Clear Image"), this, &DesktopImageEditorModule::clearImage);
+  connect(menu, &QMenu::aboutToShow, this, [this, exportItem, toolItems, reset, clear] {
+    const bool loaded = editor_ && editor_->hasImage();
+    exportItem->setEnabled(loaded);
+    for (auto* item : toolItems) item->setEnabled(!editingLocked());
+    reset->setEnabled(!editingLocked());
+    clear->setEnabled(loaded);
+  });
+  return menu;
+}
+
+void DesktopImageEditorModule::pushMarkStyle() {
+  if (canvas_) canvas_->setMarkStyle(text_, ink_, lineWidth_, fontName_);
+}
+
+bool DesktopImageEditorModule::textContext() const {
+  if (!canvas_) return false;
+  const auto mark = canvas_->selectedMarkup();
+  return canvas_->tool() == ImageEditorTool::text || (mark && mark->kind == markText);
+}
+
+double DesktopImageEditorModule::sizeInPixels() const {
+  const double width = editor_ ? editor_->recipe()
+                                     .geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight()))
+                                     .crop.width()
+                               : 0;
+  const bool text = textContext();
+  const double value = text ? width * lineWidth_ * 7 : width * lineWidth_;
+  const double minimum = text ? 10 : 1;
+  return std::isnan(value) ? minimum : std::max(value, minimum);
+}
+
+void DesktopImageEditorModule::setMarkText(QString text) {
+  if (graphemeCount(text) > maximumMarkTextLength) text = graphemePrefix(text, maximumMarkTextLength);
+  text_ = std::move(text);
+  pushMarkStyle();
+  applyTextToSelectedMark();
+  emit markupControlsChanged();
+}
+
+void DesktopImageEditorModule::applyTextToSelectedMark() {
+  if (editingLocked() || !canvas_) return;
+  auto mark = canvas_->selectedMarkup();
+  if (!mark || mark->kind != markText || mark->text == text_) return;
+  mark->text = text_;
+  editor_->beginGesture();
+  ImageEditRecipe next = editor_->recipe();
+  next.marks[*canvas_->selectedMark()] = *mark;
+  editor_->setRecipe(std::move(next));
+  editor_->scheduleRender();
+}
+
+void DesktopImageEditorModule::submitMarkText() {
+  if (editor_) editor_->commitGesture();
+  if (canvas_) canvas_->setFocus();
+}
+
+void DesktopImageEditorModule::setMarkTextFocused(bool focused) {
+  if (textFocused_ == focused) return;
+  textFocused_ = focused;
+  if (!focused && editor_) editor_->commitGesture();
+}
+
+void DesktopImageEditorModule::setInk(QColor ink) {
+  ink_ = ink;
+  pushMarkStyle();
+  const QColor device = deviceRGB(ink);
+  if (!editingLocked() && canvas_) {
+    if (auto mark = canvas_->selectedMarkup()) {
+      ImageMarkup changed = *mark;
+      changed.red = device.redF(), changed.green = device.greenF(), changed.blue = device.blueF();
+      if (!(changed == *mark)) editor_->updateMark(*canvas_->selectedMark(), changed);
+    }
+  }
+  emit markupControlsChanged();
+}
+
+void DesktopImageEditorModule::setLineWidth(double width) {
+  lineWidth_ = width;
+  pushMarkStyle();
+  applyWidthToSelectedMark();
+  emit markupControlsChanged();
+}
+
+void DesktopImageEditorModule::applyWidthToSelectedMark() {
+  if (editingLocked() || !canvas_) return;
+  auto mark = canvas_->selectedMarkup();
+  if (!mark || mark->width == lineWidth_) return;
+  mark->width = lineWidth_;
+  editor_->beginGesture();
+  ImageEditRecipe next = editor_->recipe();
+  next.marks[*canvas_->selectedMark()] = *mark;
+  editor_->setRecipe(std::move(next));
+  editor_->scheduleRender();
+}
+
+void DesktopImageEditorModule::endLineWidthEditing() {
+  if (editor_) editor_->commitGesture();
+}
+
+void DesktopImageEditorModule::setFontName(QString name) {
+  fontName_ = std::move(name);
+  pushMarkStyle();
+  if (!editingLocked() && canvas_) {
+    if (auto mark = canvas_->selectedMarkup()) {
+      ImageMarkup changed = *mark;
+      changed.fontName = fontName_;
+      if (!(changed == *mark)) editor_->updateMark(*canvas_->selectedMark(), changed);
+    }
+  }
+  emit markupControlsChanged();
+}
+
+void DesktopImageEditorModule::addText() {
+  if (canvas_) canvas_->addText();
+}
+
+void DesktopImageEditorModule::deleteSelectedMark() {
+  if (canvas_) canvas_->deleteSelectedMark();
+}
+
+void DesktopImageEditorModule::finishMarkEditing() {
+  if (canvas_) canvas_->finishMarkEditing();
+}
+
+void DesktopImageEditorModule::selectMark(std::size_t index) {
+  if (!editor_ || !canvas_ || index >= editor_->recipe().marks.size()) return;
+  selectTool(ImageEditorTool::select);
+  canvas_->selectMark(index);
+}
+
+void DesktopImageEditorModule::clearMarkup() {
+  if (!editor_ || !canvas_) return;
+  canvas_->finishMarkEditing();
+  editor_->clearMarks();
+}
+
+void DesktopImageEditorModule::syncMarkupControls() {
+  const auto mark = canvas_ ? canvas_->selectedMarkup() : std::nullopt;
+  if (mark) {
+    // Filling the controls must not write back into the mark.
+    text_ = mark->text;
+    fontName_ = mark->fontName.value_or(QStringLiteral("Helvetica-Bold"));
+    lineWidth_ = mark->width;
+    const QColor device = deviceRGB(ink_);
+    const double difference = std::abs(device.redF() - mark->red) + std::abs(device.greenF() - mark->green) +
+                              std::abs(device.blueF() - mark->blue);
+    if (difference > 0.000001) ink_ = QColor::fromRgbF(float(mark->red), float(mark->green), float(mark->blue));
+    pushMarkStyle();
+  }
+  emit markupControlsChanged();
 }
 
 void DesktopImageEditorModule::showErrorIfAny() {
@@ -437,107 +533,42 @@ void DesktopImageEditorModule::showErrorIfAny() {
 void DesktopImageEditorModule::presentExport() {
   if (!editor_) return;
   editor_->commitGesture();
-  if (canvas_) canvas_->applyCropDraft();
-  if (!editor_->hasImage() || editor_->busy()) return;
-  auto* sheet = new QDialog(this);
-  sheet->setObjectName(QStringLiteral("imageEditorExportSheet"));
-  sheet->setWindowTitle(editorText("Export image"));
+  if (canvas_ && canvas_->cropDraft()) canvas_->applyCropDraft();
+  if (QWidget* focused = focusWidget(); focused && focused->objectName() == QStringLiteral("markText"))
+    focused->clearFocus();
+  if (!editor_->hasImage() || editor_->busy() || exportSheet_) return;
+  auto* sheet = new ImageEditorExportSheet(model_, editor_, this);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
-  auto* form = new QFormLayout(sheet);
-  form->addRow(plainLabel(editorText("Save a finished copy"), sheet));
-  auto* format = new QComboBox(sheet);
-  format->setObjectName(QStringLiteral("exportFormat"));
-  format->addItem(editorText("PNG · Full quality, preserves transparency"));
-  format->addItem(editorText("JPEG · Smaller files, white background"));
-  format->setCurrentIndex(editor_->jpeg() ? 1 : 0);
-  form->addRow(editorText("Format"), format);
-  auto* width = new QSpinBox(sheet);
-  width->setObjectName(QStringLiteral("exportWidth"));
-  width->setRange(1, ImageEditorWorker::maximumExportWidth);
-  width->setSuffix(editorText(" px"));
-  width->setValue(int(std::clamp<qint64>(editor_->exportWidth(), 1, ImageEditorWorker::maximumExportWidth)));
-  auto* fullSize = editorButton("Full size", sheet);
-  auto* widthRow = new QHBoxLayout;
-  widthRow->addWidget(width, 1);
-  widthRow->addWidget(fullSize);
-  form->addRow(editorText("Width"), widthRow);
-  auto* quality = new QSlider(Qt::Horizontal, sheet);
-  quality->setRange(10, 100);
-  quality->setValue(int(std::lround(editor_->quality() * 100)));
-  form->addRow(editorText("Quality"), quality);
-  auto* output = plainLabel({}, sheet);
-  form->addRow(output);
-  auto* widthError =
-      plainLabel(editorText("Choose a width from 1–16,000 px and an output under 40 megapixels."), sheet);
-  widthError->setObjectName(QStringLiteral("exportWidthError"));
-  form->addRow(widthError);
-  auto* buttons = new QDialogButtonBox(sheet);
-  buttons->addButton(editorText("Cancel"), QDialogButtonBox::RejectRole);
-  auto* exportButton = buttons->addButton(editorText("Export…"), QDialogButtonBox::AcceptRole);
-  exportButton->setObjectName(QStringLiteral("exportSheetExport"));
-  auto updateOutput = [this, width, output, quality, format, widthError, exportButton] {
-    if (!editor_) return;
-    const QRectF crop = editor_->recipe().geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight())).crop;
-    const int w = width->value();
-    const int h = crop.width() > 0 ? std::max(1, int(std::floor(crop.height() * w / crop.width()))) : 0;
-    output->setText(editorText("Output: %1 × %2 pixels").arg(w).arg(h));
-    quality->setEnabled(format->currentIndex() == 1);
-    const bool fits = double(w) * double(h) <= 40'000'000;
-    widthError->setVisible(!fits);
-    exportButton->setEnabled(fits);
-  };
-  updateOutput();
-  connect(width, &QSpinBox::valueChanged, sheet, updateOutput);
-  connect(format, &QComboBox::currentIndexChanged, sheet, updateOutput);
-  connect(fullSize, &QPushButton::clicked, sheet, [this, width] {
-    if (!editor_) return;
-    const QRectF crop = editor_->recipe().geometry(double(editor_->sourceWidth()), double(editor_->sourceHeight())).crop;
-    width->setValue(int(std::floor(crop.width())));
+  exportSheet_ = sheet;
+  if (canvas_) canvas_->setKeysBlocked(true);
+  connect(sheet, &QDialog::finished, this, [this, sheet] {
+    if (canvas_) canvas_->setKeysBlocked(false);
+    if (!sheet->exportAfterDismiss()) return;
+    // The save dialog opens once the sheet has closed.
+    QMetaObject::invokeMethod(this, [this] {
+      if (editor_ && editor_->hasImage() && !editor_->busy()) editor_->exportWithSavePanel();
+    }, Qt::QueuedConnection);
   });
-  form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::accepted, sheet, [this, sheet, width, format, quality] {
-    if (editor_) {
-      editor_->setJpeg(format->currentIndex() == 1);
-      editor_->setExportWidth(width->value());
-      editor_->setQuality(quality->value() / 100.0);
-    }
-    sheet->accept();
-  });
-  // The save dialog opens once the sheet has closed.
-  connect(sheet, &QDialog::accepted, this, [this] {
-    if (editor_ && editor_->hasImage() && !editor_->busy()) editor_->exportWithSavePanel();
-  }, Qt::QueuedConnection);
   sheet->open();
+}
+
+void DesktopImageEditorModule::setDropTargeted(bool targeted) {
+  dropTargeted_ = targeted;
+  if (canvas_) canvas_->setDropTargeted(targeted);
 }
 
 void DesktopImageEditorModule::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* data = event->mimeData();
   if (!data->hasUrls() && !data->hasImage()) return;
   event->acceptProposedAction();
-  dropTargeted_ = true;
-  update();
+  setDropTargeted(true);
 }
 
-void DesktopImageEditorModule::dragLeaveEvent(QDragLeaveEvent*) {
-  dropTargeted_ = false;
-  update();
-}
+void DesktopImageEditorModule::dragLeaveEvent(QDragLeaveEvent*) { setDropTargeted(false); }
 
 void DesktopImageEditorModule::dropEvent(QDropEvent* event) {
-  dropTargeted_ = false;
-  update();
+  setDropTargeted(false);
   if (editor_ && editor_->acceptDrop(event->mimeData())) event->acceptProposedAction();
-}
-
-void DesktopImageEditorModule::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (!dropTargeted_) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& theme = model_.tessarineThemeColor();
-  painter.setPen(QPen(QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue)), 2, Qt::DashLine));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
 }
 
 void DesktopImageEditorModule::showEvent(QShowEvent* event) {

@@ -1,72 +1,147 @@
 #pragma once
 // The image editor on the desktop: the card (actions, a small preview, the
 // size line) or the workspace of the expanded panel and Rado Redozuz
-// (toolbar, tools, canvas, inspector, footer). The document is the model's;
-// the view keeps the tool, the drafts and the markup controls. The model's
-// export request opens the export sheet in one view only.
+// (toolbar, tool rail or strip, canvas, inspector, footer), laid out by the
+// panel's size. The document is the model's; the view keeps the tool, the
+// inspector page, the drafts and the markup controls. The model's export
+// request opens the export sheet in one view only.
 // Owner: its parent widget. Thread: main thread only.
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
+#include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+
+class QBoxLayout;
 class QLabel;
-class QLineEdit;
-class QSlider;
-class QStackedWidget;
-class QToolButton;
-class QPushButton;
+class QMenu;
 
 namespace Orvanta {
 
 class AppModel;
 class ImageEditorModel;
 class ImageEditorCanvas;
+class ImageEditorFooter;
+class ImageEditorInspectorColumn;
+class ImageEditorToolbar;
+class ImageEditorTools;
 
 class DesktopImageEditorModule : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int cardTitleInset = 28;
+  static constexpr const char* fonts[] = {"Helvetica-Bold", "Helvetica", "TimesNewRomanPSMT",
+                                          "Courier",        "Georgia",   "Menlo-Regular"};
+
   DesktopImageEditorModule(AppModel& model, ImageEditorModel* editor, bool expanded, QWidget* parent = nullptr);
   ~DesktopImageEditorModule() override;
 
+  AppModel& appModel() const { return model_; }
+  ImageEditorModel* editor() const { return editor_; }
   bool expanded() const { return expanded_; }
   // A drag of files or pictures hovers over the view.
   bool dropTargeted() const { return dropTargeted_; }
   ImageEditorCanvas* canvas() const { return canvas_; }
-  // Opens the export sheet when an image is loaded and no work runs.
+  bool editingLocked() const;
+
+  // Commits the open edit, applies a crop draft, then opens the export
+  // sheet when an image is loaded and no work runs.
   void presentExport();
+  bool exportPresented() const { return exportSheet_ != nullptr; }
+  ImageEditorExportSheet* exportSheet() const { return exportSheet_; }
+
+  void selectTool(ImageEditorTool tool);
+  void selectPanel(ImageEditorInspector page);
+  ImageEditorInspector panel() const { return panel_; }
+  bool inspectorVisible() const { return inspectorVisible_; }
+  void toggleInspector();
+  void setBefore(bool before);
+  // Leaves the open edit and every draft; the canvas takes the focus.
+  void cancelCanvasEdit();
+  void resetAllEdits();
+  void clearImage();
+  void expandEditor();
+  // The image actions menu: Export…, Canvas shortcuts, Reset all edits,
+  // Clear Image, enabled by the state when it opens.
+  QMenu* makeImageActionsMenu(QWidget* parent);
+
+  // The markup controls: what new marks take and the selected mark follows.
+  const QString& markupText() const { return text_; }
+  const QColor& ink() const { return ink_; }
+  double lineWidth() const { return lineWidth_; }
+  const QString& fontName() const { return fontName_; }
+  void setMarkText(QString text);
+  void submitMarkText();
+  void setMarkTextFocused(bool focused);
+  void setInk(QColor ink);
+  void setLineWidth(double width);
+  void endLineWidthEditing();
+  void setFontName(QString name);
+  void addText();
+  void deleteSelectedMark();
+  void finishMarkEditing();
+  void selectMark(std::size_t index);
+  void clearMarkup();
+  // The selected mark's text, font, width and colour into the controls,
+  // without running their handlers.
+  void syncMarkupControls();
+  // Pixels the size slider's value gives on the output, as its readout.
+  double sizeInPixels() const;
+  bool textContext() const;
+
+ Q_SIGNALS:
+  void panelChanged();
+  void inspectorVisibleChanged();
+  void markupControlsChanged();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* makeCard();
-  QWidget* makeWorkspace();
-  QWidget* makeToolbar();
-  QWidget* makeTools();
-  QWidget* makeInspector();
+  void makeCard();
+  void makeWorkspace();
+  void relayout();
   void refresh();
   void showErrorIfAny();
-  void syncMarkupControls();
   void pushMarkStyle();
+  void applyTextToSelectedMark();
+  void applyWidthToSelectedMark();
+  void setDropTargeted(bool targeted);
 
   AppModel& model_;
   QPointer<ImageEditorModel> editor_;
   bool expanded_;
   ImageEditorCanvas* canvas_ = nullptr;
-  QLabel* cardPreview_ = nullptr;
-  QLabel* sizeLabel_ = nullptr;
-  QLabel* footerNotice_ = nullptr;
-  QLineEdit* markText_ = nullptr;
-  QSlider* markWidth_ = nullptr;
-  QStackedWidget* content_ = nullptr;
-  QWidget* emptyState_ = nullptr;
-  QColor ink_;
-  QString fontName_;
+  // The card.
+  QWidget* cardActions_ = nullptr;
+  QWidget* cardProgress_ = nullptr;
+  QWidget* sizeLine_ = nullptr;
+  QLabel* sizeText_ = nullptr;
+  // The workspace.
+  QWidget* workspace_ = nullptr;
+  ImageEditorToolbar* toolbar_ = nullptr;
+  ImageEditorTools* toolStrip_ = nullptr;
+  ImageEditorTools* toolRail_ = nullptr;
+  QWidget* railBox_ = nullptr;
+  QWidget* canvasBox_ = nullptr;
+  ImageEditorInspectorColumn* inspector_ = nullptr;
+  ImageEditorFooter* footer_ = nullptr;
+  QPointer<ImageEditorExportSheet> exportSheet_;
+  ImageEditorInspector panel_ = ImageEditorInspector::adjust;
+  bool inspectorVisible_ = true;
+  QString text_ = QStringLiteral("Text");
+  QColor ink_ = QColor(255, 59, 48);
+  double lineWidth_ = 0.005;
+  QString fontName_ = QStringLiteral("Helvetica-Bold");
+  bool textFocused_ = false;
   bool alertShown_ = false;
   bool dropTargeted_ = false;
 };

@@ -1,26 +1,27 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 
-#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/imaging/image-editor/ImageEditorFonts.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
+#include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
 namespace {
 
-constexpr double canvasMinimumZoom = 0.25;
-constexpr double canvasMaximumZoom = 8;
-
-QString markKind(ImageEditorTool tool) {
+QString markKindOf(ImageEditorTool tool) {
   switch (tool) {
     case ImageEditorTool::pen: return markPen;
     case ImageEditorTool::arrow: return markArrow;
@@ -30,15 +31,59 @@ QString markKind(ImageEditorTool tool) {
   }
 }
 
+QPointF clampedUnit(QPointF p) { return {std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0)}; }
+
+// The bar under a crop draft: a capsule in the panel's surface colour.
+class CanvasCropBar : public QWidget {
+ public:
+  CanvasCropBar(QColor surface, QWidget* parent) : QWidget(parent), surface_(surface) {}
+  QColor surface_;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(surface_);
+    const QRectF capsule = QRectF(rect()).adjusted(10, 10, -10, -10);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+  }
+};
+
 }  // namespace
 
-ImageEditorCanvas::ImageEditorCanvas(ImageEditorModel* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+ImageEditorCanvas::ImageEditorCanvas(AppModel& model, ImageEditorModel* editor, bool expanded, QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), expanded_(expanded) {
   setObjectName(QStringLiteral("imageEditorCanvas"));
-  setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
-  setMinimumSize(160, 120);
+  setAccessibleName(editorText("Image canvas"));
+  setFocusPolicy(expanded ? Qt::StrongFocus : Qt::NoFocus);
+  setMinimumSize(expanded ? 160 : 60, expanded ? 120 : 60);
+  emptyState_ = new ImageEditorEmptyState(model, editor, expanded, this);
+
+  auto* bar = new CanvasCropBar(editorPalette(model).surface, this);
+  bar->setObjectName(QStringLiteral("imageEditorCropBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(20, 20, 20, 20);
+  row->setSpacing(10);
+  auto* cancel = new QPushButton(editorText("Cancel"), bar);
+  cancel->setObjectName(QStringLiteral("cropBarCancel"));
+  applyCrop_ = new QPushButton(editorText("Apply crop"), bar);
+  applyCrop_->setObjectName(QStringLiteral("cropBarApply"));
+  tintProminent(applyCrop_, editorThemeColor(model));
+  for (auto* button : {cancel, applyCrop_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button);
+  }
+  connect(cancel, &QPushButton::clicked, this, &ImageEditorCanvas::cancelEdit);
+  connect(applyCrop_, &QPushButton::clicked, this, &ImageEditorCanvas::applyCropDraft);
+  cropBar_ = bar;
+  cropBar_->hide();
+
   if (editor_) {
-    connect(editor_, &ImageEditorModel::previewChanged, this, qOverload<>(&QWidget::update));
+    connect(editor_, &ImageEditorModel::previewChanged, this, [this] {
+      layoutOverlays();
+      update();
+    });
     connect(editor_, &ImageEditorModel::recipeChanged, this, [this] {
       if (selectedMark_ && editor_ && *selectedMark_ >= editor_->recipe().marks.size()) {
         selectedMark_.reset();
@@ -51,49 +96,108 @@ ImageEditorCanvas::ImageEditorCanvas(ImageEditorModel* editor, QWidget* parent) 
     connect(editor_, &ImageEditorModel::originalChanged, this, [this] {
       points_.clear();
       cropDraft_.reset();
-      cropAnchor_.reset();
+      cropDrag_.reset();
       selectedMark_.reset();
       movingMark_.reset();
-      before_ = false;
+      pinchStart_.reset();
+      scroll_ = {};
+      setBefore(false);
       setZoom(1);
+      if (tool_ != ImageEditorTool::view) {
+        tool_ = ImageEditorTool::view;
+        emit toolChanged(tool_);
+      }
+      emit cropDraftChanged();
+      emit selectionChanged();
       reportLocalEdit();
+      layoutOverlays();
       update();
     });
-    connect(editor_, &ImageEditorModel::busyChanged, this, qOverload<>(&QWidget::update));
+    connect(editor_, &ImageEditorModel::busyChanged, this, [this] {
+      layoutOverlays();
+      update();
+    });
   }
+  layoutOverlays();
+}
+
+const QImage& ImageEditorCanvas::shownImage() const {
+  static const QImage none;
+  if (!editor_) return none;
+  return before_ ? editor_->original() : editor_->preview();
 }
 
 void ImageEditorCanvas::setTool(ImageEditorTool tool) {
-  if (tool_ == tool) return;
-  tool_ = tool;
-  emit toolChanged(tool);
+  if (editor_) editor_->commitGesture();
   points_.clear();
-  if (tool != ImageEditorTool::crop) cropDraft_.reset(), cropAnchor_.reset();
-  if (tool != ImageEditorTool::select) selectedMark_.reset(), movingMark_.reset();
-  reportLocalEdit();
-  setCursor(tool == ImageEditorTool::view ? Qt::OpenHandCursor
+  movingMark_.reset();
+  cropDrag_.reset();
+  const bool hadDraft = cropDraft_.has_value(), hadSelection = selectedMark_.has_value();
+  if (tool != ImageEditorTool::crop) cropDraft_.reset();
+  if (tool != ImageEditorTool::select) selectedMark_.reset();
+  const bool changed = tool_ != tool;
+  tool_ = tool;
+  if (expanded_) setFocus();
+  setCursor(tool == ImageEditorTool::view     ? Qt::OpenHandCursor
             : tool == ImageEditorTool::select ? Qt::ArrowCursor
-            : tool == ImageEditorTool::text ? Qt::IBeamCursor
+            : tool == ImageEditorTool::text   ? Qt::IBeamCursor
                                               : Qt::CrossCursor);
+  describe();
+  if (changed) emit toolChanged(tool);
+  if (hadDraft && !cropDraft_) emit cropDraftChanged();
+  if (hadSelection && !selectedMark_) emit selectionChanged();
+  reportLocalEdit();
+  layoutOverlays();
   update();
+}
+
+void ImageEditorCanvas::describe() {
+  QStringList parts{editorText(rawValue(tool_).toUtf8().constData()),
+                    QLocale().toString(zoom_ * 100, 'f', 0) + QLocale().percent()};
+  if (before_) parts << editorText("Original · Editing paused");
+  if (cropDraft_) parts << editorText("Crop draft");
+  if (const auto mark = selectedMarkup()) parts << editorText(mark->kind.toUtf8().constData());
+  const QString description = parts.join(QStringLiteral(" · "));
+  if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 void ImageEditorCanvas::setBefore(bool before) {
   if (before_ == before) return;
-  if (editor_) editor_->commitGesture();
   before_ = before;
+  if (editor_) editor_->commitGesture();
   points_.clear();
   movingMark_.reset();
   reportLocalEdit();
+  emit beforeChanged();
+  layoutOverlays();
   update();
 }
 
 void ImageEditorCanvas::setZoom(double zoom) {
-  zoom = std::clamp(zoom, canvasMinimumZoom, canvasMaximumZoom);
+  zoom = std::clamp(zoom, minimumCanvasZoom, maximumCanvasZoom);
   if (zoom_ == zoom) return;
   zoom_ = zoom;
+  describe();
+  clampScroll();
   emit zoomChanged();
   update();
+}
+
+void ImageEditorCanvas::pinchChanged(double scale) {
+  if (!expanded_) return;
+  if (!pinchStart_) {
+    pinchStart_ = zoom_;
+    points_.clear();
+    reportLocalEdit();
+  }
+  setZoom(scale * *pinchStart_);
+}
+
+void ImageEditorCanvas::pinchEnded() { pinchStart_.reset(); }
+
+std::optional<double> ImageEditorCanvas::cropAspect() const {
+  if (!editor_) return std::nullopt;
+  return cropAspectFor(cropRatio_, editor_->recipe(), double(editor_->sourceWidth()), double(editor_->sourceHeight()));
 }
 
 void ImageEditorCanvas::setMarkStyle(QString text, QColor ink, double lineWidth, QString fontName) {
@@ -101,37 +205,88 @@ void ImageEditorCanvas::setMarkStyle(QString text, QColor ink, double lineWidth,
   ink_ = ink;
   lineWidth_ = lineWidth;
   fontName_ = std::move(fontName);
+  if (!points_.empty()) update();
+}
+
+void ImageEditorCanvas::setDropTargeted(bool targeted) {
+  if (dropTargeted_ == targeted) return;
+  dropTargeted_ = targeted;
+  update();
 }
 
 bool ImageEditorCanvas::editingLocked() const { return !editor_ || !editor_->hasImage() || editor_->busy() || before_; }
 
-QRectF ImageEditorCanvas::imageRect() const {
-  if (!editor_) return {};
-  const QImage& image = before_ ? editor_->original() : editor_->preview();
+void ImageEditorCanvas::setCropDraft(std::optional<QRectF> draft) {
+  cropDraft_ = draft;
+  cropDrag_.reset();
+  emit cropDraftChanged();
+  reportLocalEdit();
+  layoutOverlays();
+  update();
+}
+
+std::optional<ImageMarkup> ImageEditorCanvas::selectedMarkup() const {
+  if (!editor_ || !selectedMark_ || *selectedMark_ >= editor_->recipe().marks.size()) return std::nullopt;
+  return editor_->recipe().marks[*selectedMark_];
+}
+
+void ImageEditorCanvas::selectMark(std::size_t index) {
+  selectedMark_ = index;
+  emit selectionChanged();
+  reportLocalEdit();
+  update();
+}
+
+double ImageEditorCanvas::inset() const { return expanded_ && height() >= 240 ? 24 : 8; }
+
+QSizeF ImageEditorCanvas::displaySize() const {
+  const QImage& image = shownImage();
   if (image.isNull()) return {};
-  const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()).shrunkBy({8, 8, 8, 8}), Qt::KeepAspectRatio) * zoom_;
-  return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+  const double margin = inset();
+  const double availableWidth = std::max(width() - 2 * margin, 1.0);
+  const double availableHeight = std::max(height() - 2 * margin, 1.0);
+  const double fit = std::min(availableWidth / std::max(image.width(), 1), availableHeight / std::max(image.height(), 1));
+  return {fit * image.width() * zoom_, fit * image.height() * zoom_};
+}
+
+void ImageEditorCanvas::clampScroll() {
+  const QSizeF shown = displaySize();
+  const double margin = inset();
+  const double spareX = std::max(shown.width() + 2 * margin - width(), 0.0);
+  const double spareY = std::max(shown.height() + 2 * margin - height(), 0.0);
+  scroll_ = {std::clamp(scroll_.x(), 0.0, spareX), std::clamp(scroll_.y(), 0.0, spareY)};
+}
+
+QRectF ImageEditorCanvas::imageRect() const {
+  const QSizeF shown = displaySize();
+  if (shown.isEmpty()) return {};
+  const double margin = inset();
+  // Smaller than the area: centred; larger: scrolled.
+  const double x = shown.width() + 2 * margin <= width() ? (width() - shown.width()) / 2 : margin - scroll_.x();
+  const double y = shown.height() + 2 * margin <= height() ? (height() - shown.height()) / 2 : margin - scroll_.y();
+  return {QPointF(x, y), shown};
 }
 
 QPointF ImageEditorCanvas::normalised(QPointF p) const {
   const QRectF area = imageRect();
   if (area.isEmpty()) return {};
-  return {(p.x() - area.left()) / area.width(), (p.y() - area.top()) / area.height()};
+  return clampedUnit({(p.x() - area.left()) / area.width(), (p.y() - area.top()) / area.height()});
 }
 
 ImageMarkup ImageEditorCanvas::styledMark(const QString& kind) const {
   ImageMarkup mark;
   mark.kind = kind;
-  mark.red = ink_.redF(), mark.green = ink_.greenF(), mark.blue = ink_.blueF();
+  QColor device = ink_.toRgb();
+  if (!device.isValid()) device = QColor(255, 59, 48);
+  mark.red = device.redF(), mark.green = device.greenF(), mark.blue = device.blueF();
   mark.width = lineWidth_;
-  if (kind == markText) {
-    mark.text = text_;
-    mark.fontName = fontName_;
-  }
+  mark.text = text_;
+  if (kind == markText) mark.fontName = fontName_;
   return mark;
 }
 
 void ImageEditorCanvas::reportLocalEdit() {
+  describe();
   const bool active = hasLocalEdit();
   if (active == lastLocalEdit_) return;
   lastLocalEdit_ = active;
@@ -139,12 +294,20 @@ void ImageEditorCanvas::reportLocalEdit() {
 }
 
 void ImageEditorCanvas::applyCropDraft() {
-  if (!cropDraft_) return;
+  if (!cropDraft_ || !(cropDraft_->width() > 0.01) || !(cropDraft_->height() > 0.01) || editingLocked()) return;
   const QRectF draft = *cropDraft_;
   cropDraft_.reset();
-  cropAnchor_.reset();
+  cropDrag_.reset();
+  editor_->applyCrop(draft);
+  if (tool_ != ImageEditorTool::view) {
+    tool_ = ImageEditorTool::view;
+    setCursor(Qt::OpenHandCursor);
+    emit toolChanged(tool_);
+  }
+  if (expanded_) setFocus();
+  emit cropDraftChanged();
   reportLocalEdit();
-  if (!editingLocked() && draft.width() > 0.01 && draft.height() > 0.01) editor_->applyCrop(draft);
+  layoutOverlays();
   update();
 }
 
@@ -152,191 +315,419 @@ void ImageEditorCanvas::cancelEdit() {
   if (editor_) editor_->commitGesture();
   points_.clear();
   cropDraft_.reset();
-  cropAnchor_.reset();
+  cropDrag_.reset();
   selectedMark_.reset();
   movingMark_.reset();
+  emit cropDraftChanged();
   emit selectionChanged();
   reportLocalEdit();
-  setFocus();
+  if (expanded_) setFocus();
+  layoutOverlays();
   update();
+}
+
+void ImageEditorCanvas::deleteSelectedMark() {
+  if (editingLocked() || !selectedMark_ || *selectedMark_ >= editor_->recipe().marks.size()) return;
+  const std::size_t index = *selectedMark_;
+  editor_->commitGesture();
+  selectedMark_.reset();
+  movingMark_.reset();
+  editor_->removeMark(index);
+  emit selectionChanged();
+  reportLocalEdit();
+  if (expanded_) setFocus();
+  update();
+}
+
+void ImageEditorCanvas::finishMarkEditing() {
+  if (editor_) editor_->commitGesture();
+  selectedMark_.reset();
+  emit selectionChanged();
+  reportLocalEdit();
+  if (expanded_) setFocus();
+  update();
+}
+
+void ImageEditorCanvas::addText() {
+  points_ = {QPointF(0.15, 0.4)};
+  commitMarkup();
+  points_.clear();
+  reportLocalEdit();
+  update();
+}
+
+void ImageEditorCanvas::layoutOverlays() {
+  if (emptyState_) {
+    const bool empty = shownImage().isNull();
+    emptyState_->setVisible(empty);
+    if (empty) {
+      emptyState_->setRoomy(expanded_ && height() >= 280);
+      emptyState_->setGeometry(rect().adjusted(12, 12, -12, -12));
+    }
+  }
+  if (cropBar_) {
+    const bool shown = expanded_ && tool_ == ImageEditorTool::crop && cropDraft_ && !before_;
+    cropBar_->setVisible(shown);
+    if (shown) {
+      applyCrop_->setEnabled(cropDraft_->width() > 0.01 && cropDraft_->height() > 0.01);
+      cropBar_->setEnabled(!(editor_ && editor_->busy()));
+      const QSize size = cropBar_->sizeHint();
+      cropBar_->setGeometry((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
+      cropBar_->raise();
+    }
+  }
+}
+
+void ImageEditorCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  clampScroll();
+  layoutOverlays();
 }
 
 void ImageEditorCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (!editor_) return;
-  const QImage& image = before_ ? editor_->original() : editor_->preview();
-  if (image.isNull()) return;
-  const QRectF area = imageRect();
-  painter.drawImage(area, image);
-  const QColor accent(10, 132, 255);
-  if (!points_.empty()) {
-    painter.setPen(QPen(ink_, std::max(lineWidth_ * area.width(), 1.0), Qt::SolidLine, Qt::RoundCap));
-    QPolygonF line;
-    for (const QPointF p : points_) line << QPointF(area.left() + p.x() * area.width(), area.top() + p.y() * area.height());
-    if (tool_ == ImageEditorTool::rectangle && line.size() > 1)
-      painter.drawRect(QRectF(line.front(), line.back()).normalized());
-    else
-      painter.drawPolyline(line);
+  const DesktopDashboardPalette& palette = editorPalette(model_);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath rounded;
+  rounded.addRoundedRect(box, 8, 8);
+  painter.fillPath(rounded, expanded_ ? (palette.isForDarkWallpaper ? QColor(28, 28, 30) : QColor(226, 226, 230))
+                                      : withAlpha(palette.ink, 0.05));
+  const QImage& image = shownImage();
+  if (!image.isNull()) {
+    painter.save();
+    painter.setClipPath(rounded);
+    const QRectF area = imageRect();
+    for (int layer = 1; layer <= 4; ++layer) {
+      painter.fillRect(area.translated(0, 3).adjusted(-layer * 2, -layer * 2, layer * 2, layer * 2),
+                       QColor(0, 0, 0, int(0.22 * 255 / 5)));
+    }
+    // The checker shows through transparent pixels.
+    painter.fillRect(area, QColor::fromRgbF(0.88f, 0.88f, 0.88f));
+    const double cell = std::max(std::max(area.width(), area.height()) / 64, 12.0);
+    QPainterPath dark;
+    const int rows = int(std::ceil(area.height() / cell)), columns = int(std::ceil(area.width() / cell));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c)
+        if ((r + c) % 2 == 0) dark.addRect(area.left() + c * cell, area.top() + r * cell, cell, cell);
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillPath(dark, QColor::fromRgbF(0.78f, 0.78f, 0.78f));
+    painter.restore();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, image);
+    paintOverlay(painter, area);
+    painter.setPen(QPen(QColor(255, 255, 255, int(0.15 * 255)), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    painter.restore();
+    if (before_) {
+      QFont font = this->font();
+      font.setPixelSize(10);
+      font.setWeight(QFont::Medium);
+      painter.setFont(font);
+      const QString badge = QStringLiteral("◧ ") + editorText("Original · Editing paused");
+      const QSizeF text = QFontMetricsF(font).size(Qt::TextSingleLine, badge);
+      const QRectF capsule(10, 10, text.width() + 20, text.height() + 12);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0, 0, 0, int(0.7 * 255)));
+      painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+      painter.setPen(Qt::white);
+      painter.drawText(capsule, Qt::AlignCenter, badge);
+    }
   }
-  if (cropDraft_) {
-    const QRectF r(area.left() + cropDraft_->left() * area.width(), area.top() + cropDraft_->top() * area.height(),
-                   cropDraft_->width() * area.width(), cropDraft_->height() * area.height());
+  // The drop outline: dashed while empty, the theme colour under a drag.
+  const bool highlighted = dropTargeted_ && !(editor_ && editor_->busy());
+  QPen outline(highlighted ? editorThemeColor(model_) : withAlpha(palette.ink, 0.08), dropTargeted_ ? 2 : 1);
+  if (image.isNull()) outline.setDashPattern({6.0 / outline.widthF(), 5.0 / outline.widthF()});
+  painter.setPen(outline);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(rounded);
+}
+
+void ImageEditorCanvas::paintOverlay(QPainter& painter, const QRectF& area) {
+  if (before_ || !editor_) return;
+  const double w = area.width(), h = area.height();
+  painter.save();
+  painter.translate(area.topLeft());
+  if (tool_ == ImageEditorTool::crop && cropDraft_) {
+    const QRectF r(cropDraft_->x() * w, cropDraft_->y() * h, cropDraft_->width() * w, cropDraft_->height() * h);
     QPainterPath shade;
-    shade.addRect(area);
+    shade.setFillRule(Qt::OddEvenFill);
+    shade.addRect(QRectF(0, 0, w, h));
     shade.addRect(r);
-    painter.fillPath(shade, QColor(0, 0, 0, 110));
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.drawRect(r);
+    painter.fillPath(shade, QColor(0, 0, 0, 128));
+    QPainterPath grid;
+    grid.addRect(r);
+    for (int third = 1; third <= 2; ++third) {
+      grid.moveTo(r.left() + r.width() * third / 3, r.top());
+      grid.lineTo(r.left() + r.width() * third / 3, r.bottom());
+      grid.moveTo(r.left(), r.top() + r.height() * third / 3);
+      grid.lineTo(r.right(), r.top() + r.height() * third / 3);
+    }
+    painter.strokePath(grid, QPen(QColor(255, 255, 255, int(0.9 * 255)), 1));
+    for (const QPointF corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
+      painter.fillRect(QRectF(corner - QPointF(4, 4), QSizeF(8, 8)), Qt::white);
+  } else if (const auto mark = selectedMarkup(); tool_ == ImageEditorTool::select && mark) {
+    QPen dashed(editorThemeColor(model_), 1.5);
+    dashed.setDashPattern({5 / 1.5, 3 / 1.5});
+    dashed.setMiterLimit(10);
+    painter.setPen(dashed);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mark->canvasFrame(w, h).adjusted(-4, -4, 4, 4));
+  } else if (!points_.empty()) {
+    QPolygonF line;
+    for (const QPointF p : points_) line << QPointF(p.x() * w, p.y() * h);
+    if (tool_ == ImageEditorTool::text) {
+      painter.setFont(markFont(fontName_, std::max(lineWidth_ * 7 * w, 10.0)));
+      painter.setPen(ink_);
+      const QFontMetricsF metrics(painter.font());
+      painter.drawText(line.front() + QPointF(0, metrics.ascent()), text_);
+    } else {
+      QPen pen(ink_, std::max(lineWidth_ * w, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      pen.setMiterLimit(10);
+      painter.setPen(pen);
+      painter.setBrush(Qt::NoBrush);
+      QPainterPath path;
+      if (tool_ == ImageEditorTool::rectangle) {
+        path.addRect(QRectF(line.front(), line.back()).normalized());
+      } else {
+        path.addPolygon(line);
+        if (tool_ == ImageEditorTool::arrow && line.size() >= 2) {
+          const QPointF first = line.front(), last = line.back();
+          const double angle = std::atan2(last.y() - first.y(), last.x() - first.x());
+          const double length = std::max(w * lineWidth_ * 5, 8.0);
+          for (const double side : {-0.5, 0.5}) {
+            path.moveTo(last);
+            path.lineTo(last - length * QPointF(std::cos(angle + side), std::sin(angle + side)));
+          }
+        }
+      }
+      painter.drawPath(path);
+    }
   }
-  if (selectedMark_ && *selectedMark_ < editor_->recipe().marks.size()) {
-    const QRectF frame = editor_->recipe().marks[*selectedMark_].canvasFrame(area.width(), area.height());
-    painter.setPen(QPen(accent, 1.5, Qt::DashLine));
-    painter.drawRect(frame.translated(area.topLeft()));
-  }
+  painter.restore();
 }
 
 void ImageEditorCanvas::mousePressEvent(QMouseEvent* event) {
-  setFocus();
-  if (editingLocked() || event->button() != Qt::LeftButton) return;
-  const QPointF p = normalised(event->position());
-  switch (tool_) {
-    case ImageEditorTool::view: return;
-    case ImageEditorTool::crop:
-      cropAnchor_ = QPointF(std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0));
-      cropDraft_.reset();
-      break;
-    case ImageEditorTool::select: {
-      const QRectF area = imageRect();
-      const auto hit = ImageMarkup::hitIndex(editor_->recipe().marks, p, area.width(), area.height());
-      selectedMark_ = hit;
-      movingMark_.reset();
-      if (hit) {
-        movingMark_ = editor_->recipe().marks[*hit];
-        moveStart_ = p;
-      }
-      emit selectionChanged();
-      break;
-    }
-    default: points_ = {p};
+  if (!expanded_) {
+    if (event->button() == Qt::LeftButton) emit tapped();
+    return;
   }
-  reportLocalEdit();
-  update();
+  setFocus();
+  if (event->button() != Qt::LeftButton) return;
+  pressPoint_ = event->position();
+  if (tool_ == ImageEditorTool::view) {
+    panFrom_ = event->position();
+    return;
+  }
+  dragging_ = true;
+  dragChanged(event->position(), event->position());
 }
 
 void ImageEditorCanvas::mouseMoveEvent(QMouseEvent* event) {
-  if (editingLocked()) return;
-  const QPointF p = normalised(event->position());
-  if (tool_ == ImageEditorTool::crop && cropAnchor_) {
-    const QRectF draft = cropRect(*cropAnchor_, p, cropAspect_);
-    cropDraft_ = draft.isNull() ? std::nullopt : std::optional<QRectF>(draft);
-  } else if (tool_ == ImageEditorTool::select && movingMark_ && selectedMark_) {
-    editor_->beginGesture();
-    ImageEditRecipe next = editor_->recipe();
-    next.marks[*selectedMark_] = movingMark_->moved(p - moveStart_);
-    editor_->setRecipe(std::move(next));
-    editor_->scheduleRender();
-  } else if (!points_.empty()) {
-    if (tool_ == ImageEditorTool::pen) {
-      std::size_t total = 0;
-      for (const auto& mark : editor_->recipe().marks) total += mark.points.size();
-      const std::size_t cap = total >= 10'000 ? 0 : std::min<std::size_t>(maximumStrokePoints, 10'000 - total);
-      if (points_.size() < cap) points_.push_back(p);
-    } else {
-      points_.resize(1);
-      points_.push_back(p);
-    }
+  if (panFrom_) {
+    scroll_ += *panFrom_ - event->position();
+    panFrom_ = event->position();
+    clampScroll();
+    update();
+    return;
   }
-  reportLocalEdit();
-  update();
+  if (dragging_ && pressPoint_) dragChanged(*pressPoint_, event->position());
 }
 
 void ImageEditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (tool_ == ImageEditorTool::select && movingMark_) {
-    movingMark_.reset();
-    if (editor_) editor_->commitGesture();
+  panFrom_.reset();
+  if (dragging_) dragEnded();
+  dragging_ = false;
+  pressPoint_.reset();
+}
+
+void ImageEditorCanvas::dragChanged(QPointF startPoint, QPointF currentPoint) {
+  if (!expanded_ || editingLocked() || pinchStart_) return;
+  setFocus();
+  if (tool_ == ImageEditorTool::view) return;
+  const QRectF area = imageRect();
+  if (area.isEmpty()) return;
+  const double w = area.width(), h = area.height();
+  const QPointF s = normalised(startPoint), p = normalised(currentPoint);
+  switch (tool_) {
+    case ImageEditorTool::crop: {
+      if (!cropDrag_) {
+        if (cropDraft_) {
+          const QRectF r = *cropDraft_;
+          const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+          const QPointF opposite[] = {r.bottomRight(), r.bottomLeft(), r.topLeft(), r.topRight()};
+          for (int i = 0; i < 4 && !cropDrag_; ++i) {
+            if (std::hypot(w * (corners[i].x() - s.x()), h * (corners[i].y() - s.y())) < cornerGrab)
+              cropDrag_ = ResizeCrop{opposite[i]};
+          }
+          if (!cropDrag_ && r.contains(s)) cropDrag_ = MoveCrop{r, s};
+        }
+        if (!cropDrag_) cropDrag_ = DrawCrop{s};
+      }
+      if (const auto* move = std::get_if<MoveCrop>(&*cropDrag_)) {
+        const QPointF d = p - move->start;
+        const QRectF r = move->draft;
+        const double x = std::min(std::max(r.left() + d.x(), 0.0), 1 - r.width());
+        const double y = std::min(std::max(r.top() + d.y(), 0.0), 1 - r.height());
+        cropDraft_ = QRectF(x, y, r.width(), r.height());
+      } else {
+        const QPointF anchor = std::holds_alternative<DrawCrop>(*cropDrag_) ? std::get<DrawCrop>(*cropDrag_).anchor
+                                                                             : std::get<ResizeCrop>(*cropDrag_).anchor;
+        cropDraft_ = cropRect(anchor, p, cropAspect());
+      }
+      emit cropDraftChanged();
+      layoutOverlays();
+      break;
+    }
+    case ImageEditorTool::select: {
+      if (points_.empty()) {
+        editor_->commitGesture();
+        selectedMark_ = ImageMarkup::hitIndex(editor_->recipe().marks, s, w, h);
+        movingMark_ = selectedMarkup();
+        points_ = {s};
+        emit selectionChanged();
+        if (selectedMark_) editor_->beginGesture();
+      }
+      if (movingMark_ && selectedMark_ && *selectedMark_ < editor_->recipe().marks.size()) {
+        const ImageMarkup moved = movingMark_->moved(p - s);
+        if (!(moved == editor_->recipe().marks[*selectedMark_])) {
+          ImageEditRecipe next = editor_->recipe();
+          next.marks[*selectedMark_] = moved;
+          editor_->setRecipe(std::move(next));
+          editor_->scheduleRender();
+        }
+      }
+      break;
+    }
+    default: {
+      if (points_.empty()) points_ = {s};
+      if (tool_ == ImageEditorTool::pen) {
+        std::size_t total = 0;
+        for (const auto& mark : editor_->recipe().marks) total += mark.points.size();
+        const std::size_t cap =
+            total >= maximumMarkPoints ? 0 : std::min(maximumStrokePoints, maximumMarkPoints - total);
+        if (points_.size() < cap) points_.push_back(p);
+      } else {
+        points_ = {points_.front(), p};
+      }
+    }
   }
-  if (!points_.empty() && editor_ && !editingLocked()) commitMarkup();
-  points_.clear();
-  cropAnchor_.reset();
+  reportLocalEdit();
+  update();
+}
+
+void ImageEditorCanvas::dragEnded() {
+  if (tool_ == ImageEditorTool::crop) {
+    cropDrag_.reset();
+  } else if (tool_ == ImageEditorTool::select) {
+    if (editor_) editor_->commitGesture();
+    movingMark_.reset();
+    points_.clear();
+  } else {
+    commitMarkup();
+    points_.clear();
+  }
   reportLocalEdit();
   update();
 }
 
 void ImageEditorCanvas::commitMarkup() {
-  const QString kind = markKind(tool_);
+  if (points_.empty() || !editor_) return;
+  const std::vector<QPointF> stroke = std::exchange(points_, {});
+  if (editingLocked() || pinchStart_) return;
+  const QString kind = markKindOf(tool_);
   if (kind.isEmpty()) return;
   const auto& marks = editor_->recipe().marks;
-  std::size_t total = points_.size();
+  std::size_t total = stroke.size();
   for (const auto& mark : marks) total += mark.points.size();
-  if (marks.size() > 199 || total > 10'000) {
-    editor_->setError(QCoreApplication::translate("ImageEditor", "Undo or clear markup before adding more annotations."));
+  if (marks.size() > 199 || total > maximumMarkPoints) {
+    editor_->setError(editorText("Undo or clear markup before adding more annotations."));
     return;
   }
   if (kind == markText && text_.trimmed().isEmpty()) return;
-  const QPointF first = points_.front(), last = points_.back();
+  const QPointF first = stroke.front(), last = stroke.back();
   if (kind != markText && kind != markPen && std::hypot(last.x() - first.x(), last.y() - first.y()) <= 0.002) return;
   ImageMarkup mark = styledMark(kind);
-  mark.points = points_;
-  if (kind == markText) mark.points = {first};
+  mark.points = kind == markText ? std::vector<QPointF>{first} : stroke;
   editor_->addMark(mark);
   if (kind == markText) {
-    setTool(ImageEditorTool::select);
     selectedMark_ = editor_->recipe().marks.size() - 1;
+    tool_ = ImageEditorTool::select;
+    setCursor(Qt::ArrowCursor);
+    emit toolChanged(tool_);
     emit selectionChanged();
   }
 }
 
 void ImageEditorCanvas::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: applyCropDraft(); return;
-    case Qt::Key_Escape: cancelEdit(); return;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-      if (selectedMark_ && editor_ && !editingLocked()) {
-        const std::size_t index = *selectedMark_;
-        selectedMark_.reset();
-        movingMark_.reset();
-        editor_->removeMark(index);
-        emit selectionChanged();
-        reportLocalEdit();
-      }
-      return;
-    default: break;
-  }
-  if (event->modifiers() == Qt::NoModifier) {
-    const std::pair<int, ImageEditorTool> keys[] = {
-        {Qt::Key_H, ImageEditorTool::view},  {Qt::Key_V, ImageEditorTool::select},
-        {Qt::Key_C, ImageEditorTool::crop},  {Qt::Key_P, ImageEditorTool::pen},
-        {Qt::Key_A, ImageEditorTool::arrow}, {Qt::Key_R, ImageEditorTool::rectangle},
-        {Qt::Key_T, ImageEditorTool::text}};
-    for (const auto& [key, tool] : keys) {
-      if (event->key() == key) {
-        setTool(tool);
+  if (!expanded_ || !editor_ || editor_->busy() || keysBlocked_) return QWidget::keyPressEvent(event);
+  const QString c = event->text().toLower();
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods & Qt::ControlModifier) {
+    switch (event->key()) {
+      case Qt::Key_Z:
+        cancelEdit();
+        (mods & Qt::ShiftModifier) ? editor_->redo() : editor_->undo();
         return;
-      }
+      case Qt::Key_O: editor_->openImage(); return;
+      case Qt::Key_V: editor_->pasteImage(); return;
+      case Qt::Key_E: emit exportRequested(); return;
+      case Qt::Key_0: setZoom(1); return;
+      default: return QWidget::keyPressEvent(event);
+    }
+  }
+  if (event->key() == Qt::Key_Escape) {
+    cancelEdit();
+    return;
+  }
+  if (editingLocked() || mods != Qt::NoModifier) return QWidget::keyPressEvent(event);
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || c == QStringLiteral("\r") || c == QStringLiteral("\n")) {
+    if (tool_ != ImageEditorTool::crop) return QWidget::keyPressEvent(event);
+    applyCropDraft();
+    return;
+  }
+  if (key == Qt::Key_Delete || key == Qt::Key_Backspace || c == QChar(0x7f) || c == QChar(0x08)) {
+    deleteSelectedMark();
+    return;
+  }
+  for (const auto tool : allImageEditorTools) {
+    if (c == shortcutKey(tool).toLower()) {
+      emit toolRequested(tool);
+      return;
     }
   }
   QWidget::keyPressEvent(event);
 }
 
 void ImageEditorCanvas::wheelEvent(QWheelEvent* event) {
+  if (!expanded_) return QWidget::wheelEvent(event);
   if (event->modifiers() & Qt::ControlModifier) {
     setZoom(zoom_ * std::pow(1.0015, event->angleDelta().y()));
-    event->accept();
-    return;
+  } else {
+    const QPoint step = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+    const QPointF before = scroll_;
+    scroll_ -= (event->modifiers() & Qt::ShiftModifier) ? QPointF(step.y(), step.x()) : QPointF(step);
+    clampScroll();
+    if (scroll_ != before) update();
   }
-  QWidget::wheelEvent(event);
+  event->accept();
 }
 
 bool ImageEditorCanvas::event(QEvent* event) {
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-      setZoom(zoom_ * (1 + gesture->value()));
+      // The platform reports steps; their product is the pinch's scale.
+      pinchScale_ = (pinchStart_ ? pinchScale_ : 1.0) * (1 + gesture->value());
+      pinchChanged(pinchScale_);
+      return true;
+    }
+    if (gesture->gestureType() == Qt::EndNativeGesture) {
+      pinchEnded();
       return true;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
+#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
@@ -54,6 +55,7 @@ void chooseExportFile(const QString& proposedName, bool jpeg, std::function<void
 }  // namespace
 
 void installImageEditorViews() {
+  registerImageEditorSymbols();
   registerModuleView(DesktopModule::imageEditor, [](AppModel& model, QWidget* parent) -> QWidget* {
     const bool inFullDesktop = model.fullDesktopModule() == DesktopModule::imageEditor;
     return new DesktopImageEditorModule(model, imageEditorOf(model), inFullDesktop, parent);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/imaging/image-editor/ImageEditorWorker.h"
@@ -260,6 +261,27 @@ TEST_F(ImageEditorWorkerTest, StraightenedCornersAndTurnedPixels) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), QStringLiteral("The image could not be rendered or saved."));
   EXPECT_EQ(ImageEditorWorker::render(wide, ImageEditRecipe::neutral(), 0, false, false)->width(), 1);
+}
+
+// A crop whose width W / cw × cw rounds just below W still exports W wide.
+TEST_F(ImageEditorWorkerTest, AnExportIsExactlyTheWidthAskedFor) {
+  QImage source(1200, 800, QImage::Format_RGBA8888_Premultiplied);
+  source.fill(Qt::gray);
+  std::optional<std::pair<ImageEditRecipe, int>> awkward;
+  for (int step = 1; step < 1000 && !awkward; ++step) {
+    ImageEditRecipe cropped = ImageEditRecipe::neutral();
+    cropped.crop = QRectF(0.05, 0.1, 0.3 + step / 2000.0, 0.7);
+    const double cw = cropped.geometry(1200, 800).crop.width();
+    for (const int width : {400, 800, 1000})
+      if (std::floor(cw * (double(width) / cw)) < width) awkward = std::pair(cropped, width);
+  }
+  ASSERT_TRUE(awkward) << "no crop rounds short here";
+  const auto& [recipe, width] = *awkward;
+  const auto exported = ImageEditorWorker::render(source, recipe, width, false, false);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(exported->width(), width);
+  const QRectF crop = recipe.geometry(1200, 800).crop;
+  EXPECT_EQ(exported->height(), std::max(1, int(std::floor(crop.height() * width / crop.width()))));
 }
 
 // The export's Lanczos scaling agrees with ImageMagick's.

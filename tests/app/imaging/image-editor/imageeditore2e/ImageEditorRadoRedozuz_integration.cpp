@@ -148,6 +148,8 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
   auto full = openFullDesktopFromFirstCard();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
   const auto window = *full;
+  QThread::msleep(500);
+  shot(window, "0-empty.png");
   clickAt(window, window.width / 2, window.height / 2);
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
   typeIntoDialog(QStringLiteral("Open Image"), photo);
@@ -155,12 +157,18 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
   QThread::msleep(1000);
   shot(window, "1-opened.png");
 
-  // Where the workspace lays out on the 1600 × 1000 screen: the toolbar's
+  // Where the workspace lays out on the 1600 × 1000 screen: the crop page's
   // "Rotate ↺" and the canvas around its middle.
-  const int rotateX = 417, rotateY = 101;
+  const int rotateX = 1392, rotateY = 473;
   const int canvasX = window.x + 700, canvasY = window.y + 534;
+  click(canvasX, canvasY);
+  ASSERT_TRUE(tool("xdotool", {"key", "c"}));
+  QThread::msleep(500);
+  shot(window, "1-crop-page.png");
   clickAt(window, rotateX, rotateY);
-  ASSERT_TRUE(waitFor([&] { return session()["recipe"]["turns"] == 1; }, 10s)) << session().dump();
+  const bool turned = waitFor([&] { return session()["recipe"]["turns"] == 1; }, 10s);
+  shot(window, "1-turned.png");
+  ASSERT_TRUE(turned) << session().dump() << window.x << "," << window.y << " " << window.width;
 
   // A crop drawn inside the upright picture (about 509 × 763 on screen), then
   // a text mark placed in the middle of what is left.
@@ -180,7 +188,9 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+e"}));
   ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Export image")).empty(); }, 10s)) << "no export sheet";
   QThread::msleep(500);
-  ASSERT_TRUE(tool("xdotool", {"key", "Down"}));
+  shot(window, "3-export-sheet.png");
+  // The format's segments take the arrow keys; the width follows them.
+  ASSERT_TRUE(tool("xdotool", {"key", "Right"}));
   ASSERT_TRUE(tool("xdotool", {"key", "Tab"}));
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
   ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", "800"}));
@@ -266,6 +276,8 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
         return read["loaded"] == true && read["busy"] == false;
       },
       30s));
+  if (const auto columns = viewable(QStringLiteral("Orvanta Desktop Dashboard")); !columns.empty())
+    shot(columns.front(), "4-card.png");
   const json plan = {
       {"request_id", "image-export"},
       {"steps",

@@ -1,91 +1,114 @@
-// The image editor's views over the real model: one view answers an export
-// request, the pen stops growing at the point budget, a text mark is placed
-// and selected without its controls rewriting it.
-#include <QApplication>
+// The module view: one view answers an export request and its sheet's
+// limits; the layout's thresholds; tools and pages; the adjustment rows,
+// the curves and the markup page each making one undo step per gesture.
+#include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QSlider>
+#include <QToolButton>
 
-#include <gtest/gtest.h>
-
-#include "app/imaging/image-editor/ImageEditorModel.h"
-#include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
-#include "app/imaging/image-editor/views/ImageEditorCanvas.h"
-#include "app/shell/model/AppModel.h"
-#include "app/support/ModelFixture.h"
+#include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
+#include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+#include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 
 namespace {
 
 using namespace Orvanta;
 
-class ImageEditorModuleView : public OrvantaTest::ModelFixture {
+class ImageEditorModuleView : public OrvantaTest::ImageEditorViewFixture {
  protected:
-  QTemporaryDir folder_;
-
-  std::unique_ptr<AppModel> makeModel() override {
-    AppModelServices services;
-    services.imageEditor = std::make_unique<ImageEditorModel>(folder_.filePath(QStringLiteral("ImageEditor")));
-    return std::make_unique<AppModel>(store(), std::move(services));
-  }
-  ImageEditorModel& editor() { return *dynamic_cast<ImageEditorModel*>(model().imageEditor()); }
-
-  void loadPicture() {
-    QImage image(400, 300, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    const QString path = folder_.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(image.save(path));
-    editor().openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
-    QElapsedTimer timer;
-    timer.start();
-    while ((editor().busy() || !editor().hasImage()) && timer.elapsed() < 20'000) QApplication::processEvents();
-    ASSERT_TRUE(editor().hasImage());
-  }
-
   static std::vector<QDialog*> openSheets(QWidget& view) {
     std::vector<QDialog*> sheets;
     for (auto* sheet : view.findChildren<QDialog*>(QStringLiteral("imageEditorExportSheet")))
       if (sheet->isVisible()) sheets.push_back(sheet);
     return sheets;
   }
+  template <typename T>
+  static T* child(QWidget& view, const QString& name) {
+    T* found = view.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+  // Presses the slider, moves it through `values` and lets go.
+  static void dragSlider(QSlider* slider, std::initializer_list<int> values) {
+    slider->setSliderDown(true);
+    for (const int value : values) slider->setValue(value);
+    slider->setSliderDown(false);
+    emit slider->sliderReleased();
+  }
 };
 
-TEST_F(ImageEditorModuleView, AnExportRequestOpensOneSheet) {
+TEST_F(ImageEditorModuleView, AnExportRequestOpensOneSheetThatRefusesSizesOutsideTheLimits) {
   loadPicture();
   DesktopImageEditorModule card(model(), &editor(), false);
-  DesktopImageEditorModule workspace(model(), &editor(), true);
+  auto view = workspace();
   card.show();
-  workspace.show();
   model().expandModule(DesktopModule::imageEditor, false);
   editor().requestExport();
-  ASSERT_EQ(openSheets(workspace).size(), 1u);
+  ASSERT_EQ(openSheets(*view).size(), 1u);
   EXPECT_TRUE(openSheets(card).empty());
 
+  QDialog* sheet = openSheets(*view).front();
+  auto* width = child<QLineEdit>(*sheet, QStringLiteral("exportWidth"));
+  auto* exportButton = child<QPushButton>(*sheet, QStringLiteral("exportSheetExport"));
+  auto* error = child<QLabel>(*sheet, QStringLiteral("exportWidthError"));
   // 16,000 pixels wide is 192 megapixels here: said, and not exported.
-  QDialog* sheet = openSheets(workspace).front();
-  auto* width = sheet->findChild<QSpinBox*>(QStringLiteral("exportWidth"));
-  width->setValue(16'000);
-  EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("exportWidthError"))->isVisible());
-  EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("exportSheetExport"))->isEnabled());
-  width->setValue(800);
-  EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("exportWidthError"))->isVisible());
-  EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("exportSheetExport"))->isEnabled());
-  sheet->reject();
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("16000"));
+  EXPECT_EQ(editor().exportWidth(), 16000);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_FALSE(exportButton->isEnabled());
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("800"));
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_TRUE(exportButton->isEnabled());
+  EXPECT_EQ(child<QLabel>(*sheet, QStringLiteral("exportOutput"))->text(), QStringLiteral("Output: 800 × 600 pixels"));
+  // Text that is no number leaves the width alone.
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("wide"));
+  EXPECT_EQ(editor().exportWidth(), 800);
+  child<QPushButton>(*sheet, QStringLiteral("preset.25"))->click();
+  EXPECT_EQ(editor().exportWidth(), 100);
+
+  // The quality shows only for JPEG; the settings stay after Cancel.
+  auto* quality = child<QSlider>(*sheet, QStringLiteral("exportQuality"));
+  EXPECT_FALSE(quality->isVisibleTo(sheet));
+  child<QPushButton>(*sheet, QStringLiteral("formatJPEG"))->click();
+  EXPECT_TRUE(editor().jpeg());
+  EXPECT_TRUE(quality->isVisibleTo(sheet));
+  child<QPushButton>(*sheet, QStringLiteral("exportSheetCancel"))->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(openSheets(*view).empty());
+  EXPECT_TRUE(editor().jpeg());
+  EXPECT_EQ(editor().exportWidth(), 100);
+}
+
+TEST_F(ImageEditorModuleView, AnExportRequestAppliesAWideCropDraftButNotATinyOne) {
+  loadPicture();
+  auto view = workspace();
+  view->selectTool(ImageEditorTool::crop);
+  view->canvas()->setCropDraft(QRectF(0.2, 0.2, 0.005, 0.5));
+  view->presentExport();
+  EXPECT_EQ(editor().recipe().crop, QRectF(0, 0, 1, 1));
+  EXPECT_EQ(openSheets(*view).size(), 1u);
+  openSheets(*view).front()->reject();
+  QApplication::processEvents();
+  view->selectTool(ImageEditorTool::crop);
+  view->canvas()->setCropDraft(QRectF(0.2, 0.2, 0.5, 0.5));
+  view->presentExport();
+  EXPECT_NEAR(editor().recipe().crop.width(), 0.5, 1e-9);
+  EXPECT_FALSE(view->canvas()->cropDraft());
 }
 
 TEST_F(ImageEditorModuleView, ADraggedFileOutlinesTheView) {
   DesktopImageEditorModule card(model(), &editor(), false);
   card.show();
-  // Showing the card looks for a saved session; let that end.
-  QElapsedTimer timer;
-  timer.start();
-  while (editor().busy() && timer.elapsed() < 20'000) QApplication::processEvents();
+  settle();
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(folder_.filePath(QStringLiteral("photo.png")))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -94,60 +117,309 @@ TEST_F(ImageEditorModuleView, ADraggedFileOutlinesTheView) {
   QDragLeaveEvent leave;
   QApplication::sendEvent(&card, &leave);
   EXPECT_FALSE(card.dropTargeted());
+  // Collapsed: the short title, no buttons.
+  EXPECT_EQ(child<QLabel>(card, QStringLiteral("emptyTitle"))->text(), QStringLiteral("Drop an image here"));
+  EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("Open image…")), nullptr);
 }
 
-TEST_F(ImageEditorModuleView, PenStopsAtThePointBudgetAndTextIsPlaced) {
+TEST_F(ImageEditorModuleView, TheEmptyWorkspaceInvitesAnImageAndLocksWhatNeedsOne) {
+  auto view = workspace({900, 600});
+  EXPECT_EQ(child<QLabel>(*view, QStringLiteral("emptyTitle"))->text(), QStringLiteral("Your next image starts here"));
+  auto* note = child<QLabel>(*view, QStringLiteral("emptyNote"));
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), QStringLiteral("Edit locally. Export when you're ready."));
+  EXPECT_TRUE(child<QPushButton>(*view, QStringLiteral("Open image…"))->isEnabled());
+  EXPECT_FALSE(child<QWidget>(*view, QStringLiteral("imageEditorToolRail"))->isVisibleTo(view.get()));
+  EXPECT_FALSE(child<QWidget>(*view, QStringLiteral("imageEditorInspector"))->isVisibleTo(view.get()));
+  EXPECT_FALSE(child<QToolButton>(*view, QStringLiteral("Before"))->isEnabled());
+  EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Export…"))->isEnabled());
+  EXPECT_TRUE(child<QToolButton>(*view, QStringLiteral("Open…"))->isEnabled());
+
+  // Low: the small sizes and no note.
+  view->resize(900, 300);
+  QApplication::processEvents();
+  EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
   loadPicture();
-  DesktopImageEditorModule workspace(model(), &editor(), true);
-  workspace.resize(900, 600);
-  workspace.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
-  ImageEditorCanvas* canvas = workspace.canvas();
-  ASSERT_NE(canvas, nullptr);
-
-  ImageEditRecipe crowded = editor().recipe();
-  ImageMarkup dots;
-  dots.kind = markPen;
-  dots.width = 0.005;
-  dots.points.assign(9000, QPointF(0.5, 0.5));
-  crowded.marks = {dots};
-  editor().applyRecipe(crowded);
-
-  canvas->setTool(ImageEditorTool::pen);
-  const QRect area = canvas->imageRect().toRect();
-  QTest::mousePress(canvas, Qt::LeftButton, {}, area.topLeft() + QPoint(5, 5));
-  for (int i = 0; i < 1500; ++i) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(area.left() + 5 + i % 300, area.top() + 20 + i / 300),
-                     canvas->mapToGlobal(QPointF(area.left() + 5, area.top() + 20)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(canvas, &move);
+  auto view = workspace({1000, 600});
+  auto* open = child<QToolButton>(*view, QStringLiteral("Open…"));
+  auto* before = child<QToolButton>(*view, QStringLiteral("Before"));
+  auto* inspector = child<QWidget>(*view, QStringLiteral("imageEditorInspector"));
+  auto* rail = child<QWidget>(*view, QStringLiteral("imageEditorToolRail"));
+  auto* strip = child<QWidget>(*view, QStringLiteral("imageEditorToolStrip"));
+  auto* hint = child<QLabel>(*view, QStringLiteral("footerHint"));
+  const struct {
+    QSize size;
+    Qt::ToolButtonStyle open, before;
+    int inspectorWidth;
+    bool rail, hint;
+  } cases[] = {
+      {{1000, 600}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 252, true, true},
+      {{900, 380}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 252, true, true},
+      {{760, 379}, Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextBesideIcon, 218, false, true},
+      {{759, 600}, Qt::ToolButtonIconOnly, Qt::ToolButtonTextBesideIcon, 218, true, false},
+      {{599, 600}, Qt::ToolButtonIconOnly, Qt::ToolButtonIconOnly, 218, true, false},
+  };
+  for (const auto& c : cases) {
+    view->resize(c.size);
+    QApplication::processEvents();
+    SCOPED_TRACE(testing::Message() << c.size.width() << " × " << c.size.height());
+    EXPECT_EQ(open->toolButtonStyle(), c.open);
+    EXPECT_EQ(before->toolButtonStyle(), c.before);
+    EXPECT_EQ(inspector->width(), c.inspectorWidth);
+    EXPECT_EQ(rail->isVisibleTo(view.get()), c.rail);
+    EXPECT_EQ(strip->isVisibleTo(view.get()), !c.rail);
+    EXPECT_EQ(hint->isVisibleTo(view.get()), c.hint);
   }
-  QTest::mouseRelease(canvas, Qt::LeftButton, {}, area.topLeft() + QPoint(50, 50));
-  ASSERT_EQ(editor().recipe().marks.size(), 2u);
-  EXPECT_EQ(editor().recipe().marks[1].points.size(), 1000u);
+  EXPECT_EQ(child<QLabel>(*view, QStringLiteral("footerSize"))->text(), QStringLiteral("400 × 300"));
 
-  // A text mark without a font: selecting it keeps it as it is.
-  ImageEditRecipe plain = editor().recipe();
-  ImageMarkup text;
-  text.kind = markText;
-  text.text = QStringLiteral("Harbour");
-  text.width = 0.01;
-  text.green = 1;
-  text.points = {{0.2, 0.2}};
-  plain.marks = {text};
-  editor().applyRecipe(plain);
-  const std::size_t steps = editor().undoStack().size();
-  canvas->setTool(ImageEditorTool::select);
-  const QPoint anchor(area.left() + int(0.2 * area.width()) + 4, area.top() + int(0.2 * area.height()) + 6);
-  QTest::mouseClick(canvas, Qt::LeftButton, {}, anchor);
+  // Comparing disables the tools and the inspector but keeps them shown.
+  view->setBefore(true);
+  EXPECT_FALSE(rail->isEnabled());
+  EXPECT_FALSE(inspector->isEnabled());
+  EXPECT_TRUE(inspector->isVisibleTo(view.get()));
+  EXPECT_EQ(hint->text(), QStringLiteral("Original · Editing paused"));
+}
+
+TEST_F(ImageEditorModuleView, ToolsKeepOrDropTheirDraftsAndBringUpTheirPage) {
+  loadPicture();
+  auto view = workspace();
+  ImageEditorCanvas* canvas = view->canvas();
+  ImageEditRecipe marked = editor().recipe();
+  ImageMarkup box;
+  box.kind = markRectangle;
+  box.width = 0.01;
+  box.points = {{0.1, 0.1}, {0.4, 0.4}};
+  marked.marks = {box};
+  editor().applyRecipe(marked);
+
+  view->selectMark(0);
+  EXPECT_EQ(canvas->tool(), ImageEditorTool::select);
+  EXPECT_EQ(view->panel(), ImageEditorInspector::markup);
+  view->selectTool(ImageEditorTool::select);
   EXPECT_EQ(canvas->selectedMark(), 0u);
-  EXPECT_EQ(editor().recipe().marks[0], text);
-  EXPECT_EQ(editor().undoStack().size(), steps);
-  EXPECT_EQ(workspace.findChild<QLineEdit*>(QStringLiteral("markText"))->text(), QStringLiteral("Harbour"));
+  view->selectTool(ImageEditorTool::pen);
+  EXPECT_FALSE(canvas->selectedMark());
+  view->selectPanel(ImageEditorInspector::markup);
+  EXPECT_EQ(canvas->tool(), ImageEditorTool::pen);
+
+  view->selectTool(ImageEditorTool::crop);
+  canvas->setCropDraft(QRectF(0.1, 0.1, 0.5, 0.5));
+  view->selectTool(ImageEditorTool::crop);
+  EXPECT_TRUE(canvas->cropDraft());
+  view->toggleInspector();
+  view->selectTool(ImageEditorTool::view);
+  EXPECT_FALSE(canvas->cropDraft());
+  EXPECT_EQ(view->panel(), ImageEditorInspector::crop);
+  EXPECT_FALSE(view->inspectorVisible());
+  view->selectPanel(ImageEditorInspector::markup);
+  EXPECT_EQ(canvas->tool(), ImageEditorTool::select);
+  view->selectTool(ImageEditorTool::text);
+  EXPECT_TRUE(view->inspectorVisible());
+  EXPECT_EQ(editor().undoStack().size(), 1u);
+}
+
+TEST_F(ImageEditorModuleView, AChoiceOfRatioCentresADraftAndAGeometryChangeDropsIt) {
+  loadPicture(400, 300);
+  auto view = workspace();
+  ImageEditorCanvas* canvas = view->canvas();
+  view->selectPanel(ImageEditorInspector::crop);
+  auto* ratio = child<QComboBox>(*view, QStringLiteral("cropRatio"));
+  ratio->setCurrentIndex(4);  // 16:9
+  ASSERT_TRUE(canvas->cropDraft());
+  EXPECT_NEAR(canvas->cropDraft()->height(), 0.6, 1e-9);
+  EXPECT_EQ(canvas->tool(), ImageEditorTool::crop);
+  editor().flipHorizontal();  // an uncropped image keeps its crop: the draft stays
+  EXPECT_TRUE(canvas->cropDraft());
+  editor().rotateLeft();
+  EXPECT_FALSE(canvas->cropDraft());
+}
+
+TEST_F(ImageEditorModuleView, AdjustmentRowsShowTheirValueAndResetAsOneStep) {
+  loadPicture();
+  auto view = workspace();
+  auto* exposure = child<ImageEditorAdjustmentRow>(*view, QStringLiteral("adjust.Exposure"));
+  auto* temperature = child<ImageEditorAdjustmentRow>(*view, QStringLiteral("adjust.Temperature"));
+  auto* contrast = child<ImageEditorAdjustmentRow>(*view, QStringLiteral("adjust.Contrast"));
+  EXPECT_EQ(contrast->valueText(), QStringLiteral("1.00"));
+  EXPECT_EQ(temperature->valueText(), QStringLiteral("0"));
+  EXPECT_FALSE(exposure->resetButton()->isEnabled());
+  EXPECT_EQ(exposure->resetButton()->toolTip(), QStringLiteral("Reset Exposure"));
+
+  // One drag through many values: one step, undone back to 0.
+  dragSlider(exposure->slider(), {5100, 5600, 6500, 7000});
+  EXPECT_NEAR(editor().recipe().exposure, 1.2, 1e-9);
+  EXPECT_EQ(exposure->valueText(), QStringLiteral("1.20"));
+  EXPECT_EQ(editor().undoStack().size(), 1u);
+  EXPECT_TRUE(exposure->resetButton()->isEnabled());
   editor().undo();
-  EXPECT_EQ(editor().recipe().marks.size(), 2u);
-  editor().redo();
-  EXPECT_EQ(editor().recipe().marks[0], text);
+  EXPECT_EQ(editor().recipe().exposure, 0);
+  EXPECT_EQ(exposure->slider()->value(), 5000);
+
+  ImageEditRecipe nearly = editor().recipe();
+  nearly.color.contrast = 1.0000001;
+  editor().applyRecipe(nearly);
+  EXPECT_TRUE(contrast->resetButton()->isEnabled());
+  const std::size_t steps = editor().undoStack().size();
+  contrast->resetButton()->click();
+  EXPECT_EQ(editor().recipe().color.contrast, 1);
+  EXPECT_EQ(editor().undoStack().size(), steps + 1);
+}
+
+TEST_F(ImageEditorModuleView, TheCurvesEditOneChannelAsOneStepPerDrag) {
+  loadPicture();
+  auto view = workspace();
+  auto* curves = view->findChild<ImageEditorCurvesEditor*>();
+  ASSERT_NE(curves, nullptr);
+  EXPECT_EQ(curves->curveChannel(), 0);
+  for (int point = 0; point < 5; ++point) EXPECT_EQ(curves->pointSlider(point)->value(), point * 250);
+  // A neutral master curve runs from the bottom-left to the top-right corner.
+  const auto drawn = curves->graph()->drawnPoints();
+  ASSERT_EQ(drawn.size(), 5u);
+  EXPECT_DOUBLE_EQ(drawn.front().y(), 120);
+  EXPECT_DOUBLE_EQ(drawn.back().y(), 0);
+
+  const ImageEditRecipe before = editor().recipe();
+  curves->setCurveChannel(3);
+  EXPECT_EQ(editor().undoStack().size(), 0u);
+  EXPECT_EQ(curves->pointSlider(2)->accessibleName(), QStringLiteral("Blue curve point 3"));
+  // Point 3 below point 2 stays as set.
+  dragSlider(curves->pointSlider(2), {400, 300, 200});
+  EXPECT_DOUBLE_EQ(editor().recipe().color.curves[3][2], 0.2);
+  EXPECT_EQ(editor().recipe().color.curves[0], before.color.curves[0]);
+  EXPECT_EQ(editor().undoStack().size(), 1u);
+  // A drag back to where it began adds nothing.
+  dragSlider(curves->pointSlider(2), {500, 200});
+  EXPECT_EQ(editor().undoStack().size(), 1u);
+  editor().undo();
+  EXPECT_EQ(editor().recipe().color.curves, before.color.curves);
+  EXPECT_EQ(curves->pointSlider(2)->value(), 500);
+
+  // A curve of another shape is edited only as far as it goes.
+  ImageEditRecipe odd = editor().recipe();
+  odd.color.curves[3] = {0, 0.5, 1};
+  editor().setRecipe(odd);
+  EXPECT_FALSE(curves->pointSlider(4)->isEnabled());
+  EXPECT_EQ(curves->graph()->drawnPoints().size(), 3u);
+}
+
+TEST_F(ImageEditorModuleView, TheMarkupPageEditsTheSelectedMarkAsOneStepEach) {
+  loadPicture(1000, 500);
+  auto view = workspace();
+  view->selectTool(ImageEditorTool::text);
+  auto* count = child<QLabel>(*view, QStringLiteral("markCount"));
+  EXPECT_EQ(count->text(), QStringLiteral("0 / 200"));
+  EXPECT_FALSE(child<QWidget>(*view, QStringLiteral("markList"))->isVisibleTo(view.get()));
+  EXPECT_EQ(child<QLabel>(*view, QStringLiteral("markSizeValue"))->text(), QStringLiteral("35 px"));
+  auto* addText = child<QPushButton>(*view, QStringLiteral("Add Text"));
+  view->setMarkText(QStringLiteral("  \n "));
+  EXPECT_FALSE(addText->isEnabled());
+  view->setMarkText(QStringLiteral("Harbour"));
+  addText->click();
+  ASSERT_EQ(editor().recipe().marks.size(), 1u);
+  EXPECT_EQ(editor().recipe().marks[0].points, std::vector<QPointF>{QPointF(0.15, 0.4)});
+  EXPECT_EQ(view->canvas()->tool(), ImageEditorTool::select);
+  EXPECT_EQ(view->canvas()->selectedMark(), 0u);
+  EXPECT_EQ(count->text(), QStringLiteral("1 / 200"));
+  EXPECT_EQ(child<QLabel>(*view, QStringLiteral("markupTitle"))->text(), QStringLiteral("Edit annotation"));
+
+  // Typing is one step; a swatch and a font are one each.
+  const std::size_t steps = editor().undoStack().size();
+  view->setMarkTextFocused(true);
+  view->setMarkText(QStringLiteral("Harbou"));
+  view->setMarkText(QStringLiteral("Harbour at dawn"));
+  view->submitMarkText();
+  view->setMarkTextFocused(false);
+  EXPECT_EQ(editor().recipe().marks[0].text, QStringLiteral("Harbour at dawn"));
+  EXPECT_EQ(editor().undoStack().size(), steps + 1);
+  child<QToolButton>(*view, QStringLiteral("swatch.Blue"))->click();
+  EXPECT_EQ(editor().undoStack().size(), steps + 2);
+  EXPECT_GT(editor().recipe().marks[0].blue, 0.9);
+  child<QToolButton>(*view, QStringLiteral("swatch.Blue"))->click();
+  EXPECT_EQ(editor().undoStack().size(), steps + 2);
+  view->setFontName(QStringLiteral("Courier"));
+  EXPECT_EQ(editor().recipe().marks[0].fontName, QStringLiteral("Courier"));
+  EXPECT_EQ(editor().undoStack().size(), steps + 3);
+
+  // 501 characters are cut to 500, in the mark too.
+  view->setMarkText(QString(501, QLatin1Char('x')));
+  view->submitMarkText();
+  EXPECT_EQ(view->markupText().size(), 500);
+  EXPECT_EQ(editor().recipe().marks[0].text.size(), 500);
+
+  auto* row = child<QWidget>(*view, QStringLiteral("mark.1"));
+  EXPECT_EQ(row->accessibleName(), QStringLiteral("Annotation 1: Text"));
+  child<QPushButton>(*view, QStringLiteral("Delete annotation"))->click();
+  EXPECT_TRUE(editor().recipe().marks.empty());
+  EXPECT_FALSE(view->canvas()->selectedMark());
+  EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Clear markup"))->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+class ImageEditorModuleControls : public OrvantaTest::ImageEditorViewFixture {};
+
+TEST_F(ImageEditorModuleControls, TheFooterZoomsInQuarterStepsAndTheMenuFollowsTheImage) {
+  auto view = workspace();
+  auto* menu = view->findChild<QMenu*>(QStringLiteral("imageActionsMenu"));
+  ASSERT_NE(menu, nullptr);
+  const auto enabled = [menu](const QString& text) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+      if (action->text() == text) return action->isEnabled();
+    ADD_FAILURE() << text.toStdString();
+    return false;
+  };
+  EXPECT_FALSE(enabled(QStringLiteral("Export…")));
+  EXPECT_FALSE(enabled(QStringLiteral("Reset all edits")));
+  EXPECT_FALSE(enabled(QStringLiteral("Clear Image")));
+
+  loadPicture();
+  EXPECT_TRUE(enabled(QStringLiteral("Clear Image")));
+  editor().rotateLeft();
+  EXPECT_TRUE(enabled(QStringLiteral("Reset all edits")));
+  view->setBefore(true);
+  EXPECT_FALSE(enabled(QStringLiteral("Reset all edits")));
+  EXPECT_TRUE(enabled(QStringLiteral("Export…")));
+  view->setBefore(false);
+
+  auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("Zoom out"));
+  auto* zoomIn = view->findChild<QToolButton*>(QStringLiteral("Zoom in"));
+  auto* value = view->findChild<QLabel*>(QStringLiteral("zoomValue"));
+  ASSERT_TRUE(zoomOut && zoomIn && value);
+  EXPECT_FALSE(zoomOut->isEnabled());
+  EXPECT_EQ(value->text(), QStringLiteral("100%"));
+  for (int press = 0; press < 3; ++press) zoomIn->click();
+  EXPECT_EQ(value->text(), QStringLiteral("195%"));
+  EXPECT_DOUBLE_EQ(view->canvas()->zoom(), 1.953125);
+  for (int press = 0; press < 4; ++press) zoomIn->click();
+  EXPECT_FALSE(zoomIn->isEnabled());
+  EXPECT_EQ(value->text(), QStringLiteral("400%"));
+  view->findChild<QToolButton*>(QStringLiteral("Fit"))->click();
+  EXPECT_EQ(view->canvas()->zoom(), 1.0);
+}
+
+TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsPreviewIsClicked) {
+  loadPicture(4032, 3024);
+  DesktopImageEditorModule card(model(), &editor(), false);
+  card.resize(320, 260);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  settle();
+  auto* size = card.findChild<QLabel*>(QStringLiteral("cardSize"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->text(), QStringLiteral("4032 × 3024"));
+  EXPECT_NE(model().expandedDesktopModule(), DesktopModule::imageEditor);
+  QTest::mouseClick(card.canvas(), Qt::LeftButton, {}, card.canvas()->rect().center());
+  EXPECT_EQ(model().expandedDesktopModule(), DesktopModule::imageEditor);
+  // The card's canvas takes no edits.
+  EXPECT_EQ(editor().undoStack().size(), 0u);
 }
 
 }  // namespace

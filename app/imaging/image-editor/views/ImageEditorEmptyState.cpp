@@ -1,0 +1,118 @@
+#include "app/imaging/image-editor/views/ImageEditorEmptyState.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* emptyStateLabel(const QString& text, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+  return label;
+}
+
+void setPixelFont(QWidget* widget, int size, QFont::Weight weight = QFont::Normal) {
+  QFont font = widget->font();
+  font.setPixelSize(size);
+  font.setWeight(weight);
+  widget->setFont(font);
+}
+
+}  // namespace
+
+ImageEditorEmptyState::ImageEditorEmptyState(AppModel& model, ImageEditorModel* editor, bool expanded, QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), expanded_(expanded) {
+  setObjectName(QStringLiteral("imageEditorEmptyState"));
+  const DesktopDashboardPalette& palette = editorPalette(model);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->addStretch();
+  icon_ = new QLabel(this);
+  icon_->setAlignment(Qt::AlignCenter);
+  column_->addWidget(icon_, 0, Qt::AlignHCenter);
+  title_ = emptyStateLabel(expanded ? editorText("Your next image starts here") : editorText("Drop an image here"),
+                           withAlpha(palette.ink, 0.9), this);
+  title_->setObjectName(QStringLiteral("emptyTitle"));
+  column_->addWidget(title_);
+  hint_ = emptyStateLabel(editorText("Drop an image, open a file, or paste"), withAlpha(palette.ink, 0.5), this);
+  column_->addWidget(hint_);
+  if (expanded) {
+    actions_ = new QWidget(this);
+    auto* row = new QHBoxLayout(actions_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* open = new QPushButton(symbolIcon(QStringLiteral("folder"), Qt::white), editorText("Open image…"), actions_);
+    open->setObjectName(QStringLiteral("Open image…"));
+    tintProminent(open, editorThemeColor(model));
+    auto* paste = new QPushButton(symbolIcon(QStringLiteral("doc.on.clipboard"), withAlpha(palette.ink, 0.8)),
+                                  editorText("Paste image"), actions_);
+    paste->setObjectName(QStringLiteral("Paste image"));
+    row->addWidget(open);
+    row->addWidget(paste);
+    column_->addWidget(actions_, 0, Qt::AlignHCenter);
+    connect(open, &QPushButton::clicked, this, [this] { if (editor_) editor_->openImage(); });
+    connect(paste, &QPushButton::clicked, this, [this] { if (editor_) editor_->pasteImage(); });
+    if (editor_) {
+      const auto follow = [this] { actions_->setEnabled(editor_ && !editor_->busy()); };
+      connect(editor_, &ImageEditorModel::busyChanged, actions_, follow);
+      follow();
+    }
+    note_ = emptyStateLabel(editorText("Edit locally. Export when you're ready."), withAlpha(palette.ink, 0.4), this);
+    note_->setObjectName(QStringLiteral("emptyNote"));
+    column_->addWidget(note_);
+  }
+  column_->addStretch();
+  applySizes();
+}
+
+void ImageEditorEmptyState::setRoomy(bool roomy) {
+  if (roomy_ == roomy && sized_) return;
+  roomy_ = roomy;
+  applySizes();
+}
+
+void ImageEditorEmptyState::applySizes() {
+  sized_ = true;
+  column_->setSpacing(roomy_ ? 14 : 7);
+  const QColor theme = editorThemeColor(model_);
+  const int side = roomy_ ? 42 : 24;
+  const int padding = roomy_ ? 18 : 0;
+  QPixmap badge(side + 2 * padding, side + 2 * padding);
+  badge.fill(Qt::transparent);
+  {
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (roomy_) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withAlpha(theme, 0.08));
+      painter.drawRoundedRect(QRectF(badge.rect()), 20, 20);
+    }
+    symbolIcon(QStringLiteral("photo.badge.plus"), theme, side).paint(&painter, QRect(padding, padding, side, side));
+  }
+  icon_->setPixmap(badge);
+  setPixelFont(title_, roomy_ ? 20 : 12, QFont::DemiBold);
+  setPixelFont(hint_, roomy_ ? 12 : 10);
+  if (actions_) actions_->setContentsMargins(0, roomy_ ? 6 : 0, 0, 0);
+  if (note_) {
+    setPixelFont(note_, 11);
+    note_->setContentsMargins(0, 4, 0, 0);
+    note_->setVisible(roomy_);
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,624 @@
+#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/imaging/image-editor/ImageEditorFonts.h"
+#include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
+#include "app/imaging/image-editor/views/ImageEditorCanvas.h"
+#include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
+#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int adjustmentSteps = 10'000;
+constexpr int markSizeSteps = 1000;
+constexpr double minimumMarkWidth = 0.002, maximumMarkWidth = 0.025;
+
+QLabel* inspectorText(const QString& text, const QColor& colour, int pixelSize, QWidget* parent, bool wraps = false) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wraps);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+  return label;
+}
+
+QWidget* sectionLabel(const char* symbol, const char* text, const QColor& ink, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(6);
+  auto* glyph = new QLabel(row);
+  glyph->setPixmap(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.9), 14).pixmap(14, 14));
+  auto* title = inspectorText(editorText(text), withAlpha(ink, 0.9), 12, row);
+  QFont bold = title->font();
+  bold.setWeight(QFont::DemiBold);
+  title->setFont(bold);
+  line->addWidget(glyph);
+  line->addWidget(title, 1);
+  return row;
+}
+
+QWidget* divider(const QColor& ink, QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colour = rule->palette();
+  colour.setColor(QPalette::Window, withAlpha(ink, 0.1));
+  rule->setPalette(colour);
+  return rule;
+}
+
+QPushButton* inspectorButton(const char* text, QWidget* parent) {
+  auto* button = new QPushButton(editorText(text), parent);
+  button->setObjectName(QString::fromUtf8(text));
+  button->setAccessibleName(editorText(text));
+  return button;
+}
+
+
+// The rotate and flip buttons: the symbol over its caption.
+QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromUtf8(title));
+  button->setText(editorText(title));
+  button->setAccessibleName(editorText(title));
+  button->setIcon(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 18));
+  button->setIconSize(QSize(18, 18));
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setMinimumHeight(18 + 16 + 7 + 14);
+  return button;
+}
+
+QIcon swatchIcon(const QColor& colour, const QColor& ink) {
+  QPixmap circle(17, 17);
+  circle.fill(Qt::transparent);
+  QPainter painter(&circle);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colour);
+  painter.setPen(QPen(withAlpha(ink, 0.2), 1));
+  painter.drawEllipse(QRectF(0.5, 0.5, 16, 16));
+  return QIcon(circle);
+}
+
+QString fontDisplayName(const QString& postScriptName) {
+  const QFont font = markFont(postScriptName, 12);
+  const QString family = QFontInfo(font).family();
+  if (family.isEmpty()) return postScriptName;
+  const QString style = QFontInfo(font).styleName();
+  return style.isEmpty() || style == QStringLiteral("Regular") ? family : family + u' ' + style;
+}
+
+}  // namespace
+
+ImageEditorAdjustmentRow::ImageEditorAdjustmentRow(DesktopImageEditorModule& module, const char* label, double minimum,
+                                                   double maximum, double ImageEditRecipe::* field,
+                                                   double VideoEditorColor::* colorField, QWidget* parent)
+    : QWidget(parent), module_(module), label_(QString::fromUtf8(label)), minimum_(minimum), maximum_(maximum),
+      field_(field), colorField_(colorField),
+      digits_(label_ == QStringLiteral("Temperature") || label_ == QStringLiteral("Tint") ? 0 : 2) {
+  setObjectName(QStringLiteral("adjust.") + label_);
+  const QColor ink = editorPalette(module.appModel()).ink;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* header = new QHBoxLayout;
+  header->addWidget(inspectorText(editorText(label), withAlpha(ink, 0.9), 11, this));
+  header->addStretch(1);
+  value_ = inspectorText({}, withAlpha(ink, 0.55), 11, this);
+  value_->setObjectName(QStringLiteral("value"));
+  header->addWidget(value_);
+  reset_ = new QToolButton(this);
+  reset_->setObjectName(QStringLiteral("reset"));
+  reset_->setAutoRaise(true);
+  reset_->setIcon(symbolIcon(QStringLiteral("arrow.counterclockwise"), withAlpha(ink, 0.7), 9));
+  reset_->setIconSize(QSize(9, 9));
+  const QString resetText = QCoreApplication::translate("ImageEditor", "Reset %1").arg(editorText(label));
+  reset_->setToolTip(resetText);
+  reset_->setAccessibleName(resetText);
+  header->addWidget(reset_);
+  column->addLayout(header);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setRange(0, adjustmentSteps);
+  slider_->setPageStep(adjustmentSteps / 20);
+  slider_->setAccessibleName(editorText(label));
+  column->addWidget(slider_);
+  ImageEditorModel* editor = module.editor();
+  connect(slider_, &QSlider::valueChanged, this, [this, editor](int step) {
+    if (following_ || !editor) return;
+    const double value = minimum_ + (maximum_ - minimum_) * double(step) / adjustmentSteps;
+    field_ ? editor->setAdjustment(value, field_) : editor->setColorAdjustment(value, colorField_);
+  });
+  connect(slider_, &QSlider::sliderReleased, this, [editor] { if (editor) editor->commitGesture(); });
+  connect(reset_, &QToolButton::clicked, this, [this, editor] {
+    if (!editor) return;
+    field_ ? editor->resetAdjustment(field_) : editor->resetColorAdjustment(colorField_);
+  });
+  if (editor) connect(editor, &ImageEditorModel::recipeChanged, this, &ImageEditorAdjustmentRow::refresh);
+  refresh();
+}
+
+double ImageEditorAdjustmentRow::value() const {
+  const ImageEditorModel* editor = module_.editor();
+  const ImageEditRecipe& recipe = editor ? editor->recipe() : ImageEditRecipe::neutral();
+  return field_ ? recipe.*field_ : recipe.color.*colorField_;
+}
+
+QString ImageEditorAdjustmentRow::valueText() const { return value_->text(); }
+
+void ImageEditorAdjustmentRow::refresh() {
+  const double current = value();
+  const ImageEditRecipe neutral = ImageEditRecipe::neutral();
+  const double neutralValue = field_ ? neutral.*field_ : neutral.color.*colorField_;
+  value_->setText(QLocale().toString(current, 'f', digits_));
+  reset_->setEnabled(current != neutralValue);
+  if (slider_->isSliderDown()) return;
+  following_ = true;
+  const double position = (std::clamp(current, minimum_, maximum_) - minimum_) / (maximum_ - minimum_);
+  slider_->setValue(int(std::lround(position * adjustmentSteps)));
+  following_ = false;
+}
+
+ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule& module, QWidget* parent)
+    : QWidget(parent), module_(module) {
+  setObjectName(QStringLiteral("imageEditorInspector"));
+  const QColor ink = editorPalette(module.appModel()).ink, accent = editorThemeColor(module.appModel());
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* tabRow = new QHBoxLayout;
+  tabRow->setContentsMargins(10, 10, 10, 10);
+  tabRow->setSpacing(3);
+  std::size_t index = 0;
+  for (const auto page : allImageEditorInspectors) {
+    auto* tab = new ImageEditorTile(ImageEditorTile::Layout::tab, {}, editorText(rawValue(page).toUtf8().constData()), this);
+    tab->setObjectName(QStringLiteral("tab.") + rawValue(page));
+    tab->setAccessibleName(
+        QCoreApplication::translate("ImageEditor", (rawValue(page) + QStringLiteral(" panel")).toUtf8().constData()));
+    tab->setColours(ink, accent);
+    tabRow->addWidget(tab);
+    connect(tab, &ImageEditorTile::clicked, this, [this, page] { module_.selectPanel(page); });
+    tabs_[index++] = tab;
+  }
+  column->addLayout(tabRow);
+  column->addWidget(divider(ink, this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  pages_ = new QStackedWidget(scroll);
+  pages_->setAutoFillBackground(false);
+  pages_->addWidget(makeAdjustPage());
+  pages_->addWidget(makeCropPage());
+  pages_->addWidget(makeMarkupPage());
+  scroll->setWidget(pages_);
+  column->addWidget(scroll, 1);
+
+  connect(&module, &DesktopImageEditorModule::panelChanged, this, &ImageEditorInspectorColumn::refresh);
+  connect(&module, &DesktopImageEditorModule::markupControlsChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+  if (auto* canvas = module.canvas()) {
+    connect(canvas, &ImageEditorCanvas::toolChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+    connect(canvas, &ImageEditorCanvas::selectionChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+    connect(canvas, &ImageEditorCanvas::cropDraftChanged, this, &ImageEditorInspectorColumn::refreshCrop);
+  }
+  if (auto* editor = module.editor()) {
+    connect(editor, &ImageEditorModel::recipeChanged, this, [this] {
+      followGeometry();
+      refreshMarkup();
+    });
+    connect(editor, &ImageEditorModel::sourceSizeChanged, this, &ImageEditorInspectorColumn::refreshMarkup);
+  }
+  followGeometry();
+  refresh();
+}
+
+bool ImageEditorInspectorColumn::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == text_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    module_.setMarkTextFocused(event->type() == QEvent::FocusIn);
+  return QWidget::eventFilter(watched, event);
+}
+
+void ImageEditorInspectorColumn::refresh() {
+  const auto current = module_.panel();
+  std::size_t index = 0;
+  for (const auto page : allImageEditorInspectors) tabs_[index++]->setSelected(page == current);
+  pages_->setCurrentIndex(int(current));
+  // The stack takes the height of the page shown, not of the tallest.
+  for (int i = 0; i < pages_->count(); ++i)
+    pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == int(current) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+  pages_->adjustSize();
+  refreshCrop();
+  refreshMarkup();
+}
+
+QWidget* ImageEditorInspectorColumn::makeAdjustPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName(QStringLiteral("page.Adjust"));
+  const QColor ink = editorPalette(module_.appModel()).ink;
+  auto* stack = new QVBoxLayout(page);
+  stack->setContentsMargins(14, 14, 14, 14);
+  stack->setSpacing(18);
+  const auto row = [&](const char* label, double minimum, double maximum, double ImageEditRecipe::* field,
+                       double VideoEditorColor::* colorField) {
+    stack->addWidget(new ImageEditorAdjustmentRow(module_, label, minimum, maximum, field, colorField, page));
+  };
+  stack->addWidget(sectionLabel("sun.max", "Light", ink, page));
+  row("Exposure", -3, 3, &ImageEditRecipe::exposure, nullptr);
+  row("Contrast", 0, 2, nullptr, &VideoEditorColor::contrast);
+  row("Shadows", -1, 1, nullptr, &VideoEditorColor::shadows);
+  row("Highlights", 0, 1, nullptr, &VideoEditorColor::highlights);
+  stack->addWidget(divider(ink, page));
+  stack->addWidget(sectionLabel("circle.lefthalf.filled", "Color", ink, page));
+  row("Vibrance", -1, 1, nullptr, &VideoEditorColor::vibrance);
+  row("Temperature", -4000, 4000, nullptr, &VideoEditorColor::temperature);
+  row("Tint", -150, 150, nullptr, &VideoEditorColor::tint);
+  stack->addWidget(divider(ink, page));
+  stack->addWidget(sectionLabel("wand.and.stars", "Detail", ink, page));
+  row("Sharpen", 0, 2, &ImageEditRecipe::sharpness, nullptr);
+  stack->addWidget(divider(ink, page));
+  auto* disclosure = new QToolButton(page);
+  disclosure->setObjectName(QStringLiteral("RGB curves"));
+  disclosure->setText(editorText("RGB curves"));
+  disclosure->setCheckable(true);
+  disclosure->setAutoRaise(true);
+  disclosure->setArrowType(Qt::RightArrow);
+  disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QFont bold = disclosure->font();
+  bold.setPixelSize(12);
+  bold.setWeight(QFont::DemiBold);
+  disclosure->setFont(bold);
+  stack->addWidget(disclosure);
+  curves_ = new ImageEditorCurvesEditor(module_.appModel(), module_.editor(), page);
+  curves_->hide();
+  stack->addWidget(curves_);
+  connect(disclosure, &QToolButton::toggled, this, [this, disclosure](bool open) {
+    disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    curves_->setVisible(open);
+    pages_->adjustSize();
+  });
+  auto* reset = inspectorButton("Reset adjustments", page);
+  connect(reset, &QPushButton::clicked, this, [this] { if (module_.editor()) module_.editor()->resetAdjustments(); });
+  stack->addWidget(reset);
+  stack->addStretch(1);
+  return page;
+}
+
+QWidget* ImageEditorInspectorColumn::makeCropPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName(QStringLiteral("page.Crop"));
+  const QColor ink = editorPalette(module_.appModel()).ink, theme = editorThemeColor(module_.appModel());
+  auto* stack = new QVBoxLayout(page);
+  stack->setContentsMargins(14, 14, 14, 14);
+  stack->setSpacing(18);
+  stack->addWidget(sectionLabel("crop", "Composition", ink, page));
+  stack->addWidget(inspectorText(editorText("Drag a crop, then move it or resize its corners. Apply when it looks right."),
+                                 withAlpha(ink, 0.55), 11, page, true));
+  ratio_ = new QComboBox(page);
+  ratio_->setObjectName(QStringLiteral("cropRatio"));
+  ratio_->setAccessibleName(editorText("Aspect ratio"));
+  for (const auto value : allCropRatios) ratio_->addItem(editorText(rawValue(value).toUtf8().constData()));
+  stack->addWidget(ratio_);
+  connect(ratio_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    auto* canvas = module_.canvas();
+    if (!canvas || index < 0 || index >= int(std::size(allCropRatios))) return;
+    const auto ratio = allCropRatios[index];
+    if (canvas->cropRatio() == ratio) return;
+    canvas->setCropRatio(ratio);
+    module_.selectTool(ImageEditorTool::crop);
+    canvas->setCropDraft(centredCropDraft(canvas->cropAspect()));
+  });
+  auto* buttons = new QHBoxLayout;
+  applyCrop_ = inspectorButton("Apply crop", page);
+  tintProminent(applyCrop_, theme);
+  cancelCrop_ = inspectorButton("Cancel", page);
+  buttons->addWidget(applyCrop_);
+  buttons->addWidget(cancelCrop_);
+  stack->addLayout(buttons);
+  connect(applyCrop_, &QPushButton::clicked, this, [this] { if (module_.canvas()) module_.canvas()->applyCropDraft(); });
+  connect(cancelCrop_, &QPushButton::clicked, this, [this] { module_.cancelCanvasEdit(); });
+  auto* resetCrop = inspectorButton("Reset crop", page);
+  connect(resetCrop, &QPushButton::clicked, this, [this] {
+    if (module_.canvas()) module_.canvas()->setCropDraft(std::nullopt);
+    if (module_.editor()) module_.editor()->resetCrop();
+  });
+  stack->addWidget(resetCrop);
+  stack->addWidget(divider(ink, page));
+  stack->addWidget(sectionLabel("rotate.left", "Transform", ink, page));
+  ImageEditorModel* editor = module_.editor();
+  const struct {
+    const char* symbol;
+    const char* title;
+    void (ImageEditorModel::*action)();
+  } transforms[2][2] = {
+      {{"rotate.left", "Rotate ↺", &ImageEditorModel::rotateLeft}, {"rotate.right", "Rotate ↻", &ImageEditorModel::rotateRight}},
+      {{"arrow.left.and.right.righttriangle.left.righttriangle.right", "Flip H", &ImageEditorModel::flipHorizontal},
+       {"arrow.up.and.down.righttriangle.up.righttriangle.down", "Flip V", &ImageEditorModel::flipVertical}}};
+  for (const auto& pair : transforms) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    for (const auto& [symbol, title, action] : pair) {
+      auto* button = compactActionButton(symbol, title, ink, page);
+      connect(button, &QToolButton::clicked, this, [editor, action] { if (editor) (editor->*action)(); });
+      line->addWidget(button);
+    }
+    stack->addLayout(line);
+  }
+  stack->addWidget(new ImageEditorAdjustmentRow(module_, "Straighten", -15, 15, &ImageEditRecipe::angle, nullptr, page));
+  stack->addWidget(inspectorText(editorText("Crop and transform edits can be undone."), withAlpha(ink, 0.4), 11, page, true));
+  stack->addStretch(1);
+  return page;
+}
+
+void ImageEditorInspectorColumn::followGeometry() {
+  const ImageEditorModel* editor = module_.editor();
+  if (!editor) return;
+  const auto now = std::make_tuple(editor->recipe().crop, int(editor->recipe().turns), editor->recipe().angle);
+  const bool changed = geometry_ && *geometry_ != now;
+  geometry_ = now;
+  // A draft drawn on the old geometry no longer fits the image shown.
+  if (changed && module_.panel() == ImageEditorInspector::crop && module_.canvas() && module_.canvas()->cropDraft())
+    module_.canvas()->setCropDraft(std::nullopt);
+}
+
+void ImageEditorInspectorColumn::refreshCrop() {
+  const auto* canvas = module_.canvas();
+  const auto draft = canvas ? canvas->cropDraft() : std::nullopt;
+  applyCrop_->setEnabled(draft && draft->width() > 0.01 && draft->height() > 0.01);
+  cancelCrop_->setEnabled(draft.has_value());
+  if (canvas) {
+    const QSignalBlocker quiet(ratio_);
+    for (std::size_t i = 0; i < std::size(allCropRatios); ++i)
+      if (allCropRatios[i] == canvas->cropRatio()) ratio_->setCurrentIndex(int(i));
+  }
+}
+
+QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName(QStringLiteral("page.Markup"));
+  const QColor ink = editorPalette(module_.appModel()).ink, theme = editorThemeColor(module_.appModel());
+  auto* stack = new QVBoxLayout(page);
+  stack->setContentsMargins(14, 14, 14, 14);
+  stack->setSpacing(18);
+  markupTitle_ = inspectorText({}, withAlpha(ink, 0.9), 12, page);
+  markupTitle_->setObjectName(QStringLiteral("markupTitle"));
+  QFont bold = markupTitle_->font();
+  bold.setWeight(QFont::DemiBold);
+  markupTitle_->setFont(bold);
+  stack->addWidget(markupTitle_);
+
+  textBlock_ = new QWidget(page);
+  auto* textColumn = new QVBoxLayout(textBlock_);
+  textColumn->setContentsMargins(0, 0, 0, 0);
+  textColumn->setSpacing(8);
+  text_ = new QLineEdit(textBlock_);
+  text_->setObjectName(QStringLiteral("markText"));
+  text_->setPlaceholderText(editorText("Text to place"));
+  text_->setAccessibleName(editorText("Text to place"));
+  text_->installEventFilter(this);
+  textColumn->addWidget(text_);
+  font_ = new QComboBox(textBlock_);
+  font_->setObjectName(QStringLiteral("markFont"));
+  font_->setAccessibleName(editorText("Font"));
+  for (const char* name : DesktopImageEditorModule::fonts) {
+    const QString raw = QString::fromLatin1(name);
+    font_->addItem(fontDisplayName(raw), raw);
+  }
+  textColumn->addWidget(font_);
+  stack->addWidget(textBlock_);
+  connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) { module_.setMarkText(text); });
+  connect(text_, &QLineEdit::returnPressed, this, [this] { module_.submitMarkText(); });
+  connect(font_, &QComboBox::activated, this, [this](int index) { module_.setFontName(font_->itemData(index).toString()); });
+
+  colour_ = inspectorButton("Color", page);
+  connect(colour_, &QPushButton::clicked, this, [this] {
+    const QColor chosen = QColorDialog::getColor(module_.ink(), this, editorText("Color"));
+    if (chosen.isValid()) module_.setInk(chosen);
+  });
+  stack->addWidget(colour_);
+  auto* swatches = new QHBoxLayout;
+  swatches->setSpacing(9);
+  const std::pair<const char*, QColor> swatchColours[] = {
+      {"White", QColor(255, 255, 255)}, {"Black", QColor(0, 0, 0)},     {"Red", QColor(255, 59, 48)},
+      {"Orange", QColor(255, 149, 0)},  {"Yellow", QColor(255, 204, 0)}, {"Green", QColor(52, 199, 89)},
+      {"Blue", QColor(0, 122, 255)}};
+  for (const auto& [name, colour] : swatchColours) {
+    auto* swatch = new QToolButton(page);
+    swatch->setObjectName(QStringLiteral("swatch.") + QString::fromLatin1(name));
+    swatch->setAccessibleName(editorText(name));
+    swatch->setToolTip(editorText(name));
+    swatch->setAutoRaise(true);
+    swatch->setIcon(swatchIcon(colour, ink));
+    swatch->setIconSize(QSize(17, 17));
+    connect(swatch, &QToolButton::clicked, this, [this, colour] { module_.setInk(colour); });
+    swatches->addWidget(swatch);
+  }
+  swatches->addStretch(1);
+  stack->addLayout(swatches);
+
+  auto* sizeBlock = new QVBoxLayout;
+  sizeBlock->setSpacing(6);
+  auto* sizeHeader = new QHBoxLayout;
+  sizeLabel_ = inspectorText({}, withAlpha(ink, 0.8), 11, page);
+  sizeValue_ = inspectorText({}, withAlpha(ink, 0.5), 11, page);
+  sizeValue_->setObjectName(QStringLiteral("markSizeValue"));
+  sizeHeader->addWidget(sizeLabel_);
+  sizeHeader->addStretch(1);
+  sizeHeader->addWidget(sizeValue_);
+  sizeBlock->addLayout(sizeHeader);
+  size_ = new QSlider(Qt::Horizontal, page);
+  size_->setObjectName(QStringLiteral("markSize"));
+  size_->setAccessibleName(editorText("Stroke / text size"));
+  size_->setRange(0, markSizeSteps);
+  sizeBlock->addWidget(size_);
+  stack->addLayout(sizeBlock);
+  connect(size_, &QSlider::valueChanged, this, [this](int step) {
+    module_.setLineWidth(minimumMarkWidth + (maximumMarkWidth - minimumMarkWidth) * double(step) / markSizeSteps);
+    if (!size_->isSliderDown()) module_.endLineWidthEditing();
+  });
+  connect(size_, &QSlider::sliderReleased, this, [this] { module_.endLineWidthEditing(); });
+
+  markupHint_ = inspectorText({}, withAlpha(ink, 0.5), 11, page, true);
+  markupHint_->setObjectName(QStringLiteral("markupHint"));
+  stack->addWidget(markupHint_);
+  editActions_ = new QWidget(page);
+  auto* editRow = new QHBoxLayout(editActions_);
+  editRow->setContentsMargins(0, 0, 0, 0);
+  auto* remove = inspectorButton("Delete annotation", editActions_);
+  auto* done = inspectorButton("Done", editActions_);
+  editRow->addWidget(remove);
+  editRow->addWidget(done);
+  stack->addWidget(editActions_);
+  connect(remove, &QPushButton::clicked, this, [this] { module_.deleteSelectedMark(); });
+  connect(done, &QPushButton::clicked, this, [this] { module_.finishMarkEditing(); });
+  addText_ = inspectorButton("Add Text", page);
+  tintProminent(addText_, theme);
+  stack->addWidget(addText_);
+  connect(addText_, &QPushButton::clicked, this, [this] { module_.addText(); });
+  stack->addWidget(divider(ink, page));
+
+  auto* listHeader = new QHBoxLayout;
+  listHeader->addWidget(inspectorText(editorText("Annotations"), withAlpha(ink, 0.8), 11, page));
+  listHeader->addStretch(1);
+  count_ = inspectorText({}, withAlpha(ink, 0.5), 11, page);
+  count_->setObjectName(QStringLiteral("markCount"));
+  listHeader->addWidget(count_);
+  stack->addLayout(listHeader);
+  auto* listScroll = new QScrollArea(page);
+  listScroll->setObjectName(QStringLiteral("markList"));
+  listScroll->setWidgetResizable(true);
+  listScroll->setFrameShape(QFrame::NoFrame);
+  listScroll->setMaximumHeight(125);
+  listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* rows = new QWidget(listScroll);
+  list_ = new QVBoxLayout(rows);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(3);
+  list_->addStretch(1);
+  listScroll->setWidget(rows);
+  listBox_ = listScroll;
+  stack->addWidget(listScroll);
+  clearMarkup_ = inspectorButton("Clear markup", page);
+  connect(clearMarkup_, &QPushButton::clicked, this, [this] { module_.clearMarkup(); });
+  stack->addWidget(clearMarkup_);
+  stack->addStretch(1);
+  return page;
+}
+
+void ImageEditorInspectorColumn::rebuildAnnotationList() {
+  const ImageEditorModel* editor = module_.editor();
+  const auto& marks = editor ? editor->recipe().marks : std::vector<ImageMarkup>{};
+  QStringList titles;
+  for (const auto& mark : marks) titles << mark.kind + u'\n' + (mark.kind == markText ? graphemePrefix(mark.text, 24) : QString());
+  if (titles != listed_) {
+    listed_ = titles;
+    while (list_->count() > 1) {
+      QLayoutItem* item = list_->takeAt(0);
+      delete item->widget();
+      delete item;
+    }
+    const QColor ink = editorPalette(module_.appModel()).ink, accent = editorThemeColor(module_.appModel());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const ImageMarkup& mark = marks[i];
+      const auto tool = imageEditorToolFromRaw(mark.kind);
+      const QString localisedKind = editorText(mark.kind.toUtf8().constData());
+      const QString title = mark.kind == markText ? graphemePrefix(mark.text, 24) : localisedKind;
+      auto* row = new ImageEditorTile(ImageEditorTile::Layout::row, tool ? symbolName(*tool) : QStringLiteral("pencil"),
+                                      title, listBox_);
+      row->setObjectName(QStringLiteral("mark.%1").arg(i + 1));
+      row->setAccessibleName(QCoreApplication::translate("ImageEditor", "Annotation %1: %2")
+                                 .arg(QLocale().toString(qlonglong(i + 1)), localisedKind));
+      row->setColours(ink, accent);
+      connect(row, &ImageEditorTile::clicked, this, [this, i] { module_.selectMark(i); });
+      list_->insertWidget(int(i), row);
+    }
+  }
+  const auto* canvas = module_.canvas();
+  const auto selected = canvas ? canvas->selectedMark() : std::nullopt;
+  for (int i = 0; i + 1 < list_->count(); ++i)
+    if (auto* row = qobject_cast<ImageEditorTile*>(list_->itemAt(i)->widget()))
+      row->setSelected(selected && *selected == std::size_t(i));
+  listBox_->setVisible(!marks.empty());
+  if (auto* rows = static_cast<QScrollArea*>(listBox_)->widget())
+    listBox_->setFixedHeight(std::min(125, rows->sizeHint().height()));
+}
+
+void ImageEditorInspectorColumn::refreshMarkup() {
+  const auto* canvas = module_.canvas();
+  const ImageEditorModel* editor = module_.editor();
+  if (!canvas || !editor) return;
+  const ImageEditorTool tool = canvas->tool();
+  const bool selected = canvas->selectedMarkup().has_value();
+  const bool textContext = module_.textContext();
+  const QString title = selected                         ? editorText("Edit annotation")
+                        : tool == ImageEditorTool::text ? editorText("Add Text")
+                                                         : editorText("Markup");
+  markupTitle_->setText(title);
+  textBlock_->setVisible(textContext);
+  if (text_->text() != module_.markupText()) {
+    const QSignalBlocker quiet(text_);
+    text_->setText(module_.markupText());
+  }
+  {
+    const QSignalBlocker quiet(font_);
+    const int index = font_->findData(module_.fontName());
+    if (index >= 0) {
+      font_->setCurrentIndex(index);
+    } else {
+      font_->addItem(module_.fontName(), module_.fontName());
+      font_->setCurrentIndex(font_->count() - 1);
+    }
+  }
+  colour_->setIcon(swatchIcon(module_.ink(), editorPalette(module_.appModel()).ink));
+  sizeLabel_->setText(textContext ? editorText("Text size") : editorText("Stroke size"));
+  sizeValue_->setText(QLocale().toString(module_.sizeInPixels(), 'f', 0) + QStringLiteral(" px"));
+  if (!size_->isSliderDown()) {
+    const QSignalBlocker quiet(size_);
+    const double position = (std::clamp(module_.lineWidth(), minimumMarkWidth, maximumMarkWidth) - minimumMarkWidth) /
+                            (maximumMarkWidth - minimumMarkWidth);
+    size_->setValue(int(std::lround(position * markSizeSteps)));
+  }
+  if (selected) {
+    markupHint_->setText(editorText("Drag the selected annotation to move it. Changes appear on the image."));
+  } else if (tool == ImageEditorTool::text) {
+    markupHint_->setText(editorText("Click the image to place text, or use Add Text."));
+  } else {
+    markupHint_->setText(tool == ImageEditorTool::select ? editorText("Click an annotation to edit it, or select one below.")
+                                                         : editorText("Drag on the image to draw"));
+  }
+  editActions_->setVisible(selected);
+  addText_->setVisible(!selected && tool == ImageEditorTool::text);
+  addText_->setEnabled(!module_.markupText().trimmed().isEmpty());
+  const auto marks = editor->recipe().marks.size();
+  count_->setText(QLocale().toString(qlonglong(marks)) + QStringLiteral(" / 200"));
+  clearMarkup_->setEnabled(marks > 0);
+  rebuildAnnotationList();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,105 @@
+#pragma once
+// The inspector column: the Adjust, Crop and Markup tabs over a scrolling
+// page. Adjust holds the light, colour and detail rows, the RGB curves and
+// "Reset adjustments"; Crop the ratio, apply and cancel, the turns, flips
+// and Straighten; Markup the text, font, colour, size and the list of
+// annotations. Every edit goes through the model; a slider drag is one step.
+// Owner: the module view. Thread: main thread only.
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+#include "app/imaging/image-editor/ImageEditRecipe.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class DesktopImageEditorModule;
+class ImageEditorCurvesEditor;
+class ImageEditorTile;
+
+// One adjustment: its label, the value with two digits (none for
+// temperature and tint), a reset to the neutral value, the slider.
+class ImageEditorAdjustmentRow : public QWidget {
+  Q_OBJECT
+ public:
+  ImageEditorAdjustmentRow(DesktopImageEditorModule& module, const char* label, double minimum, double maximum,
+                           double ImageEditRecipe::* field, double VideoEditorColor::* colorField,
+                           QWidget* parent = nullptr);
+  double value() const;
+  QString valueText() const;
+  QToolButton* resetButton() const { return reset_; }
+  QSlider* slider() const { return slider_; }
+  void refresh();
+
+ private:
+  DesktopImageEditorModule& module_;
+  QString label_;
+  double minimum_;
+  double maximum_;
+  double ImageEditRecipe::* field_;
+  double VideoEditorColor::* colorField_;
+  int digits_;
+  QLabel* value_ = nullptr;
+  QToolButton* reset_ = nullptr;
+  QSlider* slider_ = nullptr;
+  bool following_ = false;
+};
+
+class ImageEditorInspectorColumn : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageEditorInspectorColumn(DesktopImageEditorModule& module, QWidget* parent = nullptr);
+  void refresh();
+  ImageEditorCurvesEditor* curvesEditor() const { return curves_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* makeAdjustPage();
+  QWidget* makeCropPage();
+  QWidget* makeMarkupPage();
+  void refreshCrop();
+  void refreshMarkup();
+  void rebuildAnnotationList();
+  void followGeometry();
+
+  DesktopImageEditorModule& module_;
+  std::array<ImageEditorTile*, 3> tabs_{};
+  QStackedWidget* pages_ = nullptr;
+  ImageEditorCurvesEditor* curves_ = nullptr;
+  // Crop.
+  QComboBox* ratio_ = nullptr;
+  QPushButton* applyCrop_ = nullptr;
+  QPushButton* cancelCrop_ = nullptr;
+  std::optional<std::tuple<QRectF, int, double>> geometry_;
+  // Markup.
+  QLabel* markupTitle_ = nullptr;
+  QWidget* textBlock_ = nullptr;
+  QLineEdit* text_ = nullptr;
+  QComboBox* font_ = nullptr;
+  QPushButton* colour_ = nullptr;
+  QLabel* sizeLabel_ = nullptr;
+  QLabel* sizeValue_ = nullptr;
+  QSlider* size_ = nullptr;
+  QLabel* markupHint_ = nullptr;
+  QWidget* editActions_ = nullptr;
+  QPushButton* addText_ = nullptr;
+  QLabel* count_ = nullptr;
+  QWidget* listBox_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
+  QStringList listed_;
+  QPushButton* clearMarkup_ = nullptr;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,325 @@
+#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/imaging/image-editor/ImageEditorWorker.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+struct ToolEntry {
+  ImageEditorTool tool;
+  const char* raw;
+  const char* symbol;
+  const char* key;
+};
+
+constexpr ToolEntry toolEntries[] = {
+    {ImageEditorTool::view, "View", "hand.draw", "H"},
+    {ImageEditorTool::select, "Select", "cursorarrow", "V"},
+    {ImageEditorTool::crop, "Crop", "crop", "C"},
+    {ImageEditorTool::pen, "Pen", "pencil.tip", "P"},
+    {ImageEditorTool::arrow, "Arrow", "arrow.up.right", "A"},
+    {ImageEditorTool::rectangle, "Rectangle", "rectangle", "R"},
+    {ImageEditorTool::text, "Text", "textformat", "T"},
+};
+
+const ToolEntry& toolEntry(ImageEditorTool tool) {
+  for (const auto& entry : toolEntries)
+    if (entry.tool == tool) return entry;
+  return toolEntries[0];
+}
+
+}  // namespace
+
+QString rawValue(ImageEditorTool tool) { return QString::fromLatin1(toolEntry(tool).raw); }
+
+std::optional<ImageEditorTool> imageEditorToolFromRaw(const QString& raw) {
+  for (const auto& entry : toolEntries)
+    if (raw == QLatin1StringView(entry.raw)) return entry.tool;
+  return std::nullopt;
+}
+
+QString symbolName(ImageEditorTool tool) { return QString::fromLatin1(toolEntry(tool).symbol); }
+QString shortcutKey(ImageEditorTool tool) { return QString::fromLatin1(toolEntry(tool).key); }
+
+QString toolHelpText(ImageEditorTool tool) {
+  return QCoreApplication::translate("ImageEditor", "%1 (%2)").arg(editorText(toolEntry(tool).raw), shortcutKey(tool));
+}
+
+QString rawValue(ImageEditorInspector page) {
+  switch (page) {
+    case ImageEditorInspector::adjust: return QStringLiteral("Adjust");
+    case ImageEditorInspector::crop: return QStringLiteral("Crop");
+    case ImageEditorInspector::markup: return QStringLiteral("Markup");
+  }
+  return {};
+}
+
+std::optional<ImageEditorInspector> imageEditorInspectorFromRaw(const QString& raw) {
+  for (const auto page : allImageEditorInspectors)
+    if (rawValue(page) == raw) return page;
+  return std::nullopt;
+}
+
+QString editorText(const char* text) { return QCoreApplication::translate("ImageEditor", text); }
+
+QColor editorThemeColor(const AppModel& model) {
+  const auto& theme = model.tessarineThemeColor();
+  return QColor::fromRgbF(float(std::clamp(theme.red, 0.0, 1.0)), float(std::clamp(theme.green, 0.0, 1.0)),
+                          float(std::clamp(theme.blue, 0.0, 1.0)));
+}
+
+const DesktopDashboardPalette& editorPalette(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+}
+
+QPalette editorWidgetPalette(const AppModel& model, QPalette colours) {
+  const DesktopDashboardPalette& palette = editorPalette(model);
+  const QColor theme = editorThemeColor(model);
+  const QColor surface = QColor(palette.surface.rgb());
+  const auto mixed = [&](double amount) {
+    const QColor ink = palette.ink;
+    return QColor::fromRgbF(float(surface.redF() * (1 - amount) + ink.redF() * amount),
+                            float(surface.greenF() * (1 - amount) + ink.greenF() * amount),
+                            float(surface.blueF() * (1 - amount) + ink.blueF() * amount));
+  };
+  const QColor text = mixed(0.9);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Window, surface);
+    colours.setColor(group, QPalette::WindowText, text);
+    colours.setColor(group, QPalette::Base, mixed(0.06));
+    colours.setColor(group, QPalette::AlternateBase, mixed(0.1));
+    colours.setColor(group, QPalette::Text, text);
+    colours.setColor(group, QPalette::Button, mixed(0.12));
+    colours.setColor(group, QPalette::ButtonText, text);
+    colours.setColor(group, QPalette::Highlight, theme);
+    colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    colours.setColor(group, QPalette::PlaceholderText, mixed(0.45));
+    colours.setColor(group, QPalette::ToolTipBase, surface);
+    colours.setColor(group, QPalette::ToolTipText, text);
+    colours.setColor(group, QPalette::Light, mixed(0.2));
+    colours.setColor(group, QPalette::Midlight, mixed(0.16));
+    colours.setColor(group, QPalette::Mid, mixed(0.3));
+    colours.setColor(group, QPalette::Dark, mixed(0.04));
+    colours.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    colours.setColor(QPalette::Disabled, role, mixed(0.35));
+  colours.setColor(QPalette::Disabled, QPalette::Button, mixed(0.08));
+  colours.setColor(QPalette::Disabled, QPalette::Base, mixed(0.04));
+  colours.setColor(QPalette::Disabled, QPalette::Window, surface);
+  return colours;
+}
+
+void tintProminent(QAbstractButton* button, const QColor& theme) {
+  QPalette tinted = button->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    tinted.setColor(group, QPalette::Button, theme);
+    tinted.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  button->setPalette(tinted);
+}
+
+void styleSegments(QWidget* container, const QColor& theme) {
+  const QPalette& colours = container->palette();
+  container->setStyleSheet(
+      QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; padding: 3px 8px; }"
+                     "QPushButton:checked { background: %1; color: white; border: 1px solid %1; }")
+          .arg(theme.name(), colours.color(QPalette::Button).name(), colours.color(QPalette::ButtonText).name(),
+               colours.color(QPalette::Mid).name()));
+}
+
+double zoomedIn(double zoom) { return std::min(zoom * 1.25, maximumCanvasZoom); }
+double zoomedOut(double zoom) { return std::max(zoom / 1.25, minimumCanvasZoom); }
+
+QString toolHint(ImageEditorTool tool, bool before) {
+  if (before) return editorText("Original · Editing paused");
+  switch (tool) {
+    case ImageEditorTool::view: return editorText("Pinch to zoom · Scroll to move");
+    case ImageEditorTool::select: return editorText("Click to select · Drag to move · Delete to remove");
+    case ImageEditorTool::crop: return editorText("Drag to crop · Move or resize · Return to apply");
+    case ImageEditorTool::text: return editorText("Click to place text");
+    default: return editorText("Drag on the image to draw");
+  }
+}
+
+std::optional<QSize> exportPixelSize(const ImageEditRecipe& recipe, qint64 width, double sourceWidth,
+                                     double sourceHeight) {
+  if (width < 1 || width > ImageEditorWorker::maximumExportWidth || !(sourceWidth > 0) || !(sourceHeight > 0))
+    return std::nullopt;
+  const QRectF crop = recipe.geometry(sourceWidth, sourceHeight).crop;
+  const double cw = crop.width(), ch = crop.height();
+  if (!std::isfinite(cw) || !std::isfinite(ch) || cw < 1 || ch < 1) return std::nullopt;
+  const double height = ch * double(width) / cw;
+  if (!std::isfinite(height) || double(width) * height > maximumExportPixels) return std::nullopt;
+  return QSize(int(width), std::max(1, int(std::floor(height))));
+}
+
+qint64 presetExportWidth(const ImageEditRecipe& recipe, double fraction, double sourceWidth, double sourceHeight) {
+  const double cw = recipe.geometry(sourceWidth, sourceHeight).crop.width();
+  const double wanted = std::floor(fraction * cw);
+  if (!std::isfinite(wanted)) return 1;
+  return qint64(std::clamp(wanted, 1.0, double(ImageEditorWorker::maximumExportWidth)));
+}
+
+std::optional<double> cropAspectFor(ImageEditorCropRatio ratio, const ImageEditRecipe& recipe, double sourceWidth,
+                                    double sourceHeight) {
+  if (ratio == ImageEditorCropRatio::free) return std::nullopt;
+  const QRectF crop = recipe.geometry(sourceWidth, sourceHeight).crop;
+  if (!(crop.width() > 0) || !(crop.height() > 0)) return std::nullopt;
+  if (ratio == ImageEditorCropRatio::original) return 1.0;
+  const auto aspect = pixelAspect(ratio);
+  if (!aspect) return std::nullopt;
+  return *aspect * crop.height() / crop.width();
+}
+
+QRectF centredCropDraft(std::optional<double> aspect) {
+  double w = 0.8, h = 0.8;
+  if (aspect && *aspect > 0) {
+    w = std::min(0.8 * *aspect, 0.8);
+    h = std::min(0.8 / *aspect, 0.8);
+  }
+  return {(1 - w) / 2, (1 - h) / 2, w, h};
+}
+
+ImageEditorTile::ImageEditorTile(Layout layout, QString symbol, QString title, QWidget* parent)
+    : QAbstractButton(parent), layout_(layout), symbol_(std::move(symbol)) {
+  setText(title);
+  setAccessibleName(title);
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  if (layout_ == Layout::tool) setFixedSize(42, 42);
+  if (layout_ != Layout::tool) setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ImageEditorTile::setColours(QColor ink, QColor accent) {
+  ink_ = ink;
+  accent_ = accent;
+  update();
+}
+
+void ImageEditorTile::setSelected(bool selected) { setChecked(selected); }
+
+QSize ImageEditorTile::sizeHint() const {
+  const QFontMetrics metrics(font());
+  switch (layout_) {
+    case Layout::tool: return {42, 42};
+    case Layout::tab: return {metrics.horizontalAdvance(text()) + 12, 14 + metrics.height()};
+    case Layout::row: return {metrics.horizontalAdvance(text()) + 34, 12 + std::max(metrics.height(), 14)};
+  }
+  return {42, 42};
+}
+
+void ImageEditorTile::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void ImageEditorTile::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void ImageEditorTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool on = isChecked();
+  const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor fill = on ? withAlpha(accent_, 0.14) : withAlpha(ink_, (hovered_ || isDown()) ? 0.07 : 0);
+  painter.setPen(on ? QPen(withAlpha(accent_, 0.25), 1) : Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(tile, 7, 7);
+  QColor label = on ? accent_ : withAlpha(ink_, hovered_ ? 0.9 : 0.55);
+  if (!isEnabled()) label = withAlpha(ink_, 0.25);
+  painter.setPen(label);
+  QFont font = this->font();
+  font.setWeight(QFont::Medium);
+  switch (layout_) {
+    case Layout::tool: {
+      symbolIcon(symbol_, label, 15).paint(&painter, QRect((width() - 15) / 2, 6, 15, 15));
+      font.setPixelSize(8);
+      painter.setFont(font);
+      painter.drawText(QRectF(0, 24, width(), 12), Qt::AlignCenter, text());
+      break;
+    }
+    case Layout::tab:
+      font.setPixelSize(11);
+      painter.setFont(font);
+      painter.drawText(rect(), Qt::AlignCenter, text());
+      break;
+    case Layout::row: {
+      const int side = 14;
+      symbolIcon(symbol_, label, side).paint(&painter, QRect(6, (height() - side) / 2, side, side));
+      painter.setFont(this->font());
+      const QRect textArea = rect().adjusted(6 + side + 6, 0, -6, 0);
+      painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(this->font()).elidedText(text(), Qt::ElideRight, textArea.width()));
+      break;
+    }
+  }
+  if (hasFocus()) {
+    painter.setPen(QPen(withAlpha(accent_, 0.6), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 6, 6);
+  }
+}
+
+void registerImageEditorSymbols() {
+  const std::pair<const char*, const char16_t*> glyphs[] = {
+      {"photo", u"\u25A8"},
+      {"photo.stack", u"\u25A8"},
+      {"photo.badge.plus", u"\u229E"},
+      {"hand.draw", u"\u2725"},
+      {"cursorarrow", u"\u2196"},
+      {"pencil.tip", u"\u270E"},
+      {"arrow.up.right", u"\u2197"},
+      {"rectangle", u"\u25AD"},
+      {"textformat", u"T"},
+      {"folder", u"\u25A4"},
+      {"doc.on.clipboard", u"\u2750"},
+      {"arrow.uturn.backward", u"\u21B6"},
+      {"arrow.uturn.forward", u"\u21B7"},
+      {"rectangle.lefthalf.filled", u"\u25E7"},
+      {"sidebar.right", u"\u25EB"},
+      {"ellipsis.circle", u"\u22EF"},
+      {"square.and.arrow.up", u"\u21E7"},
+      {"minus", u"\u2212"},
+      {"arrow.counterclockwise", u"\u21BA"},
+      {"rotate.left", u"\u21BA"},
+      {"rotate.right", u"\u21BB"},
+      {"arrow.left.and.right.righttriangle.left.righttriangle.right", u"\u21C6"},
+      {"arrow.up.and.down.righttriangle.up.righttriangle.down", u"\u21C5"},
+      {"sun.max", u"\u2600"},
+      {"circle.lefthalf.filled", u"\u25D0"},
+      {"wand.and.stars", u"\u2726"},
+  };
+  for (const auto& [name, glyph] : glyphs) registerGlyphSymbol(QString::fromLatin1(name), QString::fromUtf16(glyph));
+  // No common font has a crop mark: two overlapping corners.
+  registerSymbolPainter(QStringLiteral("crop"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+    const double unit = bounds.width() / 16;
+    QPainterPath corners;
+    corners.moveTo(bounds.left() + 4 * unit, bounds.top() + 1 * unit);
+    corners.lineTo(bounds.left() + 4 * unit, bounds.top() + 12 * unit);
+    corners.lineTo(bounds.left() + 15 * unit, bounds.top() + 12 * unit);
+    corners.moveTo(bounds.left() + 1 * unit, bounds.top() + 4 * unit);
+    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 4 * unit);
+    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 15 * unit);
+    painter.strokePath(corners, QPen(tint, std::max(1.0, 1.5 * unit)));
+  });
+}
+
+}  // namespace Orvanta

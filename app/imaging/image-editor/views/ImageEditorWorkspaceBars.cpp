@@ -1,0 +1,293 @@
+#include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
+#include "app/imaging/image-editor/views/ImageEditorCanvas.h"
+#include "app/platform/ShowInFiles.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+QToolButton* barButton(const char* symbol, const char* text, const QColor& ink, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromUtf8(text));
+  button->setText(editorText(text));
+  button->setToolTip(editorText(text));
+  button->setAccessibleName(editorText(text));
+  button->setIcon(symbolIcon(QString::fromLatin1(symbol), withAlpha(ink, 0.85), 16));
+  button->setAutoRaise(true);
+  button->setMinimumSize(20, 22);
+  return button;
+}
+
+QLabel* footerLabel(const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+  return label;
+}
+
+}  // namespace
+
+ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget* parent)
+    : QWidget(parent), module_(module) {
+  setObjectName(QStringLiteral("imageEditorToolbar"));
+  const QColor ink = editorPalette(module.appModel()).ink;
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(12, 0, 12, 0);
+  auto* title = new QLabel(this);
+  title->setTextFormat(Qt::PlainText);
+  title->setText(editorText("Image Editor"));
+  QFont bold = title->font();
+  bold.setPixelSize(13);
+  bold.setWeight(QFont::DemiBold);
+  title->setFont(bold);
+  auto* glyph = new QLabel(this);
+  glyph->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withAlpha(ink, 0.9), 16).pixmap(16, 16));
+  row_->addWidget(glyph);
+  row_->addWidget(title);
+  row_->addStretch(1);
+  row_->addSpacing(4);
+  open_ = barButton("folder", "Open…", ink, this);
+  paste_ = barButton("doc.on.clipboard", "Paste", ink, this);
+  auto* rule = new QWidget(this);
+  rule->setFixedSize(1, 18);
+  rule->setAutoFillBackground(true);
+  QPalette ruleColour = rule->palette();
+  ruleColour.setColor(QPalette::Window, withAlpha(ink, 0.12));
+  rule->setPalette(ruleColour);
+  undo_ = barButton("arrow.uturn.backward", "Undo", ink, this);
+  redo_ = barButton("arrow.uturn.forward", "Redo", ink, this);
+  undo_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  redo_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  before_ = barButton("rectangle.lefthalf.filled", "Before", ink, this);
+  before_->setCheckable(true);
+  before_->setToolTip(editorText("Compare with the original image"));
+  inspector_ = barButton("sidebar.right", "Toggle inspector", ink, this);
+  inspector_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  actions_ = barButton("ellipsis.circle", "Image actions", ink, this);
+  actions_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  actions_->setPopupMode(QToolButton::InstantPopup);
+  // A borderless menu button: no arrow beside the symbol.
+  actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  actions_->setMenu(module.makeImageActionsMenu(actions_));
+  export_ = new QPushButton(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white), editorText("Export…"), this);
+  export_->setObjectName(QStringLiteral("Export…"));
+  export_->setToolTip(editorText("Export…"));
+  export_->setAccessibleName(editorText("Export…"));
+  tintProminent(export_, editorThemeColor(module.appModel()));
+  row_->addWidget(open_);
+  row_->addWidget(paste_);
+  row_->addSpacing(2);
+  row_->addWidget(rule);
+  row_->addSpacing(2);
+  for (QWidget* control : std::initializer_list<QWidget*>{undo_, redo_, before_, inspector_, actions_, export_})
+    row_->addWidget(control);
+  for (auto* button : {open_, paste_, undo_, redo_, before_, inspector_, actions_}) button->setFocusPolicy(Qt::TabFocus);
+  export_->setFocusPolicy(Qt::TabFocus);
+
+  ImageEditorModel* editor = module.editor();
+  connect(open_, &QToolButton::clicked, this, [editor] { if (editor) editor->openImage(); });
+  connect(paste_, &QToolButton::clicked, this, [editor] { if (editor) editor->pasteImage(); });
+  connect(undo_, &QToolButton::clicked, this, [this, editor] {
+    module_.cancelCanvasEdit();
+    if (editor) editor->undo();
+  });
+  connect(redo_, &QToolButton::clicked, this, [this, editor] {
+    module_.cancelCanvasEdit();
+    if (editor) editor->redo();
+  });
+  connect(before_, &QToolButton::toggled, this, [this](bool on) { module_.setBefore(on); });
+  connect(inspector_, &QToolButton::clicked, this, [this] { module_.toggleInspector(); });
+  connect(export_, &QPushButton::clicked, this, [this] { module_.presentExport(); });
+  if (editor) {
+    for (auto signal : {&ImageEditorModel::busyChanged, &ImageEditorModel::historyChanged,
+                        &ImageEditorModel::originalChanged})
+      connect(editor, signal, this, &ImageEditorToolbar::refresh);
+  }
+  setWidthClass(false, false);
+}
+
+void ImageEditorToolbar::setWidthClass(bool compact, bool narrow) {
+  row_->setSpacing(compact ? 5 : 10);
+  for (auto* button : {open_, paste_}) button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+  before_->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+  export_->setText(narrow ? QString() : editorText("Export…"));
+  refresh();
+}
+
+void ImageEditorToolbar::refresh() {
+  const ImageEditorModel* editor = module_.editor();
+  if (!editor) return;
+  setEnabled(!editor->busy());
+  undo_->setEnabled(editor->canUndo());
+  redo_->setEnabled(editor->canRedo());
+  for (QWidget* control : std::initializer_list<QWidget*>{before_, inspector_, export_}) control->setEnabled(editor->hasImage());
+  const QSignalBlocker quiet(before_);
+  before_->setChecked(module_.canvas() && module_.canvas()->before());
+}
+
+ImageEditorTools::ImageEditorTools(DesktopImageEditorModule& module, Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), module_(module) {
+  setObjectName(orientation == Qt::Vertical ? QStringLiteral("imageEditorToolRail")
+                                            : QStringLiteral("imageEditorToolStrip"));
+  auto* line = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+  line->setSpacing(4);
+  if (orientation == Qt::Vertical)
+    line->setContentsMargins(5, 10, 5, 10);
+  else
+    line->setContentsMargins(10, 4, 10, 4);
+  const QColor ink = editorPalette(module.appModel()).ink, accent = editorThemeColor(module.appModel());
+  std::size_t index = 0;
+  for (const auto tool : allImageEditorTools) {
+    auto* tile = new ImageEditorTile(ImageEditorTile::Layout::tool, symbolName(tool), editorText(rawValue(tool).toUtf8().constData()), this);
+    tile->setObjectName(QStringLiteral("tool.") + rawValue(tool));
+    tile->setToolTip(toolHelpText(tool));
+    tile->setColours(ink, accent);
+    line->addWidget(tile, 0, Qt::AlignCenter);
+    connect(tile, &ImageEditorTile::clicked, this, [this, tool] { module_.selectTool(tool); });
+    tiles_[index++] = tile;
+  }
+  line->addStretch(1);
+  setAutoFillBackground(false);
+  refresh();
+}
+
+void ImageEditorTools::refresh() {
+  const auto* canvas = module_.canvas();
+  const ImageEditorTool current = canvas ? canvas->tool() : ImageEditorTool::view;
+  std::size_t index = 0;
+  for (const auto tool : allImageEditorTools) tiles_[index++]->setSelected(tool == current);
+  setEnabled(!module_.editingLocked());
+}
+
+ImageEditorFooter::ImageEditorFooter(DesktopImageEditorModule& module, QWidget* parent)
+    : QWidget(parent), module_(module) {
+  setObjectName(QStringLiteral("imageEditorFooter"));
+  const QColor ink = editorPalette(module.appModel()).ink;
+  QFont small = font();
+  small.setPixelSize(10);
+  setFont(small);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(8);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setTextVisible(false);
+  progress_->setFixedSize(60, 8);
+  progress_->hide();
+  row->addWidget(progress_);
+  empty_ = footerLabel(withAlpha(ink, 0.45), this);
+  empty_->setText(QStringLiteral("▨ ") + editorText("Local image workspace"));
+  row->addWidget(empty_);
+
+  notice_ = new QWidget(this);
+  auto* noticeRow = new QHBoxLayout(notice_);
+  noticeRow->setContentsMargins(0, 0, 0, 0);
+  noticeRow->setSpacing(8);
+  auto* exported = footerLabel(editorThemeColor(module.appModel()), notice_);
+  exported->setText(QStringLiteral("✔ ") + editorText("Exported"));
+  noticeRow->addWidget(exported);
+  auto* reveal = new QToolButton(notice_);
+  reveal->setObjectName(QStringLiteral("Show in Files"));
+  reveal->setText(editorText("Show in Files"));
+  reveal->setAutoRaise(true);
+  noticeRow->addWidget(reveal);
+  auto* dismiss = barButton("xmark", "Dismiss", ink, notice_);
+  dismiss->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  noticeRow->addWidget(dismiss);
+  row->addWidget(notice_);
+
+  size_ = footerLabel(withAlpha(ink, 0.55), this);
+  size_->setObjectName(QStringLiteral("footerSize"));
+  row->addWidget(size_);
+  hint_ = footerLabel(withAlpha(ink, 0.4), this);
+  hint_->setObjectName(QStringLiteral("footerHint"));
+  row->addWidget(hint_);
+  row->addStretch(1);
+  row->addSpacing(4);
+
+  zoom_ = new QWidget(this);
+  auto* zoomRow = new QHBoxLayout(zoom_);
+  zoomRow->setContentsMargins(0, 0, 0, 0);
+  zoomRow->setSpacing(8);
+  zoomOut_ = barButton("minus", "Zoom out", ink, zoom_);
+  zoomOut_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  zoomValue_ = footerLabel(withAlpha(ink, 0.7), zoom_);
+  zoomValue_->setObjectName(QStringLiteral("zoomValue"));
+  zoomValue_->setAccessibleName(editorText("Zoom"));
+  zoomValue_->setFixedWidth(38);
+  zoomValue_->setAlignment(Qt::AlignCenter);
+  zoomIn_ = barButton("plus", "Zoom in", ink, zoom_);
+  zoomIn_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  auto* fit = new QToolButton(zoom_);
+  fit->setObjectName(QStringLiteral("Fit"));
+  fit->setText(editorText("Fit"));
+  fit->setAutoRaise(true);
+  zoomRow->addWidget(zoomOut_);
+  zoomRow->addWidget(zoomValue_);
+  zoomRow->addWidget(zoomIn_);
+  zoomRow->addWidget(fit);
+  row->addWidget(zoom_);
+
+  ImageEditorModel* editor = module.editor();
+  connect(reveal, &QToolButton::clicked, this, [editor] {
+    if (editor && editor->lastExportURL()) showInFiles(editor->lastExportURL()->toLocalFile().toStdString());
+  });
+  connect(dismiss, &QToolButton::clicked, this, [editor] { if (editor) editor->dismissExportNotice(); });
+  const auto zoomBy = [this](double (*step)(double)) {
+    if (auto* canvas = module_.canvas()) canvas->setZoom(step(canvas->zoom()));
+  };
+  connect(zoomOut_, &QToolButton::clicked, this, [zoomBy] { zoomBy(zoomedOut); });
+  connect(zoomIn_, &QToolButton::clicked, this, [zoomBy] { zoomBy(zoomedIn); });
+  connect(fit, &QToolButton::clicked, this, [this] {
+    if (auto* canvas = module_.canvas()) canvas->setZoom(1);
+  });
+  if (editor) {
+    for (auto signal : {&ImageEditorModel::busyChanged, &ImageEditorModel::originalChanged,
+                        &ImageEditorModel::sourceSizeChanged, &ImageEditorModel::lastExportURLChanged})
+      connect(editor, signal, this, &ImageEditorFooter::refresh);
+  }
+  refresh();
+}
+
+void ImageEditorFooter::setCompact(bool compact) {
+  compact_ = compact;
+  refresh();
+}
+
+void ImageEditorFooter::refresh() {
+  const ImageEditorModel* editor = module_.editor();
+  const auto* canvas = module_.canvas();
+  const bool busy = editor && editor->busy();
+  const bool loaded = editor && editor->hasImage();
+  const bool notice = loaded && editor->lastExportURL().has_value();
+  progress_->setVisible(busy);
+  empty_->setVisible(!loaded);
+  notice_->setVisible(notice);
+  size_->setVisible(loaded && !notice);
+  hint_->setVisible(loaded && !notice && !compact_);
+  zoom_->setVisible(loaded);
+  if (!loaded || !canvas) return;
+  size_->setText(QCoreApplication::translate("ImageEditor", "%1 × %2")
+                     .arg(QString::number(editor->sourceWidth()), QString::number(editor->sourceHeight())));
+  hint_->setText(toolHint(canvas->tool(), canvas->before()));
+  const double zoom = canvas->zoom();
+  zoomValue_->setText(QLocale().toString(zoom * 100, 'f', 0) + QLocale().percent());
+  zoomOut_->setEnabled(zoom > minimumCanvasZoom);
+  zoomIn_->setEnabled(zoom < maximumCanvasZoom);
+}
+
+}  // namespace Orvanta
