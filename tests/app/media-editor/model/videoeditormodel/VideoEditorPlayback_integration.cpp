@@ -103,11 +103,9 @@ TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
 
 namespace {
 
-// A movie that waited paused counts the wait: the playhead starts about as
-// far in as it waited and stands still while the sound plays, then catches
-// up. Only an item with pictures does it (a sound-only clip keeps time,
-// whatever its codec). Off until the player's clock is mended.
-TEST_F(EditorPlayback, DISABLED_AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
+// A movie that waited paused must not count the wait: the playhead would
+// start about as far in as it waited and stand still while the sound plays.
+TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
   auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
                                            "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
                                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});

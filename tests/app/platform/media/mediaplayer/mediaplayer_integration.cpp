@@ -164,6 +164,37 @@ TEST_F(PlayerOnPrivateSoundServer, PlayAfterAPausedWaitStartsFromTheSeekAndKeeps
   EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
 }
 
+TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAndKeepsTimeOverAPause) {
+  // A movie given at once, before the stream has connected, and never
+  // sought: the sound server's own estimate of the played time ran on
+  // through such a wait.
+  auto card = OrvantaTest::makeColourCard(media_, QStringLiteral("red"), 4);
+  ASSERT_TRUE(card) << card.error().toStdString();
+  auto movie = OrvantaTest::playerItemOf({*card});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  player_ = std::make_unique<MediaPlayer>();
+  player_->replaceItem(*movie);
+  QTest::qWait(2000);
+  player_->play();
+  QTest::qWait(400);
+  const double first = player_->currentTime().seconds();
+  QTest::qWait(400);
+  const double second = player_->currentTime().seconds();
+  EXPECT_LT(first, 0.8) << "the wait before play was counted";
+  EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  // Paused a while, it stands, then goes on from there.
+  player_->pause();
+  const double paused = player_->currentTime().seconds();
+  QTest::qWait(1500);
+  EXPECT_NEAR(player_->currentTime().seconds(), paused, 0.05) << "the clock ran while paused";
+  player_->play();
+  QTest::qWait(400);
+  const double resumed = player_->currentTime().seconds();
+  EXPECT_NEAR(resumed - paused, 0.4, 0.15) << "the pause was counted, or the clock stood after it";
+  QTest::qWait(300);
+  EXPECT_NEAR(player_->currentTime().seconds() - resumed, 0.3, 0.15) << "the clock keeps time after a pause";
+}
+
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
   QSignalSpy ended(player_.get(), &MediaPlayer::playbackEnded);
   player_->play();
