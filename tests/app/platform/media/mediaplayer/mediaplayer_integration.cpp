@@ -128,6 +128,19 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     heard.toneStart = *toneStart;
   }
 
+  // Paused 2 s at the start, then playing: the clock starts there, not as
+  // far in as the wait, and keeps time.
+  void playAfterAPausedWait() {
+    QTest::qWait(2000);
+    player_->play();
+    QTest::qWait(400);
+    const double first = player_->currentTime().seconds();
+    QTest::qWait(400);
+    const double second = player_->currentTime().seconds();
+    EXPECT_LT(first, 0.8) << "the wait before play was counted";
+    EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  }
+
   OrvantaTest::MediaFixtures media_;
   std::shared_ptr<const MediaPlayerItem> item_;
   QByteArray recorded_;
@@ -154,14 +167,7 @@ TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
 
 TEST_F(PlayerOnPrivateSoundServer, PlayAfterAPausedWaitStartsFromTheSeekAndKeepsTime) {
   // A player that sat paused a while after its seek plays from there.
-  QTest::qWait(2000);
-  player_->play();
-  QTest::qWait(400);
-  const double first = player_->currentTime().seconds();
-  QTest::qWait(400);
-  const double second = player_->currentTime().seconds();
-  EXPECT_LT(first, 0.8) << "the wait before play was counted";
-  EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  playAfterAPausedWait();
 }
 
 TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAndKeepsTimeOverAPause) {
@@ -174,14 +180,7 @@ TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAn
   ASSERT_TRUE(movie) << movie.error().toStdString();
   player_ = std::make_unique<MediaPlayer>();
   player_->replaceItem(*movie);
-  QTest::qWait(2000);
-  player_->play();
-  QTest::qWait(400);
-  const double first = player_->currentTime().seconds();
-  QTest::qWait(400);
-  const double second = player_->currentTime().seconds();
-  EXPECT_LT(first, 0.8) << "the wait before play was counted";
-  EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  playAfterAPausedWait();
   // Paused a while, it stands, then goes on from there.
   player_->pause();
   const double paused = player_->currentTime().seconds();
