@@ -15,6 +15,7 @@
 
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -105,6 +106,30 @@ class VideoEditorCardLanes final : public QWidget {
 
  private:
   AppModel& model_;
+  VideoEditorModel& editor_;
+};
+
+// The card's ruler spans its width: the whole project, whatever the width.
+class VideoEditorCardRuler final : public MediaTimelineRuler {
+ public:
+  VideoEditorCardRuler(VideoEditorModel& editor, QWidget* parent) : MediaTimelineRuler(parent), editor_(editor) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&editor, &VideoEditorModel::durationChanged, this, &VideoEditorCardRuler::fit);
+  }
+
+  void fit() {
+    const double duration = editor_.duration();
+    setDuration(duration);
+    setPointsPerSecond(width() / std::max(duration, 0.01));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    MediaTimelineRuler::resizeEvent(event);
+    fit();
+  }
+
+ private:
   VideoEditorModel& editor_;
 };
 
@@ -211,6 +236,12 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   mediaCounts_->setFont(sized(mediaCounts_->font(), 7, QFont::Bold));
   transport->addWidget(mediaCounts_);
   clipColumn->addLayout(transport);
+  auto* ruler = new VideoEditorCardRuler(editor_, clipFace_);
+  ruler->setObjectName(QStringLiteral("videoEditorCardRuler"));
+  ruler->setFixedHeight(28);
+  ruler->fit();
+  ruler_ = ruler;
+  clipColumn->addWidget(ruler_);
   slider_ = new QSlider(Qt::Horizontal, clipFace_);
   slider_->setObjectName(QStringLiteral("videoEditorCardPosition"));
   slider_->setAccessibleName(tr("Video timeline position"));
@@ -297,6 +328,7 @@ void DesktopVideoEditorModule::refresh() {
   tone(mediaCounts_, inkAt(model_, 0.42));
   tone(status_, inkAt(model_, 0.58));
   tone(exportBlock_, inkAt(model_, 0.7));
+  ruler_->setInk(inkAt(model_, 1));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = inkAt(model_, 0.56);
   const bool clips = showsClipFace();
@@ -340,8 +372,8 @@ void DesktopVideoEditorModule::refresh() {
 
 void DesktopVideoEditorModule::refreshTime() {
   const double duration = editor_.duration();
-  playhead_->setText(videoEditorTimeLabel(editor_.currentTime()) + QStringLiteral(" / ") +
-                     videoEditorTimeLabel(duration));
+  playhead_->setText(MediaTimelineRuler::timeLabel(editor_.currentTime(), RoundingRule::towardZero) +
+                     QStringLiteral(" / ") + MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero));
   const QSignalBlocker quiet(slider_);
   slider_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
   slider_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));

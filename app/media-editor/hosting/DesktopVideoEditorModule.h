@@ -23,6 +23,7 @@ namespace Orvanta {
 class AppModel;
 class DesktopIconButton;
 class HoverButton;
+class MediaTimelineRuler;
 class VideoEditorModel;
 
 class DesktopVideoEditorModule : public QWidget {
@@ -73,6 +74,7 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* clipCount_;
   QLabel* playhead_;
   QLabel* mediaCounts_;
+  MediaTimelineRuler* ruler_;
   QSlider* slider_;
   QWidget* lanes_;
   QLabel* status_;

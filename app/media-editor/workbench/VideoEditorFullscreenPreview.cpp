@@ -17,6 +17,7 @@
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
@@ -138,9 +139,9 @@ void VideoEditorFullscreenPreview::refresh() {
   play_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
   play_->setEnabled(!editor_.isRebuilding() && !editor_.clips().empty());
   const double duration = editor_.duration();
-  constexpr auto nearest = VideoEditorTimeRounding::nearest;
-  readout_->setText(videoEditorTimeLabel(editor_.currentTime(), nearest) + QStringLiteral(" / ") +
-                    videoEditorTimeLabel(duration, nearest));
+  constexpr auto nearest = RoundingRule::toNearestOrAwayFromZero;
+  readout_->setText(MediaTimelineRuler::timeLabel(editor_.currentTime(), nearest) + QStringLiteral(" / ") +
+                    MediaTimelineRuler::timeLabel(duration, nearest));
   const QSignalBlocker quiet(position_);
   position_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
   position_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
 
@@ -94,8 +95,9 @@ void VideoEditorProjectsView::reload() {
     name->setObjectName(QStringLiteral("projectName"));
     name->setTextFormat(Qt::PlainText);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
     auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
-                                   videoEditorTimeLabel(summary.duration, VideoEditorTimeRounding::nearest) + QStringLiteral("  ·  ") +
+                                   duration + QStringLiteral("  ·  ") +
                                    locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
                                openButton);
     details->setTextFormat(Qt::PlainText);

@@ -56,15 +56,6 @@ QString exportMenuTitle(VideoEditorExportResolution resolution, VideoEditorCropA
       .arg(size.height());
 }
 
-QString videoEditorTimeLabel(double seconds, VideoEditorTimeRounding rounding) {
-  if (!std::isfinite(seconds)) return QStringLiteral("0:00");
-  const double clamped = std::max(seconds, 0.0);
-  const double whole = rounding == VideoEditorTimeRounding::nearest ? std::round(clamped) : std::trunc(clamped);
-  if (whole >= 9.2e18) return QStringLiteral("0:00");
-  const auto count = static_cast<long long>(whole);
-  return QStringLiteral("%1:%2").arg(count / 60).arg(count % 60, 2, 10, QLatin1Char('0'));
-}
-
 int wholePercent(double progress) {
   if (!std::isfinite(progress)) return 0;
   return static_cast<int>(std::trunc(std::clamp(progress, 0.0, 1.0) * 100));

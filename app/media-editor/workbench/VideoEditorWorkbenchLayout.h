@@ -34,11 +34,6 @@ QSizeF fitPreviewSize(QSizeF area, double aspectRatio, double fraction);
 QSize exportRenderSize(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect);
 // "MP4 · 1080p · 1920 × 1080".
 QString exportMenuTitle(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect);
-// "0:07", "12:05", "62:05": whole minutes and two-digit seconds, never
-// below 0; "0:00" when not finite. The card cuts toward zero, the
-// fullscreen readout and the projects list round to the nearest second.
-enum class VideoEditorTimeRounding { towardZero, nearest };
-QString videoEditorTimeLabel(double seconds, VideoEditorTimeRounding rounding = VideoEditorTimeRounding::towardZero);
 // Progress as a whole percentage, cut toward zero.
 int wholePercent(double progress);
 

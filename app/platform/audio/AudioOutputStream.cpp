@@ -52,6 +52,8 @@ struct AudioOutputStream::State {
 
   // The stream's write index at the last flush.
   std::atomic<std::int64_t> flushUsec{0};
+  // When the server's latest timing report arrived; under the loop's lock.
+  std::optional<std::chrono::steady_clock::time_point> timingArrived;
   // Without a server: a stopwatch that runs while running.
   mutable std::mutex stopwatchMutex;
   std::chrono::steady_clock::duration ranBefore{};
@@ -65,6 +67,7 @@ struct AudioOutputStream::State {
       if (stream == nullptr) return;
       const auto& pa = pulse();
       pa.pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa.pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
       pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
       pa.pa_stream_disconnect(stream);
       pa.pa_stream_unref(stream);
@@ -113,6 +116,7 @@ struct AudioOutputStream::State {
     if (stream == nullptr) return reason();
     pa.pa_stream_set_state_callback(stream, streamChanged, loop);
     pa.pa_stream_set_write_callback(stream, writeRequested, this);
+    pa.pa_stream_set_latency_update_callback(stream, timingReported, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength =
@@ -120,8 +124,11 @@ struct AudioOutputStream::State {
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    // The played time is interpolated here, not by the library: its
+    // estimate runs on through a long corked wait and, held monotonic,
+    // then stands still for as long as the wait once the stream plays.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      PA_STREAM_ADJUST_LATENCY);
     if (pa.pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) return reason();
     for (;;) {
       const auto state = pa.pa_stream_get_state(stream);
@@ -138,6 +145,9 @@ struct AudioOutputStream::State {
     outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop));
   }
   static void writeRequested(pa_stream*, size_t, void* self) { static_cast<State*>(self)->fillStream(); }
+  static void timingReported(pa_stream*, void* self) {
+    static_cast<State*>(self)->timingArrived = std::chrono::steady_clock::now();
+  }
 
   // The stream's thread, or fill() under the loop's lock. No allocation, no
   // lock, no log: the buffer is the server's own.
@@ -289,12 +299,27 @@ std::optional<std::chrono::microseconds> AudioOutputStream::playedTime() const {
   }
   const auto& pa = pulse();
   pa.pa_threaded_mainloop_lock(s.loop);
-  pa_usec_t streamUsec = 0;
-  const bool known = pa.pa_stream_get_time(s.stream, &streamUsec) >= 0;
+  const pa_timing_info* timing = pa.pa_stream_get_timing_info(s.stream);
+  if (timing == nullptr || !s.timingArrived) {
+    pa.pa_threaded_mainloop_unlock(s.loop);
+    return std::nullopt;
+  }
+  auto heardUsec = static_cast<std::int64_t>(
+      pa.pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->read_index, 0)), &s.spec));
+  if (timing->playing != 0) {
+    if (timing->read_index_corrupt == 0) heardUsec += static_cast<std::int64_t>(timing->transport_usec);
+    heardUsec -= static_cast<std::int64_t>(timing->sink_usec);
+    // On from the report only while uncorked: a report from before a cork
+    // still says playing.
+    if (s.running.load(std::memory_order_acquire)) {
+      heardUsec += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                         *s.timingArrived)
+                       .count();
+    }
+  }
   const std::int64_t flushedAt = s.flushUsec.load();
   pa.pa_threaded_mainloop_unlock(s.loop);
-  if (!known) return std::nullopt;
-  return std::chrono::microseconds(static_cast<std::int64_t>(streamUsec) - flushedAt);
+  return std::chrono::microseconds(std::max<std::int64_t>(heardUsec - flushedAt, 0));
 }
 
 }  // namespace Orvanta

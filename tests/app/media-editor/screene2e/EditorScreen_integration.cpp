@@ -146,10 +146,9 @@ TEST_F(EditorScreen, TheCardsPlayOpensThePanelWithSoundAndThePanelComesBackWhere
   EXPECT_EQ(restored->y, y);
 }
 
-// The engine's player clock stalls once playback starts after the item was
-// loaded and paused a while (its picture and the playhead stop while the
-// sound plays on); until the sound layer's clock is mended this stays off.
-TEST_F(EditorScreen, DISABLED_ThePreviewsPatternMovesWhileTheToneIsHeard) {
+// The project waited paused since the start; its picture must move from
+// the first moment of playing, not stand while the sound plays.
+TEST_F(EditorScreen, ThePreviewsPatternMovesWhileTheToneIsHeard) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   const auto column = launchTheCard(media);

@@ -13,6 +13,7 @@
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -222,6 +223,19 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   EXPECT_EQ(card->mediaCounts()->text(), QStringLiteral("4V · 1A"));
   EXPECT_EQ(card->playhead()->text(), QStringLiteral("0:00 / 0:00"));
   EXPECT_EQ(card->slider()->maximum(), 10) << "zero duration: 0 to 0.01 s";
+  // The ruler spans the card's width over the whole project, at any width.
+  card->resize(330, 400);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+  auto* ruler = card->findChild<MediaTimelineRuler*>(QStringLiteral("videoEditorCardRuler"));
+  ASSERT_TRUE(ruler);
+  EXPECT_EQ(ruler->height(), 28);
+  ASSERT_GT(ruler->width(), 100);
+  EXPECT_DOUBLE_EQ(ruler->pointsPerSecond(), ruler->width() / 0.01);
+  card->resize(450, 400);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ruler->pointsPerSecond() == ruler->width() / 0.01 && ruler->width() > 220; },
+                              2000));
+  card->hide();
   // Play opens the panel and plays a turn later only if it is still open.
   card->pressPlay();
   EXPECT_TRUE(app().videoEditorIsExpanded());

@@ -41,26 +41,39 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
 
   // Plays the one-clip project through the editor and answers the RMS of
   // 0.8 s from its middle as heard.
-  double playedRMS(const std::function<void(VideoEditorSavedProject&)>& shape) {
-    QTemporaryDir folder;
+  // The project of one clip of `path` on one track, stored in `folder`, then
+  // a model over it with its player, once its composition is built.
+  static std::unique_ptr<VideoEditorModel> oneClipModel(const QTemporaryDir& folder, VideoEditorMediaKind kind,
+                                                        const QString& path, double seconds,
+                                                        const std::function<void(VideoEditorSavedProject&)>& shape) {
     const std::filesystem::path root = std::filesystem::path(folder.path().toStdString()) / "Video Editor";
     const QUuid track = QUuid::createUuid();
     VideoEditorSavedProject project;
     project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Tone");
+    project.name = QStringLiteral("Clip");
     project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     project.updatedAt = project.createdAt;
-    project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::audio, "A1", {}, {}, {}}};
-    auto clip = OrvantaTest::clipEditSavedClip(track, VideoEditorMediaKind::audio, 2);
-    clip.sourcePath = tone_;
-    clip.waveformPeaks = std::vector<float>(180, 0.5f);
+    const auto trackName = kind == VideoEditorMediaKind::audio ? "A1" : "V1";
+    project.tracks = std::vector<VideoEditorTrack>{{track, kind, trackName, {}, {}, {}}};
+    auto clip = OrvantaTest::clipEditSavedClip(track, kind, seconds);
+    clip.sourcePath = path;
     project.clips = {clip};
     shape(project);
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    VideoEditorModel model(root);
-    model.attachMediaPlayer();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasComposition() && !model.isRebuilding(); }, 10'000));
+    auto model = std::make_unique<VideoEditorModel>(root);
+    model->attachMediaPlayer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasComposition() && !model->isRebuilding(); }, 10'000));
+    return model;
+  }
+
+  double playedRMS(const std::function<void(VideoEditorSavedProject&)>& shape) {
+    QTemporaryDir folder;
+    auto held = oneClipModel(folder, VideoEditorMediaKind::audio, tone_, 2, [&](VideoEditorSavedProject& project) {
+      project.clips[0].waveformPeaks = std::vector<float>(180, 0.5f);
+      shape(project);
+    });
+    VideoEditorModel& model = *held;
     QTest::qWait(300);  // the player's first seek settles
     const auto from = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
     model.play();
@@ -103,32 +116,17 @@ TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
 
 namespace {
 
-// A movie that waited paused counts the wait: the playhead starts about as
-// far in as it waited and stands still while the sound plays, then catches
-// up. Only an item with pictures does it (a sound-only clip keeps time,
-// whatever its codec). Off until the player's clock is mended.
-TEST_F(EditorPlayback, DISABLED_AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
+// A movie that waited paused must not count the wait: the playhead would
+// start about as far in as it waited and stand still while the sound plays.
+TEST_F(EditorPlayback, AMoviePausedAWhilePlaysFromItsStartAndKeepsTime) {
   auto movie = media_.make("pattern.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=6:size=640x360:rate=30", "-f",
                                            "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
                                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
   ASSERT_TRUE(movie) << movie.error().toStdString();
   QTemporaryDir folder;
-  const std::filesystem::path root = std::filesystem::path(folder.path().toStdString()) / "Video Editor";
-  const QUuid track = QUuid::createUuid();
-  VideoEditorSavedProject project;
-  project.id = QUuid::createUuid();
-  project.name = QStringLiteral("Pattern");
-  project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-  project.updatedAt = project.createdAt;
-  project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
-  auto clip = OrvantaTest::clipEditSavedClip(track, VideoEditorMediaKind::video, 6);
-  clip.sourcePath = *movie;
-  project.clips = {clip};
-  std::filesystem::create_directories(root);
-  std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-  VideoEditorModel model(root);
-  model.attachMediaPlayer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasComposition() && !model.isRebuilding(); }, 10'000));
+  auto held = oneClipModel(folder, VideoEditorMediaKind::video, *movie, 6, [](VideoEditorSavedProject&) {});
+  VideoEditorModel& model = *held;
+  ASSERT_TRUE(model.hasComposition());
   QTest::qWait(2000);
   model.play();
   QTest::qWait(600);

@@ -307,18 +307,6 @@ TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndS
   EXPECT_FALSE(first->isVisible());
 }
 
-TEST(VideoEditorTimeLabel, WholeMinutesAndTwoDigitSecondsCutOrRounded) {
-  constexpr auto cut = VideoEditorTimeRounding::towardZero, nearest = VideoEditorTimeRounding::nearest;
-  const std::tuple<double, VideoEditorTimeRounding, const char*> cases[] = {
-      {7.9, cut, "0:07"},       {725, cut, "12:05"},        {3725, cut, "62:05"},  {std::nan(""), cut, "0:00"},
-      {-3, cut, "0:00"},        {59.5, nearest, "1:00"},    {3600, nearest, "60:00"}, {5.4, nearest, "0:05"},
-      {187, nearest, "3:07"},   {1e300, nearest, "0:00"},
-  };
-  for (const auto& [seconds, rounding, text] : cases) {
-    EXPECT_EQ(videoEditorTimeLabel(seconds, rounding), QString::fromUtf8(text)) << seconds;
-  }
-}
-
 }  // namespace
 
 namespace {

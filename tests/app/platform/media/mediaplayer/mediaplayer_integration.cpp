@@ -128,6 +128,19 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     heard.toneStart = *toneStart;
   }
 
+  // Paused 2 s at the start, then playing: the clock starts there, not as
+  // far in as the wait, and keeps time.
+  void playAfterAPausedWait() {
+    QTest::qWait(2000);
+    player_->play();
+    QTest::qWait(400);
+    const double first = player_->currentTime().seconds();
+    QTest::qWait(400);
+    const double second = player_->currentTime().seconds();
+    EXPECT_LT(first, 0.8) << "the wait before play was counted";
+    EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  }
+
   OrvantaTest::MediaFixtures media_;
   std::shared_ptr<const MediaPlayerItem> item_;
   QByteArray recorded_;
@@ -154,14 +167,31 @@ TEST_F(PlayerOnPrivateSoundServer, TheToneIsHeardOneSecondAfterTheStart) {
 
 TEST_F(PlayerOnPrivateSoundServer, PlayAfterAPausedWaitStartsFromTheSeekAndKeepsTime) {
   // A player that sat paused a while after its seek plays from there.
-  QTest::qWait(2000);
+  playAfterAPausedWait();
+}
+
+TEST_F(PlayerOnPrivateSoundServer, ANewPlayerThatWaitedPausedPlaysFromItsStartAndKeepsTimeOverAPause) {
+  // A movie given at once, before the stream has connected, and never
+  // sought: the sound server's own estimate of the played time ran on
+  // through such a wait.
+  auto card = OrvantaTest::makeColourCard(media_, QStringLiteral("red"), 4);
+  ASSERT_TRUE(card) << card.error().toStdString();
+  auto movie = OrvantaTest::playerItemOf({*card});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  player_ = std::make_unique<MediaPlayer>();
+  player_->replaceItem(*movie);
+  playAfterAPausedWait();
+  // Paused a while, it stands, then goes on from there.
+  player_->pause();
+  const double paused = player_->currentTime().seconds();
+  QTest::qWait(1500);
+  EXPECT_NEAR(player_->currentTime().seconds(), paused, 0.05) << "the clock ran while paused";
   player_->play();
   QTest::qWait(400);
-  const double first = player_->currentTime().seconds();
-  QTest::qWait(400);
-  const double second = player_->currentTime().seconds();
-  EXPECT_LT(first, 0.8) << "the wait before play was counted";
-  EXPECT_NEAR(second - first, 0.4, 0.15) << "the clock keeps time";
+  const double resumed = player_->currentTime().seconds();
+  EXPECT_NEAR(resumed - paused, 0.4, 0.15) << "the pause was counted, or the clock stood after it";
+  QTest::qWait(300);
+  EXPECT_NEAR(player_->currentTime().seconds() - resumed, 0.3, 0.15) << "the clock keeps time after a pause";
 }
 
 TEST_F(PlayerOnPrivateSoundServer, ASeekWhilePlayingDropsWhatWasQueuedAndPlaysOnFromTheNewTime) {
