@@ -20,6 +20,7 @@
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
@@ -150,9 +151,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   sizeButton_->setFixedHeight(28);
   connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
   viewerModes_->addWidget(previewRegion_);
-  audioWorkspace_ = new QWidget(viewerModes_);
-  audioWorkspace_->setObjectName(QStringLiteral("videoEditorAudioWorkspace"));
-  viewerModes_->addWidget(audioWorkspace_);
 
   inspector_ = new QWidget(split_);
   inspector_->setObjectName(QStringLiteral("videoEditorInspector"));
@@ -355,7 +353,11 @@ void VideoEditorWorkbench::layoutPreview() {
 }
 
 void VideoEditorWorkbench::refreshMode() {
-  viewerModes_->setCurrentWidget(editor_.isAudioMode() ? audioWorkspace_ : previewRegion_);
+  if (editor_.isAudioMode() && !audioWorkspace_) {
+    audioWorkspace_ = new VideoEditorAudioWorkspace(model_, editor_, clock_, viewerModes_);
+    viewerModes_->addWidget(audioWorkspace_);
+  }
+  viewerModes_->setCurrentWidget(editor_.isAudioMode() ? static_cast<QWidget*>(audioWorkspace_) : previewRegion_);
   // Audio mode takes the fullscreen picture away; the controller stays.
   if (editor_.isAudioMode() && fullscreen_) fullscreen_->dismiss();
   update();
