@@ -80,15 +80,18 @@ void VideoEditorAudioOverviewCursor::setFontScale(double scale) {
 }
 
 void VideoEditorAudioOverviewCursor::applyFonts() {
-  QFont font = placeholder_->font();
-  // Layout points are logical pixels: 0.75 of Qt's points.
-  font.setPointSizeF(11 * fontScale_ * 0.75);
-  font.setWeight(QFont::Medium);
-  placeholder_->setFont(font);
+  placeholder_->setFont(videoEditorScaledFont(font(), 11, QFont::Medium, fontScale_));
   if (waveform_) waveform_->setFontScale(fontScale_);
 }
 
+void VideoEditorAudioOverviewCursor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+}
+
 void VideoEditorAudioOverviewCursor::refresh() {
+  // Hidden (video mode), the playhead's ticks cost nothing; showing catches up.
+  if (!isVisible()) return;
   const double time = editor_.currentTime();
   const auto clip = editor_.overviewAudioClip(time);
   if (!clip) {

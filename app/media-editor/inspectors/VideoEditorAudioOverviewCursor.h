@@ -38,6 +38,9 @@ class VideoEditorAudioOverviewCursor final : public QWidget {
   VideoEditorCursorWaveform* waveform() const { return waveform_; }
   bool showsClip() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void refresh();
   void applyFonts();

@@ -67,6 +67,14 @@ QAccessibleInterface* cursorWaveformAccessible(const QString& className, QObject
 
 }  // namespace
 
+QFont videoEditorScaledFont(const QFont& base, double points, QFont::Weight weight, double scale) {
+  QFont font = base;
+  // Qt's points are 1/72 inch at 96 logical dots per inch.
+  font.setPointSizeF(points * scale * 0.75);
+  font.setWeight(weight);
+  return font;
+}
+
 QString preciseTimelineLabel(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.2e18) return QStringLiteral("\u2014");
   auto whole = static_cast<long long>(std::floor(seconds));
@@ -227,11 +235,7 @@ std::vector<double> VideoEditorCursorWaveform::detailSourceTimes(const Request& 
 }
 
 QFont VideoEditorCursorWaveform::labelFont() const {
-  QFont font = this->font();
-  // A layout point is a logical pixel; Qt's points are 1/72 inch at 96 dpi.
-  font.setPointSizeF(waveformLabelPoints * fontScale_ * 0.75);
-  font.setWeight(QFont::Medium);
-  return font;
+  return videoEditorScaledFont(font(), waveformLabelPoints, QFont::Medium, fontScale_);
 }
 
 QRectF VideoEditorCursorWaveform::canvasRect() const {

@@ -11,6 +11,7 @@
 // is read on the thread pool. Failures: a read that fails changes nothing,
 // the overview peaks fill in.
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -29,6 +30,10 @@ namespace Orvanta {
 
 class Clock;
 class ClockTimer;
+
+// `base` at `points` layout points (logical pixels) times the text size
+// factor `scale`, of the weight.
+QFont videoEditorScaledFont(const QFont& base, double points, QFont::Weight weight, double scale);
 
 // Minutes, then seconds and hundredths ("1:05.26"); "—" for a negative time,
 // one that is not finite, or one too large to count.

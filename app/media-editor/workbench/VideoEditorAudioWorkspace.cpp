@@ -6,9 +6,10 @@
 #include <QVBoxLayout>
 
 #include "app/media-editor/inspectors/VideoEditorAudioOverviewCursor.h"
+#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
@@ -16,27 +17,7 @@ namespace Orvanta {
 
 namespace {
 
-QColor workspaceInk(const AppModel& model, double opacity) {
-  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-  ink.setAlphaF(static_cast<float>(opacity));
-  return ink;
-}
-
-QColor workspaceAccent(const AppModel& model) {
-  const auto& theme = model.tessarineThemeColor();
-  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
-                          static_cast<float>(theme.blue), 1.0F);
-}
-
 double workspaceFontScale(const AppModel& model) { return scale(model.appFontSize()); }
-
-// Layout points are logical pixels: 0.75 of Qt's points.
-QFont workspaceFont(const QFont& base, double points, QFont::Weight weight, double scale) {
-  QFont font = base;
-  font.setPointSizeF(points * scale * 0.75);
-  font.setWeight(weight);
-  return font;
-}
 
 }  // namespace
 
@@ -64,7 +45,7 @@ VideoEditorAudioWorkspace::VideoEditorAudioWorkspace(AppModel& model, VideoEdito
   titleRow->addWidget(addTrack_);
   column->addLayout(titleRow);
 
-  overview_ = new VideoEditorAudioOverviewCursor(editor_, workspaceAccent(model_), workspaceInk(model_, 1),
+  overview_ = new VideoEditorAudioOverviewCursor(editor_, videoEditorAccent(model_), videoEditorInk(model_, 1),
                                                  std::move(clock), this);
   column->addWidget(overview_, 1);
 
@@ -113,22 +94,22 @@ void VideoEditorAudioWorkspace::refresh() {
 void VideoEditorAudioWorkspace::applyAppearance() {
   const double fontScale = workspaceFontScale(model_);
   const bool dark = model_.usesDarkDesktopAppearance();
-  QFont titleFont = workspaceFont(font(), 10, QFont::Bold, fontScale);
+  QFont titleFont = videoEditorScaledFont(font(), 10, QFont::Bold, fontScale);
   title_->setFont(titleFont);
   const int symbolSize = QFontMetrics(titleFont).height();
-  symbol_->setPixmap(symbolIcon(QStringLiteral("waveform"), workspaceInk(model_, 0.82), symbolSize)
+  symbol_->setPixmap(symbolIcon(QStringLiteral("waveform"), videoEditorInk(model_, 0.82), symbolSize)
                          .pixmap(symbolSize, symbolSize));
   addTrack_->setFont(font());
   addTrack_->setLightInk(dark);
   showTrack_->setLightInk(dark);
-  const QFont small = workspaceFont(font(), 9, QFont::Medium, fontScale);
+  const QFont small = videoEditorScaledFont(font(), 9, QFont::Medium, fontScale);
   noticeText_->setFont(small);
   showTrack_->setFont(small);
   caption_->setFont(small);
   QPalette quiet = caption_->palette();
-  quiet.setColor(QPalette::WindowText, workspaceInk(model_, 0.5));
+  quiet.setColor(QPalette::WindowText, videoEditorInk(model_, 0.5));
   caption_->setPalette(quiet);
-  overview_->setColors(workspaceAccent(model_), workspaceInk(model_, 1));
+  overview_->setColors(videoEditorAccent(model_), videoEditorInk(model_, 1));
   overview_->setFontScale(fontScale);
   update();
 }
@@ -137,7 +118,7 @@ void VideoEditorAudioWorkspace::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(workspaceInk(model_, 0.035));
+  painter.setBrush(videoEditorInk(model_, 0.035));
   painter.drawRoundedRect(QRectF(rect()), 14, 14);
 }
 

@@ -42,11 +42,7 @@ const QString mediaFilter = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi
 const QString audioFilter = QStringLiteral("*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.opus");
 const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
 
-QColor inkAt(const AppModel& model, double opacity) {
-  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-  ink.setAlphaF(static_cast<float>(opacity));
-  return ink;
-}
+QColor inkAt(const AppModel& model, double opacity) { return videoEditorInk(model, opacity); }
 
 }  // namespace
 

@@ -135,8 +135,11 @@ TEST_F(AudioWorkspaceTest, TheOverviewNamesTheClipHeardAtThePlayhead) {
   EXPECT_EQ(overview->title()->textFormat(), Qt::PlainText);
   ASSERT_NE(overview->waveform(), nullptr);
   EXPECT_GE(overview->waveform()->minimumHeight(), 70);
-  // Nothing heard: the placeholder, and the caption stays.
+  // Nothing heard: the placeholder, and the caption stays; a change while
+  // hidden shows once the workspace is back.
+  bench.hide();
   editor->removeClip(id(*editor, 4));
+  bench.show();
   EXPECT_FALSE(overview->showsClip());
   EXPECT_EQ(overview->placeholder()->text(), QStringLiteral("No audio at the cursor"));
   EXPECT_FALSE(bench.caption()->isHidden());
