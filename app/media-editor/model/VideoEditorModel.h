@@ -288,6 +288,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // sound is included; else every track.
   std::vector<VideoEditorTrack> displayedTracks() const;
   void constrainSelectionToAudioMode();
+  // The clip whose sound the audio overview shows at `time`: of the clips
+  // heard there, the selected one, else the first audio clip, else the first.
+  std::optional<VideoEditorClip> overviewAudioClip(double time) const;
 
   // --- Clip order ---
   // The clip itself, or a clip of the anchor's linked group.

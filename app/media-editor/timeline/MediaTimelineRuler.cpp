@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+
 namespace Orvanta {
 
 namespace {
@@ -97,20 +99,7 @@ QString MediaTimelineRuler::timeLabel(double seconds, RoundingRule rule) {
   return QString::asprintf("%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(*count - 60 * minutes));
 }
 
-QString MediaTimelineRuler::preciseTimeLabel(double seconds) {
-  const QString unknown = QStringLiteral("—");
-  if (!std::isfinite(seconds)) return unknown;
-  const auto whole = fittingInteger(std::floor(seconds));
-  if (!whole) return unknown;
-  const auto hundredths = static_cast<std::int64_t>(std::round((seconds - std::trunc(seconds)) * 100));
-  const std::int64_t carry = hundredths / 100;
-  std::int64_t total = 0;
-  if (__builtin_add_overflow(*whole, carry, &total)) return unknown;
-  const std::int64_t minutes = total / 60;
-  return QString::asprintf("%lld:%02lld.%02lld", static_cast<long long>(minutes),
-                           static_cast<long long>(total - 60 * minutes),
-                           static_cast<long long>(hundredths - 100 * carry));
-}
+QString MediaTimelineRuler::preciseTimeLabel(double seconds) { return preciseTimelineLabel(seconds); }
 
 MediaTimelineRuler::MediaTimelineRuler(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);

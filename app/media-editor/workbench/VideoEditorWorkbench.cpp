@@ -20,6 +20,7 @@
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
@@ -41,11 +42,7 @@ const QString mediaFilter = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi
 const QString audioFilter = QStringLiteral("*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.opus");
 const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
 
-QColor inkAt(const AppModel& model, double opacity) {
-  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-  ink.setAlphaF(static_cast<float>(opacity));
-  return ink;
-}
+QColor inkAt(const AppModel& model, double opacity) { return videoEditorInk(model, opacity); }
 
 }  // namespace
 
@@ -150,9 +147,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   sizeButton_->setFixedHeight(28);
   connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
   viewerModes_->addWidget(previewRegion_);
-  audioWorkspace_ = new QWidget(viewerModes_);
-  audioWorkspace_->setObjectName(QStringLiteral("videoEditorAudioWorkspace"));
-  viewerModes_->addWidget(audioWorkspace_);
 
   inspector_ = new QWidget(split_);
   inspector_->setObjectName(QStringLiteral("videoEditorInspector"));
@@ -355,7 +349,11 @@ void VideoEditorWorkbench::layoutPreview() {
 }
 
 void VideoEditorWorkbench::refreshMode() {
-  viewerModes_->setCurrentWidget(editor_.isAudioMode() ? audioWorkspace_ : previewRegion_);
+  if (editor_.isAudioMode() && !audioWorkspace_) {
+    audioWorkspace_ = new VideoEditorAudioWorkspace(model_, editor_, clock_, viewerModes_);
+    viewerModes_->addWidget(audioWorkspace_);
+  }
+  viewerModes_->setCurrentWidget(editor_.isAudioMode() ? static_cast<QWidget*>(audioWorkspace_) : previewRegion_);
   // Audio mode takes the fullscreen picture away; the controller stays.
   if (editor_.isAudioMode() && fullscreen_) fullscreen_->dismiss();
   update();

@@ -25,6 +25,7 @@ namespace Orvanta {
 class AppModel;
 class Clock;
 class HoverButton;
+class VideoEditorAudioWorkspace;
 class VideoEditorFullscreenPreviewController;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
@@ -55,6 +56,8 @@ class VideoEditorWorkbench : public QWidget {
   QSplitter* split() const { return split_; }
   QWidget* viewerPane() const { return viewer_; }
   QWidget* inspectorPane() const { return inspector_; }
+  // The viewer in audio mode; made when audio mode is first shown.
+  VideoEditorAudioWorkspace* audioWorkspace() const { return audioWorkspace_; }
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -106,7 +109,7 @@ class VideoEditorWorkbench : public QWidget {
   QStackedWidget* viewerModes_;
   QWidget* previewRegion_;
   VideoEditorPreviewArea* preview_;
-  QWidget* audioWorkspace_;
+  VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
   QLineEdit* projectName_;
   QWidget* dragBand_ = nullptr;

@@ -6,8 +6,22 @@
 #include <cmath>
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
+
+QColor videoEditorInk(const AppModel& model, double opacity) {
+  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+  ink.setAlphaF(static_cast<float>(opacity));
+  return ink;
+}
+
+QColor videoEditorAccent(const AppModel& model) {
+  const auto& theme = model.tessarineThemeColor();
+  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                          static_cast<float>(theme.blue), 1.0F);
+}
 
 VideoEditorWorkbenchRegions workbenchRegions(bool isFullDesktop) {
   if (!isFullDesktop) return {};

@@ -1,13 +1,22 @@
 #pragma once
 // The workbench's measures: its regions in Rado Redozuz and in the expanded
 // panel, the preview's fitted size, the stored preview size fraction, and
-// the export menu's titles. Pure values; main thread or any.
+// the export menu's titles, and its two colours. Pure values; main thread
+// or any.
+#include <QColor>
 #include <QSizeF>
 #include <QString>
 
 #include "app/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
+
+class AppModel;
+
+// The desktop palette's ink of the current appearance at `opacity`, and
+// the application's theme colour.
+QColor videoEditorInk(const AppModel& model, double opacity);
+QColor videoEditorAccent(const AppModel& model);
 
 inline const QString previewSizeFractionKey = QStringLiteral("videoEditorPreviewSizeFraction");
 

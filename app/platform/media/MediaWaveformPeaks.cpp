@@ -33,26 +33,54 @@ std::expected<std::vector<float>, MediaError> audioWaveformPeaks(const QString& 
 
   const std::size_t points = times ? times->size() : std::size_t(count);
   std::vector<float> peaks(points, 0.0F);
-  // Allocated once; every point reuses it.
-  std::vector<float> window(std::size_t(waveformWindowFrames) * std::size_t(channels));
+  // Points close together (a detail window has one every 10 ms) are read by
+  // decoding forward from the previous window; only a point behind it or
+  // further ahead than a seek's preroll costs a seek.
+  const std::int64_t forwardLimit = std::max<std::int64_t>(rate / 2, waveformWindowFrames);
+  const std::size_t width = std::size_t(channels);
+  // Decoded frames from `bufferStart` up to `position`, the reader's next frame.
+  std::vector<float> buffer;
+  std::vector<float> chunk(std::size_t(waveformWindowFrames) * width);
+  std::int64_t bufferStart = 0;
+  std::int64_t position = -1;
+  bool atEnd = false;
+  auto readChunk = [&](std::int64_t frames) -> std::expected<std::size_t, MediaError> {
+    const std::size_t asked = std::size_t(std::min<std::int64_t>(frames, waveformWindowFrames));
+    auto read = reader.read(std::span<float>(chunk).first(asked * width));
+    if (!read) return std::unexpected(read.error());
+    if (*read == 0) atEnd = true;
+    position += std::int64_t(*read);
+    return *read;
+  };
   for (std::size_t index = 0; index < points; ++index) {
     if (stop.stop_requested()) return waveformCancelled();
-    double position = times ? (*times)[index] * rate : (double(index) + 0.5) / double(points) * double(length);
-    if (std::isnan(position)) position = 0;
-    position = std::clamp(position, 0.0, double(length - 1));
-    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(position) - waveformWindowFrames / 2, 0, length - 1);
-    if (auto sought = reader.seek(MediaTime{firstFrame + start, rate}); !sought) return std::unexpected(sought.error());
-    // The reader may hand out fewer frames than asked; the window is what a
-    // single read of up to 512 frames from the start would give.
-    std::size_t filled = 0;
-    while (filled < window.size()) {
-      auto frames = reader.read(std::span<float>(window).subspan(filled));
-      if (!frames) return std::unexpected(frames.error());
-      if (*frames == 0) break;
-      filled += *frames * std::size_t(channels);
+    double centre = times ? (*times)[index] * rate : (double(index) + 0.5) / double(points) * double(length);
+    if (std::isnan(centre)) centre = 0;
+    centre = std::clamp(centre, 0.0, double(length - 1));
+    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(centre) - waveformWindowFrames / 2, 0, length - 1);
+    if (position < 0 || start < bufferStart || start > position + forwardLimit) {
+      if (auto sought = reader.seek(MediaTime{firstFrame + start, rate}); !sought) return std::unexpected(sought.error());
+      buffer.clear();
+      bufferStart = position = start;
+      atEnd = false;
     }
+    // Frames before the window are passed over.
+    while (position < start && !atEnd) {
+      auto read = readChunk(start - position);
+      if (!read) return std::unexpected(read.error());
+    }
+    const std::int64_t kept = std::max<std::int64_t>(position - start, 0);
+    buffer.erase(buffer.begin(), buffer.end() - std::ptrdiff_t(std::size_t(kept) * width));
+    bufferStart = position - kept;
+    // The window is what reads of up to 512 frames from its start give.
+    while (position - bufferStart < waveformWindowFrames && !atEnd) {
+      auto read = readChunk(bufferStart + waveformWindowFrames - position);
+      if (!read) return std::unexpected(read.error());
+      buffer.insert(buffer.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(*read * width));
+    }
+    const std::size_t filled = std::min(buffer.size(), std::size_t(waveformWindowFrames) * width);
     float peak = 0;
-    for (std::size_t sample = 0; sample < filled; ++sample) peak = std::max(peak, std::fabs(window[sample]));
+    for (std::size_t sample = 0; sample < filled; ++sample) peak = std::max(peak, std::fabs(buffer[sample]));
     peaks[index] = peak;
   }
 

@@ -2,7 +2,9 @@
 // A short envelope of an audio file for drawing its waveform: one peak per
 // point, each the largest absolute sample of a 512-frame window around the
 // point, scaled to 0...1 on a square-root curve so the loudest window is 1.
-// Only 512 frames are read per point, whatever the file's length.
+// Points in order and close together are decoded in one pass forward; the
+// reader seeks only back or over more than half a second, so a file's
+// length costs nothing beyond the stretches its points cover.
 //
 // Thread: audioWaveformPeaks blocks and belongs on a worker;
 // loadAudioWaveformPeaks runs it on the thread pool and resumes on the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stop_token>
 #include <vector>
@@ -64,6 +66,56 @@ TEST_F(WaveformPeaksTest, PointsReadTheirWindowsOnTheSquareRootScale) {
     ASSERT_TRUE(peaks) << test.what << ": " << peaks.error().description().toStdString();
     EXPECT_EQ(*peaks, test.peaks) << test.what;
   }
+}
+
+// Dense points read forward through the file must give what a read of each
+// window on its own gives: overlapping windows, a step back, a jump ahead.
+TEST_F(WaveformPeaksTest, PointsInOrderReadForwardAsEachWindowAlone) {
+  std::vector<float> samples(3 * peaksRate);
+  for (std::size_t frame = 0; frame < samples.size(); ++frame) {
+    samples[frame] = float(std::sin(double(frame) * 0.37) * (0.05 + 0.9 * double((frame * 7919) % 1000) / 1000.0));
+  }
+  const QString file = wave(QStringLiteral("varied"), samples);
+  std::vector<double> times;
+  for (int point = 0; point < 120; ++point) times.push_back(0.2 + point * 0.01);  // 80-frame steps, windows overlap
+  times.push_back(0.5);   // back
+  times.push_back(2.6);   // well ahead
+  times.push_back(2.61);
+  auto peaks = audioWaveformPeaks(file, 180, times);
+  ASSERT_TRUE(peaks) << peaks.error().description().toStdString();
+  std::vector<float> expected;
+  for (double time : times) {
+    const auto centre = std::int64_t(time * peaksRate);
+    const auto start = std::clamp<std::int64_t>(centre - 256, 0, std::int64_t(samples.size()) - 1);
+    float peak = 0;
+    for (auto frame = start; frame < std::min<std::int64_t>(start + 512, std::int64_t(samples.size())); ++frame) {
+      peak = std::max(peak, std::fabs(samples[std::size_t(frame)]));
+    }
+    expected.push_back(peak);
+  }
+  const float loudest = *std::ranges::max_element(expected);
+  ASSERT_EQ(peaks->size(), expected.size());
+  for (std::size_t point = 0; point < expected.size(); ++point) {
+    EXPECT_NEAR((*peaks)[point], std::sqrt(expected[point] / loudest), 1e-6) << "point " << point;
+  }
+}
+
+// A compressed source read forward agrees with one sought point by point
+// (the same times backwards seek before every window).
+TEST_F(WaveformPeaksTest, ACompressedSourceReadForwardMatchesSeekingEachPoint) {
+  const QString file = make("tone.m4a", {"-f", "lavfi", "-i",
+                                         "sine=frequency=220:sample_rate=44100:duration=12,volume='0.2+0.7*abs(sin(t*2))':eval=frame",
+                                         "-c:a", "aac"});
+  std::vector<double> forward;
+  for (int point = 0; point < 900; ++point) forward.push_back(1.5 + (point + 0.5) / 100.0);
+  std::vector<double> backward(forward.rbegin(), forward.rend());
+  auto ahead = audioWaveformPeaks(file, 180, forward);
+  auto behind = audioWaveformPeaks(file, 180, backward);
+  ASSERT_TRUE(ahead && behind);
+  ASSERT_EQ(ahead->size(), 900U);
+  std::reverse(behind->begin(), behind->end());
+  for (std::size_t point = 0; point < 900; ++point) EXPECT_NEAR((*ahead)[point], (*behind)[point], 0.02) << point;
+  EXPECT_LT(*std::ranges::min_element(*ahead), 0.8F) << "the level varies along the window";
 }
 
 TEST_F(WaveformPeaksTest, TinyFileAndSilence) {
