@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +14,7 @@
 
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -211,19 +211,11 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   mediaCounts_->setFont(sized(mediaCounts_->font(), 7, QFont::Bold));
   transport->addWidget(mediaCounts_);
   clipColumn->addLayout(transport);
-  slider_ = new QSlider(Qt::Horizontal, clipFace_);
-  slider_->setObjectName(QStringLiteral("videoEditorCardPosition"));
-  slider_->setAccessibleName(tr("Video timeline position"));
-  // Keys step a second.
-  slider_->setSingleStep(1000);
-  slider_->setPageStep(1000);
-  connect(slider_, &QSlider::sliderPressed, this, [this] { editor_.beginScrubbing(); });
-  connect(slider_, &QSlider::sliderReleased, this, [this] { editor_.endScrubbing(); });
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-    const double time = value / 1000.0;
-    if (std::abs(time - editor_.currentTime()) >= 0.001) editor_.seek(time);
-  });
-  clipColumn->addWidget(slider_);
+  progress_ = new VideoEditorProgressBar(clipFace_);
+  progress_->setObjectName(QStringLiteral("videoEditorCardPosition"));
+  progress_->onSeek = [this](double time) { editor_.seek(time); };
+  progress_->onEditingChanged = [this](bool editing) { editing ? editor_.beginScrubbing() : editor_.endScrubbing(); };
+  clipColumn->addWidget(progress_);
   lanes_ = new VideoEditorCardLanes(model_, editor_, clipFace_);
   clipColumn->addWidget(lanes_);
   status_ = new QLabel(clipFace_);
@@ -263,6 +255,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &DesktopVideoEditorModule::refreshTime);
   connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopVideoEditorModule::refresh);
   refresh();
 }
 
@@ -295,6 +288,8 @@ void DesktopVideoEditorModule::refresh() {
   tone(mediaCounts_, inkAt(model_, 0.42));
   tone(status_, inkAt(model_, 0.58));
   tone(exportBlock_, inkAt(model_, 0.7));
+  progress_->setInk(inkAt(model_, 1));
+  progress_->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = inkAt(model_, 0.56);
   const bool clips = showsClipFace();
@@ -340,9 +335,8 @@ void DesktopVideoEditorModule::refreshTime() {
   const double duration = editor_.duration();
   playhead_->setText(videoEditorTimeLabel(editor_.currentTime()) + QStringLiteral(" / ") +
                      videoEditorTimeLabel(duration));
-  const QSignalBlocker quiet(slider_);
-  slider_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
-  slider_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));
+  progress_->setDuration(duration);
+  progress_->setCurrentTime(editor_.currentTime());
 }
 
 void DesktopVideoEditorModule::dragEnterEvent(QDragEnterEvent* event) {

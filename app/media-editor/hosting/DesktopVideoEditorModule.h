@@ -1,7 +1,7 @@
 #pragma once
 // The media editor's card on the desktop: with no clips a dashed drop zone
 // that opens the file chooser; with clips a transport row (play, clip
-// count, playhead, video and audio counts), a position slider and the
+// count, playhead, video and audio counts), a progress bar to seek on and the
 // lanes' sketch, and the status line; while exporting, the progress under
 // either. Its title row gains the activity indicator, ADD and expand (the
 // card's own controls hold Rado Redozuz's button). Files dropped anywhere on it are imported. It shows no picture:
@@ -15,7 +15,6 @@
 
 class QLabel;
 class QProgressBar;
-class QSlider;
 class QStackedWidget;
 
 namespace Orvanta {
@@ -24,6 +23,7 @@ class AppModel;
 class DesktopIconButton;
 class HoverButton;
 class VideoEditorModel;
+class VideoEditorProgressBar;
 
 class DesktopVideoEditorModule : public QWidget {
   Q_OBJECT
@@ -44,7 +44,7 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* clipCount() const { return clipCount_; }
   QLabel* playhead() const { return playhead_; }
   QLabel* mediaCounts() const { return mediaCounts_; }
-  QSlider* slider() const { return slider_; }
+  VideoEditorProgressBar* progressBar() const { return progress_; }
   HoverButton* playButton() const { return play_; }
   HoverButton* dropZone() const { return dropZone_; }
   QWidget* exportBlock() const { return exportBlock_; }
@@ -73,7 +73,7 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* clipCount_;
   QLabel* playhead_;
   QLabel* mediaCounts_;
-  QSlider* slider_;
+  VideoEditorProgressBar* progress_;
   QWidget* lanes_;
   QLabel* status_;
   QWidget* exportBlock_;

@@ -22,6 +22,8 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
@@ -203,6 +205,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbench::applyAppearance);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorWorkbench::applyAppearance);
   applyAppearance();
   refreshMode();
   refreshMessage();
@@ -218,6 +221,7 @@ void VideoEditorWorkbench::applyAppearance() {
   palette.setColor(QPalette::Window, Qt::transparent);
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  preview_->titles()->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
   update();
 }
 
