@@ -14,6 +14,7 @@
 
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -218,10 +219,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   clipColumn->addWidget(progress_);
   lanes_ = new VideoEditorCardLanes(model_, editor_, clipFace_);
   clipColumn->addWidget(lanes_);
-  status_ = new QLabel(clipFace_);
-  status_->setTextFormat(Qt::PlainText);
-  status_->setObjectName(QStringLiteral("videoEditorCardStatus"));
-  status_->setFont(sized(status_->font(), 8, QFont::Medium));
+  status_ = new VideoEditorExportFeedback(editor_, true, clipFace_);
   clipColumn->addWidget(status_);
   faces_->addWidget(clipFace_);
   column->addWidget(faces_);
@@ -314,9 +312,6 @@ void DesktopVideoEditorModule::refresh() {
   int video = 0, sound = 0;
   for (const auto& clip : editor_.clips()) (clip.kind == VideoEditorMediaKind::video ? video : sound) += 1;
   mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(video), locale.toString(sound)));
-  const auto& line = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
-  status_->setVisible(line.has_value());
-  status_->setText(line.value_or(QString()));
   lanes_->updateGeometry();
   lanes_->update();
   const bool exporting = editor_.isExporting();

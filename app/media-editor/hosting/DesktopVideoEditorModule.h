@@ -22,6 +22,7 @@ namespace Orvanta {
 class AppModel;
 class DesktopIconButton;
 class HoverButton;
+class VideoEditorExportFeedback;
 class VideoEditorModel;
 class VideoEditorProgressBar;
 
@@ -48,6 +49,7 @@ class DesktopVideoEditorModule : public QWidget {
   HoverButton* playButton() const { return play_; }
   HoverButton* dropZone() const { return dropZone_; }
   QWidget* exportBlock() const { return exportBlock_; }
+  VideoEditorExportFeedback* feedback() const { return status_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,7 +77,7 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* mediaCounts_;
   VideoEditorProgressBar* progress_;
   QWidget* lanes_;
-  QLabel* status_;
+  VideoEditorExportFeedback* status_;
   QWidget* exportBlock_;
   QLabel* exportPercent_;
   QProgressBar* exportBar_;

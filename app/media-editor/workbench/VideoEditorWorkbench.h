@@ -25,6 +25,7 @@ namespace Orvanta {
 class AppModel;
 class Clock;
 class HoverButton;
+class VideoEditorExportFeedback;
 class VideoEditorFullscreenPreviewController;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
@@ -52,6 +53,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorWorkbenchHeader* header() const { return header_; }
   VideoEditorStatusRow* statusRow() const { return statusRow_; }
   VideoEditorPreviewArea* preview() const { return preview_; }
+  VideoEditorExportFeedback* exportFeedback() const { return message_; }
   QSplitter* split() const { return split_; }
   QWidget* viewerPane() const { return viewer_; }
   QWidget* inspectorPane() const { return inspector_; }
@@ -91,7 +93,6 @@ class VideoEditorWorkbench : public QWidget {
  private:
   void layoutPreview();
   void refreshMode();
-  void refreshMessage();
   void refreshProjectName();
 
   AppModel& model_;
@@ -99,7 +100,7 @@ class VideoEditorWorkbench : public QWidget {
   bool isFullDesktop_;
   Dialogs dialogs_;
   VideoEditorWorkbenchHeader* header_;
-  QLabel* message_;
+  VideoEditorExportFeedback* message_;
   VideoEditorStatusRow* statusRow_;
   QSplitter* split_;
   QWidget* viewer_;
