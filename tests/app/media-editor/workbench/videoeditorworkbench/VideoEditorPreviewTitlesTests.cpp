@@ -10,6 +10,7 @@
 
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
+#include "app/platform/media/MediaVideoSurface.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -185,6 +186,20 @@ TEST_F(PreviewTitlesTest, TheLayerShowsTheVisibleTitlesAndOnlySelectsInAnInterac
   const int before = overlay(titles[0].id)->height();
   preview->resize(1280, 720);
   EXPECT_GT(overlay(titles[0].id)->height(), before);
+}
+
+TEST_F(PreviewTitlesTest, ThePreviewRendersForItsSurfacesDevicePixels) {
+  ASSERT_EQ(editor->previewSurface(), preview->surface());
+  const double ratio = preview->surface()->devicePixelRatioF();
+  EXPECT_EQ(editor->previewPixels(), QSize(640, 360) * ratio);
+  preview->resize(320, 180);
+  EXPECT_EQ(editor->previewPixels(), QSize(320, 180) * ratio);
+  // A surface that has no size yet keeps what was rendered for.
+  MediaVideoSurface unsized;
+  unsized.resize(0, 0);
+  editor->setPreviewSurface(&unsized);
+  EXPECT_EQ(editor->previewPixels(), QSize(320, 180) * ratio);
+  editor->setPreviewSurface(preview->surface());
 }
 
 TEST_F(PreviewTitlesTest, DraggingTheSelectedTitleMovesItOneUndoStepPerDrag) {
