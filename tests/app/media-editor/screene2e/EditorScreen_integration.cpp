@@ -64,6 +64,17 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
     clip.sourceDuration = 6;
     clip.trackID = project.tracks->front().id;
     project.clips = {clip};
+    // A title stands over the picture for the whole clip.
+    Orvanta::VideoEditorTextClip title;
+    title.id = QUuid::createUuid();
+    title.text = QStringLiteral("Pattern title");
+    title.duration = 6;
+    title.fontName = QStringLiteral("System");
+    title.fontSize = 120;
+    title.colorHex = QStringLiteral("#FFD000");
+    title.dropShadow = true;
+    title.position = {0.5, 0.2};
+    project.textClips = std::vector{title};
     writeOnlyProject(project);
   }
 
