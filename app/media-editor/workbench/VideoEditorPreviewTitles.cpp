@@ -277,8 +277,12 @@ VideoEditorPreviewTitles::VideoEditorPreviewTitles(VideoEditorModel& editor, QWi
 }
 
 VideoEditorPreviewTitles::~VideoEditorPreviewTitles() {
+  // The host goes away with the layer: its overlays no longer report.
   for (auto& overlay : overlays_) {
-    if (overlay) overlay->abandonDrag();
+    if (!overlay) continue;
+    overlay->onSelect = nullptr;
+    overlay->onPosition = nullptr;
+    overlay->onDragging = nullptr;
   }
 }
 
