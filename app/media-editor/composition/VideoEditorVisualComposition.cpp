@@ -1,6 +1,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,6 +71,15 @@ QRectF centeredAspectRect(const QRectF& source, double ratio) {
   return {source.left(), source.center().y() - height / 2, source.width(), height};
 }
 
+QSize previewRenderSize(QSizeF source, const QRectF& crop, std::optional<QSize> pixels) {
+  const QSize whole = source.toSize();
+  if (!pixels || pixels->isEmpty() || !(crop.width() > 0) || !(crop.height() > 0)) return whole;
+  const double scale = std::min(1.0, std::max(pixels->width() / crop.width(), pixels->height() / crop.height()));
+  if (!(scale > 0)) return whole;
+  return {std::max(2, static_cast<int>(std::lround(source.width() * scale))),
+          std::max(2, static_cast<int>(std::lround(source.height() * scale)))};
+}
+
 QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makeVideoComposition(
     VideoEditorVisualRequest request) {
   using Result = std::expected<std::optional<MediaVideoComposition>, MediaError>;
@@ -125,7 +135,7 @@ QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> mak
 
   const QSizeF source = sourceSize.value_or(QSizeF(1920, 1080));
   const QRectF crop = centeredAspectRect(QRectF(QPointF(0, 0), source), cropAspectRatio(request.cropAspect));
-  QSize output = source.toSize();
+  QSize output = previewRenderSize(source, crop, request.previewPixels);
   if (request.applyingCrop) output = request.outputSize.value_or(crop.size().toSize());
   if (output.isEmpty()) output = QSize(1920, 1080);
 

@@ -39,6 +39,9 @@ struct VideoEditorVisualRequest {
   bool burnsCaptions = true;
   bool applyingCrop = false;
   std::optional<QSize> outputSize;
+  // The preview's picture in device pixels: the preview renders no larger
+  // than its crop frame needs to fill it.
+  std::optional<QSize> previewPixels;
   // The composition's length.
   MediaTime duration;
   std::function<QUrl(const VideoEditorClip&)> playbackURL;
@@ -57,6 +60,10 @@ struct VideoEditorVisualPayload {
 double cropAspectRatio(VideoEditorCropAspect aspect);
 // The largest rectangle of `ratio` centred in `source`.
 QRectF centeredAspectRect(const QRectF& source, double ratio);
+// The preview's canvas: the source scaled down so that its crop frame
+// covers `pixels`, never above the source size; the source size without
+// pixels.
+QSize previewRenderSize(QSizeF source, const QRectF& crop, std::optional<QSize> pixels);
 
 QCoro::Task<std::expected<std::optional<MediaVideoComposition>, MediaError>> makeVideoComposition(
     VideoEditorVisualRequest request);

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +15,8 @@
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/workbench/VideoEditorExportFeedback.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -242,25 +243,14 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   ruler->fit();
   ruler_ = ruler;
   clipColumn->addWidget(ruler_);
-  slider_ = new QSlider(Qt::Horizontal, clipFace_);
-  slider_->setObjectName(QStringLiteral("videoEditorCardPosition"));
-  slider_->setAccessibleName(tr("Video timeline position"));
-  // Keys step a second.
-  slider_->setSingleStep(1000);
-  slider_->setPageStep(1000);
-  connect(slider_, &QSlider::sliderPressed, this, [this] { editor_.beginScrubbing(); });
-  connect(slider_, &QSlider::sliderReleased, this, [this] { editor_.endScrubbing(); });
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-    const double time = value / 1000.0;
-    if (std::abs(time - editor_.currentTime()) >= 0.001) editor_.seek(time);
-  });
-  clipColumn->addWidget(slider_);
+  progress_ = new VideoEditorProgressBar(clipFace_);
+  progress_->setObjectName(QStringLiteral("videoEditorCardPosition"));
+  progress_->onSeek = [this](double time) { editor_.seek(time); };
+  progress_->onEditingChanged = [this](bool editing) { editing ? editor_.beginScrubbing() : editor_.endScrubbing(); };
+  clipColumn->addWidget(progress_);
   lanes_ = new VideoEditorCardLanes(model_, editor_, clipFace_);
   clipColumn->addWidget(lanes_);
-  status_ = new QLabel(clipFace_);
-  status_->setTextFormat(Qt::PlainText);
-  status_->setObjectName(QStringLiteral("videoEditorCardStatus"));
-  status_->setFont(sized(status_->font(), 8, QFont::Medium));
+  status_ = new VideoEditorExportFeedback(editor_, true, clipFace_);
   clipColumn->addWidget(status_);
   faces_->addWidget(clipFace_);
   column->addWidget(faces_);
@@ -294,6 +284,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &DesktopVideoEditorModule::refreshTime);
   connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopVideoEditorModule::refresh);
   refresh();
 }
 
@@ -329,6 +320,8 @@ void DesktopVideoEditorModule::refresh() {
   tone(status_, inkAt(model_, 0.58));
   tone(exportBlock_, inkAt(model_, 0.7));
   ruler_->setInk(inkAt(model_, 1));
+  progress_->setInk(inkAt(model_, 1));
+  progress_->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = inkAt(model_, 0.56);
   const bool clips = showsClipFace();
@@ -353,9 +346,6 @@ void DesktopVideoEditorModule::refresh() {
   int video = 0, sound = 0;
   for (const auto& clip : editor_.clips()) (clip.kind == VideoEditorMediaKind::video ? video : sound) += 1;
   mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(video), locale.toString(sound)));
-  const auto& line = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
-  status_->setVisible(line.has_value());
-  status_->setText(line.value_or(QString()));
   lanes_->updateGeometry();
   lanes_->update();
   const bool exporting = editor_.isExporting();
@@ -374,9 +364,8 @@ void DesktopVideoEditorModule::refreshTime() {
   const double duration = editor_.duration();
   playhead_->setText(MediaTimelineRuler::timeLabel(editor_.currentTime(), RoundingRule::towardZero) +
                      QStringLiteral(" / ") + MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero));
-  const QSignalBlocker quiet(slider_);
-  slider_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
-  slider_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));
+  progress_->setDuration(duration);
+  progress_->setCurrentTime(editor_.currentTime());
 }
 
 void DesktopVideoEditorModule::dragEnterEvent(QDragEnterEvent* event) {

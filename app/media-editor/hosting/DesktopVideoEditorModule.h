@@ -1,7 +1,7 @@
 #pragma once
 // The media editor's card on the desktop: with no clips a dashed drop zone
 // that opens the file chooser; with clips a transport row (play, clip
-// count, playhead, video and audio counts), a position slider and the
+// count, playhead, video and audio counts), a progress bar to seek on and the
 // lanes' sketch, and the status line; while exporting, the progress under
 // either. Its title row gains the activity indicator, ADD and expand (the
 // card's own controls hold Rado Redozuz's button). Files dropped anywhere on it are imported. It shows no picture:
@@ -15,7 +15,6 @@
 
 class QLabel;
 class QProgressBar;
-class QSlider;
 class QStackedWidget;
 
 namespace Orvanta {
@@ -24,7 +23,9 @@ class AppModel;
 class DesktopIconButton;
 class HoverButton;
 class MediaTimelineRuler;
+class VideoEditorExportFeedback;
 class VideoEditorModel;
+class VideoEditorProgressBar;
 
 class DesktopVideoEditorModule : public QWidget {
   Q_OBJECT
@@ -45,10 +46,11 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* clipCount() const { return clipCount_; }
   QLabel* playhead() const { return playhead_; }
   QLabel* mediaCounts() const { return mediaCounts_; }
-  QSlider* slider() const { return slider_; }
+  VideoEditorProgressBar* progressBar() const { return progress_; }
   HoverButton* playButton() const { return play_; }
   HoverButton* dropZone() const { return dropZone_; }
   QWidget* exportBlock() const { return exportBlock_; }
+  VideoEditorExportFeedback* feedback() const { return status_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,9 +77,9 @@ class DesktopVideoEditorModule : public QWidget {
   QLabel* playhead_;
   QLabel* mediaCounts_;
   MediaTimelineRuler* ruler_;
-  QSlider* slider_;
+  VideoEditorProgressBar* progress_;
   QWidget* lanes_;
-  QLabel* status_;
+  VideoEditorExportFeedback* status_;
   QWidget* exportBlock_;
   QLabel* exportPercent_;
   QProgressBar* exportBar_;

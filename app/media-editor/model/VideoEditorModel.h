@@ -788,6 +788,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // the newest one shown wins; one that is destroyed lets go by itself.
   void setPreviewSurface(MediaVideoSurface* surface);
   MediaVideoSurface* previewSurface() const { return previewSurface_; }
+  // The surface's size in device pixels, which the preview renders for
+  // (VideoEditorModelPreviewSurface.cpp); none before a surface had a size.
+  std::optional<QSize> previewPixels() const { return previewPixels_; }
   void playbackTick();
   // The player reached its item's end.
   void playbackEnded();
@@ -1018,6 +1021,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Cleared when the widget is destroyed (setPreviewSurface).
   MediaVideoSurface* previewSurface_ = nullptr;
   QMetaObject::Connection previewSurfaceGone_;
+  QPointer<QObject> previewSurfaceWatch_;
+  std::optional<QSize> previewPixels_;
+  void notePreviewPixels();
   bool saveFailed_ = false;
   std::optional<MediaVideoComposition> videoComposition_;
   // The preview's pictures of the model as it is now; none without video.

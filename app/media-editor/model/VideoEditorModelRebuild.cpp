@@ -133,6 +133,7 @@ VideoEditorModel::makePreviewVideoComposition(MediaTime duration) {
   request.frameRate = frameRate_;
   request.captions = captions_;
   request.burnsCaptions = burnsCaptions_;
+  request.previewPixels = previewPixels_;
   request.duration = duration;
   const QPointer<VideoEditorModel> model(this);
   request.playbackURL = [model](const VideoEditorClip& clip) { return model ? model->playbackURL(clip) : clip.url; };

@@ -98,6 +98,10 @@ QTransform VideoEditorFrameRenderer::placement(const VideoEditorVisualSegment& s
     total *= QTransform::fromTranslate(-inputs_.cropRect.x(), -inputs_.cropRect.y()) *
              QTransform::fromScale(inputs_.outputSize.width() / inputs_.cropRect.width(),
                                    inputs_.outputSize.height() / inputs_.cropRect.height());
+  } else if (!inputs_.appliesCrop && inputs_.outputSize != inputs_.canvasSize && !inputs_.canvasSize.isEmpty()) {
+    // A preview drawn smaller than its canvas: the whole canvas, scaled.
+    total *= QTransform::fromScale(double(inputs_.outputSize.width()) / inputs_.canvasSize.width(),
+                                   double(inputs_.outputSize.height()) / inputs_.canvasSize.height());
   }
   return total;
 }

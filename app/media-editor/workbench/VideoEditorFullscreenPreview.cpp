@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -18,6 +17,8 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
@@ -51,6 +52,9 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   top->addWidget(exit_);
   column->addLayout(top);
   column->addStretch(1);
+  // Titles stand over the picture here, but are not picked or moved.
+  titles_ = new VideoEditorPreviewTitles(editor_, this, false);
+  titles_->setStackedUnder(exit_);
 
   transport_ = new QWidget(this);
   transport_->setObjectName(QStringLiteral("fullscreenPreviewTransport"));
@@ -62,16 +66,12 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   play_->setFixedSize(36, 36);
   connect(play_, &QAbstractButton::clicked, this, [this] { editor_.isPlaying() ? editor_.pause() : editor_.play(); });
   bar->addWidget(play_);
-  position_ = new QSlider(Qt::Horizontal, transport_);
-  position_->setAccessibleName(tr("Video timeline position"));
-  position_->setSingleStep(1000);
-  position_->setPageStep(1000);
-  connect(position_, &QSlider::sliderPressed, this, [this] { editor_.beginScrubbing(); });
-  connect(position_, &QSlider::sliderReleased, this, [this] { editor_.endScrubbing(); });
-  connect(position_, &QSlider::valueChanged, this, [this](int value) {
-    const double time = value / 1000.0;
-    if (std::abs(time - editor_.currentTime()) >= 0.001) editor_.seek(time);
-  });
+  position_ = new VideoEditorProgressBar(transport_);
+  position_->setObjectName(QStringLiteral("fullscreenPreviewPosition"));
+  position_->setInk(Qt::white);
+  position_->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
+  position_->onSeek = [this](double time) { editor_.seek(time); };
+  position_->onEditingChanged = [this](bool editing) { editing ? editor_.beginScrubbing() : editor_.endScrubbing(); };
   bar->addWidget(position_, 1);
   readout_ = new QLabel(transport_);
   readout_->setFixedWidth(100);
@@ -142,15 +142,17 @@ void VideoEditorFullscreenPreview::refresh() {
   constexpr auto nearest = RoundingRule::toNearestOrAwayFromZero;
   readout_->setText(MediaTimelineRuler::timeLabel(editor_.currentTime(), nearest) + QStringLiteral(" / ") +
                     MediaTimelineRuler::timeLabel(duration, nearest));
-  const QSignalBlocker quiet(position_);
-  position_->setRange(0, static_cast<int>(std::round(std::max(duration, 0.01) * 1000)));
-  position_->setValue(static_cast<int>(std::round(editor_.currentTime() * 1000)));
+  position_->setDuration(duration);
+  position_->setCurrentTime(editor_.currentTime());
   const bool video = editor_.hasVideoClips();
   surface_->setVisible(video);
   if (video && isVisible()) editor_.setPreviewSurface(surface_);
 }
 
-void VideoEditorFullscreenPreview::layoutPicture() { surface_->setGeometry(pictureRect()); }
+void VideoEditorFullscreenPreview::layoutPicture() {
+  surface_->setGeometry(pictureRect());
+  titles_->setPictureRect(pictureRect());
+}
 
 void VideoEditorFullscreenPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);

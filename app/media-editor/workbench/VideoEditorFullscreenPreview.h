@@ -18,7 +18,6 @@
 class QLabel;
 class QPropertyAnimation;
 class QScreen;
-class QSlider;
 
 namespace Orvanta {
 
@@ -28,6 +27,8 @@ class ClockTimer;
 class HoverButton;
 class MediaVideoSurface;
 class VideoEditorModel;
+class VideoEditorPreviewTitles;
+class VideoEditorProgressBar;
 
 class VideoEditorFullscreenPreview : public QWidget {
   Q_OBJECT
@@ -42,8 +43,9 @@ class VideoEditorFullscreenPreview : public QWidget {
 
   bool controlsAreVisible() const { return controlsAreVisible_; }
   MediaVideoSurface* surface() const { return surface_; }
+  VideoEditorPreviewTitles* titles() const { return titles_; }
   HoverButton* playButton() const { return play_; }
-  QSlider* position() const { return position_; }
+  VideoEditorProgressBar* position() const { return position_; }
   QLabel* readout() const { return readout_; }
   QRect pictureRect() const;
   // Pointer movement over the view.
@@ -71,11 +73,12 @@ class VideoEditorFullscreenPreview : public QWidget {
   bool controlsAreVisible_ = true;
   std::unique_ptr<ClockTimer> hideTimer_;
   MediaVideoSurface* surface_;
+  VideoEditorPreviewTitles* titles_;
   HoverButton* exit_;
   QWidget* transport_;
   QPropertyAnimation* fade_;
   HoverButton* play_;
-  QSlider* position_;
+  VideoEditorProgressBar* position_;
   QLabel* readout_;
 };
 

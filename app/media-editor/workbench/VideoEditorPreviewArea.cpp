@@ -1,6 +1,10 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -13,6 +17,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -59,11 +64,38 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
     }
   });
   aspect_->setMenu(aspects);
+  titles_ = new VideoEditorPreviewTitles(editor_, this, true);
+  titles_->setStackedUnder(fullscreen_);
+  titles_->onSelect = [this](const QUuid& id) { selectTitleFromClick(id); };
+  titles_->onPosition = [this](VideoEditorPoint position, const QUuid& id) {
+    editor_.applyTextPosition(id, position.x, position.y);
+  };
+  titles_->onDragging = [this](bool dragging) {
+    // Each drag is its own undo step, however soon the next one follows.
+    if (dragging != textIsDragging_) editor_.breakUndoCoalescing();
+    textIsDragging_ = dragging;
+  };
   connect(&editor_, &VideoEditorModel::clipsChanged, this, &VideoEditorPreviewArea::refreshSurface);
   connect(&editor_, &VideoEditorModel::previewScaleChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorPreviewArea::updateAccessibleValue);
   refreshSurface();
   updateAccessibleValue();
+}
+
+void VideoEditorPreviewArea::selectTitleFromClick(const QUuid& textClipID) {
+  // A click on the picture ends the editing of any text field of this window.
+  if (QWidget* focused = QApplication::focusWidget();
+      focused && focused->window() == window() &&
+      (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused))) {
+    focused->clearFocus();
+  }
+  const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+  if (held & Qt::ControlModifier) {
+    editor_.toggleTextClipSelection(textClipID);
+    return;
+  }
+  editor_.selectTextClip(textClipID,
+                         held & Qt::ShiftModifier ? VideoEditorSelecting::extending : VideoEditorSelecting::alone);
 }
 
 void VideoEditorPreviewArea::resetGestureStart() {
@@ -88,7 +120,7 @@ void VideoEditorPreviewArea::endPinch() {
 }
 
 void VideoEditorPreviewArea::pan(QPointF translation) {
-  if (!cropTargetHolds() || !(editor_.previewScale() > 1) || width() <= 0 || height() <= 0) return;
+  if (!cropTargetHolds() || textIsDragging_ || !(editor_.previewScale() > 1) || width() <= 0 || height() <= 0) return;
   if (!gestureStartOffset_) gestureStartOffset_ = editor_.previewOffset();
   editor_.updatePreviewCropOffset(gestureStartOffset_->x + translation.x() / width(),
                                   gestureStartOffset_->y + translation.y() / height());
@@ -187,6 +219,7 @@ void VideoEditorPreviewArea::paintEvent(QPaintEvent*) {
 void VideoEditorPreviewArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   surface_->setGeometry(rect());
+  titles_->setPictureRect(rect());
   placeOverlays();
 }
 

@@ -23,6 +23,7 @@ namespace Orvanta {
 class HoverButton;
 class MediaVideoSurface;
 class VideoEditorModel;
+class VideoEditorPreviewTitles;
 
 class VideoEditorPreviewArea : public QWidget {
   Q_OBJECT
@@ -31,6 +32,11 @@ class VideoEditorPreviewArea : public QWidget {
   explicit VideoEditorPreviewArea(VideoEditorModel& editor, QWidget* parent = nullptr);
 
   MediaVideoSurface* surface() const { return surface_; }
+  // The titles at the playhead; the selected one is dragged into place.
+  VideoEditorPreviewTitles* titles() const { return titles_; }
+  bool textIsDragging() const { return textIsDragging_; }
+  // A click on a title: Ctrl toggles it, Shift adds it, else it alone.
+  void selectTitleFromClick(const QUuid& textClipID);
   // The top right button's action; disabled without video.
   std::function<void()> presentFullscreen;
   HoverButton* fullscreenButton() const { return fullscreen_; }
@@ -71,6 +77,8 @@ class VideoEditorPreviewArea : public QWidget {
   MediaVideoSurface* surface_;
   HoverButton* fullscreen_;
   QToolButton* aspect_;
+  VideoEditorPreviewTitles* titles_;
+  bool textIsDragging_ = false;
   double gestureStartScale_ = 1;
   std::optional<VideoEditorPoint> gestureStartOffset_;
   std::optional<QPointF> pressPoint_;

@@ -21,8 +21,12 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
+#include "app/media-editor/workbench/VideoEditorExportFeedback.h"
+#include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
@@ -116,10 +120,7 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   header_ = new VideoEditorWorkbenchHeader(model_, editor_, isFullDesktop_, std::move(actions), this);
   column->addWidget(header_);
 
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("videoEditorExportFeedback"));
-  message_->setTextFormat(Qt::PlainText);
-  message_->setWordWrap(true);
+  message_ = new VideoEditorExportFeedback(editor_, false, this);
   column->addWidget(message_);
 
   statusRow_ = new VideoEditorStatusRow(editor_, this);
@@ -189,17 +190,17 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   split_->setSizes({900, regions.inspectorIdealWidth});
   column->addWidget(split_, 1);
 
+  new VideoEditorFrameKeyboardHandler(editor_, this);
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorWorkbench::layoutPreview);
-  connect(&editor_, &VideoEditorModel::feedbackChanged, this, &VideoEditorWorkbench::refreshMessage);
   connect(&editor_, &VideoEditorModel::projectNameChanged, this, &VideoEditorWorkbench::refreshProjectName);
   connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbench::applyAppearance);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorWorkbench::applyAppearance);
   applyAppearance();
   refreshMode();
-  refreshMessage();
   refreshProjectName();
   refreshProjectCount();
 }
@@ -212,6 +213,7 @@ void VideoEditorWorkbench::applyAppearance() {
   palette.setColor(QPalette::Window, Qt::transparent);
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  preview_->titles()->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
   update();
 }
 
@@ -357,12 +359,6 @@ void VideoEditorWorkbench::refreshMode() {
   // Audio mode takes the fullscreen picture away; the controller stays.
   if (editor_.isAudioMode() && fullscreen_) fullscreen_->dismiss();
   update();
-}
-
-void VideoEditorWorkbench::refreshMessage() {
-  const auto& text = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
-  message_->setVisible(text.has_value());
-  message_->setText(text.value_or(QString()));
 }
 
 void VideoEditorWorkbench::refreshProjectName() {

@@ -26,6 +26,7 @@ class AppModel;
 class Clock;
 class HoverButton;
 class VideoEditorAudioWorkspace;
+class VideoEditorExportFeedback;
 class VideoEditorFullscreenPreviewController;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
@@ -53,6 +54,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorWorkbenchHeader* header() const { return header_; }
   VideoEditorStatusRow* statusRow() const { return statusRow_; }
   VideoEditorPreviewArea* preview() const { return preview_; }
+  VideoEditorExportFeedback* exportFeedback() const { return message_; }
   QSplitter* split() const { return split_; }
   QWidget* viewerPane() const { return viewer_; }
   QWidget* inspectorPane() const { return inspector_; }
@@ -94,7 +96,6 @@ class VideoEditorWorkbench : public QWidget {
  private:
   void layoutPreview();
   void refreshMode();
-  void refreshMessage();
   void refreshProjectName();
 
   AppModel& model_;
@@ -102,7 +103,7 @@ class VideoEditorWorkbench : public QWidget {
   bool isFullDesktop_;
   Dialogs dialogs_;
   VideoEditorWorkbenchHeader* header_;
-  QLabel* message_;
+  VideoEditorExportFeedback* message_;
   VideoEditorStatusRow* statusRow_;
   QSplitter* split_;
   QWidget* viewer_;

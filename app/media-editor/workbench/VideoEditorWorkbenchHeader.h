@@ -15,6 +15,7 @@
 
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 

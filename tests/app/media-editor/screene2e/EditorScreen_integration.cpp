@@ -3,11 +3,12 @@
 // moving test pattern with a tone) opens its own panel with the expand
 // button; the card's Play makes the preview's picture change while the
 // sink hears the tone; and the panel, moved, opens at the same place after
-// a restart.
+// a restart; a title stands over the picture.
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -40,6 +41,21 @@ double changedShare(const QImage& a, const QImage& b) {
   return double(changed) / (double(a.width()) * a.height());
 }
 
+// Pixels of a picture that are nearly white.
+int whitePixels(const QImage& picture) {
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = picture.pixel(x, y);
+      if (std::min({qRed(p), qGreen(p), qBlue(p)}) > 235) ++count;
+    }
+  }
+  return count;
+}
+
+// The preview lies left of the inspector, under the header.
+QRect viewerOf(int width, int height) { return {width / 12, height / 4, width / 2, height / 2}; }
+
 class EditorScreen : public OrvantaTest::EditorSoundTest {
  protected:
   void SetUp() override { startServerAndSound(263); }
@@ -64,6 +80,18 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
     clip.sourceDuration = 6;
     clip.trackID = project.tracks->front().id;
     project.clips = {clip};
+    // A title stands over the picture for the whole clip.
+    Orvanta::VideoEditorTextClip title;
+    title.id = QUuid::createUuid();
+    title.text = QStringLiteral("Pattern title");
+    title.duration = 6;
+    title.fontName = QStringLiteral("System");
+    title.fontSize = 120;
+    // White: the pattern itself has none.
+    title.colorHex = QStringLiteral("#FFFFFF");
+    title.dropShadow = true;
+    title.position = {0.5, 0.2};
+    project.textClips = std::vector{title};
     writeOnlyProject(project);
   }
 
@@ -118,7 +146,9 @@ TEST_F(EditorScreen, TheCardsPlayOpensThePanelWithSoundAndThePanelComesBackWhere
   ASSERT_TRUE(playFromTheCard(*column));
   const auto playing = panel();
   ASSERT_TRUE(playing);
-  shot(*playing, QStringLiteral("playing.png"));
+  const QImage picture = shot(*playing, QStringLiteral("playing.png"));
+  EXPECT_GT(whitePixels(picture.copy(viewerOf(playing->width, playing->height))), 400)
+      << "the white title stands over the pattern (playing.png in " << folder_.path().toStdString() << ")";
 
   // The expand button closes the panel and opens it again.
   click(column->x + expandX, column->y + expandY);
@@ -158,8 +188,7 @@ TEST_F(EditorScreen, ThePreviewsPatternMovesWhileTheToneIsHeard) {
   const QImage first = shot(*playing, QStringLiteral("play-1.png"));
   QTest::qWait(500);
   const QImage second = shot(*playing, QStringLiteral("play-2.png"));
-  // The preview lies left of the inspector.
-  const QRect viewer(playing->width / 12, playing->height / 4, playing->width / 2, playing->height / 2);
+  const QRect viewer = viewerOf(playing->width, playing->height);
   EXPECT_GT(changedShare(first.copy(viewer), second.copy(viewer)), 0.02)
       << "the pattern moves between the two pictures (" << folder_.path().toStdString() << ")";
 }

@@ -33,6 +33,30 @@ TEST(VideoEditorCropFrame, EachAspectFitsCentred) {
   EXPECT_EQ(centeredAspectRect(QRectF(0, 0, 0, 10), 1), QRectF(0, 0, 0, 10));
 }
 
+TEST(VideoEditorPreviewRenderSize, TheCanvasShrinksUntilItsCropFrameJustCoversTheScreensPixels) {
+  const QSizeF hd(1920, 1080);
+  const QRectF wide(0, 0, 1920, 1080), square(420, 0, 1080, 1080);
+  struct Case {
+    QRectF crop;
+    std::optional<QSize> pixels;
+    QSize expected;
+  } cases[] = {
+      {wide, QSize(960, 540), {960, 540}},
+      {wide, QSize(1920, 1080), {1920, 1080}},
+      {wide, QSize(3840, 2160), {1920, 1080}},  // never above the source
+      {square, QSize(540, 540), {960, 540}},    // the square frame gets its 540 pixels
+      {square, QSize(540, 300), {960, 540}},    // the larger need wins
+      {wide, QSize(1, 1), {2, 2}},
+      {wide, std::nullopt, {1920, 1080}},
+      {wide, QSize(0, 540), {1920, 1080}},
+      {QRectF(), QSize(960, 540), {1920, 1080}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(previewRenderSize(hd, c.crop, c.pixels), c.expected)
+        << c.crop.width() << " " << (c.pixels ? c.pixels->width() : -1);
+  }
+}
+
 class VisualCompositionTest : public ::testing::Test {
  protected:
   void SetUp() override {

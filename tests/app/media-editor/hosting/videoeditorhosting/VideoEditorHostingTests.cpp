@@ -14,6 +14,7 @@
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -222,7 +223,6 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   EXPECT_EQ(card->clipCount()->text(), QStringLiteral("5 clips"));
   EXPECT_EQ(card->mediaCounts()->text(), QStringLiteral("4V · 1A"));
   EXPECT_EQ(card->playhead()->text(), QStringLiteral("0:00 / 0:00"));
-  EXPECT_EQ(card->slider()->maximum(), 10) << "zero duration: 0 to 0.01 s";
   // The ruler spans the card's width over the whole project, at any width.
   card->resize(330, 400);
   card->show();
@@ -236,6 +236,12 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ruler->pointsPerSecond() == ruler->width() / 0.01 && ruler->width() > 220; },
                               2000));
   card->hide();
+  EXPECT_EQ(card->progressBar()->valueText(), QStringLiteral("0 percent")) << "nothing to play yet";
+  // The bar's scrub is the model's.
+  card->progressBar()->onEditingChanged(true);
+  EXPECT_TRUE(editor->isScrubbing());
+  card->progressBar()->onEditingChanged(false);
+  EXPECT_FALSE(editor->isScrubbing());
   // Play opens the panel and plays a turn later only if it is still open.
   card->pressPlay();
   EXPECT_TRUE(app().videoEditorIsExpanded());

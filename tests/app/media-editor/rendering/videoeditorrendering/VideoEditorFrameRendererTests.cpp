@@ -159,6 +159,21 @@ TEST(VideoEditorFrameRenderer, BarsStayBlackUnderAGradeAndNothingShownIsBlack) {
   EXPECT_EQ(transparent.pixel(80, 45), qRgb(128, 128, 128)) << "opacity 0 is not drawn at all";
 }
 
+TEST(VideoEditorFrameRenderer, APreviewSmallerThanItsCanvasShowsTheWholeCanvasScaled) {
+  const QImage half = render({segment(100)}, 1, [](VideoEditorFrameRendererInputs& inputs) {
+    inputs.outputSize = QSize(80, 45);
+  });
+  ASSERT_EQ(half.size(), QSize(80, 45));
+  const QImage whole = render({segment(100)}, 1);
+  // Each quarter of the card lands where it does at full size, halved.
+  for (const QPoint at : {QPoint(30, 10), QPoint(110, 10), QPoint(30, 80), QPoint(110, 80), QPoint(5, 45)}) {
+    const QColor small = half.pixelColor(at / 2), large = whole.pixelColor(at);
+    EXPECT_NEAR(small.red(), large.red(), 8) << at.x() << "," << at.y();
+    EXPECT_NEAR(small.green(), large.green(), 8) << at.x() << "," << at.y();
+    EXPECT_NEAR(small.blue(), large.blue(), 8) << at.x() << "," << at.y();
+  }
+}
+
 TEST(VideoEditorFrameRenderer, FadesPanBoundsLayerOrderAndCaptionsFollowTheirRules) {
   auto fading = segment(100, 0, 2);
   fading.opacity = 0.8;

@@ -17,6 +17,7 @@
 
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
@@ -285,12 +286,13 @@ TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndS
   EXPECT_TRUE(view->controlsAreVisible());
   clock->advance(0.2);
   EXPECT_FALSE(view->controlsAreVisible());
-  // A scrub brings the bar back and keeps it past the delay.
-  editor->beginScrubbing();
+  // A scrub on the bar brings it back and keeps it past the delay.
+  view->position()->onEditingChanged(true);
+  ASSERT_TRUE(editor->isScrubbing());
   EXPECT_TRUE(view->controlsAreVisible());
   clock->advance(3);
   EXPECT_TRUE(view->controlsAreVisible());
-  editor->endScrubbing();
+  view->position()->onEditingChanged(false);
   clock->advance(1.01);
   EXPECT_FALSE(view->controlsAreVisible());
   // The picture keeps the crop's shape; the second press reuses the window.
