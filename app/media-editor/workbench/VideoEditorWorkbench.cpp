@@ -21,6 +21,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
+#include "app/media-editor/workbench/VideoEditorInspector.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
@@ -170,16 +171,9 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   column2->setAutoFillBackground(false);
   auto* inspectorColumn = new QVBoxLayout(column2);
   inspectorColumn->setContentsMargins(0, 0, 0, 0);
-  auto* projectLabel = new QLabel(tr("PROJECT"), column2);
-  inspectorColumn->addWidget(projectLabel);
-  projectName_ = new QLineEdit(column2);
-  projectName_->setObjectName(QStringLiteral("videoEditorProjectName"));
-  projectName_->setMaxLength(static_cast<int>(VideoEditorModel::projectNameLimit) * 2);
-  connect(projectName_, &QLineEdit::editingFinished, this, [this] {
-    if (projectName_->text() != editor_.projectName()) editor_.renameProject(projectName_->text());
-    refreshProjectName();
-  });
-  inspectorColumn->addWidget(projectName_);
+  inspectorColumn_ = new VideoEditorInspectorColumn(model_, editor_, VideoEditorInspectorColumn::standardColorChooser(),
+                                                    column2);
+  inspectorColumn->addWidget(inspectorColumn_);
   inspectorColumn->addStretch(1);
   scroll->setWidget(column2);
   inspectorLayout->addWidget(scroll, 1);
@@ -198,7 +192,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorWorkbench::layoutPreview);
   connect(&editor_, &VideoEditorModel::feedbackChanged, this, &VideoEditorWorkbench::refreshMessage);
-  connect(&editor_, &VideoEditorModel::projectNameChanged, this, &VideoEditorWorkbench::refreshProjectName);
   connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
@@ -206,7 +199,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   applyAppearance();
   refreshMode();
   refreshMessage();
-  refreshProjectName();
   refreshProjectCount();
 }
 
@@ -365,10 +357,6 @@ void VideoEditorWorkbench::refreshMessage() {
   const auto& text = editor_.feedback() ? editor_.feedback() : editor_.exportResultMessage();
   message_->setVisible(text.has_value());
   message_->setText(text.value_or(QString()));
-}
-
-void VideoEditorWorkbench::refreshProjectName() {
-  if (!projectName_->hasFocus()) projectName_->setText(editor_.projectName());
 }
 
 bool VideoEditorWorkbench::eventFilter(QObject* watched, QEvent* event) {

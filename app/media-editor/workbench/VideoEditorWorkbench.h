@@ -26,6 +26,7 @@ class AppModel;
 class Clock;
 class HoverButton;
 class VideoEditorFullscreenPreviewController;
+class VideoEditorInspectorColumn;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
 class VideoEditorStatusRow;
@@ -55,6 +56,7 @@ class VideoEditorWorkbench : public QWidget {
   QSplitter* split() const { return split_; }
   QWidget* viewerPane() const { return viewer_; }
   QWidget* inspectorPane() const { return inspector_; }
+  VideoEditorInspectorColumn* inspectorColumn() const { return inspectorColumn_; }
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -92,7 +94,6 @@ class VideoEditorWorkbench : public QWidget {
   void layoutPreview();
   void refreshMode();
   void refreshMessage();
-  void refreshProjectName();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -108,7 +109,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorPreviewArea* preview_;
   QWidget* audioWorkspace_;
   QWidget* inspector_;
-  QLineEdit* projectName_;
+  VideoEditorInspectorColumn* inspectorColumn_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();
