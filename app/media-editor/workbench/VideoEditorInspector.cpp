@@ -286,7 +286,12 @@ void VideoEditorInspectorColumn::buildProject() {
   projectName_->setAccessibleName(tr("Media project name"));
   styled(projectName_, 10, QFont::DemiBold, -1);
   // Every keystroke or paste renames; the model keeps 80 characters.
-  connect(projectName_, &QLineEdit::textEdited, this, [this](const QString& text) { editor_.renameProject(text); });
+  connect(projectName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    editor_.renameProject(text);
+    // A name cut to its limit changes nothing in the model, yet the field
+    // shows what is kept.
+    showProjectName();
+  });
   row->addWidget(projectName_, 1);
   column_->addWidget(projectRow);
 
@@ -511,13 +516,16 @@ void VideoEditorInspectorColumn::refresh() {
   gestureHint_->setVisible(!audioMode);
 }
 
-void VideoEditorInspectorColumn::refreshProject(bool audioMode) {
+void VideoEditorInspectorColumn::showProjectName() {
   const QString& name = editor_.projectName();
-  if (projectName_->text() != name) {
-    const int cursor = projectName_->cursorPosition();
-    projectName_->setText(name);
-    projectName_->setCursorPosition(std::min<int>(cursor, static_cast<int>(name.size())));
-  }
+  if (projectName_->text() == name) return;
+  const int cursor = projectName_->cursorPosition();
+  projectName_->setText(name);
+  projectName_->setCursorPosition(std::min<int>(cursor, static_cast<int>(name.size())));
+}
+
+void VideoEditorInspectorColumn::refreshProject(bool audioMode) {
+  showProjectName();
   const auto& clips = editor_.clips();
   const auto count = [&](auto&& test) { return static_cast<qlonglong>(std::count_if(clips.begin(), clips.end(), test)); };
   const auto clipsText = [](qlonglong n) { return tr("%1 clips").arg(QLocale().toString(n)); };

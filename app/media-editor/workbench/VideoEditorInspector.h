@@ -77,8 +77,11 @@ class VideoEditorInspectorSlider : public QSlider {
   void editingEnded();
 
  private:
+  int position(double value) const;
+
   double low_;
   double high_;
+  std::optional<double> shown_;
 };
 
 // The round swatch of a title's colour; a click asks for another colour.
@@ -161,6 +164,7 @@ class VideoEditorInspectorColumn : public QWidget {
   void buildClipSection();
   void buildTextSection();
   void refreshProject(bool audioMode);
+  void showProjectName();
   void refreshClip(const VideoEditorClip& clip, bool audioMode);
   void refreshText(const VideoEditorTextClip& section);
   void chooseTitleColor();

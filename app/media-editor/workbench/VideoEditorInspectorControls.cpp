@@ -159,14 +159,22 @@ VideoEditorInspectorSlider::VideoEditorInspectorSlider(double low, double high, 
 }
 
 double VideoEditorInspectorSlider::realValue() const {
+  // The value shown exactly while the handle still stands on its step.
+  if (shown_ && value() == position(*shown_)) return *shown_;
   return low_ + (high_ - low_) * double(value()) / sliderSteps;
+}
+
+int VideoEditorInspectorSlider::position(double value) const {
+  const double fraction = std::clamp((value - low_) / (high_ - low_), 0.0, 1.0);
+  return static_cast<int>(std::round(fraction * sliderSteps));
 }
 
 void VideoEditorInspectorSlider::showValue(double value) {
   if (!std::isfinite(value)) value = low_;
-  const double fraction = std::clamp((value - low_) / (high_ - low_), 0.0, 1.0);
+  value = std::clamp(value, low_, high_);
+  shown_ = value;
   const QSignalBlocker quiet(this);
-  QSlider::setValue(static_cast<int>(std::round(fraction * sliderSteps)));
+  QSlider::setValue(position(value));
 }
 
 void VideoEditorInspectorSlider::setRealValue(double value) {

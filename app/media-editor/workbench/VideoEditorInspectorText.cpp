@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -107,17 +108,20 @@ void VideoEditorInspectorColumn::buildTextSection() {
     double low, high;
     VideoEditorInspectorSlider** slider;
     QLabel** value;
-    void (VideoEditorModel::*apply)(QUuid, double);
+    std::function<void(VideoEditorModel&, QUuid, double)> apply;
   } blocks[] = {
-      {tr("FONT SIZE"), 18, 180, &titleSize_, &titleSizeValue_, &VideoEditorModel::applyTextFontSize},
-      {tr("CHARACTER SPACE"), -5, 30, &titleSpacing_, &titleSpacingValue_, &VideoEditorModel::applyTextSpacing},
-      {tr("OPACITY"), 0, 1, &titleOpacity_, &titleOpacityValue_, &VideoEditorModel::setTextOpacity},
+      {tr("FONT SIZE"), 18, 180, &titleSize_, &titleSizeValue_,
+       [](VideoEditorModel& editor, QUuid id, double value) { editor.applyTextFontSize(id, value); }},
+      {tr("CHARACTER SPACE"), -5, 30, &titleSpacing_, &titleSpacingValue_,
+       [](VideoEditorModel& editor, QUuid id, double value) { editor.applyTextSpacing(id, value); }},
+      {tr("OPACITY"), 0, 1, &titleOpacity_, &titleOpacityValue_,
+       [](VideoEditorModel& editor, QUuid id, double value) { editor.setTextOpacity(id, value); }},
   };
   for (const auto& block : blocks) {
     auto* slider = new VideoEditorInspectorSlider(block.low, block.high, textSection_);
     *block.slider = slider;
     connect(slider, &VideoEditorInspectorSlider::edited, this, [this, apply = block.apply](double value) {
-      if (sectionTextID_) (editor_.*apply)(*sectionTextID_, value);
+      if (sectionTextID_) apply(editor_, *sectionTextID_, value);
     });
     // A drag is one step; the next change opens another.
     connect(slider, &VideoEditorInspectorSlider::editingEnded, this, [this] { editor_.breakUndoCoalescing(); });
