@@ -1,5 +1,6 @@
 #include "app/media-editor/workbench/VideoEditorInspector.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -474,6 +476,26 @@ void VideoEditorInspectorColumn::applyAppearance() {
     entry.widget->setPalette(palette);
   }
   settings_->setLightInk(dark);
+  // The standard controls take the panel's colours: opaque, since a style
+  // may paint a translucent button colour over nothing.
+  const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+  const auto over = [&](double opacity) {
+    return QColor::fromRgbF(static_cast<float>(surface.redF() + (ink.redF() - surface.redF()) * opacity),
+                            static_cast<float>(surface.greenF() + (ink.greenF() - surface.greenF()) * opacity),
+                            static_cast<float>(surface.blueF() + (ink.blueF() - surface.blueF()) * opacity));
+  };
+  QPalette controls = palette();
+  for (auto role : {QPalette::Button, QPalette::Base}) controls.setColor(role, over(0.1));
+  controls.setColor(QPalette::Window, over(0.04));
+  controls.setColor(QPalette::AlternateBase, over(0.14));
+  for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) controls.setColor(role, over(0.85));
+  QColor placeholder = ink;
+  placeholder.setAlphaF(0.4F);
+  controls.setColor(QPalette::PlaceholderText, placeholder);
+  for (QWidget* control : std::initializer_list<QWidget*>{frameRate_, fadeIn_, fadeOut_, titleText_, titleFont_,
+                                                                 titleShadow_}) {
+    control->setPalette(controls);
+  }
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
