@@ -164,13 +164,6 @@ void registerSymbols() {
   (void)registered;
 }
 
-QLabel* symbolLabel(const QString& systemName, QWidget* parent) {
-  auto* symbol = new QLabel(parent);
-  symbol->setObjectName(systemName);
-  symbol->setProperty("symbolName", systemName);
-  return symbol;
-}
-
 }  // namespace inspector
 
 using inspector::InkShape;
@@ -476,6 +469,9 @@ void VideoEditorInspectorColumn::applyAppearance() {
     entry.widget->setPalette(palette);
   }
   settings_->setLightInk(dark);
+  QColor symbolInk = ink;
+  symbolInk.setAlphaF(0.82F);
+  textSymbol_->setPixmap(symbolIcon(QStringLiteral("textformat"), symbolInk, 14).pixmap(14, 14));
   // The standard controls take the panel's colours: opaque, since a style
   // may paint a translucent button colour over nothing.
   const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
@@ -589,7 +585,12 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
   settings_->parentWidget()->setVisible(offersSound);
   if (offersSound) {
     const QString help = showsAudio_ ? tr("Show video settings") : tr("Show audio settings");
-    settings_->setLeadingSymbol(showsAudio_ ? QStringLiteral("waveform") : QStringLiteral("film"));
+    // Set only on a change: the button repaints whenever its symbol is set.
+    const QString symbol = showsAudio_ ? QStringLiteral("waveform") : QStringLiteral("film");
+    if (symbol != settingsSymbol_) {
+      settingsSymbol_ = symbol;
+      settings_->setLeadingSymbol(symbol);
+    }
     settings_->setToolTip(help);
     settings_->setAccessibleName(help);
   }

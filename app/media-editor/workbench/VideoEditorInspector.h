@@ -204,6 +204,7 @@ class VideoEditorInspectorColumn : public QWidget {
   QWidget* clipHeader_;
   inspector::LineLimitedLabel* clipTitle_;
   HoverButton* settings_;
+  QString settingsSymbol_;
   QLabel* position_;
   QLabel* levelText_;
   QWidget* levelRow_;
@@ -215,6 +216,7 @@ class VideoEditorInspectorColumn : public QWidget {
 
   // Title.
   QWidget* textSection_;
+  QLabel* textSymbol_;
   QLabel* linked_;
   QPlainTextEdit* titleText_;
   QComboBox* titleFont_;

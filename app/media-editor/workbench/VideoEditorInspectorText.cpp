@@ -14,7 +14,6 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
-#include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -48,12 +47,6 @@ class TitleTextField : public QPlainTextEdit {
   }
 };
 
-QLabel* symbolImage(const QString& systemName, const QColor& tint, int size, QWidget* parent) {
-  auto* image = new QLabel(parent);
-  image->setPixmap(symbolIcon(systemName, tint, size).pixmap(size, size));
-  return image;
-}
-
 }  // namespace
 
 bool VideoEditorInspectorColumn::textEditorIsFocused() const { return titleText_->hasFocus(); }
@@ -67,8 +60,8 @@ void VideoEditorInspectorColumn::buildTextSection() {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
-  auto* textSymbol = symbolImage(QStringLiteral("textformat"), palette().color(QPalette::WindowText), 14, textSection_);
-  header->addWidget(textSymbol);
+  textSymbol_ = new QLabel(textSection_);
+  header->addWidget(textSymbol_);
   header->addWidget(label(tr("Text"), 10, QFont::Bold, 0.82, textSection_));
   header->addStretch(1);
   linked_ = new QLabel(textSection_);

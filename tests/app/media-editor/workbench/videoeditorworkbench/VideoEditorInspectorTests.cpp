@@ -1,6 +1,8 @@
 // The inspector column offscreen over a real editor on a temporary projects
 // folder: which rows each mode and selection shows, the project name and
 // frame rate, the clip's header, level and fades, and a title's styling.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -315,6 +317,14 @@ TEST_F(InspectorTest, TheLevelSliderSetsTheVolumeAsOneStepPerDragAndIsOffOnALock
   editor->undo();
   EXPECT_DOUBLE_EQ(clip(*editor, 4).volume, 2.5);
   EXPECT_DOUBLE_EQ(level->realValue(), 2.5);
+  // Assistive tools read and set the level itself, not the widget's steps.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(level);
+  ASSERT_TRUE(accessible && accessible->valueInterface());
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Audio level");
+  EXPECT_DOUBLE_EQ(accessible->valueInterface()->currentValue().toDouble(), 2.5);
+  EXPECT_DOUBLE_EQ(accessible->valueInterface()->maximumValue().toDouble(), 3);
+  accessible->valueInterface()->setCurrentValue(1.25);
+  EXPECT_DOUBLE_EQ(clip(*editor, 4).volume, 1.25);
 
   // The clip on the locked track: level and fades off, the readout stays.
   editor->selectClip(id(*editor, 3));
