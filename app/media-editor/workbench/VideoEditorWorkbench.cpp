@@ -24,6 +24,7 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
+#include "app/media-editor/workbench/VideoEditorInspector.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
@@ -165,16 +166,9 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   column2->setAutoFillBackground(false);
   auto* inspectorColumn = new QVBoxLayout(column2);
   inspectorColumn->setContentsMargins(0, 0, 0, 0);
-  auto* projectLabel = new QLabel(tr("PROJECT"), column2);
-  inspectorColumn->addWidget(projectLabel);
-  projectName_ = new QLineEdit(column2);
-  projectName_->setObjectName(QStringLiteral("videoEditorProjectName"));
-  projectName_->setMaxLength(static_cast<int>(VideoEditorModel::projectNameLimit) * 2);
-  connect(projectName_, &QLineEdit::editingFinished, this, [this] {
-    if (projectName_->text() != editor_.projectName()) editor_.renameProject(projectName_->text());
-    refreshProjectName();
-  });
-  inspectorColumn->addWidget(projectName_);
+  inspectorColumn_ = new VideoEditorInspectorColumn(model_, editor_, VideoEditorInspectorColumn::standardColorChooser(),
+                                                    column2);
+  inspectorColumn->addWidget(inspectorColumn_);
   inspectorColumn->addStretch(1);
   scroll->setWidget(column2);
   inspectorLayout->addWidget(scroll, 1);
@@ -193,7 +187,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   new VideoEditorFrameKeyboardHandler(editor_, this);
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);
   connect(&editor_, &VideoEditorModel::cropAspectChanged, this, &VideoEditorWorkbench::layoutPreview);
-  connect(&editor_, &VideoEditorModel::projectNameChanged, this, &VideoEditorWorkbench::refreshProjectName);
   connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorWorkbench::refreshProjectCount);
   connect(&editor_, &VideoEditorModel::selectionChanged, this, [this] { preview_->resetGestureStart(); });
   connect(&editor_, &VideoEditorModel::keyframeSelectionChanged, this, [this] { preview_->resetGestureStart(); });
@@ -201,7 +194,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorWorkbench::applyAppearance);
   applyAppearance();
   refreshMode();
-  refreshProjectName();
   refreshProjectCount();
 }
 
@@ -361,9 +353,6 @@ void VideoEditorWorkbench::refreshMode() {
   update();
 }
 
-void VideoEditorWorkbench::refreshProjectName() {
-  if (!projectName_->hasFocus()) projectName_->setText(editor_.projectName());
-}
 
 bool VideoEditorWorkbench::eventFilter(QObject* watched, QEvent* event) {
   if (watched == previewRegion_ && event->type() == QEvent::Resize) {

@@ -28,6 +28,7 @@ class HoverButton;
 class VideoEditorAudioWorkspace;
 class VideoEditorExportFeedback;
 class VideoEditorFullscreenPreviewController;
+class VideoEditorInspectorColumn;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
 class VideoEditorStatusRow;
@@ -60,6 +61,7 @@ class VideoEditorWorkbench : public QWidget {
   QWidget* inspectorPane() const { return inspector_; }
   // The viewer in audio mode; made when audio mode is first shown.
   VideoEditorAudioWorkspace* audioWorkspace() const { return audioWorkspace_; }
+  VideoEditorInspectorColumn* inspectorColumn() const { return inspectorColumn_; }
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -96,7 +98,6 @@ class VideoEditorWorkbench : public QWidget {
  private:
   void layoutPreview();
   void refreshMode();
-  void refreshProjectName();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -112,7 +113,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorPreviewArea* preview_;
   VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
-  QLineEdit* projectName_;
+  VideoEditorInspectorColumn* inspectorColumn_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();
