@@ -109,6 +109,12 @@ void ExpandedModulePanel::setResizable(bool resizable) {
 
 bool ExpandedModulePanel::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
+  // The first GL view the panel shows makes Qt create its window anew; the
+  // new one must be a desktop window too before it is mapped.
+  if (type == QEvent::WinIdChange && watched == this && level_ == DesktopWindowLevel::desktop) {
+    markAsDesktopWindow(*this);
+    return false;
+  }
   if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
