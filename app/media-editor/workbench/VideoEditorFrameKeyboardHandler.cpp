@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -33,6 +34,11 @@ bool VideoEditorFrameKeyboardHandler::eventFilter(QObject* watched, QEvent* even
   QWidget* window = view_->window();
   if (window != QApplication::activeWindow() || static_cast<QWidget*>(watched)->window() != window) return false;
   if (keepsArrowsForText(QApplication::focusWidget())) return false;
+  // The menu bar walked by keyboard (after Alt) and open menus keep their arrows.
+  if (QApplication::activePopupWidget() || qobject_cast<const QMenuBar*>(static_cast<QWidget*>(watched)) ||
+      qobject_cast<const QMenuBar*>(QApplication::focusWidget())) {
+    return false;
+  }
   if (editor_->isAudioMode() || editor_->isRebuilding() || editor_->clips().empty()) return false;
   constexpr Qt::KeyboardModifiers blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
   if (key->modifiers() & blocking) return false;

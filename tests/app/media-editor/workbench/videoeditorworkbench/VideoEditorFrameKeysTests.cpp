@@ -4,6 +4,7 @@
 // before the export's result, one line in the card's compact form.
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -66,6 +67,19 @@ TEST_F(FrameKeysTest, ArrowsStepFramesFromAFocusedSliderButNotFromATextField) {
   field->setCursorPosition(3);
   QTest::keyClick(field, Qt::Key_Left);
   EXPECT_EQ(field->cursorPosition(), 2) << "a text field keeps its arrows";
+
+  // While a menu is open the arrows are the menu's.
+  clock->advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding(); }, 10'000));
+  slider->setFocus();
+  QMenu menu;
+  menu.addAction(QStringLiteral("Open"));
+  menu.popup(window->mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 2000));
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(slider->value(), 51) << "an arrow under an open menu stepped a frame";
+  menu.close();
+  slider->setValue(50);
 
   // Another window in front: nothing is taken from this one.
   slider->setFocus();
