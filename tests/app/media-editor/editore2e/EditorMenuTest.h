@@ -5,6 +5,7 @@
 // mouse would.
 #include "TestPaths.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -69,6 +70,19 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     project.updatedAt = project.createdAt;
     project.tracks = Orvanta::defaultTracks();
     return project;
+  }
+  // A clip of the whole of `path`, heard, on `track`.
+  static Orvanta::VideoEditorSavedClip seededClip(const QString& path, Orvanta::VideoEditorMediaKind kind,
+                                                  double seconds, const QUuid& track) {
+    Orvanta::VideoEditorSavedClip clip;
+    clip.id = QUuid::createUuid();
+    clip.sourcePath = path;
+    clip.title = QFileInfo(path).fileName();
+    clip.kind = kind;
+    clip.hasAudio = true;
+    clip.sourceDuration = seconds;
+    clip.trackID = track;
+    return clip;
   }
   // Writes `project` as the archive's only one; answers projects.json.
   std::filesystem::path writeOnlyProject(const Orvanta::VideoEditorSavedProject& project) {

@@ -37,16 +37,9 @@ class EditorPlay : public OrvantaTest::EditorSoundTest {
     auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=3"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
     auto project = seededProject(QStringLiteral("Tone"));
-    Orvanta::VideoEditorSavedClip clip;
-    clip.id = QUuid::createUuid();
-    clip.sourcePath = *tone;
-    clip.title = QStringLiteral("tone.wav");
-    clip.kind = Orvanta::VideoEditorMediaKind::audio;
-    clip.hasAudio = true;
-    clip.sourceDuration = 3;
+    auto clip = seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 3, (*project.tracks)[1].id);
     clip.volume = 0.5;
     clip.fadeIn = 1;
-    clip.trackID = (*project.tracks)[1].id;
     project.clips = {clip};
     Orvanta::VideoEditorTextClip title;
     title.id = QUuid::createUuid();

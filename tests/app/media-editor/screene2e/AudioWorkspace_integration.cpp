@@ -36,17 +36,11 @@ class AudioWorkspaceScreen : public OrvantaTest::EditorMenuTest {
                                         "-c:a", "aac"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
     auto project = seededProject(QStringLiteral("Tone"));
-    Orvanta::VideoEditorSavedClip clip;
-    clip.id = QUuid::createUuid();
-    clip.sourcePath = *tone;
-    clip.title = QStringLiteral("tone.m4a");
-    clip.kind = Orvanta::VideoEditorMediaKind::audio;
-    clip.hasAudio = true;
-    clip.sourceDuration = 4;
+    QUuid audioTrack;
     for (const auto& track : *project.tracks) {
-      if (track.kind == Orvanta::VideoEditorMediaKind::audio) clip.trackID = track.id;
+      if (track.kind == Orvanta::VideoEditorMediaKind::audio) audioTrack = track.id;
     }
-    project.clips = {clip};
+    project.clips = {seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 4, audioTrack)};
     writeOnlyProject(project);
   }
 };

@@ -71,15 +71,7 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
                                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     ASSERT_TRUE(movie) << movie.error().toStdString();
     auto project = seededProject(QStringLiteral("Pattern"));
-    Orvanta::VideoEditorSavedClip clip;
-    clip.id = QUuid::createUuid();
-    clip.sourcePath = *movie;
-    clip.title = QStringLiteral("pattern.mp4");
-    clip.kind = Orvanta::VideoEditorMediaKind::video;
-    clip.hasAudio = true;
-    clip.sourceDuration = 6;
-    clip.trackID = project.tracks->front().id;
-    project.clips = {clip};
+    project.clips = {seededClip(*movie, Orvanta::VideoEditorMediaKind::video, 6, project.tracks->front().id)};
     // A title stands over the picture for the whole clip.
     Orvanta::VideoEditorTextClip title;
     title.id = QUuid::createUuid();
