@@ -54,8 +54,9 @@ class AudioOutputStream {
   // Writes what the engine makes now, as far as the server takes it: for a
   // producer that has just given the engine sound after it ran short.
   void fill();
-  // What the listener has heard since the last flush (silence included);
-  // empty while the server has no timing yet.
+  // What the listener has heard since the last flush (silence included),
+  // never below zero; it stands while corked. Empty while the server has
+  // sent no timing yet.
   std::optional<std::chrono::microseconds> playedTime() const;
 
  private:
