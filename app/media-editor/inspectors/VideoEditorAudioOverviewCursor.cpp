@@ -45,7 +45,7 @@ VideoEditorAudioOverviewCursor::VideoEditorAudioOverviewCursor(VideoEditorModel&
   heardColumn->setSpacing(8);
   title_ = new QLabel(heard_);
   title_->setObjectName(QStringLiteral("videoEditorOverviewClipTitle"));
-  // A file's name, shown as it is, on one line.
+  // Clip titles come from file names: never rich text, never wrapped.
   title_->setTextFormat(Qt::PlainText);
   title_->setWordWrap(false);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -90,7 +90,8 @@ void VideoEditorAudioOverviewCursor::showEvent(QShowEvent* event) {
 }
 
 void VideoEditorAudioOverviewCursor::refresh() {
-  // Hidden (video mode), the playhead's ticks cost nothing; showing catches up.
+  // In video mode the workspace is hidden; skipping here keeps playback's
+  // time ticks free, and showEvent brings the view up to date.
   if (!isVisible()) return;
   const double time = editor_.currentTime();
   const auto clip = editor_.overviewAudioClip(time);

@@ -1,8 +1,8 @@
 #pragma once
-// The sound at the playhead: the name of the clip heard there with its
-// cursor waveform, or "No audio at the cursor". Follows the editor's
-// playhead, clips and selection, and repaints only when one of them changed
-// what it shows.
+// The audio workspace's answer to "what am I hearing now": it looks the
+// clip up again whenever the playhead, the clips or the selection move, and
+// touches its labels and waveform only when that answer changes, so a
+// playing timeline does not repaint a clip that stays the same.
 //
 // Owner: the view that hosts it. Thread: the application's thread.
 #include <QColor>
@@ -31,10 +31,10 @@ class VideoEditorAudioOverviewCursor final : public QWidget {
   void setColors(const QColor& color, const QColor& ink);
   void setFontScale(double scale);
 
-  // The clip's title and its waveform, or the placeholder.
+  // Exposed for the suites: which face shows and what it says.
   QLabel* title() const { return title_; }
   QLabel* placeholder() const { return placeholder_; }
-  // Made for the first clip heard; none before.
+  // Created lazily: a project without sound never pays for a waveform.
   VideoEditorCursorWaveform* waveform() const { return waveform_; }
   bool showsClip() const;
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double waveformLabelSpacing = 8;
 constexpr double waveformLabelPoints = 9;
-// Detail points read per second of the window.
+// Density of the detail read, derived so the two constants cannot drift.
 constexpr double detailPointsPerSecond = VideoEditorCursorWaveform::detailPointCount /
                                          VideoEditorCursorWaveform::detailSeconds;
 
@@ -33,7 +33,7 @@ void readPeaksFromFile(const QString& path, std::vector<double> sourceTimes, std
   [[maybe_unused]] auto task = [](QString file, std::vector<double> times, std::stop_token stopping,
                                   std::function<void(VideoEditorCursorWaveform::PeaksResult)> finish)
       -> QCoro::Task<void> {
-    // The count only matters without times; the reader takes one point a time.
+    // With explicit times the reader ignores the count and samples each time.
     auto loading = loadAudioWaveformPeaks(file, 180, std::move(times), stopping);
     auto peaks = co_await std::move(loading);
     if (stopping.stop_requested()) co_return;
@@ -41,8 +41,8 @@ void readPeaksFromFile(const QString& path, std::vector<double> sourceTimes, std
   }(path, std::move(sourceTimes), stop, std::move(done));
 }
 
-// One element for assistive technology: the label names it, the value is
-// the cursor's time.
+// Screen readers get a single graphic whose value is the cursor's time;
+// the bars themselves carry nothing worth announcing.
 class CursorWaveformAccessible final : public QAccessibleWidget {
  public:
   explicit CursorWaveformAccessible(VideoEditorCursorWaveform* view)
@@ -212,7 +212,7 @@ std::vector<QRectF> VideoEditorCursorWaveform::bars(QSizeF canvas) const {
 void VideoEditorCursorWaveform::renderBars(QPainter& painter, QSizeF canvas) const {
   const std::vector<QRectF> rects = bars(canvas);
   if (rects.empty()) return;
-  // One path, one fill, however many bars.
+  // All bars go into one path and are filled once.
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
   for (const QRectF& rect : rects) path.addRect(rect);
@@ -273,7 +273,7 @@ void VideoEditorCursorWaveform::showEvent(QShowEvent* event) {
 }
 
 void VideoEditorCursorWaveform::hideEvent(QHideEvent* event) {
-  // Off screen nothing is read.
+  // Decoding is the expensive part; a hidden view leaves it for later.
   cancelDetail();
   QWidget::hideEvent(event);
 }
@@ -281,7 +281,8 @@ void VideoEditorCursorWaveform::hideEvent(QHideEvent* event) {
 void VideoEditorCursorWaveform::requestDetail() {
   if (!isVisible()) return;
   const Request request = currentRequest();
-  // One read a request, whatever it answered.
+  // A failed read is not retried for the same block: an unreadable file
+  // would otherwise be decoded again on every cursor move.
   if (taskRequest_ == request) return;
   cancelDetail();
   taskRequest_ = request;
@@ -309,7 +310,7 @@ void VideoEditorCursorWaveform::startRead(const Request& request) {
   QPointer<VideoEditorCursorWaveform> self(this);
   reader_(request.url.toLocalFile(), detailSourceTimes(request), stop_.get_token(),
           [self, generation, request](PeaksResult peaks) {
-            // Only the newest request's answer is taken.
+            // Reads finish out of order; a late one must not replace newer peaks.
             if (!self || generation != self->generation_) return;
             self->loading_ = false;
             if (!peaks || peaks->empty()) return;

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 
 class QBoxLayout;
 class QLabel;

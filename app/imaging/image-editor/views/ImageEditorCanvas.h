@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 
 class QPushButton;
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 

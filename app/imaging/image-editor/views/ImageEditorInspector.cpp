@@ -22,7 +22,7 @@
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
@@ -82,7 +82,7 @@ QPushButton* inspectorButton(const char* text, QWidget* parent) {
 }
 
 
-// The rotate and flip buttons: the symbol over its caption.
+// Turn and flip buttons are icon-over-caption tiles, narrow enough to share a row.
 QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromUtf8(title));

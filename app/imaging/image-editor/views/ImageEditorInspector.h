@@ -1,9 +1,8 @@
 #pragma once
-// The inspector column: the Adjust, Crop and Markup tabs over a scrolling
-// page. Adjust holds the light, colour and detail rows, the RGB curves and
-// "Reset adjustments"; Crop the ratio, apply and cancel, the turns, flips
-// and Straighten; Markup the text, font, colour, size and the list of
-// annotations. Every edit goes through the model; a slider drag is one step.
+// The image workspace's side column, one tabbed page per kind of edit. The
+// controls hold no state of their own: they write to the model and are
+// refreshed from its signals, and a slider commits its drag as one undo
+// step so history stays readable.
 // Owner: the module view. Thread: main thread only.
 #include <QWidget>
 
@@ -27,8 +26,8 @@ class DesktopImageEditorModule;
 class ImageEditorCurvesEditor;
 class ImageEditorTile;
 
-// One adjustment: its label, the value with two digits (none for
-// temperature and tint), a reset to the neutral value, the slider.
+// A slider row with a numeric readout and a reset button; temperature and
+// tint read as whole numbers, the rest with two decimals.
 class ImageEditorAdjustmentRow : public QWidget {
   Q_OBJECT
  public:

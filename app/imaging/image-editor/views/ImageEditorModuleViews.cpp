@@ -5,7 +5,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"

@@ -2,7 +2,7 @@
 // presets, crop ratios on the image as shown, zoom steps, tool names.
 #include <gtest/gtest.h>
 
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/imaging/image-editor/views/ImageEditorViewParts.h"
+#include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
