@@ -28,12 +28,6 @@ namespace Orvanta {
 
 namespace {
 
-QColor inkAt(const AppModel& model, double opacity) {
-  QColor ink = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-  ink.setAlphaF(static_cast<float>(opacity));
-  return ink;
-}
-
 // Text of a label (and everything inside a widget) in the palette's ink.
 void tone(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
@@ -86,18 +80,18 @@ class VideoEditorCardLanes final : public QWidget {
     int y = 0;
     for (const auto& lane : lanes) {
       painter.setFont(nameFont);
-      painter.setPen(inkAt(model_, 0.38));
+      painter.setPen(videoEditorInk(model_, 0.38));
       painter.drawText(QRect(0, y, 34, 15), Qt::AlignLeft | Qt::AlignVCenter, lane.name);
       const double left = 38, width = this->width() - left;
       painter.setPen(Qt::NoPen);
       if (lane.volumes.empty()) {
-        painter.setBrush(inkAt(model_, 0.04));
+        painter.setBrush(videoEditorInk(model_, 0.04));
         painter.drawRoundedRect(QRectF(left, y, width, 15), 7.5, 7.5);
       } else {
         const double count = static_cast<double>(lane.volumes.size());
         const double bar = (width - 4 * (count - 1)) / count;
         for (std::size_t i = 0; i < lane.volumes.size(); ++i) {
-          painter.setBrush(inkAt(model_, lane.volumes[i] * 0.08 + 0.08));
+          painter.setBrush(videoEditorInk(model_, lane.volumes[i] * 0.08 + 0.08));
           painter.drawRoundedRect(QRectF(left + static_cast<double>(i) * (bar + 4), y, std::max(bar, 1.0), 15), 4, 4);
         }
       }
@@ -151,7 +145,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   setAccessibleName(tr("Media Editor"));
   setAcceptDrops(true);
   const bool dark = model_.usesDarkDesktopAppearance();
-  const QColor tint = inkAt(model_, 0.56);
+  const QColor tint = videoEditorInk(model_, 0.56);
 
   // The title row's controls.
   auto* accessory = new QWidget(this);
@@ -311,19 +305,19 @@ void DesktopVideoEditorModule::pressPlay() {
 
 void DesktopVideoEditorModule::refresh() {
   const bool dark = model_.usesDarkDesktopAppearance();
-  tone(this, inkAt(model_, 0.82));
+  tone(this, videoEditorInk(model_, 0.82));
   // Each label by itself: under the dashboard's style sheet a label does not
   // take its colours from the button it sits in.
-  for (auto* label : dropZone_->findChildren<QLabel*>()) tone(label, inkAt(model_, 0.68));
-  tone(playhead_, inkAt(model_, 0.42));
-  tone(mediaCounts_, inkAt(model_, 0.42));
-  tone(status_, inkAt(model_, 0.58));
-  tone(exportBlock_, inkAt(model_, 0.7));
-  ruler_->setInk(inkAt(model_, 1));
-  progress_->setInk(inkAt(model_, 1));
-  progress_->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
+  for (auto* label : dropZone_->findChildren<QLabel*>()) tone(label, videoEditorInk(model_, 0.68));
+  tone(playhead_, videoEditorInk(model_, 0.42));
+  tone(mediaCounts_, videoEditorInk(model_, 0.42));
+  tone(status_, videoEditorInk(model_, 0.58));
+  tone(exportBlock_, videoEditorInk(model_, 0.7));
+  ruler_->setInk(videoEditorInk(model_, 1));
+  progress_->setInk(videoEditorInk(model_, 1));
+  progress_->setAccent(videoEditorAccent(model_));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
-  const QColor tint = inkAt(model_, 0.56);
+  const QColor tint = videoEditorInk(model_, 0.56);
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();
   activity_->setVisible(editor_.isImporting() || editor_.isRebuilding());
@@ -389,8 +383,8 @@ void DesktopVideoEditorModule::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF zone = QRectF(dropZone_->mapTo(this, QPoint(0, 0)), dropZone_->size()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setBrush(inkAt(model_, 0.045));
-  QPen dashed(inkAt(model_, 0.12), 1);
+  painter.setBrush(videoEditorInk(model_, 0.045));
+  QPen dashed(videoEditorInk(model_, 0.12), 1);
   dashed.setDashPattern({4, 4});
   painter.setPen(dashed);
   painter.drawRoundedRect(zone, 12, 12);

@@ -69,7 +69,7 @@ VideoEditorFullscreenPreview::VideoEditorFullscreenPreview(AppModel& model, Vide
   position_ = new VideoEditorProgressBar(transport_);
   position_->setObjectName(QStringLiteral("fullscreenPreviewPosition"));
   position_->setInk(Qt::white);
-  position_->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
+  position_->setAccent(videoEditorAccent(model_));
   position_->onSeek = [this](double time) { editor_.seek(time); };
   position_->onEditingChanged = [this](bool editing) { editing ? editor_.beginScrubbing() : editor_.endScrubbing(); };
   bar->addWidget(position_, 1);

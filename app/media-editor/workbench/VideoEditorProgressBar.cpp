@@ -10,14 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta {
-
-QColor videoEditorAccent(const TessarineThemeColor& theme) {
-  return QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
-                          static_cast<float>(theme.blue));
-}
 
 namespace {
 

@@ -15,11 +15,6 @@
 
 namespace Orvanta {
 
-struct TessarineThemeColor;
-
-// The user's theme colour as the editor's accent (sRGB, opaque).
-QColor videoEditorAccent(const TessarineThemeColor& theme);
-
 class VideoEditorProgressBar : public QWidget {
   Q_OBJECT
 

@@ -47,7 +47,6 @@ const QString mediaFilter = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi
 const QString audioFilter = QStringLiteral("*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.opus");
 const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.gif *.tif *.tiff *.bmp *.webp");
 
-QColor inkAt(const AppModel& model, double opacity) { return videoEditorInk(model, opacity); }
 
 }  // namespace
 
@@ -200,12 +199,12 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
 void VideoEditorWorkbench::applyAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   QPalette palette = this->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, inkAt(model_, 0.82));
-  palette.setColor(QPalette::Base, inkAt(model_, 0.07));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, videoEditorInk(model_, 0.82));
+  palette.setColor(QPalette::Base, videoEditorInk(model_, 0.07));
   palette.setColor(QPalette::Window, Qt::transparent);
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
-  preview_->titles()->setAccent(videoEditorAccent(model_.tessarineThemeColor()));
+  preview_->titles()->setAccent(videoEditorAccent(model_));
   update();
 }
 
@@ -393,7 +392,7 @@ void VideoEditorWorkbench::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRect pane(inspector_->mapTo(this, QPoint(0, 0)), inspector_->size());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(inkAt(model_, 0.045));
+  painter.setBrush(videoEditorInk(model_, 0.045));
   painter.drawRoundedRect(pane, 12, 12);
 }
 
