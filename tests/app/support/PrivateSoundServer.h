@@ -123,7 +123,7 @@ class PrivateSoundServerTest : public ::testing::Test {
   // Records the null sink's monitor as float32 at 48 kHz into `recorded`
   // (as it arrives, on the event loop), once the first bytes have come.
   void recordTheSinkMonitor(ChildProcess& recorder, QByteArray& recorded, int channels) {
-    QObject::connect(&recorder.process, &QProcess::readyReadStandardOutput,
+    QObject::connect(&recorder.process, &QProcess::readyReadStandardOutput, &recorder.process,
                      [process = &recorder.process, buffer = &recorded] { *buffer += process->readAllStandardOutput(); });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PULSE_SERVER", "unix:" + socketPath_);

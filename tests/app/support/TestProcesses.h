@@ -29,10 +29,13 @@ inline bool lineOnStandardInput(int timeoutMs) {
   return true;
 }
 
-// Stops its process when the test ends, by its own pid.
+// Stops its process when the test ends, by its own pid. Nothing it writes
+// while it is stopped reaches the test any more: the buffers its connections
+// fill may already be gone.
 struct ChildProcess {
   QProcess process;
   ~ChildProcess() {
+    process.disconnect();
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();
     if (!process.waitForFinished(3000)) {

@@ -11,6 +11,7 @@
 #include "app/info/vocabulary/VocabularySpeaker.h"
 #include "app/support/MediaFixtures.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/StepWatchdog.h"
 
 namespace {
 
@@ -29,14 +30,28 @@ class VocabularySound : public PrivateSoundServerTest {
         },
         10000);
   }
+  // Whether the sink fell quiet (its last 100 ms below `level`) within the
+  // wait, so that what follows is heard on its own.
+  bool quiet(float level) {
+    constexpr std::size_t window = 4'800;
+    return QTest::qWaitFor(
+        [&] {
+          const auto* samples = reinterpret_cast<const float*>(recorded_.constData());
+          const auto count = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
+          if (count < scanned_ + window) return false;
+          return std::none_of(samples + count - window, samples + count, [&](float s) { return std::fabs(s) > level; });
+        },
+        10000);
+  }
   void startListening() {
     recordTheSinkMonitor(recorder_, recorded_, 1);
     scanned_ = static_cast<std::size_t>(recorded_.size()) / sizeof(float);
   }
   void listenAfresh() { scanned_ = static_cast<std::size_t>(recorded_.size()) / sizeof(float); }
 
-  ChildProcess recorder_;
+  // In this order: the recorder stops before what it writes into goes.
   QByteArray recorded_;
+  ChildProcess recorder_;
   std::size_t scanned_ = 0;
 };
 
@@ -50,23 +65,31 @@ TEST_F(VocabularySound, SpeechAndARecordedClipReachTheSink) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray clip = file.readAll();
 
+  StepWatchdog watchdog(std::chrono::seconds(120), "listening to the sink");
   startListening();
   if (HasFatalFailure()) return;
   auto speaker = makeStandardVocabularySpeaker();
+  watchdog.step("speaking a word");
   speaker->speak(QStringLiteral("borrow"), QStringLiteral("en-us"));
-  EXPECT_TRUE(heard(0.05f)) << "the spoken word never reached the sink";
+  ASSERT_TRUE(heard(0.05f)) << "the spoken word never reached the sink";
+  watchdog.step("stopping the word");
   speaker->stop();
-  QTest::qWait(300);
+  listenAfresh();
+  ASSERT_TRUE(quiet(0.01f)) << "the sink did not fall quiet after the word was stopped";
   listenAfresh();
   QString failure;
+  watchdog.step("playing the clip");
   speaker->play(clip, [&](QString text) { failure = text; });
   EXPECT_TRUE(heard(0.05f)) << "the clip never reached the sink";
   EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  watchdog.step("stopping the clip");
   speaker->stop();
 
   // Bytes that are no MP3 are refused with the study's own text.
+  watchdog.step("refusing bytes that are no MP3");
   speaker->play(QByteArray("not an mp3 at all"), [&](QString text) { failure = text; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000)) << "no failure was reported";
+  watchdog.step("done");
   EXPECT_EQ(failure, QStringLiteral("Orvanta could not play the generated audio."));
 }
 

@@ -43,8 +43,9 @@ class EditorSoundTest : public EditorMenuTest {
   }
 
   SoundServer sound_;
-  ChildProcess recorder_;
+  // In this order: the recorder stops before what it writes into goes.
   QByteArray recorded_;
+  ChildProcess recorder_;
 };
 
 }  // namespace OrvantaTest

@@ -92,8 +92,9 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
 
   OrvantaTest::MediaFixtures media_;
   QString tone_;
-  OrvantaTest::ChildProcess recorder_;
+  // In this order: the recorder stops before what it writes into goes.
   QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
 };
 
 TEST_F(EditorPlayback, LevelMuteAndABandSoundAsSet) {
