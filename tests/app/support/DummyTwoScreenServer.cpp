@@ -113,6 +113,11 @@ std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const 
   QProcess process;
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert("DISPLAY", display_);
+  // The X tools convert window names to their locale's encoding: in the C
+  // locale (a CI job, a unit with no LANG) xwininfo prints a failed
+  // conversion for every name that is not ASCII ("Add Media…"). The program
+  // needs no locale of its own for this, Qt reads and sets names in UTF-8.
+  environment.insert("LC_ALL", "C.UTF-8");
   process.setProcessEnvironment(environment);
   process.start(QStandardPaths::findExecutable(program), arguments);
   if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -121,7 +126,7 @@ std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const 
     }
     return std::nullopt;
   }
-  return QString::fromLocal8Bit(process.readAllStandardOutput());
+  return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::vector<XWindow> DummyTwoScreenServer::windows(const QString& titlePrefix) const {

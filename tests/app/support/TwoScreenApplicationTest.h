@@ -103,6 +103,18 @@ class TwoScreenApplicationTest : public ::testing::Test {
   bool focusWindow(const XWindow& window) {
     return server_.tool("xdotool", {"windowfocus", "--sync", window.id}).has_value();
   }
+  // The keyboard to the window titled `title` as it is now: Qt makes a window
+  // anew when it first shows a GL view, which a loaded machine may do after
+  // the window looked settled, so an id seen earlier can be gone.
+  bool focusWindowTitled(const QString& title) {
+    using namespace std::chrono_literals;
+    return waitFor(
+        [&] {
+          const auto now = viewable(title);
+          return !now.empty() && server_.tool("xdotool", {"windowfocus", "--sync", now.front().id}, false).has_value();
+        },
+        10s);
+  }
 
   // SIGTERM, as a session's end sends it: the application quits normally
   // with 0, and the sanitizers reported nothing on its way out.

@@ -131,7 +131,7 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     const QString middle[] = {QString::number(window->x + window->width / 2),
                               QString::number(window->y + window->height / 2)};
     if (!server_.tool("xdotool", {"mousemove", middle[0], middle[1], "click", "1"})) return std::nullopt;
-    if (!focusWindow(*window)) return std::nullopt;
+    if (!focusWindowTitled(fullDesktopTitle())) return std::nullopt;
     QThread::msleep(500);
     return window;
   }

@@ -79,11 +79,11 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   const QString dialogTitle = QStringLiteral("Add Media");
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    ASSERT_TRUE(focusWindow(full[0]));
+    ASSERT_TRUE(focusWindowTitled(fullDesktopTitle())) << "the editor's window is gone";
     ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
     opened = waitFor([&] { return !viewable(dialogTitle).empty(); }, 10s);
   }
-  ASSERT_TRUE(opened) << "Add Media opened no dialog";
+  ASSERT_TRUE(opened) << "Add Media opened no dialog; the windows:\n" << tool("xwininfo", {"-root", "-tree"}).value_or(QString()).toStdString();
   // The folder first, then the three names in the field the dialog reads
   // as a list; typed again over what arrived until the dialog takes them.
   bool accepted = false;
