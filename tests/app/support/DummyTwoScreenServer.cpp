@@ -131,7 +131,10 @@ std::optional<QString> DummyTwoScreenServer::tool(const QString& program, const 
 
 std::vector<XWindow> DummyTwoScreenServer::windows(const QString& titlePrefix) const {
   std::vector<XWindow> found;
-  const auto tree = tool("xwininfo", {"-root", "-tree"});
+  // xwininfo reads the tree and then each window's name, so a window closed
+  // in between fails the whole listing: read it again.
+  std::optional<QString> tree;
+  for (int attempt = 0; attempt < 5 && !tree; ++attempt) tree = tool("xwininfo", {"-root", "-tree"}, attempt == 4);
   if (!tree) return found;
   const QRegularExpression line(
       QStringLiteral(R"re((0x[0-9a-f]+) "(%1[^"]*)")re").arg(QRegularExpression::escape(titlePrefix)));
