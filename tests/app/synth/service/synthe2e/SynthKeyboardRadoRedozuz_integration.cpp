@@ -66,10 +66,11 @@ class SynthKeyboardInRadoRedozuz : public OrvantaTest::SynthOnlyDesktopTest {
   std::vector<float> playKey(const QString& key) {
     const std::size_t mark = recording().size();
     EXPECT_TRUE(tool({"keydown", key}));
-    QTest::qWait(900);
-    EXPECT_TRUE(tool({"keyup", key}));
-    // Past the attack: from a fifth of a second after the first sound.
+    // Past the attack: from a fifth of a second after the first sound. The
+    // key is held until all of it was heard: on a loaded machine the sound
+    // can start later than any fixed hold.
     auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, keyWindowSamples);
+    EXPECT_TRUE(tool({"keyup", key}));
     EXPECT_TRUE(heard) << "key " << key.toStdString() << " was not heard";
     QTest::qWait(500);
     return heard.value_or(std::vector<float>{});

@@ -7,6 +7,7 @@
 // kept under test-artifacts/.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 #include <chrono>
@@ -77,10 +78,14 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
     const QPoint key = whiteKey(index);
     moveTo(key.x(), key.y());
     const std::size_t mark = recording().size();
+    QElapsedTimer held;
+    held.start();
     EXPECT_TRUE(tool({"mousedown", "1"}));
-    QTest::qWait(holdMilliseconds);
-    EXPECT_TRUE(tool({"mouseup", "1"}));
+    // Held until all of the window was heard, and at least as long as asked:
+    // on a loaded machine the sound can start later than any fixed hold.
     auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, keyWindowSamples);
+    if (held.elapsed() < holdMilliseconds) QTest::qWait(static_cast<int>(holdMilliseconds - held.elapsed()));
+    EXPECT_TRUE(tool({"mouseup", "1"}));
     EXPECT_TRUE(heard) << "white key " << index << " was not heard";
     return heard.value_or(std::vector<float>{});
   }
