@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
@@ -34,7 +36,12 @@ TEST(ImageEditorCapabilities, RestoreOnceThenExportTheRecipeAsRead) {
     Orvanta::ImageEditorWorker worker(work);
     ASSERT_TRUE(worker.open(root.filePath(QStringLiteral("wide.png")), true));
   }
-  ImageEditorModel editor(work);
+  // Destroyed before the test ends: the render the rotation below starts
+  // resumes its coroutine from a posted call, run here, so no frame is left
+  // waiting when the application goes.
+  std::optional<ImageEditorModel> holder;
+  holder.emplace(work);
+  ImageEditorModel& editor = *holder;
   auto first = Images::restoreStep(editor);
   auto second = Images::restoreStep(editor);
   auto busy = finished(second);
@@ -72,6 +79,8 @@ TEST(ImageEditorCapabilities, RestoreOnceThenExportTheRecipeAsRead) {
   ASSERT_FALSE(conflict);
   ASSERT_NE(failure(conflict.error()), nullptr);
   EXPECT_EQ(failure(conflict.error())->code, "revision_conflict");
+  holder.reset();
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace
