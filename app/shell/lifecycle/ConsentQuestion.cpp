@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <QCoro/QCoroSignal>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace Orvanta {
 
@@ -26,6 +28,37 @@ QMessageBox* makeConsentDialog(const ConsentQuestion& question, QWidget* parent)
   return box;
 }
 
+namespace {
+
+// Resumes once the dialog was answered or destroyed, whichever comes first
+// and only once: a sheet goes with the window it was asked on, and its caller
+// must still get an answer. The resume runs from the event loop, never inside
+// the dialog's signal or destructor.
+struct DialogEnd {
+  struct State {
+    bool ended = false;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+  };
+  QPointer<QDialog> dialog;
+
+  bool await_ready() const { return dialog.isNull(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    auto state = std::make_shared<State>();
+    const auto end = [state, waiting] {
+      if (std::exchange(state->ended, true)) return;
+      QObject::disconnect(state->finished);
+      QObject::disconnect(state->destroyed);
+      QMetaObject::invokeMethod(qApp, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    };
+    state->finished = QObject::connect(dialog, &QDialog::finished, qApp, end);
+    state->destroyed = QObject::connect(dialog, &QObject::destroyed, qApp, end);
+  }
+  void await_resume() const {}
+};
+
+}  // namespace
+
 QCoro::Task<bool> askConsent(QMessageBox* dialog, QString acceptName) {
   QPointer<QMessageBox> box = dialog;
   auto* accept = box->findChild<QPushButton*>(acceptName);
@@ -35,8 +68,9 @@ QCoro::Task<bool> askConsent(QMessageBox* dialog, QString acceptName) {
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
   }
-  auto finished = qCoro(box.data(), &QDialog::finished);
-  co_await finished;
+  // A named awaiter: GCC 12 can destroy a temporary in a co_await twice.
+  DialogEnd end{box.data()};
+  co_await end;
   if (!box) co_return false;
   const bool approved = box->clickedButton() == accept;
   box->deleteLater();

@@ -27,7 +27,8 @@ struct ConsentQuestion {
 QMessageBox* makeConsentDialog(const ConsentQuestion& question, QWidget* parent);
 
 // True only when the user chose the accept button of a dialog that
-// makeConsentDialog built; the dialog is deleted after the answer.
+// makeConsentDialog built; the dialog is deleted after the answer. A dialog
+// destroyed unanswered (with the window it was asked on) declines.
 QCoro::Task<bool> askConsent(QMessageBox* box, QString acceptName);
 
 }  // namespace Orvanta
