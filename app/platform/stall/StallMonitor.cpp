@@ -100,11 +100,8 @@ QStringList stackOf(pthread_t thread) {
   if (::pthread_kill(thread, captureSignal) != 0) return {};
   timespec deadline {};
   ::clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_nsec += 200'000'000;
-  if (deadline.tv_nsec >= 1'000'000'000) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1'000'000'000;
-  }
+  // A loaded machine may take a while to run the handler.
+  deadline.tv_sec += 1;
   while (::sem_timedwait(&capture.taken, &deadline) != 0) {
     if (errno != EINTR) return {};
   }
