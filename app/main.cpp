@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/ai/views/AIChatModuleViews.h"
+#include "app/platform/stall/StallMonitor.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char* argv[]) {
   }
   std::jthread warmUp(warmUpSharedCaches);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication application(argc, argv);
+  Orvanta::StallWatchedApplication<QApplication> application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelwood.Tessarine"));
   // Done by now as a rule; a wrong argument exits below, which must not
   // pull the libraries from under it.
@@ -92,6 +93,8 @@ int main(int argc, char* argv[]) {
   parser.process(application);
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
+  // Every build watches the GUI thread: a stall is logged with its event.
+  const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
   return app.run();
 }

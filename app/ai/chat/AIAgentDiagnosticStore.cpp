@@ -82,7 +82,7 @@ QString qstring(const icu::UnicodeString& text) {
 
 std::optional<QString> cut(const std::optional<QString>& text, qsizetype limit) {
   if (!text) return std::nullopt;
-  return AIAgentDiagnosticStore::truncated(AIAgentDiagnosticStore::redact(*text), limit);
+  return AIAgentDiagnosticStore::redactedPrefix(*text, limit);
 }
 
 bool namesACredential(const std::string& key) {
@@ -108,8 +108,7 @@ AIJSONValue sanitizedEntryValue(const std::string& key, const AIJSONValue& value
 AIJSONValue sanitizedValue(const AIJSONValue& value, int depth) {
   if (depth > depthLimit) return "[DEPTH LIMIT]";
   if (value.is_string()) {
-    return utf8(AIAgentDiagnosticStore::truncated(AIAgentDiagnosticStore::redact(qtext(value.get<std::string>())),
-                                                  argumentStringLimit));
+    return utf8(AIAgentDiagnosticStore::redactedPrefix(qtext(value.get<std::string>()), argumentStringLimit));
   }
   if (value.is_array()) {
     AIJSONValue result = AIJSONValue::array();
@@ -164,7 +163,7 @@ AIJSONValue sizesOnly(const AIJSONValue& value, int depth) {
   std::size_t count = 0;
   for (const auto& [key, member] : value.items()) {
     if (count++ == objectEntryLimit) break;
-    result[utf8(AIAgentDiagnosticStore::truncated(AIAgentDiagnosticStore::redact(qtext(key)), shortLimit))] =
+    result[utf8(AIAgentDiagnosticStore::redactedPrefix(qtext(key), shortLimit))] =
         sizesOnly(member, depth + 1);
   }
   return result;
@@ -182,8 +181,18 @@ std::expected<bool, std::error_code> entryExists(const fs::path& path) {
 }  // namespace
 
 QString AIAgentDiagnosticStore::truncated(const QString& text, qsizetype limit) {
-  if (graphemeCount(text) <= limit) return text;
+  // Counted only as far as the limit: a reply may hold megabytes.
+  if (graphemePrefix(text, limit).size() == text.size()) return text;
   return graphemePrefix(text, limit) + QStringLiteral("\n[TRUNCATED]");
+}
+
+QString AIAgentDiagnosticStore::redactedPrefix(const QString& text, qsizetype limit) {
+  // Past the limit, a margin longer than any secret's shortest match: a
+  // secret cut by the limit is still matched, and redacted, whole.
+  constexpr qsizetype redactionMargin = 1024;
+  const QString head = graphemePrefix(text, limit + redactionMargin);
+  if (head.size() == text.size()) return truncated(redact(text), limit);
+  return graphemePrefix(redact(head), limit) + QStringLiteral("\n[TRUNCATED]");
 }
 
 QString AIAgentDiagnosticStore::redact(const QString& text) {
@@ -206,7 +215,7 @@ AIJSONValue AIAgentDiagnosticStore::sanitizedObject(const AIJSONValue& object, i
   std::size_t count = 0;
   for (const auto& [key, value] : object.items()) {
     if (count++ == objectEntryLimit) break;
-    const std::string newKey = utf8(truncated(redact(qtext(key)), shortLimit));
+    const std::string newKey = utf8(redactedPrefix(qtext(key), shortLimit));
     AIJSONValue newValue = sanitizedEntryValue(key, value, depth);
     if (result.contains(newKey)) {
       result[newKey] = "[KEY COLLISION]";
@@ -220,7 +229,7 @@ AIJSONValue AIAgentDiagnosticStore::sanitizedObject(const AIJSONValue& object, i
 AIAgentDiagnosticEvent AIAgentDiagnosticStore::sanitized(const AIAgentDiagnosticEvent& event) {
   AIAgentDiagnosticEvent copy = event;
   copy.schema = 1;
-  copy.source = truncated(redact(event.source), sourceLimit);
+  copy.source = redactedPrefix(event.source, sourceLimit);
   copy.provider = cut(event.provider, shortLimit);
   copy.model = cut(event.model, modelLimit);
   copy.action = cut(event.action, shortLimit);

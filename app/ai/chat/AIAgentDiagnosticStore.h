@@ -56,6 +56,8 @@ class AIAgentDiagnosticStore {
   static AIJSONValue sanitizedObject(const AIJSONValue& object, int depth);
   // The first `limit` characters, a line feed and "[TRUNCATED]" when longer.
   static QString truncated(const QString& text, qsizetype limit);
+  // redact() then truncated(), reading only the start of a longer text.
+  static QString redactedPrefix(const QString& text, qsizetype limit);
 
  private:
   std::expected<void, std::error_code> ensureDirectory() const;

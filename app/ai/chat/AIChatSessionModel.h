@@ -232,6 +232,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
 
   // Conversations.
   std::expected<void, QString> persistActiveConversation();
+  // The same, encoded and written on the thread pool (a reply may hold
+  // megabytes); the history follows once it is stored.
+  QCoro::Task<std::expected<void, QString>> persistActiveConversationOffThread();
+  AIConversationRecord activeConversationRecord() const;
+  void noteSavedConversation(const AIConversationRecord& record);
   void selectConversation(const QUuid& id);
   void startNewConversation();
   void deleteActiveConversation();

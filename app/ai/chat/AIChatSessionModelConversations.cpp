@@ -1,12 +1,14 @@
 // Conversations of the chat session: the history load at creation, saving
 // the active conversation with its title rule, switching, the short record
 // cache, and new and deleted conversations.
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -84,8 +86,7 @@ QCoro::Task<void> AIChatSessionModel::loadHistory(std::stop_token stop) {
   historyLoadTask_.reset();
 }
 
-std::expected<void, QString> AIChatSessionModel::persistActiveConversation() {
-  if (isLoadingHistory_) return std::unexpected(tr("The conversation history is still loading."));
+AIConversationRecord AIChatSessionModel::activeConversationRecord() const {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const auto entry = std::ranges::find(conversationHistory_, activeConversationID_, &AIConversationSummary::id);
   const bool listed = entry != conversationHistory_.end();
@@ -98,13 +99,36 @@ std::expected<void, QString> AIChatSessionModel::persistActiveConversation() {
                               compactedThroughMessageID_,
                               summaryVersion_};
   record.title = conversationTitle(record.title, record.messages);
-  if (auto saved = conversationStore_.save(record); !saved) return std::unexpected(message(saved.error()));
+  return record;
+}
+
+void AIChatSessionModel::noteSavedConversation(const AIConversationRecord& record) {
   auto history = conversationHistory_;
   history.removeIf([&](const AIConversationSummary& summary) { return summary.id == record.id; });
   history.prepend(summaryOf(record));
   setConversationHistory(std::move(history));
   cacheConversation(record);
+}
+
+std::expected<void, QString> AIChatSessionModel::persistActiveConversation() {
+  if (isLoadingHistory_) return std::unexpected(tr("The conversation history is still loading."));
+  const AIConversationRecord record = activeConversationRecord();
+  if (auto saved = conversationStore_.save(record); !saved) return std::unexpected(message(saved.error()));
+  noteSavedConversation(record);
   return {};
+}
+
+QCoro::Task<std::expected<void, QString>> AIChatSessionModel::persistActiveConversationOffThread() {
+  if (isLoadingHistory_) co_return std::unexpected(tr("The conversation history is still loading."));
+  QPointer<AIChatSessionModel> self(this);
+  const AIConversationRecord record = activeConversationRecord();
+  const AIConversationStore store = conversationStore_;
+  ThreadPoolWork<AIConversationStoreResult<void>> saving{[store, record] { return store.save(record); }};
+  const auto saved = co_await saving;
+  if (!self) co_return std::expected<void, QString>{};
+  if (!saved) co_return std::unexpected(message(saved.error()));
+  noteSavedConversation(record);
+  co_return std::expected<void, QString>{};
 }
 
 void AIChatSessionModel::cacheConversation(const AIConversationRecord& record) {

@@ -515,7 +515,10 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   answered.detail = finalText;
   answered.success = true;
   recordEvent(answered);
-  if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+  auto persisting = persistActiveConversationOffThread();
+  const auto saved = co_await persisting;
+  if (!self) co_return;
+  if (!saved) setErrorMessage(saved.error());
 
   AIContextUsageSnapshot usage;
   usage.provider = inputs.provider;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "app/ai/workspace/AIConversationFile.h"
 #include "app/ai/providers/AIJSONValue.h"
@@ -20,6 +21,13 @@ using KestrelwoodCore::KeyedDecoder;
 namespace {
 
 constexpr std::int64_t referenceDateUnixSeconds = 978'307'200;
+
+// A save may run on the thread pool while the main thread lists or deletes:
+// the files and their summary index change under one lock.
+std::mutex& storeChanges() {
+  static std::mutex changes;
+  return changes;
+}
 
 struct FileAttributes {
   std::int64_t size = 0;
@@ -176,6 +184,7 @@ AIConversationStoreResult<QList<AIConversationSummary>> AIConversationStore::loa
   auto children = visibleChildren(conversationsURL_);
   if (!children) return std::unexpected(children.error());
 
+  const std::lock_guard lock(storeChanges());
   const SummaryIndex oldIndex = readSummaryIndex();
   SummaryIndex newIndex;
   for (const fs::path& path : *children) {
@@ -220,9 +229,10 @@ AIConversationStoreResult<AIConversationRecord> AIConversationStore::load(const 
 }
 
 AIConversationStoreResult<void> AIConversationStore::save(const AIConversationRecord& record) const {
-  if (auto folder = ensureConversationsFolder(); !folder) return std::unexpected(folder.error());
   auto text = conversationFileText(record);
   if (!text) return std::unexpected(text.error());
+  const std::lock_guard lock(storeChanges());
+  if (auto folder = ensureConversationsFolder(); !folder) return std::unexpected(folder.error());
   const fs::path target = fileURL(record.id);
   if (auto written = KestrelwoodCore::writeFileAtomically(target, *text); !written) {
     return std::unexpected(written.error());
@@ -239,6 +249,7 @@ AIConversationStoreResult<void> AIConversationStore::save(const AIConversationRe
 }
 
 AIConversationStoreResult<void> AIConversationStore::deleteConversation(const QUuid& id) const {
+  const std::lock_guard lock(storeChanges());
   const fs::path target = fileURL(id);
   std::error_code error;
   if (fs::symlink_status(target, error).type() == fs::file_type::not_found) return {};

@@ -80,7 +80,7 @@ FanBoostController::FanBoostController(UserDefaults& defaults, Platform platform
       cpuThreshold_(storedThreshold(defaults, fanBoostCPUThresholdKey, 95)),
       gpuThreshold_(storedThreshold(defaults, fanBoostGPUThresholdKey, 90)),
       generation_(freshToken()) {
-  if (platform_.registration) serviceStatus_ = platform_.registration->status();
+  refreshServiceStatus();
 }
 
 FanBoostController::~FanBoostController() {
@@ -106,10 +106,19 @@ QString FanBoostController::socketPath() const {
   return fromUTF8(KestrelwoodCore::FanBoostService::socketPath);
 }
 
-void FanBoostController::refreshServiceStatus() {
-  if (!platform_.registration) return;
-  const auto now = platform_.registration->status();
-  if (now == serviceStatus_) return;
+void FanBoostController::refreshServiceStatus() { [[maybe_unused]] auto updating = updateServiceStatus(); }
+
+QCoro::Task<void> FanBoostController::updateServiceStatus() {
+  if (!platform_.registration) co_return;
+  // Kept while systemd answers, whatever happens to this controller.
+  const auto registration = platform_.registration;
+  const auto alive = alive_;
+  const std::uint64_t asked = ++statusRequests_;
+  const auto now = co_await registration->status();
+  // An answer older than one already shown changes nothing.
+  if (!*alive || asked < statusAnswered_) co_return;
+  statusAnswered_ = asked;
+  if (now == serviceStatus_) co_return;
   serviceStatus_ = now;
   emit changed();
 }
@@ -125,10 +134,14 @@ void FanBoostController::enableFanBoost() {
         [read] { return read ? read() : std::nullopt; }};
     const auto fans = co_await probe;
     if (!*alive) co_return;
-    self->busy_ = false;
     if (fansAllowBoost(fans)) {
+      // Still busy while systemd tells the helper's state.
+      co_await self->updateServiceStatus();
+      if (!*alive) co_return;
+      self->busy_ = false;
       self->prepareAndBegin();
     } else {
+      self->busy_ = false;
       self->error_ = fromUTF8(KestrelwoodCore::FanBoostMessage::unavailable);
     }
     emit self->changed();
@@ -137,7 +150,6 @@ void FanBoostController::enableFanBoost() {
 
 void FanBoostController::prepareAndBegin() {
   error_.reset();
-  refreshServiceStatus();
   switch (serviceStatus_) {
     case FanHelperServiceStatus::requiresApproval:
       error_ = FanBoostText::logInAgain;
@@ -159,20 +171,24 @@ void FanBoostController::prepareAndBegin() {
   emit changed();
   platform_.registration->registerHelper([this, alive = alive_](bool registered) {
     if (!*alive) return;
-    busy_ = false;
     if (!registered) {
+      busy_ = false;
       error_ = FanBoostText::setupFailed;
       emit changed();
       return;
     }
-    refreshServiceStatus();
-    if (serviceStatus_ == FanHelperServiceStatus::enabled) {
-      beginWithThresholds();
-    } else {
-      // Set up, but this login is not yet in the socket's group.
-      error_ = FanBoostText::logInAgain;
-      emit changed();
-    }
+    [[maybe_unused]] auto checking = [](FanBoostController* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+      co_await self->updateServiceStatus();
+      if (!*alive) co_return;
+      self->busy_ = false;
+      if (self->serviceStatus_ == FanHelperServiceStatus::enabled) {
+        self->beginWithThresholds();
+      } else {
+        // Set up, but this login is not yet in the socket's group.
+        self->error_ = FanBoostText::logInAgain;
+        emit self->changed();
+      }
+    }(this, alive);
   });
 }
 

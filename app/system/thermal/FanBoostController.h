@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -81,6 +82,7 @@ class FanBoostController : public QObject {
   bool hasHeartbeat() const { return heartbeat_ != nullptr; }
   bool isConnected() const { return connection_ != nullptr; }
 
+  // Asks systemd again; `changed` follows a different answer.
   void refreshServiceStatus();
   void enableFanBoost();
   void returnToAutomatic();
@@ -95,6 +97,7 @@ class FanBoostController : public QObject {
 
  private:
   enum class Call { begin, heartbeat, stop };
+  QCoro::Task<void> updateServiceStatus();
   void prepareAndBegin();
   void beginWithThresholds();
   void send(Call call);
@@ -112,6 +115,8 @@ class FanBoostController : public QObject {
   bool busy_ = false;
   std::optional<QString> error_;
   FanHelperServiceStatus serviceStatus_ = FanHelperServiceStatus::notFound;
+  std::uint64_t statusRequests_ = 0;
+  std::uint64_t statusAnswered_ = 0;
   FanHelperConnection* connection_ = nullptr;
   std::unique_ptr<ClockTimer> heartbeat_;
   std::unique_ptr<ClockTimer> timeout_;

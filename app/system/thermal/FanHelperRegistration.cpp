@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <qcoro/qcorodbuspendingcall.h>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,29 +115,33 @@ FanHelperRegistration::FanHelperRegistration(FanHelperPaths paths, SetupRunner r
       run_(run ? std::move(run) : SetupRunner(runThroughPkexec)),
       bus_(std::move(bus)) {}
 
-FanHelperServiceStatus FanHelperRegistration::status() const {
+QCoro::Task<FanHelperServiceStatus> FanHelperRegistration::status() const {
   QDBusConnection bus = bus_;
-  if (!bus.isConnected()) return FanHelperServiceStatus::notFound;
+  const QString group = groupName;
+  if (!bus.isConnected()) co_return FanHelperServiceStatus::notFound;
   QDBusMessage fileState =
       QDBusMessage::createMethodCall(systemdService, systemdPath, systemdManager, QStringLiteral("GetUnitFileState"));
   fileState << unitName();
-  const QDBusReply<QString> state = bus.call(fileState, QDBus::Block, busTimeoutMilliseconds);
-  if (!state.isValid()) return FanHelperServiceStatus::notFound;
-  if (state.value() != QLatin1String("enabled")) return FanHelperServiceStatus::notRegistered;
+  QDBusPendingCall stateCall = bus.asyncCall(fileState, busTimeoutMilliseconds);
+  const QDBusReply<QString> state = co_await stateCall;
+  if (!state.isValid()) co_return FanHelperServiceStatus::notFound;
+  if (state.value() != QLatin1String("enabled")) co_return FanHelperServiceStatus::notRegistered;
   // A unit that runs is loaded; one that is not gives no unit here.
   QDBusMessage load = QDBusMessage::createMethodCall(systemdService, systemdPath, systemdManager, QStringLiteral("GetUnit"));
   load << unitName();
-  const QDBusReply<QDBusObjectPath> unit = bus.call(load, QDBus::Block, busTimeoutMilliseconds);
-  if (!unit.isValid()) return FanHelperServiceStatus::notRegistered;
+  QDBusPendingCall unitCall = bus.asyncCall(load, busTimeoutMilliseconds);
+  const QDBusReply<QDBusObjectPath> unit = co_await unitCall;
+  if (!unit.isValid()) co_return FanHelperServiceStatus::notRegistered;
   QDBusMessage get = QDBusMessage::createMethodCall(systemdService, unit.value().path(),
                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Get"));
   get << QStringLiteral("org.freedesktop.systemd1.Unit") << QStringLiteral("ActiveState");
-  const QDBusReply<QVariant> active = bus.call(get, QDBus::Block, busTimeoutMilliseconds);
+  QDBusPendingCall activeCall = bus.asyncCall(get, busTimeoutMilliseconds);
+  const QDBusReply<QVariant> active = co_await activeCall;
   if (!active.isValid() || active.value().toString() != QLatin1String("active")) {
-    return FanHelperServiceStatus::notRegistered;
+    co_return FanHelperServiceStatus::notRegistered;
   }
-  return processIsInGroup(groupName) ? FanHelperServiceStatus::enabled : FanHelperServiceStatus::requiresApproval;
+  co_return processIsInGroup(group) ? FanHelperServiceStatus::enabled : FanHelperServiceStatus::requiresApproval;
 }
 
 std::optional<QString> FanHelperRegistration::installationProblem() const {

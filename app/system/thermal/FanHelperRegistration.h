@@ -3,7 +3,8 @@
 // user, and its one-time setup and removal. The state comes from systemd on
 // the system bus; setup and removal run the installed, root-owned setup
 // program through pkexec, which asks for an administrator's password once.
-// Main thread; the setup runs as a child process, never blocking.
+// Main thread; the bus calls are asynchronous and the setup runs as a child
+// process, so nothing blocks.
 #include <QDBusConnection>
 #include <QString>
 
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <qcoro/qcorotask.h>
 
 namespace Orvanta {
 
@@ -36,7 +39,8 @@ std::optional<std::string> fanHelperSetting(const std::filesystem::path& configu
 class FanHelperRegistering {
  public:
   virtual ~FanHelperRegistering() = default;
-  virtual FanHelperServiceStatus status() const = 0;
+  // Awaited on the main thread; the object outlives the call.
+  virtual QCoro::Task<FanHelperServiceStatus> status() const = 0;
   virtual std::optional<QString> installationProblem() const = 0;
   virtual void registerHelper(std::function<void(bool)> done) = 0;
   virtual void unregisterHelper(std::function<void(bool)> done) = 0;
@@ -55,8 +59,8 @@ class FanHelperRegistration final : public FanHelperRegistering {
 
   // No unit: notFound. Enabled and active: enabled, unless this process is
   // not yet in the socket's group (requiresApproval: a new login adds it).
-  // Anything else: notRegistered.
-  FanHelperServiceStatus status() const override;
+  // Anything else: notRegistered. Each bus call has a 3-second time-out.
+  QCoro::Task<FanHelperServiceStatus> status() const override;
 
   // The program that runs is the installed application the helper's
   // settings name, and the helper, the setup program and every folder above

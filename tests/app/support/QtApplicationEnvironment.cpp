@@ -1,11 +1,14 @@
 // Every app suite runs with one QApplication (the offscreen platform in
 // CTest), made before the first test and destroyed after the last, so that
-// timers, signals, the event loop and widgets work as in the application.
+// timers, signals, the event loop and widgets work as in the application;
+// like the program's, its events can be watched by a stall monitor.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "app/platform/stall/StallMonitor.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ class QtApplicationEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "orvanta-app-tests";
     static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QApplication>(argc, argv);
+    application_ = std::make_unique<Orvanta::StallWatchedApplication<QApplication>>(argc, argv);
   }
   void TearDown() override { application_.reset(); }
 

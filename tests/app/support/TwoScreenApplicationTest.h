@@ -1,7 +1,9 @@
 #pragma once
 // The opening the end-to-end suites share: a two-screen dummy X server (the
 // test skips when a tool is missing, and fails under CI), then Orvanta
-// started on it with stored settings of the test's choice.
+// started on it with stored settings of the test's choice, its standard
+// error kept for the end (and its stalls, once a test has seen the first
+// column: see GUIStalls.h).
 #include "TestPaths.h"
 #include <QStandardPaths>
 #include <QThread>
@@ -16,12 +18,17 @@
 #include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/DesktopLaunch.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
 
 class TwoScreenApplicationTest : public ::testing::Test {
  protected:
+  ~TwoScreenApplicationTest() override {
+    if (!stallsChecked_) errors_.expectNoLongStalls();
+  }
+
   // Call from SetUp: a skip there leaves the test body unrun.
   void startServer(std::initializer_list<const char*> tools, int firstDisplay) {
     startDummyScreens(server_, tools, firstDisplay);
@@ -55,7 +62,16 @@ class TwoScreenApplicationTest : public ::testing::Test {
     ASSERT_TRUE(environment);
     writeDesktopSettings(server_, configure);
     if (HasFatalFailure()) return;
+    errors_.attach(app_.process);
     startApplication(app_, *environment, true);
+  }
+
+  // Once the desktop's first column shows; from then on a stall over half
+  // a second fails the test.
+  bool waitForFirstColumn(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    if (!waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, timeout)) return false;
+    errors_.markFirstColumn();
+    return true;
   }
 
   // Unqualified in the suites' fixtures, which derive from this one.
@@ -122,10 +138,12 @@ class TwoScreenApplicationTest : public ::testing::Test {
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
     ASSERT_TRUE(app_.process.waitForFinished(20000)) << "Orvanta did not quit on SIGTERM";
     EXPECT_EQ(app_.process.exitStatus(), QProcess::NormalExit);
-    const QString errors = QString::fromLocal8Bit(app_.process.readAllStandardError());
+    const QString errors = errors_.text();
     EXPECT_EQ(app_.process.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("AddressSanitizer")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+    errors_.expectNoLongStalls();
+    stallsChecked_ = true;
   }
 
   // Launches with every module card hidden but `moduleKey` ("showsVideoEditorModule").
@@ -142,6 +160,8 @@ class TwoScreenApplicationTest : public ::testing::Test {
   }
 
   DummyTwoScreenServer server_;
+  ProgramErrors errors_;
+  bool stallsChecked_ = false;
   ChildProcess app_;
   ChildProcess manager_, compositor_;
 };

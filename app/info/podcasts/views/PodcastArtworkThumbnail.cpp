@@ -42,8 +42,9 @@ void PodcastArtworkThumbnail::setURL(std::optional<QUrl> url) {
   loading_.request_stop();
   loading_ = std::stop_source();
   image_ = QImage();
-  if (url_ && url_->isLocalFile()) image_ = QImage(url_->toLocalFile());
-  if (image_.isNull() && url_) {
+  // Artwork comes from the web alone: the loader refuses a local path (it
+  // could name a FIFO or a device) and every other scheme before a request.
+  if (url_) {
     if (auto cached = sharedRemoteImageLoader().cachedImage(*url_)) {
       image_ = *cached;
     } else {

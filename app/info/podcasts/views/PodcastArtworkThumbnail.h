@@ -1,7 +1,8 @@
 #pragma once
-// A show's or episode's artwork as a rounded square: a local file read at
-// once, a web address through the shared image loader (http and https
-// only), and the microphone placeholder while there is no picture.
+// A show's or episode's artwork as a rounded square: an http or https
+// address through the shared image loader, off the main thread; any other
+// address (a local file too) gets none. The microphone placeholder stands
+// while there is no picture.
 //
 // Owner: the parent widget. Thread: main thread. A failed load keeps the
 // placeholder.

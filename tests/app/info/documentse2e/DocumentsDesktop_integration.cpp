@@ -47,6 +47,7 @@
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/FixedBillingCredential.h"
 #include "app/support/DummyScreenChildRun.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -185,6 +186,7 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   DesktopDocumentsModule* card = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (card = shownView("Orvanta Desktop Dashboard")) != nullptr; }, 30'000))
       << "the Documents card did not show";
+  const OrvantaTest::LongStallCheck stalls;
   ASSERT_TRUE(QTest::qWaitFor([&] { return documents->loaded() && !documents->isBusy(); }, 20'000));
   EXPECT_FALSE(engineMapped()) << "the PDF engine was loaded before any PDF";
   auto fixture = [&](const char* name) { return QUrl::fromLocalFile(QDir(fixtures.path()).filePath(name)); };

@@ -21,7 +21,7 @@ namespace OrvantaTest {
 
 class FakeRegistration final : public Orvanta::FanHelperRegistering {
  public:
-  Orvanta::FanHelperServiceStatus status() const override { return state; }
+  QCoro::Task<Orvanta::FanHelperServiceStatus> status() const override { co_return state; }
   std::optional<QString> installationProblem() const override { return problem; }
   void registerHelper(std::function<void(bool)> done) override {
     ++registrations;

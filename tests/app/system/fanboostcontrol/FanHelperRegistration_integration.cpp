@@ -2,16 +2,20 @@
 // setup through a stand-in runner, and the installation checks.
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
 
 #include "TestPaths.h"
 #include "app/support/PrivateBus.h"
@@ -70,15 +74,33 @@ class FanHelperRegistrationTest : public ::testing::Test {
 };
 
 TEST_F(FanHelperRegistrationTest, TheStateFollowsSystemdAndTheGroup) {
-  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notFound) << "no unit";
+  const auto status = [&](const QString& group) { return QCoro::waitFor(registration(group).status()); };
+  EXPECT_EQ(status(ownGroup()), FanHelperServiceStatus::notFound) << "no unit";
   unitFileState(QStringLiteral("disabled"));
-  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notRegistered);
+  EXPECT_EQ(status(ownGroup()), FanHelperServiceStatus::notRegistered);
   unitFileState(QStringLiteral("enabled"));
-  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::notRegistered) << "enabled, not running";
+  EXPECT_EQ(status(ownGroup()), FanHelperServiceStatus::notRegistered) << "enabled, not running";
   running();
-  EXPECT_EQ(registration(ownGroup()).status(), FanHelperServiceStatus::enabled);
-  EXPECT_EQ(registration(QStringLiteral("orvanta-nobody-has-this")).status(), FanHelperServiceStatus::requiresApproval)
+  EXPECT_EQ(status(ownGroup()), FanHelperServiceStatus::enabled);
+  EXPECT_EQ(status(QStringLiteral("orvanta-nobody-has-this")), FanHelperServiceStatus::requiresApproval)
       << "enabled while this login is not in the socket's group";
+}
+
+// systemd slow to answer: the main thread goes on answering while the
+// state is asked, and the answer still comes once systemd gives it.
+TEST_F(FanHelperRegistrationTest, ASlowSystemdNeverHoldsTheMainThread) {
+  mock(QStringLiteral("AddMethod"), {QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                     QStringLiteral("GetUnitFileState"), QStringLiteral("s"), QStringLiteral("s"),
+                                     QStringLiteral("import time; time.sleep(2); ret = 'disabled'")});
+  const auto made = registration(ownGroup());
+  QElapsedTimer asked;
+  asked.start();
+  auto status = made.status();
+  bool answered = false;
+  QTimer::singleShot(0, [&] { answered = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 1000));
+  EXPECT_LT(asked.elapsed(), 100) << "the main thread waited for systemd";
+  EXPECT_EQ(QCoro::waitFor(status), FanHelperServiceStatus::notRegistered);
 }
 
 TEST(FanHelperSetup, TheRunnersExitDecidesAndTheInstallationIsChecked) {

@@ -67,6 +67,19 @@ TEST(DiagnosticSanitiser, CutsTextsAtTheirLimitsInCharacters) {
   EXPECT_EQ(clean.durationMilliseconds, 0);
 }
 
+// A reply of megabytes is read only at its start, and a key the limit cuts
+// through is still redacted whole.
+TEST(DiagnosticSanitiser, ALongDetailIsRedactedAtItsStartAndCut) {
+  AIAgentDiagnosticEvent event;
+  event.detail = QString(15'980, u'x') + " sk-proj-abcdefghijklmnop " + QString(5 * 1024 * 1024, u'y');
+  const auto clean = Store::sanitized(event);
+  ASSERT_TRUE(clean.detail);
+  EXPECT_TRUE(clean.detail->endsWith("\n[TRUNCATED]"));
+  EXPECT_FALSE(clean.detail->contains("sk-proj")) << "the cut key was kept";
+  EXPECT_TRUE(clean.detail->startsWith(QString(15'980, u'x') + " [REDACTED] "));
+  EXPECT_EQ(clean.detail->size(), 16'000 + QStringLiteral("\n[TRUNCATED]").size());
+}
+
 AIJSONValue nested(int depth) {
   AIJSONValue value = 1;
   for (int i = 0; i < depth; ++i) value = AIJSONValue::array({value});

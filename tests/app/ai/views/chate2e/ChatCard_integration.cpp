@@ -40,6 +40,7 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/PrivateKeyring.h"
@@ -111,6 +112,7 @@ TEST(ChatCardDesktop, AnswersTheTypedMessage) {
       },
       30000))
       << "the chat card did not appear";
+  const OrvantaTest::LongStallCheck stalls;
   QTest::qWait(1000);
   // While the turn runs the list shows that an answer is being produced.
   bool thinkingShown = false;

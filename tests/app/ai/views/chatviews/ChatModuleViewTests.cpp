@@ -23,6 +23,8 @@
 #include <cmath>
 #include <coroutine>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
@@ -37,6 +39,7 @@
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/KeychainStore.h"
+#include "app/platform/stall/StallMonitor.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
@@ -229,7 +232,7 @@ class ChatModuleViewTest : public ModelFixture {
       TessarineIvraChatReply reply;
       reply.requestID = QUuid::createUuid();
       reply.model = QStringLiteral("gpt-5.6-ivra");
-      reply.text = QStringLiteral("<b>Hi</b> from the loopback");
+      reply.text = replyText;
       co_return reply;
     };
     auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), true, std::move(dependencies));
@@ -366,6 +369,7 @@ class ChatModuleViewTest : public ModelFixture {
   QStringList drafted;
   QList<AIHostedChatRequest> requests;
   std::optional<TessarineHostedError> failure;
+  QString replyText = QStringLiteral("<b>Hi</b> from the loopback");
   std::unique_ptr<QWidget> window;
   DesktopAIChatModuleView* view_ = nullptr;
 };
@@ -553,6 +557,40 @@ TEST_F(ChatModuleViewTest, AFiveMegabyteReplyIsLaidOutOncePerWidthAndKeepsTheLis
   EXPECT_TRUE(laidOut());
   EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes + 1);
   keep(QStringLiteral("five-megabyte-reply"));
+}
+
+// The same reply arriving from the provider: the turn stores it and the
+// list shows it while the main thread keeps answering.
+TEST_F(ChatModuleViewTest, AFiveMegabyteReplyArrivesWithoutStallingTheMainThread) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  replyText.reserve(5 * 1024 * 1024 + 64);
+  for (int word = 0; replyText.size() < 5 * 1024 * 1024; ++word) {
+    replyText += QStringLiteral("word%1").arg(word % 977);
+    replyText += word % 400 == 399 ? QLatin1Char('\n') : QLatin1Char(' ');
+  }
+  std::mutex mutex;
+  std::vector<GUIStall> stalls;
+  // Half a second, as the end-to-end suites allow: this build runs slower.
+  const StallMonitor monitor(
+      [&](const GUIStall& stall) {
+        const std::lock_guard lock(mutex);
+        stalls.push_back(stall);
+      },
+      std::chrono::milliseconds(500));
+  session().setDraft(QStringLiteral("Write a lot"));
+  view->submitComposer();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* text : view->findChildren<AIChatMessageTextView*>()) {
+          if (text->text().size() == replyText.size() && text->isLaidOut()) return true;
+        }
+        return false;
+      },
+      60000));
+  settle();
+  const std::lock_guard lock(mutex);
+  for (const auto& stall : stalls) ADD_FAILURE() << stallLogLine(stall).toStdString();
 }
 
 TEST_F(ChatModuleViewTest, ToolRoundsKeptForTheModelAreNotDrawn) {

@@ -35,6 +35,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/DummyScreenChildRun.h"
+#include "app/support/GUIStalls.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
 
 namespace OrvantaTest {
@@ -104,6 +105,7 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
   AppDelegate delegate(defaults, screens);
   delegate.connect(model);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownCards().size() >= 2; }, 20000)) << "the desktop showed no cards";
+  const OrvantaTest::LongStallCheck stalls;
 
   ModuleStoreView view(model, library, storeModel());
   bool askedToRemove = false;

@@ -35,6 +35,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/info/support/infosupport/SolidPNG.h"
 #include "app/support/DummyScreenChildRun.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/RecordedReplyServer.h"
 
 using namespace Orvanta;
@@ -264,6 +265,7 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   window.resize(364, 584);
   window.move(40, 40);
   window.show();
+  const OrvantaTest::LongStallCheck stalls;
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->dashboard()->state() == LocalWeatherDashboardView::LoadState::loaded; }, 30000))
       << "no forecast for Tokyo";

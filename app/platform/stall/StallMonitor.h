@@ -1,0 +1,82 @@
+#pragma once
+// Watches the GUI thread for stalls: a watcher thread notices when that
+// thread has been inside one dispatched event (or timer) for longer than the
+// threshold without returning to its event loop, and once it returns logs in
+// "orvanta.stall" how long it was away and in which event; a sanitizer build
+// adds the thread's stack, taken while it was stalled. A stall still going
+// after five seconds is logged then as well, so that a hang says where.
+//
+// The application object must be a StallWatchedApplication, whose notify
+// tells the monitor where each event begins and ends. At idle the watcher
+// sleeps until the GUI thread starts an event; while events come it wakes at
+// most about once per threshold.
+// Owner: main(), made after the application object and before its event
+// loop; one monitor at a time. Thread: made and destroyed on the GUI thread;
+// the observer is called on the watcher thread.
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Orvanta {
+
+struct GUIStall {
+  std::chrono::milliseconds duration{0};
+  // The dispatched event, as "Timer to QTimer (child of Orvanta::Foo)".
+  QString event;
+  // The GUI thread's frames while it was stalled, innermost first; only in
+  // the sanitizer configuration.
+  QStringList stack;
+  // False for the report of a stall still going on.
+  bool ended = true;
+};
+
+// The log line of a stall, as the monitor writes it in "orvanta.stall".
+QString stallLogLine(const GUIStall& stall);
+
+class StallMonitor {
+ public:
+  using Observer = std::function<void(const GUIStall&)>;
+  static constexpr std::chrono::milliseconds defaultThreshold{200};
+  static constexpr std::chrono::milliseconds ongoingReportAfter{5000};
+
+  // Logs every stall over `threshold`; `observer` hears of each as well.
+  explicit StallMonitor(Observer observer = {}, std::chrono::milliseconds threshold = defaultThreshold);
+  ~StallMonitor();
+  StallMonitor(const StallMonitor&) = delete;
+  StallMonitor& operator=(const StallMonitor&) = delete;
+
+  // Whether reports carry the GUI thread's stack (the sanitizer configuration).
+  static bool capturesStacks();
+
+  // Called by StallWatchedApplication::notify around every event, on any
+  // thread; only the monitored thread's count.
+  static void eventBegins(QObject* receiver, QEvent* event) noexcept;
+  static void eventEnds() noexcept;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The application class with the monitor's marks around each event.
+template <typename Application>
+class StallWatchedApplication : public Application {
+ public:
+  using Application::Application;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    StallMonitor::eventBegins(receiver, event);
+    struct Ends {
+      ~Ends() { StallMonitor::eventEnds(); }
+    } ends;
+    return Application::notify(receiver, event);
+  }
+};
+
+}  // namespace Orvanta
