@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -106,7 +107,9 @@ class ModuleTrackerRuntime {
 };
 
 // A tracker's web search: the query and the runtime key in, the service's
-// JSON reply out (the trackers decode it), or the failure's text. The reply
+// JSON reply out (the trackers decode it), or the failure's text. A stop
+// request ends it at its next step (no charged request is sent after it,
+// one in flight is aborted) with the cancellation's text. The reply
 // is wrapped: a task of expected<json> cannot be awaited in a debug build
 // (QCoro's handle check against nullptr recurses through json's converting
 // comparisons).
@@ -114,7 +117,8 @@ struct ModuleTrackerSearchReply {
   nlohmann::json body;
 };
 using ModuleTrackerSearch =
-    std::function<QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>>(QString query, QString runtimeKey)>;
+    std::function<QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>>(QString query, QString runtimeKey,
+                                                                                std::stop_token stop)>;
 
 struct ModuleCreatedRuntimeMakers {
   std::function<std::shared_ptr<ModuleProgramRunning>(const nlohmann::json& program)> makeProgramRuntime;

@@ -799,7 +799,12 @@ bool DesktopAIChatModuleView::presentsAlerts() const {
 void DesktopAIChatModuleView::updateBetaWarning() {
   const bool wanted = creator_ && creator_->showsBetaWarning() && presentsAlerts();
   if (!wanted) {
-    if (betaWarning_) betaWarning_->close();
+    // Put away here because another view presents it now (the chat expanded
+    // or came back) or it was answered: closing it is no answer.
+    if (betaWarning_) {
+      QObject::disconnect(betaWarning_, nullptr, this, nullptr);
+      betaWarning_->close();
+    }
     return;
   }
   if (betaWarning_) return;

@@ -129,7 +129,9 @@ std::shared_ptr<ModuleTrackerRuntime> ModuleCreatorModel::trackerRuntime(QUuid m
   if (!make) return nullptr;
   ModuleTrackerSearch search;
   if (auto tracker = dependencies_.searchTracker) {
-    search = [tracker, key](QString query, QString) { return tracker(std::move(query), key); };
+    search = [tracker, key](QString query, QString, std::stop_token stop) {
+      return tracker(std::move(query), key, std::move(stop));
+    };
   }
   auto runtime = make(moduleID, component, trackerCacheFolder_, std::move(search));
   if (runtime) {

@@ -117,8 +117,9 @@ bool isPublicHost(const QString& host) {
 
 std::expected<void, ModuleCreatorError> validate(const ModuleTracker& tracker,
                                                  const std::optional<ModuleRecipe::Connection>& connection) {
-  const QString query = tracker.query.trimmed();
-  const bool queryFits = !query.isEmpty() && query.toUtf8().size() <= 1000 &&
+  // Only emptiness is judged trimmed; the size and the characters are the query's as given.
+  const QString& query = tracker.query;
+  const bool queryFits = !query.trimmed().isEmpty() && query.toUtf8().size() <= 1000 &&
                          std::ranges::none_of(query, [](QChar c) { return c.unicode() < 0x20; });
   const std::int64_t lowest = connection ? 5 : 60;
   if (!queryFits || tracker.refreshMinutes > 10080 || tracker.refreshMinutes < lowest)

@@ -16,12 +16,14 @@ std::shared_ptr<ModuleConnectionTokens> moduleConnectionTokens(std::shared_ptr<K
 
 ModuleTrackerOperations::Search trackerSearchOperation(ModuleTrackerSearch search) {
   return [search = std::move(search)](QString query,
-                                      std::stop_token) -> QCoro::Task<std::expected<ModuleTrackerResult, ModuleConnectionFailure>> {
+                                      std::stop_token stop) -> QCoro::Task<std::expected<ModuleTrackerResult, ModuleConnectionFailure>> {
     if (!search) {
       co_return std::unexpected(ModuleConnectionFailure::invalid(QString::fromUtf8(ModuleTrackerTexts::searchUnavailable)));
     }
-    auto searching = search(std::move(query), QString());
+    if (stop.stop_requested()) co_return std::unexpected(ModuleConnectionFailure::cancelled());
+    auto searching = search(std::move(query), QString(), stop);
     auto reply = co_await std::move(searching);
+    if (stop.stop_requested()) co_return std::unexpected(ModuleConnectionFailure::cancelled());
     if (!reply) co_return std::unexpected(ModuleConnectionFailure::invalid(reply.error()));
     auto result = decodeModuleTrackerResult(reply->body);
     if (!result) co_return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("Unreadable search answer.")));

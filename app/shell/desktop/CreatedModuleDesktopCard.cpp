@@ -55,6 +55,13 @@ CreatedModuleDesktopCard::CreatedModuleDesktopCard(AppModel& model, CreatedModul
   applyAppearance();
 }
 
+void CreatedModuleDesktopCard::setModule(CreatedModule module) {
+  module_ = std::move(module);
+  title_->setTitle(module_.recipe.name, createdModuleSymbol(module_.recipe));
+  setAccessibleName(module_.recipe.name);
+  preview_->setText(previewText());
+}
+
 QString CreatedModuleDesktopCard::entryID() const { return createdModuleIdentifier(module_.id); }
 
 QString CreatedModuleDesktopCard::previewText() const {

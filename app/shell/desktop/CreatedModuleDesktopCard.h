@@ -3,8 +3,7 @@
 // with the module's name and icon, and under it a compact, plain-text
 // preview of its recipe (summary and components). Until the creator views
 // bring their recipe preview it shows the recipe's texts only, never as
-// markup. The card keeps no state: the dashboard rebuilds it when the
-// library changes.
+// markup. The card keeps no state: a library change reaches it in place.
 // Owner: the dashboard. Thread: main thread only.
 #include <QFrame>
 
@@ -20,11 +19,20 @@ class DesktopModuleTitle;
 // "car.side" when the recipe has a terrain crawler, else "square.stack.3d.up".
 QString createdModuleSymbol(const ModuleRecipe& recipe);
 
-class CreatedModuleDesktopCard : public QFrame {
+// A created module's card takes a newer state of its module (same id) in
+// place, so its live sections, players and scroll position stay.
+class CreatedModuleCardUpdating {
+ public:
+  virtual ~CreatedModuleCardUpdating() = default;
+  virtual void setModule(CreatedModule module) = 0;
+};
+
+class CreatedModuleDesktopCard : public QFrame, public CreatedModuleCardUpdating {
   Q_OBJECT
  public:
   CreatedModuleDesktopCard(AppModel& model, CreatedModule module, QWidget* parent = nullptr);
   const CreatedModule& module() const { return module_; }
+  void setModule(CreatedModule module) override;
   QString entryID() const;
   QString previewText() const;
 

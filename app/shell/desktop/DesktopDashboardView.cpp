@@ -208,9 +208,12 @@ void DesktopDashboardView::reload() {
       continue;
     entries.append(entry);
   }
-  // A created card shows its module as it was when built.
-  if (entries != shownEntries_ || created != shownCreated_ || pinsChatControls(entries) != shownPinnedChat_) {
+  // Only a change of the entries rebuilds the stack; a library save that keeps
+  // them (a counter step, a revision) reaches the created cards in place.
+  if (entries != shownEntries_ || pinsChatControls(entries) != shownPinnedChat_) {
     rebuildCards(entries, created);
+  } else if (created != shownCreated_) {
+    updateCreatedCards(created);
   }
   refreshUpdateBadge();
   refreshArrangementFeedback();
@@ -244,6 +247,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     delete item;
   }
   cards_.clear();
+  createdCards_.clear();
   // Where each card starts: made cards by their size, the others by their
   // estimate; created cards count nothing, so a card is never taken for
   // lower than it stands.
@@ -259,6 +263,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
       if (!card) card = new CreatedModuleDesktopCard(model_, *module, stack_);
       card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
       stackLayout_->addWidget(card);
+      createdCards_.insert(entry, card);
       continue;
     }
     const DesktopModule module = *entryModule(entry);
@@ -294,6 +299,14 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   dropMarker_->raise();
   laneMarker_->raise();
   shownEntries_ = entries;
+  shownCreated_ = created;
+}
+
+void DesktopDashboardView::updateCreatedCards(const QList<CreatedModule>& created) {
+  for (const auto& module : created) {
+    const auto card = createdCards_.value(createdModuleIdentifier(module.id));
+    if (auto* updating = dynamic_cast<CreatedModuleCardUpdating*>(card.data())) updating->setModule(module);
+  }
   shownCreated_ = created;
 }
 

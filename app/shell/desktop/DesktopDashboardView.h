@@ -14,6 +14,7 @@
 // Refused drops change nothing and say nothing.
 //
 // Owner: its column panel. Thread: main thread only.
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -121,6 +122,8 @@ class DesktopDashboardView : public QWidget {
   // controls, while an update is available.
   void refreshUpdateBadge();
   void rebuildCards(const QStringList& entries, const QList<CreatedModule>& created);
+  // The same entries with newer module states: each created card takes its own.
+  void updateCreatedCards(const QList<CreatedModule>& created);
   bool pinsChatControls(const QStringList& entries) const;
   void applyAppearance();
   void scheduleReport();
@@ -155,6 +158,8 @@ class DesktopDashboardView : public QWidget {
   DesktopDropMarker* dropMarker_;
   DesktopDropMarker* laneMarker_;
   QList<ModuleCard*> cards_;
+  // The created modules' cards by entry.
+  QHash<QString, QPointer<QWidget>> createdCards_;
   QStringList shownEntries_;
   QList<CreatedModule> shownCreated_;
   // Whether the stack ends in the chat's pinned controls.

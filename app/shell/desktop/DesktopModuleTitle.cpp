@@ -42,7 +42,18 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   QPalette colours = titleLabel_->palette();
   colours.setColor(QPalette::WindowText, ink);
   titleLabel_->setPalette(colours);
+  ink_ = ink;
   if (glyph_ && symbol_) glyph_->setPixmap(symbolIcon(*symbol_, ink, 16).pixmap(16, 16));
+  fitTitle();
+}
+
+void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemImage) {
+  if (glyph_ && systemImage && systemImage != symbol_) {
+    symbol_ = std::move(systemImage);
+    glyph_->setPixmap(symbolIcon(*symbol_, ink_, 16).pixmap(16, 16));
+  }
+  if (title == title_) return;
+  title_ = std::move(title);
   fitTitle();
 }
 

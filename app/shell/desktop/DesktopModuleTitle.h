@@ -21,6 +21,8 @@ class DesktopModuleTitle : public QWidget {
   DesktopModuleTitle(QString title, std::optional<QString> systemImage, std::optional<DesktopModule> module,
                      QWidget* parent = nullptr);
   void setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize);
+  // A renamed module keeps its row; the glyph changes only where the row has one.
+  void setTitle(QString title, std::optional<QString> systemImage);
   // The whole name.
   QString title() const { return title_; }
   // The name as drawn now.
@@ -38,6 +40,7 @@ class DesktopModuleTitle : public QWidget {
   QLabel* titleLabel_;
   QString title_;
   std::optional<QString> symbol_;
+  QColor ink_;
   bool elides_ = false;
 };
 

@@ -69,7 +69,9 @@ void DesktopTemperaturePanelController::setColumnExtras(const DesktopColumnExtra
 void DesktopTemperaturePanelController::orderPanels() {
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
-      panel->orderFront();
+      // A shown column keeps its place: a layout or library change never
+      // lifts it over the user's windows.
+      if (!panel->isVisible()) panel->orderFront();
     } else {
       panel->hide();
     }

@@ -39,22 +39,25 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
 }
 
 QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
-                                                                                QString query, QString trackerID) {
+                                                                                QString query, QString trackerID,
+                                                                                std::stop_token stop) {
   const QString cancelled = ModuleConnectionFailure::cancelled().message;
-  if (!application) co_return std::unexpected(cancelled);
+  if (!application || stop.stop_requested()) co_return std::unexpected(cancelled);
   auto resolving = application->personalAIConnectionAsync(application->aiProvider());
   auto connection = co_await std::move(resolving);
-  if (!application) co_return std::unexpected(cancelled);
+  if (!application || stop.stop_requested()) co_return std::unexpected(cancelled);
   if (!connection) co_return std::unexpected(message(connection.error()));
   // Neither route falls back on the other.
   if (*connection) {
-    auto searching = searchTrackerWithOpenAI(**connection, std::move(query), KestrelwoodCore::dateNow());
+    auto searching = searchTrackerWithOpenAI(**connection, std::move(query), KestrelwoodCore::dateNow(), stop);
     auto found = co_await std::move(searching);
+    if (stop.stop_requested()) co_return std::unexpected(cancelled);
     if (!found) co_return std::unexpected(found.error().message);
     co_return ModuleTrackerSearchReply{encodeJSON(*found)};
   }
-  auto requesting = searchTracker(application->billingClient(), std::move(query), std::move(trackerID));
+  auto requesting = searchTracker(application->billingClient(), std::move(query), std::move(trackerID), stop);
   auto reply = co_await std::move(requesting);
+  if (stop.stop_requested()) co_return std::unexpected(cancelled);
   if (!reply) co_return std::unexpected(message(reply.error()));
   auto body = KestrelwoodCore::parseJSON(reply->json.dump());
   if (!body) co_return std::unexpected(QString::fromUtf8(ModuleTrackerTexts::generic));
@@ -75,8 +78,8 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
   };
   environment.checkWorld = checkModuleWorld;
   dependencies.checkRecipe = moduleLocalTest(std::move(environment));
-  dependencies.searchTracker = [application](QString query, QString trackerID) {
-    return searchModuleTracker(*application, std::move(query), std::move(trackerID));
+  dependencies.searchTracker = [application](QString query, QString trackerID, std::stop_token stop) {
+    return searchModuleTracker(*application, std::move(query), std::move(trackerID), std::move(stop));
   };
 }
 

@@ -29,8 +29,10 @@ QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModul
                                                                                        std::stop_token stop);
 
 // A search tracker's lookup: the user's OpenAI key when the chat provider
-// uses a personal key, else the hosted tracker search.
+// uses a personal key, else the hosted tracker search. A stop request ends
+// it with the cancellation's text at its next step.
 QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracker(QPointer<AppModel> application,
-                                                                                QString query, QString trackerID);
+                                                                                QString query, QString trackerID,
+                                                                                std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -78,6 +78,13 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   applyAppearance();
 }
 
+void CreatedModuleCard::setModule(CreatedModule module) {
+  module_ = std::move(module);
+  title_->setTitle(module_.recipe.name, createdModuleSymbol(module_.recipe));
+  setAccessibleName(module_.recipe.name);
+  preview_->setRecipe(module_.recipe);
+}
+
 void CreatedModuleCard::expand() {
   ModuleCreatorWindows::shared().openCreatedModuleWindow(model_, module_.id, false);
 }

@@ -2,13 +2,15 @@
 // An installed created module in a desktop stack: its title row (name,
 // icon, expand button) over a scrolling compact preview of its recipe. The
 // dashboard builds it through the view factory's created-module slot and
-// builds it anew when the library changes; the preview only follows whether
-// the creator is available. Expand opens the one workspace window.
+// hands it each newer state of its module, which the preview takes in place
+// (hosted sections and their runtimes stay). Expand opens the one workspace
+// window.
 // Owner: the dashboard. Thread: main thread only.
 #include <QFrame>
 
 #include "app/created-modules/CreatedModule.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/shell/desktop/CreatedModuleDesktopCard.h"
 
 namespace Orvanta {
 
@@ -26,13 +28,14 @@ ModuleCreatorModel* createdModuleCreator(const AppModel& model);
 void applyCreatedModulePreviewAction(AppModel& model, const QUuid& moduleID, const QString& componentID,
                                      const std::optional<QString>& itemID, double value);
 
-class CreatedModuleCard : public QFrame {
+class CreatedModuleCard : public QFrame, public CreatedModuleCardUpdating {
   Q_OBJECT
  public:
   static constexpr double cardHeight = 210;
 
   CreatedModuleCard(AppModel& model, CreatedModule module, QWidget* parent = nullptr);
   const CreatedModule& module() const { return module_; }
+  void setModule(CreatedModule module) override;
   ModuleRecipeView* preview() const { return preview_; }
   DesktopIconButton* expandButton() const { return expand_; }
   void expand();

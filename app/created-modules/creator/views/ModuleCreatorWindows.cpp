@@ -136,13 +136,13 @@ CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedM
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
   if (auto* creator = createdModuleCreator(app_)) {
-    connect(creator, &ModuleCreatorModel::documentChanged, this, &CreatedModuleWorkspace::rebuild);
+    connect(creator, &ModuleCreatorModel::documentChanged, this, &CreatedModuleWorkspace::followLibrary);
     connect(creator, &ModuleCreatorModel::isSafeModeChanged, this, &CreatedModuleWorkspace::rebuild);
     for (auto signal : {&ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::loadedChanged,
                         &ModuleCreatorModel::loadFailedChanged})
       connect(creator, signal, this, &CreatedModuleWorkspace::followAvailability);
   }
-  connect(&app_, &AppModel::createdModuleLibraryChanged, this, &CreatedModuleWorkspace::rebuild);
+  connect(&app_, &AppModel::createdModuleLibraryChanged, this, &CreatedModuleWorkspace::followLibrary);
   connect(&app_, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleWorkspace::rebuild);
   connect(&app_, &AppModel::appFontSizeChanged, this, &CreatedModuleWorkspace::rebuild);
   connect(&app_, &AppModel::tessarineThemeColorChanged, this, &CreatedModuleWorkspace::rebuild);
@@ -155,10 +155,29 @@ double CreatedModuleWorkspace::surfaceOpacity() const {
   return window_ && window_->testAttribute(Qt::WA_TranslucentBackground) ? translucentSurface : 1.0;
 }
 
+const CreatedModule* CreatedModuleWorkspace::shownModule() const {
+  const auto* creator = app_.moduleCreator;
+  if (!creator || (createdModuleCreator(app_) && createdModuleCreator(app_)->isSafeMode())) return nullptr;
+  const auto& installed = creator->document().installed;
+  const auto found = std::find_if(installed.cbegin(), installed.cend(), [&](const auto& m) { return m.id == id_; });
+  return found != installed.cend() ? &*found : nullptr;
+}
+
+void CreatedModuleWorkspace::followLibrary() {
+  const auto* module = shownModule();
+  if (!module || !preview_) {
+    rebuild();
+    return;
+  }
+  if (title_) title_->setTitle(module->recipe.name, std::nullopt);
+  preview_->setRecipe(module->recipe);
+}
+
 void CreatedModuleWorkspace::rebuild() {
   const bool keepHelp = showingHelp();
   emptyLayout(layout_);
   header_ = dragArea_ = nullptr;
+  title_ = nullptr;
   presentation_ = nullptr;
   preview_ = nullptr;
   notice_ = nullptr;
@@ -166,13 +185,8 @@ void CreatedModuleWorkspace::rebuild() {
   const QColor ink = withAlpha(palette.ink, workspaceInkOpacity);
   const double fontScale = scale(app_.appFontSize());
   const auto* creator = app_.moduleCreator;
-  const CreatedModule* module = nullptr;
+  const CreatedModule* module = shownModule();
   const bool safeMode = createdModuleCreator(app_) && createdModuleCreator(app_)->isSafeMode();
-  if (creator && !safeMode) {
-    const auto& installed = creator->document().installed;
-    const auto found = std::find_if(installed.cbegin(), installed.cend(), [&](const auto& m) { return m.id == id_; });
-    if (found != installed.cend()) module = &*found;
-  }
   if (!module) {
     if (help_) help_->hide();
     QFont font = this->font();
@@ -239,7 +253,7 @@ QWidget* CreatedModuleWorkspace::header(const QString& name) {
   auto* help = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark,
                                      [this] { setShowingHelp(!showingHelp()); }, row);
   help->setObjectName(QStringLiteral("workspaceHelp"));
-  auto* title = new DesktopModuleTitle(name, QStringLiteral("square.stack.3d.up"), std::nullopt, row);
+  auto* title = title_ = new DesktopModuleTitle(name, QStringLiteral("square.stack.3d.up"), std::nullopt, row);
   title->setAppearance(palette, app_.appFontSize());
   title->setElidesTitle(true);
   // Clicks on the title fall through to the drag area behind it.

@@ -18,7 +18,9 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+struct CreatedModule;
 class CreatedModuleWorkspace;
+class DesktopModuleTitle;
 class DesktopIconButton;
 class ModuleRecipeView;
 
@@ -85,6 +87,10 @@ class CreatedModuleWorkspace : public QFrame {
 
  private:
   void rebuild();
+  // A library change: the shown module's newer recipe goes to the preview in
+  // place; only a module that comes or goes rebuilds.
+  void followLibrary();
+  const CreatedModule* shownModule() const;
   void followAvailability();
   QWidget* header(const QString& name);
 
@@ -94,6 +100,7 @@ class CreatedModuleWorkspace : public QFrame {
   bool isFullDesktop_ = false;
   QVBoxLayout* layout_;
   QWidget* header_ = nullptr;
+  DesktopModuleTitle* title_ = nullptr;
   QWidget* dragArea_ = nullptr;
   DesktopIconButton* presentation_ = nullptr;
   ModuleRecipeView* preview_ = nullptr;

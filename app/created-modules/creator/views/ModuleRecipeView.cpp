@@ -67,6 +67,7 @@ ModuleRecipeView::ModuleRecipeView(ModuleRecipe recipe, ModuleRecipeViewOptions 
 }
 
 void ModuleRecipeView::setRecipe(ModuleRecipe recipe) {
+  if (recipe == recipe_) return;
   recipe_ = std::move(recipe);
   rebuild();
 }

@@ -38,6 +38,16 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
   return label;
 }
 
+// A page's or sheet's title, in the larger title font.
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+  auto* title = new QLabel(text, parent);
+  QFont font = title->font();
+  font.setPointSizeF(font.pointSizeF() * 1.4);
+  font.setWeight(QFont::Medium);
+  title->setFont(font);
+  return title;
+}
+
 QFrame* storeDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -126,12 +136,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
-  auto* title = new QLabel(tr("Modules"), this);
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-  titleFont.setWeight(QFont::Medium);
-  title->setFont(titleFont);
-  titles->addWidget(title);
+  titles->addWidget(titleLabel(tr("Modules"), this));
   titles->addWidget(new QLabel(tr("Find something new for your desktop."), this));
   header->addLayout(titles);
   header->addStretch();
@@ -177,6 +182,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Rows take the page's width and their texts wrap.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget(scroll);
   auto* listColumn = new QVBoxLayout(list_);
   listColumn->setSpacing(18);
@@ -335,8 +342,8 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
 void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
   if (!library_) return;
   if (library_->isSafeMode()) {
-    column->addWidget(new QLabel(tr("Let’s get your modules ready."), list_));
-    column->addWidget(new QLabel(tr("A module may have had trouble opening. Continue with your saved modules turned off, "
+    column->addWidget(plainLabel(tr("Let’s get your modules ready."), list_));
+    column->addWidget(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules turned off, "
                                     "then turn them on individually or add something new."),
                                  list_));
     auto* resume = new QPushButton(tr("Continue with modules off"), list_);
@@ -345,8 +352,8 @@ void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
     column->addWidget(resume);
   } else if (library_->document().installed.isEmpty()) {
-    column->addWidget(new QLabel(tr("Make your desktop yours."), list_));
-    column->addWidget(new QLabel(tr("Browse the market and add your first module."), list_));
+    column->addWidget(plainLabel(tr("Make your desktop yours."), list_));
+    column->addWidget(plainLabel(tr("Browse the market and add your first module."), list_));
     auto* explore = new QPushButton(tr("Explore the market"), list_);
     QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
     column->addWidget(explore);
@@ -367,7 +374,7 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
   texts->setSpacing(5);
   texts->addWidget(plainLabel(module.recipe.name, row, "installedName"));
   const bool safe = library_->isSafeMode();
-  texts->addWidget(new QLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row));
+  texts->addWidget(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row));
   line->addLayout(texts, 1);
   if (!safe) {
     auto* shown = new QCheckBox(tr("Show on desktop"), row);
@@ -548,6 +555,30 @@ void ModuleStoreView::setShowsTools(bool shows) {
     tools_ = storeSheet(this, tr("Creator tools"), 0, [this] { setShowsTools(false); });
     tools_->setMinimumSize(560, 560);
     tools_->resize(640, 640);
+    // The header stays; only the content below it scrolls.
+    auto* sheet = static_cast<QVBoxLayout*>(tools_->layout());
+    sheet->setContentsMargins(26, 26, 26, 26);
+    sheet->setSpacing(18);
+    auto* header = new QHBoxLayout;
+    header->addWidget(titleLabel(tr("Creator tools"), tools_));
+    header->addStretch();
+    auto* done = new QPushButton(tr("Done"), tools_);
+    done->setObjectName(QStringLiteral("toolsDone"));
+    QObject::connect(done, &QPushButton::clicked, this, [this] { setShowsTools(false); });
+    header->addWidget(done);
+    sheet->addLayout(header);
+    auto* scroll = new QScrollArea(tools_);
+    scroll->setObjectName(QStringLiteral("toolsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(18);
+    scroll->setWidget(content);
+    sheet->addWidget(scroll, 1);
+    toolsContent_ = content;
   }
   rebuildLists();
   rebuildTools();
@@ -562,25 +593,18 @@ void ModuleStoreView::setShowsTools(bool shows) {
 void ModuleStoreView::rebuildTools() {
   if (!tools_ || !showsTools_) return;
   const KeptFocus kept(tools_);
-  auto* column = static_cast<QVBoxLayout*>(tools_->layout());
+  QWidget* const content = toolsContent_;
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
   clearLayout(column);
-  auto* header = new QHBoxLayout;
-  header->addWidget(new QLabel(tr("Creator tools"), tools_));
-  header->addStretch();
-  auto* done = new QPushButton(tr("Done"), tools_);
-  QObject::connect(done, &QPushButton::clicked, this, [this] { setShowsTools(false); });
-  header->addWidget(done);
-  column->addLayout(header);
-
-  column->addWidget(new QLabel(tr("Your creator profile"), tools_));
-  column->addWidget(new QLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
-                               tools_));
+  column->addWidget(plainLabel(tr("Your creator profile"), content));
+  column->addWidget(plainLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
+                               content));
   auto* nameRow = new QHBoxLayout;
-  auto* name = new QLineEdit(store_->publicName(), tools_);
+  auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
   name->setPlaceholderText(tr("Public name"));
   name->setMaximumWidth(260);
-  auto* save = new QPushButton(tr("Save"), tools_);
+  auto* save = new QPushButton(tr("Save"), content);
   save->setObjectName(QStringLiteral("savePublicName"));
   const auto saveable = [this] {
     const qsizetype length = graphemeCount(store_->publicName());
@@ -596,15 +620,15 @@ void ModuleStoreView::rebuildTools() {
   nameRow->addWidget(save);
   nameRow->addStretch();
   column->addLayout(nameRow);
-  addSignInControls(tools_, column);
-  column->addWidget(storeDivider(tools_));
+  addSignInControls(content, column);
+  column->addWidget(storeDivider(content));
   if (store_->catalog()) {
     for (const auto& listing : store_->catalog()->listings) {
-      if (listing.canPublish) column->addWidget(listingRow(listing, tools_));
+      if (listing.canPublish) column->addWidget(listingRow(listing, content));
     }
   }
-  column->addWidget(disclosure(tools_, "advancedTroubleshooting", tr("Advanced troubleshooting"), &troubleshootingOpen_));
-  if (troubleshootingOpen_) addDiagnostics(tools_, column);
+  column->addWidget(disclosure(content, "advancedTroubleshooting", tr("Advanced troubleshooting"), &troubleshootingOpen_));
+  if (troubleshootingOpen_) addDiagnostics(content, column);
   column->addStretch();
 }
 
@@ -627,10 +651,9 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   if (!library_) return;
   const bool busy = library_->isBusy();
   if (library_->isSafeMode()) {
-    column->addWidget(new QLabel(tr("Optional modules are paused for recovery"), sheet));
-    column->addWidget(new QLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
-                                    "empty module library."),
-                                 sheet));
+    column->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet));
+    column->addWidget(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
+                                    "empty module library."), sheet));
     const ModuleCreatorDocument& document = library_->document();
     if (document.draft || !document.installed.isEmpty()) {
       auto* review = new QToolButton(sheet);
@@ -671,7 +694,7 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   auto* summary = plainLabel(report->summary(), sheet, "diagnosticSummary");
   summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(summary);
-  column->addWidget(new QLabel(library_->isSafeMode()
+  column->addWidget(plainLabel(library_->isSafeMode()
                                    ? tr("Restore working modules or start without modules before preparing a repair.")
                                    : tr("The recipe and this diagnostic are prepared in AI Chat, where you review them "
                                         "and send them."),

@@ -107,6 +107,8 @@ class ModuleStoreView : public QWidget {
   QPointer<QDialog> account_;
   bool showsTools_ = false;
   QPointer<QDialog> tools_;
+  // The scrolled part of the tools sheet, under its fixed header.
+  QWidget* toolsContent_ = nullptr;
   bool troubleshootingOpen_ = false;
   bool diagnosticOpen_ = false;
   std::optional<ModuleStoreListing> publishing_;

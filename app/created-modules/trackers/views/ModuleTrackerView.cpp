@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
@@ -49,7 +51,7 @@ bool ModuleTrackerView::event(QEvent* event) {
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::ParentChange:
-      evaluateVisibility();
+      scheduleEvaluation();
       break;
     default:
       break;
@@ -61,10 +63,13 @@ bool ModuleTrackerView::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
     case QEvent::Expose:
     case QEvent::WindowStateChange:
     case QEvent::Close:
-      evaluateVisibility();
+      scheduleEvaluation();
       break;
     default:
       break;
@@ -72,13 +77,30 @@ bool ModuleTrackerView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ModuleTrackerView::evaluateVisibility() {
-  QWidget* window = this->window();
-  if (window != watchedWindow_) {
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    watchedWindow_ = window;
-    if (window && window != this) window->installEventFilter(this);
+void ModuleTrackerView::scheduleEvaluation() {
+  if (std::exchange(evaluationPending_, true)) return;
+  QTimer::singleShot(0, this, [this] {
+    evaluationPending_ = false;
+    evaluateVisibility();
+  });
+}
+
+void ModuleTrackerView::watchAncestors() {
+  QList<QPointer<QWidget>> chain;
+  for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+    chain.append(ancestor);
+    if (ancestor->isWindow()) break;
   }
+  if (chain == watchedAncestors_) return;
+  for (const auto& ancestor : std::as_const(watchedAncestors_))
+    if (ancestor) ancestor->removeEventFilter(this);
+  for (const auto& ancestor : std::as_const(chain)) ancestor->installEventFilter(this);
+  watchedAncestors_ = std::move(chain);
+}
+
+void ModuleTrackerView::evaluateVisibility() {
+  watchAncestors();
+  QWidget* window = this->window();
   QWindow* handle = window ? window->windowHandle() : nullptr;
   if (handle != watchedHandle_) {
     if (watchedHandle_) watchedHandle_->removeEventFilter(this);
@@ -89,10 +111,7 @@ void ModuleTrackerView::evaluateVisibility() {
                        !window->isMinimized() && isVisible() && !visibleRegion().isEmpty();
   if (reported_ == visible) return;
   reported_ = visible;
-  // A burst of window events reaches the runtime as its last state only.
-  QTimer::singleShot(0, this, [this, visible] {
-    if (reported_ == visible) runtime_->setPresentation(presentation_, visible);
-  });
+  runtime_->setPresentation(presentation_, visible);
 }
 
 void ModuleTrackerView::rebuild() {

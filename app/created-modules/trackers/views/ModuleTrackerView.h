@@ -4,7 +4,9 @@
 // …", the status, the interval with refresh and pause, the search note and,
 // where the connection needs one, the token group. It tells the runtime
 // whether it is really on screen: shown, its window exposed and not
-// minimised, and a visible part of it left.
+// minimised, and a visible part of it left. It looks again after anything
+// above it moves, resizes, shows or hides (a scroll, a card's new layout),
+// once the burst has settled, so a passing layout never stops a run.
 //
 // Owner: its parent widget; it never owns the runtime's life, only a
 // reference. Thread: main thread.
@@ -50,7 +52,10 @@ class ModuleTrackerView final : public QWidget {
 
  private:
   void rebuild();
+  // One look once the current events are handled.
+  void scheduleEvaluation();
   void evaluateVisibility();
+  void watchAncestors();
   void storeToken(bool forget);
   QFont font(double points) const;
 
@@ -58,8 +63,10 @@ class ModuleTrackerView final : public QWidget {
   ModuleTrackerViewOptions options_;
   QVBoxLayout* layout_ = nullptr;
   const QUuid presentation_ = QUuid::createUuid();
-  QPointer<QWidget> watchedWindow_;
+  // The parents up to the window: a scroll moves one of them, never this view.
+  QList<QPointer<QWidget>> watchedAncestors_;
   QPointer<QWindow> watchedHandle_;  // exposure reaches the platform window only
+  bool evaluationPending_ = false;
   std::optional<bool> reported_;
   QString typedToken_;
   QString tokenError_;

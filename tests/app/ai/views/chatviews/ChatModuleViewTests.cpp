@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -653,6 +654,34 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
   // An empty text shows no text label, only the attachments.
   EXPECT_EQ(view->findChild<AIChatMessageTextView*>(), nullptr);
   keep(QStringLiteral("attachments"));
+}
+
+// A creator request made while the chat is in its card (Create a Module,
+// Prepare repair) and then expanded: the card's notice goes without
+// answering, and the expanded chat shows it.
+TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
+  auto* view = makeView();
+  creator().requestCreatorMode();
+  settle();
+  QPointer<QMessageBox> docked = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_TRUE(docked);
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  model().expandModule(DesktopModule::aiChat, true);
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  ASSERT_NE(detached, nullptr);
+  panel.show();
+  settle();
+  EXPECT_TRUE(!docked || !docked->isVisible());
+  EXPECT_TRUE(creator().creatorModeRequested());
+  EXPECT_TRUE(creator().showsBetaWarning());
+  auto* alert = detached->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Continue to BETA") button->click();
+  }
+  settle();
+  EXPECT_TRUE(creator().isCreatorMode());
 }
 
 TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTheWindow) {

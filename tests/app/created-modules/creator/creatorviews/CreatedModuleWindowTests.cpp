@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
+#include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/shell/desktop/AppScenes.h"
@@ -56,6 +57,62 @@ TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
   plus->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedWater(folder()) == 1; }, 5000)) << libraryText();
   EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+}
+
+// A counter step saves the library; the card and the window take the newer
+// recipe in place, so the live connection each of them hosts stays.
+TEST_F(CreatedModuleWindowTest, ACounterStepKeepsTheLiveConnectionOfTheCardAndTheWindow) {
+  int made = 0;
+  registerHostedComponentView(ModuleComponentKind::remoteValue,
+                              {[](const HostedComponentContext& c) { return connectionViewIdentity(c.component); },
+                               [&made](const HostedComponentContext&, QWidget* parent) -> QWidget* {
+                                 ++made;
+                                 auto* view = new QLabel(QStringLiteral("fetched 42"), parent);
+                                 view->setObjectName(QStringLiteral("hostedConnection"));
+                                 return view;
+                               }});
+  auto module = installed(0);
+  module.recipe.schemaVersion = 3;
+  ModuleRecipe::Component status(u"remoteValue", 100);
+  status.id = QStringLiteral("status");
+  status.title = QStringLiteral("Status");
+  status.connection = ModuleRecipe::Connection{QStringLiteral("https://example.com/v"), QStringLiteral("/v"), {}, false};
+  module.recipe.components.prepend(status);
+  ModuleCreatorDocument document;
+  document.installed = {module};
+  auto& creator = creatorWith(document);
+  installModuleCreatorViews(model());
+  std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+  auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+  ASSERT_NE(created, nullptr);
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
+  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  QPointer<ModuleRecipeView> windowPreview = workspace->preview();
+  QPointer<QLabel> cardConnection = created->findChild<QLabel*>(QStringLiteral("hostedConnection"));
+  QPointer<QLabel> windowConnection = workspace->findChild<QLabel*>(QStringLiteral("hostedConnection"));
+  ASSERT_TRUE(cardConnection && windowConnection);
+  ASSERT_EQ(made, 2);
+
+  auto* plus = visibleButton(windowPreview, QStringLiteral("counterIncrease"));
+  ASSERT_TRUE(plus && plus->isEnabled());
+  plus->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedWater(folder()) == 1; }, 5000)) << libraryText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+  // As the dashboard does on the library's change.
+  created->setModule(creator.document().installed.front());
+  settle();
+  EXPECT_EQ(workspace->preview(), windowPreview.data());
+  EXPECT_EQ(windowPreview->recipe(), creator.document().installed.front().recipe);
+  EXPECT_TRUE(cardConnection && windowConnection);
+  EXPECT_EQ(made, 2);
+  for (QWidget* root : {static_cast<QWidget*>(created), static_cast<QWidget*>(workspace)}) {
+    QStringList readings;
+    for (auto* reading : root->findChildren<QLabel*>(QStringLiteral("counterReading")))
+      if (!reading->isHidden()) readings.append(reading->text());
+    EXPECT_EQ(readings, QStringList{QStringLiteral("1 / 8")}) << root->objectName().toStdString();
+  }
+  registerHostedComponentView(ModuleComponentKind::remoteValue, {});
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {

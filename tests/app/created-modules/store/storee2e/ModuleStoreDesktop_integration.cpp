@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
+#include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ModuleCard.h"
@@ -169,9 +172,21 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
   const QByteArray before = bytesOf(libraryFolder / "library.json");
   auto* plus = window->findChild<QWidget*>(QStringLiteral("counterIncrease"));
   ASSERT_TRUE(plus);
+  const QPointer<CreatedModuleCard> shownCard = created;
+  const QPointer<ModuleRecipeView> windowPreview = window->workspace()->preview();
   QTest::mouseClick(plus, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return bytesOf(libraryFolder / "library.json") != before; }, 10000))
       << "the counter's + did not reach library.json";
+  // The step reaches the card and the window in place: neither is built again.
+  const auto reading = [](QWidget* root) {
+    for (auto* label : root->findChildren<QLabel*>(QStringLiteral("counterReading")))
+      if (label->isVisible()) return label->text();
+    return QString();
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard && reading(shownCard) == QStringLiteral("1 / 8"); }, 10000))
+      << "the card was rebuilt or kept its old count";
+  EXPECT_TRUE(windowPreview && window->workspace()->preview() == windowPreview.data());
+  EXPECT_EQ(reading(window), QStringLiteral("1 / 8"));
 
   // Remove, from the installed list's menu, asks first; then the card goes.
   view.select(QStringLiteral("installed"));

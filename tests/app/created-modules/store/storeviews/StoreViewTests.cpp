@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -267,12 +268,21 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   EXPECT_FALSE(named<QPushButton>(view.get(), "listingAction")) << "safe mode offers Resume modules instead of Add";
   ASSERT_TRUE(click(view.get(), QStringLiteral("Resume modules")));
   EXPECT_EQ(view->selection(), QStringLiteral("installed"));
+  // The Installed page's texts wrap at its width.
+  for (auto* label : view->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text().startsWith(u"A module may have had trouble")) EXPECT_TRUE(label->wordWrap());
+  }
 
   view->setShowsTools(true);
   QDialog* tools = view->toolsSheet();
   named<QToolButton>(tools, "advancedTroubleshooting")->click();
   auto* review = named<QToolButton>(tools, "keepForReview");
   ASSERT_TRUE(review);
+  // Only the content scrolls; the header with Done stays above it.
+  auto* scroll = named<QScrollArea>(tools, "toolsScroll");
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(scroll->isAncestorOf(review));
+  EXPECT_FALSE(scroll->isAncestorOf(named<QPushButton>(tools, "toolsDone")));
   QStringList items;
   for (auto* action : review->menu()->actions()) items << action->text();
   EXPECT_EQ(items, (QStringList{QStringLiteral("Current draft"), stored.installed[0].recipe.name,

@@ -1,9 +1,12 @@
 // The tracker view offscreen over a runtime whose read answers at once:
 // the value lines, which sources link, the controls' states, the search
 // note and token group, and the presentation it reports while shown,
-// minimised and gone.
+// minimised, scrolled or laid out of sight, and gone.
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +113,42 @@ TEST_F(TrackerView, ReportsItsPresentationWhileOnScreen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->reportedVisible() == false; }, 5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(runtime->hasTimer());
+}
+
+// The tracker sits in a section of a column inside a scroll area, as in a
+// card: scrolling moves the column, a new layout moves the section; neither
+// moves the tracker inside its own parent.
+TEST_F(TrackerView, NoticesBeingScrolledOrLaidOutOfAndIntoView) {
+  auto runtime = make(viewTracker(true));
+  QScrollArea window;
+  window.setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* above = new QWidget(column);
+  above->setFixedHeight(600);
+  layout->addWidget(above);
+  auto* section = new QWidget(column);
+  auto* sectionLayout = new QVBoxLayout(section);
+  auto* view = new ModuleTrackerView(runtime, {}, section);
+  sectionLayout->addWidget(view);
+  layout->addWidget(section);
+  window.setWidget(column);
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->reportedVisible() == false; }, 5000));
+  EXPECT_FALSE(runtime->hasTimer());
+
+  window.verticalScrollBar()->setValue(window.verticalScrollBar()->maximum());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->reportedVisible() == true; }, 1000));
+  EXPECT_TRUE(runtime->hasTimer());
+
+  // A taller row above pushes the section out of sight; a shorter one brings it back.
+  above->setFixedHeight(5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->reportedVisible() == false; }, 5000));
+  EXPECT_FALSE(runtime->hasTimer());
+  above->setFixedHeight(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->reportedVisible() == true; }, 5000));
+  EXPECT_TRUE(runtime->hasTimer());
 }
 
 }  // namespace

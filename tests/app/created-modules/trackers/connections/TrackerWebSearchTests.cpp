@@ -1,12 +1,14 @@
 // The personal web-search lookup: the request body against the form the
 // service expects, and the reply parser's table (completion, refusals,
-// verified addresses, the answer's exact members, the result check).
+// verified addresses, the answer's exact members, the result check), and
+// the run's stop reaching the lookup.
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
 #include "app/support/RecordedReplyServer.h"
 
+#include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/support/QtPrinters.h"
 #include "core/JSONWriter.h"
@@ -126,6 +128,34 @@ TEST(TrackerWebSearch, RepliesAreCheckedInOrder) {
   EXPECT_EQ(parsed->value, u"12 cm");
   EXPECT_EQ(parsed->creditsUsed, 0);
   EXPECT_FALSE(parsed->api);
+}
+
+// The run's stop token reaches the search: a run stopped before it sends
+// nothing, and one stopped while the lookup is out ends cancelled even when
+// an answer still arrives.
+TEST(TrackerWebSearch, TheRunsStopTokenReachesTheSearch) {
+  int calls = 0;
+  std::stop_source running;
+  std::stop_token seen;
+  auto operation = trackerSearchOperation(
+      [&](QString, QString, std::stop_token stop) -> QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> {
+        ++calls;
+        seen = stop;
+        running.request_stop();
+        co_return ModuleTrackerSearchReply{Json{{"value", "3 cm"}, {"sources", Json::array()}}};
+      });
+  std::stop_source stopped;
+  stopped.request_stop();
+  const auto early = QCoro::waitFor(operation(QStringLiteral("snow depth"), stopped.get_token()));
+  ASSERT_FALSE(early);
+  EXPECT_TRUE(early.error().isCancellation());
+  EXPECT_EQ(calls, 0);
+
+  const auto late = QCoro::waitFor(operation(QStringLiteral("snow depth"), running.get_token()));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(seen.stop_requested()) << "the lookup holds the run's own token";
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(late.error().isCancellation());
 }
 
 TEST(TrackerWebSearch, AnotherProviderIsRefusedBeforeSending) {

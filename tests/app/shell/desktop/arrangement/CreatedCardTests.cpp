@@ -1,8 +1,10 @@
 // Created modules in a column: a card for each one the library places on
-// the desktop, built again when the module changes, its texts plain.
+// the desktop, following the module's changes in place, its texts plain.
 #include <QLabel>
+#include <QPointer>
 
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
+#include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
 
 using namespace Orvanta;
@@ -31,12 +33,24 @@ TEST_F(CreatedCards, EachPlacedModuleGetsACardThatFollowsItsRecipe) {
   EXPECT_EQ(preview->text(), QStringLiteral("<b>not bold</b>\n• Glasses: 3 / 8"));
   EXPECT_EQ(createdModuleSymbol(shown.recipe), QStringLiteral("square.stack.3d.up"));
 
+  // A counter step and a rename reach the same card; the clock's card stays too.
+  QPointer<CreatedModuleDesktopCard> card = cards.first();
+  QPointer<ModuleCard> clock = view->findChild<ModuleCard*>();
+  ASSERT_TRUE(clock);
   library().document_.installed.first().recipe.name = QStringLiteral("Renamed");
+  library().document_.installed.first().recipe.components[0].value = 4;
   view->reload();
-  QApplication::processEvents();
-  const auto rebuilt = view->findChildren<CreatedModuleDesktopCard*>();
-  ASSERT_FALSE(rebuilt.isEmpty());
-  EXPECT_EQ(rebuilt.last()->module().recipe.name, QStringLiteral("Renamed"));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(card && clock);
+  EXPECT_EQ(view->findChildren<CreatedModuleDesktopCard*>().size(), 1);
+  EXPECT_EQ(card->module().recipe.name, QStringLiteral("Renamed"));
+  EXPECT_EQ(preview->text(), QStringLiteral("<b>not bold</b>\n• Glasses: 4 / 8"));
+
+  // A module that comes onto the column is a new entry: the stack is laid out anew.
+  library().document_.installed.last().visible = true;
+  view->reload();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(view->findChildren<CreatedModuleDesktopCard*>().size(), 2);
 }
 
 }  // namespace
