@@ -1,6 +1,7 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
@@ -289,7 +291,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     connect(&workspace_, signal, this, &AstronomyAtlasView::refresh);
   }
   connect(&workspace_, &AstronomyWorkspaceModel::showsStarMapChanged, this, &AstronomyAtlasView::tabChanged);
-  connect(mars_, &MarsGeometryRun::geometryChanged, this, &AstronomyAtlasView::renderPlanetPanel);
+  connect(mars_, &MarsGeometryRun::geometryChanged, this, qOverload<>(&AstronomyAtlasView::renderPlanetPanel));
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::weatherLatitudeChanged,
                       &AppModel::weatherLongitudeChanged, &AppModel::weatherLocationNameChanged,
                       &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged}) {
@@ -369,15 +371,17 @@ void AstronomyAtlasView::refresh() {
     const QDateTime wall = qtDateTime(shown).toTimeZone(zone);
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
-  } else {
-    const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
-    orbit_->setScene({all.begin(), all.end()}, phase, ink);
   }
   play_->setText(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
   for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
   offset_->setText(astronomyText("%1 days").arg(QString::number(workspace_.offsetDays(), 'f', 1)));
   refreshMars();
-  renderPlanetPanel();
+  if (!stars) {
+    // Once per tick: the orbit and the panel share the positions.
+    const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
+    orbit_->setScene({all.begin(), all.end()}, phase, ink);
+    renderPlanetPanel({all.begin(), all.end()});
+  }
 }
 
 void AstronomyAtlasView::refreshMars() {
@@ -392,41 +396,126 @@ void AstronomyAtlasView::refreshMars() {
 
 void AstronomyAtlasView::renderPlanetPanel() {
   if (workspace_.showsStarMap()) return;
-  while (QLayoutItem* item = planets_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  QWidget* panel = planets_->parentWidget();
+  const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(workspace_.displayDate());
+  renderPlanetPanel({all.begin(), all.end()});
+}
+
+namespace {
+
+// Fixed forms, whatever the user's locale: a point, no grouping.
+QString fixedNumber(const char* format, double value) { return QString::asprintf(format, value); }
+
+// One label-and-value row of the details block; the value is set each tick.
+QLabel* addDetailRow(QGridLayout* grid, const QString& label, QWidget* parent) {
+  const int row = grid->rowCount();
+  auto* name = plainLabel(parent);
+  name->setText(label);
+  auto* value = plainLabel(parent);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid->addWidget(name, row, 0);
+  grid->addWidget(value, row, 1);
+  return value;
+}
+
+}  // namespace
+
+void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::PlanetaryPosition>& all) {
   const KestrelwoodCore::Date shown = workspace_.displayDate();
-  const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
-  auto* heading = plainLabel(panel);
-  heading->setText(astronomyText("PLANET POSITIONS"));
-  planets_->addWidget(heading);
-  for (const auto& p : all) {
-    const auto body = static_cast<AstronomyBody>(p.body);
-    auto* row = flatButton(QStringLiteral("%1   %2°")
-                               .arg(rawValueString(body), -10)
-                               .arg(QString::number(p.eclipticLongitudeDegrees, 'f', 1)),
-                           QStringLiteral("planet-") + rawValueString(body), panel);
-    row->setCheckable(true);
-    row->setChecked(body == workspace_.selectedBody());
-    QPalette colours = row->palette();
-    colours.setColor(QPalette::ButtonText, planetColor(p.body));
-    row->setPalette(colours);
-    connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
-    planets_->addWidget(row);
+  QWidget* panel = planets_->parentWidget();
+  if (planetRows_.size() != all.size()) {
+    while (QLayoutItem* item = planets_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    planetRows_.clear();
+    planetDetails_ = nullptr;
+    detailsBody_.reset();
+    auto* heading = plainLabel(panel);
+    heading->setText(astronomyText("PLANET POSITIONS"));
+    planets_->addWidget(heading);
+    for (const auto& p : all) {
+      const auto body = static_cast<AstronomyBody>(p.body);
+      auto* row = flatButton(QString(), QStringLiteral("planet-") + rawValueString(body), panel);
+      row->setCheckable(true);
+      QPalette colours = row->palette();
+      colours.setColor(QPalette::ButtonText, planetColor(p.body));
+      row->setPalette(colours);
+      connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
+      planets_->addWidget(row);
+      planetRows_.push_back(row);
+    }
+    planetDetailsSlot_ = new QVBoxLayout;
+    planetDetailsSlot_->setContentsMargins(0, 0, 0, 0);
+    planets_->addLayout(planetDetailsSlot_);
+    auto* note = plainLabel(panel, QStringLiteral("planetFootnote"));
+    note->setWordWrap(true);
+    note->setText(astronomyText(
+        "POSITIONS USE APPROXIMATE JPL MEAN ORBITAL ELEMENTS · PLANET SIZES AND ORBIT SPACING ARE NOT TO SCALE"));
+    planets_->addWidget(note);
+    planets_->addStretch(1);
   }
-  const auto& selected = all[static_cast<std::size_t>(workspace_.selectedBody())];
-  QStringList details{rawValueString(workspace_.selectedBody()).toUpper(),
-                      QStringLiteral("Distance from Sun  %1 AU").arg(selected.position.distanceAU(), 0, 'f', 3),
-                      QStringLiteral("Ecliptic longitude  %1°").arg(selected.eclipticLongitudeDegrees, 0, 'f', 1),
-                      QStringLiteral("Light time  %1 min").arg(selected.position.distanceAU() * 499.004784 / 60, 0, 'f', 1)};
-  if (workspace_.selectedBody() == AstronomyBody::earth) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto body = static_cast<AstronomyBody>(all[i].body);
+    planetRows_[i]->setText(QStringLiteral("%1   %2")
+                                .arg(astronomyText(rawValueString(body).toUtf8().constData()), -10)
+                                .arg(fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees)));
+    planetRows_[i]->setChecked(body == workspace_.selectedBody());
+  }
+
+  const auto selected = std::find_if(all.begin(), all.end(), [&](const auto& p) {
+    return static_cast<AstronomyBody>(p.body) == workspace_.selectedBody();
+  });
+  if (selected == all.end()) {
+    delete planetDetails_;
+    planetDetails_ = nullptr;
+    detailsBody_.reset();
+    return;
+  }
+  const AstronomyBody body = workspace_.selectedBody();
+  // The block's rows follow the planet; a tick changes only their values.
+  if (!planetDetails_ || detailsBody_ != body) {
+    delete planetDetails_;
+    detailsBody_ = body;
+    planetDetails_ = new QWidget(panel);
+    planetDetails_->setObjectName(QStringLiteral("planetDetails"));
+    auto* grid = new QGridLayout(planetDetails_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(8);
+    auto* title = plainLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
+    title->setText(astronomyText(rawValueString(body).toUtf8().constData()).toUpper());
+    grid->addWidget(title, 0, 0, 1, 2);
+    detailValues_.clear();
+    for (const char* label : {"SUN DISTANCE", "ECLIPTIC LONGITUDE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN"}) {
+      detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
+    }
+    marsDetails_ = nullptr;
+    if (body == AstronomyBody::earth) {
+      auto* moon = plainLabel(planetDetails_);
+      moon->setText(astronomyText("MOON"));
+      grid->addWidget(moon, grid->rowCount(), 0, 1, 2);
+      for (const char* label : {"ILLUMINATION", "CYCLE", "LUNAR AGE"}) {
+        detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
+      }
+    } else if (body == AstronomyBody::mars) {
+      marsDetails_ = plainLabel(planetDetails_, QStringLiteral("marsDetails"));
+      marsDetails_->setWordWrap(true);
+      grid->addWidget(marsDetails_, grid->rowCount(), 0, 1, 2);
+    }
+    planetDetailsSlot_->addWidget(planetDetails_);
+  }
+  const double distance = selected->position.distanceAU();
+  detailValues_[0]->setText(fixedNumber("%.4f AU", distance));
+  detailValues_[1]->setText(fixedNumber("%.3f\u00B0", selected->eclipticLongitudeDegrees));
+  detailValues_[2]->setText(fixedNumber("%+.4f AU", selected->position.z));
+  detailValues_[3]->setText(fixedNumber("%.1f min", distance * 8.3167));
+  if (body == AstronomyBody::earth) {
     const auto moon = KestrelwoodCore::LunarCalculator::phaseState(shown);
-    details << QStringLiteral("Moon  %1% lit").arg(std::llround(moon.illumination * 100));
+    detailValues_[4]->setText(fixedNumber("%.1f%%", moon.illumination * 100));
+    detailValues_[5]->setText(astronomyText(moon.phaseFraction < 0.5 ? "Waxing" : "Waning").toUpper());
+    detailValues_[6]->setText(fixedNumber("%.2f days", moon.phaseFraction * 29.530588853));
   }
-  if (workspace_.selectedBody() == AstronomyBody::mars) {
-    details << astronomyText("MARS MISSION");
+  if (marsDetails_) {
+    QStringList details{astronomyText("MARS MISSION")};
     if (workspace_.isPlaying()) {
       details << astronomyText("Pause the timelapse to compute mission geometry.");
     } else if (const auto& g = mars_->geometry()) {
@@ -443,16 +532,8 @@ void AstronomyAtlasView::renderPlanetPanel() {
     } else {
       details << astronomyText("Computing mission geometry…");
     }
+    marsDetails_->setText(details.join(u'\n'));
   }
-  auto* detail = plainLabel(panel, QStringLiteral("planetDetails"));
-  detail->setWordWrap(true);
-  detail->setText(details.join(u'\n'));
-  planets_->addWidget(detail);
-  auto* note = plainLabel(panel);
-  note->setWordWrap(true);
-  note->setText(astronomyText("Approximate positions from mean orbital elements; the 3D view is not to scale."));
-  planets_->addWidget(note);
-  planets_->addStretch(1);
 }
 
 }  // namespace Orvanta

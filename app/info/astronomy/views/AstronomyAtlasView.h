@@ -8,6 +8,7 @@
 // and the Mars run; everything else is the workspace model's.
 //
 // Owner: the Rado Redozuz panel. Thread: main thread.
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,6 +76,9 @@ class AstronomyAtlasView final : public QWidget {
   void refresh();
   void refreshMars();
   void renderPlanetPanel();
+  // The panel's texts for positions already computed for the shown date; its
+  // rows are made once and changed in place at each timelapse tick.
+  void renderPlanetPanel(const std::vector<KestrelwoodCore::PlanetaryPosition>& all);
   void tabChanged();
 
   AppModel& model_;
@@ -92,6 +96,13 @@ class AstronomyAtlasView final : public QWidget {
   StarMapWorkspaceView* starMap_;
   StarMapInspector* inspector_;
   QVBoxLayout* planets_;
+  std::vector<QPushButton*> planetRows_;
+  QVBoxLayout* planetDetailsSlot_ = nullptr;
+  // The selected planet's block, made again only for another planet.
+  QPointer<QWidget> planetDetails_;
+  std::optional<AstronomyBody> detailsBody_;
+  std::vector<QLabel*> detailValues_;
+  QLabel* marsDetails_ = nullptr;
   QPushButton* play_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;

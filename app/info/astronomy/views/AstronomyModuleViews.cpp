@@ -11,11 +11,15 @@
 
 namespace Orvanta {
 
-void installAstronomyViews(TideFetch tides) {
+void installAstronomyViews(TideFetch tides, QPointer<JMAForecastAreaNotices> areaNotices) {
   registerModuleView(DesktopModule::moon,
                      [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonDashboardView(model, parent); });
-  registerModuleView(DesktopModule::tides, [tides](AppModel& model, QWidget* parent) -> QWidget* {
-    return new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+  registerModuleView(DesktopModule::tides, [tides, areaNotices](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* card = new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+    if (areaNotices) {
+      QObject::connect(areaNotices, &JMAForecastAreaNotices::arrived, card, &TideDashboardView::chooseSourceAgain);
+    }
+    return card;
   });
   registerExpandedModuleView(DesktopModule::moon,
                              [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonExpandedView(model, parent); });

@@ -2,6 +2,8 @@
 
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -244,6 +246,13 @@ TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsN
   EXPECT_EQ(card_->state(), TideDashboardView::LoadState::unavailable);
   clock_->advance(100000);
   EXPECT_EQ(calls_, 4);
+  // Until the regional source may choose otherwise (the area map arrived).
+  outcomes_ = {fresh};
+  card_->chooseSourceAgain();
+  EXPECT_EQ(calls_, 5);
+  EXPECT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
+  card_->chooseSourceAgain();  // a forecast on screen stays
+  EXPECT_EQ(calls_, 5);
 }
 
 TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
@@ -254,11 +263,18 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   ASSERT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
   const auto before = eventTimes();
   ASSERT_EQ(before.size(), 3u);
+  const QPointer<QLabel> level = card_->findChild<QLabel*>(QStringLiteral("tideLevel"));
+  const QPointer<QWidget> chart = card_->findChild<QWidget*>(QStringLiteral("tideChart"));
+  ASSERT_TRUE(level && chart);
+  const QString levelBefore = level->text();
   clock_->wall = addingSeconds(clock_->wall, 8 * 3600.0);
   model().setNow(clock_->wall);
   const auto after = eventTimes();
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0], before[2]);
+  // The tick changed the texts of the widgets on screen, not the widgets.
+  ASSERT_TRUE(level && chart);
+  EXPECT_NE(level->text(), levelBefore);
 
   card_.reset();
   model().cachedTideForecast.reset();
@@ -332,6 +348,46 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
   EXPECT_EQ(workspace.offsetDays(), 0);
   EXPECT_TRUE(workspace.followsCurrentDate());
+}
+
+TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.selectBody(AstronomyBody::earth);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto labelTexts = [](const QWidget* block) {
+    QStringList texts;
+    for (const QLabel* label : block->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  };
+  const QPointer<QPushButton> mars = atlas.findChild<QPushButton*>(QStringLiteral("planet-Mars"));
+  const QPointer<QWidget> details = atlas.findChild<QWidget*>(QStringLiteral("planetDetails"));
+  ASSERT_TRUE(mars && details);
+  // Longitudes with three integer digits and one decimal, whatever their size.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->text()).hasMatch())
+      << mars->text().toStdString();
+  const QStringList earth = labelTexts(details);
+  for (const char* label : {"EARTH", "SUN DISTANCE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN", "MOON", "CYCLE",
+                            "LUNAR AGE"}) {
+    EXPECT_TRUE(earth.contains(QString::fromLatin1(label))) << label;
+  }
+  EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^[+-]0\\.\\d{4} AU$"))).size() == 1)
+      << earth.join(u'|').toStdString();
+  EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2} days$"))).size() == 1);
+
+  const QString before = mars->text();
+  workspace.setOffsetDays(30);
+  ASSERT_TRUE(mars && details);  // the same widgets, new figures
+  EXPECT_NE(mars->text(), before);
+  EXPECT_NE(labelTexts(details), earth);
+
+  mars->click();
+  EXPECT_EQ(workspace.selectedBody(), AstronomyBody::mars);
+  EXPECT_TRUE(mars->isChecked());
+  const auto* title = atlas.findChild<QLabel*>(QStringLiteral("planetDetailsTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "MARS");
+  EXPECT_FALSE(labelTexts(title->parentWidget()).contains("CYCLE"));
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
