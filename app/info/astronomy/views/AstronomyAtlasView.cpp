@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -218,7 +219,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
 
   bottoms_ = new QStackedWidget(this);
   auto* timelapse = new QWidget(bottoms_);
-  auto* controls = new QHBoxLayout(timelapse);
+  auto* timelapseColumn = new QVBoxLayout(timelapse);
+  timelapseColumn->setContentsMargins(0, 0, 0, 0);
+  auto* controls = new QHBoxLayout;
+  timelapseColumn->addLayout(controls);
   auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
   play_ = flatButton({}, QStringLiteral("playPause"), timelapse);
   auto* forward = flatButton(QStringLiteral("▶▶"), QStringLiteral("stepForward"), timelapse);
@@ -245,9 +249,27 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     speeds_[static_cast<std::size_t>(speed)] = button;
     controls->addWidget(button);
   }
+  // The timeline over the offsets the supported dates allow, in hundredths
+  // of a day; refresh() sets it quietly, only the user's moves reach the model.
+  timeline_ = new QSlider(Qt::Horizontal, timelapse);
+  timeline_->setObjectName(QStringLiteral("timelapseTimeline"));
+  timeline_->setAccessibleName(astronomyText("Solar system date"));
+  connect(timeline_, &QSlider::valueChanged, this, [this](int hundredths) {
+    workspace_.setOffsetDays(hundredths / 100.0);
+  });
+  controls->addWidget(timeline_, 1);
+  auto* captions = new QHBoxLayout;
+  auto* earliest = plainLabel(timelapse);
+  earliest->setText(astronomyText("\u221210 YEARS"));
   offset_ = plainLabel(timelapse, QStringLiteral("timelapseOffset"));
-  controls->addStretch(1);
-  controls->addWidget(offset_);
+  auto* latest = plainLabel(timelapse);
+  latest->setText(astronomyText("+10 YEARS"));
+  captions->addWidget(earliest);
+  captions->addStretch(1);
+  captions->addWidget(offset_);
+  captions->addStretch(1);
+  captions->addWidget(latest);
+  timelapseColumn->addLayout(captions);
   auto* now = flatButton(astronomyText("Now"), QStringLiteral("timelapseNow"), timelapse);
   connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   controls->addWidget(now);
@@ -302,6 +324,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     const bool reduces = desktopInterfaceDisablesAnimations();
     if (reduces && !reducesMotion_) workspace_.pause();
     reducesMotion_ = reduces;
+    showReduceMotion();
   });
   refresh();
 }
@@ -313,6 +336,7 @@ void AstronomyAtlasView::showEvent(QShowEvent* event) {
   workspace_.syncWithCurrentDate(model_.now());
   // Appearing with Reduce Motion already on changes nothing.
   reducesMotion_ = desktopInterfaceDisablesAnimations();
+  showReduceMotion();
   reduceMotionPoll_.start();
 }
 
@@ -336,6 +360,48 @@ void AstronomyAtlasView::tabChanged() {
   // Switching tabs always stops a running timelapse.
   workspace_.pause();
   refresh();
+}
+
+QString timelapseOffsetDescription(double offsetDays) {
+  const double days = std::abs(offsetDays);
+  if (days < 0.5) return astronomyText("NOW");
+  constexpr double daysPerYear = 365.2425;
+  constexpr double daysPerMonth = daysPerYear / 12;
+  struct Unit {
+    long long count;
+    const char* name;
+  };
+  std::vector<Unit> units;
+  if (days > 730) {
+    long long years = static_cast<long long>(days / daysPerYear);
+    long long months = std::llround((days - static_cast<double>(years) * daysPerYear) / daysPerMonth);
+    if (months == 12) {
+      ++years;
+      months = 0;
+    }
+    units = {{years, "y"}, {months, "mo"}};
+  } else {
+    long long months = static_cast<long long>(days / daysPerMonth);
+    long long rest = std::llround(days - static_cast<double>(months) * daysPerMonth);
+    if (static_cast<double>(rest) >= daysPerMonth) {
+      ++months;
+      rest = 0;
+    }
+    units = {{months, "mo"}, {rest, "d"}};
+  }
+  QStringList parts;
+  for (const auto& [count, name] : units) {
+    if (count > 0) parts << QString::number(count) + u' ' + QLatin1String(name);
+  }
+  const QString text = parts.isEmpty() ? QString::asprintf("%.0f d", days) : parts.join(u' ');
+  return (offsetDays < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + text;
+}
+
+void AstronomyAtlasView::showReduceMotion() {
+  // Stepping, the timeline and the speeds stay; only playback waits.
+  play_->setEnabled(!reducesMotion_);
+  play_->setToolTip(reducesMotion_ ? astronomyText("Timelapse is paused while Reduce Motion is enabled")
+                                   : astronomyText("Play planetary timelapse"));
 }
 
 void AstronomyAtlasView::refresh() {
@@ -374,7 +440,15 @@ void AstronomyAtlasView::refresh() {
   }
   play_->setText(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
   for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
-  offset_->setText(astronomyText("%1 days").arg(QString::number(workspace_.offsetDays(), 'f', 1)));
+  offset_->setText(timelapseOffsetDescription(workspace_.offsetDays()));
+  {
+    const OffsetDaysRange range = workspace_.offsetDaysRange();
+    const QSignalBlocker quiet(timeline_);
+    timeline_->setRange(static_cast<int>(std::ceil(range.lower * 100)), static_cast<int>(std::floor(range.upper * 100)));
+    timeline_->setValue(static_cast<int>(std::lround(workspace_.offsetDays() * 100)));
+    timeline_->setAccessibleDescription(
+        placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
+  }
   refreshMars();
   if (!stars) {
     // Once per tick: the orbit and the panel share the positions.
@@ -489,6 +563,7 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
       detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
     }
     marsDetails_ = nullptr;
+    marsValues_.clear();
     if (body == AstronomyBody::earth) {
       auto* moon = plainLabel(planetDetails_);
       moon->setText(astronomyText("MOON"));
@@ -497,9 +572,26 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
         detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
       }
     } else if (body == AstronomyBody::mars) {
+      auto* heading = plainLabel(planetDetails_);
+      heading->setText(astronomyText("MARS MISSION GEOMETRY"));
+      grid->addWidget(heading, grid->rowCount(), 0, 1, 2);
       marsDetails_ = plainLabel(planetDetails_, QStringLiteral("marsDetails"));
       marsDetails_->setWordWrap(true);
       grid->addWidget(marsDetails_, grid->rowCount(), 0, 1, 2);
+      // The six figures and the caveat, shown while figures are held.
+      auto* figures = new QWidget(planetDetails_);
+      auto* figureGrid = new QGridLayout(figures);
+      figureGrid->setContentsMargins(0, 0, 0, 0);
+      marsValues_.clear();
+      for (const char* label : {"CLOSEST TO EARTH", "DISTANCE", "HOHMANN FLIGHT", "EARTH \u2192 MARS", "EST. ARRIVAL",
+                                "MARS \u2192 EARTH"}) {
+        marsValues_.push_back(addDetailRow(figureGrid, QString::fromUtf8(label), figures));
+      }
+      auto* caveat = plainLabel(figures, QStringLiteral("marsCaveat"));
+      caveat->setWordWrap(true);
+      caveat->setText(astronomyText("IDEALIZED COPLANAR TWO-BODY ESTIMATES · NOT MISSION PLANNING"));
+      figureGrid->addWidget(caveat, figureGrid->rowCount(), 0, 1, 2);
+      grid->addWidget(figures, grid->rowCount(), 0, 1, 2);
     }
     planetDetailsSlot_->addWidget(planetDetails_);
   }
@@ -515,24 +607,25 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     detailValues_[6]->setText(fixedNumber("%.2f days", moon.phaseFraction * 29.530588853));
   }
   if (marsDetails_) {
-    QStringList details{astronomyText("MARS MISSION")};
-    if (workspace_.isPlaying()) {
-      details << astronomyText("Pause the timelapse to compute mission geometry.");
-    } else if (const auto& g = mars_->geometry()) {
-      const QString zone = model_.weatherTimeZoneIdentifier();
-      details << astronomyText("Closest approach") + QStringLiteral("  ") + dayText(g->closestApproach.date, zone) +
-                     QStringLiteral(" · %1M km").arg(g->closestApproach.distanceKilometers / 1e6, 0, 'f', 1)
-              << astronomyText("Earth → Mars window") + QStringLiteral("  ") +
-                     dayText(g->nextEarthToMarsWindow.departureDate, zone) + QStringLiteral(" → ") +
-                     dayText(g->nextEarthToMarsWindow.arrivalDate, zone)
-              << astronomyText("Mars → Earth window") + QStringLiteral("  ") +
-                     dayText(g->nextMarsToEarthWindow.departureDate, zone) + QStringLiteral(" → ") +
-                     dayText(g->nextMarsToEarthWindow.arrivalDate, zone)
-              << astronomyText("Hohmann transfer") + QStringLiteral("  %1 days").arg(g->idealTransferDurationDays, 0, 'f', 0);
-    } else {
-      details << astronomyText("Computing mission geometry…");
+    // The older day's figures stay until the new ones arrive.
+    const auto& g = mars_->geometry();
+    const bool playing = workspace_.isPlaying();
+    marsDetails_->setText(playing ? astronomyText("PAUSE TO CALCULATE WINDOWS")
+                                  : g ? QString() : astronomyText("Computing mission geometry…"));
+    marsDetails_->setVisible(playing || !g);
+    const QString zone = model_.weatherTimeZoneIdentifier();
+    const auto day = [&](KestrelwoodCore::Date date) { return placeDateText(date, zone, QStringLiteral("yyyyMMMd")); };
+    const QStringList values =
+        g && !playing ? QStringList{day(g->closestApproach.date),
+                                    fixedNumber("%.1f million km", g->closestApproach.distanceKilometers / 1e6),
+                                    fixedNumber("%.0f days", g->idealTransferDurationDays),
+                                    day(g->nextEarthToMarsWindow.departureDate), day(g->nextEarthToMarsWindow.arrivalDate),
+                                    day(g->nextMarsToEarthWindow.departureDate)}
+                      : QStringList();
+    for (std::size_t i = 0; i < marsValues_.size(); ++i) {
+      marsValues_[i]->setText(values.isEmpty() ? QString() : values[static_cast<qsizetype>(i)]);
+      marsValues_[i]->parentWidget()->setVisible(!values.isEmpty());
     }
-    marsDetails_->setText(details.join(u'\n'));
   }
 }
 

@@ -21,6 +21,7 @@
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -61,6 +62,11 @@ class OrbitView final : public QWidget {
   double pinchMagnification_ = 1;
 };
 
+// The timelapse's offset as its caption shows it: "NOW" within half a day,
+// else the sign and at most two units ("+2 mo", "\u22121 y 3 mo", "+12 d"),
+// years and months beyond 730 days.
+QString timelapseOffsetDescription(double offsetDays);
+
 class AstronomyAtlasView final : public QWidget {
   Q_OBJECT
  public:
@@ -80,6 +86,7 @@ class AstronomyAtlasView final : public QWidget {
   // rows are made once and changed in place at each timelapse tick.
   void renderPlanetPanel(const std::vector<KestrelwoodCore::PlanetaryPosition>& all);
   void tabChanged();
+  void showReduceMotion();
 
   AppModel& model_;
   AstronomyWorkspaceModel& workspace_;
@@ -103,6 +110,8 @@ class AstronomyAtlasView final : public QWidget {
   std::optional<AstronomyBody> detailsBody_;
   std::vector<QLabel*> detailValues_;
   QLabel* marsDetails_ = nullptr;
+  std::vector<QLabel*> marsValues_;
+  QSlider* timeline_;
   QPushButton* play_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
 #include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -388,6 +390,49 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), "MARS");
   EXPECT_FALSE(labelTexts(title->parentWidget()).contains("CYCLE"));
+}
+
+TEST(AstronomyAtlas, TheTimelapseCaptionNamesTheOffset) {
+  struct Case {
+    double days;
+    const char* text;
+  };
+  for (const auto& c : {Case{0, "NOW"}, Case{0.3, "NOW"}, Case{-0.3, "NOW"}, Case{-0.5, "\u22121 d"}, Case{12, "+12 d"},
+                        Case{61, "+2 mo"}, Case{700, "+22 mo 30 d"}, Case{800, "+2 y 2 mo"},
+                        Case{-3652.5, "\u221210 y"}}) {
+    EXPECT_EQ(timelapseOffsetDescription(c.days), QString::fromUtf8(c.text)) << c.days;
+  }
+}
+
+TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.selectBody(AstronomyBody::mars);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* timeline = atlas.findChild<QSlider*>(QStringLiteral("timelapseTimeline"));
+  ASSERT_NE(timeline, nullptr);
+  EXPECT_EQ(timeline->value(), 0);
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "NOW");
+  workspace.play();
+  timeline->setValue(6100);  // the user drags to 61 days on
+  EXPECT_FALSE(workspace.isPlaying());
+  EXPECT_DOUBLE_EQ(workspace.offsetDays(), 61);
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "+2 mo");
+
+  // Paused with Mars: the six figures and the caveat, once computed.
+  const auto* caveat = atlas.findChild<QLabel*>(QStringLiteral("marsCaveat"));
+  ASSERT_NE(caveat, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return caveat->isVisibleTo(&atlas); }, 20'000));
+  QStringList texts;
+  for (const QLabel* label : caveat->parentWidget()->findChildren<QLabel*>()) texts << label->text();
+  for (const char* label : {"CLOSEST TO EARTH", "DISTANCE", "HOHMANN FLIGHT", "EARTH \u2192 MARS", "EST. ARRIVAL",
+                            "MARS \u2192 EARTH"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(label))) << label;
+  }
+  EXPECT_EQ(texts.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d million km$"))).size(), 1) << texts.join(u'|').toStdString();
+  // A day on, the figures stay on screen while the new ones are computed.
+  atlas.findChild<QPushButton*>(QStringLiteral("stepForward"))->click();
+  EXPECT_TRUE(caveat->isVisibleTo(&atlas));
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
