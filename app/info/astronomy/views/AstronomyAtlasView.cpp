@@ -16,6 +16,7 @@
 
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/MarsGeometryRun.h"
+#include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -64,8 +65,17 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setObjectName(QStringLiteral("orbitView"));
   setMinimumSize(320, 260);
   setAttribute(Qt::WA_AcceptTouchEvents);
-  setToolTip(astronomyText(
-      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset."));
+  const QString hint = astronomyText(
+      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
+  const auto zoomBy = [this](double factor) {
+    workspace_.setOrbitalZoom(std::clamp(workspace_.orbitalZoom() * factor, 0.55, 3.0));
+  };
+  // Before any accessible text: that may make the view's interface.
+  setAccessibleActions(this, {{astronomyText("Zoom In"), [zoomBy] { zoomBy(1.2); }},
+                              {astronomyText("Zoom Out"), [zoomBy] { zoomBy(1 / 1.2); }},
+                              {astronomyText("Reset View"), [this] { workspace_.resetView(); }}});
+  setToolTip(hint);
+  setAccessibleDescription(hint);
   for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
                       &AstronomyWorkspaceModel::orbitalTiltDegreesChanged,
                       &AstronomyWorkspaceModel::selectedBodyChanged}) {
@@ -103,18 +113,34 @@ void OrbitView::paintEvent(QPaintEvent*) {
   font.setBold(true);
   painter.setFont(font);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
-  const double width = QFontMetricsF(font).horizontalAdvance(hint) + 20;
-  const QRectF capsule(18, height() - 18 - 25, width, 25);
+  // Away from the reset pose the capsule offers "· Reset View" too.
+  const bool atReset = std::abs(scene.zoomScale - 1) < 0.001 && std::abs(scene.yawDegrees + 18) < 0.001 &&
+                       std::abs(scene.tiltDegrees - 42) < 0.001;
+  const QString reset = astronomyText("Reset View");
+  const QFontMetricsF metrics(font);
+  const double hintWidth = metrics.horizontalAdvance(hint);
+  const double resetWidth = atReset ? 0 : metrics.horizontalAdvance(QStringLiteral(" · ") + reset);
+  const QRectF capsule(18, height() - 18 - 25, hintWidth + resetWidth + 20, 25);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink_, 0.06));
   painter.drawRoundedRect(capsule, 12.5, 12.5);
   painter.setPen(withAlpha(ink_, 0.32));
-  painter.drawText(capsule, Qt::AlignCenter, hint);
+  painter.drawText(capsule.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, hint);
+  resetButton_ = atReset ? QRectF() : QRectF(capsule.left() + 10 + hintWidth, capsule.top(), resetWidth, capsule.height());
+  if (!atReset) {
+    painter.setPen(withAlpha(ink_, 0.56));
+    painter.drawText(resetButton_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" · ") + reset);
+  }
 }
 
 void OrbitView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressAt_ = event->position();
+  if (event->button() != Qt::LeftButton) return;
+  if (resetButton_.contains(event->position())) {
+    workspace_.resetView();
+    return;
+  }
+  pressAt_ = event->position();
 }
 
 void OrbitView::mouseMoveEvent(QMouseEvent* event) {
@@ -454,6 +480,9 @@ void AstronomyAtlasView::refresh() {
     // Once per tick: the orbit and the panel share the positions.
     const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
     orbit_->setScene({all.begin(), all.end()}, phase, ink);
+    orbit_->setAccessibleName(astronomyText("Top-down solar system positions for %1")
+                                  .arg(placeDateText(shown, model_.weatherTimeZoneIdentifier(),
+                                                     QStringLiteral("yyyyMMMMdHHmm"))));
     renderPlanetPanel({all.begin(), all.end()});
   }
 }

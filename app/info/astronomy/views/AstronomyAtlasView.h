@@ -9,6 +9,7 @@
 //
 // Owner: the Rado Redozuz panel. Thread: main thread.
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
@@ -60,6 +61,8 @@ class OrbitView final : public QWidget {
   std::optional<QPointF> pressAt_;
   std::optional<OrbitalDragState> drag_;
   double pinchMagnification_ = 1;
+  // Where the hint capsule drew "· Reset View"; empty at the reset pose.
+  QRectF resetButton_;
 };
 
 // The timelapse's offset as its caption shows it: "NOW" within half a day,

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -164,6 +165,13 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   setObjectName(QStringLiteral("starMapWorkspace"));
   setMinimumSize(200, 200);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  // Before any accessible text: that may make the view's interface.
+  setAccessibleActions(this, {{astronomyText("Reset View"), [this] { state_.resetView(); }},
+                              {astronomyText("Zoom In"), [this] { state_.setZoom(std::min(state_.zoom() * 1.3, 4.0)); }},
+                              {astronomyText("Zoom Out"), [this] { state_.setZoom(std::max(state_.zoom() / 1.3, 1.0)); }}});
+  setAccessibleName(astronomyText("Star chart of the sky above the configured location"));
+  setAccessibleDescription(
+      astronomyText("Drag to pan. Pinch to zoom. Use the right panel to select a star or constellation."));
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged,
                       &StarMapState::showsLinesChanged, &StarMapState::showsLabelsChanged,
                       &StarMapState::selectedStarChanged, &StarMapState::selectedConstellationChanged,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTimeEdit>
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -433,6 +434,49 @@ TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
   // A day on, the figures stay on screen while the new ones are computed.
   atlas.findChild<QPushButton*>(QStringLiteral("stepForward"))->click();
   EXPECT_TRUE(caveat->isVisibleTo(&atlas));
+}
+
+TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* orbit = atlas.findChild<OrbitView*>(QStringLiteral("orbitView"));
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_TRUE(orbit->accessibleName().startsWith("Top-down solar system positions for ")) << orbit->accessibleName().toStdString();
+  QAccessibleInterface* orbitAccess = QAccessible::queryAccessibleInterface(orbit);
+  ASSERT_TRUE(orbitAccess && orbitAccess->actionInterface());
+  EXPECT_EQ(orbitAccess->actionInterface()->actionNames(), (QStringList{"Zoom In", "Zoom Out", "Reset View"}));
+  orbitAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1.2);
+  for (int i = 0; i < 10; ++i) orbitAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // clamped
+
+  // Away from the reset pose the hint capsule's "· Reset View" resets it.
+  orbit->resize(800, 500);
+  orbit->grab();  // draws the capsule
+  QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(orbit->width() / 2, orbit->height() / 2));
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // a click elsewhere is no reset
+  const QFontMetrics metrics([] {
+    QFont font;
+    font.setPixelSize(8);
+    font.setBold(true);
+    return font;
+  }());
+  const int resetX = 18 + 10 + metrics.horizontalAdvance(QStringLiteral("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM")) + 20;
+  QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(resetX, orbit->height() - 18 - 12));
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1);
+  EXPECT_DOUBLE_EQ(workspace.orbitalYawDegrees(), -18);
+
+  auto* chart = atlas.findChild<QWidget*>(QStringLiteral("starMapWorkspace"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->accessibleName(), "Star chart of the sky above the configured location");
+  QAccessibleInterface* chartAccess = QAccessible::queryAccessibleInterface(chart);
+  ASSERT_TRUE(chartAccess && chartAccess->actionInterface());
+  EXPECT_EQ(chartAccess->actionInterface()->actionNames(), (QStringList{"Reset View", "Zoom In", "Zoom Out"}));
+  chartAccess->actionInterface()->doAction("Zoom Out");
+  EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1);  // never below 1
+  chartAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1.3);
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
