@@ -49,10 +49,6 @@ QPushButton* flatButton(const QString& text, const QString& name, QWidget* paren
   return button;
 }
 
-QString dayText(KestrelwoodCore::Date date, const QString& zone) {
-  return placeDateText(date, zone, QStringLiteral("yMMMd"));
-}
-
 }  // namespace
 
 QString marsGeometryKey(AstronomyBody body, KestrelwoodCore::Date displayed, bool playing) {
