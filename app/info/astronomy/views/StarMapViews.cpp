@@ -222,9 +222,26 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
     const QString text = state_.errorMessage() ? astronomyText("Star Map Unavailable") + u'\n' + *state_.errorMessage()
                                                : astronomyText("Mapping the sky…");
     painter.drawText(rect(), Qt::AlignCenter, text);
-    return;
+  } else {
+    paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
   }
-  paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
+  // The legend, bottom left, over every state of the chart; it is drawn,
+  // so it never takes the chart's clicks.
+  QFont font = painter.font();
+  font.setPixelSize(10);
+  font.setWeight(QFont::Medium);
+  const QStringList lines{astronomyText("LOOKING UP · EAST IS LEFT"), astronomyText("Center is overhead · Rim is the horizon"),
+                          astronomyText("Drag to pan · Pinch to zoom · Click a star")};
+  const QFontMetricsF metrics(font);
+  double baseline = height() - 18 - metrics.descent();
+  painter.setPen(withAlpha(ink_, 0.48));
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    QFont lineFont = font;
+    if (i == 0) lineFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+    painter.setFont(lineFont);
+    painter.drawText(QPointF(18, baseline), lines[i]);
+    baseline -= metrics.height() + 6;
+  }
 }
 
 void StarMapWorkspaceView::mousePressEvent(QMouseEvent* event) {
