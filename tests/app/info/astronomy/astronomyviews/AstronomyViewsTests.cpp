@@ -21,6 +21,7 @@
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/StarMapViews.h"
+#include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -61,6 +62,33 @@ double area(const QPainterPath& path) {
     sum += polygon[i].x() * polygon[i + 1].y() - polygon[i + 1].x() * polygon[i].y();
   }
   return std::abs(sum) / 2;
+}
+
+TEST(MoonWorkspace, TheEightFiguresInTheirFixedForms) {
+  struct Case {
+    double hours;
+    const char* text;
+  };
+  for (const auto& c : {Case{5.125, "05h 08m"}, Case{23.9999, "00h 00m"}, Case{0, "00h 00m"}, Case{12.5, "12h 30m"}}) {
+    EXPECT_EQ(rightAscensionText(c.hours), c.text) << c.hours;
+  }
+  KestrelwoodCore::LunarSnapshot moon;
+  moon.ageDays = 7.3825;
+  moon.distanceKilometers = 384'400.4;
+  moon.altitudeDegrees = -3.456;
+  moon.azimuthDegrees = 271.5;
+  moon.rightAscensionHours = 5.125;
+  moon.declinationDegrees = 18.25;
+  moon.eclipticLongitudeDegrees = 81.004;
+  moon.eclipticLatitudeDegrees = 4.9;
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German));  // grouping follows the locale; the fixed forms never do
+  QStringList shown;
+  for (const auto& figure : moonWorkspaceFigures(moon)) shown << figure.title + u'=' + figure.value;
+  QLocale::setDefault(previous);
+  EXPECT_EQ(shown, (QStringList{"LUNAR AGE=7.38 d", "DISTANCE=384.400 km", "ALTITUDE=-3.46°", "AZIMUTH=271.50°",
+                                "RIGHT ASCENSION=05h 08m", "DECLINATION=+18.25°", "ECLIPTIC LONG.=81.00°",
+                                "ECLIPTIC LAT.=+4.90°"}));
 }
 
 TEST(MoonPhaseGraphic, LitAreaIsTheFractionAndTheSidesMirror) {
