@@ -69,6 +69,11 @@ class StarMapWorkspaceView final : public QWidget {
   bool dark_ = true;
 };
 
+// The inspector's sky condition for the sun's altitude (degrees) and its
+// coordinate line ("33.50° S · 70.25° W").
+QString starMapSkyCondition(double sunAltitude);
+QString starMapCoordinatesText(double latitude, double longitude);
+
 class StarMapInspector final : public QWidget {
   Q_OBJECT
  public:
@@ -84,6 +89,7 @@ class StarMapInspector final : public QWidget {
   double latitude_ = 0, longitude_ = 0;
   QColor ink_ = Qt::white;
   QLabel* place_;
+  QLabel* coordinates_;
   QLabel* sky_;
   QLabel* selection_;
   QLineEdit* search_;

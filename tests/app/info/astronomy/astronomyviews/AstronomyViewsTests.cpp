@@ -3,6 +3,7 @@
 #include <QDateTimeEdit>
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSlider>
@@ -505,6 +506,53 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1);  // never below 1
   chartAccess->actionInterface()->doAction("Zoom In");
   EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1.3);
+}
+
+TEST(StarMapInspectorTexts, SkyConditionAndCoordinates) {
+  EXPECT_EQ(starMapSkyCondition(0.1), "Daylight · stars shown for reference");
+  for (double altitude : {0.0, -6.0, -17.9}) EXPECT_EQ(starMapSkyCondition(altitude), "Twilight · faint stars may be hidden");
+  EXPECT_EQ(starMapSkyCondition(-18), "Night sky · clear-horizon chart");
+  EXPECT_EQ(starMapCoordinatesText(-33.5, -70.25), "33.50° S · 70.25° W");
+  EXPECT_EQ(starMapCoordinatesText(0, 0), "0.00° N · 0.00° E");
+}
+
+TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
+  StarMapSnapshot sky;
+  sky.sunAltitude = -20;
+  sky.stars = {{{32349, 0, 0, -1.46, 0, QStringLiteral("Sirius"), QStringLiteral("CMa")}, {5.04, 7.5, {}}},
+               {{11767, 0, 0, 1.97, 0, QStringLiteral("Polaris"), QStringLiteral("UMi")}, {-3, 0, {}}}};
+  sky.constellations = {{{QStringLiteral("Ori"), QStringLiteral("Orion"), {}}, {}, {{{0, 0}, {1, 1}}}},
+                        {{QStringLiteral("Cru"), QStringLiteral("Crux"), {}}, {}, {}}};
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [sky](const StarMapRequest&) { return sky; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* inspector = atlas.findChild<StarMapInspector*>();
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.starMap().snapshot() != nullptr; }, 10'000));
+  auto rows = [&] {
+    QStringList names;
+    for (const QPushButton* row : inspector->findChildren<QPushButton*>()) {
+      if (!row->toolTip().isEmpty()) names << row->accessibleName();
+    }
+    return names;
+  };
+  EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSkyCondition"))->text(), "Night sky · clear-horizon chart");
+  // An empty search lists the constellations with lines above the horizon.
+  EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
+  auto* search = inspector->findChild<QLineEdit*>(QStringLiteral("starMapSearch"));
+  search->setText(QStringLiteral("r"));
+  EXPECT_EQ(rows(), (QStringList{"Orion, Above horizon", "Crux, Below horizon", "Sirius, Above horizon",
+                                 "Polaris, Below horizon"}));
+  search->setText(QStringLiteral("zzz"));
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_NE(inspector->findChild<QLabel*>(QStringLiteral("starMapNoMatch")), nullptr);
+  search->setText(QStringLiteral("Sir"));
+  for (QPushButton* row : inspector->findChildren<QPushButton*>()) {
+    if (row->text() == u"Sirius") row->click();
+  }
+  EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSelection"))->text(),
+            "Sirius\nALT +5.0°   AZ 007.5°\nMagnitude -1.46 · Above horizon");
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {
