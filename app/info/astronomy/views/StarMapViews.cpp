@@ -19,6 +19,7 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -296,6 +297,10 @@ QString starMapSkyCondition(double sunAltitude) {
   return astronomyText("Night sky · clear-horizon chart");
 }
 
+QString starMapSkySymbol(double sunAltitude) {
+  return sunAltitude > -6 ? QStringLiteral("sun.max") : QStringLiteral("moon.stars");
+}
+
 QString starMapCoordinatesText(double latitude, double longitude) {
   return QString::asprintf("%.2f\u00B0 %s \u00B7 %.2f\u00B0 %s", std::abs(latitude), latitude < 0 ? "S" : "N",
                            std::abs(longitude), longitude < 0 ? "W" : "E");
@@ -313,9 +318,16 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   coordinates_ = new QLabel(this);
   coordinates_->setObjectName(QStringLiteral("starMapCoordinates"));
   auto* source = new QLabel(astronomyText("Uses your Weather location"), this);
-  sky_ = new QLabel(this);
+  auto* skyRow = new QWidget(this);
+  auto* skyLine = new QHBoxLayout(skyRow);
+  skyLine->setContentsMargins(0, 0, 0, 0);
+  skySymbol_ = new QLabel(skyRow);
+  skySymbol_->setObjectName(QStringLiteral("starMapSkySymbol"));
+  sky_ = new QLabel(skyRow);
   sky_->setObjectName(QStringLiteral("starMapSkyCondition"));
   sky_->setWordWrap(true);
+  skyLine->addWidget(skySymbol_, 0, Qt::AlignTop);
+  skyLine->addWidget(sky_, 1);
   auto* switches = new QHBoxLayout;
   auto* lines = new QCheckBox(astronomyText("Lines"), this);
   auto* names = new QCheckBox(astronomyText("Labels"), this);
@@ -370,7 +382,7 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   for (QLabel* label : {heading, place_, coordinates_, source, sky_, selection_, footnote}) {
     label->setTextFormat(Qt::PlainText);
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{heading, place_, coordinates_, source, sky_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{heading, place_, coordinates_, source, skyRow}) {
     layout->addWidget(widget);
   }
   layout->addLayout(switches);
@@ -405,8 +417,13 @@ void StarMapInspector::render() {
   place_->setText(placeName_);
   coordinates_->setText(starMapCoordinatesText(latitude_, longitude_));
   const StarMapSnapshot* sky = state_.snapshot();
-  sky_->setVisible(sky != nullptr);
-  if (sky) sky_->setText(starMapSkyCondition(sky->sunAltitude));
+  sky_->parentWidget()->setVisible(sky != nullptr);
+  if (sky) {
+    sky_->setText(starMapSkyCondition(sky->sunAltitude));
+    const QString symbol = starMapSkySymbol(sky->sunAltitude);
+    skySymbol_->setAccessibleName(symbol);
+    skySymbol_->setPixmap(symbolIcon(symbol, withAlpha(ink_, 0.65), 12).pixmap(12, 12));
+  }
   const auto horizon = [](double altitude) {
     return altitude < 0 ? astronomyText("Below horizon") : astronomyText("Above horizon");
   };

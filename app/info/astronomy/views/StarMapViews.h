@@ -72,6 +72,8 @@ class StarMapWorkspaceView final : public QWidget {
 // The inspector's sky condition for the sun's altitude (degrees) and its
 // coordinate line ("33.50° S · 70.25° W").
 QString starMapSkyCondition(double sunAltitude);
+// "sun.max" above −6°, "moon.stars" from −6° down.
+QString starMapSkySymbol(double sunAltitude);
 QString starMapCoordinatesText(double latitude, double longitude);
 
 class StarMapInspector final : public QWidget {
@@ -91,6 +93,7 @@ class StarMapInspector final : public QWidget {
   QLabel* place_;
   QLabel* coordinates_;
   QLabel* sky_;
+  QLabel* skySymbol_;
   QLabel* selection_;
   QLineEdit* search_;
   QVBoxLayout* results_;

@@ -512,6 +512,9 @@ TEST(StarMapInspectorTexts, SkyConditionAndCoordinates) {
   EXPECT_EQ(starMapSkyCondition(0.1), "Daylight · stars shown for reference");
   for (double altitude : {0.0, -6.0, -17.9}) EXPECT_EQ(starMapSkyCondition(altitude), "Twilight · faint stars may be hidden");
   EXPECT_EQ(starMapSkyCondition(-18), "Night sky · clear-horizon chart");
+  EXPECT_EQ(starMapSkySymbol(0), "sun.max");
+  EXPECT_EQ(starMapSkySymbol(-5.9), "sun.max");
+  EXPECT_EQ(starMapSkySymbol(-6), "moon.stars");
   EXPECT_EQ(starMapCoordinatesText(-33.5, -70.25), "33.50° S · 70.25° W");
   EXPECT_EQ(starMapCoordinatesText(0, 0), "0.00° N · 0.00° E");
 }
