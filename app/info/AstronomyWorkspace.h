@@ -132,6 +132,8 @@ class AstronomyWorkspaceControlling {
   virtual void showDate(KestrelwoodCore::Date date) = 0;
   // As showDate from `now`, then following the current date.
   virtual void followCurrentDate(KestrelwoodCore::Date now) = 0;
+  // Moves to `now` only while following the current date; playback goes on.
+  virtual void syncWithCurrentDate(KestrelwoodCore::Date now) = 0;
   virtual void setSpeed(AstronomySpeed speed) = 0;
   virtual void selectBody(AstronomyBody body) = 0;
   // Each given value: zoom clamped to 0.55...3, yaw modulo 360 (sign kept),

@@ -133,6 +133,9 @@ QString orbitalAtlasStatus(const AppModel& model, const AstronomyWorkspaceContro
 AIAppControlResult<QString> controlMoon(AppModel& model, const QString& command, const AIControlArguments& arguments) {
   AstronomyWorkspaceControlling* atlas = model.astronomyWorkspace();
   if (!atlas) return std::unexpected(controlNotAvailableYet(title(DesktopModule::moon)));
+  // The atlas moves its date only while shown; an atlas following the
+  // current date answers for now, not for when it last drew.
+  atlas->syncWithCurrentDate(model.now());
   const auto reply = [&]() -> AIAppControlResult<QString> {
     return orbitalAtlasStatus(model, *atlas, atlas->selectedBody() == AstronomyBody::mars);
   };

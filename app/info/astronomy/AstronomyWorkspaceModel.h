@@ -53,8 +53,7 @@ class AstronomyWorkspaceModel final : public QObject,
   void pause() override;
   void showDate(KestrelwoodCore::Date date) override;
   void followCurrentDate(KestrelwoodCore::Date now) override;
-  // Moves to `now` only while following the current date; playback goes on.
-  void syncWithCurrentDate(KestrelwoodCore::Date now);
+  void syncWithCurrentDate(KestrelwoodCore::Date now) override;
   void setSpeed(AstronomySpeed speed) override;
   void selectBody(AstronomyBody body) override;
   void setView(std::optional<double> zoom, std::optional<double> yaw, std::optional<double> tilt) override;

@@ -12,11 +12,8 @@ MarsGeometryRun::MarsGeometryRun(Computation compute, QObject* parent)
 
 void MarsGeometryRun::request(const QString& key, KestrelwoodCore::Date date) {
   if (key_ == key) return;
+  // The figures on hand stay until the new day's arrive.
   key_ = key;
-  if (geometry_) {
-    geometry_.reset();
-    emit geometryChanged();
-  }
   QPointer<MarsGeometryRun> self(this);
   QThreadPool::globalInstance()->start([self, key, date, compute = compute_] {
     auto geometry = compute(date);

@@ -32,7 +32,8 @@ class MarsGeometryRun final : public QObject {
   void clear();
 
   std::optional<QString> key() const { return key_; }
-  // The figures for key(), none while they are computed.
+  // The newest figures delivered: an older day's while the key's are
+  // computed; none after clear() until a run delivers.
   const std::optional<KestrelwoodCore::MarsMissionGeometry>& geometry() const { return geometry_; }
 
  signals:

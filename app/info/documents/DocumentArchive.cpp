@@ -175,7 +175,15 @@ QString storedOriginalName(const QString& lastPathComponent) {
   }
   base = graphemePrefix(base, 100);
   if (base.isEmpty()) base = QStringLiteral("document");
-  return QStringLiteral("Original-") + base + (extension.isEmpty() ? QString() : u'.' + extension);
+  // A file name holds 255 bytes: a long name in a script of three-byte
+  // characters is cut further, at a character's boundary.
+  const QString prefix = QStringLiteral("Original-");
+  const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
+  const qsizetype baseBytes = 255 - prefix.toUtf8().size() - suffix.toUtf8().size();
+  for (qsizetype count = graphemeCount(base); count > 1 && base.toUtf8().size() > baseBytes; --count) {
+    base = graphemePrefix(base, count - 1);
+  }
+  return prefix + base + suffix;
 }
 
 namespace {

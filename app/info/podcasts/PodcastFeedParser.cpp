@@ -229,10 +229,26 @@ class FeedReading {
   std::vector<PodcastEpisode> episodes_;
 };
 
-// The reader takes the document as UTF-8 and would stop at a broken
-// sequence; a CDATA block's bytes are decoded with replacement instead, so
-// its invalid sequences become U+FFFD before the reader sees them.
+// Whether the reader decodes the document as UTF-8: no declared encoding,
+// or a declared UTF-8.
+bool isDeclaredUTF8(const QByteArray& data) {
+  QByteArrayView head(data);
+  if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
+  if (!head.startsWith("<?xml")) return true;
+  const qsizetype end = head.indexOf("?>");
+  static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const auto match = encoding.match(QString::fromLatin1(head.first(end < 0 ? std::min<qsizetype>(head.size(), 256) : end)));
+  if (!match.hasMatch()) return true;
+  const QString name = match.captured(1).trimmed().toLower();
+  return name == u"utf-8" || name == u"utf8";
+}
+
+// A UTF-8 document's reader would stop at a broken sequence; a CDATA block's
+// bytes are decoded with replacement instead, so its invalid sequences become
+// U+FFFD before the reader sees them. A document in another encoding is the
+// reader's to decode as declared: its bytes are left as they are.
 QByteArray repairedCDATA(const QByteArray& data) {
+  if (!isDeclaredUTF8(data)) return data;
   static constexpr QByteArrayView open("<![CDATA[");
   static constexpr QByteArrayView close("]]>");
   qsizetype start = data.indexOf(open);

@@ -36,6 +36,8 @@ class RegionalEarthquakeClient final : public EarthquakeFeedFetching {
                                                                      std::stop_token stop = {});
 
   QCoro::Task<bool> isInJMAForecastArea(double latitude, double longitude) override;
+  // Tells when the area map arrives, after which a place may get another source.
+  JMAForecastAreaNotices* areaNotices() const { return areas_ ? areas_->notices() : nullptr; }
   QCoro::Task<EarthquakeFetch> fetchJMAFeed() override;
   QCoro::Task<EarthquakeFetch> fetchUSGSFeed(QString regionName, QString countryCode,
                                              KestrelwoodCore::Date fetchedAt) override;

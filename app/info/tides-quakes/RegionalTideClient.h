@@ -21,6 +21,8 @@ class RegionalTideClient {
 
   QCoro::Task<OfficialDataResult<TideForecast>> forecast(double latitude, double longitude, KestrelwoodCore::Date now,
                                                          std::stop_token stop = {});
+  // Tells when the area map arrives, after which a place may get another source.
+  JMAForecastAreaNotices* areaNotices() const { return areas_ ? areas_->notices() : nullptr; }
 
  private:
   std::shared_ptr<JMATideClient> jma_;

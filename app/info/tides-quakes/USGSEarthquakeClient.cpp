@@ -1,6 +1,7 @@
 #include "app/info/tides-quakes/USGSEarthquakeClient.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "core/JSONWriter.h"
 
@@ -77,6 +78,27 @@ QString lastCommaPiece(const QString& text) {
   return pieces.isEmpty() ? QString() : pieces.last().trimmed();
 }
 
+// A place's last piece with USGS's regional wording taken off ("Off the
+// coast of Northern California", "Puerto Rico region", "southern Alaska"),
+// so that what remains can be compared with a name as a whole.
+QString regionCore(QString piece) {
+  static const QRegularExpression suffix(QStringLiteral("\\s+(region|peninsula)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression prefix(
+      QStringLiteral("^(off the (west |east |north |south )?coast of|near the (west |east |north |south )?coast "
+                     "of|offshore|gulf of|(north|south|east|west)(east|west)? of|(north|south)?(east|west)?ern|central)\\s+"),
+      QRegularExpression::CaseInsensitiveOption);
+  piece = piece.trimmed();
+  for (int pass = 0; pass < 3; ++pass) {
+    const QString before = piece;
+    piece.remove(suffix);
+    const auto match = prefix.match(piece);
+    if (match.hasMatch() && match.capturedLength() < piece.size()) piece = piece.mid(match.capturedLength());
+    if (piece == before) break;
+  }
+  return piece.trimmed();
+}
+
 }  // namespace
 
 const std::array<std::pair<const char*, const char*>, 55>& USGSEarthquakeClient::unitedStatesPlaceNames() {
@@ -103,18 +125,24 @@ USGSEarthquakeClient::USGSEarthquakeClient(QNetworkAccessManager* session, Servi
     : session_(session), hosts_(std::move(hosts)) {}
 
 bool USGSEarthquakeClient::placeIsInRegion(const QString& place, const QString& locationName,
-                                           const QString& countryCode) {
+                                           const QString& countryCode, std::optional<double> longitude) {
   if (!countryCode.trimmed().isEmpty()) {
     const QString code = countryCode.toUpper();
     if (code == u"US") {
-      // The place's last part names the state ("…, CA" or "…, Alaska"); a
-      // name inside another country's place ("Baja California, Mexico") does not.
-      const QString region = lastCommaPiece(place);
+      // The place's last piece names the state ("…, CA", "…, Alaska", "Off
+      // the coast of Oregon", "Puerto Rico region") as a whole; a name inside
+      // another country's place ("Baja California, Mexico") does not.
+      const QString last = lastCommaPiece(place);
+      const QString region = regionCore(last);
       for (const auto& [name, postal] : unitedStatesPlaceNames()) {
-        if (region.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
-            region.compare(QLatin1String(postal), Qt::CaseInsensitive) == 0) {
-          return true;
+        const QLatin1String stateName(name);
+        if (last.compare(stateName, Qt::CaseInsensitive) != 0 && region.compare(stateName, Qt::CaseInsensitive) != 0 &&
+            last.compare(QLatin1String(postal), Qt::CaseInsensitive) != 0) {
+          continue;
         }
+        // The country of Georgia lies east of Greenwich, the state far west.
+        if (stateName == QLatin1String("Georgia") && longitude && *longitude > 0) return false;
+        return true;
       }
       return false;
     }
@@ -141,7 +169,7 @@ OfficialDataResult<EarthquakeFeed> USGSEarthquakeClient::feed(const QByteArray& 
     bool readable = false;
     auto event = usgsEvent(feature, readable);
     if (!readable) return unreadable;
-    if (event && placeIsInRegion(event->place, locationName, countryCode)) result.events.push_back(std::move(*event));
+    if (event && placeIsInRegion(event->place, locationName, countryCode, event->longitude)) result.events.push_back(std::move(*event));
   }
   finishEarthquakeEvents(result.events);
   return result;

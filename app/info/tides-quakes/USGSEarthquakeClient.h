@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <array>
+#include <optional>
 #include <stop_token>
 
 #include "app/info/EarthquakeFeed.h"
@@ -39,8 +40,10 @@ class USGSEarthquakeClient {
   // The body into the finished feed.
   static OfficialDataResult<EarthquakeFeed> feed(const QByteArray& body, const QString& locationName,
                                                  const QString& countryCode, KestrelwoodCore::Date now);
-  // Whether an event's place belongs to the region the code or name gives.
-  static bool placeIsInRegion(const QString& place, const QString& locationName, const QString& countryCode);
+  // Whether an event's place belongs to the region the code or name gives;
+  // the event's longitude tells the state of Georgia from the country.
+  static bool placeIsInRegion(const QString& place, const QString& locationName, const QString& countryCode,
+                              std::optional<double> longitude = std::nullopt);
 
  private:
   QPointer<QNetworkAccessManager> session_;

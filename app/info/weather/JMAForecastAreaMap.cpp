@@ -5,7 +5,9 @@
 
 #include <chrono>
 
+#include "app/info/weather/WeatherSharedFetch.h"
 #include "app/platform/HTTPExchange.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {
@@ -35,6 +37,41 @@ JMAForecastAreaList readMapFile(const std::filesystem::path& file) {
   return std::make_shared<const std::vector<JMAForecastArea>>(std::move(*areas));
 }
 
+// What the disk holds: a packager's map, else the cached one and whether it
+// is due. Runs on the thread pool.
+struct DiskMap {
+  JMAForecastAreaList areas;
+  bool due = true;
+};
+
+DiskMap readMapFromDisk(const JMAForecastAreaMapFolders& folders) {
+  for (const auto& folder : folders.dataFolders) {
+    if (auto packagedMap = readMapFile(folder / JMAForecastAreaMap::fileName)) return {std::move(packagedMap), false};
+  }
+  const auto cached = folders.cacheFolder / JMAForecastAreaMap::fileName;
+  DiskMap disk{readMapFile(cached)};
+  const auto age = fileAgeSeconds(cached);
+  disk.due = !disk.areas || !age || *age < 0 || *age >= JMAForecastAreaMap::refreshAgeSeconds;
+  return disk;
+}
+
+// The downloads into the map, cached beside the program; none when they do
+// not convert. Runs on the thread pool.
+JMAForecastAreaList convertAndCache(const QByteArray& outlines, const QByteArray& list,
+                                    const std::filesystem::path& cacheFolder) {
+  auto converted = convertJMAAreaSources(outlines, list);
+  if (!converted) return nullptr;
+  auto areas = std::make_shared<const std::vector<JMAForecastArea>>(std::move(*converted));
+  // The map serves this run even when the cache cannot be written.
+  const auto made = KestrelwoodCore::createDirectories(cacheFolder);
+  const auto written =
+      made ? KestrelwoodCore::writeFileAtomically(cacheFolder / JMAForecastAreaMap::fileName,
+                                                  encodeJMAForecastAreas(*areas), 0644)
+           : std::expected<void, std::error_code>(std::unexpected(made.error()));
+  if (!written) qCWarning(areaMapLog) << "the forecast-area map could not be cached:" << written.error().message().c_str();
+  return areas;
+}
+
 }  // namespace
 
 JMAForecastAreaMapFolders JMAForecastAreaMapFolders::standard() {
@@ -52,28 +89,22 @@ struct JMAForecastAreaMap::State {
   std::shared_ptr<Clock> clock;
   JMAForecastAreaMapFolders folders;
   bool readDisk = false;
-  bool packaged = false;
   JMAForecastAreaList areas;
   // Whether the map on hand is due for a fetch.
   bool due = true;
-  bool fetching = false;
   std::optional<double> lastFailureUptime;
+  // The load under way, which later callers join.
+  std::shared_ptr<SharedWeatherFetch<JMAForecastAreaList>> loading;
+  JMAForecastAreaNotices notices;
 
-  void readFromDisk() {
-    if (readDisk) return;
-    readDisk = true;
-    for (const auto& folder : folders.dataFolders) {
-      if (auto packagedMap = readMapFile(folder / fileName)) {
-        areas = std::move(packagedMap);
-        packaged = true;
-        due = false;
-        return;
-      }
-    }
-    const auto cached = folders.cacheFolder / fileName;
-    areas = readMapFile(cached);
-    const auto age = fileAgeSeconds(cached);
-    due = !areas || !age || *age < 0 || *age >= refreshAgeSeconds;
+  bool fetchAllowed() const {
+    const bool waiting = lastFailureUptime && clock->uptime() - *lastFailureUptime < retrySeconds;
+    return due && !waiting && session;
+  }
+
+  void install(JMAForecastAreaList next) {
+    areas = std::move(next);
+    emit notices.arrived();
   }
 
   QCoro::Task<std::optional<QByteArray>> download(const QString& path, qint64 cap) {
@@ -84,6 +115,42 @@ struct JMAForecastAreaMap::State {
     const auto result = co_await exchanging;
     if (!result || result->statusCode < 200 || result->statusCode > 299) co_return std::nullopt;
     co_return QByteArray(result->body);
+  }
+
+  // The pass holds the state, so the map may go while a load runs.
+  static QCoro::Task<JMAForecastAreaList> load(std::shared_ptr<State> state) {
+    if (!state->readDisk) {
+      ThreadPoolWork<DiskMap> reading{[folders = state->folders] { return readMapFromDisk(folders); }};
+      DiskMap disk = co_await reading;
+      state->readDisk = true;
+      state->due = disk.due;
+      if (disk.areas) state->install(std::move(disk.areas));
+    }
+    if (!state->fetchAllowed()) co_return JMAForecastAreaList(state->areas);
+    auto outlineFetch = state->download(QStringLiteral("/bosai/common/const/geojson/class10s.json"), maximumOutlineBytes);
+    const auto outlines = co_await outlineFetch;
+    std::optional<QByteArray> list;
+    if (outlines) {
+      auto listFetch = state->download(QStringLiteral("/bosai/common/const/area.json"), maximumListBytes);
+      list = co_await listFetch;
+    }
+    JMAForecastAreaList converted;
+    if (outlines && list) {
+      ThreadPoolWork<JMAForecastAreaList> converting{
+          [outlines = *outlines, list = *list, folder = state->folders.cacheFolder] {
+            return convertAndCache(outlines, list, folder);
+          }};
+      converted = co_await converting;
+    }
+    if (!converted) {
+      qCWarning(areaMapLog) << "the forecast-area map could not be fetched; trying again in ten minutes";
+      state->lastFailureUptime = state->clock->uptime();
+      co_return JMAForecastAreaList(state->areas);
+    }
+    state->lastFailureUptime.reset();
+    state->due = false;
+    state->install(std::move(converted));
+    co_return JMAForecastAreaList(state->areas);
   }
 };
 
@@ -96,43 +163,24 @@ JMAForecastAreaMap::JMAForecastAreaMap(QNetworkAccessManager* session, ServiceHo
   state_->folders = std::move(folders);
 }
 
-JMAForecastAreaList JMAForecastAreaMap::current() {
-  state_->readFromDisk();
-  return state_->areas;
-}
+JMAForecastAreaList JMAForecastAreaMap::current() const { return state_->areas; }
+
+JMAForecastAreaNotices* JMAForecastAreaMap::notices() const { return &state_->notices; }
 
 QCoro::Task<JMAForecastAreaList> JMAForecastAreaMap::areas() {
-  // The pass holds the state, so the map may go while a fetch runs.
   const std::shared_ptr<State> state = state_;
-  state->readFromDisk();
-  const bool waiting = state->lastFailureUptime && state->clock->uptime() - *state->lastFailureUptime < retrySeconds;
-  if (!state->due || state->fetching || waiting || !state->session) co_return JMAForecastAreaList(state->areas);
-  state->fetching = true;
-  auto outlineFetch = state->download(QStringLiteral("/bosai/common/const/geojson/class10s.json"), maximumOutlineBytes);
-  const auto outlines = co_await outlineFetch;
-  std::optional<QByteArray> list;
-  if (outlines) {
-    auto listFetch = state->download(QStringLiteral("/bosai/common/const/area.json"), maximumListBytes);
-    list = co_await listFetch;
+  if (auto running = state->loading) {
+    auto joining = joinedWeatherFetch(std::move(running));
+    co_return co_await joining;
   }
-  state->fetching = false;
-  auto converted = outlines && list ? convertJMAAreaSources(*outlines, *list) : std::nullopt;
-  if (!converted) {
-    qCWarning(areaMapLog) << "the forecast-area map could not be fetched; trying again in ten minutes";
-    state->lastFailureUptime = state->clock->uptime();
-    co_return JMAForecastAreaList(state->areas);
-  }
-  state->lastFailureUptime.reset();
-  state->due = false;
-  state->areas = std::make_shared<const std::vector<JMAForecastArea>>(std::move(*converted));
-  // The map serves this run even when the cache cannot be written.
-  const auto made = KestrelwoodCore::createDirectories(state->folders.cacheFolder);
-  const auto written =
-      made ? KestrelwoodCore::writeFileAtomically(state->folders.cacheFolder / fileName,
-                                                  encodeJMAForecastAreas(*state->areas), 0644)
-           : std::expected<void, std::error_code>(std::unexpected(made.error()));
-  if (!written) qCWarning(areaMapLog) << "the forecast-area map could not be cached:" << written.error().message().c_str();
-  co_return JMAForecastAreaList(state->areas);
+  if (state->readDisk && !state->fetchAllowed()) co_return JMAForecastAreaList(state->areas);
+  auto fetch = std::make_shared<SharedWeatherFetch<JMAForecastAreaList>>();
+  state->loading = fetch;
+  auto loading = State::load(state);
+  JMAForecastAreaList result = co_await loading;
+  state->loading.reset();
+  fetch->finish(result);
+  co_return result;
 }
 
 }  // namespace Orvanta

@@ -6,13 +6,17 @@
 // packager's) wins and is never fetched. No coordinate leaves the computer:
 // the whole map comes down and the lookup runs here.
 //
-// Until a map exists every place counts as outside the areas, and a failed
-// fetch is tried again after 10 minutes; a bad download keeps the previous
-// map. Outlines are capped at 32 MiB, the list at 4 MiB.
+// The file is read, converted and written on the thread pool. One load runs
+// at a time and every caller asking meanwhile joins it, so the first callers
+// of a new profile all get the fetched map. Until a map exists every place
+// counts as outside the areas, and a failed fetch is tried again after 10
+// minutes; a bad download keeps the previous map. Outlines are capped at
+// 32 MiB, the list at 4 MiB.
 //
 // Owner: the weather service (one per process, shared by its clients).
 // Thread: main thread. Failures: none escape; they leave the map as it was.
 #include <QNetworkAccessManager>
+#include <QObject>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -39,6 +43,16 @@ struct JMAForecastAreaMapFolders {
   static JMAForecastAreaMapFolders standard();
 };
 
+// Tells those who chose without the map (or with an older one) to choose
+// again.
+class JMAForecastAreaNotices final : public QObject {
+  Q_OBJECT
+
+ public:
+  // A map was read or fetched and now answers `current()`.
+  Q_SIGNAL void arrived();
+};
+
 class JMAForecastAreaMap {
  public:
   static constexpr const char* fileName = "JMAForecastAreas.json";
@@ -50,11 +64,13 @@ class JMAForecastAreaMap {
   JMAForecastAreaMap(QNetworkAccessManager* session, ServiceHosts hosts, std::shared_ptr<Clock> clock,
                      JMAForecastAreaMapFolders folders);
 
-  // The map as the disk holds it, without a request; none until one exists.
-  JMAForecastAreaList current();
-  // The map, fetched first when there is none or it is due; the map as it
-  // was when the fetch fails or another one is under way.
+  // The map in memory, without reading or fetching; none until a load has
+  // brought one.
+  JMAForecastAreaList current() const;
+  // The map, read from disk first and fetched when there is none or it is
+  // due; joins the load under way; the map as it was when the fetch fails.
   QCoro::Task<JMAForecastAreaList> areas();
+  JMAForecastAreaNotices* notices() const;
 
  private:
   struct State;

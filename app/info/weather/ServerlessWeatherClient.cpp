@@ -8,7 +8,7 @@ ServerlessWeatherClient::ServerlessWeatherClient(std::shared_ptr<JMAForecastArea
     : areas_(std::move(areas)), jmaClient_(std::move(jmaClient)), weatherKit_(std::move(weatherKit)) {}
 
 QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> ServerlessWeatherClient::forecast(
-    double latitude, double longitude) {
+    double latitude, double longitude, QString timeZone) {
   // The clients are held for the whole call, whatever happens to this one.
   const auto areaMap = areas_;
   const auto jma = jmaClient_;
@@ -21,7 +21,7 @@ QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> Serverl
     if (!answer) co_return std::unexpected(WeatherKitFailure(answer.error()));
     co_return ServerlessWeatherForecast{std::move(*answer)};
   }
-  auto asking = weatherKit->forecast(latitude, longitude);
+  auto asking = weatherKit->forecast(latitude, longitude, std::move(timeZone));
   auto answer = co_await asking;
   if (!answer) co_return std::unexpected(answer.error());
   co_return ServerlessWeatherForecast{std::move(*answer)};

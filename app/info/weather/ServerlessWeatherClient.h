@@ -23,7 +23,9 @@ class ServerlessWeatherClient {
   ServerlessWeatherClient(std::shared_ptr<JMAForecastAreaMap> areas, std::shared_ptr<JMAForecastClient> jmaClient,
                           std::shared_ptr<WeatherKitClient> weatherKit);
 
-  QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude);
+  // `timeZone` (the place's, IANA) goes to WeatherKit, whose days follow it.
+  QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude,
+                                                                                    QString timeZone = {});
   QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> appleForecast(double latitude, double longitude);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <openssl/bn.h>
@@ -315,7 +316,8 @@ QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> signedWeatherKit
 }  // namespace
 
 QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitClient::forecast(double latitude,
-                                                                                              double longitude) {
+                                                                                              double longitude,
+                                                                                              QString timeZone) {
   const std::shared_ptr<State> state = state_;
   if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
     co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
@@ -325,6 +327,10 @@ QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitCl
   query.addQueryItem(QStringLiteral("dataSets"), QStringLiteral("currentWeather,forecastHourly,forecastDaily"));
   query.addQueryItem(QStringLiteral("hourlyStart"), now.addSecs(-3600).toString(Qt::ISODate));
   query.addQueryItem(QStringLiteral("hourlyEnd"), now.addSecs(119 * 3600).toString(Qt::ISODate));
+  // Only a zone the system knows goes into the request.
+  if (!timeZone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(timeZone.toUtf8())) {
+    query.addQueryItem(QStringLiteral("timezone"), timeZone);
+  }
   auto weatherFetch = signedWeatherKitGet(state, weatherKitWeatherURL(state->origin, latitude, longitude, query), {});
   const auto weather = co_await weatherFetch;
   if (!weather) co_return std::unexpected(weather.error());

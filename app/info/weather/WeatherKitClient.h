@@ -74,7 +74,9 @@ class WeatherKitClient {
   WeatherKitClient(QNetworkAccessManager* session, QUrl origin, CredentialLoader credentials,
                    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);
 
-  QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude);
+  // Days and hours are the place's when `timeZone` names a zone (IANA).
+  QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude,
+                                                                               QString timeZone = {});
   // The weather alerts answer for the place (its country when known).
   QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> weatherAlerts(double latitude, double longitude,
                                                                                 std::optional<QString> countryCode,

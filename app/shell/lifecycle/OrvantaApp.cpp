@@ -390,7 +390,8 @@ int OrvantaApp::run() {
     // The moon and tide cards and the atlas; the tide card shares the map.
     auto tideClient = std::make_shared<RegionalTideClient>(infoSession, hosts, areas);
     installAstronomyViews([tideClient](double latitude, double longitude, KestrelwoodCore::Date now,
-                                       std::stop_token stop) { return tideClient->forecast(latitude, longitude, now, stop); });
+                                       std::stop_token stop) { return tideClient->forecast(latitude, longitude, now, stop); },
+                          tideClient->areaNotices());
     model_->flightTrackerClient = std::make_shared<AviationstackFlightTracker>(
         infoSession, hosts, AviationstackAPIKeyStore(model_->keychain(), AppModel::aviationstackAPIKeyStore()),
         model_->clock());

@@ -1,18 +1,22 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/MarsGeometryRun.h"
+#include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
@@ -45,10 +49,6 @@ QPushButton* flatButton(const QString& text, const QString& name, QWidget* paren
   return button;
 }
 
-QString dayText(KestrelwoodCore::Date date, const QString& zone) {
-  return placeDateText(date, zone, QStringLiteral("yMMMd"));
-}
-
 }  // namespace
 
 QString marsGeometryKey(AstronomyBody body, KestrelwoodCore::Date displayed, bool playing) {
@@ -61,8 +61,17 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setObjectName(QStringLiteral("orbitView"));
   setMinimumSize(320, 260);
   setAttribute(Qt::WA_AcceptTouchEvents);
-  setToolTip(astronomyText(
-      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset."));
+  const QString hint = astronomyText(
+      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
+  const auto zoomBy = [this](double factor) {
+    workspace_.setOrbitalZoom(std::clamp(workspace_.orbitalZoom() * factor, 0.55, 3.0));
+  };
+  // Before any accessible text: that may make the view's interface.
+  setAccessibleActions(this, {{astronomyText("Zoom In"), [zoomBy] { zoomBy(1.2); }},
+                              {astronomyText("Zoom Out"), [zoomBy] { zoomBy(1 / 1.2); }},
+                              {astronomyText("Reset View"), [this] { workspace_.resetView(); }}});
+  setToolTip(hint);
+  setAccessibleDescription(hint);
   for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
                       &AstronomyWorkspaceModel::orbitalTiltDegreesChanged,
                       &AstronomyWorkspaceModel::selectedBodyChanged}) {
@@ -100,18 +109,34 @@ void OrbitView::paintEvent(QPaintEvent*) {
   font.setBold(true);
   painter.setFont(font);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
-  const double width = QFontMetricsF(font).horizontalAdvance(hint) + 20;
-  const QRectF capsule(18, height() - 18 - 25, width, 25);
+  // Away from the reset pose the capsule offers "· Reset View" too.
+  const bool atReset = std::abs(scene.zoomScale - 1) < 0.001 && std::abs(scene.yawDegrees + 18) < 0.001 &&
+                       std::abs(scene.tiltDegrees - 42) < 0.001;
+  const QString reset = astronomyText("Reset View");
+  const QFontMetricsF metrics(font);
+  const double hintWidth = metrics.horizontalAdvance(hint);
+  const double resetWidth = atReset ? 0 : metrics.horizontalAdvance(QStringLiteral(" · ") + reset);
+  const QRectF capsule(18, height() - 18 - 25, hintWidth + resetWidth + 20, 25);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink_, 0.06));
   painter.drawRoundedRect(capsule, 12.5, 12.5);
   painter.setPen(withAlpha(ink_, 0.32));
-  painter.drawText(capsule, Qt::AlignCenter, hint);
+  painter.drawText(capsule.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, hint);
+  resetButton_ = atReset ? QRectF() : QRectF(capsule.left() + 10 + hintWidth, capsule.top(), resetWidth, capsule.height());
+  if (!atReset) {
+    painter.setPen(withAlpha(ink_, 0.56));
+    painter.drawText(resetButton_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" · ") + reset);
+  }
 }
 
 void OrbitView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressAt_ = event->position();
+  if (event->button() != Qt::LeftButton) return;
+  if (resetButton_.contains(event->position())) {
+    workspace_.resetView();
+    return;
+  }
+  pressAt_ = event->position();
 }
 
 void OrbitView::mouseMoveEvent(QMouseEvent* event) {
@@ -216,7 +241,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
 
   bottoms_ = new QStackedWidget(this);
   auto* timelapse = new QWidget(bottoms_);
-  auto* controls = new QHBoxLayout(timelapse);
+  auto* timelapseColumn = new QVBoxLayout(timelapse);
+  timelapseColumn->setContentsMargins(0, 0, 0, 0);
+  auto* controls = new QHBoxLayout;
+  timelapseColumn->addLayout(controls);
   auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
   play_ = flatButton({}, QStringLiteral("playPause"), timelapse);
   auto* forward = flatButton(QStringLiteral("▶▶"), QStringLiteral("stepForward"), timelapse);
@@ -243,9 +271,27 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     speeds_[static_cast<std::size_t>(speed)] = button;
     controls->addWidget(button);
   }
+  // The timeline over the offsets the supported dates allow, in hundredths
+  // of a day; refresh() sets it quietly, only the user's moves reach the model.
+  timeline_ = new QSlider(Qt::Horizontal, timelapse);
+  timeline_->setObjectName(QStringLiteral("timelapseTimeline"));
+  timeline_->setAccessibleName(astronomyText("Solar system date"));
+  connect(timeline_, &QSlider::valueChanged, this, [this](int hundredths) {
+    workspace_.setOffsetDays(hundredths / 100.0);
+  });
+  controls->addWidget(timeline_, 1);
+  auto* captions = new QHBoxLayout;
+  auto* earliest = plainLabel(timelapse);
+  earliest->setText(astronomyText("\u221210 YEARS"));
   offset_ = plainLabel(timelapse, QStringLiteral("timelapseOffset"));
-  controls->addStretch(1);
-  controls->addWidget(offset_);
+  auto* latest = plainLabel(timelapse);
+  latest->setText(astronomyText("+10 YEARS"));
+  captions->addWidget(earliest);
+  captions->addStretch(1);
+  captions->addWidget(offset_);
+  captions->addStretch(1);
+  captions->addWidget(latest);
+  timelapseColumn->addLayout(captions);
   auto* now = flatButton(astronomyText("Now"), QStringLiteral("timelapseNow"), timelapse);
   connect(now, &QPushButton::clicked, this, [this] { workspace_.followCurrentDate(model_.now()); });
   controls->addWidget(now);
@@ -289,7 +335,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     connect(&workspace_, signal, this, &AstronomyAtlasView::refresh);
   }
   connect(&workspace_, &AstronomyWorkspaceModel::showsStarMapChanged, this, &AstronomyAtlasView::tabChanged);
-  connect(mars_, &MarsGeometryRun::geometryChanged, this, &AstronomyAtlasView::renderPlanetPanel);
+  connect(mars_, &MarsGeometryRun::geometryChanged, this, qOverload<>(&AstronomyAtlasView::renderPlanetPanel));
   for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::weatherLatitudeChanged,
                       &AppModel::weatherLongitudeChanged, &AppModel::weatherLocationNameChanged,
                       &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::tessarineThemeColorChanged}) {
@@ -300,6 +346,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
     const bool reduces = desktopInterfaceDisablesAnimations();
     if (reduces && !reducesMotion_) workspace_.pause();
     reducesMotion_ = reduces;
+    showReduceMotion();
   });
   refresh();
 }
@@ -311,6 +358,7 @@ void AstronomyAtlasView::showEvent(QShowEvent* event) {
   workspace_.syncWithCurrentDate(model_.now());
   // Appearing with Reduce Motion already on changes nothing.
   reducesMotion_ = desktopInterfaceDisablesAnimations();
+  showReduceMotion();
   reduceMotionPoll_.start();
 }
 
@@ -334,6 +382,48 @@ void AstronomyAtlasView::tabChanged() {
   // Switching tabs always stops a running timelapse.
   workspace_.pause();
   refresh();
+}
+
+QString timelapseOffsetDescription(double offsetDays) {
+  const double days = std::abs(offsetDays);
+  if (days < 0.5) return astronomyText("NOW");
+  constexpr double daysPerYear = 365.2425;
+  constexpr double daysPerMonth = daysPerYear / 12;
+  struct Unit {
+    long long count;
+    const char* name;
+  };
+  std::vector<Unit> units;
+  if (days > 730) {
+    long long years = static_cast<long long>(days / daysPerYear);
+    long long months = std::llround((days - static_cast<double>(years) * daysPerYear) / daysPerMonth);
+    if (months == 12) {
+      ++years;
+      months = 0;
+    }
+    units = {{years, "y"}, {months, "mo"}};
+  } else {
+    long long months = static_cast<long long>(days / daysPerMonth);
+    long long rest = std::llround(days - static_cast<double>(months) * daysPerMonth);
+    if (static_cast<double>(rest) >= daysPerMonth) {
+      ++months;
+      rest = 0;
+    }
+    units = {{months, "mo"}, {rest, "d"}};
+  }
+  QStringList parts;
+  for (const auto& [count, name] : units) {
+    if (count > 0) parts << QString::number(count) + u' ' + QLatin1String(name);
+  }
+  const QString text = parts.isEmpty() ? QString::asprintf("%.0f d", days) : parts.join(u' ');
+  return (offsetDays < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + text;
+}
+
+void AstronomyAtlasView::showReduceMotion() {
+  // Stepping, the timeline and the speeds stay; only playback waits.
+  play_->setEnabled(!reducesMotion_);
+  play_->setToolTip(reducesMotion_ ? astronomyText("Timelapse is paused while Reduce Motion is enabled")
+                                   : astronomyText("Play planetary timelapse"));
 }
 
 void AstronomyAtlasView::refresh() {
@@ -369,15 +459,28 @@ void AstronomyAtlasView::refresh() {
     const QDateTime wall = qtDateTime(shown).toTimeZone(zone);
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
-  } else {
-    const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
-    orbit_->setScene({all.begin(), all.end()}, phase, ink);
   }
   play_->setText(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
   for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
-  offset_->setText(astronomyText("%1 days").arg(QString::number(workspace_.offsetDays(), 'f', 1)));
+  offset_->setText(timelapseOffsetDescription(workspace_.offsetDays()));
+  {
+    const OffsetDaysRange range = workspace_.offsetDaysRange();
+    const QSignalBlocker quiet(timeline_);
+    timeline_->setRange(static_cast<int>(std::ceil(range.lower * 100)), static_cast<int>(std::floor(range.upper * 100)));
+    timeline_->setValue(static_cast<int>(std::lround(workspace_.offsetDays() * 100)));
+    timeline_->setAccessibleDescription(
+        placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")));
+  }
   refreshMars();
-  renderPlanetPanel();
+  if (!stars) {
+    // Once per tick: the orbit and the panel share the positions.
+    const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
+    orbit_->setScene({all.begin(), all.end()}, phase, ink);
+    orbit_->setAccessibleName(astronomyText("Top-down solar system positions for %1")
+                                  .arg(placeDateText(shown, model_.weatherTimeZoneIdentifier(),
+                                                     QStringLiteral("yyyyMMMMdHHmm"))));
+    renderPlanetPanel({all.begin(), all.end()});
+  }
 }
 
 void AstronomyAtlasView::refreshMars() {
@@ -392,67 +495,163 @@ void AstronomyAtlasView::refreshMars() {
 
 void AstronomyAtlasView::renderPlanetPanel() {
   if (workspace_.showsStarMap()) return;
-  while (QLayoutItem* item = planets_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  QWidget* panel = planets_->parentWidget();
+  const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(workspace_.displayDate());
+  renderPlanetPanel({all.begin(), all.end()});
+}
+
+namespace {
+
+// Fixed forms, whatever the user's locale: a point, no grouping.
+QString fixedNumber(const char* format, double value) { return QString::asprintf(format, value); }
+
+// One label-and-value row of the details block; the value is set each tick.
+QLabel* addDetailRow(QGridLayout* grid, const QString& label, QWidget* parent) {
+  const int row = grid->rowCount();
+  auto* name = plainLabel(parent);
+  name->setText(label);
+  auto* value = plainLabel(parent);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid->addWidget(name, row, 0);
+  grid->addWidget(value, row, 1);
+  return value;
+}
+
+}  // namespace
+
+void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::PlanetaryPosition>& all) {
   const KestrelwoodCore::Date shown = workspace_.displayDate();
-  const auto all = KestrelwoodCore::PlanetaryEphemeris::positions(shown);
-  auto* heading = plainLabel(panel);
-  heading->setText(astronomyText("PLANET POSITIONS"));
-  planets_->addWidget(heading);
-  for (const auto& p : all) {
-    const auto body = static_cast<AstronomyBody>(p.body);
-    auto* row = flatButton(QStringLiteral("%1   %2°")
-                               .arg(rawValueString(body), -10)
-                               .arg(QString::number(p.eclipticLongitudeDegrees, 'f', 1)),
-                           QStringLiteral("planet-") + rawValueString(body), panel);
-    row->setCheckable(true);
-    row->setChecked(body == workspace_.selectedBody());
-    QPalette colours = row->palette();
-    colours.setColor(QPalette::ButtonText, planetColor(p.body));
-    row->setPalette(colours);
-    connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
-    planets_->addWidget(row);
+  QWidget* panel = planets_->parentWidget();
+  if (planetRows_.size() != all.size()) {
+    while (QLayoutItem* item = planets_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    planetRows_.clear();
+    planetDetails_ = nullptr;
+    detailsBody_.reset();
+    auto* heading = plainLabel(panel);
+    heading->setText(astronomyText("PLANET POSITIONS"));
+    planets_->addWidget(heading);
+    for (const auto& p : all) {
+      const auto body = static_cast<AstronomyBody>(p.body);
+      auto* row = flatButton(QString(), QStringLiteral("planet-") + rawValueString(body), panel);
+      row->setCheckable(true);
+      QPalette colours = row->palette();
+      colours.setColor(QPalette::ButtonText, planetColor(p.body));
+      row->setPalette(colours);
+      connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
+      planets_->addWidget(row);
+      planetRows_.push_back(row);
+    }
+    planetDetailsSlot_ = new QVBoxLayout;
+    planetDetailsSlot_->setContentsMargins(0, 0, 0, 0);
+    planets_->addLayout(planetDetailsSlot_);
+    auto* note = plainLabel(panel, QStringLiteral("planetFootnote"));
+    note->setWordWrap(true);
+    note->setText(astronomyText(
+        "POSITIONS USE APPROXIMATE JPL MEAN ORBITAL ELEMENTS · PLANET SIZES AND ORBIT SPACING ARE NOT TO SCALE"));
+    planets_->addWidget(note);
+    planets_->addStretch(1);
   }
-  const auto& selected = all[static_cast<std::size_t>(workspace_.selectedBody())];
-  QStringList details{rawValueString(workspace_.selectedBody()).toUpper(),
-                      QStringLiteral("Distance from Sun  %1 AU").arg(selected.position.distanceAU(), 0, 'f', 3),
-                      QStringLiteral("Ecliptic longitude  %1°").arg(selected.eclipticLongitudeDegrees, 0, 'f', 1),
-                      QStringLiteral("Light time  %1 min").arg(selected.position.distanceAU() * 499.004784 / 60, 0, 'f', 1)};
-  if (workspace_.selectedBody() == AstronomyBody::earth) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto body = static_cast<AstronomyBody>(all[i].body);
+    planetRows_[i]->setText(QStringLiteral("%1   %2")
+                                .arg(astronomyText(rawValueString(body).toUtf8().constData()), -10)
+                                .arg(fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees)));
+    planetRows_[i]->setChecked(body == workspace_.selectedBody());
+  }
+
+  const auto selected = std::find_if(all.begin(), all.end(), [&](const auto& p) {
+    return static_cast<AstronomyBody>(p.body) == workspace_.selectedBody();
+  });
+  if (selected == all.end()) {
+    delete planetDetails_;
+    planetDetails_ = nullptr;
+    detailsBody_.reset();
+    return;
+  }
+  const AstronomyBody body = workspace_.selectedBody();
+  // The block's rows follow the planet; a tick changes only their values.
+  if (!planetDetails_ || detailsBody_ != body) {
+    delete planetDetails_;
+    detailsBody_ = body;
+    planetDetails_ = new QWidget(panel);
+    planetDetails_->setObjectName(QStringLiteral("planetDetails"));
+    auto* grid = new QGridLayout(planetDetails_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(8);
+    auto* title = plainLabel(planetDetails_, QStringLiteral("planetDetailsTitle"));
+    title->setText(astronomyText(rawValueString(body).toUtf8().constData()).toUpper());
+    grid->addWidget(title, 0, 0, 1, 2);
+    detailValues_.clear();
+    for (const char* label : {"SUN DISTANCE", "ECLIPTIC LONGITUDE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN"}) {
+      detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
+    }
+    marsDetails_ = nullptr;
+    marsValues_.clear();
+    if (body == AstronomyBody::earth) {
+      auto* moon = plainLabel(planetDetails_);
+      moon->setText(astronomyText("MOON"));
+      grid->addWidget(moon, grid->rowCount(), 0, 1, 2);
+      for (const char* label : {"ILLUMINATION", "CYCLE", "LUNAR AGE"}) {
+        detailValues_.push_back(addDetailRow(grid, QString::fromLatin1(label), planetDetails_));
+      }
+    } else if (body == AstronomyBody::mars) {
+      auto* heading = plainLabel(planetDetails_);
+      heading->setText(astronomyText("MARS MISSION GEOMETRY"));
+      grid->addWidget(heading, grid->rowCount(), 0, 1, 2);
+      marsDetails_ = plainLabel(planetDetails_, QStringLiteral("marsDetails"));
+      marsDetails_->setWordWrap(true);
+      grid->addWidget(marsDetails_, grid->rowCount(), 0, 1, 2);
+      // The six figures and the caveat, shown while figures are held.
+      auto* figures = new QWidget(planetDetails_);
+      auto* figureGrid = new QGridLayout(figures);
+      figureGrid->setContentsMargins(0, 0, 0, 0);
+      marsValues_.clear();
+      for (const char* label : {"CLOSEST TO EARTH", "DISTANCE", "HOHMANN FLIGHT", "EARTH \u2192 MARS", "EST. ARRIVAL",
+                                "MARS \u2192 EARTH"}) {
+        marsValues_.push_back(addDetailRow(figureGrid, QString::fromUtf8(label), figures));
+      }
+      auto* caveat = plainLabel(figures, QStringLiteral("marsCaveat"));
+      caveat->setWordWrap(true);
+      caveat->setText(astronomyText("IDEALIZED COPLANAR TWO-BODY ESTIMATES · NOT MISSION PLANNING"));
+      figureGrid->addWidget(caveat, figureGrid->rowCount(), 0, 1, 2);
+      grid->addWidget(figures, grid->rowCount(), 0, 1, 2);
+    }
+    planetDetailsSlot_->addWidget(planetDetails_);
+  }
+  const double distance = selected->position.distanceAU();
+  detailValues_[0]->setText(fixedNumber("%.4f AU", distance));
+  detailValues_[1]->setText(fixedNumber("%.3f\u00B0", selected->eclipticLongitudeDegrees));
+  detailValues_[2]->setText(fixedNumber("%+.4f AU", selected->position.z));
+  detailValues_[3]->setText(fixedNumber("%.1f min", distance * 8.3167));
+  if (body == AstronomyBody::earth) {
     const auto moon = KestrelwoodCore::LunarCalculator::phaseState(shown);
-    details << QStringLiteral("Moon  %1% lit").arg(std::llround(moon.illumination * 100));
+    detailValues_[4]->setText(fixedNumber("%.1f%%", moon.illumination * 100));
+    detailValues_[5]->setText(astronomyText(moon.phaseFraction < 0.5 ? "Waxing" : "Waning").toUpper());
+    detailValues_[6]->setText(fixedNumber("%.2f days", moon.phaseFraction * 29.530588853));
   }
-  if (workspace_.selectedBody() == AstronomyBody::mars) {
-    details << astronomyText("MARS MISSION");
-    if (workspace_.isPlaying()) {
-      details << astronomyText("Pause the timelapse to compute mission geometry.");
-    } else if (const auto& g = mars_->geometry()) {
-      const QString zone = model_.weatherTimeZoneIdentifier();
-      details << astronomyText("Closest approach") + QStringLiteral("  ") + dayText(g->closestApproach.date, zone) +
-                     QStringLiteral(" · %1M km").arg(g->closestApproach.distanceKilometers / 1e6, 0, 'f', 1)
-              << astronomyText("Earth → Mars window") + QStringLiteral("  ") +
-                     dayText(g->nextEarthToMarsWindow.departureDate, zone) + QStringLiteral(" → ") +
-                     dayText(g->nextEarthToMarsWindow.arrivalDate, zone)
-              << astronomyText("Mars → Earth window") + QStringLiteral("  ") +
-                     dayText(g->nextMarsToEarthWindow.departureDate, zone) + QStringLiteral(" → ") +
-                     dayText(g->nextMarsToEarthWindow.arrivalDate, zone)
-              << astronomyText("Hohmann transfer") + QStringLiteral("  %1 days").arg(g->idealTransferDurationDays, 0, 'f', 0);
-    } else {
-      details << astronomyText("Computing mission geometry…");
+  if (marsDetails_) {
+    // The older day's figures stay until the new ones arrive.
+    const auto& g = mars_->geometry();
+    const bool playing = workspace_.isPlaying();
+    marsDetails_->setText(playing ? astronomyText("PAUSE TO CALCULATE WINDOWS")
+                                  : g ? QString() : astronomyText("Computing mission geometry…"));
+    marsDetails_->setVisible(playing || !g);
+    const QString zone = model_.weatherTimeZoneIdentifier();
+    const auto day = [&](KestrelwoodCore::Date date) { return placeDateText(date, zone, QStringLiteral("yyyyMMMd")); };
+    const QStringList values =
+        g && !playing ? QStringList{day(g->closestApproach.date),
+                                    fixedNumber("%.1f million km", g->closestApproach.distanceKilometers / 1e6),
+                                    fixedNumber("%.0f days", g->idealTransferDurationDays),
+                                    day(g->nextEarthToMarsWindow.departureDate), day(g->nextEarthToMarsWindow.arrivalDate),
+                                    day(g->nextMarsToEarthWindow.departureDate)}
+                      : QStringList();
+    for (std::size_t i = 0; i < marsValues_.size(); ++i) {
+      marsValues_[i]->setText(values.isEmpty() ? QString() : values[static_cast<qsizetype>(i)]);
+      marsValues_[i]->parentWidget()->setVisible(!values.isEmpty());
     }
   }
-  auto* detail = plainLabel(panel, QStringLiteral("planetDetails"));
-  detail->setWordWrap(true);
-  detail->setText(details.join(u'\n'));
-  planets_->addWidget(detail);
-  auto* note = plainLabel(panel);
-  note->setWordWrap(true);
-  note->setText(astronomyText("Approximate positions from mean orbital elements; the 3D view is not to scale."));
-  planets_->addWidget(note);
-  planets_->addStretch(1);
 }
 
 }  // namespace Orvanta

@@ -8,6 +8,8 @@
 // and the Mars run; everything else is the workspace model's.
 //
 // Owner: the Rado Redozuz panel. Thread: main thread.
+#include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -58,7 +61,14 @@ class OrbitView final : public QWidget {
   std::optional<QPointF> pressAt_;
   std::optional<OrbitalDragState> drag_;
   double pinchMagnification_ = 1;
+  // Where the hint capsule drew "· Reset View"; empty at the reset pose.
+  QRectF resetButton_;
 };
+
+// The timelapse's offset as its caption shows it: "NOW" within half a day,
+// else the sign and at most two units ("+2 mo", "\u22121 y 3 mo", "+12 d"),
+// years and months beyond 730 days.
+QString timelapseOffsetDescription(double offsetDays);
 
 class AstronomyAtlasView final : public QWidget {
   Q_OBJECT
@@ -75,7 +85,11 @@ class AstronomyAtlasView final : public QWidget {
   void refresh();
   void refreshMars();
   void renderPlanetPanel();
+  // The panel's texts for positions already computed for the shown date; its
+  // rows are made once and changed in place at each timelapse tick.
+  void renderPlanetPanel(const std::vector<KestrelwoodCore::PlanetaryPosition>& all);
   void tabChanged();
+  void showReduceMotion();
 
   AppModel& model_;
   AstronomyWorkspaceModel& workspace_;
@@ -92,6 +106,15 @@ class AstronomyAtlasView final : public QWidget {
   StarMapWorkspaceView* starMap_;
   StarMapInspector* inspector_;
   QVBoxLayout* planets_;
+  std::vector<QPushButton*> planetRows_;
+  QVBoxLayout* planetDetailsSlot_ = nullptr;
+  // The selected planet's block, made again only for another planet.
+  QPointer<QWidget> planetDetails_;
+  std::optional<AstronomyBody> detailsBody_;
+  std::vector<QLabel*> detailValues_;
+  QLabel* marsDetails_ = nullptr;
+  std::vector<QLabel*> marsValues_;
+  QSlider* timeline_;
   QPushButton* play_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;

@@ -5,17 +5,25 @@
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
 
-void installAstronomyViews(TideFetch tides) {
+void installAstronomyViews(TideFetch tides, QPointer<JMAForecastAreaNotices> areaNotices) {
+  // The star map inspector's sky condition.
+  registerGlyphSymbol(QStringLiteral("sun.max"), QStringLiteral("\u2600"));
+  registerGlyphSymbol(QStringLiteral("moon.stars"), QStringLiteral("\u263E"));
   registerModuleView(DesktopModule::moon,
                      [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonDashboardView(model, parent); });
-  registerModuleView(DesktopModule::tides, [tides](AppModel& model, QWidget* parent) -> QWidget* {
-    return new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+  registerModuleView(DesktopModule::tides, [tides, areaNotices](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* card = new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+    if (areaNotices) {
+      QObject::connect(areaNotices, &JMAForecastAreaNotices::arrived, card, &TideDashboardView::chooseSourceAgain);
+    }
+    return card;
   });
   registerExpandedModuleView(DesktopModule::moon,
                              [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonExpandedView(model, parent); });

@@ -1,7 +1,13 @@
 #include "app/info/astronomy/views/MoonExpandedView.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
@@ -12,82 +18,182 @@
 
 namespace Orvanta {
 
-MoonExpandedView::MoonExpandedView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-  setObjectName(QStringLiteral("moonExpanded"));
-  setMinimumSize(520, 420);
-  for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged,
-                      &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::usesDarkDesktopAppearanceChanged}) {
-    connect(&model_, signal, this, qOverload<>(&QWidget::update));
-  }
+namespace {
+
+// Fixed forms, whatever the user's locale.
+QString fixed(const char* format, double value) { return QString::asprintf(format, value); }
+
+void drawText(QPainter& painter, QPointF at, const QString& text, double size, QFont::Weight weight, QColor colour,
+              double tracking = 0) {
+  QFont font = painter.font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  font.setWeight(weight);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(at, text);
 }
 
-void MoonExpandedView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
-  const double latitude = model_.weatherLatitude();
-  const double longitude = model_.weatherLongitude();
-  const auto now = model_.now();
-  const auto snapshot = KestrelwoodCore::LunarCalculator::snapshot(now, latitude, longitude);
-  const MoonCardTexts texts = moonCardTexts(snapshot, model_.weatherTimeZoneIdentifier());
+}  // namespace
 
-  paintMoonPhase(painter, QRectF(24, 40, 118, 118), snapshot.illumination,
-                 KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
-  QFont font = painter.font();
-  font.setPixelSize(20);
-  painter.setFont(font);
-  painter.setPen(withAlpha(ink, 0.9));
-  painter.drawText(QPointF(166, 70), texts.phase);
-  font.setPixelSize(12);
-  painter.setFont(font);
-  painter.setPen(withAlpha(ink, 0.6));
-  const QStringList lines{texts.illumination + QStringLiteral(" · ") + texts.direction,
-                          texts.horizonEvent.isEmpty() ? QString() : texts.horizonEvent + QStringLiteral("  ") + texts.horizonTime,
-                          astronomyText("Age") + QStringLiteral("  ") + texts.age + QStringLiteral("   ") +
-                              astronomyText("Distance") + QStringLiteral("  ") + texts.distance,
-                          astronomyText("Altitude") + QStringLiteral("  ") + texts.altitude + QStringLiteral("   ") +
-                              astronomyText("Azimuth") + QStringLiteral("  ") + texts.azimuth,
-                          astronomyText("Next New Moon") + QStringLiteral("  ") + texts.nextNewMoon + QStringLiteral("   ") +
-                              astronomyText("Next Full Moon") + QStringLiteral("  ") + texts.nextFullMoon};
-  double y = 96;
-  for (const QString& line : lines) {
-    painter.drawText(QPointF(166, y), line);
-    y += 18;
+QString rightAscensionText(double hours) {
+  long long minutes = std::llround(hours * 60);
+  minutes = ((minutes % 1440) + 1440) % 1440;
+  return QString::asprintf("%02lldh %02lldm", minutes / 60, minutes % 60);
+}
+
+std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapshot& s) {
+  return {{astronomyText("LUNAR AGE"), fixed("%.2f d", s.ageDays)},
+          {astronomyText("DISTANCE"),
+           astronomyText("%1 km").arg(QLocale().toString(static_cast<qlonglong>(std::llround(s.distanceKilometers))))},
+          {astronomyText("ALTITUDE"), fixed("%+.2f\u00B0", s.altitudeDegrees)},
+          {astronomyText("AZIMUTH"), fixed("%.2f\u00B0", s.azimuthDegrees)},
+          {astronomyText("RIGHT ASCENSION"), rightAscensionText(s.rightAscensionHours)},
+          {astronomyText("DECLINATION"), fixed("%+.2f\u00B0", s.declinationDegrees)},
+          {astronomyText("ECLIPTIC LONG."), fixed("%.2f\u00B0", s.eclipticLongitudeDegrees)},
+          {astronomyText("ECLIPTIC LAT."), fixed("%+.2f\u00B0", s.eclipticLatitudeDegrees)}};
+}
+
+// The drawn content, as tall as its sections; the view scrolls it.
+class MoonExpandedCanvas final : public QWidget {
+ public:
+  MoonExpandedCanvas(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setMinimumSize(520, 640);
+    for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged,
+                        &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::weatherLocationNameChanged,
+                        &AppModel::usesDarkDesktopAppearanceChanged}) {
+      connect(&model_, signal, this, qOverload<>(&QWidget::update));
+    }
   }
 
-  // The altitude over the next 24 hours, the horizon as a line.
-  const QRectF chart(24, 190, width() - 48, 100);
-  painter.setPen(QPen(withAlpha(ink, 0.2), 0.8));
-  painter.drawLine(QPointF(chart.left(), chart.center().y()), QPointF(chart.right(), chart.center().y()));
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  AppModel& model_;
+};
+
+MoonExpandedView::MoonExpandedView(AppModel& model, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("moonExpanded"));
+  setMinimumSize(520, 420);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setWidget(new MoonExpandedCanvas(model, scroll));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(scroll);
+}
+
+void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const QColor ink = palette.ink;
+  const double latitude = model_.weatherLatitude();
+  const double longitude = model_.weatherLongitude();
+  const QString zone = model_.weatherTimeZoneIdentifier();
+  const auto now = model_.now();
+  const auto snapshot = KestrelwoodCore::LunarCalculator::snapshot(now, latitude, longitude);
+  const MoonCardTexts texts = moonCardTexts(snapshot, zone);
+  const double left = 24, right = width() - 24.0;
+
+  // Hero.
+  paintMoonPhase(painter, QRectF(left, 24, 118, 118), snapshot.illumination,
+                 KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
+  drawText(painter, {left + 142, 60}, texts.phase.toUpper(), 18, QFont::Light, withAlpha(ink, 0.9), 1.5);
+  drawText(painter, {left + 142, 82}, texts.illumination + QStringLiteral(" · ") + texts.direction, 10, QFont::DemiBold,
+           withAlpha(ink, 0.52));
+  drawText(painter, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
+  if (!texts.horizonEvent.isEmpty()) {
+    drawText(painter, {left + 142, 120}, texts.horizonEvent + u' ' + texts.horizonTime, 9, QFont::Medium,
+             withAlpha(ink, 0.8));
+  }
+  const auto eventColumn = [&](double top, const char* title, const QString& date) {
+    QFont font = painter.font();
+    font.setPixelSize(7);
+    const double titleWidth = QFontMetricsF(font).horizontalAdvance(astronomyText(title)) + 6;
+    drawText(painter, {right - titleWidth, top}, astronomyText(title), 7, QFont::Bold, withAlpha(ink, 0.34), 0.6);
+    font.setPixelSize(10);
+    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(date) - 2, top + 14}, date, 10, QFont::Medium,
+             withAlpha(ink, 0.85));
+  };
+  eventColumn(62, "NEXT NEW", texts.nextNewMoon);
+  eventColumn(98, "NEXT FULL", texts.nextFullMoon);
+
+  // The eight figures, four to a row.
+  const auto figures = moonWorkspaceFigures(snapshot);
+  const double cellWidth = (right - left - 30) / 4;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const QRectF cell(left + static_cast<double>(i % 4) * (cellWidth + 10), 164 + static_cast<double>(i / 4) * 58,
+                      cellWidth, 48);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(palette.surface, 0.14));
+    painter.drawRoundedRect(cell, 11, 11);
+    drawText(painter, {cell.left() + 12, cell.top() + 18}, figures[i].title, 7, QFont::Bold, withAlpha(ink, 0.36), 0.7);
+    drawText(painter, {cell.left() + 12, cell.top() + 36}, figures[i].value, 11, QFont::Medium, withAlpha(ink, 0.85));
+  }
+
+  // The altitude over the next 24 hours, one point an hour, −90° to 90°.
+  const QRectF chart(left, 306, right - left, 142);
+  drawText(painter, {left, chart.top() - 8}, astronomyText("ALTITUDE · NEXT 24 HOURS"), 8, QFont::Bold,
+           withAlpha(ink, 0.48), 0.9);
+  const auto yFor = [&](double altitude) { return chart.center().y() - altitude / 90 * chart.height() / 2; };
+  for (double altitude : {-90.0, -45.0, 45.0, 90.0}) {
+    painter.setPen(QPen(withAlpha(ink, 0.055), 0.5));
+    painter.drawLine(QPointF(chart.left(), yFor(altitude)), QPointF(chart.right(), yFor(altitude)));
+  }
+  painter.setPen(QPen(withAlpha(ink, 0.2), 1, Qt::DashLine));
+  painter.drawLine(QPointF(chart.left(), yFor(0)), QPointF(chart.right(), yFor(0)));
   QPainterPath curve;
-  for (int step = 0; step <= 96; ++step) {
-    const auto at = KestrelwoodCore::addingSeconds(now, step * 900.0);
-    const double altitude = KestrelwoodCore::LunarCalculator::altitudeDegrees(at, latitude, longitude);
-    const QPointF p(chart.left() + chart.width() * step / 96, chart.center().y() - altitude / 90 * chart.height() / 2);
-    if (step == 0) {
+  for (int hour = 0; hour <= 24; ++hour) {
+    const auto at = KestrelwoodCore::addingSeconds(now, hour * 3600.0);
+    const QPointF p(chart.left() + chart.width() * hour / 24,
+                    yFor(KestrelwoodCore::LunarCalculator::altitudeDegrees(at, latitude, longitude)));
+    if (hour == 0) {
       curve.moveTo(p);
     } else {
       curve.lineTo(p);
     }
   }
-  painter.setPen(QPen(withAlpha(ink, 0.7), 1.3));
+  painter.setPen(QPen(withAlpha(ink, 0.7), 1.4));
+  painter.setBrush(Qt::NoBrush);
   painter.drawPath(curve);
-  font.setPixelSize(9);
-  painter.setFont(font);
-  painter.setPen(withAlpha(ink, 0.4));
-  painter.drawText(QPointF(chart.left(), chart.top() - 4), astronomyText("ALTITUDE · NEXT 24 HOURS"));
 
-  // The phases of the next 24 days, every third day.
-  const double cell = (width() - 48) / 8.0;
-  for (int i = 0; i < 8; ++i) {
-    const auto at = KestrelwoodCore::addingSeconds(now, i * 3 * 86400.0);
-    const auto phase = KestrelwoodCore::LunarCalculator::phaseState(at);
-    const QRectF frame(24 + i * cell + (cell - 34) / 2, 320, 34, 34);
-    paintMoonPhase(painter, frame, phase.illumination, phase.direction(), ink);
-    painter.setPen(withAlpha(ink, 0.45));
-    painter.drawText(QRectF(24 + i * cell, 358, cell, 14), Qt::AlignCenter,
-                     placeDateText(at, model_.weatherTimeZoneIdentifier(), QStringLiteral("MMMd")));
+  // The phases of the next 24 days, every fourth day.
+  const double progressionTop = chart.bottom() + 40;
+  drawText(painter, {left, progressionTop}, astronomyText("PHASE PROGRESSION"), 8, QFont::Bold, withAlpha(ink, 0.48), 0.9);
+  const QString dates = astronomyText("NEW %1").arg(texts.nextNewMoon) + QStringLiteral(" · ") +
+                        astronomyText("FULL %1").arg(texts.nextFullMoon);
+  {
+    QFont font = painter.font();
+    font.setPixelSize(7);
+    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(dates) - 4, progressionTop}, dates, 7, QFont::Bold,
+             withAlpha(ink, 0.38));
   }
+  const double cell = (right - left) / 7.0;
+  for (int i = 0; i < 7; ++i) {
+    const int days = i * 4;
+    const auto at = KestrelwoodCore::addingSeconds(now, days * 86400.0);
+    const auto phase = KestrelwoodCore::LunarCalculator::phaseState(at);
+    const QRectF frame(left + i * cell + (cell - 34) / 2, progressionTop + 14, 34, 34);
+    paintMoonPhase(painter, frame, phase.illumination, phase.direction(), ink);
+    QFont font = painter.font();
+    font.setPixelSize(7);
+    font.setWeight(QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    painter.setFont(font);
+    painter.setPen(withAlpha(ink, 0.42));
+    painter.drawText(QRectF(left + i * cell, frame.bottom() + 6, cell, 12), Qt::AlignCenter,
+                     days == 0 ? astronomyText("NOW") : astronomyText("+%1D").arg(days));
+  }
+
+  drawText(painter, {left, progressionTop + 90},
+           astronomyText("Calculated locally · no network · planning accuracy, not for navigation"), 7, QFont::Medium,
+           withAlpha(ink, 0.32));
 }
 
 }  // namespace Orvanta

@@ -8,15 +8,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -164,6 +167,13 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   setObjectName(QStringLiteral("starMapWorkspace"));
   setMinimumSize(200, 200);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  // Before any accessible text: that may make the view's interface.
+  setAccessibleActions(this, {{astronomyText("Reset View"), [this] { state_.resetView(); }},
+                              {astronomyText("Zoom In"), [this] { state_.setZoom(std::min(state_.zoom() * 1.3, 4.0)); }},
+                              {astronomyText("Zoom Out"), [this] { state_.setZoom(std::max(state_.zoom() / 1.3, 1.0)); }}});
+  setAccessibleName(astronomyText("Star chart of the sky above the configured location"));
+  setAccessibleDescription(
+      astronomyText("Drag to pan. Pinch to zoom. Use the right panel to select a star or constellation."));
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged,
                       &StarMapState::showsLinesChanged, &StarMapState::showsLabelsChanged,
                       &StarMapState::selectedStarChanged, &StarMapState::selectedConstellationChanged,
@@ -214,9 +224,26 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
     const QString text = state_.errorMessage() ? astronomyText("Star Map Unavailable") + u'\n' + *state_.errorMessage()
                                                : astronomyText("Mapping the sky…");
     painter.drawText(rect(), Qt::AlignCenter, text);
-    return;
+  } else {
+    paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
   }
-  paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
+  // The legend, bottom left, over every state of the chart; it is drawn,
+  // so it never takes the chart's clicks.
+  QFont font = painter.font();
+  font.setPixelSize(10);
+  font.setWeight(QFont::Medium);
+  const QStringList lines{astronomyText("LOOKING UP · EAST IS LEFT"), astronomyText("Center is overhead · Rim is the horizon"),
+                          astronomyText("Drag to pan · Pinch to zoom · Click a star")};
+  const QFontMetricsF metrics(font);
+  double baseline = height() - 18 - metrics.descent();
+  painter.setPen(withAlpha(ink_, 0.48));
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    QFont lineFont = font;
+    if (i == 0) lineFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+    painter.setFont(lineFont);
+    painter.drawText(QPointF(18, baseline), lines[i]);
+    baseline -= metrics.height() + 6;
+  }
 }
 
 void StarMapWorkspaceView::mousePressEvent(QMouseEvent* event) {
@@ -264,13 +291,43 @@ bool StarMapWorkspaceView::event(QEvent* event) {
   return true;
 }
 
+QString starMapSkyCondition(double sunAltitude) {
+  if (sunAltitude > 0) return astronomyText("Daylight · stars shown for reference");
+  if (sunAltitude > -18) return astronomyText("Twilight · faint stars may be hidden");
+  return astronomyText("Night sky · clear-horizon chart");
+}
+
+QString starMapSkySymbol(double sunAltitude) {
+  return sunAltitude > -6 ? QStringLiteral("sun.max") : QStringLiteral("moon.stars");
+}
+
+QString starMapCoordinatesText(double latitude, double longitude) {
+  return QString::asprintf("%.2f\u00B0 %s \u00B7 %.2f\u00B0 %s", std::abs(latitude), latitude < 0 ? "S" : "N",
+                           std::abs(longitude), longitude < 0 ? "W" : "E");
+}
+
 StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("starMapInspector"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
+  auto* heading = new QLabel(astronomyText("YOUR SKY"), this);
   place_ = new QLabel(this);
-  sky_ = new QLabel(this);
+  place_->setObjectName(QStringLiteral("starMapPlace"));
+  place_->setWordWrap(true);
+  coordinates_ = new QLabel(this);
+  coordinates_->setObjectName(QStringLiteral("starMapCoordinates"));
+  auto* source = new QLabel(astronomyText("Uses your Weather location"), this);
+  auto* skyRow = new QWidget(this);
+  auto* skyLine = new QHBoxLayout(skyRow);
+  skyLine->setContentsMargins(0, 0, 0, 0);
+  skySymbol_ = new QLabel(skyRow);
+  skySymbol_->setObjectName(QStringLiteral("starMapSkySymbol"));
+  sky_ = new QLabel(skyRow);
+  sky_->setObjectName(QStringLiteral("starMapSkyCondition"));
+  sky_->setWordWrap(true);
+  skyLine->addWidget(skySymbol_, 0, Qt::AlignTop);
+  skyLine->addWidget(sky_, 1);
   auto* switches = new QHBoxLayout;
   auto* lines = new QCheckBox(astronomyText("Lines"), this);
   auto* names = new QCheckBox(astronomyText("Labels"), this);
@@ -280,36 +337,60 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   connect(names, &QCheckBox::toggled, this, [this](bool on) { state_.setShowsLabels(on); });
   switches->addWidget(lines);
   switches->addWidget(names);
-  auto* zoomOut = new QPushButton(QStringLiteral("−"), this);
-  auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
-  auto* reset = new QPushButton(astronomyText("Reset View"), this);
-  for (QPushButton* button : {zoomOut, zoomIn, reset}) button->setFlat(true);
-  connect(zoomOut, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.25)); });
-  connect(zoomIn, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.25)); });
-  connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });
   switches->addStretch(1);
-  switches->addWidget(zoomOut);
-  switches->addWidget(zoomIn);
-  switches->addWidget(reset);
+  // The zoom controls on a row of their own, so that none is cut.
+  auto* zoomRow = new QHBoxLayout;
+  auto* zoomOut = new QPushButton(QStringLiteral("−"), this);
+  zoomOut->setAccessibleName(astronomyText("Zoom Out"));
+  auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
+  zoomIn->setAccessibleName(astronomyText("Zoom In"));
+  auto* reset = new QPushButton(astronomyText("Reset View"), this);
+  reset->setObjectName(QStringLiteral("starMapResetView"));
+  for (QPushButton* button : {zoomOut, zoomIn, reset}) button->setFlat(true);
+  // The chart's accessibility actions use the same steps.
+  connect(zoomOut, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.3)); });
+  connect(zoomIn, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.3)); });
+  connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });
+  zoomRow->addWidget(zoomOut);
+  zoomRow->addWidget(zoomIn);
+  zoomRow->addStretch(1);
+  zoomRow->addWidget(reset);
   selection_ = new QLabel(this);
   selection_->setObjectName(QStringLiteral("starMapSelection"));
   selection_->setWordWrap(true);
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("starMapSearch"));
-  search_->setPlaceholderText(astronomyText("Search stars and constellations"));
+  search_->setPlaceholderText(astronomyText("Find a star or constellation"));
+  search_->setAccessibleName(astronomyText("Find a star or constellation"));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { state_.setQuery(text); });
-  auto* resultsBox = new QWidget(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* resultsBox = new QWidget(scroll);
   results_ = new QVBoxLayout(resultsBox);
   results_->setContentsMargins(0, 0, 0, 0);
-  results_->setSpacing(2);
-  for (QLabel* label : {place_, sky_, selection_}) label->setTextFormat(Qt::PlainText);
-  layout->addWidget(place_);
-  layout->addWidget(sky_);
+  results_->setSpacing(3);
+  scroll->setWidget(resultsBox);
+  auto* footnote = new QLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
+                                  astronomyText("Star brightness is relative. Weather, daylight and light pollution "
+                                                "affect visibility."),
+                              this);
+  footnote->setObjectName(QStringLiteral("starMapFootnote"));
+  footnote->setWordWrap(true);
+  for (QLabel* label : {heading, place_, coordinates_, source, sky_, selection_, footnote}) {
+    label->setTextFormat(Qt::PlainText);
+  }
+  for (QWidget* widget : std::initializer_list<QWidget*>{heading, place_, coordinates_, source, skyRow}) {
+    layout->addWidget(widget);
+  }
   layout->addLayout(switches);
+  layout->addLayout(zoomRow);
   layout->addWidget(selection_);
   layout->addWidget(search_);
-  layout->addWidget(resultsBox);
-  layout->addStretch(1);
+  layout->addWidget(scroll, 1);
+  layout->addWidget(footnote);
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::selectedStarChanged,
                       &StarMapState::selectedConstellationChanged, &StarMapState::queryChanged}) {
     connect(&state_, signal, this, &StarMapInspector::render);
@@ -333,64 +414,94 @@ void StarMapInspector::render() {
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, withAlpha(ink_, 0.82));
   setPalette(colours);
-  place_->setText(placeName_.toUpper() + QStringLiteral("\n%1°, %2°").arg(latitude_, 0, 'f', 2).arg(longitude_, 0, 'f', 2));
+  place_->setText(placeName_);
+  coordinates_->setText(starMapCoordinatesText(latitude_, longitude_));
   const StarMapSnapshot* sky = state_.snapshot();
+  sky_->parentWidget()->setVisible(sky != nullptr);
   if (sky) {
-    const double sun = sky->sunAltitude;
-    const char* condition = sun < -18 ? "Dark sky" : sun < -6 ? "Twilight" : sun < 0 ? "Civil twilight" : "Daylight";
-    const auto visible = std::count_if(sky->stars.begin(), sky->stars.end(),
-                                       [](const SkyStar& s) { return s.position.altitude >= 0; });
-    sky_->setText(astronomyText(condition) + QStringLiteral(" · ") +
-                  astronomyText("%1 stars above the horizon").arg(visible));
+    sky_->setText(starMapSkyCondition(sky->sunAltitude));
+    const QString symbol = starMapSkySymbol(sky->sunAltitude);
+    skySymbol_->setAccessibleName(symbol);
+    skySymbol_->setPixmap(symbolIcon(symbol, withAlpha(ink_, 0.65), 12).pixmap(12, 12));
   }
+  const auto horizon = [](double altitude) {
+    return altitude < 0 ? astronomyText("Below horizon") : astronomyText("Above horizon");
+  };
   QString details;
   if (sky && state_.selectedStar()) {
-    for (const SkyStar& star : sky->stars) {
-      if (star.catalog.id != *state_.selectedStar()) continue;
-      details = displayName(star.catalog) + u'\n' + star.catalog.constellation +
-                QStringLiteral(" · mag %1").arg(star.catalog.magnitude, 0, 'f', 2) +
-                QStringLiteral("\nALT %1° · AZ %2°")
-                    .arg(star.position.altitude, 0, 'f', 1)
-                    .arg(star.position.azimuth, 0, 'f', 1);
-    }
-  } else if (sky && state_.selectedConstellation()) {
-    for (const SkyConstellation& figure : sky->constellations) {
-      if (figure.catalog.id == *state_.selectedConstellation()) {
-        details = figure.catalog.name + QStringLiteral("\nALT %1°").arg(figure.position.altitude, 0, 'f', 1);
-      }
+    const auto star = std::find_if(sky->stars.begin(), sky->stars.end(),
+                                   [&](const SkyStar& s) { return s.catalog.id == *state_.selectedStar(); });
+    if (star != sky->stars.end()) {
+      details = displayName(star->catalog) + u'\n' +
+                QString::asprintf("ALT %+.1f\u00B0   AZ %05.1f\u00B0", star->position.altitude, star->position.azimuth) +
+                u'\n' + QString::asprintf("Magnitude %.2f \u00B7 ", star->catalog.magnitude) +
+                horizon(star->position.altitude);
     }
   }
-  selection_->setText(details.isEmpty() ? astronomyText("Click a star to inspect it") : details);
+  if (details.isEmpty() && sky && state_.selectedConstellation()) {
+    const auto figure = std::find_if(sky->constellations.begin(), sky->constellations.end(), [&](const auto& c) {
+      return c.catalog.id == *state_.selectedConstellation();
+    });
+    if (figure != sky->constellations.end()) {
+      details = figure->catalog.name + u'\n' +
+                (figure->paths.empty() ? astronomyText("Below the horizon. Try another observing time.")
+                                       : astronomyText("Visible lines are highlighted on the chart."));
+    }
+  }
+  selection_->setText(details.isEmpty() ? astronomyText("Choose a constellation or click a star to explore.") : details);
 
+  // The list is made again only when the sky, the selection or the query changes.
   while (QLayoutItem* item = results_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  const QString query = state_.query().trimmed();
-  if (!sky || query.isEmpty()) return;
-  int shown = 0;
+  if (!sky) return;
+  // The query as typed: it is not trimmed.
+  const QString query = state_.query();
+  const auto addRow = [&](const QString& title, const QString& subtitle, bool selected, std::function<void()> choose) {
+    auto* row = new QPushButton(title, results_->parentWidget());
+    row->setFlat(true);
+    row->setCheckable(true);
+    row->setChecked(selected);
+    row->setToolTip(subtitle);
+    row->setAccessibleName(title + QStringLiteral(", ") + subtitle);
+    row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 9px;"));
+    connect(row, &QPushButton::clicked, this, std::move(choose));
+    results_->addWidget(row);
+  };
+  int rows = 0;
   for (const SkyConstellation& figure : sky->constellations) {
-    if (shown >= 8 || !figure.catalog.name.contains(query, Qt::CaseInsensitive)) continue;
-    auto* row = new QPushButton(figure.catalog.name, results_->parentWidget());
-    row->setFlat(true);
+    const bool listed = query.isEmpty() ? !figure.paths.empty() : figure.catalog.name.contains(query, Qt::CaseInsensitive);
+    if (!listed) continue;
     const QString id = figure.catalog.id;
-    connect(row, &QPushButton::clicked, this, [this, id] {
-      state_.setSelectedConstellation(id);
-      state_.setSelectedStar(std::nullopt);
-      state_.resetView();
-    });
-    results_->addWidget(row);
-    ++shown;
+    addRow(figure.catalog.name, figure.paths.empty() ? astronomyText("Below horizon") : astronomyText("Above horizon"),
+           state_.selectedConstellation() == id, [this, id] {
+             state_.setSelectedConstellation(id);
+             state_.setSelectedStar(std::nullopt);
+             state_.resetView();
+           });
+    ++rows;
   }
-  for (const SkyStar& star : sky->stars) {
-    if (shown >= 8 || !displayName(star.catalog).contains(query, Qt::CaseInsensitive)) continue;
-    auto* row = new QPushButton(displayName(star.catalog), results_->parentWidget());
-    row->setFlat(true);
-    const SkyStar chosen = star;
-    connect(row, &QPushButton::clicked, this, [this, chosen] { state_.select(chosen); });
-    results_->addWidget(row);
-    ++shown;
+  if (!query.isEmpty()) {
+    int stars = 0;
+    for (const SkyStar& star : sky->stars) {
+      if (stars == 30) break;
+      if (!displayName(star.catalog).contains(query, Qt::CaseInsensitive)) continue;
+      const SkyStar chosen = star;
+      addRow(displayName(star.catalog), horizon(star.position.altitude), state_.selectedStar() == star.catalog.id,
+             [this, chosen] { state_.select(chosen); });
+      ++stars;
+    }
+    rows += stars;
+    if (rows == 0) {
+      auto* none = new QLabel(astronomyText("No matching stars or constellations"), results_->parentWidget());
+      none->setObjectName(QStringLiteral("starMapNoMatch"));
+      none->setTextFormat(Qt::PlainText);
+      none->setContentsMargins(0, 12, 0, 12);
+      results_->addWidget(none);
+    }
   }
+  results_->addStretch(1);
 }
 
 }  // namespace Orvanta

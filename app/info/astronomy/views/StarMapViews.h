@@ -69,6 +69,13 @@ class StarMapWorkspaceView final : public QWidget {
   bool dark_ = true;
 };
 
+// The inspector's sky condition for the sun's altitude (degrees) and its
+// coordinate line ("33.50° S · 70.25° W").
+QString starMapSkyCondition(double sunAltitude);
+// "sun.max" above −6°, "moon.stars" from −6° down.
+QString starMapSkySymbol(double sunAltitude);
+QString starMapCoordinatesText(double latitude, double longitude);
+
 class StarMapInspector final : public QWidget {
   Q_OBJECT
  public:
@@ -84,7 +91,9 @@ class StarMapInspector final : public QWidget {
   double latitude_ = 0, longitude_ = 0;
   QColor ink_ = Qt::white;
   QLabel* place_;
+  QLabel* coordinates_;
   QLabel* sky_;
+  QLabel* skySymbol_;
   QLabel* selection_;
   QLineEdit* search_;
   QVBoxLayout* results_;

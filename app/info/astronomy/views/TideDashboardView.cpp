@@ -53,10 +53,14 @@ QPainterPath catmullRomPath(const std::vector<QPointF>& points) {
 
 class TideChart final : public QWidget {
  public:
-  TideChart(TideReading reading, QColor accent, QWidget* parent)
-      : QWidget(parent), reading_(std::move(reading)), accent_(accent) {
+  TideChart(QColor accent, QWidget* parent) : QWidget(parent), accent_(accent) {
     setObjectName(QStringLiteral("tideChart"));
     setFixedHeight(38);
+  }
+
+  void setReading(TideReading reading) {
+    reading_ = std::move(reading);
+    update();
   }
 
  protected:
@@ -204,6 +208,11 @@ TideDashboardView::TideDashboardView(AppModel& model, TideFetch fetch, std::shar
 
 TideDashboardView::~TideDashboardView() { running_.request_stop(); }
 
+void TideDashboardView::chooseSourceAgain() {
+  if (!isVisible() || !beginsRefreshing_ || state_ == LoadState::loaded) return;
+  restart();
+}
+
 QString TideDashboardView::placeKey() const {
   return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLatitude())) + u',' +
          QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLongitude()));
@@ -270,14 +279,26 @@ QCoro::Task<void> TideDashboardView::fetchOnce(std::stop_token stop) {
   render();
 }
 
-void TideDashboardView::render() {
+struct TideDashboardView::Shown {
+  QLabel* message = nullptr;
+  QLabel* level = nullptr;
+  QLabel* datum = nullptr;
+  QLabel* trend = nullptr;
+  TideChart* chart = nullptr;
+  struct Event {
+    QLabel* kind;
+    QLabel* time;
+    QLabel* level;
+  };
+  std::vector<Event> events;
+};
+
+void TideDashboardView::buildBody(const QString& structure, std::size_t eventCount) {
+  structure_ = structure;
+  shown_ = std::make_unique<Shown>();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const QColor ink = palette.ink;
   const double scale = appFontScale(*this);
-  setAccessibleName(astronomyText("Tide forecast for %1").arg(model_.weatherLocationName()));
-  setModuleTextStyle(place_, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
-  place_->setText(model_.weatherLocationName().toUpper());
-  // Each render builds the body afresh in one container.
   delete content_;
   content_ = new QWidget(body_->parentWidget());
   body_->addWidget(content_);
@@ -285,51 +306,82 @@ void TideDashboardView::render() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   QWidget* parent = content_;
-  auto label = [&](const QString& text, double alpha, double size, QFont::Weight weight, const QString& name = {}) {
-    QLabel* l = moduleTextLabel(text, withAlpha(ink, alpha), size, weight, scale, parent);
+  auto label = [&](double alpha, double size, QFont::Weight weight, const QString& name = {}) {
+    QLabel* l = moduleTextLabel(QString(), withAlpha(ink, alpha), size, weight, scale, parent);
     if (!name.isEmpty()) l->setObjectName(name);
     return l;
   };
-  auto message = [&](const char* text) {
-    QLabel* l = label(astronomyText(text), 0.5, 10, QFont::Normal, QStringLiteral("tideMessage"));
-    l->setMinimumHeight(98);
-    l->setWordWrap(true);
-    column->addWidget(l);
-  };
+  if (state_ != LoadState::loaded) {
+    shown_->message = label(0.5, 10, QFont::Normal, QStringLiteral("tideMessage"));
+    shown_->message->setMinimumHeight(98);
+    shown_->message->setWordWrap(true);
+    column->addWidget(shown_->message);
+    return;
+  }
+  auto* levelRow = new QHBoxLayout;
+  shown_->level = label(0.9, 20, QFont::Light, QStringLiteral("tideLevel"));
+  shown_->datum = label(0.4, 8, QFont::Normal);
+  shown_->trend = label(0.62, 10, QFont::Medium, QStringLiteral("tideTrend"));
+  levelRow->addWidget(shown_->level, 0, Qt::AlignBottom);
+  levelRow->addWidget(shown_->datum, 0, Qt::AlignBottom);
+  levelRow->addStretch(1);
+  levelRow->addWidget(shown_->trend, 0, Qt::AlignBottom);
+  column->addLayout(levelRow);
+  shown_->chart = new TideChart(palette.precipitationAccent, parent);
+  column->addWidget(shown_->chart);
+  auto* events = new QHBoxLayout;
+  events->setSpacing(8);
+  for (std::size_t i = 0; i < eventCount; ++i) {
+    auto* entry = new QVBoxLayout;
+    entry->setSpacing(1);
+    Shown::Event shownEvent{label(0.62, 8, QFont::DemiBold, QStringLiteral("tideEventKind")),
+                            label(0.62, 9, QFont::Normal, QStringLiteral("tideEventTime")), label(0.4, 7, QFont::Normal)};
+    for (QLabel* l : {shownEvent.kind, shownEvent.time, shownEvent.level}) entry->addWidget(l);
+    events->addLayout(entry, 1);
+    shown_->events.push_back(shownEvent);
+  }
+  column->addLayout(events);
+}
+
+void TideDashboardView::render() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+  const double scale = appFontScale(*this);
+  setAccessibleName(astronomyText("Tide forecast for %1").arg(model_.weatherLocationName()));
+  place_->setText(model_.weatherLocationName().toUpper());
+  std::optional<TideReading> reading;
+  if (state_ == LoadState::loaded) reading = tideReading(*forecast_, clock_->wallNow());
+  const std::size_t eventCount = reading ? reading->nextEvents.size() : 0;
+  const QString structure = QString::number(static_cast<int>(state_)) + u':' + QString::number(eventCount) + u':' +
+                            (dark ? u'd' : u'l') + u':' + QString::number(scale);
+  if (structure != structure_ || !shown_) {
+    setModuleTextStyle(place_, withAlpha(ink, 0.48), 8, QFont::Medium, scale);
+    for (QLabel* l : {source_, note_}) setModuleTextStyle(l, withAlpha(ink, 0.36), 7, QFont::Medium, scale);
+    buildBody(structure, eventCount);
+  }
   switch (state_) {
-    case LoadState::loading: message("Loading tide model…"); break;
-    case LoadState::failed: message("Official tide data unavailable · retrying"); break;
-    case LoadState::unavailable: message("No free official tide data is available near this location."); break;
+    case LoadState::loading: shown_->message->setText(astronomyText("Loading tide model…")); break;
+    case LoadState::failed: shown_->message->setText(astronomyText("Official tide data unavailable · retrying")); break;
+    case LoadState::unavailable:
+      shown_->message->setText(astronomyText("No free official tide data is available near this location."));
+      break;
     case LoadState::loaded: {
-      const TideReading reading = tideReading(*forecast_, clock_->wallNow());
-      auto* levelRow = new QHBoxLayout;
-      levelRow->addWidget(label(tideLevelText(reading.levelMeters), 0.9, 20, QFont::Light, QStringLiteral("tideLevel")),
-                          0, Qt::AlignBottom);
-      levelRow->addWidget(label(astronomyText(forecast_->datumDescription.toUtf8().constData()), 0.4, 8, QFont::Normal),
-                          0, Qt::AlignBottom);
-      levelRow->addStretch(1);
-      levelRow->addWidget(label(trendTitle(reading.trend), 0.62, 10, QFont::Medium, QStringLiteral("tideTrend")), 0,
-                          Qt::AlignBottom);
-      column->addLayout(levelRow);
-      column->addWidget(new TideChart(reading, palette.precipitationAccent, parent));
-      auto* events = new QHBoxLayout;
-      events->setSpacing(8);
-      for (const TideEvent& event : reading.nextEvents) {
-        auto* entry = new QVBoxLayout;
-        entry->setSpacing(1);
+      shown_->level->setText(tideLevelText(reading->levelMeters));
+      shown_->datum->setText(astronomyText(forecast_->datumDescription.toUtf8().constData()));
+      shown_->trend->setText(trendTitle(reading->trend));
+      for (std::size_t i = 0; i < eventCount; ++i) {
+        const TideEvent& event = reading->nextEvents[i];
         const bool high = event.kind == TideEventKind::high;
-        entry->addWidget(label(astronomyText(high ? "High tide" : "Low tide") + (high ? QStringLiteral(" ⤒") : QStringLiteral(" ⤓")),
-                                0.62, 8, QFont::DemiBold, QStringLiteral("tideEventKind")));
-        entry->addWidget(label(placeDateText(event.date, model_.weatherTimeZoneIdentifier(), QStringLiteral("EEEjm")),
-                                0.62, 9, QFont::Normal, QStringLiteral("tideEventTime")));
-        entry->addWidget(label(tideLevelText(event.levelMeters), 0.4, 7, QFont::Normal));
-        events->addLayout(entry, 1);
+        shown_->events[i].kind->setText(astronomyText(high ? "High tide" : "Low tide") +
+                                        (high ? QStringLiteral(" ⤒") : QStringLiteral(" ⤓")));
+        shown_->events[i].time->setText(
+            placeDateText(event.date, model_.weatherTimeZoneIdentifier(), QStringLiteral("EEEjm")));
+        shown_->events[i].level->setText(tideLevelText(event.levelMeters));
       }
-      column->addLayout(events);
+      shown_->chart->setReading(std::move(*reading));
       break;
     }
   }
-  for (QLabel* l : {source_, note_}) setModuleTextStyle(l, withAlpha(ink, 0.36), 7, QFont::Medium, scale);
   source_->setText(state_ == LoadState::loaded ? forecast_->providerName + QStringLiteral(" · ") + forecast_->stationName
                                                : astronomyText("Official regional source"));
   note_->setText(astronomyText("Astronomical prediction · Not for navigation"));

@@ -5,7 +5,10 @@
 // screen: again after six hours, after five minutes when a fetch failed, and
 // never again for a place without official data until the place changes.
 // Level, trend and the next tides are read from the forecast's samples and
-// events at each paint, so a forecast kept for hours stays current.
+// events at each tick of the model's clock, so a forecast kept for hours
+// stays current; a tick changes the texts and the curve in place, and the
+// body is built again only when its structure (state, number of tides,
+// appearance) changes.
 //
 // Owner: the card's stack. Thread: main thread.
 #include <QPointer>
@@ -53,6 +56,9 @@ class TideDashboardView final : public QWidget {
 
   LoadState state() const { return state_; }
   const std::optional<TideForecast>& forecast() const { return forecast_; }
+  // The regional source may choose otherwise now (the area map arrived):
+  // fetches again while shown unless a forecast is on screen.
+  void chooseSourceAgain();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -64,6 +70,7 @@ class TideDashboardView final : public QWidget {
   QCoro::Task<void> fetchOnce(std::stop_token stop);
   void schedule(double seconds);
   void render();
+  void buildBody(const QString& structure, std::size_t eventCount);
   QString placeKey() const;
 
   AppModel& model_;
@@ -79,6 +86,10 @@ class TideDashboardView final : public QWidget {
   QLabel* place_;
   QVBoxLayout* body_;
   QPointer<QWidget> content_;
+  // What the body on screen was built for, and its labels that a tick sets.
+  QString structure_;
+  struct Shown;
+  std::unique_ptr<Shown> shown_;
   QLabel* source_;
   QLabel* note_;
 };

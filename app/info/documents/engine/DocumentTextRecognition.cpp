@@ -1,7 +1,7 @@
 // OCR through Tesseract at text-line level.
-#include <clocale>
+#include <locale.h>
+
 #include <memory>
-#include <mutex>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -25,14 +25,19 @@ DocumentResult<RecognisedText> recognizeImageText(const QImage& image, const Doc
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   tesseract::TessBaseAPI api;
   {
-    // Tesseract reads its data files with the C library's number forms.
-    static std::mutex localeMutex;
-    std::lock_guard lock(localeMutex);
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "C");
+    // Tesseract reads its data files with the C library's number forms; the
+    // C numbers are this thread's alone, so no other thread sees them.
     const QByteArray languages = settings.recognitionLanguages.toUtf8();
+    // The program's locale with C numbers (newlocale takes over the copy).
+    const locale_t global = duplocale(LC_GLOBAL_LOCALE);
+    const locale_t cNumbers = global ? newlocale(LC_NUMERIC_MASK, "C", global) : static_cast<locale_t>(nullptr);
+    if (global && !cNumbers) freelocale(global);
+    const locale_t previous = cNumbers ? uselocale(cNumbers) : static_cast<locale_t>(nullptr);
     const int failed = api.Init(nullptr, languages.constData(), tesseract::OEM_DEFAULT);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (cNumbers) {
+      uselocale(previous);
+      freelocale(cNumbers);
+    }
     if (failed != 0) {
       return std::unexpected(DocumentError::message(
           QStringLiteral("Text recognition is unavailable for the languages \"%1\".").arg(settings.recognitionLanguages)));

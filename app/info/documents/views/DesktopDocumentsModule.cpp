@@ -452,7 +452,10 @@ void DesktopDocumentsModule::refresh() {
     const auto toReview = std::count_if(records.begin(), records.end(), [](const DocumentRecord& record) {
       return record.status != DocumentStatus::completed;
     });
-    summary_->setText(tr("%1 documents · %2 to review").arg(records.size()).arg(toReview));
+    // English has a singular; a translation keeps its own plural forms.
+    summary_->setText((records.size() == 1 ? tr("%1 document · %2 to review") : tr("%1 documents · %2 to review"))
+                          .arg(records.size())
+                          .arg(toReview));
   }
   if (expanded_) refreshInbox();
   if (review_ != nullptr) {

@@ -136,15 +136,17 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
     const QString typed = draft->text();
     [[maybe_unused]] auto saving = [](AppModel& model, QString typed, QPointer<QWidget> body, QLineEdit* draft,
                                       std::function<void(QString)> say) -> QCoro::Task<void> {
+      const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto storing = store.setAPIKey(typed);
       const auto saved = co_await storing;
+      // The card follows the keyring even when Settings closed meanwhile.
+      if (saved && modelAlive) model.setHasAviationstackAPIKey(true);
       if (!body) co_return;
       if (!saved) {
         say(localizedDescription(saved.error()));
         co_return;
       }
-      model.setHasAviationstackAPIKey(true);
       draft->clear();
       say(flightText("Flight API key saved securely in Keychain."));
     }(model, typed, body, draft, say);
@@ -152,15 +154,16 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   QObject::connect(remove, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {
     [[maybe_unused]] auto removing = [](AppModel& model, QPointer<QWidget> body, QLineEdit* draft,
                                         std::function<void(QString)> say) -> QCoro::Task<void> {
+      const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto deleting = store.deleteAPIKey();
       const auto deleted = co_await deleting;
+      if (deleted && modelAlive) model.setHasAviationstackAPIKey(false);
       if (!body) co_return;
       if (!deleted) {
         say(localizedDescription(deleted.error()));
         co_return;
       }
-      model.setHasAviationstackAPIKey(false);
       draft->clear();
       say(flightText("Flight API key removed."));
     }(model, body, draft, say);

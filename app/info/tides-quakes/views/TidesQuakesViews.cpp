@@ -20,7 +20,15 @@ void installTidesQuakesViews() {
     auto client = std::dynamic_pointer_cast<RegionalEarthquakeClient>(model.earthquakeFeedClient);
     // Without its client (a test's model) the card is its empty frame.
     if (!client) return new QWidget(parent);
-    return new DesktopEarthquakeModule(model, std::move(client), parent);
+    auto* notices = client->areaNotices();
+    auto* card = new DesktopEarthquakeModule(model, std::move(client), parent);
+    // A feed chosen without the area map may not be the place's.
+    if (notices) {
+      QObject::connect(notices, &JMAForecastAreaNotices::arrived, card, [card] {
+        if (card->isVisible()) card->refresh();
+      });
+    }
+    return card;
   });
 }
 

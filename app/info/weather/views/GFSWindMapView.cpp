@@ -1,5 +1,6 @@
 #include "app/info/weather/views/GFSWindMapView.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -93,7 +94,11 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   rainLine->addStretch();
   rainLine->addWidget(rainTime_);
   legendColumn->addWidget(rainRow_);
-  column->addWidget(legend);
+  if (inputs_.isWallpaper) {
+    canvas_->addLayer(wallpaperLegend(legend));
+  } else {
+    column->addWidget(legend);
+  }
 
   wind_ = std::make_unique<KeyedRefreshLoop<GFSWindResult>>(
       services_.clock, KeyedRefreshTiming{0, windRefreshSeconds},
@@ -128,13 +133,14 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
         auto rendering = picture(*frame, region, zoom, size, appearance, true, stop);
         auto drawn = co_await rendering;
         if (!drawn) co_return std::nullopt;
-        co_return Rain{*frame, drawn->image};
+        co_return Rain{*frame, drawn->image, drawn->attribution};
       },
       [this](const QString&, RainResult result) {
         if (result) {
           rainImage_ = result->image;
           rainFrame_ = result->frame;
           rainFailed_ = false;
+          canvas_->setAttribution(result->attribution);
         } else {
           rainFailed_ = true;
         }
@@ -162,6 +168,34 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
 }
 
 GFSWindMapView::~GFSWindMapView() = default;
+
+QWidget* GFSWindMapView::wallpaperLegend(QWidget* legend) {
+  // Over the map's bottom centre, 24 points from its edges: the header above
+  // the legend on a box of black (white on a light desktop) at 0.8.
+  auto* overlay = new QWidget;
+  overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* place = new QVBoxLayout(overlay);
+  place->setContentsMargins(24, 0, 24, 24);
+  place->addStretch(1);
+  auto* box = new QFrame(overlay);
+  box->setObjectName(QStringLiteral("weatherWallpaperLegend"));
+  const QColor boxColour = withAlpha(palette_.isForDarkWallpaper ? QColor(Qt::black) : QColor(Qt::white), 0.8);
+  box->setStyleSheet(QStringLiteral("QFrame#weatherWallpaperLegend { background: %1; }").arg(boxColour.name(QColor::HexArgb)));
+  auto* stack = new QVBoxLayout(box);
+  stack->setContentsMargins(8, 8, 8, 8);
+  stack->setSpacing(6);
+  // The header in the plain text style here, not the top row's.
+  header_->setFont(QFont());
+  QPalette headerColours = header_->palette();
+  headerColours.setColor(QPalette::WindowText, palette_.ink);
+  header_->setPalette(headerColours);
+  header_->setParent(box);
+  stack->addWidget(header_, 0, Qt::AlignHCenter);
+  legend->setParent(box);
+  stack->addWidget(legend);
+  place->addWidget(box, 0, Qt::AlignHCenter);
+  return overlay;
+}
 
 bool GFSWindMapView::showsHybridRain() const {
   return layer_ == WeatherMapLayer::hybrid && inputs_.precipitationTitle == rainTitle;

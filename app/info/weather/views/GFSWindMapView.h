@@ -86,9 +86,13 @@ class GFSWindMapView final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The wallpaper's header and legend, laid over the map as one layer.
+  QWidget* wallpaperLegend(QWidget* legend);
   struct Rain {
     JMARadarFrame frame;
     QImage image;
+    // The base map under the rain names its data as the plain map does.
+    QString attribution;
   };
   using RainResult = std::optional<Rain>;
 

@@ -1,10 +1,14 @@
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/ApplePrecipitationTimelineView.h"
@@ -31,6 +35,24 @@ namespace {
 
 bool isJMA(const std::optional<ServerlessWeatherForecast>& forecast) {
   return forecast && std::holds_alternative<JMAForecast>(forecast->forecast);
+}
+
+// The popover at its content's size, centred below the anchor's top edge
+// and moved as needed to lie inside the anchor's screen.
+void placePopover(QWidget* popover, const QWidget* anchor) {
+  if (auto* layout = popover->layout()) layout->activate();
+  const QPoint origin = anchor->mapToGlobal(QPoint(0, 0));
+  QScreen* screen = QGuiApplication::screenAt(origin + QPoint(anchor->width() / 2, 0));
+  if (!screen) screen = anchor->screen();
+  const QSize size = popover->sizeHint();
+  popover->resize(size);
+  QPoint place(origin.x() + std::max(0, (anchor->width() - size.width()) / 2), origin.y());
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  }
+  popover->move(place);
 }
 
 QWidget* makeContainer(QWidget* parent) {
@@ -115,7 +137,7 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
       services_.clock, KeyedRefreshTiming{0, forecastRefreshSeconds},
       [this](QString, std::stop_token) -> QCoro::Task<WeatherForecastResult> {
         const auto fetch = services_.forecast;
-        auto fetching = fetch(inputs_.latitude, inputs_.longitude);
+        auto fetching = fetch(inputs_.latitude, inputs_.longitude, inputs_.timeZoneIdentifier);
         co_return co_await fetching;
       },
       [this](const QString&, WeatherForecastResult result) { applyFetch(std::move(result)); });
@@ -123,8 +145,13 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
   connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
           [this](WeatherMapLayer) { rebuildMap(); }, Qt::QueuedConnection);
 
+  if (services_.areaMapNotices) {
+    connect(services_.areaMapNotices, &JMAForecastAreaNotices::arrived, this, [this] { redecideForecast(); });
+  }
+
   if (inputs_.initialForecast) {
     forecast_ = inputs_.initialForecast;
+    forecastFetchedAt_ = inputs_.initialForecastFetchedAt;
     state_ = LoadState::loaded;
   }
   rebuildForecastArea();
@@ -132,7 +159,11 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
 }
 
 LocalWeatherDashboardView::~LocalWeatherDashboardView() {
-  if (popover_) popover_->deleteLater();
+  if (popover_) {
+    // Its close must not reach a dashboard that is going.
+    QObject::disconnect(popover_, nullptr, this, nullptr);
+    popover_->deleteLater();
+  }
 }
 
 QString LocalWeatherDashboardView::placeKey() const {
@@ -167,22 +198,20 @@ void LocalWeatherDashboardView::stopTasks() {
 
 void LocalWeatherDashboardView::startForecast() {
   if (popover_) popover_->close();
-  if (inputs_.initialForecast) {
-    forecast_ = inputs_.initialForecast;
-    state_ = LoadState::loaded;
-  }
+  // The forecast on hand (the handed-in one or a newer fetch) stays; its
+  // age decides when the next fetch runs.
   if (!inputs_.refreshesData) {
     rebuildForecastArea();
     return;
   }
-  if (!inputs_.initialForecast || !inputs_.initialForecastFetchedAt) {
+  if (!forecast_ || !forecastFetchedAt_) {
     state_ = LoadState::loading;
     rebuildForecastArea();
     refresh_->setKey(placeKey());
     return;
   }
   rebuildForecastArea();
-  const double age = static_cast<double>(inputs_.initialForecastFetchedAt->msecsTo(services_.now())) / 1000.0;
+  const double age = static_cast<double>(forecastFetchedAt_->msecsTo(services_.now())) / 1000.0;
   const double wait = forecastRefreshSeconds - age;
   if (wait <= 0) {
     refresh_->setKey(placeKey());
@@ -194,11 +223,24 @@ void LocalWeatherDashboardView::startForecast() {
   });
 }
 
+void LocalWeatherDashboardView::redecideForecast() {
+  // A JMA forecast was chosen with the map; anything else may have been
+  // chosen without it.
+  if (!isVisible() || !inputs_.refreshesData || (state_ == LoadState::loaded && isJMA(forecast_))) return;
+  initialWait_.reset();
+  if (refresh_->key()) {
+    refresh_->refreshNow();
+  } else {
+    refresh_->setKey(placeKey());
+  }
+}
+
 void LocalWeatherDashboardView::applyFetch(WeatherForecastResult result) {
   if (result) {
     forecast_ = std::move(*result);
     state_ = LoadState::loaded;
     ++forecastRevision_;
+    forecastFetchedAt_ = services_.now();
     if (inputs_.onForecastUpdate) inputs_.onForecastUpdate(*forecast_, services_.now());
   } else if (state_ != LoadState::loaded) {
     state_ = LoadState::failed;
@@ -253,6 +295,9 @@ void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
   detail->onRetry = [self = QPointer<LocalWeatherDashboardView>(this)] {
     if (self) self->retryHourlyForecast();
   };
+  detail->onContentChange = [self = QPointer<LocalWeatherDashboardView>(this), popover = QPointer<QWidget>(popover)] {
+    if (self && popover) placePopover(popover, self);
+  };
   column->addWidget(detail);
   dayDetail_ = detail;
   popover_ = popover;
@@ -264,9 +309,7 @@ void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
     restartHourly();
     rebuildForecastArea();
   });
-  popover->adjustSize();
-  const QPoint below = mapToGlobal(QPoint(0, 0));
-  popover->move(below.x() + std::max(0, (width() - popover->width()) / 2), below.y());
+  placePopover(popover, this);
   popover->show();
 }
 
@@ -326,7 +369,8 @@ void LocalWeatherDashboardView::rebuildForecastArea() {
   } else {
     layout->addWidget(appleForecastPanel(std::get<AppleWeatherForecast>(forecast_->forecast), panel, forecastArea_));
   }
-  layout->addWidget(new WeatherRainOutlookRow(weatherRainOutlook(*forecast_, panel.now), palette, forecastArea_));
+  layout->addWidget(new WeatherRainOutlookRow(weatherRainOutlook(*forecast_, panel.now), palette, inputs_.scale,
+                                                forecastArea_));
 }
 
 QString LocalWeatherDashboardView::mapKey() const {

@@ -100,6 +100,7 @@ class LocalWeatherDashboardView final : public QWidget {
 
  private:
   void startForecast();
+  void redecideForecast();
   void stopTasks();
   void applyFetch(WeatherForecastResult result);
   void restartHourly();
@@ -113,6 +114,7 @@ class LocalWeatherDashboardView final : public QWidget {
   LocalWeatherDashboardInputs inputs_;
   LoadState state_ = LoadState::loading;
   std::optional<ServerlessWeatherForecast> forecast_;
+  std::optional<QDateTime> forecastFetchedAt_;
   WeatherForecastInterval interval_;
   std::optional<AppleWeatherForecast> hourlyForecast_;
   bool hourlyFailed_ = false;

@@ -225,8 +225,13 @@ void WeatherDayForecastView::setHourly(std::optional<AppleWeatherForecast> hourl
 }
 
 void WeatherDayForecastView::rebuild() {
-  // Rebuilt after the picker's click has returned, never inside it.
-  if (body_) body_->deleteLater();
+  // Rebuilt after the picker's click has returned, never inside it. The old
+  // body leaves the layout at once, so the size is the new body's alone.
+  if (body_) {
+    body_->hide();
+    content_->removeWidget(body_);
+    body_->deleteLater();
+  }
   body_ = new QWidget(this);
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -288,6 +293,7 @@ void WeatherDayForecastView::rebuild() {
     scroll->setFixedHeight(std::min(rowHeight * static_cast<int>(rows_.size()), maximumListHeight));
     column->addWidget(scroll);
   }
+  if (onContentChange) onContentChange();
 }
 
 }  // namespace Orvanta

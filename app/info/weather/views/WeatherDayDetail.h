@@ -106,6 +106,8 @@ class WeatherDayForecastView final : public QWidget {
   // when it starts one.
   void setHourly(std::optional<AppleWeatherForecast> hourlyForecast, bool hourlyFailed);
   std::function<void()> onRetry;
+  // After every rebuild, for the popover to fit its new content.
+  std::function<void()> onContentChange;
 
   const std::vector<WeatherDayForecastRow>& rows() const { return rows_; }
 

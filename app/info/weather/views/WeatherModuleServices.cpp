@@ -26,8 +26,8 @@ WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, 
 
   WeatherModuleServices services;
   services.clock = std::move(clock);
-  services.forecast = [forecasts](double latitude, double longitude) {
-    return forecasts->forecast(latitude, longitude);
+  services.forecast = [forecasts](double latitude, double longitude, QString timeZone) {
+    return forecasts->forecast(latitude, longitude, std::move(timeZone));
   };
   services.hourlyForecast = [hourly](double latitude, double longitude) {
     return hourly->forecast(latitude, longitude);
@@ -46,6 +46,7 @@ WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, 
   services.windField = [wind](WindRegion region, QDateTime now, std::stop_token stop) {
     return wind->windField(region, std::move(now), std::move(stop));
   };
+  services.areaMapNotices = areas->notices();
   services.attributionLoader = &sharedRemoteImageLoader();
   return services;
 }

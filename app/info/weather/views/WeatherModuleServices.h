@@ -6,6 +6,8 @@
 //
 // Owner: the lifecycle makes one set for the process and every weather view
 // copies it. Thread: main thread.
+#include <QPointer>
+
 #include <QCoro/QCoroTask>
 
 #include <expected>
@@ -15,6 +17,7 @@
 
 #include "app/info/WeatherForecast.h"
 #include "app/info/weather/HourlyWeatherForecastCache.h"
+#include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/JMAForecastClient.h"
 #include "app/info/weather/WeatherKitClient.h"
 #include "app/info/weather/views/WeatherWarningsView.h"
@@ -26,14 +29,14 @@ class QNetworkAccessManager;
 
 namespace Orvanta {
 
-class JMAForecastAreaMap;
 class RemoteImageLoader;
 
 using WeatherForecastResult = std::expected<ServerlessWeatherForecast, WeatherKitFailure>;
 
 struct WeatherModuleServices {
   std::shared_ptr<Clock> clock;
-  std::function<QCoro::Task<WeatherForecastResult>(double latitude, double longitude)> forecast;
+  // The place's zone (IANA) makes WeatherKit's days the place's.
+  std::function<QCoro::Task<WeatherForecastResult>(double latitude, double longitude, QString timeZone)> forecast;
   HourlyWeatherForecastCache::Fetch hourlyForecast;
   WeatherWarningFetch warnings;
   std::function<QCoro::Task<WeatherResult<JMARadarFrame>>()> latestRadarFrame;
@@ -48,6 +51,9 @@ struct WeatherModuleServices {
   // The wall clock the views read for "now" (the forecast windows, the
   // fetch times they report).
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+  // Tells the views when the area map arrives, so that a forecast chosen
+  // without it is asked again; none in tests that script the answers.
+  QPointer<JMAForecastAreaNotices> areaMapNotices;
   // The Apple Weather mark; none draws its name.
   RemoteImageLoader* attributionLoader = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/ModuleTextStyle.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
@@ -53,7 +54,7 @@ QString rainSummaryText(const WeatherRainOutlook& outlook) {
 }
 
 WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, const DesktopDashboardPalette& palette,
-                                             QWidget* parent)
+                                             double scale, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("weatherRainOutlook"));
   const QColor colour = outlook.recommended ? withAlpha(palette.precipitationAccent, 0.9) : withAlpha(palette.ink, 0.48);
@@ -64,12 +65,7 @@ WeatherRainOutlookRow::WeatherRainOutlookRow(const WeatherRainOutlook& outlook, 
   umbrella->setObjectName(QStringLiteral("umbrella"));
   umbrella->setPixmap(umbrellaPicture(outlook.recommended, colour, palette.ink));
   const auto text = [&](const QString& value) {
-    auto* label = new QLabel(value, this);
-    label->setTextFormat(Qt::PlainText);
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, colour);
-    label->setPalette(labelPalette);
-    return label;
+    return moduleTextLabel(value, colour, 9, QFont::Medium, scale, this);
   };
   auto* advice = text(outlook.recommended ? weatherText("Umbrella recommended") : weatherText("No umbrella needed"));
   auto* summary = text(rainSummaryText(outlook));

@@ -35,7 +35,8 @@ class WeatherRainOutlookRow final : public QWidget {
   Q_OBJECT
 
  public:
-  WeatherRainOutlookRow(const WeatherRainOutlook& outlook, const DesktopDashboardPalette& palette,
+  // Its texts in the desktop's 9-point medium style, times `scale`.
+  WeatherRainOutlookRow(const WeatherRainOutlook& outlook, const DesktopDashboardPalette& palette, double scale,
                         QWidget* parent = nullptr);
 };
 

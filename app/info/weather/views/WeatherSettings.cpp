@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/WeatherForecastInterval.h"
+#include "app/info/weather/WeatherKitClient.h"
 #include "app/info/weather/WeatherKitCredentials.h"
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherLocationControls.h"
@@ -112,6 +114,13 @@ QCoro::Task<void> saveWeatherKitKey(std::shared_ptr<WeatherKitKeyFields> fields)
   if (!valid) {
     fields->setBusy(false);
     fields->status->setText(localizedWeatherText(message(valid.error())));
+    co_return;
+  }
+  // A key OpenSSL cannot read (pasted without its line breaks) would fail
+  // every forecast later: one test token now, and the key's message if not.
+  if (!weatherKitToken(*valid, QDateTime::currentSecsSinceEpoch())) {
+    fields->setBusy(false);
+    fields->status->setText(localizedWeatherText(message(WeatherKitError::unusableKey)));
     co_return;
   }
   auto saving = fields->store.save(*valid);

@@ -146,7 +146,16 @@ QSizeF WeatherWorkspaceView::mapSize(QSizeF space, bool isFullDesktop) {
   return {std::max(space.width(), 1.0), std::max(space.height() - 300, 280.0)};
 }
 
-void WeatherWorkspaceView::resizeEvent(QResizeEvent*) { resize_.start(); }
+void WeatherWorkspaceView::resizeEvent(QResizeEvent*) {
+  // Before it shows (the first layout) nothing has fetched yet: the
+  // dashboard is made for the real size at once, so that its first wind box
+  // is the one on screen.
+  if (!isVisible()) {
+    if (mapSize(QSizeF(size()), isFullDesktop_) != builtMapSize_) rebuild();
+    return;
+  }
+  resize_.start();
+}
 
 void WeatherWorkspaceView::rebuild() {
   auto inputs = weatherDashboardInputs(model_);

@@ -2,7 +2,9 @@
 // The weather wallpaper's map: the weather module's wind map in its
 // wallpaper form, its layer fixed to hybrid with the title "RAIN" where
 // JMA's forecast areas hold the weather location, else to wind under
-// "PRECIP", in the dashboard palette of the desktop's appearance.
+// "PRECIP", in the dashboard palette of the desktop's appearance. The map
+// sits in a holder that makes it again when the area map arrives and the
+// choice changes, so a wallpaper made before the first load comes right.
 #include <memory>
 
 #include "app/info/weather/JMAForecastAreaMap.h"

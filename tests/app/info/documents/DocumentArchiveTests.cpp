@@ -125,6 +125,13 @@ TEST_F(DocumentArchiveTest, ImportFilesThePrivateCopyWithItsRecordAndSummaries) 
   ASSERT_TRUE(reread);
   ASSERT_EQ(reread->size(), 1u);
   EXPECT_EQ(reread->front(), *record);
+
+  // A Japanese name of 250 bytes imports under a stored name the file system takes.
+  const QString longName = QString(82, QChar(0x66F8)) + QStringLiteral(".txt");
+  auto japanese = archive.importFile(incoming(longName.toStdString()));
+  ASSERT_TRUE(japanese) << japanese.error().text.toStdString();
+  EXPECT_LE(japanese->filename.toUtf8().size(), 255);
+  EXPECT_TRUE(fs::exists(root / "Items" / uuidText(japanese->id) / japanese->filename.toStdString()));
 }
 
 TEST_F(DocumentArchiveTest, ImportSizeAndKindLimits) {
@@ -308,6 +315,12 @@ TEST(StoredOriginalNameTest, KeepsTheLastExtensionAndDropsUnsafeCharacters) {
       {hundred + QStringLiteral("extra.txt"), QStringLiteral("Original-") + hundred + QStringLiteral(".txt")},
   };
   for (const auto& [given, stored] : cases) EXPECT_EQ(storedOriginalName(given), stored) << given.toStdString();
+
+  // A name of three-byte characters fits the file system's 255 bytes, cut between characters.
+  const QString japanese = QString(90, QChar(0x66F8)) + QStringLiteral(".pdf");
+  const QString cut = storedOriginalName(japanese);
+  EXPECT_LE(cut.toUtf8().size(), 255);
+  EXPECT_EQ(cut, QStringLiteral("Original-") + QString(80, QChar(0x66F8)) + QStringLiteral(".pdf"));
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ class AstronomyControl : public OrvantaTest::ControlFixture {
 };
 
 TEST_F(AstronomyControl, MoonCommandsChangeTheAtlasAndAnswerWithItsStatus) {
+  // Following the current date, the status is for now (12:00), not for the date the atlas last drew.
   const QString status = reply("moon", "status");
-  EXPECT_TRUE(status.startsWith("Moon Orbital Atlas: date 2026-01-01 Thu 00:00:00 Z [UTC]; paused at day rate; "
+  EXPECT_TRUE(status.startsWith("Moon Orbital Atlas: date 2026-01-01 Thu 12:00:00 Z [UTC]; paused at day rate; "
                                 "selected Earth; view zoom 1.00, yaw -18.00\u00B0, tilt 42.00\u00B0.\nSelected planet "
                                 "position: ecliptic longitude "))
       << status.toStdString();

@@ -122,6 +122,11 @@ class FakeAstronomy final : public Orvanta::AstronomyRestartControlling,
     showDate(now);
     follows = true;
   }
+  void syncWithCurrentDate(Date now) override {
+    if (!follows) return;
+    reference = now;
+    offset = 0;
+  }
   void setSpeed(Orvanta::AstronomySpeed value) override { speedValue = value; }
   void selectBody(Orvanta::AstronomyBody value) override { body = value; }
   void setView(std::optional<double> zoom, std::optional<double> yaw, std::optional<double> tilt) override {

@@ -139,6 +139,15 @@ TEST(MarsGeometryRun, ALateResultForAnOldKeyIsDropped) {
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(run.geometry()->closestApproach.date, newKey);
   EXPECT_EQ(changes, 1);
+
+  // A later day keeps the figures on hand until its own arrive.
+  const Date laterKey = utc("2024-01-02T00:00:00Z");
+  run.request(QStringLiteral("Mars-19724-false"), laterKey);
+  ASSERT_TRUE(run.geometry());
+  EXPECT_EQ(run.geometry()->closestApproach.date, newKey);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run.geometry()->closestApproach.date == laterKey; }, 5000));
+  run.clear();  // playback: nothing is held
+  EXPECT_FALSE(run.geometry());
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDateTimeEdit>
+#include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
 #include <QPushButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -16,6 +22,7 @@
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/StarMapViews.h"
+#include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -56,6 +63,33 @@ double area(const QPainterPath& path) {
     sum += polygon[i].x() * polygon[i + 1].y() - polygon[i + 1].x() * polygon[i].y();
   }
   return std::abs(sum) / 2;
+}
+
+TEST(MoonWorkspace, TheEightFiguresInTheirFixedForms) {
+  struct Case {
+    double hours;
+    const char* text;
+  };
+  for (const auto& c : {Case{5.125, "05h 08m"}, Case{23.9999, "00h 00m"}, Case{0, "00h 00m"}, Case{12.5, "12h 30m"}}) {
+    EXPECT_EQ(rightAscensionText(c.hours), c.text) << c.hours;
+  }
+  KestrelwoodCore::LunarSnapshot moon;
+  moon.ageDays = 7.3825;
+  moon.distanceKilometers = 384'400.4;
+  moon.altitudeDegrees = -3.456;
+  moon.azimuthDegrees = 271.5;
+  moon.rightAscensionHours = 5.125;
+  moon.declinationDegrees = 18.25;
+  moon.eclipticLongitudeDegrees = 81.004;
+  moon.eclipticLatitudeDegrees = 4.9;
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German));  // grouping follows the locale; the fixed forms never do
+  QStringList shown;
+  for (const auto& figure : moonWorkspaceFigures(moon)) shown << figure.title + u'=' + figure.value;
+  QLocale::setDefault(previous);
+  EXPECT_EQ(shown, (QStringList{"LUNAR AGE=7.38 d", "DISTANCE=384.400 km", "ALTITUDE=-3.46°", "AZIMUTH=271.50°",
+                                "RIGHT ASCENSION=05h 08m", "DECLINATION=+18.25°", "ECLIPTIC LONG.=81.00°",
+                                "ECLIPTIC LAT.=+4.90°"}));
 }
 
 TEST(MoonPhaseGraphic, LitAreaIsTheFractionAndTheSidesMirror) {
@@ -244,6 +278,13 @@ TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsN
   EXPECT_EQ(card_->state(), TideDashboardView::LoadState::unavailable);
   clock_->advance(100000);
   EXPECT_EQ(calls_, 4);
+  // Until the regional source may choose otherwise (the area map arrived).
+  outcomes_ = {fresh};
+  card_->chooseSourceAgain();
+  EXPECT_EQ(calls_, 5);
+  EXPECT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
+  card_->chooseSourceAgain();  // a forecast on screen stays
+  EXPECT_EQ(calls_, 5);
 }
 
 TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
@@ -254,11 +295,18 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   ASSERT_EQ(card_->state(), TideDashboardView::LoadState::loaded);
   const auto before = eventTimes();
   ASSERT_EQ(before.size(), 3u);
+  const QPointer<QLabel> level = card_->findChild<QLabel*>(QStringLiteral("tideLevel"));
+  const QPointer<QWidget> chart = card_->findChild<QWidget*>(QStringLiteral("tideChart"));
+  ASSERT_TRUE(level && chart);
+  const QString levelBefore = level->text();
   clock_->wall = addingSeconds(clock_->wall, 8 * 3600.0);
   model().setNow(clock_->wall);
   const auto after = eventTimes();
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0], before[2]);
+  // The tick changed the texts of the widgets on screen, not the widgets.
+  ASSERT_TRUE(level && chart);
+  EXPECT_NE(level->text(), levelBefore);
 
   card_.reset();
   model().cachedTideForecast.reset();
@@ -332,6 +380,182 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   atlas.findChild<QPushButton*>(QStringLiteral("observingNow"))->click();
   EXPECT_EQ(workspace.offsetDays(), 0);
   EXPECT_TRUE(workspace.followsCurrentDate());
+}
+
+TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.selectBody(AstronomyBody::earth);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto labelTexts = [](const QWidget* block) {
+    QStringList texts;
+    for (const QLabel* label : block->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  };
+  const QPointer<QPushButton> mars = atlas.findChild<QPushButton*>(QStringLiteral("planet-Mars"));
+  const QPointer<QWidget> details = atlas.findChild<QWidget*>(QStringLiteral("planetDetails"));
+  ASSERT_TRUE(mars && details);
+  // Longitudes with three integer digits and one decimal, whatever their size.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->text()).hasMatch())
+      << mars->text().toStdString();
+  const QStringList earth = labelTexts(details);
+  for (const char* label : {"EARTH", "SUN DISTANCE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN", "MOON", "CYCLE",
+                            "LUNAR AGE"}) {
+    EXPECT_TRUE(earth.contains(QString::fromLatin1(label))) << label;
+  }
+  EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^[+-]0\\.\\d{4} AU$"))).size() == 1)
+      << earth.join(u'|').toStdString();
+  EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2} days$"))).size() == 1);
+
+  const QString before = mars->text();
+  workspace.setOffsetDays(30);
+  ASSERT_TRUE(mars && details);  // the same widgets, new figures
+  EXPECT_NE(mars->text(), before);
+  EXPECT_NE(labelTexts(details), earth);
+
+  mars->click();
+  EXPECT_EQ(workspace.selectedBody(), AstronomyBody::mars);
+  EXPECT_TRUE(mars->isChecked());
+  const auto* title = atlas.findChild<QLabel*>(QStringLiteral("planetDetailsTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "MARS");
+  EXPECT_FALSE(labelTexts(title->parentWidget()).contains("CYCLE"));
+}
+
+TEST(AstronomyAtlas, TheTimelapseCaptionNamesTheOffset) {
+  struct Case {
+    double days;
+    const char* text;
+  };
+  for (const auto& c : {Case{0, "NOW"}, Case{0.3, "NOW"}, Case{-0.3, "NOW"}, Case{-0.5, "\u22121 d"}, Case{12, "+12 d"},
+                        Case{61, "+2 mo"}, Case{700, "+22 mo 30 d"}, Case{800, "+2 y 2 mo"},
+                        Case{-3652.5, "\u221210 y"}}) {
+    EXPECT_EQ(timelapseOffsetDescription(c.days), QString::fromUtf8(c.text)) << c.days;
+  }
+}
+
+TEST_F(AtlasView, TheTimelineAndTheMarsFiguresOfThePausedTimelapse) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  workspace.selectBody(AstronomyBody::mars);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* timeline = atlas.findChild<QSlider*>(QStringLiteral("timelapseTimeline"));
+  ASSERT_NE(timeline, nullptr);
+  EXPECT_EQ(timeline->value(), 0);
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "NOW");
+  workspace.play();
+  timeline->setValue(6100);  // the user drags to 61 days on
+  EXPECT_FALSE(workspace.isPlaying());
+  EXPECT_DOUBLE_EQ(workspace.offsetDays(), 61);
+  EXPECT_EQ(atlas.findChild<QLabel*>(QStringLiteral("timelapseOffset"))->text(), "+2 mo");
+
+  // Paused with Mars: the six figures and the caveat, once computed.
+  const auto* caveat = atlas.findChild<QLabel*>(QStringLiteral("marsCaveat"));
+  ASSERT_NE(caveat, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return caveat->isVisibleTo(&atlas); }, 20'000));
+  QStringList texts;
+  for (const QLabel* label : caveat->parentWidget()->findChildren<QLabel*>()) texts << label->text();
+  for (const char* label : {"CLOSEST TO EARTH", "DISTANCE", "HOHMANN FLIGHT", "EARTH \u2192 MARS", "EST. ARRIVAL",
+                            "MARS \u2192 EARTH"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(label))) << label;
+  }
+  EXPECT_EQ(texts.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d million km$"))).size(), 1) << texts.join(u'|').toStdString();
+  // A day on, the figures stay on screen while the new ones are computed.
+  atlas.findChild<QPushButton*>(QStringLiteral("stepForward"))->click();
+  EXPECT_TRUE(caveat->isVisibleTo(&atlas));
+}
+
+TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) {
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [](const StarMapRequest&) { return StarMapSnapshot{}; });
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* orbit = atlas.findChild<OrbitView*>(QStringLiteral("orbitView"));
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_TRUE(orbit->accessibleName().startsWith("Top-down solar system positions for ")) << orbit->accessibleName().toStdString();
+  QAccessibleInterface* orbitAccess = QAccessible::queryAccessibleInterface(orbit);
+  ASSERT_TRUE(orbitAccess && orbitAccess->actionInterface());
+  EXPECT_EQ(orbitAccess->actionInterface()->actionNames(), (QStringList{"Zoom In", "Zoom Out", "Reset View"}));
+  orbitAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1.2);
+  for (int i = 0; i < 10; ++i) orbitAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // clamped
+
+  // Away from the reset pose the hint capsule's "· Reset View" resets it.
+  orbit->resize(800, 500);
+  orbit->grab();  // draws the capsule
+  QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(orbit->width() / 2, orbit->height() / 2));
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 3.0);  // a click elsewhere is no reset
+  const QFontMetrics metrics([] {
+    QFont font;
+    font.setPixelSize(8);
+    font.setBold(true);
+    return font;
+  }());
+  const int resetX = 18 + 10 + metrics.horizontalAdvance(QStringLiteral("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM")) + 20;
+  QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(resetX, orbit->height() - 18 - 12));
+  EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1);
+  EXPECT_DOUBLE_EQ(workspace.orbitalYawDegrees(), -18);
+
+  auto* chart = atlas.findChild<QWidget*>(QStringLiteral("starMapWorkspace"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->accessibleName(), "Star chart of the sky above the configured location");
+  QAccessibleInterface* chartAccess = QAccessible::queryAccessibleInterface(chart);
+  ASSERT_TRUE(chartAccess && chartAccess->actionInterface());
+  EXPECT_EQ(chartAccess->actionInterface()->actionNames(), (QStringList{"Reset View", "Zoom In", "Zoom Out"}));
+  chartAccess->actionInterface()->doAction("Zoom Out");
+  EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1);  // never below 1
+  chartAccess->actionInterface()->doAction("Zoom In");
+  EXPECT_DOUBLE_EQ(workspace.starMap().zoom(), 1.3);
+}
+
+TEST(StarMapInspectorTexts, SkyConditionAndCoordinates) {
+  EXPECT_EQ(starMapSkyCondition(0.1), "Daylight · stars shown for reference");
+  for (double altitude : {0.0, -6.0, -17.9}) EXPECT_EQ(starMapSkyCondition(altitude), "Twilight · faint stars may be hidden");
+  EXPECT_EQ(starMapSkyCondition(-18), "Night sky · clear-horizon chart");
+  EXPECT_EQ(starMapSkySymbol(0), "sun.max");
+  EXPECT_EQ(starMapSkySymbol(-5.9), "sun.max");
+  EXPECT_EQ(starMapSkySymbol(-6), "moon.stars");
+  EXPECT_EQ(starMapCoordinatesText(-33.5, -70.25), "33.50° S · 70.25° W");
+  EXPECT_EQ(starMapCoordinatesText(0, 0), "0.00° N · 0.00° E");
+}
+
+TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
+  StarMapSnapshot sky;
+  sky.sunAltitude = -20;
+  sky.stars = {{{32349, 0, 0, -1.46, 0, QStringLiteral("Sirius"), QStringLiteral("CMa")}, {5.04, 7.5, {}}},
+               {{11767, 0, 0, 1.97, 0, QStringLiteral("Polaris"), QStringLiteral("UMi")}, {-3, 0, {}}}};
+  sky.constellations = {{{QStringLiteral("Ori"), QStringLiteral("Orion"), {}}, {}, {{{0, 0}, {1, 1}}}},
+                        {{QStringLiteral("Cru"), QStringLiteral("Crux"), {}}, {}, {}}};
+  AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
+                                    [sky](const StarMapRequest&) { return sky; });
+  workspace.setShowsStarMap(true);
+  AstronomyAtlasView atlas(model(), workspace);
+  auto* inspector = atlas.findChild<StarMapInspector*>();
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.starMap().snapshot() != nullptr; }, 10'000));
+  auto rows = [&] {
+    QStringList names;
+    for (const QPushButton* row : inspector->findChildren<QPushButton*>()) {
+      if (!row->toolTip().isEmpty()) names << row->accessibleName();
+    }
+    return names;
+  };
+  EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSkyCondition"))->text(), "Night sky · clear-horizon chart");
+  // An empty search lists the constellations with lines above the horizon.
+  EXPECT_EQ(rows(), QStringList{"Orion, Above horizon"});
+  auto* search = inspector->findChild<QLineEdit*>(QStringLiteral("starMapSearch"));
+  search->setText(QStringLiteral("r"));
+  EXPECT_EQ(rows(), (QStringList{"Orion, Above horizon", "Crux, Below horizon", "Sirius, Above horizon",
+                                 "Polaris, Below horizon"}));
+  search->setText(QStringLiteral("zzz"));
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_NE(inspector->findChild<QLabel*>(QStringLiteral("starMapNoMatch")), nullptr);
+  search->setText(QStringLiteral("Sir"));
+  for (QPushButton* row : inspector->findChildren<QPushButton*>()) {
+    if (row->text() == u"Sirius") row->click();
+  }
+  EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSelection"))->text(),
+            "Sirius\nALT +5.0°   AZ 007.5°\nMagnitude -1.46 · Above horizon");
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {

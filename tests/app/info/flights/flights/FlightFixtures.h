@@ -4,6 +4,7 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
@@ -50,6 +51,8 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
   }
   QCoro::Task<std::expected<void, Orvanta::KeychainError>> saveSecretAsync(Orvanta::KeychainItem item,
                                                                            QString secret) override {
+    // As a keyring does: the answer comes on a later turn of the event loop.
+    if (answersLater) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (failing) co_return std::unexpected(*failing);
     secrets[item.service + u'/' + item.account] = secret;
     co_return std::expected<void, Orvanta::KeychainError>{};
@@ -62,6 +65,7 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
 
   std::map<QString, QString> secrets;
   std::optional<Orvanta::KeychainError> failing;
+  bool answersLater = false;
 };
 
 // The tracker with the aviationstack host at `server` and a key store over

@@ -214,4 +214,12 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasAviationstackAPIKey(); }, 5000));
   EXPECT_TRUE(keychain->secrets.empty());
   EXPECT_EQ(feedback->text(), "Flight API key removed.");
+
+  // Settings closed while the keyring was still saving: the card learns of the key all the same.
+  keychain->answersLater = true;
+  draft->setText(QStringLiteral("later-key"));
+  save->click();
+  section.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasAviationstackAPIKey(); }, 5000));
+  EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "later-key");
 }

@@ -84,7 +84,7 @@ TEST_P(PodcastFeedFixture, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Feeds, PodcastFeedFixture,
                          ::testing::Values("rss-dates-durations", "atom-entries", "enclosures-cdata", "billion-laughs",
-                                           "external-entity", "malformed"),
+                                           "external-entity", "malformed", "latin1-cdata"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');

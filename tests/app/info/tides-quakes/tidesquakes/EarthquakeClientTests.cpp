@@ -56,6 +56,16 @@ TEST(USGSEarthquakeFeed, KeepsThePlacesOfTheRegion) {
       {"Lisbon area", "Lisbon", "", true},
       {"Porto, Portugal", "Lisbon", "", false},
       {"Anywhere at all", ",, ", "", true},
+      // USGS's US region phrases, kept as the last piece's whole name.
+      {"Off the coast of Oregon", "Portland", "US", true},
+      {"off the coast of Northern California", "Eureka", "US", true},
+      {"Puerto Rico region", "San Juan", "US", true},
+      {"southern Alaska", "Anchorage", "US", true},
+      {"Gulf of Alaska", "Anchorage", "US", true},
+      {"Northern Mariana Islands", "Saipan", "US", true},
+      {"8 km N of Asheville, North Carolina", "Asheville", "US", true},
+      {"Off the coast of Baja California", "Los Angeles", "US", false},
+      {"Oregon Trail, Idaho Falls region, Canada", "Boise", "US", false},
   };
   for (const auto& [place, name, code, kept] : cases) {
     EXPECT_EQ(USGSEarthquakeClient::placeIsInRegion(QString::fromUtf8(place), QString::fromUtf8(name),
@@ -63,6 +73,9 @@ TEST(USGSEarthquakeFeed, KeepsThePlacesOfTheRegion) {
               kept)
         << place << " for " << name << " / '" << code << "'";
   }
+  // Georgia the country (east of Greenwich) is not Georgia the state.
+  EXPECT_FALSE(USGSEarthquakeClient::placeIsInRegion("15 km SE of Tbilisi, Georgia", "Atlanta", "US", 44.9));
+  EXPECT_TRUE(USGSEarthquakeClient::placeIsInRegion("5 km N of Augusta, Georgia", "Atlanta", "US", -82.0));
 }
 
 TEST(USGSEarthquakeFeed, KeepsTheTwelveNewestOfTheUsableFeatures) {

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QTest>
 #include <QTimeZone>
 
 #include "EarthquakeFixtures.h"
@@ -181,6 +182,15 @@ class RegionalTides : public OrvantaTest::RegionalEarthquakeFixture {
     }
     tides = std::make_unique<RegionalTideClient>(&session, ServiceHosts::fromSettings(**defaults), areas);
   }
+  // JMA's 2027 station page with Tokyo and its table for 14 to 18 January.
+  void routeTokyoTideTables() {
+    QStringList lines;
+    for (int day = 14; day <= 18; ++day) lines << tideLine(2027, 1, day, 100);
+    server.route("GET", "/kaiyou/db/tide/suisan/station2027.php",
+                 {200, "text/html",
+                  R"(<tr class="mtx"><td>1</td><td>TK</td><td><a>東京</a></td><td>35°39'</td><td>139°46'</td><td>113.9</td>)"});
+    server.route("GET", "/kaiyou/data/db/tide/suisan/txt/2027/TK.txt", {200, "text/plain", lines.join(u'\n').toUtf8()});
+  }
   std::unique_ptr<RegionalTideClient> tides;
 };
 
@@ -188,12 +198,7 @@ class RegionalTides : public OrvantaTest::RegionalEarthquakeFixture {
 
 TEST_F(RegionalTides, JMAInsideTheAreasWithItsStationCodeCheckedAndNOAAElsewhere) {
   const auto now = japan(2027, 1, 15, 10);
-  QStringList lines;
-  for (int day = 14; day <= 18; ++day) lines << tideLine(2027, 1, day, 100);
-  server.route("GET", "/kaiyou/db/tide/suisan/station2027.php",
-               {200, "text/html",
-                R"(<tr class="mtx"><td>1</td><td>TK</td><td><a>東京</a></td><td>35°39'</td><td>139°46'</td><td>113.9</td>)"});
-  server.route("GET", "/kaiyou/data/db/tide/suisan/txt/2027/TK.txt", {200, "text/plain", lines.join(u'\n').toUtf8()});
+  routeTokyoTideTables();
   const auto tokyo = QCoro::waitFor(tides->forecast(35.68, 139.76, now));
   ASSERT_TRUE(tokyo) << localizedDescription(tokyo.error()).toStdString();
   EXPECT_EQ(tokyo->providerName, "Japan Meteorological Agency (JMA)");
@@ -229,4 +234,64 @@ TEST_F(RegionalTides, AScrapedStationCodeThatIsNotPlainNeverReachesAPath) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), OfficialDataFailure(TideServiceError::unavailableForLocation));
   for (const auto& request : server.requests) EXPECT_FALSE(request.path.contains("txt")) << request.path.toStdString();
+}
+
+namespace {
+
+// A new profile: no area map anywhere until its first, slow download ends.
+class RegionalSourcesOnANewProfile : public RegionalTides {
+ protected:
+  bool withMap() const override { return false; }
+  void SetUp() override {
+    RegionalTides::SetUp();
+    const auto replies = OrvantaTest::RecordedReplyServer::repliesOf("info/weather/weatherservice");
+    auto outlines = OrvantaTest::RecordedReplyServer::readReplyFolder(replies / "class10s");
+    ASSERT_TRUE(outlines);
+    outlines->pause = std::chrono::milliseconds(300);
+    server.answer = [outlines = *outlines](const OrvantaTest::RecordedRequest& request)
+        -> std::optional<OrvantaTest::CannedResponse> {
+      if (request.path.endsWith("/geojson/class10s.json")) return outlines;
+      return std::nullopt;
+    };
+    ASSERT_TRUE(server.routeFolder("GET", "/bosai/common/const/area.json", replies / "area"));
+  }
+};
+
+}  // namespace
+
+TEST_F(RegionalSourcesOnANewProfile, EveryCallerDuringTheFirstDownloadGetsJMA) {
+  const auto now = japan(2027, 1, 15, 10);
+  routeTokyoTideTables();
+  routeJMA(Json::array({OrvantaTest::jmaReport("E1", "2027-01-15T09:00:00+09:00")}));
+  routeUSGS(Json::array());
+
+  // The cards of a first start ask at once, before the map exists.
+  std::optional<OfficialDataResult<TideForecast>> tide;
+  std::optional<OfficialDataResult<EarthquakeFeed>> quakes;
+  std::optional<bool> covered;
+  auto askTide = [&]() -> QCoro::Task<void> {
+    auto asking = tides->forecast(35.68, 139.76, now);
+    tide = co_await asking;
+  };
+  auto askQuakes = [&]() -> QCoro::Task<void> {
+    auto asking = client->recentEarthquakes(35.68, 139.76, "Tokyo", "JP", {});
+    quakes = co_await asking;
+  };
+  auto askCover = [&]() -> QCoro::Task<void> {
+    auto asking = client->isInJMAForecastArea(35.68, 139.76);
+    covered = co_await asking;
+  };
+  askTide();
+  askQuakes();
+  askCover();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tide && quakes && covered; }, 20'000));
+  ASSERT_TRUE(*tide) << localizedDescription(tide->error()).toStdString();
+  EXPECT_EQ((*tide)->providerName, "Japan Meteorological Agency (JMA)");
+  ASSERT_TRUE(*quakes);
+  EXPECT_EQ((*quakes)->provider, EarthquakeFeed::Provider::jma);
+  EXPECT_TRUE(*covered);
+  int downloads = 0;
+  for (const auto& request : server.requests) downloads += request.path.endsWith("class10s.json") ? 1 : 0;
+  EXPECT_EQ(downloads, 1);
+  for (const auto& request : server.requests) EXPECT_FALSE(request.path.startsWith("/earthquakes/feed"));
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -170,9 +171,11 @@ TEST_F(AreaMapLoading, FetchesOnceCachesAndReadsTheCacheOnTheNextRun) {
   EXPECT_EQ(server.requests.size(), 2);
 
   auto nextRun = makeMap();
+  EXPECT_EQ(nextRun.current(), nullptr);  // the disk is read by the first load, off the caller's thread
+  const auto cached = QCoro::waitFor(nextRun.areas());
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(*cached, *areas);
   ASSERT_TRUE(nextRun.current());
-  EXPECT_EQ(*nextRun.current(), *areas);
-  QCoro::waitFor(nextRun.areas());
   EXPECT_EQ(server.requests.size(), 2);
 
   // Thirty days on, or stamped in the future, the cache is due again.
@@ -183,6 +186,38 @@ TEST_F(AreaMapLoading, FetchesOnceCachesAndReadsTheCacheOnTheNextRun) {
     QCoro::waitFor(later.areas());
     EXPECT_EQ(server.requests.size(), before + 2);
   }
+}
+
+TEST_F(AreaMapLoading, CallersDuringASlowFirstDownloadJoinItAndGetTheMap) {
+  auto slow = OrvantaTest::RecordedReplyServer::readReplyFolder(
+      OrvantaTest::RecordedReplyServer::repliesOf("info/weather/weatherservice") / "class10s");
+  ASSERT_TRUE(slow);
+  slow->pause = std::chrono::milliseconds(300);
+  server.answer = [slow = *slow](const OrvantaTest::RecordedRequest& request) -> std::optional<OrvantaTest::CannedResponse> {
+    if (request.path.endsWith("class10s.json")) return slow;
+    return std::nullopt;
+  };
+  auto map = makeMap();
+  int arrivals = 0;
+  QObject context;
+  QObject::connect(map.notices(), &JMAForecastAreaNotices::arrived, &context, [&] { ++arrivals; });
+
+  std::vector<JMAForecastAreaList> answers(3);
+  int answered = 0;
+  auto ask = [&](JMAForecastAreaList& answer) -> QCoro::Task<void> {
+    auto asking = map.areas();
+    answer = co_await asking;
+    ++answered;
+  };
+  for (auto& answer : answers) ask(answer);
+  EXPECT_EQ(answered, 0);
+  QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 20'000);
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(found(*answer, 35.65, 139.7), "130010");
+  }
+  EXPECT_EQ(server.requests.size(), 2);  // one download for all three
+  EXPECT_EQ(arrivals, 1);
 }
 
 TEST_F(AreaMapLoading, AFailedFetchKeepsThePreviousMapAndWaitsTenMinutes) {

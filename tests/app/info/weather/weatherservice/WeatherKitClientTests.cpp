@@ -150,7 +150,7 @@ TEST_F(WeatherKitKey, TheForecastKeepsTheHoursFromAnHourAgoAndFiveDays) {
       },
       [&now] { return now; });
 
-  const auto forecast = QCoro::waitFor(client.forecast(48.8566, 2.3522));
+  const auto forecast = QCoro::waitFor(client.forecast(48.8566, 2.3522, QStringLiteral("Europe/Paris")));
   ASSERT_TRUE(forecast) << localizedDescription(forecast.error()).toStdString();
   ASSERT_EQ(forecast->hourly.size(), 120u);
   EXPECT_EQ(forecast->hourly[0].date, testNow.addSecs(-3600));
@@ -172,6 +172,7 @@ TEST_F(WeatherKitKey, TheForecastKeepsTheHoursFromAnHourAgoAndFiveDays) {
   const QUrlQuery query(asked);
   EXPECT_EQ(query.queryItemValue("dataSets"), "currentWeather,forecastHourly,forecastDaily");
   EXPECT_EQ(query.queryItemValue("hourlyStart"), testNow.addSecs(-3600).toUTC().toString(Qt::ISODate));
+  EXPECT_EQ(query.queryItemValue("timezone"), "Europe/Paris");  // the place's days
   const QByteArray authorization = server.requests[0].headers.value("authorization");
   ASSERT_TRUE(authorization.startsWith("Bearer "));
   EXPECT_TRUE(verifies(authorization.mid(7)));
@@ -182,6 +183,7 @@ TEST_F(WeatherKitKey, TheForecastKeepsTheHoursFromAnHourAgoAndFiveDays) {
   ASSERT_TRUE(again) << localizedDescription(again.error()).toStdString();
   EXPECT_EQ(again->daily.size(), 3u);
   EXPECT_EQ(server.requests[2].headers.value("authorization"), authorization);
+  EXPECT_FALSE(QUrlQuery(QUrl(QString::fromUtf8(server.requests[2].path))).hasQueryItem("timezone"));
   now = testNow.addSecs(56 * 60);
   server.responses = {{200, "application/json", weatherBody(3, 3)}};
   ASSERT_TRUE(QCoro::waitFor(client.forecast(48.8566, 2.3522)));

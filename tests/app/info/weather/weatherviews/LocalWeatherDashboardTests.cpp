@@ -4,6 +4,8 @@
 // shows, and the workspace's map size and the model's caches.
 #include <gtest/gtest.h>
 
+#include <QLayout>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,6 +100,52 @@ TEST_F(WeatherDashboard, AHandedInForecastWaitsOutItsThreeHours) {
     }
     script.forecastGate->open();
   }
+}
+
+TEST_F(WeatherDashboard, ShownAgainItKeepsTheNewerForecastAndWaitsFromItsFetch) {
+  auto inputs = tokyoInputs();
+  inputs.initialForecast = tokyoForecast(script.now.addSecs(-4 * 3600));
+  inputs.initialForecastFetchedAt = script.now.addSecs(-4 * 3600);
+  const auto fresh = tokyoForecast(script.now);
+  script.forecasts = {fresh};
+  auto view = shown(std::move(inputs));
+  ASSERT_EQ(script.forecastCalls, 1);
+  EXPECT_EQ(script.forecastZone, "Asia/Tokyo");  // WeatherKit's days are the place's
+  ASSERT_EQ(view->forecast(), fresh);
+  view->hide();
+  script.advance(3600);
+  view->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->forecast(), fresh);  // not the handed-in one
+  EXPECT_EQ(script.forecastCalls, 1);  // two of its three hours are left
+  script.advance(2 * 3600);
+  EXPECT_EQ(script.forecastCalls, 2);
+}
+
+TEST_F(WeatherDashboard, TheDayPopoverFitsItsContentAndItsScreen) {
+  auto inputs = tokyoInputs();
+  inputs.initialForecast = tokyoForecast(script.now);
+  inputs.initialForecastFetchedAt = script.now;
+  auto view = shown(std::move(inputs));
+  const QRect screen = view->screen()->availableGeometry();
+  // Low on the screen: a popover placed below would leave it.
+  view->move(screen.left() + 10, screen.bottom() - 120);
+  QCoreApplication::processEvents();
+  view->selectDay(script.now);
+  auto* popover = view->findChild<QWidget*>(QStringLiteral("weatherDayPopover"));
+  ASSERT_NE(popover, nullptr);
+  ASSERT_NE(view->dayDetail(), nullptr);
+  auto fits = [&] {
+    // The offscreen platform shows a window up to 2 pixels from where it was moved.
+    EXPECT_TRUE(screen.adjusted(0, 0, 2, 2).contains(popover->geometry())) << popover->y() << "+" << popover->height();
+    EXPECT_EQ(popover->height(), popover->sizeHint().height());
+    EXPECT_EQ(view->dayDetail()->layout()->count(), 1);  // one body in the layout, the replaced one gone from it
+  };
+  fits();
+  // A rebuild (the hourly answer) leaves one body in the popover, not two.
+  view->dayDetail()->setHourly(std::nullopt, true);
+  QCoreApplication::processEvents();
+  fits();
 }
 
 TEST_F(WeatherDashboard, WithoutRefreshingItNeverAsks) {

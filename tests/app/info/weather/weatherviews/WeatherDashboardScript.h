@@ -24,6 +24,7 @@ struct WeatherDashboardScript {
   std::deque<Orvanta::GFSWindResult> winds;
   std::optional<Gate> forecastGate;
   int forecastCalls = 0;
+  QString forecastZone;  // the zone the last forecast was asked for
   int hourlyCalls = 0;
   int frameCalls = 0;
   int pictureCalls = 0;
@@ -51,8 +52,9 @@ struct WeatherDashboardScript {
     Orvanta::WeatherModuleServices made;
     made.clock = clock;
     made.now = [this] { return now; };
-    made.forecast = [this](double, double) -> QCoro::Task<Orvanta::WeatherForecastResult> {
+    made.forecast = [this](double, double, QString zone) -> QCoro::Task<Orvanta::WeatherForecastResult> {
       ++forecastCalls;
+      forecastZone = zone;
       auto answer = next(forecasts, Orvanta::WeatherForecastResult(std::unexpected(failure())));
       if (forecastGate) co_await *forecastGate;
       co_return answer;

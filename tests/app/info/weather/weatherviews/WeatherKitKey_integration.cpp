@@ -1,6 +1,7 @@
 // The WeatherKit group against a private gnome-keyring: Save keeps the four
-// values as one keyring item (never in a file), a new group shows them back
-// without the private key, and Remove deletes the item.
+// values as one keyring item (never in a file) once the key signs a token, a
+// new group shows them back without the private key, and Remove deletes the
+// item.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -21,7 +22,14 @@ using namespace Orvanta;
 
 namespace {
 
-constexpr auto testKey = "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgsecretsecret\n-----END PRIVATE KEY-----";
+// A P-256 key made for this test only; its middle line is what no file may hold.
+constexpr auto testKeyMiddle = "Zbkr09kam0GNrkata+YnxhODlaWhRANCAASxs1Si6XXY+hOEbngwATbg76fsYQXL";
+constexpr auto testKey =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg5XmQUm7hLmNpzadi\n"
+    "Zbkr09kam0GNrkata+YnxhODlaWhRANCAASxs1Si6XXY+hOEbngwATbg76fsYQXL\n"
+    "/i1FFw2bOaCtJXOkFjZObKG+85m+2l/DMF6qPOp89dDmsWzf6aDuBZX0\n"
+    "-----END PRIVATE KEY-----";
 
 using WeatherKitKeyKeyring = OrvantaTest::PrivateKeyringTest;
 
@@ -53,6 +61,14 @@ TEST_F(WeatherKitKeyKeyring, SaveStoresOneItemAndRemoveDeletesIt) {
     // An incomplete group is refused before the keyring.
     part<QPushButton>(*group, "saveWeatherKitKey")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Fill in"); }, 10000));
+    // The key pasted without its line breaks: OpenSSL cannot read it, so it is not saved.
+    part<QPlainTextEdit>(*group, "weatherKitPrivateKey")->setPlainText(QString::fromLatin1(testKey).replace(u'\n', u' '));
+    part<QPushButton>(*group, "saveWeatherKitKey")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("The WeatherKit private key could not be used."); }, 10000))
+        << status->text().toStdString();
+    const auto refused = QCoro::waitFor(WeatherKitCredentialStore(keychain).load());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(*refused);
     part<QPlainTextEdit>(*group, "weatherKitPrivateKey")->setPlainText(QString::fromLatin1(testKey));
     part<QPushButton>(*group, "saveWeatherKitKey")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "Your WeatherKit key is saved."; }, 10000))
@@ -64,7 +80,7 @@ TEST_F(WeatherKitKeyKeyring, SaveStoresOneItemAndRemoveDeletesIt) {
   for (QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
     QFile file(it.next());
     if (file.open(QIODevice::ReadOnly)) {
-      EXPECT_FALSE(file.readAll().contains("secretsecret")) << file.fileName().toStdString();
+      EXPECT_FALSE(file.readAll().contains(testKeyMiddle)) << file.fileName().toStdString();
     }
   }
 

@@ -157,6 +157,11 @@ TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
   EXPECT_TRUE(hybrid.rainFailed());
   EXPECT_EQ(hybrid.rainFrame()->validTime, "20260510010500");
   EXPECT_EQ(hybrid.shownPicture().pixelColor(0, 0), QColor(Qt::blue));
+  // Made in hybrid, it never loads a plain base map: the rain picture names the map data.
+  const auto* attribution = hybrid.findChild<QLabel*>(QStringLiteral("weatherMapAttribution"));
+  ASSERT_NE(attribution, nullptr);
+  EXPECT_EQ(attribution->text(), "Map data © test");
+  EXPECT_FALSE(attribution->isHidden());
 
   hybrid.zoomOut();  // a zoom starts the rain again from "Loading…"
   EXPECT_FALSE(hybrid.rainFrame().has_value());
@@ -165,6 +170,35 @@ TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
   hybrid.hide();
   script.advance(4 * 3600);
   EXPECT_EQ(script.windCalls, windCalls);
+}
+
+TEST_F(WeatherMaps, TheWallpaperShowsItsHeaderAndLegendBoxedOverTheMap) {
+  GFSWindMapInputs inputs;
+  inputs.precipitationTitle = QStringLiteral("RAIN");
+  inputs.isWallpaper = true;
+  inputs.fixedLayer = WeatherMapLayer::hybrid;
+  inputs.mapSize = {960, 600};
+  script.winds = {calmField(script.now)};
+  GFSWindMapView wallpaper(script.services(), model().defaults(), inputs, palette, 1);
+  wallpaper.resize(960, 600);
+  wallpaper.show();
+  QCoreApplication::processEvents();
+  auto* canvas = wallpaper.findChild<WeatherMapCanvas*>();
+  auto* box = wallpaper.findChild<QWidget*>(QStringLiteral("weatherWallpaperLegend"));
+  auto* header = wallpaper.findChild<QLabel*>(QStringLiteral("weatherWindHeader"));
+  ASSERT_TRUE(canvas && box && header);
+  EXPECT_EQ(wallpaper.height(), 600);  // the map is the whole wallpaper; nothing below it is cut
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_TRUE(box->isAncestorOf(header));
+  const QRect inCanvas(box->mapTo(canvas, QPoint(0, 0)), box->size());
+  EXPECT_EQ(canvas->height() - inCanvas.bottom() - 1, 24);
+  EXPECT_GE(inCanvas.left(), 24);
+  EXPECT_LE(inCanvas.right(), canvas->width() - 25);
+  EXPECT_NEAR(inCanvas.center().x(), canvas->width() / 2, 1);
+  // Clear of the attribution in the corner.
+  const auto* attribution = wallpaper.findChild<QLabel*>(QStringLiteral("weatherMapAttribution"));
+  ASSERT_NE(attribution, nullptr);
+  EXPECT_FALSE(inCanvas.intersects(attribution->geometry()));
 }
 
 TEST(ApplePrecipitationTimeline, DrawsTheNextEightHoursFromNow) {

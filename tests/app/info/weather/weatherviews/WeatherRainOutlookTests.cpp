@@ -49,10 +49,13 @@ TEST(WeatherRainOutlook, AdvisesAnUmbrellaFromFortyPercentOrTodaysRain) {
     const auto outlook = weatherRainOutlook(c.forecast, morning);
     EXPECT_EQ(outlook.recommended, c.recommended);
     EXPECT_EQ(rainSummaryText(outlook), c.summary);
-    WeatherRainOutlookRow row(outlook, DesktopDashboardPalette::darkWallpaper());
+    WeatherRainOutlookRow row(outlook, DesktopDashboardPalette::darkWallpaper(), 1.5);
     QStringList texts;
     for (auto* label : row.findChildren<QLabel*>()) {
-      if (!label->text().isEmpty()) texts.append(label->text());
+      if (label->text().isEmpty()) continue;
+      texts.append(label->text());
+      EXPECT_EQ(label->font().pixelSize(), 14);  // the 9-point medium style at the scale, as the card's texts
+      EXPECT_EQ(label->font().weight(), QFont::Medium);
     }
     EXPECT_EQ(texts, (QStringList{c.recommended ? "Umbrella recommended" : "No umbrella needed", c.summary}));
   }
