@@ -1,9 +1,11 @@
 // Start-up: from the exec to the first mapped column window of Orvanta, and
 // to the last (what a user waits for), on the two-screen dummy X server
 // ("mirror": four columns) inside a session bus with an unlocked keyring,
+// with the settings of a second start (the animated wallpaper running),
 // beside a bare Qt Widgets program that shows the same four windows. Each
 // iteration starts both once; the counters are medians in seconds and
-// Orvanta's ratios to the bare program (goal for the first: at most 2).
+// Orvanta's ratios to the bare program (goals: at most 1.5 for the first
+// column, at most 2 for all).
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,8 @@
 // driver's threads included); the goal is at most twice the yardstick. And a
 // covered wallpaper: 30 s without a frame drawn or a timer woken. With
 // WALLPAPER_FRAME_IMAGES naming a folder, each scene's frame at one fixed
-// time is saved there.
+// time is saved there. The terrain is measured too as the layer draws it,
+// from its own buffers without multisampling.
 #include <QApplication>
 #include <QEventLoop>
 #include <QOffscreenSurface>
@@ -24,6 +25,7 @@
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
+#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 #include "app/support/DummyTwoScreenServer.h"
 
 namespace {
@@ -158,6 +160,47 @@ void SceneFrame(benchmark::State& state) {
 }
 // The eight built-in scenes.
 BENCHMARK(SceneFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The fractal terrain as the layer draws it: from its own buffers, into a
+// target without multisampling.
+void TerrainMeshFrame(benchmark::State& state) {
+  auto& bench = WallpaperFrameBench::shared();
+  if (!bench.target) {
+    state.SkipWithError(bench.failure.toUtf8().constData());
+    return;
+  }
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  QOpenGLFramebufferObject plain(wallpaperFrameSize, format);
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  configuration.normalize();
+  const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
+  WallpaperTerrainMesh mesh;
+  Orvanta::TerrainMeshFrame frame;
+  frame.terrain = &terrain;
+  frame.configuration = configuration;
+  frame.width = wallpaperFrameSize.width();
+  frame.height = wallpaperFrameSize.height();
+  const double speedFactor = configuration.speed * 0.78 + 0.12;
+  double base = 100;
+  for (auto _ : state) {
+    frame.t = (base += 0.033) * speedFactor;
+    plain.bind();
+    if (!mesh.draw(*bench.context->functions(), frame)) {
+      state.SkipWithError("the terrain's shaders did not link");
+      return;
+    }
+    bench.finish();
+  }
+  if (const QString folder = qEnvironmentVariable("WALLPAPER_FRAME_IMAGES"); !folder.isEmpty()) {
+    frame.t = 100 * speedFactor;
+    plain.bind();
+    mesh.draw(*bench.context->functions(), frame);
+    plain.toImage().save(QStringLiteral("%1/terrain-mesh.png").arg(folder));
+  }
+}
+BENCHMARK(TerrainMeshFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A layer whose screen is covered: no frame and no timer in 30 s.
 void CoveredWallpaper(benchmark::State& state) {

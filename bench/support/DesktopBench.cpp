@@ -56,6 +56,7 @@ std::optional<QString> DesktopBench::start() {
   if (!defaults) return QStringLiteral("the settings could not be opened");
   (*defaults)->set("usesDarkDesktopAppearance", true);
   (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+  (*defaults)->set("tessarineHasShownWallpaperRecommendation", true);
   (*defaults)->set("desktopDisplayMode", QStringLiteral("mirror"));
   if (!(*defaults)->synchronize()) return QStringLiteral("the settings could not be written");
 
@@ -116,6 +117,16 @@ std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program,
   return launch;
 }
 
+bool DesktopBench::setAnimatedWallpaper(bool running) {
+  auto defaults =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
+  if (!defaults) return false;
+  // A configuration a run stored would decide instead.
+  (*defaults)->removeObject("desktopAnimatedWallpaper");
+  (*defaults)->set("automaticallyMatchesSystemWallpaperAppearance", running);
+  return (*defaults)->synchronize().has_value();
+}
+
 bool DesktopBench::quit(OrvantaTest::ChildProcess& child) {
   if (child.process.state() == QProcess::NotRunning) return false;
   ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);
@@ -131,6 +142,18 @@ std::optional<double> processCPUSeconds(qint64 pid) {
   if (fields.size() < 13) return std::nullopt;
   const double ticks = fields[11].toDouble() + fields[12].toDouble();
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<double> processPeakResidentMiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("VmHWM:")) continue;
+    bool ok = false;
+    const double kib = line.mid(6).trimmed().split(' ').value(0).toDouble(&ok);
+    if (ok) return kib / 1024;
+  }
+  return std::nullopt;
 }
 
 }  // namespace OrvantaBench

@@ -1,8 +1,10 @@
 #pragma once
 // What the desktop benchmarks share: the two-screen dummy X server of the
 // end-to-end tests, a private session bus with an unlocked keyring on it
-// (as a desktop session has), settings with the first-run alert answered,
-// and a watch on the X server that times when windows of a title are mapped.
+// (as a desktop session has), the settings a user has from the second start
+// on (both first-run recommendations shown, so the default animated
+// wallpaper runs), and a watch on the X server that times when windows of a
+// title are mapped.
 // Owned by one benchmark; everything it starts stops with it.
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,6 +47,10 @@ class DesktopBench {
   std::optional<Launch> launch(const QString& program, OrvantaTest::ChildProcess& child,
                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+  // The default animated wallpaper (the wallpaper follows the system's
+  // appearance) or none; false where the settings could not be written.
+  bool setAnimatedWallpaper(bool running);
+
   // SIGTERM, then waits for the exit.
   static bool quit(OrvantaTest::ChildProcess& child);
 
@@ -59,5 +65,7 @@ class DesktopBench {
 
 // The process's user and system CPU time so far, in seconds.
 std::optional<double> processCPUSeconds(qint64 pid);
+// The process's peak resident set so far (VmHWM), in MiB.
+std::optional<double> processPeakResidentMiB(qint64 pid);
 
 }  // namespace OrvantaBench

@@ -109,6 +109,7 @@ void AppDelegate::connect(AppModel& model) {
   desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstColumn
                                                          : DesktopTemperaturePanelController::StartScope::allScreens);
   desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
+  launchFramePending_ = firstFrameFirst;
   installDesktopHandlers(model);
   if (!firstFrameFirst) {
     connectBehindColumns(model);
@@ -120,7 +121,6 @@ void AppDelegate::connect(AppModel& model) {
   for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
     firstColumns.append(desktopTemperaturePanel_->panel(key));
   }
-  launchFramePending_ = true;
   afterFirstFrame(firstColumns, this, [this] {
     desktopTemperaturePanel_->showOtherColumns();
     if (connectedModel_) connectBehindColumns(*connectedModel_);
@@ -272,6 +272,20 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
 }
 
 void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
+  // Its windows, contexts and first frame come after the columns' frames.
+  if (launchFramePending_ || animatedWallpaperWaits_) {
+    if (animatedWallpaperWaits_) return;
+    animatedWallpaperWaits_ = true;
+    afterLaunchFrame([this] {
+      QList<QWidget*> columns;
+      for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));
+      afterFirstFrame(columns, this, [this] {
+        animatedWallpaperWaits_ = false;
+        if (connectedModel_) applyAnimatedWallpaper(*connectedModel_);
+      });
+    });
+    return;
+  }
   auto configuration = model.desktopAnimatedWallpaper();
   configuration.isEnabled =
       configuration.isEnabled && model.desktopWeatherWallpaper() == DesktopWeatherWallpaperMode::off;

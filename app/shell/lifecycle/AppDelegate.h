@@ -122,6 +122,8 @@ class AppDelegate : public QObject {
 
   QPointer<AppModel> connectedModel_;
   bool launchFramePending_ = false;
+  // The animated wallpaper waits for every column's first frame.
+  bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;

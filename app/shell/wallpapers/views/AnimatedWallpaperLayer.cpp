@@ -2,6 +2,8 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QResizeEvent>
@@ -10,27 +12,52 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/platform/ThreadPoolWork.h"
+
 namespace Orvanta {
 
 namespace {
 
-// Qt's OpenGL paint engine draws the frame where a context can be made
-// (llvmpipe without a GPU); the offscreen platform has none.
-bool openGLAvailable() {
-  static const bool available = [] {
+// Frames are drawn through OpenGL where a context can be made (llvmpipe
+// without a GPU); the offscreen platform has none. A software renderer is
+// told apart by its name.
+struct OpenGLSupport {
+  bool available = false;
+  bool software = false;
+};
+
+const OpenGLSupport& openGLSupport() {
+  static const OpenGLSupport support = [] {
+    OpenGLSupport found;
     QOpenGLContext context;
-    return context.create();
+    if (!context.create()) return found;
+    found.available = true;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (context.makeCurrent(&surface)) {
+      const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+      const QByteArray renderer = QByteArray(name ? name : "").toLower();
+      found.software = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+                       renderer.contains("software") || renderer.contains("swrast");
+      context.doneCurrent();
+    }
+    return found;
   }();
-  return available;
+  return support;
 }
+
+bool openGLAvailable() { return openGLSupport().available; }
 
 class OpenGLCanvas final : public QOpenGLWidget {
  public:
-  OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QOpenGLWidget(parent), layer_(layer) {
+  OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent, bool multisampled)
+      : QOpenGLWidget(parent), layer_(layer) {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
-    // The OpenGL paint engine smooths edges only through multisampling.
-    format.setSamples(4);
+    // Qt's OpenGL paint engine smooths edges only through multisampling;
+    // the terrain's own drawing needs none.
+    format.setSamples(multisampled ? 4 : 0);
     setFormat(format);
     // Each frame clears and draws all of it; the buffers stay as left,
     // which keeps the frame drawing's depths from frame to frame.
@@ -39,15 +66,62 @@ class OpenGLCanvas final : public QOpenGLWidget {
     setAttribute(Qt::WA_AlwaysStackOnTop);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  ~OpenGLCanvas() override {
+    if (!context()) return;
+    makeCurrent();
+    mesh_.reset();
+    forgetFence();
+    doneCurrent();
+  }
+
+  // False while the driver still works on the last frame drawn.
+  bool lastFrameFinished() {
+    if (!fence_) return true;
+    makeCurrent();
+    auto* gl = context() ? context()->extraFunctions() : nullptr;
+    const GLenum status = gl ? gl->glClientWaitSync(fence_, GL_SYNC_FLUSH_COMMANDS_BIT, 0) : GL_ALREADY_SIGNALED;
+    const bool finished = status != GL_TIMEOUT_EXPIRED;
+    if (finished) forgetFence();
+    doneCurrent();
+    return finished;
+  }
 
  protected:
   void paintGL() override {
-    QPainter painter(this);
-    layer_.draw(painter, true);
+    if (auto frame = layer_.currentTerrainFrame()) {
+      if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
+      frame->devicePixelRatio = devicePixelRatioF();
+      if (mesh_->draw(*context()->functions(), *frame)) {
+        layer_.countFrame();
+        placeFence();
+        return;
+      }
+    }
+    {
+      QPainter painter(this);
+      layer_.draw(painter, true);
+    }
+    placeFence();
   }
 
  private:
+  bool hasFences() const {
+    const QOpenGLContext* made = context();
+    return made && (made->format().version() >= qMakePair(3, 2) || made->hasExtension("GL_ARB_sync"));
+  }
+  void placeFence() {
+    if (!hasFences()) return;
+    forgetFence();
+    fence_ = context()->extraFunctions()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  }
+  void forgetFence() {
+    if (fence_ && context()) context()->extraFunctions()->glDeleteSync(fence_);
+    fence_ = nullptr;
+  }
+
   AnimatedWallpaperLayer& layer_;
+  std::unique_ptr<WallpaperTerrainMesh> mesh_;
+  GLsync fence_ = nullptr;
 };
 
 class RasterCanvas final : public QWidget {
@@ -66,6 +140,10 @@ class RasterCanvas final : public QWidget {
   AnimatedWallpaperLayer& layer_;
 };
 
+bool wantsSamples(const DesktopAnimatedWallpaperConfiguration& configuration) {
+  return configuration.animation != DesktopWallpaperAnimation::fractalTerrain;
+}
+
 bool sceneMoves(const DesktopAnimatedWallpaperConfiguration& configuration) {
   if (configuration.animation != DesktopWallpaperAnimation::aiGenerated) return true;
   return configuration.generatedScene && AnimatedWallpaperScenes::isAnimated(*configuration.generatedScene);
@@ -78,26 +156,49 @@ AnimatedWallpaperLayer::AnimatedWallpaperLayer(const DesktopAnimatedWallpaperCon
     : DesktopBackdropLayer(DesktopBackdropLevel::animated),
       configuration_(configuration),
       clock_(std::move(clock)),
-      inputs_(std::move(inputs)),
-      terrain_(configuration.terrainSeed, configuration.terrainSmoothness) {
+      inputs_(std::move(inputs)) {
   setWindowTitle(windowTitle);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  if (openGLAvailable()) {
-    canvas_ = new OpenGLCanvas(*this, this);
-  } else {
-    canvas_ = new RasterCanvas(*this, this);
-  }
-  canvas_->setGeometry(rect());
+  makeCanvas();
+  if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain)
+    makeTerrain(configuration_.terrainSeed, configuration_.terrainSmoothness);
 }
 
 AnimatedWallpaperLayer::~AnimatedWallpaperLayer() = default;
 
+void AnimatedWallpaperLayer::makeCanvas() {
+  const bool samples = wantsSamples(configuration_);
+  if (canvas_ && (!openGLAvailable() || samples == canvasSamples_)) return;
+  delete canvas_;
+  canvasSamples_ = samples;
+  if (openGLAvailable()) {
+    canvas_ = new OpenGLCanvas(*this, this, samples);
+  } else {
+    canvas_ = new RasterCanvas(*this, this);
+  }
+  canvas_->setGeometry(rect());
+  if (isVisible()) canvas_->show();
+}
+
+QCoro::Task<void> AnimatedWallpaperLayer::makeTerrain(std::int64_t seed, double smoothness) {
+  const std::uint64_t generation = ++terrainGeneration_;
+  QPointer<AnimatedWallpaperLayer> self(this);
+  ThreadPoolWork<FractalTerrainHeightMap> work{[seed, smoothness] { return FractalTerrainHeightMap(seed, smoothness); }};
+  FractalTerrainHeightMap made = co_await work;
+  if (!self || generation != terrainGeneration_) co_return;
+  terrain_ = made;
+  redraw();
+}
+
 void AnimatedWallpaperLayer::setConfiguration(const DesktopAnimatedWallpaperConfiguration& configuration) {
   if (configuration == configuration_) return;
-  if (configuration.terrainSeed != configuration_.terrainSeed ||
-      configuration.terrainSmoothness != configuration_.terrainSmoothness)
-    terrain_ = FractalTerrainHeightMap(configuration.terrainSeed, configuration.terrainSmoothness);
+  const bool newTerrain = configuration.terrainSeed != configuration_.terrainSeed ||
+                          configuration.terrainSmoothness != configuration_.terrainSmoothness;
   configuration_ = configuration;
+  if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain &&
+      (newTerrain || (!terrain_ && terrainGeneration_ == 0)))
+    makeTerrain(configuration_.terrainSeed, configuration_.terrainSmoothness);
+  makeCanvas();
   updateTimeline();
   redraw();
 }
@@ -124,9 +225,11 @@ void AnimatedWallpaperLayer::updateTimeline() {
     return;
   }
   timer_ = std::make_unique<QTimer>();
-  timer_->setInterval(frameInterval);
+  // A software renderer spends most of a frame on the window's composition,
+  // whatever the scene: it gets half the frames.
+  timer_->setInterval(openGLSupport().software ? softwareFrameInterval : frameInterval);
   timer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { redraw(); });
+  QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
   timer_->start();
 }
 
@@ -134,12 +237,22 @@ void AnimatedWallpaperLayer::redraw() {
   if (canvas_ && isVisible()) canvas_->update();
 }
 
+void AnimatedWallpaperLayer::tick() {
+  // A software driver that has not finished the last frame gets no new
+  // one: the frames slow down rather than pile up.
+  if (auto* gl = dynamic_cast<OpenGLCanvas*>(canvas_); gl && isVisible() && !gl->lastFrameFinished()) {
+    ++framesSkipped_;
+    return;
+  }
+  redraw();
+}
+
 void AnimatedWallpaperLayer::resizeEvent(QResizeEvent* event) {
   DesktopBackdropLayer::resizeEvent(event);
   if (canvas_) canvas_->setGeometry(rect());
 }
 
-WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
+AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const {
   namespace Scenes = AnimatedWallpaperScenes;
   const bool still = !isRunning();
   const double now = still ? 0 : KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
@@ -148,7 +261,7 @@ WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
   frame.width = width();
   frame.height = height();
   frame.t = still ? 0 : std::fmod(now, 3600) * speedFactor;
-  frame.terrain.terrain = &terrain_;
+  frame.terrain.terrain = terrain();
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     std::optional<double> age;
     if (!still) {
@@ -166,7 +279,26 @@ WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
   }
   if (!still && configuration_.animation == DesktopWallpaperAnimation::audioFocusFractal && inputs_.spectrum)
     frame.bands = Scenes::SoundBands::fromSpectrum(inputs_.spectrum());
-  return Scenes::frame(configuration_, frame);
+  return frame;
+}
+
+WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
+  return AnimatedWallpaperScenes::frame(configuration_, frameInputs());
+}
+
+std::optional<TerrainMeshFrame> AnimatedWallpaperLayer::currentTerrainFrame() const {
+  if (configuration_.animation != DesktopWallpaperAnimation::fractalTerrain || !terrain_) return std::nullopt;
+  const auto inputs = frameInputs();
+  TerrainMeshFrame frame;
+  frame.terrain = inputs.terrain.terrain;
+  frame.configuration = configuration_;
+  frame.t = inputs.t;
+  frame.highlight = inputs.terrain.highlight;
+  frame.pulse = inputs.terrain.pulse;
+  frame.lift = inputs.terrain.lift;
+  frame.width = inputs.width;
+  frame.height = inputs.height;
+  return frame;
 }
 
 void AnimatedWallpaperLayer::draw(QPainter& painter, bool onClear) {

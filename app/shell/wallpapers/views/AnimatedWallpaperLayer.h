@@ -1,19 +1,27 @@
 #pragma once
 // One screen's animated wallpaper: a backdrop layer whose canvas (an OpenGL
 // widget where a context can be made, a plain widget otherwise) draws the
-// configured scene's frames. Its render state says what the controller
-// decided for the screen; the layer runs one 33 ms timer only while the
-// state is active, motion is allowed and the scene moves, and otherwise
-// draws one still frame at time 0 that repaints only when an input changes.
+// configured scene's frames; the fractal terrain on OpenGL from its own
+// vertex buffers. Its render state says what the controller decided for the
+// screen; the layer runs one 33 ms timer (66 ms on a software renderer)
+// only while the state is active,
+// motion is allowed and the scene moves, and otherwise draws one still
+// frame at time 0 that repaints only when an input changes. A tick whose
+// previous frame the driver has not finished yet is skipped. The height map
+// is made on the thread pool; until it is there the terrain draws nothing.
 //
 // Owner: the backdrop window (its child); the controller keeps a pointer.
 // Thread: main thread only. Nothing fails.
 #include <QPointer>
 #include <QTimer>
 
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
@@ -21,6 +29,7 @@
 #include "app/shell/wallpapers/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
+#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 
 namespace Orvanta {
 
@@ -34,20 +43,22 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
  public:
   static inline const QString windowTitle = QStringLiteral("Orvanta Animated Wallpaper");
   static constexpr int frameInterval = 33;  // milliseconds, at most 30 frames a second
+  static constexpr int softwareFrameInterval = 66;  // 15 a second on a software renderer
 
   AnimatedWallpaperLayer(const DesktopAnimatedWallpaperConfiguration& configuration, std::shared_ptr<Clock> clock,
                          AnimatedWallpaperInputs inputs);
   ~AnimatedWallpaperLayer() override;
 
   const DesktopAnimatedWallpaperConfiguration& configuration() const { return configuration_; }
-  // Rebuilds the terrain only when its seed or smoothness changes.
+  // Makes the terrain again only when its seed or smoothness changes.
   void setConfiguration(const DesktopAnimatedWallpaperConfiguration& configuration);
   bool isActive() const { return isActive_; }
   void setActive(bool active);
   void setReducesMotion(bool reduces);
   bool usesDarkAppearance() const { return usesDarkAppearance_; }
   void setUsesDarkAppearance(bool dark) { usesDarkAppearance_ = dark; }
-  const FractalTerrainHeightMap& terrain() const { return terrain_; }
+  // Null until the height map has been made.
+  const FractalTerrainHeightMap* terrain() const { return terrain_ ? &*terrain_ : nullptr; }
 
   // Module-use ripple timing, kept per screen by the controller; a ripple
   // runs one period and repeats while a use goes on.
@@ -57,11 +68,16 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
 
   bool isRunning() const { return timer_ != nullptr; }
   int framesDrawn() const { return framesDrawn_; }
+  int framesSkipped() const { return framesSkipped_; }
   // The frame this layer would draw now at its size.
   WallpaperFrame currentFrame() const;
+  // The terrain's frame for its vertex buffers: the fractal terrain only.
+  std::optional<TerrainMeshFrame> currentTerrainFrame() const;
   // Draws the current frame (the canvas calls it from its paint).
   // `onClear`: the painter's target is cleared first (the OpenGL layer).
   void draw(QPainter& painter, bool onClear);
+  // A frame the canvas drew itself.
+  void countFrame() { ++framesDrawn_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -69,17 +85,24 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
  private:
   void updateTimeline();
   void redraw();
+  void tick();
+  void makeCanvas();
+  AnimatedWallpaperScenes::FrameInputs frameInputs() const;
+  QCoro::Task<void> makeTerrain(std::int64_t seed, double smoothness);
 
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::shared_ptr<Clock> clock_;
   AnimatedWallpaperInputs inputs_;
-  FractalTerrainHeightMap terrain_;
+  std::optional<FractalTerrainHeightMap> terrain_;
+  std::uint64_t terrainGeneration_ = 0;
   bool isActive_ = false;
   bool reducesMotion_ = false;
   bool usesDarkAppearance_ = true;
   std::unique_ptr<QTimer> timer_;
   QWidget* canvas_ = nullptr;
+  bool canvasSamples_ = false;
   int framesDrawn_ = 0;
+  int framesSkipped_ = 0;
 };
 
 }  // namespace Orvanta

@@ -261,6 +261,21 @@ double TerrainHighlight::operator()(double u, double v) const {
   return std::max(base, ring);
 }
 
+TerrainCellShade terrainCellShade(const Configuration& c, double e0, double e1, double e2, double e3) {
+  const double mean = (e0 + e1 + e2 + e3) / 4;
+  const double shade = std::clamp(0.5 * mean + 0.5, 0.0, 1.0);
+  const double light = std::clamp(0.34 * (e0 - e2) + 0.55 + 0.16 * (e1 - e3), 0.0, 1.0);
+  return {wrapHue(c.hue + 0.1 * (shade - 0.5) + 1), 0.18 * shade + 0.28, 0.12 * light + 0.2 * shade + 0.6};
+}
+
+QColor TerrainCellShade::color(const Configuration& c) const {
+  return wallpaperColor(hue, saturation, std::min(brightness, 1.0), std::min(0.7 * c.opacity, 1.0));
+}
+
+QColor terrainGridColor(const Configuration& c, double pulse) {
+  return wallpaperColor(c.hue, 0.24, 1.0, c.opacity * std::min(0.48 + 1.4 * std::min(pulse, 1.0), 1.0));
+}
+
 WallpaperFrame fractalTerrain(const Configuration& c, double t, double w, double h, const TerrainInputs& inputs) {
   WallpaperFrame frame;
   if (inputs.terrain == nullptr) return frame;
@@ -278,17 +293,13 @@ WallpaperFrame fractalTerrain(const Configuration& c, double t, double w, double
     path.lineTo(p2.position.x, p2.position.y);
     path.lineTo(p3.position.x, p3.position.y);
     path.closeSubpath();
-    const double mean = (p0.elevation + p1.elevation + p2.elevation + p3.elevation) / 4;
-    const double shade = std::clamp(0.5 * mean + 0.5, 0.0, 1.0);
-    const double light = std::clamp(
-        0.34 * (p0.elevation - p2.elevation) + 0.55 + 0.16 * (p1.elevation - p3.elevation), 0.0, 1.0);
-    const double hue = wrapHue(c.hue + 0.1 * (shade - 0.5) + 1);
-    const double saturation = 0.18 * shade + 0.28, brightness = 0.12 * light + 0.2 * shade + 0.6;
+    const TerrainCellShade cellShade =
+        terrainCellShade(c, p0.elevation, p1.elevation, p2.elevation, p3.elevation);
     if (!inputs.highlight) {
-      frame.fill(std::move(path), wallpaperColor(hue, saturation, std::min(brightness, 1.0),
-                                                 std::min(0.7 * c.opacity, 1.0)));
+      frame.fill(std::move(path), cellShade.color(c));
       continue;
     }
+    const double hue = cellShade.hue, saturation = cellShade.saturation, brightness = cellShade.brightness;
     const double u = static_cast<double>(k % (n + 1)) / n, v = static_cast<double>(k / (n + 1)) / n;
     std::vector<QColor> stops;
     for (const double offset : {0.0, 0.5, 1.0}) {
@@ -320,10 +331,7 @@ WallpaperFrame fractalTerrain(const Configuration& c, double t, double w, double
         grid.lineTo(p.x, p.y);
     }
   }
-  frame.stroke(std::move(grid),
-               wallpaperColor(c.hue, 0.24, 1.0,
-                              c.opacity * std::min(0.48 + 1.4 * std::min(inputs.pulse, 1.0), 1.0)),
-               0.55);
+  frame.stroke(std::move(grid), terrainGridColor(c, inputs.pulse), terrainGridWidth);
   return frame;
 }
 

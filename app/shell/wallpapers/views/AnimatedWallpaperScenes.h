@@ -42,6 +42,15 @@ struct TerrainInputs {
 };
 WallpaperFrame fractalTerrain(const Configuration& configuration, double t, double w, double h,
                               const TerrainInputs& inputs);
+// A cell's paint without a highlight, from its corners' elevations (top
+// left, top right, bottom right, bottom left), and the grid's line.
+struct TerrainCellShade {
+  double hue = 0, saturation = 0, brightness = 0;
+  QColor color(const Configuration& configuration) const;
+};
+TerrainCellShade terrainCellShade(const Configuration& configuration, double e0, double e1, double e2, double e3);
+QColor terrainGridColor(const Configuration& configuration, double pulse);
+inline constexpr double terrainGridWidth = 0.55;
 
 struct SoundBands {
   double low = 0, mid = 0, high = 0;

@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -10,9 +11,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/X11Atoms.h"
 
@@ -99,9 +102,15 @@ std::vector<DesktopBackdropLayer*> DesktopBackdropWindow::layers() const {
 }
 
 void DesktopBackdropWindow::setPicture(const QImage& picture, QColor fallback) {
+  if (picture_.cacheKey() == picture.cacheKey() && fallback_ == fallback) return;
   picture_ = picture;
   fallback_ = fallback;
   if (!composited_) update();
+}
+
+QSize DesktopBackdropWindow::pictureSize() const {
+  const double ratio = devicePixelRatioF();
+  return QSize(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
 }
 
 void DesktopBackdropWindow::restack() {
@@ -145,6 +154,11 @@ void DesktopBackdropWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), fallback_.isValid() ? fallback_ : QColor(Qt::gray));
     return;
   }
+  if (picture_.size() == pictureSize()) {
+    painter.drawImage(rect(), picture_);
+    return;
+  }
+  // A picture made for the window's earlier size, until the new one comes.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(coverRect(picture_.size(), size()), picture_);
 }
@@ -177,12 +191,19 @@ DesktopBackdropWindow* DesktopBackdrop::window(QScreen* screen) {
   if (!screen) return nullptr;
   auto& window = windows_[screen];
   if (!window) {
-    window = std::make_unique<DesktopBackdropWindow>(*screen, desktopIsComposited());
+    window = std::make_unique<DesktopBackdropWindow>(*screen, isComposited ? isComposited() : desktopIsComposited());
     connect(screen, &QScreen::geometryChanged, window.get(), [raw = window.get()] { raw->fitScreen(); });
   }
   if (!window->isVisible()) {
-    reloadPicture();
     window->fitScreen();
+    // A window of a size not asked for yet asks for it; the others take
+    // what was decoded (or wait for the decode under way).
+    if (!requested_ || (!window->isComposited() &&
+                        std::ranges::find(requestedSizes_, window->pictureSize()) == requestedSizes_.end())) {
+      reloadPicture();
+    } else {
+      giveWindowsPicture(fallback_ ? fallback_() : QColor());
+    }
   }
   return window.get();
 }
@@ -215,9 +236,89 @@ void DesktopBackdrop::setPictures(std::shared_ptr<DesktopPictureSettings> pictur
 
 void DesktopBackdrop::reloadPicture() {
   const auto path = pictures_ ? pictures_->currentPicture() : std::nullopt;
-  picture_ = path ? QImage(QString::fromStdString(path->string())) : QImage();
-  const QColor fallback = fallback_ ? fallback_() : QColor();
-  for (auto& [screen, window] : windows_) window->setPicture(picture_, fallback);
+  const QString file = path ? QString::fromStdString(path->string()) : QString();
+  ++generation_;
+  requested_ = true;
+  requestedSizes_.clear();
+  // A compositor shows the desktop's own picture: nothing to decode there.
+  for (const auto& [screen, window] : windows_) {
+    const QSize size = window->pictureSize();
+    if (!window->isComposited() && !size.isEmpty() &&
+        std::ranges::find(requestedSizes_, size) == requestedSizes_.end())
+      requestedSizes_.push_back(size);
+  }
+  if (file.isEmpty() || requestedSizes_.empty()) {
+    loadedPath_.clear();
+    filled_.clear();
+    giveWindowsPicture(fallback_ ? fallback_() : QColor());
+    return;
+  }
+  // The same picture is decoded again: the file may have been rewritten.
+  load(file, requestedSizes_);
+}
+
+QCoro::Task<void> DesktopBackdrop::load(QString path, std::vector<QSize> sizes) {
+  const std::uint64_t generation = generation_;
+  QPointer<DesktopBackdrop> self(this);
+  ++loading_;
+  ThreadPoolWork<FilledPictures> work{[path, sizes] { return decodeFilled(path, sizes); }};
+  FilledPictures decoded = co_await work;
+  if (!self) co_return;
+  --loading_;
+  if (generation != generation_) co_return;
+  loadedPath_ = path;
+  filled_.clear();
+  for (std::size_t i = 0; i < sizes.size() && i < decoded.images.size(); ++i)
+    filled_.emplace_back(sizes[i], std::move(decoded.images[i]));
+  giveWindowsPicture(fallback_ ? fallback_() : QColor());
+}
+
+void DesktopBackdrop::giveWindowsPicture(QColor fallback) {
+  for (auto& [screen, window] : windows_) {
+    const QSize size = window->pictureSize();
+    const auto entry = std::ranges::find_if(filled_, [&](const auto& candidate) { return candidate.first == size; });
+    if (entry != filled_.end()) {
+      window->setPicture(entry->second, fallback);
+    } else if (loadedPath_.isEmpty() || filled_.empty()) {
+      window->setPicture(QImage(), fallback);
+    } else {
+      // Another size's picture stretched, until this size's comes.
+      window->setPicture(filled_.front().second, fallback);
+    }
+  }
+}
+
+DesktopBackdrop::FilledPictures DesktopBackdrop::decodeFilled(const QString& path, const std::vector<QSize>& sizes) {
+  FilledPictures result;
+  result.images.resize(sizes.size());
+  if (sizes.empty()) return result;
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QSize original = reader.size();
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) original.transpose();
+  // Decoders that can scale while decoding (JPEG) do so down to the largest
+  // filled size, which keeps an 8K picture's decode short and small.
+  QSize largest;
+  for (const QSize& size : sizes) {
+    const QSize scaled = original.isValid() ? original.scaled(size, Qt::KeepAspectRatioByExpanding) : size;
+    if (scaled.width() > largest.width()) largest = scaled;
+  }
+  if (original.isValid() && largest.width() < original.width() &&
+      reader.supportsOption(QImageIOHandler::ScaledSize) &&
+      !(reader.transformation() & QImageIOHandler::TransformationRotate90))
+    reader.setScaledSize(largest);
+  const QImage decoded = reader.read();
+  if (decoded.isNull()) return result;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const QSize size = sizes[i];
+    const QImage scaled =
+        decoded.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    result.images[i] = scaled.copy(QRect(QPoint((scaled.width() - size.width()) / 2,
+                                                (scaled.height() - size.height()) / 2),
+                                         size));
+  }
+  return result;
 }
 
 }  // namespace Orvanta

@@ -6,18 +6,25 @@
 // compositor nothing behind a window shows through, so there the window
 // paints the desktop's picture itself (the built-in gray when there is
 // none) and the layers lie over it rather than over black. The picture is
-// read again whenever a window is shown and on `reloadPicture()`: the
-// picture settings' one changed handler belongs to the workspace events.
+// decoded on the thread pool, once per change (`reloadPicture()`: the
+// picture settings' one changed handler belongs to the workspace events)
+// or per new screen size, and handed to each window already filled to its
+// size; until it arrives a window keeps what it showed.
 //
 // Owner: the application delegate (or onboarding for its preview), with
 // the controllers that add layers. Thread: main thread only. Nothing fails:
-// off X11 the windows are plain widgets.
+// off X11 the windows are plain widgets; an unreadable picture paints the
+// fallback.
 #include <QColor>
 #include <QImage>
+#include <QString>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,8 +61,13 @@ class DesktopBackdropWindow final : public QWidget {
   // shows the window.
   void addLayer(DesktopBackdropLayer& layer);
   std::vector<DesktopBackdropLayer*> layers() const;
-  // The picture without a compositor; a null image paints `fallback`.
+  // The picture without a compositor, filled and cropped to the window's
+  // device pixels where it can be (it is stretched otherwise); a null image
+  // paints `fallback`.
   void setPicture(const QImage& picture, QColor fallback);
+  const QImage& picture() const { return picture_; }
+  // The window's size in device pixels: the size its picture is made at.
+  QSize pictureSize() const;
   // Lowest in the stack: the bottom of the window manager's desktop layer,
   // or of the whole stack without one.
   void restack();
@@ -84,6 +96,10 @@ class DesktopBackdrop final : public QObject {
                   QObject* parent = nullptr);
   ~DesktopBackdrop() override;
 
+  // Whether new windows lie under a compositor (which shows the desktop's
+  // own picture); the X server's answer unless replaced.
+  std::function<bool()> isComposited;
+
   // The screen's window, made on first use; null for a null screen.
   DesktopBackdropWindow* window(QScreen* screen);
   // Hides windows without layers and restacks the others below everything.
@@ -92,12 +108,34 @@ class DesktopBackdrop final : public QObject {
   void forgetRemovedScreens();
   std::vector<DesktopBackdropWindow*> windows() const;
   void setPictures(std::shared_ptr<DesktopPictureSettings> pictures);
+  // Reads the picture setting again and decodes the picture on the thread
+  // pool; the result of an older call that arrives later is dropped.
   void reloadPicture();
+  // True from a reload until its windows have their picture.
+  bool isLoadingPicture() const { return loading_ > 0; }
+
+  // One decoded picture filled to each of the sizes asked for.
+  struct FilledPictures {
+    std::vector<QImage> images;  // in the order of the sizes; null where unreadable
+  };
+  // Decodes `path` once, at no more than the largest size needs, and fills
+  // each size with it. Any thread.
+  static FilledPictures decodeFilled(const QString& path, const std::vector<QSize>& sizes);
 
  private:
+  QCoro::Task<void> load(QString path, std::vector<QSize> sizes);
+  void giveWindowsPicture(QColor fallback);
+
   std::shared_ptr<DesktopPictureSettings> pictures_;
   std::function<QColor()> fallback_;
-  QImage picture_;
+  // The last decoded picture, by the size it was filled to.
+  QString loadedPath_;
+  std::vector<std::pair<QSize, QImage>> filled_;
+  // The sizes the latest reload asked for, decoded or under way.
+  bool requested_ = false;
+  std::vector<QSize> requestedSizes_;
+  std::uint64_t generation_ = 0;
+  int loading_ = 0;
   std::map<QScreen*, std::unique_ptr<DesktopBackdropWindow>> windows_;
 };
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
@@ -77,7 +78,14 @@ TEST_F(AnimatedWallpaperControllerTest, HueKeepsLayersAndTerrainWhileASeedRebuil
   auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
   controller.apply(configuration, true);
   const auto before = layers();
-  const FractalTerrainHeightMap terrain = before[0]->terrain();
+  // The height maps are made on the thread pool.
+  const auto made = [&](std::int64_t seed) {
+    return std::ranges::all_of(before, [&](AnimatedWallpaperLayer* layer) {
+      return layer->terrain() && *layer->terrain() == FractalTerrainHeightMap(seed, configuration.terrainSmoothness);
+    });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return made(configuration.terrainSeed); }, 5000));
+  const FractalTerrainHeightMap* terrain = before[0]->terrain();
   configuration.hue = 0.1;
   controller.apply(configuration, false);
   EXPECT_EQ(layers(), before);
@@ -87,7 +95,7 @@ TEST_F(AnimatedWallpaperControllerTest, HueKeepsLayersAndTerrainWhileASeedRebuil
   configuration.terrainSeed = 99;
   controller.apply(configuration, false);
   EXPECT_EQ(layers(), before);
-  for (auto* layer : before) EXPECT_EQ(layer->terrain(), FractalTerrainHeightMap(99, configuration.terrainSmoothness));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made(99); }, 5000));
 }
 
 TEST_F(AnimatedWallpaperControllerTest, CoveringTheLastActiveScreenReportsFalseOnce) {
@@ -138,6 +146,7 @@ TEST_F(AnimatedWallpaperControllerTest, OverlappingUsesStartOneRippleThatFinishe
   EXPECT_NEAR(layer->moduleRippleStartedAt, start + 1.8, 1e-6);
   controller.moduleUse(false);
   // The running ripple brightens the frame with gradients.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->terrain() != nullptr; }, 5000));
   EXPECT_TRUE(std::holds_alternative<WallpaperGradient>(layer->currentFrame().primitives.front().paint));
   // Reduce Motion: the count moves, no ripple starts, nothing runs.
   controller.setReducesMotion(true);

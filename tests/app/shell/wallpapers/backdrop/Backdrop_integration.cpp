@@ -211,6 +211,8 @@ TEST(BackdropChild, OnTheDummyScreens) {
   const auto windows = backdrop.windows();
   ASSERT_EQ(windows.size(), 2u);
   for (auto* window : windows) ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  // The picture decodes on the thread pool.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !backdrop.isLoadingPicture(); }, 10000));
   for (auto* window : windows) {
     for (const auto& shown : columns) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return stackPlace(nativeId(*window)) < stackPlace(nativeId(*shown)); }, 5000))

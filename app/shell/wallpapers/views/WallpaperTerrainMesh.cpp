@@ -1,0 +1,294 @@
+#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QVector2D>
+#include <QVector3D>
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
+
+namespace Orvanta {
+
+namespace {
+
+// The terrain's projection, as the primitive path makes it, in device
+// pixels: turned by the time, tilted, raised by the elevation.
+#define ORVANTA_TERRAIN_PROJECTION                                                               \
+  "uniform highp vec2 turn;\n"                                                                    \
+  "uniform highp vec3 place;\n"                                                                   \
+  "uniform highp vec2 shape;\n"                                                                   \
+  "uniform highp vec2 toClip;\n"                                                                  \
+  "highp vec2 project(highp vec3 p) {\n"                                                          \
+  "  highp float rx = p.x * turn.x - p.y * turn.y;\n"                                             \
+  "  highp float ry = p.y * turn.x + p.x * turn.y;\n"                                             \
+  "  return vec2(place.x + place.z * rx, place.y + place.z * ry * shape.x - shape.y * p.z);\n"   \
+  "}\n"                                                                                           \
+  "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, 1.0 - q.y * toClip.y, 0.0, 1.0); }\n"
+
+const char* const cellVertexShader = ORVANTA_TERRAIN_PROJECTION
+    "attribute highp vec3 corner;\n"
+    "attribute lowp vec4 color;\n"
+    "varying lowp vec4 paint;\n"
+    "void main() { paint = color; gl_Position = clip(project(corner)); }\n";
+const char* const cellFragmentShader =
+    "varying lowp vec4 paint;\n"
+    "void main() { gl_FragColor = paint; }\n";
+
+// Each segment a quad a pixel wider each side than the line; the fragment
+// takes the share of its pixel's width the line covers.
+const char* const gridVertexShader = ORVANTA_TERRAIN_PROJECTION
+    "attribute highp vec3 from;\n"
+    "attribute highp vec3 to;\n"
+    "attribute highp vec2 corner;\n"
+    "uniform highp float halfWidth;\n"
+    "varying highp float across;\n"
+    "void main() {\n"
+    "  highp vec2 a = project(from), b = project(to);\n"
+    "  highp vec2 d = b - a;\n"
+    "  highp float len = length(d);\n"
+    "  highp vec2 along = len > 0.0001 ? d / len : vec2(1.0, 0.0);\n"
+    "  highp float reach = halfWidth + 1.0;\n"
+    "  across = corner.y * reach;\n"
+    "  gl_Position = clip(mix(a, b, corner.x) + vec2(-along.y, along.x) * across);\n"
+    "}\n";
+const char* const gridFragmentShader =
+    "uniform lowp vec4 paint;\n"
+    "uniform highp float halfWidth;\n"
+    "varying highp float across;\n"
+    "void main() {\n"
+    "  highp float d = abs(across);\n"
+    "  highp float covered = clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0);\n"
+    "  gl_FragColor = paint * covered;\n"
+    "}\n";
+#undef ORVANTA_TERRAIN_PROJECTION
+
+std::unique_ptr<QOpenGLShaderProgram> linked(const char* vertex, const char* fragment,
+                                              std::initializer_list<const char*> attributes) {
+  auto program = std::make_unique<QOpenGLShaderProgram>();
+  program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex);
+  program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment);
+  int location = 0;
+  for (const char* name : attributes) program->bindAttributeLocation(name, location++);
+  if (!program->link()) return nullptr;
+  return program;
+}
+
+QVector4D premultiplied(const QColor& color) {
+  const auto a = static_cast<float>(color.alphaF());
+  return {static_cast<float>(color.redF()) * a, static_cast<float>(color.greenF()) * a,
+          static_cast<float>(color.blueF()) * a, a};
+}
+
+constexpr int cellStride = 3;  // x, y, elevation; the paint apart
+constexpr int gridStride = 8;  // from, to, along, side
+
+}  // namespace
+
+WallpaperTerrainMesh::WallpaperTerrainMesh() {
+  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color"});
+  grid_ = linked(gridVertexShader, gridFragmentShader, {"from", "to", "corner"});
+  linked_ = cells_ && grid_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
+            cellOrder_.create() && gridVertices_.create();
+}
+
+WallpaperTerrainMesh::~WallpaperTerrainMesh() = default;
+
+void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
+  const auto& c = frame.configuration;
+  const int n = static_cast<int>(std::clamp<std::int64_t>(c.terrainDetail, 1, 100));
+  const int side = n + 1;
+  cellsPerSide_ = n;
+  cornerX_.assign(static_cast<std::size_t>(side * side), 0);
+  cornerY_.assign(cornerX_.size(), 0);
+  std::vector<float> elevation(cornerX_.size());
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const auto k = static_cast<std::size_t>(j * side + i);
+      const double u = static_cast<double>(i) / n, v = static_cast<double>(j) / n;
+      cornerX_[k] = 2 * u - 1;
+      cornerY_[k] = 2 * v - 1;
+      elevation[k] = static_cast<float>(frame.terrain->sample(u, v));
+    }
+  }
+  const auto point = [&](std::vector<float>& into, int k) {
+    const auto index = static_cast<std::size_t>(k);
+    into.insert(into.end(), {static_cast<float>(cornerX_[index]), static_cast<float>(cornerY_[index]),
+                             elevation[index]});
+  };
+
+  // Four corners a cell, in the primitive path's order; its paint on each.
+  std::vector<float> cells, paints;
+  cells.reserve(static_cast<std::size_t>(n * n * 4 * cellStride));
+  paints.reserve(static_cast<std::size_t>(n * n * 4 * 4));
+  shades_.clear();
+  for (int r = 0; r < n; ++r) {
+    for (int col = 0; col < n; ++col) {
+      const int k = r * side + col;
+      const std::array<int, 4> corners{k, k + 1, k + side + 1, k + side};
+      const auto e = [&](int which) { return static_cast<double>(elevation[static_cast<std::size_t>(corners[which])]); };
+      shades_.push_back(AnimatedWallpaperScenes::terrainCellShade(c, e(0), e(1), e(2), e(3)));
+      const QVector4D paint = premultiplied(shades_.back().color(c));
+      for (const int corner : corners) {
+        point(cells, corner);
+        paints.insert(paints.end(), {paint.x(), paint.y(), paint.z(), paint.w()});
+      }
+    }
+  }
+  cellVertices_.bind();
+  cellVertices_.allocate(cells.data(), static_cast<int>(cells.size() * sizeof(float)));
+  cellPaint_.bind();
+  cellPaint_.allocate(paints.data(), static_cast<int>(paints.size() * sizeof(float)));
+  cellPaint_.release();
+
+  // The rows' segments, then the columns'.
+  std::vector<float> grid;
+  grid.reserve(static_cast<std::size_t>(2 * n * side * 6 * gridStride));
+  const auto segment = [&](int a, int b) {
+    for (const auto& [along, across] : {std::pair{0.0F, -1.0F}, {1.0F, -1.0F}, {1.0F, 1.0F},
+                                        {0.0F, -1.0F}, {1.0F, 1.0F}, {0.0F, 1.0F}}) {
+      point(grid, a);
+      point(grid, b);
+      grid.insert(grid.end(), {along, across});
+    }
+  };
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i < n; ++i) segment(j * side + i, j * side + i + 1);
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j < n; ++j) segment(j * side + i, (j + 1) * side + i);
+  gridVertexCount_ = static_cast<int>(grid.size() / gridStride);
+  gridVertices_.bind();
+  gridVertices_.allocate(grid.data(), static_cast<int>(grid.size() * sizeof(float)));
+  gridVertices_.release();
+  ++buffersMade_;
+}
+
+void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighlight& ring,
+                                     const DesktopAnimatedWallpaperConfiguration& c) {
+  const int n = cellsPerSide_;
+  highlighted_.clear();
+  highlighted_.reserve(shades_.size() * 16);
+  for (int r = 0; r < n; ++r) {
+    for (int col = 0; col < n; ++col) {
+      const auto& shade = shades_[static_cast<std::size_t>(r * n + col)];
+      const double u = static_cast<double>(col) / n, v = static_cast<double>(r) / n;
+      std::array<QVector4D, 3> stops;
+      for (std::size_t s = 0; s < 3; ++s) {
+        const double offset = 0.5 * static_cast<double>(s) / n;
+        const double sample = ring(u + offset, v + offset);
+        const double q = std::isfinite(sample) ? std::clamp(sample, 0.0, 1.0) : 0.0;
+        const double fade = 1 - 0.35 * q;
+        stops[s] = premultiplied(wallpaperColor(shade.hue, shade.saturation * fade * fade,
+                                                std::min(shade.brightness + 0.46 * q, 1.0),
+                                                std::min(c.opacity * (0.7 + 3.02 * q), 1.0)));
+      }
+      // Corners: top left, top right, bottom right, bottom left.
+      for (const std::size_t stop : {0U, 1U, 2U, 1U})
+        highlighted_.insert(highlighted_.end(), {stops[stop].x(), stops[stop].y(), stops[stop].z(), stops[stop].w()});
+    }
+  }
+}
+
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame) {
+  if (!linked_ || frame.terrain == nullptr) return false;
+  const auto& c = frame.configuration;
+  Key key{frame.terrain->values, c.terrainDetail, c.hue, c.opacity};
+  if (!key_ || *key_ != key) {
+    makeBuffers(frame);
+    key_ = std::make_unique<Key>(std::move(key));
+  }
+  const int n = cellsPerSide_, side = n + 1;
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  const double w = frame.width * ratio, h = frame.height * ratio;
+  if (!(w >= 1 && h >= 1)) return false;
+
+  // The painter's order: far cells first, ties in row-major order.
+  const double theta = 0.34 * frame.t;
+  const double cosT = std::cos(theta), sinT = std::sin(theta);
+  std::vector<double> depth(cornerX_.size());
+  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * cosT + cornerX_[k] * sinT;
+  std::vector<std::pair<double, int>> cells;
+  cells.reserve(static_cast<std::size_t>(n * n));
+  for (int r = 0; r < n; ++r) {
+    for (int col = 0; col < n; ++col) {
+      const auto k = static_cast<std::size_t>(r * side + col);
+      const auto s = static_cast<std::size_t>(side);
+      cells.emplace_back((depth[k] + depth[k + 1] + depth[k + s + 1] + depth[k + s]) / 4, r * n + col);
+    }
+  }
+  std::ranges::stable_sort(cells, {}, &std::pair<double, int>::first);
+  order_.clear();
+  order_.reserve(cells.size() * 6);
+  for (const auto& [cellDepth, cell] : cells) {
+    const auto first = static_cast<std::uint16_t>(cell * 4);
+    order_.insert(order_.end(), {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
+                                 first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3)});
+  }
+
+  const double scale = 0.285 * std::min(frame.width, frame.height) * ratio;
+  const QVector2D turn(static_cast<float>(cosT), static_cast<float>(sinT));
+  const QVector3D place(static_cast<float>(w / 2), static_cast<float>(frame.height * (frame.lift + 0.53) * ratio),
+                        static_cast<float>(scale));
+  const QVector2D shape(static_cast<float>(c.terrainTilt), static_cast<float>(0.46 * scale * c.terrainElevation));
+  const QVector2D toClip(static_cast<float>(2 / w), static_cast<float>(2 / h));
+
+  gl.glViewport(0, 0, static_cast<GLsizei>(std::lround(w)), static_cast<GLsizei>(std::lround(h)));
+  gl.glDisable(GL_DEPTH_TEST);
+  gl.glDisable(GL_STENCIL_TEST);
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glDisable(GL_CULL_FACE);
+  gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.glClearColor(0, 0, 0, 0);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+  gl.glEnable(GL_BLEND);
+  gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  const auto uniforms = [&](QOpenGLShaderProgram& program) {
+    program.setUniformValue("turn", turn);
+    program.setUniformValue("place", place);
+    program.setUniformValue("shape", shape);
+    program.setUniformValue("toClip", toClip);
+  };
+  cells_->bind();
+  uniforms(*cells_);
+  cellVertices_.bind();
+  cells_->enableAttributeArray(0);
+  cells_->enableAttributeArray(1);
+  cells_->setAttributeBuffer(0, GL_FLOAT, 0, 3, cellStride * sizeof(float));
+  if (frame.highlight) {
+    highlight(*frame.highlight, c);
+    highlightPaint_.bind();
+    highlightPaint_.allocate(highlighted_.data(), static_cast<int>(highlighted_.size() * sizeof(float)));
+  } else {
+    cellPaint_.bind();
+  }
+  cells_->setAttributeBuffer(1, GL_FLOAT, 0, 4, 4 * sizeof(float));
+  cellOrder_.bind();
+  cellOrder_.allocate(order_.data(), static_cast<int>(order_.size() * sizeof(std::uint16_t)));
+  gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(order_.size()), GL_UNSIGNED_SHORT, nullptr);
+  cellOrder_.release();
+  cells_->disableAttributeArray(0);
+  cells_->disableAttributeArray(1);
+  cells_->release();
+
+  grid_->bind();
+  uniforms(*grid_);
+  grid_->setUniformValue("halfWidth", static_cast<float>(AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio));
+  grid_->setUniformValue("paint", premultiplied(AnimatedWallpaperScenes::terrainGridColor(c, frame.pulse)));
+  gridVertices_.bind();
+  for (int a = 0; a < 3; ++a) grid_->enableAttributeArray(a);
+  grid_->setAttributeBuffer(0, GL_FLOAT, 0, 3, gridStride * sizeof(float));
+  grid_->setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, gridStride * sizeof(float));
+  grid_->setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, gridStride * sizeof(float));
+  gl.glDrawArrays(GL_TRIANGLES, 0, gridVertexCount_);
+  for (int a = 0; a < 3; ++a) grid_->disableAttributeArray(a);
+  gridVertices_.release();
+  grid_->release();
+  return true;
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,84 @@
+#pragma once
+// The fractal terrain drawn from vertex buffers made once per configuration:
+// the cells' corners with their elevations and paint, and the grid's
+// segments; a small vertex shader turns and projects them with the frame's
+// time, so a frame costs one sort of the cells' painter's order, one index
+// upload and two draws. The grid's thin lines get their coverage from the
+// shader, so the target needs no multisampling. While a highlight runs the
+// cells' paint is worked out again each frame, corner by corner (the
+// primitive path's gradient along each cell's diagonal, its middle stop on
+// the two other corners).
+//
+// Owner: the OpenGL canvas that made it, with its context current when it
+// is made, draws and is destroyed. Thread: that context's (the GUI thread).
+// Fails only by `draw` returning false (the shaders did not link).
+#include <QColor>
+#include <QOpenGLBuffer>
+#include <QOpenGLShaderProgram>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <optional>
+
+#include "app/common/DesktopAnimatedWallpaper.h"
+#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
+
+class QOpenGLFunctions;
+
+namespace Orvanta {
+
+struct TerrainMeshFrame {
+  const FractalTerrainHeightMap* terrain = nullptr;
+  DesktopAnimatedWallpaperConfiguration configuration;
+  double t = 0;
+  std::optional<AnimatedWallpaperScenes::TerrainHighlight> highlight;
+  double pulse = 0;
+  double lift = 0;
+  double width = 0, height = 0;  // logical pixels
+  double devicePixelRatio = 1;
+};
+
+class WallpaperTerrainMesh {
+ public:
+  WallpaperTerrainMesh();
+  ~WallpaperTerrainMesh();
+  WallpaperTerrainMesh(const WallpaperTerrainMesh&) = delete;
+  WallpaperTerrainMesh& operator=(const WallpaperTerrainMesh&) = delete;
+
+  // Clears the bound framebuffer to transparent and draws the frame into it.
+  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame);
+  // How many times the buffers were made (tests: once per configuration).
+  int buffersMade() const { return buffersMade_; }
+
+ private:
+  struct Key {
+    std::array<double, FractalTerrainHeightMap::side * FractalTerrainHeightMap::side> heights{};
+    std::int64_t detail = 0;
+    double hue = 0, opacity = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  void makeBuffers(const TerrainMeshFrame& frame);
+  void highlight(const AnimatedWallpaperScenes::TerrainHighlight& ring,
+                 const DesktopAnimatedWallpaperConfiguration& configuration);
+
+  std::unique_ptr<QOpenGLShaderProgram> cells_, grid_;
+  bool linked_ = false;
+  QOpenGLBuffer cellVertices_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer cellPaint_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer highlightPaint_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer cellOrder_{QOpenGLBuffer::IndexBuffer};
+  QOpenGLBuffer gridVertices_{QOpenGLBuffer::VertexBuffer};
+  std::unique_ptr<Key> key_;
+  int cellsPerSide_ = 0;
+  int gridVertexCount_ = 0;
+  std::vector<double> cornerX_, cornerY_;  // the grid's points, -1...1
+  std::vector<AnimatedWallpaperScenes::TerrainCellShade> shades_;  // a cell's, row-major
+  std::vector<float> highlighted_;
+  std::vector<std::uint16_t> order_;
+  int buffersMade_ = 0;
+};
+
+}  // namespace Orvanta
