@@ -16,15 +16,20 @@ std::error_code lastErrno() {
   return std::error_code(code == 0 ? EIO : code, std::generic_category());
 }
 
-std::expected<std::filesystem::path, std::error_code> moveAsideAsCorrupt(const std::filesystem::path& file,
-                                                                          int attempts) {
+std::expected<std::string, std::error_code> moveAsideAsCorrupt(int folder, const std::string& name, int attempts) {
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    std::filesystem::path aside = file;
-    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    const std::string aside = name + (attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt));
+    if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
     if (errno != EEXIST) return std::unexpected(lastErrno());
   }
   return std::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+std::expected<std::filesystem::path, std::error_code> moveAsideAsCorrupt(const std::filesystem::path& file,
+                                                                          int attempts) {
+  auto aside = moveAsideAsCorrupt(AT_FDCWD, file.string(), attempts);
+  if (!aside) return std::unexpected(aside.error());
+  return std::filesystem::path(*aside);
 }
 
 std::expected<void, std::error_code> createDirectories(const std::filesystem::path& folder, mode_t mode) {
@@ -37,6 +42,18 @@ std::expected<void, std::error_code> createDirectories(const std::filesystem::pa
     if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(lastErrno());
   }
   if (!std::filesystem::is_directory(folder, ec)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
+  return {};
+}
+
+std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode) {
+  const std::filesystem::path normal = folder.lexically_normal();
+  const std::filesystem::path own = normal.has_filename() ? normal : normal.parent_path();
+  if (auto parents = createDirectories(own.parent_path()); !parents) return parents;
+  if (::mkdir(own.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(lastErrno());
+  struct stat status {};
+  if (::lstat(own.c_str(), &status) != 0) return std::unexpected(lastErrno());
+  if (S_ISLNK(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (!S_ISDIR(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
   return {};
 }
 

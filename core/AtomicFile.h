@@ -17,6 +17,13 @@ namespace KestrelwoodCore {
 // Creates the folder and its parents; an existing folder is fine.
 std::expected<void, std::error_code> createDirectories(const std::filesystem::path& folder, mode_t mode = 0700);
 
+// A store's own folder: made with `mode` (its parents as createDirectories
+// makes them) when missing, and refused with ELOOP when a symbolic link
+// stands in its place, so a store never reads, writes or deletes through
+// one. Links above the folder (a linked home) are the user's own layout.
+// ENOTDIR when something other than a folder is there.
+std::expected<void, std::error_code> createStoreFolder(const std::filesystem::path& folder, mode_t mode = 0700);
+
 // Replaces `target` by `bytes` in one step. A symbolic link or a non-regular
 // file at `target` is refused (ELOOP / EINVAL) and left untouched.
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
@@ -39,6 +46,10 @@ std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, s
 // damaged generation stays for inspection. EEXIST once every spare name is taken.
 std::expected<std::filesystem::path, std::error_code> moveAsideAsCorrupt(const std::filesystem::path& file,
                                                                           int attempts = 1000);
+// The same for `name` in the open folder `folder`, for stores that walk from
+// descriptors; gives the name it was moved to.
+std::expected<std::string, std::error_code> moveAsideAsCorrupt(int folder, const std::string& name,
+                                                               int attempts = 1000);
 
 std::error_code lastErrno();
 

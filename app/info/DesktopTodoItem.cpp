@@ -41,15 +41,4 @@ nlohmann::ordered_json encodeJSON(const DesktopTodoItems& items) {
   return array;
 }
 
-std::expected<DesktopTodoItems, DecodingError> decodeDesktopTodoItems(const nlohmann::json& value) {
-  if (!value.is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("", "an array"));
-  DesktopTodoItems items;
-  for (const auto& element : value) {
-    auto item = decodeDesktopTodoItem(element);
-    if (!item) return std::unexpected(item.error());
-    items.append(std::move(*item));
-  }
-  return items;
-}
-
 }  // namespace Orvanta

@@ -30,8 +30,7 @@ using DesktopTodoItems = QList<DesktopTodoItem>;
 nlohmann::ordered_json encodeJSON(const DesktopTodoItem& item);
 std::expected<DesktopTodoItem, KestrelwoodCore::DecodingError> decodeDesktopTodoItem(const nlohmann::json& value);
 
-// Any item that fails to decode fails the whole list.
+// The stored list; read one item at a time (SettingsList.h).
 nlohmann::ordered_json encodeJSON(const DesktopTodoItems& items);
-std::expected<DesktopTodoItems, KestrelwoodCore::DecodingError> decodeDesktopTodoItems(const nlohmann::json& value);
 
 }  // namespace Orvanta

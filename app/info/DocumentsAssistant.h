@@ -78,6 +78,14 @@ struct DocumentRecord {
   friend bool operator==(const DocumentRecord&, const DocumentRecord&) = default;
 };
 
+// An item folder whose record cannot be read; the others are listed as
+// usual. A record that read but did not decode is set aside beside itself.
+struct DocumentDamagedItem {
+  QString folder;   // "Items/<UUID>", inside the archive
+  QString problem;  // what is wrong, and where the record was set aside
+  friend bool operator==(const DocumentDamagedItem&, const DocumentDamagedItem&) = default;
+};
+
 // Who put a fact in the store. A fact the assistant saved stays unconfirmed
 // until the user confirms it in Documents, and only confirmed facts fill
 // forms.
@@ -112,6 +120,7 @@ class DocumentsAssistantControlling {
   virtual ~DocumentsAssistantControlling() = default;
 
   virtual const std::vector<DocumentRecord>& records() const = 0;  // archive order
+  virtual const std::vector<DocumentDamagedItem>& damagedItems() const = 0;
   virtual std::optional<QUuid> selectedID() const = 0;
   virtual void select(const QUuid& id) = 0;
   virtual bool loaded() const = 0;

@@ -110,16 +110,45 @@ std::optional<DefaultsValue> decodeValue(const nlohmann::json& json) {
   }
 }
 
-std::optional<DefaultsDictionary> decodeFile(std::string_view bytes) {
+// What a value holds, as maximumValueBytes counts it.
+std::size_t valueBytes(const DefaultsValue& value) {
+  if (const auto* text = value.asString()) return static_cast<std::size_t>(text->size()) * sizeof(QChar);
+  if (const auto* data = value.asData()) return static_cast<std::size_t>(data->size());
+  if (const auto* array = value.asArray()) {
+    std::size_t total = 0;
+    for (const auto& element : *array) total += valueBytes(element);
+    return total + array->size() * sizeof(std::int64_t);
+  }
+  return sizeof(std::int64_t);
+}
+
+QString sizeLimitText() {
+  return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
+}
+
+// The values that read, and in words why each other one did not.
+struct DecodedFile {
+  DefaultsDictionary values;
+  std::vector<std::pair<QString, QString>> unread;
+};
+
+// None when the file is not a JSON object at all.
+std::optional<DecodedFile> decodeFile(std::string_view bytes) {
   auto json = KestrelwoodCore::parseJSON(bytes);
   if (!json || !json->is_object()) return std::nullopt;
-  DefaultsDictionary values;
+  DecodedFile file;
   for (const auto& [key, element] : json->items()) {
+    const QString name = QString::fromStdString(key);
     auto value = decodeValue(element);
-    if (!value) return std::nullopt;
-    values.emplace(QString::fromStdString(key), std::move(*value));
+    if (!value) {
+      file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
+    } else if (valueBytes(*value) > UserDefaults::maximumValueBytes) {
+      file.unread.emplace_back(name, sizeLimitText());
+    } else {
+      file.values.emplace(name, std::move(*value));
+    }
   }
-  return values;
+  return file;
 }
 
 bool isValidSuiteName(const QString& name) {
@@ -185,6 +214,7 @@ std::string_view message(UserDefaultsError error) {
     case UserDefaultsError::writeFailed: return "The settings could not be saved.";
     case UserDefaultsError::unreadableFileKept:
       return "The settings file could not be read, so it is left as it is and not overwritten.";
+    case UserDefaultsError::valueTooLarge: return "The setting is too large to keep.";
   }
   return "The settings could not be saved.";
 }
@@ -225,6 +255,7 @@ UserDefaults::~UserDefaults() {
   }
   // Whoever would show a failure now is on its way out too.
   saveFailureHandler_ = nullptr;
+  setAsideHandler_ = nullptr;
   if (auto written = synchronize(); !written) {
     qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
   }
@@ -265,14 +296,28 @@ void UserDefaults::load() {
     }
     return;
   }
-  if (auto values = decodeFile(*bytes)) {
-    stored_ = std::move(*values);
+  auto decoded = decodeFile(*bytes);
+  if (decoded && decoded->unread.empty()) {
+    stored_ = std::move(decoded->values);
     return;
   }
-  // Keep the damaged file for inspection; the suite starts empty.
+  // Keep the damaged file for inspection; the suite keeps what did read,
+  // written back at once so that a crash now loses none of it.
   const auto aside = KestrelwoodCore::moveAsideAsCorrupt(path, 100);
+  if (decoded) stored_ = std::move(decoded->values);
   if (aside) {
     qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
+    if (!decoded) return;
+    UserDefaultsSetAside setAside{.keptIn = QString::fromStdString(aside->string())};
+    QStringList reasons;
+    for (const auto& [key, reason] : decoded->unread) {
+      setAside.keys.append(key);
+      reasons.append(QStringLiteral("\u201C%1\u201D: %2").arg(key, reason));
+    }
+    setAside.reason = reasons.join(QStringLiteral("; ")) + u'.';
+    hasPendingChanges_ = true;
+    if (auto written = write(); !written) qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
+    reportSetAside(std::move(setAside));
     return;
   }
   qCWarning(defaultsLog) << "unreadable settings could not be moved aside:" << path.c_str();
@@ -363,11 +408,49 @@ std::optional<DefaultsValue::Array> UserDefaults::array(const QString& key) cons
   return *value->asArray();
 }
 
-void UserDefaults::set(const QString& key, DefaultsValue value) {
+std::expected<void, UserDefaultsError> UserDefaults::set(const QString& key, DefaultsValue value) {
+  if (valueBytes(value) > maximumValueBytes) {
+    qCWarning(defaultsLog) << "refused" << key << "for its size" << valueBytes(value);
+    return std::unexpected(UserDefaultsError::valueTooLarge);
+  }
   auto it = stored_.find(key);
-  if (it != stored_.end() && it->second == value) return;
+  if (it != stored_.end() && it->second == value) return {};
   stored_.insert_or_assign(key, std::move(value));
   changed();
+  return {};
+}
+
+std::optional<QString> UserDefaults::keepAside(const QString& key, const QString& reason) {
+  const auto it = stored_.find(key);
+  if (it == stored_.end()) return std::nullopt;
+  QString aside = key + QStringLiteral(".corrupt");
+  for (int attempt = 2; stored_.contains(aside); ++attempt) {
+    aside = key + QStringLiteral(".corrupt-") + QString::number(attempt);
+  }
+  stored_.emplace(aside, it->second);
+  changed();
+  qCWarning(defaultsLog) << "unreadable" << key << "kept as" << aside << reason;
+  reportSetAside(UserDefaultsSetAside{{key}, aside, reason});
+  return aside;
+}
+
+void UserDefaults::setSetAsideHandler(std::function<void(const UserDefaultsSetAside&)> handler) {
+  setAsideHandler_ = std::move(handler);
+  if (setAsideHandler_ && unreportedSetAside_) {
+    auto setAside = std::move(*unreportedSetAside_);
+    unreportedSetAside_.reset();
+    reportSetAside(std::move(setAside));
+  }
+}
+
+void UserDefaults::reportSetAside(UserDefaultsSetAside setAside) {
+  if (setAsideReported_) return;
+  if (!setAsideHandler_) {
+    if (!unreportedSetAside_) unreportedSetAside_ = std::move(setAside);
+    return;
+  }
+  setAsideReported_ = true;
+  setAsideHandler_(setAside);
 }
 
 void UserDefaults::removeObject(const QString& key) {

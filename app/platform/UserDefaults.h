@@ -37,7 +37,10 @@
 // Failures: open() fails only for a name that cannot be a file name. A file
 // that is not valid JSON of the form above (nesting deeper than the shared
 // JSON bound included) is renamed aside (".corrupt", then ".corrupt-2" ...)
-// and the suite starts empty; a file that cannot be read at all
+// and the suite starts empty. A file of which only some values cannot be
+// read (a value of no kind above, one over maximumValueBytes) is renamed
+// aside the same way and written again at once without them, so every other
+// value is kept; the set-aside handler hears which. A file that cannot be read at all
 // (permissions, a symbolic link, a folder or pipe in its place) leaves the
 // suite empty and is never overwritten. Writing failures come back from
 // synchronize(), and the first of them also goes to the save failure handler,
@@ -48,6 +51,7 @@
 #include <QTimer>
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -95,7 +99,7 @@ class DefaultsValue {
 
 using DefaultsDictionary = std::map<QString, DefaultsValue>;
 
-enum class UserDefaultsError { invalidSuiteName, folderUnavailable, writeFailed, unreadableFileKept };
+enum class UserDefaultsError { invalidSuiteName, folderUnavailable, writeFailed, unreadableFileKept, valueTooLarge };
 
 // Fixed English text of each failure.
 std::string_view message(UserDefaultsError error);
@@ -109,8 +113,22 @@ struct UserDefaultsSaveProblem {
   QString reason;
 };
 
+// Settings that could not be read and were set aside so that the rest are
+// kept: their keys, where their stored bytes now are (a key of the suite, or
+// the copy of the settings file beside it) and why.
+struct UserDefaultsSetAside {
+  QStringList keys;
+  QString keptIn;
+  QString reason;
+};
+
 class UserDefaults {
  public:
+  // The most one value may hold: strings and data by their bytes, arrays by
+  // their elements'. set() refuses a larger one, and one in the file is set
+  // aside on reading, so one value can never cost the others.
+  static constexpr std::size_t maximumValueBytes = 8 * 1024 * 1024;
+
   // The application's own suite.
   static inline const QString standardSuiteName = QStringLiteral("com.kestrelwood.Tessarine");
 
@@ -146,7 +164,8 @@ class UserDefaults {
   std::optional<QByteArray> data(const QString& key) const;
   std::optional<DefaultsValue::Array> array(const QString& key) const;
 
-  void set(const QString& key, DefaultsValue value);
+  // Refused with valueTooLarge, nothing changed, over maximumValueBytes.
+  std::expected<void, UserDefaultsError> set(const QString& key, DefaultsValue value);
   void removeObject(const QString& key);
 
   // Adds to (or replaces in) the registration domain; never written to disk.
@@ -165,12 +184,23 @@ class UserDefaults {
   // Cleared by passing an empty function.
   void setSaveFailureHandler(std::function<void(const UserDefaultsSaveProblem&)> handler);
 
+  // For a reader that could not read all of the value stored under `key`:
+  // keeps a copy under "<key>.corrupt" (then "<key>.corrupt-2" ...), never
+  // over an earlier one, and tells the set-aside handler. The value under
+  // `key` stays until the reader stores what it did read. Returns the key the
+  // copy is under; none when nothing is stored under `key`.
+  std::optional<QString> keepAside(const QString& key, const QString& reason);
+  // Called once per suite, for the first settings set aside (at once when
+  // that happened before the handler came); main thread.
+  void setSetAsideHandler(std::function<void(const UserDefaultsSetAside&)> handler);
+
  private:
   UserDefaults(QString suiteName, std::filesystem::path folder);
   void load();
   void changed();
   std::expected<void, UserDefaultsError> write();
   void reportSaveFailure(UserDefaultsError error, const QString& reason);
+  void reportSetAside(UserDefaultsSetAside setAside);
 
   QString suiteName_;
   std::filesystem::path folder_;
@@ -182,6 +212,9 @@ class UserDefaults {
   std::optional<QString> unreadableFileReason_;
   std::function<void(const UserDefaultsSaveProblem&)> saveFailureHandler_;
   bool saveFailureReported_ = false;
+  std::function<void(const UserDefaultsSetAside&)> setAsideHandler_;
+  std::optional<UserDefaultsSetAside> unreportedSetAside_;
+  bool setAsideReported_ = false;
   QTimer writeTimer_;
 };
 

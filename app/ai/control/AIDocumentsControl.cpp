@@ -346,6 +346,10 @@ std::optional<QString> documentsStatusText(AppModel& model) {
                  QStringLiteral(", analyzed=") + AIAppData::trueFalse(record.hasAssessment()) +
                  QStringLiteral(", drafts=") + QString::number(record.drafts.size()));
   }
+  for (const DocumentDamagedItem& item : documents->damagedItems()) {
+    if (lines.size() == 60) break;
+    lines.append(QStringLiteral("damaged=") + item.folder + QStringLiteral(", problem=") + cut(item.problem, 300));
+  }
   return text + lines.join(u'\n');
 }
 

@@ -16,6 +16,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -30,10 +32,12 @@ QString systemAudioUnavailableText() { return recorderText("System audio capture
 
 QString playbackUnavailableText() { return recorderText("Playback is unavailable for this track."); }
 
-std::filesystem::path resolvedPath(const std::filesystem::path& path) {
-  std::error_code error;
-  auto resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path.lexically_normal() : resolved;
+// The store's own words for a Recordings folder it refuses, else the system's.
+QString storageFailureText(std::error_code error) {
+  if (error == std::errc::too_many_symbolic_link_levels) {
+    return AudioRecorderError{AudioRecorderErrorKind::linkedRecordingsFolder, {}}.message();
+  }
+  return QString::fromStdString(error.message());
 }
 
 }  // namespace
@@ -47,6 +51,8 @@ QString AudioRecorderError::message() const {
       return recorderText("Choose a different device for each input track.");
     case AudioRecorderErrorKind::recordingDeletionNotAllowed:
       return recorderText("Orvanta could not safely delete this recording.");
+    case AudioRecorderErrorKind::linkedRecordingsFolder:
+      return recorderText("The Recordings folder is a symbolic link, so Orvanta neither reads nor records there.");
     case AudioRecorderErrorKind::fileSystem: return detail;
   }
   return detail;
@@ -84,7 +90,7 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
   }
   if (dependencies_.scansOnWorker) {
-    auto promise = std::make_shared<QPromise<std::vector<AudioRecordingSummary>>>();
+    auto promise = std::make_shared<QPromise<AudioRecordingStorage::Scan>>();
     scan_ = promise->future();
     QThreadPool::globalInstance()->start([promise, root = dependencies_.rootURL] {
       promise->start();
@@ -92,20 +98,31 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       promise->finish();
     });
     const QPointer<AudioRecorderService> self(this);
-    [](QPointer<AudioRecorderService> service, QFuture<std::vector<AudioRecordingSummary>> scan) -> QCoro::Task<void> {
+    [](QPointer<AudioRecorderService> service, QFuture<AudioRecordingStorage::Scan> scan) -> QCoro::Task<void> {
       auto waiting = qCoro(scan).waitForFinished();
       auto scanned = co_await waiting;
       if (service) service->adoptScan(std::move(scanned));
     }(self, *scan_);
   } else {
-    recordings_ = AudioRecordingStorage::loadRecordings(dependencies_.rootURL);
+    auto scanned = AudioRecordingStorage::loadRecordings(dependencies_.rootURL);
+    if (scanned) {
+      recordings_ = std::move(*scanned);
+    } else {
+      fail(storageFailureText(scanned.error()));
+    }
   }
   refreshAudioInputs();
 }
 
-void AudioRecorderService::adoptScan(std::vector<AudioRecordingSummary> scanned) {
+void AudioRecorderService::adoptScan(AudioRecordingStorage::Scan scan) {
   if (!scan_) return;
   scan_.reset();
+  if (!scan) {
+    // A session that failed meanwhile keeps its own message.
+    if (state_.phase != AudioRecorderState::Phase::failed) fail(storageFailureText(scan.error()));
+    return;
+  }
+  auto& scanned = *scan;
   // Sessions finished while the scan ran stay first.
   auto recordings = recordings_;
   for (auto& summary : scanned) {
@@ -345,7 +362,7 @@ QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControl
             Qt::QueuedConnection);
       });
   if (!created) {
-    failure = QString::fromStdString(created.error().message());
+    failure = storageFailureText(created.error());
   } else {
     writer_ = std::shared_ptr<AudioRecordingSessionWriter>(std::move(*created));
     setActiveFolderURL(writer_->folder());
@@ -858,11 +875,17 @@ std::expected<void, AudioRecorderError> AudioRecorderService::deleteRecordingChe
   if (isBusy() || isTestingLevels_) return std::unexpected(refused);
   const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
   if (found == recordings_.end()) return {};
-  const std::filesystem::path folder = found->folderURL.toLocalFile().toStdString();
-  // Only a direct child of the Recordings folder, with every link resolved.
-  const auto root = resolvedPath(dependencies_.rootURL);
-  const auto resolved = resolvedPath(folder);
-  if (folder.empty() || resolved.parent_path() != root || resolved == root) return std::unexpected(refused);
+  const auto folder = std::filesystem::path(found->folderURL.toLocalFile().toStdString()).lexically_normal();
+  // Only a session folder itself, a direct child of the Recordings folder,
+  // and never through a link at either.
+  const auto root = dependencies_.rootURL.lexically_normal();
+  if (folder.empty() || !folder.has_filename() || folder.parent_path() != root) return std::unexpected(refused);
+  struct stat status {};
+  if (::lstat(root.c_str(), &status) != 0) return std::unexpected(refused);
+  if (S_ISLNK(status.st_mode)) {
+    return std::unexpected(AudioRecorderError{AudioRecorderErrorKind::linkedRecordingsFolder, {}});
+  }
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(refused);
   stopPlayback();
   std::error_code error;
   std::filesystem::remove_all(folder, error);

@@ -24,6 +24,7 @@
 
 #include "app/audio/AudioRecorderControlling.h"
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
+#include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/audio/recorder/RecorderInputCapturing.h"
 #include "app/audio/recorder/RecorderLevelTest.h"
 #include "app/audio/recorder/RecorderPartPlayer.h"
@@ -43,6 +44,7 @@ enum class AudioRecorderErrorKind {
   audioInputUnavailable,
   duplicateAudioInputs,
   recordingDeletionNotAllowed,
+  linkedRecordingsFolder,
   fileSystem,
 };
 
@@ -175,7 +177,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setPermissionNeeded(std::optional<AudioRecorderPermission> permission);
   void setRecordings(std::vector<AudioRecordingSummary> recordings);
   void notifyStateDidChange();
-  void adoptScan(std::vector<AudioRecordingSummary> scanned);
+  void adoptScan(AudioRecordingStorage::Scan scan);
   // Tears capture down and answers the detached writer.
   std::shared_ptr<AudioRecordingSessionWriter> stopCapture();
   // Finishes the running or finishing session at once; its first failure.
@@ -228,7 +230,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   SystemAudioCaptureControlling* activeSystemAudio_ = nullptr;
   SystemAudioRecordingBridge* activeBridge_ = nullptr;
   std::function<void()> stateDidChange_;
-  std::optional<QFuture<std::vector<AudioRecordingSummary>>> scan_;
+  std::optional<QFuture<AudioRecordingStorage::Scan>> scan_;
   std::vector<std::pair<std::filesystem::path, WAVPartInspection>> playbackParts_;
   std::size_t playbackPartIndex_ = 0;
   double playbackElapsedBeforePart_ = 0;

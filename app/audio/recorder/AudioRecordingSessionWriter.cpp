@@ -198,13 +198,13 @@ std::expected<std::unique_ptr<AudioRecordingSessionWriter>, std::error_code> Aud
   state->onFailure = std::move(onFailure);
   state->partDataLimit = partDataLimit;
   state->startedAt = QDateTime::currentDateTimeUtc();
-  if (const auto made = KestrelwoodCore::createDirectories(root, 0755); !made) return std::unexpected(made.error());
+  if (const auto made = KestrelwoodCore::createStoreFolder(root); !made) return std::unexpected(made.error());
   // Created exclusively: a folder of the same name is never reused, a clash
   // takes a new id.
   for (int attempt = 0;; ++attempt) {
     state->id = QUuid::createUuid();
     state->folder = root / AudioRecordingStorage::sessionFolderName(state->startedAt, state->id).toStdString();
-    if (::mkdir(state->folder.c_str(), 0755) == 0) break;
+    if (::mkdir(state->folder.c_str(), 0700) == 0) break;
     if (errno != EEXIST || attempt >= 16) return std::unexpected(std::error_code(errno, std::generic_category()));
   }
   state->manifest.id = state->id;

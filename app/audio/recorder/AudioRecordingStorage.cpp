@@ -341,8 +341,8 @@ std::optional<AudioRecordingSummary> scanSession(const std::filesystem::director
 
 }  // namespace
 
-std::vector<AudioRecordingSummary> loadRecordings(const std::filesystem::path& root) {
-  (void)KestrelwoodCore::createDirectories(root);
+Scan loadRecordings(const std::filesystem::path& root) {
+  if (auto made = KestrelwoodCore::createStoreFolder(root); !made) return std::unexpected(made.error());
   std::vector<AudioRecordingSummary> result;
   for (const auto& entry : storageListing(root)) {
     if (auto summary = scanSession(entry)) result.push_back(std::move(*summary));

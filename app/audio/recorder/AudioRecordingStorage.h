@@ -93,8 +93,10 @@ void sortForLibrary(std::vector<AudioRecordingSummary>& summaries);
 
 // The start-up scan: reads every session under `root`, repairs stale part
 // headers of cut-off sessions and rebuilds their manifests. Skips links,
-// hidden and foreign entries; deletes and moves nothing.
-std::vector<AudioRecordingSummary> loadRecordings(const std::filesystem::path& root);
+// hidden and foreign entries; deletes and moves nothing. A link in place of
+// `root` is refused (ELOOP) and nothing is read through it.
+using Scan = std::expected<std::vector<AudioRecordingSummary>, std::error_code>;
+Scan loadRecordings(const std::filesystem::path& root);
 
 // The part files of one source in a session folder, in part order: those the
 // manifest names and those found on disk, regular files only.

@@ -1,5 +1,6 @@
 #include "app/imaging/image-editor/ImageEditorWorker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,15 +46,25 @@ bool looksLikeHeif(const QString& path) {
          brand == "mif1" || brand == "msf1";
 }
 
+ImageEditorError linkedFolderError() {
+  return ImageEditorError::described(QCoreApplication::translate(
+      "ImageEditor", "The image editor's folder is a symbolic link, so nothing is read or saved there."));
+}
+
 // The working folder, never through a link: made when missing.
 std::expected<void, ImageEditorError> ensureFolder(const QString& folder) {
+  auto made = KestrelwoodCore::createStoreFolder(fsPath(folder));
+  if (made) return {};
+  if (made.error() == std::errc::too_many_symbolic_link_levels) return std::unexpected(linkedFolderError());
+  return std::unexpected(ImageEditorError::fileSystem(made.error().value()));
+}
+
+// For reading and clearing: the same refusal, and nothing made.
+std::expected<void, ImageEditorError> refuseLinkedFolder(const QString& folder) {
   struct stat status {};
-  if (::lstat(folder.toLocal8Bit().constData(), &status) == 0) {
-    if (!S_ISDIR(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR));
-    return {};
+  if (::lstat(folder.toLocal8Bit().constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    return std::unexpected(linkedFolderError());
   }
-  auto made = KestrelwoodCore::createDirectories(fsPath(folder));
-  if (!made) return std::unexpected(ImageEditorError::fileSystem(made.error().value()));
   return {};
 }
 
@@ -197,6 +208,7 @@ ImageEditorResult<void> ImageEditorWorker::writeSession(const QString& source, c
     session["original"] = QUrl::fromLocalFile(*original).toString(QUrl::FullyEncoded).toStdString();
   auto bytes = KestrelwoodCore::writeJSON(session);
   if (!bytes) return std::unexpected(failed(ImageEditorFailure::invalid));
+  if (auto folder = ensureFolder(directory_); !folder) return std::unexpected(folder.error());
   auto written = KestrelwoodCore::writeFileAtomically(fsPath(sessionPath()), *bytes);
   if (!written) return std::unexpected(ImageEditorError::fileSystem(written.error().value()));
   return {};
@@ -204,6 +216,7 @@ ImageEditorResult<void> ImageEditorWorker::writeSession(const QString& source, c
 
 ImageEditorResult<void> ImageEditorWorker::clear() {
   std::lock_guard guard(lock_);
+  if (auto folder = refuseLinkedFolder(directory_); !folder) return std::unexpected(folder.error());
   std::error_code error;
   const auto session = fsPath(sessionPath());
   if (std::filesystem::symlink_status(session, error).type() != std::filesystem::file_type::not_found) {
@@ -225,6 +238,7 @@ ImageEditorResult<void> ImageEditorWorker::saveSession(const ImageEditRecipe& re
 
 ImageEditorResult<ImageEditorRestoredSession> ImageEditorWorker::restoreSession() {
   std::lock_guard guard(lock_);
+  if (auto folder = refuseLinkedFolder(directory_); !folder) return std::unexpected(folder.error());
   auto size = regularFileSize(sessionPath(), false);
   if (!size) return std::unexpected(size.error());
   if (*size > maximumSessionBytes) return std::unexpected(failed(ImageEditorFailure::tooLarge));

@@ -258,6 +258,37 @@ class ArchiveWalk {
   const fs::path& root_;
 };
 
+// One item's record, or in words why it is damaged. A record that read but
+// is not this item's record is renamed aside, so that what the user sees
+// matches what is on disk and nothing later writes over it.
+std::expected<DocumentRecord, QString> readRecord(const ArchiveWalk& walk, const QString& folder,
+                                                  const std::string& name) {
+  const QString path = folder + QStringLiteral("/Record.json");
+  auto bytes = walk.readLimited(path, DocumentArchive::maximumRecordBytes);
+  QString problem;
+  if (bytes) {
+    auto record = decodeDocumentRecord(*bytes);
+    if (record && uuidText(record->id) == name) return std::move(*record);
+    problem = record ? QStringLiteral("Its record names another item.") : record.error().text;
+  } else if (isMissing(bytes.error())) {
+    // Set aside by an earlier listing, or left by an import cut short.
+    if (walk.exists(folder + QStringLiteral("/Record.json.corrupt"))) {
+      return std::unexpected(QStringLiteral("Its record could not be read and is set aside as Record.json.corrupt."));
+    }
+    return std::unexpected(QStringLiteral("It has no Record.json."));
+  } else if (bytes.error().text != sizeLimitText) {
+    return std::unexpected(bytes.error().text);
+  } else {
+    problem = sizeLimitText;
+  }
+  auto itemFolder = walk.openFolder(folder);
+  if (!itemFolder) return std::unexpected(problem);
+  const auto aside = KestrelwoodCore::moveAsideAsCorrupt(itemFolder->get(), "Record.json");
+  if (!aside) return std::unexpected(problem + QStringLiteral(" Record.json could not be set aside."));
+  return std::unexpected(problem + QStringLiteral(" Record.json was set aside as ") + QString::fromStdString(*aside) +
+                         u'.');
+}
+
 }  // namespace
 
 DocumentArchive::DocumentArchive(fs::path root, Extractor extractor, DraftDrawing drawing)
@@ -335,21 +366,32 @@ DocumentResult<void> DocumentArchive::preparePersonalInformation(std::stop_token
   return walk.write(std::string_view(header.constData(), static_cast<std::size_t>(header.size())), path);
 }
 
+DocumentResult<DocumentArchive::Listing> DocumentArchive::listing() {
+  std::lock_guard lock(mutex_);
+  return listingLocked();
+}
+
 DocumentResult<std::vector<DocumentRecord>> DocumentArchive::records() {
   std::lock_guard lock(mutex_);
   return recordsLocked();
 }
 
 DocumentResult<std::vector<DocumentRecord>> DocumentArchive::recordsLocked() {
+  auto listed = listingLocked();
+  if (!listed) return std::unexpected(listed.error());
+  return std::move(listed->records);
+}
+
+DocumentResult<DocumentArchive::Listing> DocumentArchive::listingLocked() {
   const ArchiveWalk walk(root_);
   auto root = walk.openRoot();
   if (!root) {
-    if (isMissing(root.error())) return std::vector<DocumentRecord>{};
+    if (isMissing(root.error())) return Listing{};
     return std::unexpected(root.error());
   }
   auto items = openSubfolder(root->get(), "Items");
   if (!items) {
-    if (isMissing(items.error())) return std::vector<DocumentRecord>{};
+    if (isMissing(items.error())) return Listing{};
     return std::unexpected(items.error());
   }
   std::vector<std::string> names;
@@ -371,22 +413,22 @@ DocumentResult<std::vector<DocumentRecord>> DocumentArchive::recordsLocked() {
     return archiveMessage(
         QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using Finder."));
   }
-  std::vector<DocumentRecord> records;
-  records.reserve(names.size());
+  Listing listed;
+  listed.records.reserve(names.size());
   for (const std::string& name : names) {
     const QString folder = QStringLiteral("Items/") + QString::fromStdString(name);
-    auto bytes = walk.readLimited(folder + QStringLiteral("/Record.json"), maximumRecordBytes);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto record = decodeDocumentRecord(*bytes);
-    if (!record) return std::unexpected(record.error());
-    if (uuidText(record->id) != name) {
-      return archiveMessage(QStringLiteral("A document record has an invalid identity."));
+    auto record = readRecord(walk, folder, name);
+    if (record) {
+      listed.records.push_back(std::move(*record));
+    } else {
+      listed.damaged.push_back({folder, record.error()});
     }
-    records.push_back(std::move(*record));
   }
-  std::stable_sort(records.begin(), records.end(),
+  std::stable_sort(listed.records.begin(), listed.records.end(),
                    [](const DocumentRecord& a, const DocumentRecord& b) { return a.importedAt > b.importedAt; });
-  return records;
+  std::sort(listed.damaged.begin(), listed.damaged.end(),
+            [](const DocumentDamagedItem& a, const DocumentDamagedItem& b) { return a.folder < b.folder; });
+  return listed;
 }
 
 DocumentResult<DocumentRecord> DocumentArchive::importFile(const fs::path& source, std::stop_token stop) {

@@ -55,7 +55,16 @@ class DocumentArchive {
   DocumentResult<void> prepareFolders();
   DocumentResult<void> preparePersonalInformation(std::stop_token stop = {});
   DocumentResult<void> write(std::string_view bytes, const QString& relativePath);
-  // Newest import first; one unreadable record fails the whole listing.
+  struct Listing {
+    std::vector<DocumentRecord> records;  // newest import first
+    std::vector<DocumentDamagedItem> damaged;
+  };
+  // Every item folder: a record that reads is listed, one that does not is
+  // a damaged item (a record that read but did not decode, or is over its
+  // size or of another item, renamed "Record.json.corrupt" first, never over
+  // an earlier copy), so one bad record never locks the archive.
+  DocumentResult<Listing> listing();
+  // The records of listing().
   DocumentResult<std::vector<DocumentRecord>> records();
   DocumentResult<DocumentRecord> importFile(const std::filesystem::path& source, std::stop_token stop = {});
   DocumentResult<void> save(const DocumentRecord& record);
@@ -68,6 +77,7 @@ class DocumentArchive {
                                            const DocumentExtraction& extraction, std::stop_token stop = {});
 
  private:
+  DocumentResult<Listing> listingLocked();
   DocumentResult<std::vector<DocumentRecord>> recordsLocked();
   DocumentResult<void> saveLocked(const DocumentRecord& record);
   DocumentResult<std::vector<DocumentFact>> personalFactsLocked();

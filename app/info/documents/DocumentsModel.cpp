@@ -65,17 +65,18 @@ struct DocumentsModelTasks {
 
   static QCoro::Task<DocumentResult<void>> reloadRecords(Model model, std::stop_token stop, bool selectNewest) {
     auto archive = model->archive_;
-    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> reading{[archive] { return archive->records(); }};
-    auto records = co_await reading;
+    ThreadPoolWork<DocumentResult<DocumentArchive::Listing>> reading{[archive] { return archive->listing(); }};
+    auto listing = co_await reading;
     if (!model || stop.stop_requested()) co_return documentCancellation();
-    if (!records) co_return std::unexpected(records.error());
+    if (!listing) co_return std::unexpected(listing.error());
+    const auto& records = listing->records;
     std::optional<QUuid> selection = model->selectedID_;
-    const bool stillThere = std::any_of(records->begin(), records->end(),
+    const bool stillThere = std::any_of(records.begin(), records.end(),
                                         [&](const DocumentRecord& record) { return record.id == selection; });
     if (selectNewest || !stillThere) {
-      selection = records->empty() ? std::nullopt : std::optional<QUuid>(records->front().id);
+      selection = records.empty() ? std::nullopt : std::optional<QUuid>(records.front().id);
     }
-    model->setRecords(std::move(*records));
+    model->setListing(std::move(*listing));
     model->setSelectedID(selection);
     model->loaded_ = true;
     co_return DocumentResult<void>{};
@@ -102,11 +103,11 @@ struct DocumentsModelTasks {
       }
       model->setSelectedID(record->id);
     }
-    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> reading{[archive] { return archive->records(); }};
-    auto records = co_await reading;
+    ThreadPoolWork<DocumentResult<DocumentArchive::Listing>> reading{[archive] { return archive->listing(); }};
+    auto listing = co_await reading;
     if (!model || stop.stop_requested()) co_return documentCancellation();
-    if (!records) co_return std::unexpected(records.error());
-    model->setRecords(std::move(*records));
+    if (!listing) co_return std::unexpected(listing.error());
+    model->setListing(std::move(*listing));
     model->loaded_ = true;
     if (!failures.isEmpty()) model->setErrorText(failures.join(u'\n'));
     co_return DocumentResult<void>{};
@@ -191,11 +192,11 @@ struct DocumentsModelTasks {
   static QCoro::Task<DocumentResult<void>> updateStoredRecord(Model model, std::stop_token stop, QUuid id,
                                                               std::function<void(DocumentRecord&)> change) {
     auto archive = model->archive_;
-    ThreadPoolWork<DocumentResult<std::vector<DocumentRecord>>> saving{
-        [archive, id, change, stop]() -> DocumentResult<std::vector<DocumentRecord>> {
+    ThreadPoolWork<DocumentResult<DocumentArchive::Listing>> saving{
+        [archive, id, change, stop]() -> DocumentResult<DocumentArchive::Listing> {
           if (stop.stop_requested()) return std::unexpected(DocumentError::cancelled());
           auto records = archive->records();
-          if (!records) return records;
+          if (!records) return std::unexpected(records.error());
           auto found = std::find_if(records->begin(), records->end(),
                                     [&](const DocumentRecord& record) { return record.id == id; });
           if (found == records->end()) {
@@ -204,12 +205,12 @@ struct DocumentsModelTasks {
           DocumentRecord record = *found;
           change(record);
           if (auto saved = archive->save(record); !saved) return std::unexpected(saved.error());
-          return archive->records();
+          return archive->listing();
         }};
-    auto records = co_await saving;
+    auto listing = co_await saving;
     if (!model || stop.stop_requested()) co_return documentCancellation();
-    if (!records) co_return std::unexpected(records.error());
-    model->setRecords(std::move(*records));
+    if (!listing) co_return std::unexpected(listing.error());
+    model->setListing(std::move(*listing));
     co_return DocumentResult<void>{};
   }
 
@@ -662,9 +663,10 @@ void DocumentsModel::setActivity(const QString& activity) {
   emit activityChanged();
 }
 
-void DocumentsModel::setRecords(std::vector<DocumentRecord> records) {
-  if (records == records_) return;
-  records_ = std::move(records);
+void DocumentsModel::setListing(DocumentArchive::Listing listing) {
+  if (listing.records == records_ && listing.damaged == damagedItems_) return;
+  records_ = std::move(listing.records);
+  damagedItems_ = std::move(listing.damaged);
   emit recordsChanged();
 }
 

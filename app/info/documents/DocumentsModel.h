@@ -84,6 +84,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
 
   // DocumentsAssistantControlling
   const std::vector<DocumentRecord>& records() const override { return records_; }
+  const std::vector<DocumentDamagedItem>& damagedItems() const override { return damagedItems_; }
   std::optional<QUuid> selectedID() const override { return selectedID_; }
   void select(const QUuid& id) override;
   bool loaded() const override { return loaded_; }
@@ -133,7 +134,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
 
   void setBusy(bool busy);
   void setActivity(const QString& activity);
-  void setRecords(std::vector<DocumentRecord> records);
+  // Records and damaged items together; recordsChanged covers both.
+  void setListing(DocumentArchive::Listing listing);
   void setSelectedID(std::optional<QUuid> id);
   void setFacts(std::vector<DocumentFact> facts);
   void setRequestReview(std::optional<DocumentRequestReview> review);
@@ -145,6 +147,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   FileRevealer revealer_;
   FileRevealer folderOpener_;
   std::vector<DocumentRecord> records_;
+  std::vector<DocumentDamagedItem> damagedItems_;
   std::optional<QUuid> selectedID_;
   std::vector<DocumentFact> facts_;
   QSet<QUuid> selectedFactIDs_;

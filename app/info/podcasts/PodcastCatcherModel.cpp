@@ -4,23 +4,11 @@
 
 #include "app/info/podcasts/PodcastFeedParser.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/SettingsList.h"
 #include "app/platform/UserDefaults.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
-
-namespace {
-
-std::vector<PodcastSubscription> storedSubscriptions(const UserDefaults& defaults) {
-  const auto data = defaults.data(PodcastCatcherModel::subscriptionsKey);
-  if (!data) return {};
-  const auto json = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
-  if (!json) return {};
-  auto decoded = decodePodcastSubscriptions(*json);
-  return decoded ? std::move(*decoded) : std::vector<PodcastSubscription>{};
-}
-
-}  // namespace
 
 PodcastCatcherModel::PodcastCatcherModel(UserDefaults& defaults, std::unique_ptr<PodcastClientProtocol> client,
                                          std::unique_ptr<PodcastPlayer> player, QObject* parent)
@@ -28,7 +16,7 @@ PodcastCatcherModel::PodcastCatcherModel(UserDefaults& defaults, std::unique_ptr
       defaults_(defaults),
       client_(std::move(client)),
       player_(std::move(player)),
-      subscriptions_(storedSubscriptions(defaults)),
+      subscriptions_(readSettingsList(defaults, subscriptionsKey, &decodePodcastSubscription)),
       selectedSubscriptionID_(defaults.string(selectionKey)) {
   // The observer runs only while the player holds an item.
   timeObserver_.setInterval(timeObserverIntervalMs);

@@ -15,31 +15,6 @@ std::expected<QUrl, DecodingError> subscriptionURL(const std::string& text, std:
   return url;
 }
 
-std::expected<PodcastSubscription, DecodingError> decodeSubscription(const nlohmann::json& json) {
-  auto decoder = KeyedDecoder::make(json);
-  if (!decoder) return std::unexpected(decoder.error());
-  auto id = decoder->requiredString("id");
-  if (!id) return std::unexpected(id.error());
-  auto title = decoder->requiredString("title");
-  if (!title) return std::unexpected(title.error());
-  auto author = decoder->requiredString("author");
-  if (!author) return std::unexpected(author.error());
-  auto feed = decoder->requiredString("feedURL");
-  if (!feed) return std::unexpected(feed.error());
-  auto feedURL = subscriptionURL(*feed, "feedURL");
-  if (!feedURL) return std::unexpected(feedURL.error());
-  auto artwork = decoder->optionalString("artworkURL");
-  if (!artwork) return std::unexpected(artwork.error());
-  PodcastSubscription subscription{QString::fromStdString(*id), QString::fromStdString(*title),
-                                   QString::fromStdString(*author), *feedURL, std::nullopt};
-  if (*artwork) {
-    auto artworkURL = subscriptionURL(**artwork, "artworkURL");
-    if (!artworkURL) return std::unexpected(artworkURL.error());
-    subscription.artworkURL = *artworkURL;
-  }
-  return subscription;
-}
-
 }  // namespace
 
 QString message(PodcastCatcherError error) {
@@ -75,15 +50,29 @@ nlohmann::ordered_json encodePodcastSubscriptions(const std::vector<PodcastSubsc
   return list;
 }
 
-std::expected<std::vector<PodcastSubscription>, DecodingError> decodePodcastSubscriptions(const nlohmann::json& json) {
-  if (!json.is_array()) return std::unexpected(KestrelwoodCore::typeMismatch("podcastSubscriptions", "an array"));
-  std::vector<PodcastSubscription> subscriptions;
-  for (const auto& element : json) {
-    auto subscription = decodeSubscription(element);
-    if (!subscription) return std::unexpected(subscription.error());
-    subscriptions.push_back(std::move(*subscription));
+std::expected<PodcastSubscription, DecodingError> decodePodcastSubscription(const nlohmann::json& json) {
+  auto decoder = KeyedDecoder::make(json);
+  if (!decoder) return std::unexpected(decoder.error());
+  auto id = decoder->requiredString("id");
+  if (!id) return std::unexpected(id.error());
+  auto title = decoder->requiredString("title");
+  if (!title) return std::unexpected(title.error());
+  auto author = decoder->requiredString("author");
+  if (!author) return std::unexpected(author.error());
+  auto feed = decoder->requiredString("feedURL");
+  if (!feed) return std::unexpected(feed.error());
+  auto feedURL = subscriptionURL(*feed, "feedURL");
+  if (!feedURL) return std::unexpected(feedURL.error());
+  auto artwork = decoder->optionalString("artworkURL");
+  if (!artwork) return std::unexpected(artwork.error());
+  PodcastSubscription subscription{QString::fromStdString(*id), QString::fromStdString(*title),
+                                   QString::fromStdString(*author), *feedURL, std::nullopt};
+  if (*artwork) {
+    auto artworkURL = subscriptionURL(**artwork, "artworkURL");
+    if (!artworkURL) return std::unexpected(artworkURL.error());
+    subscription.artworkURL = *artworkURL;
   }
-  return subscriptions;
+  return subscription;
 }
 
 }  // namespace Orvanta

@@ -3,7 +3,7 @@
 // fixed texts, how any failure of the client reaches the catcher, and the
 // stored form of the subscription list.
 //
-// Plain values; any thread. Decoding a stored list fails as a whole.
+// Plain values; any thread.
 #include <QString>
 #include <QUrl>
 
@@ -56,9 +56,10 @@ struct PodcastFailure {
 template <typename T>
 using PodcastResult = std::expected<T, PodcastFailure>;
 
-// "podcastSubscriptions": one JSON array in list order, read all or nothing.
+// "podcastSubscriptions": one JSON array in list order, read one
+// subscription at a time (SettingsList.h).
 nlohmann::ordered_json encodePodcastSubscriptions(const std::vector<PodcastSubscription>& subscriptions);
-std::expected<std::vector<PodcastSubscription>, KestrelwoodCore::DecodingError> decodePodcastSubscriptions(
+std::expected<PodcastSubscription, KestrelwoodCore::DecodingError> decodePodcastSubscription(
     const nlohmann::json& json);
 
 // The absolute text of a feed or audio address, as ids hold it.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/SettingsList.h"
 #include "app/platform/UserDefaults.h"
 #include "core/JSONWriter.h"
 
@@ -196,9 +197,7 @@ QString vocabularyWordID(const QString& text) {
 VocabularyWordHistoryStore::VocabularyWordHistoryStore(std::shared_ptr<UserDefaults> defaults, QString key)
     : defaults_(std::move(defaults)), key_(std::move(key)) {
   if (!defaults_) return;
-  if (const auto stored = defaults_->stringArray(key_)) {
-    for (const auto& id : *stored) seenWordIDs_.insert(id);
-  }
+  for (const auto& id : readSettingsTextList(*defaults_, key_)) seenWordIDs_.insert(id);
 }
 
 bool VocabularyWordHistoryStore::insert(const QString& text) {

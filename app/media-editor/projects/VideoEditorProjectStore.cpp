@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 
 #include "core/AtomicFile.h"
@@ -15,6 +17,36 @@ namespace {
 
 VideoEditorArchiveError fileSystemError(const std::error_code& error) {
   return {VideoEditorArchiveError::Code::fileSystem, QString::fromStdString(error.message())};
+}
+
+VideoEditorArchiveError folderError(const std::error_code& error) {
+  if (error == std::errc::too_many_symbolic_link_levels) {
+    return {VideoEditorArchiveError::Code::fileSystem,
+            QCoreApplication::translate("VideoEditor", "The Video Editor folder is a symbolic link, so projects are "
+                                                       "neither read nor saved there.")};
+  }
+  return fileSystemError(error);
+}
+
+// The store's folder, made when missing; a link in its place is refused
+// with the store's own words, so nothing is written through it.
+std::expected<void, VideoEditorArchiveError> preparedRoot(const std::filesystem::path& root) {
+  if (auto made = KestrelwoodCore::createStoreFolder(root); !made) return std::unexpected(folderError(made.error()));
+  return {};
+}
+
+// For reading: the same refusal, and nothing made; false when there is no
+// folder yet.
+std::expected<bool, VideoEditorArchiveError> existingRoot(const std::filesystem::path& root) {
+  struct stat info {};
+  if (::lstat(root.c_str(), &info) != 0) {
+    if (errno == ENOENT) return false;
+    return std::unexpected(folderError(KestrelwoodCore::lastErrno()));
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return std::unexpected(folderError(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+  }
+  return true;
 }
 
 // ENOENT: no file. A link or anything but a regular file is an error.
@@ -56,6 +88,9 @@ std::filesystem::path VideoEditorProjectStore::defaultRootFolder() {
 
 std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> VideoEditorProjectStore::load()
     const {
+  const auto root = existingRoot(rootFolder_);
+  if (!root) return std::unexpected(root.error());
+  if (!*root) return std::nullopt;
   const auto path = archivePath();
   const auto state = archiveFileState(path);
   if (state == std::errc::no_such_file_or_directory) return std::nullopt;
@@ -81,9 +116,7 @@ VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProj
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
     const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorProjectArchive& archive) {
   if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
-  if (auto made = KestrelwoodCore::createDirectories(rootFolder_, 0700); !made) {
-    return std::unexpected(fileSystemError(made.error()));
-  }
+  if (auto root = preparedRoot(rootFolder_); !root) return root;
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
   const auto path = rootFolder_ / archiveFileName;
@@ -116,6 +149,7 @@ std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProject
     const VideoEditorProjectArchive& archive, const std::string& fileName) const {
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
+  if (auto root = preparedRoot(rootFolder_); !root) return std::unexpected(root.error());
   const auto path = rootFolder_ / fileName;
   // O_EXCL: an earlier copy of that name is never replaced.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -8,6 +8,7 @@
 
 #include "app/shell/settings-store/LegacySettingsMigration.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/SettingsList.h"
 #include "app/shell/settings-store/SettingsStore.h"
 
 namespace Orvanta {
@@ -36,16 +37,15 @@ DefaultsValue storedForm(const DesktopModuleOrder& order) {
   return identifiers;
 }
 
-template <typename T>
-std::optional<T> decodedSetting(const UserDefaults& defaults, const QString& key,
-                                std::expected<T, KestrelwoodCore::DecodingError> (*decode)(const nlohmann::json&)) {
-  const auto data = defaults.data(key);
-  if (!data) return std::nullopt;
-  const auto json = decodedJSON(*data);
-  if (!json) return std::nullopt;
-  auto value = decode(*json);
-  if (!value) return std::nullopt;
-  return std::move(*value);
+CalendarEntries readCalendarEntries(UserDefaults& defaults) {
+  CalendarEntries entries;
+  readSettingsElements(defaults, QStringLiteral("calendarEntries"), SettingsListShape::keyedObject,
+                       [&](const std::string& dayKey, const nlohmann::json& element) {
+                         auto entry = decodeCalendarDayEntry(element);
+                         if (entry) entries.emplace(QString::fromStdString(dayKey), std::move(*entry));
+                         return entry.has_value();
+                       });
+  return entries;
 }
 
 }  // namespace
@@ -216,12 +216,12 @@ void AppModel::readSettings() {
         module != DesktopModule::rorirEvizar && stored.boolValue(moduleSettingKeys(module).visibilityKey);
   }
 
-  desktopModuleOrder_ = sanitizedDesktopModuleOrder(readTextList(stored, key("desktopModuleOrder")));
-  menuModuleOrder_ = readTextList(stored, key("menuModuleOrder"));
+  desktopModuleOrder_ = sanitizedDesktopModuleOrder(readTextList(defaults_, key("desktopModuleOrder")));
+  menuModuleOrder_ = readTextList(defaults_, key("menuModuleOrder"));
   moduleDiscovery_ = {
-      ModuleDiscoveryPreferences::sanitizedIDs(readTextList(stored, key("moduleLauncherFavorites")),
+      ModuleDiscoveryPreferences::sanitizedIDs(readTextList(defaults_, key("moduleLauncherFavorites")),
                                                ModuleDiscoveryPreferences::maximumFavorites),
-      ModuleDiscoveryPreferences::sanitizedIDs(readTextList(stored, key("moduleLauncherRecent")),
+      ModuleDiscoveryPreferences::sanitizedIDs(readTextList(defaults_, key("moduleLauncherRecent")),
                                                ModuleDiscoveryPreferences::maximumRecent),
   };
 
@@ -235,7 +235,7 @@ void AppModel::readSettings() {
                      ? DesktopClockFormat::twelveHour
                      : DesktopClockFormat::twentyFourHour;
   clockTimeZoneIdentifiers_ = DesktopClockTimeZones::sanitizedIdentifiers(
-      readTextList(stored, key("clockTimeZoneIdentifiers")), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+      readTextList(defaults_, key("clockTimeZoneIdentifiers")), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
   showsTimeZoneConverter_ = stored.boolValue(key("showsTimeZoneConverter"));
 
   djScratchSensitivity_ = readDouble(stored, key("djScratchSensitivity"), djScratchSensitivityRange);
@@ -251,8 +251,7 @@ void AppModel::readSettings() {
   weatherCountryCode_ = readText(stored, key("weatherCountryCode"));
   weatherForecastDays_ = readInteger(stored, key("weatherForecastDays"), weatherForecastDaysRange);
 
-  calendarEntries_ =
-      decodedSetting(stored, key("calendarEntries"), &decodeCalendarEntries).value_or(CalendarEntries());
+  calendarEntries_ = readCalendarEntries(defaults_);
   syncsCalendarEntriesToApple_ = stored.boolValue(key("syncsCalendarEntriesToApple"));
   selectedAppleCalendarIdentifier_ = readText(stored, key("selectedAppleCalendarIdentifier"));
 
@@ -289,13 +288,15 @@ void AppModel::readSettings() {
   moduleCreatorReasoningLevel_ = readEnum(stored, key("moduleCreatorReasoningLevel"), AIReasoningLevel::low);
 
   desktopNote_ = readText(stored, key("desktopNote"));
-  todoItems_ = decodedSetting(stored, key("todoItems"), &decodeDesktopTodoItems).value_or(DesktopTodoItems());
+  for (auto& item : readSettingsList(defaults_, key("todoItems"), &decodeDesktopTodoItem)) {
+    todoItems_.append(std::move(item));
+  }
 
   restoreFeedCaches();
 
   activeDesktopPresetIndex_ = readInteger(stored, key("activeDesktopPresetIndex"), desktopPresetIndexRange);
   externalDesktopPresetIndex_ = readInteger(stored, key("externalDesktopPresetIndex"), desktopPresetIndexRange);
-  desktopPresetNames_ = readDesktopPresetNames(stored);
+  desktopPresetNames_ = readDesktopPresetNames(defaults_);
   loadDesktopLayoutPresets();
 }
 

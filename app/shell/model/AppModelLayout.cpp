@@ -10,6 +10,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/SettingsList.h"
 #include "app/shell/settings-store/SettingsStore.h"
 
 namespace Orvanta {
@@ -81,16 +82,19 @@ DesktopLayoutPreset AppModel::currentDesktopLayout() const {
 }
 
 void AppModel::loadDesktopLayoutPresets() {
-  std::optional<DesktopLayoutPresets> stored;
-  if (const auto data = defaults_.data(presetsKey)) {
-    if (const auto json = decodedJSON(*data)) {
-      if (auto presets = decodeDesktopLayoutPresets(*json)) stored = std::move(*presets);
-    }
-  }
+  // A preset that does not read takes the current layout; the others keep
+  // their places.
+  std::vector<std::optional<DesktopLayoutPreset>> stored;
+  readSettingsElements(defaults_, presetsKey, SettingsListShape::array,
+                       [&](const std::string&, const nlohmann::json& element) {
+                         auto preset = decodeDesktopLayoutPreset(element);
+                         stored.push_back(preset ? std::optional(std::move(*preset)) : std::nullopt);
+                         return preset.has_value();
+                       });
   const auto current = currentDesktopLayout();
   DesktopLayoutPresets presets;
-  if (stored && stored->size() == Settings::desktopPresetCount) {
-    for (const auto& preset : *stored) presets.append(preset.sanitized());
+  if (stored.size() == static_cast<std::size_t>(Settings::desktopPresetCount)) {
+    for (const auto& preset : stored) presets.append(preset ? preset->sanitized() : current);
     presets[activeDesktopPresetIndex_] = current;
   } else {
     presets = DesktopLayoutPresets(Settings::desktopPresetCount, current);

@@ -9,6 +9,7 @@
 
 #include "app/platform/GraphemeText.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/SettingsList.h"
 #include "app/shell/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta::Settings {
@@ -204,14 +205,13 @@ QString readText(const UserDefaults& defaults, const QString& key, const QString
   return defaults.string(key).value_or(fallback);
 }
 
-QStringList readTextList(const UserDefaults& defaults, const QString& key) {
-  return defaults.stringArray(key).value_or(QStringList());
-}
+QStringList readTextList(UserDefaults& defaults, const QString& key) { return readSettingsTextList(defaults, key); }
 
 QString cutDesktopPresetName(const QString& name) { return graphemePrefix(name, desktopPresetNameLength); }
 
-QStringList readDesktopPresetNames(const UserDefaults& defaults) {
-  const QStringList stored = readTextList(defaults, QStringLiteral("desktopPresetNames"));
+QStringList readDesktopPresetNames(UserDefaults& defaults) {
+  // A name that does not read leaves its preset unnamed, the others in place.
+  const QStringList stored = readSettingsTextList(defaults, QStringLiteral("desktopPresetNames"), QString());
   QStringList names;
   for (int index = 0; index < desktopPresetCount; ++index) {
     names.append(index < stored.size() ? cutDesktopPresetName(stored[index]) : QString());

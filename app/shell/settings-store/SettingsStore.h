@@ -79,8 +79,9 @@ int readInteger(const UserDefaults& defaults, const QString& key, IntegerRange r
 int readInteger(const UserDefaults& defaults, const QString& key);
 // The stored string, or the fallback when absent or not a string.
 QString readText(const UserDefaults& defaults, const QString& key, const QString& fallback = {});
-// The stored array of strings, or empty when absent or not all strings.
-QStringList readTextList(const UserDefaults& defaults, const QString& key);
+// The strings of the stored array (readSettingsTextList: other elements are
+// set aside), or empty when absent.
+QStringList readTextList(UserDefaults& defaults, const QString& key);
 
 template <typename E>
 E readEnum(const UserDefaults& defaults, const QString& key, E fallback) {
@@ -91,7 +92,7 @@ E readEnum(const UserDefaults& defaults, const QString& key, E fallback) {
 
 // Rules of single keys.
 // Exactly three names: the first three stored, each cut to 24 characters.
-QStringList readDesktopPresetNames(const UserDefaults& defaults);
+QStringList readDesktopPresetNames(UserDefaults& defaults);
 QString cutDesktopPresetName(const QString& name);
 // The side stored under the module's side key, else its default side.
 DesktopSide readSide(const UserDefaults& defaults, DesktopModule module, DesktopCorner corner,

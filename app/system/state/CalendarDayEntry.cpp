@@ -53,15 +53,4 @@ nlohmann::ordered_json encodeJSON(const CalendarEntries& entries) {
   return object;
 }
 
-std::expected<CalendarEntries, DecodingError> decodeCalendarEntries(const nlohmann::json& value) {
-  if (!value.is_object()) return std::unexpected(KestrelwoodCore::typeMismatch("", "a keyed object"));
-  CalendarEntries entries;
-  for (const auto& [dayKey, element] : value.items()) {
-    auto entry = decodeCalendarDayEntry(element);
-    if (!entry) return std::unexpected(entry.error());
-    entries.emplace(QString::fromStdString(dayKey), std::move(*entry));
-  }
-  return entries;
-}
-
 }  // namespace Orvanta

@@ -45,8 +45,7 @@ struct CalendarEntrySaveOutcome {
 nlohmann::ordered_json encodeJSON(const CalendarDayEntry& entry);
 std::expected<CalendarDayEntry, KestrelwoodCore::DecodingError> decodeCalendarDayEntry(const nlohmann::json& value);
 
-// One member per day key; any entry that fails to decode fails the whole map.
+// One member per day key; read one entry at a time (SettingsList.h).
 nlohmann::ordered_json encodeJSON(const CalendarEntries& entries);
-std::expected<CalendarEntries, KestrelwoodCore::DecodingError> decodeCalendarEntries(const nlohmann::json& value);
 
 }  // namespace Orvanta

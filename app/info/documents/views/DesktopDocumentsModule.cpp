@@ -457,6 +457,13 @@ void DesktopDocumentsModule::refresh() {
                           .arg(records.size())
                           .arg(toReview));
   }
+  // Named by folder, so the user can find the damaged item on disk.
+  for (const DocumentDamagedItem& item : documents_->damagedItems()) {
+    QLabel* label = wrappedLabel(tr("Damaged item %1: %2").arg(item.folder, item.problem), this);
+    label->setObjectName(QStringLiteral("damagedDocumentItem"));
+    setLabelColor(label, systemOrange());
+    rows_->addWidget(label);
+  }
   if (expanded_) refreshInbox();
   if (review_ != nullptr) {
     const auto selected = documents_->selectedRecord();

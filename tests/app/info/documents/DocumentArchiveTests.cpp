@@ -182,6 +182,8 @@ TEST_F(DocumentArchiveTest, TwoHundredItemsFillTheInboxAndTwoHundredOneBreakTheL
             QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using Finder."));
 }
 
+// A record over its size or of another item is a damaged item, set aside;
+// the listing itself goes on.
 TEST_F(DocumentArchiveTest, RecordsAreSizeLimitedAndMatchTheirFolder) {
   DocumentArchive archive = makeArchive();
   DocumentRecord record;
@@ -193,19 +195,72 @@ TEST_F(DocumentArchiveTest, RecordsAreSizeLimitedAndMatchTheirFolder) {
 
   // Padding after the object keeps it valid JSON at the exact size.
   putFile(item / "Record.json", encoded + std::string(DocumentArchive::maximumRecordBytes - encoded.size(), ' '));
-  ASSERT_TRUE(archive.records());
-  putFile(item / "Record.json", encoded + std::string(DocumentArchive::maximumRecordBytes + 1 - encoded.size(), ' '));
-  auto tooLarge = archive.records();
-  ASSERT_FALSE(tooLarge);
-  EXPECT_EQ(tooLarge.error().text, QStringLiteral("A local document record exceeds its size limit."));
+  ASSERT_EQ(archive.records()->size(), 1u);
+  const std::string oversized = encoded + std::string(DocumentArchive::maximumRecordBytes + 1 - encoded.size(), ' ');
+  putFile(item / "Record.json", oversized);
+  auto tooLarge = archive.listing();
+  ASSERT_TRUE(tooLarge) << tooLarge.error().text.toStdString();
+  EXPECT_TRUE(tooLarge->records.empty());
+  ASSERT_EQ(tooLarge->damaged.size(), 1u);
+  EXPECT_EQ(tooLarge->damaged[0].folder, QStringLiteral("Items/") + QString::fromStdString(uuidText(record.id)));
+  EXPECT_TRUE(tooLarge->damaged[0].problem.startsWith(QStringLiteral("A local document record exceeds its size limit.")))
+      << tooLarge->damaged[0].problem.toStdString();
+  EXPECT_EQ(fileBytes(item / "Record.json.corrupt"), oversized);
 
   putFile(item / "Record.json", encoded);
-  const fs::path lower = root / "Items" / uuidText(record.id).c_str();
-  fs::rename(item, root / "Items" / QString::fromStdString(uuidText(record.id)).toLower().toStdString());
-  auto identity = archive.records();
-  ASSERT_FALSE(identity);
-  EXPECT_EQ(identity.error().text, QStringLiteral("A document record has an invalid identity."));
-  (void)lower;
+  const QString lowerName = QString::fromStdString(uuidText(record.id)).toLower();
+  fs::rename(item, root / "Items" / lowerName.toStdString());
+  auto identity = archive.listing();
+  ASSERT_TRUE(identity);
+  ASSERT_EQ(identity->damaged.size(), 1u);
+  EXPECT_EQ(identity->damaged[0].problem,
+            QStringLiteral("Its record names another item. Record.json was set aside as Record.json.corrupt-2."));
+  EXPECT_EQ(fileBytes(root / "Items" / lowerName.toStdString() / "Record.json.corrupt-2"), encoded);
+}
+
+// One damaged record never locks the archive: the others, the facts and
+// imports work, and the damaged item is listed by its folder.
+TEST_F(DocumentArchiveTest, ATruncatedRecordIsSetAsideAndEverythingElseWorks) {
+  DocumentArchive archive = makeArchive();
+  std::vector<DocumentRecord> filed;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+    auto record = archive.importFile(incoming(name));
+    ASSERT_TRUE(record) << record.error().text.toStdString();
+    filed.push_back(*record);
+  }
+  const fs::path damagedItem = root / "Items" / uuidText(filed[1].id);
+  const std::string whole = fileBytes(damagedItem / "Record.json");
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+  putFile(damagedItem / "Record.json", truncated);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "found damaged" : "already set aside");
+    auto listed = archive.listing();
+    ASSERT_TRUE(listed) << listed.error().text.toStdString();
+    ASSERT_EQ(listed->records.size(), 2u);
+    for (const auto& record : listed->records) EXPECT_NE(record.id, filed[1].id);
+    ASSERT_EQ(listed->damaged.size(), 1u);
+    EXPECT_EQ(listed->damaged[0].folder, QStringLiteral("Items/") + QString::fromStdString(uuidText(filed[1].id)));
+    EXPECT_TRUE(listed->damaged[0].problem.contains(QStringLiteral("Record.json.corrupt")))
+        << listed->damaged[0].problem.toStdString();
+  }
+  EXPECT_FALSE(fs::exists(damagedItem / "Record.json"));
+  EXPECT_EQ(fileBytes(damagedItem / "Record.json.corrupt"), truncated);
+  EXPECT_FALSE(fs::exists(damagedItem / "Record.json.corrupt-2")) << "set aside once";
+
+  DocumentFact fact;
+  fact.id = QUuid::createUuid();
+  fact.label = QStringLiteral("Name");
+  fact.value = QStringLiteral("Ada");
+  ASSERT_TRUE(archive.savePersonalFacts({fact}));
+  auto facts = archive.personalFacts();
+  ASSERT_TRUE(facts) << facts.error().text.toStdString();
+  EXPECT_EQ(facts->size(), 1u);
+  auto saved = archive.save(filed[0]);
+  EXPECT_TRUE(saved) << saved.error().text.toStdString();
+  auto another = archive.importFile(incoming("d.pdf"));
+  ASSERT_TRUE(another) << another.error().text.toStdString();
+  EXPECT_EQ(archive.records()->size(), 3u);
 }
 
 TEST_F(DocumentArchiveTest, LinksAtOrBelowTheRootAreRefusedAndAboveAllowed) {
@@ -248,9 +303,12 @@ TEST_F(DocumentArchiveTest, LinksAtOrBelowTheRootAreRefusedAndAboveAllowed) {
   const fs::path moved = realHome / "moved-item";
   fs::rename(item, moved);
   fs::create_directory_symlink(moved, item);
-  auto listing = above.records();
-  ASSERT_FALSE(listing);
-  EXPECT_EQ(listing.error().text, linkInside);
+  auto listing = above.listing();
+  ASSERT_TRUE(listing);
+  EXPECT_TRUE(listing->records.empty());
+  ASSERT_EQ(listing->damaged.size(), 1u);
+  EXPECT_EQ(listing->damaged[0].problem, linkInside);
+  EXPECT_TRUE(fs::exists(moved / "Record.json")) << "nothing moved through the link";
 }
 
 TEST_F(DocumentArchiveTest, RelativePathsAreCheckedPartByPart) {

@@ -111,6 +111,31 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   }
 }
 
+// A damaged record is named by its folder; the other documents stay listed.
+TEST_F(DocumentsCardTest, ADamagedItemIsNamedByItsFolderBesideTheOthers) {
+  DesktopDocumentsModule card(model(), dynamic_cast<DocumentsModel*>(model().documents()), false);
+  card.resize(320, 400);
+  card.show();
+  settle();
+  ASSERT_TRUE(card.performDrop({incoming("a.txt"), incoming("b.txt")}));
+  settle();
+  ASSERT_EQ(documents->records().size(), 2u);
+  const QString folderName = QString::fromStdString(uuidText(documents->records().back().id));
+  std::ofstream(fs::path(folder.path().toStdString()) / "Documents" / "Items" / folderName.toStdString() /
+                "Record.json", std::ios::trunc)
+      << "{\"id\":";
+  documents->reload();
+  settle();
+  EXPECT_FALSE(documents->error().has_value());
+  EXPECT_EQ(documents->records().size(), 1u);
+  const auto* damaged = card.findChild<QLabel*>(QStringLiteral("damagedDocumentItem"));
+  ASSERT_NE(damaged, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return damaged->isVisible(); }, 5000));
+  EXPECT_EQ(damaged->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(damaged->text().contains(QStringLiteral("Items/") + folderName)) << damaged->text().toStdString();
+  EXPECT_TRUE(damaged->text().contains(QStringLiteral("Record.json.corrupt")));
+}
+
 TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   AppModel& app = model();
   DesktopDocumentsModule workspace(app, documents, true);

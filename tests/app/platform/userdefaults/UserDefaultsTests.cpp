@@ -261,6 +261,81 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndTheSuiteStartsEmpty) {
   }
 }
 
+// One value that cannot be read costs only itself: the file is kept aside
+// whole, and the suite, written again at once, keeps every other value.
+TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  const std::string oversized(UserDefaults::maximumValueBytes + 1, 'x');
+  const struct {
+    const char* name;
+    std::string value;
+  } unreadable[] = {
+      {"a null inside an object", R"({"$data": null})"},
+      {"an untagged object", R"({"width": 1, "height": null})"},
+      {"a null inside an array", R"(["left", null])"},
+      {"a value over the size bound", "\"" + oversized + "\""},
+  };
+  for (std::size_t index = 0; index < std::size(unreadable); ++index) {
+    SCOPED_TRACE(unreadable[index].name);
+    const std::string bytes = R"({"isMCPEnabled": true, "bad": )" + unreadable[index].value +
+                              R"(, "desktopModuleOrder": ["clock", "weather"]})";
+    writeFile(file, bytes);
+    auto defaults = open();
+    std::vector<Orvanta::UserDefaultsSetAside> told;
+    defaults->setSetAsideHandler([&](const Orvanta::UserDefaultsSetAside& setAside) { told.push_back(setAside); });
+
+    EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
+    EXPECT_EQ(defaults->stringArray("desktopModuleOrder"), QStringList({"clock", "weather"}));
+    EXPECT_FALSE(defaults->hasStoredValue("bad"));
+    const std::string suffix = index == 0 ? ".corrupt" : ".corrupt-" + std::to_string(index + 1);
+    const auto aside = home.path() / ("com.kestrelwood.Tessarine.json" + suffix);
+    EXPECT_EQ(readFile(aside), bytes) << "every byte kept for inspection";
+    ASSERT_EQ(told.size(), 1u) << "told when the handler comes";
+    EXPECT_EQ(told[0].keys, QStringList{"bad"});
+    EXPECT_EQ(told[0].keptIn, QString::fromStdString(aside.string()));
+
+    // Written back already: a crash now still starts with the good values.
+    const std::string rewritten = readFile(file);
+    EXPECT_NE(rewritten.find("isMCPEnabled"), std::string::npos);
+    EXPECT_EQ(rewritten.find("\"bad\""), std::string::npos);
+    defaults.reset();
+    EXPECT_TRUE(open()->boolValue("isMCPEnabled"));
+  }
+}
+
+TEST_F(UserDefaultsTest, AValueOverTheSizeBoundIsRefusedAndNothingChanges) {
+  auto defaults = open();
+  defaults->set("desktopNote", "kept");
+  const QByteArray large(static_cast<qsizetype>(UserDefaults::maximumValueBytes) + 1, 'x');
+  EXPECT_EQ(defaults->set("desktopNote", large).error(), UserDefaultsError::valueTooLarge);
+  EXPECT_EQ(defaults->set("pictures", DefaultsValue::Array{DefaultsValue(large)}).error(),
+            UserDefaultsError::valueTooLarge);
+  EXPECT_EQ(defaults->string("desktopNote"), QStringLiteral("kept"));
+  EXPECT_FALSE(defaults->hasStoredValue("pictures"));
+  EXPECT_TRUE(defaults->set("picture", QByteArray(1024, 'x')).has_value());
+}
+
+// A reader that could not read all of a value keeps a copy beside it, never
+// over an earlier one, and the user hears of it once.
+TEST_F(UserDefaultsTest, KeptAsideValuesTakeFreshNamesAndAreToldOnce) {
+  auto defaults = open();
+  EXPECT_EQ(defaults->keepAside("absent", "why"), std::nullopt);
+  std::vector<Orvanta::UserDefaultsSetAside> told;
+  defaults->setSetAsideHandler([&](const Orvanta::UserDefaultsSetAside& setAside) { told.push_back(setAside); });
+  defaults->set("todoItems", QByteArray("first"));
+  EXPECT_EQ(defaults->keepAside("todoItems", "one entry"), QStringLiteral("todoItems.corrupt"));
+  defaults->set("todoItems", QByteArray("second"));
+  EXPECT_EQ(defaults->keepAside("todoItems", "again"), QStringLiteral("todoItems.corrupt-2"));
+  EXPECT_EQ(defaults->data("todoItems.corrupt"), QByteArray("first"));
+  EXPECT_EQ(defaults->data("todoItems.corrupt-2"), QByteArray("second"));
+  EXPECT_EQ(defaults->data("todoItems"), QByteArray("second")) << "the reader replaces it with what did read";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].keptIn, QStringLiteral("todoItems.corrupt"));
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  defaults.reset();
+  EXPECT_EQ(open()->data("todoItems.corrupt-2"), QByteArray("second"));
+}
+
 TEST_F(UserDefaultsTest, ChangesReachTheFileOnTheTimerAndOnDestruction) {
   const auto file = home.path() / "com.kestrelwood.Tessarine.json";
   auto defaults = open();

@@ -48,6 +48,7 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
   DocumentsAssistantControlling* assistantControls() override { return this; }
 
   const std::vector<DocumentRecord>& records() const override { return recordList; }
+  const std::vector<DocumentDamagedItem>& damagedItems() const override { return damagedList; }
   std::optional<QUuid> selectedID() const override { return selected; }
   void select(const QUuid& id) override { selected = id; }
   bool loaded() const override { return isLoaded; }
@@ -112,6 +113,7 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
   bool isLoaded = false;
   std::optional<QString> errorText;
   std::vector<DocumentRecord> recordList;
+  std::vector<DocumentDamagedItem> damagedList;
   std::optional<QUuid> selected;
   std::vector<DocumentFact> factList;
   QSet<QUuid> selectedFacts;

@@ -49,7 +49,7 @@ TEST_F(RecordingScanTest, CutOffSessionIsRepairedAndRebuiltFromItsFrames) {
   writeCutOffPart(folder / "audio-input-part-001.wav", 0, 12 * 96000 + 1, 48000, 1);
   writeCutOffPart(folder / "audio-input-2-part-001.wav", 0, 0);  // header only
 
-  const auto summaries = Storage::loadRecordings(root());
+  const auto summaries = Storage::loadRecordings(root()).value();
   ASSERT_EQ(summaries.size(), 1U);
   const auto& summary = summaries[0];
   EXPECT_EQ(summary.status, AudioRecordingStatus::recovered);
@@ -87,7 +87,7 @@ TEST_F(RecordingScanTest, EachFoundStatusEndsAsItShould) {
   const fs::path empty = session("empty", AudioRecordingStatus::recording, 4);
   const auto healthyStamp = statStamp(healthy / "recording.json");
 
-  const auto summaries = Storage::loadRecordings(root());
+  const auto summaries = Storage::loadRecordings(root()).value();
   ASSERT_EQ(summaries.size(), 4U);
   // Newest first.
   EXPECT_EQ(summaries[0].folderURL.toLocalFile().toStdString(), empty.string());
@@ -132,7 +132,7 @@ TEST_F(RecordingScanTest, ForeignEntriesAreSkippedAndLeftAlone) {
   const std::string outsideBytes = fileBytes(outside / "recording.json");
   fs::create_directory_symlink(outside, root() / "link to outside");
 
-  const auto summaries = Storage::loadRecordings(root());
+  const auto summaries = Storage::loadRecordings(root()).value();
   ASSERT_EQ(summaries.size(), 1U);
   EXPECT_EQ(summaries[0].trackCount, 1);
   EXPECT_EQ(fileBytes(root() / "bad manifest" / "recording.json"), "{\"id\": 1}");
@@ -182,7 +182,7 @@ TEST_F(RecordingScanTest, WriterKilledMidRecordingIsRecovered) {
   ASSERT_TRUE(signalled);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  const auto summaries = Storage::loadRecordings(root());
+  const auto summaries = Storage::loadRecordings(root()).value();
   ASSERT_EQ(summaries.size(), 1U);
   EXPECT_EQ(summaries[0].status, AudioRecordingStatus::recovered);
   EXPECT_EQ(summaries[0].trackCount, 2);

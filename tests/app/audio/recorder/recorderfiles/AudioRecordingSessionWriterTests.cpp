@@ -67,6 +67,9 @@ TEST_F(SessionWriterTest, FolderAndManifestExistBeforeAudioAndFinishWritesTheTra
   auto writer = start({kSystem, kInput});
   ASSERT_TRUE(writer);
   EXPECT_EQ(writer->folder().parent_path(), root());
+  // Owner only, as every store's folders.
+  EXPECT_EQ(fs::status(root()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(writer->folder()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(QString::fromStdString(writer->folder().filename().string()),
             Storage::sessionFolderName(writer->startedAt(), writer->id()));
   const auto first = manifestOf(*writer);

@@ -69,6 +69,20 @@ class RecorderServiceTest : public ::testing::Test {
   }
   // Lets the queued meter blocks reach the service.
   static void drainEvents() { QCoreApplication::processEvents(); }
+  // A session folder with only its manifest, and the summary that lists it.
+  static AudioRecordingSummary plantSession(const fs::path& folder,
+                                            AudioRecordingStatus status = AudioRecordingStatus::complete) {
+    fs::create_directories(folder);
+    AudioRecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc();
+    manifest.status = status;
+    EXPECT_TRUE(AudioRecordingStorage::writeManifest(folder, manifest));
+    AudioRecordingSummary summary;
+    summary.id = manifest.id;
+    summary.folderURL = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    return summary;
+  }
 
   QTemporaryDir dir_;
   std::unique_ptr<UserDefaults> defaults_;
@@ -308,21 +322,49 @@ TEST_F(RecorderServiceTest, LevelTestJudgesFiveSecondsInAPrivateFolder) {
   EXPECT_TRUE(fs::is_empty(parent));
 }
 
+// The Recordings folder replaced by a link to someone else's folder: nothing
+// there is scanned, repaired, recorded into or deleted, and the recorder says why.
+TEST_F(RecorderServiceTest, ALinkInPlaceOfTheRecordingsFolderIsNeverFollowed) {
+  const fs::path theirs = fs::path(dir_.path().toStdString()) / "Theirs";
+  const fs::path session = theirs / "cut-off";
+  auto summary = plantSession(session, AudioRecordingStatus::recording);
+  const std::string before = [&] {
+    std::ifstream in(session / "recording.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  fs::create_directory_symlink(theirs, root());
+  const QString refusal =
+      QStringLiteral("The Recordings folder is a symbolic link, so Orvanta neither reads nor records there.");
+
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "scan on a worker" : "scan in place");
+    service_.reset();
+    scansOnWorker = onWorker;
+    service();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().isScanning(); }, 5000));
+    EXPECT_TRUE(service().recordings().empty());
+    EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, refusal}));
+  }
+
+  service().setCapturesAudioInput(true);
+  service().setSelectedAudioInputUID("mic-a");
+  start();
+  EXPECT_EQ(service().state(), (AudioRecorderState{Phase::failed, refusal}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 1) << "no session made there";
+
+  summary.folderURL = QUrl::fromLocalFile(QString::fromStdString((root() / "cut-off").string()));
+  service().insertRecording(summary);
+  const auto deleted = service().deleteRecording(summary.id);
+  ASSERT_FALSE(deleted);
+  EXPECT_EQ(deleted.error(), refusal);
+  std::ifstream in(session / "recording.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << "read, repaired and deleted nothing";
+}
+
 TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
   // Sessions on disk: one in the folder, one reached through a link, one
   // two levels down, one outside; the scan lists what is a direct child.
-  const auto makeSession = [](const fs::path& folder) {
-    fs::create_directories(folder);
-    AudioRecordingManifest manifest;
-    manifest.id = QUuid::createUuid();
-    manifest.startedAt = QDateTime::currentDateTimeUtc();
-    manifest.status = AudioRecordingStatus::complete;
-    EXPECT_TRUE(AudioRecordingStorage::writeManifest(folder, manifest));
-    AudioRecordingSummary summary;
-    summary.id = manifest.id;
-    summary.folderURL = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-    return summary;
-  };
+  const auto makeSession = [](const fs::path& folder) { return plantSession(folder); };
   const fs::path outside = fs::path(dir_.path().toStdString()) / "Elsewhere";
   const auto child = makeSession(root() / "child");
   const auto linked = makeSession(outside / "linked");

@@ -134,6 +134,37 @@ TEST_F(ImageEditorWorkerTest, ImportReplacesTheSessionAndClearEmptiesTheFolder) 
   EXPECT_FALSE(QFile::exists(sessionFile()));
 }
 
+// The working folder replaced by a link to someone else's: their session is
+// not restored, nothing is written or cleared there, and the editor says why.
+TEST_F(ImageEditorWorkerTest, ALinkInPlaceOfTheWorkingFolderIsNeverFollowed) {
+  const QString theirs = root.filePath(QStringLiteral("theirs"));
+  {
+    ImageEditorWorker owner(theirs);
+    ASSERT_TRUE(owner.open(writeImage(userFile("theirs.png"), {8, 8}, Qt::blue), true));
+  }
+  const QStringList before = QDir(theirs).entryList(QDir::Files);
+  ASSERT_EQ(before.size(), 2);
+  ASSERT_TRUE(QFile::link(theirs, work));
+  const QString refusal =
+      QStringLiteral("The image editor's folder is a symbolic link, so nothing is read or saved there.");
+
+  ImageEditorWorker worker(work);
+  const auto restored = worker.restoreSession();
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().text(), refusal);
+  const auto opened = worker.open(writeImage(userFile("mine.png"), {8, 8}, Qt::red), true);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().text(), refusal);
+  ASSERT_TRUE(worker.open(userFile("mine.png"), false));
+  const auto saved = worker.saveSession(ImageEditRecipe::neutral());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text(), refusal);
+  const auto cleared = worker.clear();
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error().text(), refusal);
+  EXPECT_EQ(QDir(theirs).entryList(QDir::Files), before);
+}
+
 TEST_F(ImageEditorWorkerTest, DamagedSessionsAreRefusedAndKept) {
   {
     ImageEditorWorker worker(work);

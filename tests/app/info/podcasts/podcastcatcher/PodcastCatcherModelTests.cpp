@@ -93,6 +93,29 @@ TEST_F(PodcastCatcherTest, OverlappingAddsSelectsAndRemovesApplyOnlyTheNewest) {
   EXPECT_FALSE(defaults_->string(PodcastCatcherModel::selectionKey).has_value());
 }
 
+// One damaged subscription costs only itself: the other is shown, survives
+// the next add, and the stored list as it was stays beside it.
+TEST_F(PodcastCatcherTest, ADamagedSubscriptionCostsOnlyItself) {
+  const QByteArray stored =
+      R"([{"id":"https://feeds.example/good","title":"Good","author":"Someone",)"
+      R"("feedURL":"https://feeds.example/good"},)"
+      R"({"id":"https://feeds.example/bad","title":5,"author":6,"feedURL":"https://feeds.example/bad"}])";
+  defaults_->set(PodcastCatcherModel::subscriptionsKey, stored);
+  remake();
+  ASSERT_EQ(catcher_->subscriptions().size(), 1u);
+  EXPECT_EQ(catcher_->subscriptions().front().title, QStringLiteral("Good"));
+  const QString aside = PodcastCatcherModel::subscriptionsKey + QStringLiteral(".corrupt");
+  EXPECT_EQ(defaults_->data(aside), stored);
+
+  auto add = catcher_->addSearchResult(resultFor(QStringLiteral("b")));
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches[0].second->release(feedWith(QStringLiteral("B"), {episodeNamed(QStringLiteral("b1"))}));
+  remake();
+  ASSERT_EQ(catcher_->subscriptions().size(), 2u);
+  EXPECT_EQ(catcher_->subscriptions().back().title, QStringLiteral("Good"));
+  EXPECT_EQ(defaults_->data(aside), stored);
+}
+
 TEST_F(PodcastCatcherTest, SearchesKeepOnlyTheLatestAndClearDropsTheOneInFlight) {
   auto tooShort = catcher_->search(QStringLiteral(" a "));
   EXPECT_TRUE(client_->searches.empty());

@@ -124,6 +124,33 @@ TEST_F(ProjectStoreTest, ALinkedOrNonRegularArchiveIsRefusedAndItsTargetUntouche
   EXPECT_FALSE(store.save(archive).has_value());
 }
 
+// The store's folder replaced by a link to someone else's: nothing there is
+// read, backed up or written, and the store says why.
+TEST_F(ProjectStoreTest, ALinkInPlaceOfTheStoreFolderIsNeverFollowed) {
+  const fs::path theirs = fs::path(temporary.path().toStdString()) / "theirs";
+  fs::create_directories(theirs);
+  fs::create_directories(root.parent_path());
+  const std::string theirBytes = std::string(encodeArchive(fullArchive()).value());
+  writeAll(theirs / "projects.json", theirBytes);
+  fs::create_directory_symlink(theirs, root);
+  const QString refusal =
+      QStringLiteral("The Video Editor folder is a symbolic link, so projects are neither read nor saved there.");
+
+  auto archive = fullArchive();
+  archive.projects[0].name = QStringLiteral("Ours");
+  const auto loaded = store.load();
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().description, refusal);
+  const auto saved = store.save(archive);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().description, refusal);
+  const auto kept = store.keepBeside(archive, "projects.kept.json");
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().description, refusal);
+  EXPECT_EQ(readAll(theirs / "projects.json"), theirBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 1) << "no backup, no copy";
+}
+
 // A save killed at any point leaves the old or the new archive, never a mix.
 TEST_F(ProjectStoreTest, ASaveKilledMidWriteLeavesTheOldOrTheNewArchive) {
   auto first = fullArchive();

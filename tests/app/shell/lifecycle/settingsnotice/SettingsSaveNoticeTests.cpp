@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "app/shell/lifecycle/SettingsSaveNotice.h"
@@ -65,7 +67,34 @@ TEST(SettingsSaveNotice, StaysAwayWhileTheSettingsAreSaved) {
   UserDefaults::synchronizeAll();
   EXPECT_TRUE(defaults->synchronize().has_value());
   EXPECT_EQ(notice.box(), nullptr);
+  EXPECT_EQ(notice.setAsideBox(), nullptr);
   EXPECT_EQ(shownNotices(), 0);
+}
+
+// Settings set aside at start, before the notice exists, are told once it
+// comes, naming the keys and where their bytes are; later ones add no box.
+TEST(SettingsSaveNotice, SettingsSetAsideAreToldOnce) {
+  OrvantaTest::TemporaryConfigHome home;
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  {
+    std::ofstream out(file);
+    out << R"({"desktopNote": "kept", "panelFrame": {"x": null}})";
+  }
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value();
+  SettingsSaveNotice notice(*defaults);
+  QMessageBox* box = notice.setAsideBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(box->informativeText().contains("panelFrame")) << box->informativeText().toStdString();
+  EXPECT_TRUE(box->informativeText().contains(QString::fromStdString(file.string()) + ".corrupt"));
+  EXPECT_EQ(defaults->string("desktopNote"), QStringLiteral("kept"));
+
+  defaults->set("todoItems", QByteArray("x"));
+  defaults->keepAside("todoItems", "it is not a list");
+  EXPECT_EQ(notice.setAsideBox(), box);
+  EXPECT_EQ(shownNotices(), 1);
 }
 
 }  // namespace

@@ -232,10 +232,11 @@ const ReadingCase readingCases[] = {
      [](const AppModel& model, const UserDefaults&) {
        EXPECT_EQ(model.desktopPresetNames(), (QStringList{joinedEmojiName, "", ""}));
      }},
-    {"preset names that are not all strings read as empty",
-     {{"desktopPresetNames", DefaultsValue::Array{DefaultsValue("a"), DefaultsValue(2)}}},
-     [](const AppModel& model, const UserDefaults&) {
-       EXPECT_EQ(model.desktopPresetNames(), (QStringList{"", "", ""}));
+    {"a preset name that is not a string leaves only that preset unnamed",
+     {{"desktopPresetNames", DefaultsValue::Array{DefaultsValue(2), DefaultsValue("b")}}},
+     [](const AppModel& model, const UserDefaults& store) {
+       EXPECT_EQ(model.desktopPresetNames(), (QStringList{"", "b", ""}));
+       EXPECT_TRUE(store.hasStoredValue("desktopPresetNames.corrupt"));
      }},
     {"retired OpenAI models read as their successors and stay stored",
      {{"openAIModel", "gpt-5.6-bexal"}},
