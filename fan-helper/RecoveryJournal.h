@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/FanBoostRecoveryJournal.h"
 #include "fan-helper/UniqueFd.h"
@@ -16,6 +17,12 @@ namespace KestrelwoodFanHelper {
 using KestrelwoodCore::FanBoostHardwareError;
 using KestrelwoodCore::FanBoostResult;
 
+// Why a journal cannot be used, as the helper prints it.
+struct RecoveryJournalRefusal {
+  FanBoostHardwareError error = FanBoostHardwareError::unavailable;
+  std::string reason;
+};
+
 class RecoveryJournal final : public KestrelwoodCore::FanBoostRecoveryJournal {
  public:
   static constexpr const char* fileName = "recovery";
@@ -23,7 +30,7 @@ class RecoveryJournal final : public KestrelwoodCore::FanBoostRecoveryJournal {
   // Creates the folder when missing. unavailable: a file-system call failed;
   // rejected: not root, or wrong owner, mode, type or link count, or locked
   // by another process; invalidReading: a byte other than 0 or 1.
-  static std::expected<std::unique_ptr<RecoveryJournal>, FanBoostHardwareError> open(
+  static std::expected<std::unique_ptr<RecoveryJournal>, RecoveryJournalRefusal> open(
       const std::filesystem::path& folder);
 
   bool needsRestoration() const override { return needsRestoration_; }

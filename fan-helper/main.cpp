@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,7 @@ int KestrelwoodFanHelper_main(int argc, char** argv) {
   sigaddset(&terminate, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &terminate, nullptr);
 
-  if (::geteuid() != 0) return 1;
+  if (::geteuid() != 0) return fail("The fan helper must run as root.");
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto options = parseFanHelperOptions(arguments);
@@ -53,7 +54,10 @@ int KestrelwoodFanHelper_main(int argc, char** argv) {
   if (!group) return fail("The socket's group does not exist.");
 
   auto journal = RecoveryJournal::open(options->journalFolder);
-  if (!journal) return 1;
+  if (!journal) {
+    return fail("The recovery journal in " + options->journalFolder.string() +
+                " cannot be used: " + journal.error().reason + ".");
+  }
 
   KestrelwoodCore::HwmonFanHardware hardware(options->sysRoot, options->journalFolder / automaticModesFileName);
   auto service = FanService::create(

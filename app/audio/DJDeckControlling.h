@@ -8,9 +8,11 @@
 // Owner: the model, through PendingWorkServices.
 // Thread: main thread only; the position reads take the renderer's position
 // as published per block, without a lock.
-// Failures: only load() fails, with the file's localized description.
+// Failures: only the loads fail, with the file's localized description.
 #include <QString>
 #include <QUrl>
+
+#include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <optional>
@@ -64,6 +66,9 @@ class DJDeckControlling {
   virtual void endScratch() = 0;
 
   virtual std::expected<void, QString> load(const QUrl& url) = 0;
+  // load() without the main thread waiting on the file: a deck that can
+  // decodes elsewhere; by default it is load().
+  virtual QCoro::Task<std::expected<void, QString>> loadInBackground(QUrl url) { co_return load(url); }
   // Stops the deck and forgets its file, position, tempo and analysis.
   virtual void unload() = 0;
   // None while no file is loaded.

@@ -105,15 +105,15 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
   };
   switch (shape) {
     case CompletionShape::responses: {
-      if (reply.value("status", "") == "incomplete") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      if (stringMember(reply, "status") == "incomplete") return std::unexpected(message(PersonalAIReplyError::outputLimit));
       QString answer;
       bool found = false;
       for (const auto& item : reply.value("output", AIJSONValue::array())) {
-        if (!item.is_object() || item.value("type", "") != "message") continue;
+        if (!item.is_object() || stringMember(item, "type") != "message") continue;
         for (const auto& part : item.value("content", AIJSONValue::array())) {
-          if (part.is_object() && part.value("type", "") == "refusal")
+          if (stringMember(part, "type") == "refusal")
             return std::unexpected(message(PersonalAIReplyError::refused));
-          if (part.is_object() && part.value("type", "") == "output_text" && isString(part, "text")) {
+          if (stringMember(part, "type") == "output_text" && isString(part, "text")) {
             answer += text(part["text"]);
             found = true;
           }
@@ -123,13 +123,13 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
       return answer;
     }
     case CompletionShape::anthropic: {
-      const std::string stop = reply.value("stop_reason", std::string());
+      const std::string stop = stringMember(reply, "stop_reason").value_or(std::string());
       if (stop == "max_tokens") return std::unexpected(message(PersonalAIReplyError::outputLimit));
       if (stop == "refusal") return std::unexpected(message(PersonalAIReplyError::refused));
       QString answer;
       bool found = false;
       for (const auto& part : reply.value("content", AIJSONValue::array())) {
-        if (part.is_object() && part.value("type", "") == "text" && isString(part, "text")) {
+        if (stringMember(part, "type") == "text" && isString(part, "text")) {
           answer += text(part["text"]);
           found = true;
         }
@@ -141,7 +141,7 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
       const auto choices = reply.value("choices", AIJSONValue::array());
       if (!choices.is_array() || choices.empty() || !choices[0].is_object()) return invalidResponse();
       const auto& choice = choices[0];
-      if (choice.value("finish_reason", "") == "length") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      if (stringMember(choice, "finish_reason") == "length") return std::unexpected(message(PersonalAIReplyError::outputLimit));
       const auto messageValue = choice.value("message", AIJSONValue::object());
       if (isString(messageValue, "refusal")) return std::unexpected(message(PersonalAIReplyError::refused));
       if (!isString(messageValue, "content")) return invalidResponse();

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/ai/voice/RealtimeVoiceMessages.h"
@@ -382,7 +383,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       playAssistantAudio(event.audio, attemptID);
       break;
     case EventKind::failure:
-      fail(event.text);
+      failAfterPlayback(event.text);
       break;
     case EventKind::configured:
       sessionIsConfigured_ = true;
@@ -444,7 +445,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       completeOrientationPlaybackIfIdle();
       break;
     case EventKind::disconnected:
-      if (isActive()) fail(voiceDisconnectedText());
+      if (isActive()) failAfterPlayback(voiceDisconnectedText());
       break;
   }
 }
@@ -455,7 +456,7 @@ void XAIRealtimeVoice::playAssistantAudio(const QByteArray& audio, const QUuid& 
   setPhase(Phase::assistantSpeaking);
   const QUuid chunkID = QUuid::createUuid();
   const bool wasPending = !outputPlayback_.isEmpty();
-  outputPlayback_.append({chunkID, pcm16Levels(audio)});
+  outputPlayback_.append({chunkID, pcm16Levels(audio), audio.size() / 2});
   if (!wasPending) {
     setOutputAudioLevels(outputPlayback_.first().levels);
     outputLevelLastUpdate_ = minusInfinity;
@@ -478,6 +479,11 @@ void XAIRealtimeVoice::assistantChunkDidPlay(const QUuid& attemptID, const QUuid
       outputLevelLastUpdate_ = now;
       setOutputAudioLevels(outputPlayback_.first().levels);
     }
+    return;
+  }
+  if (failureAfterPlayback_) {
+    // A copy: the teardown clears the one kept here.
+    fail(QString(*failureAfterPlayback_));
     return;
   }
   setOutputAudioLevels(silentLevels());
@@ -508,19 +514,41 @@ void XAIRealtimeVoice::describeOnboardingScreen(const QString& description) {
 
 // ---- ending
 
-void XAIRealtimeVoice::tearDownSession() {
-  connectionAttemptID_.reset();
-  startTaskRunning_ = false;
+void XAIRealtimeVoice::stopListening() {
   microphoneStartupTimer_.reset();
   idleTimer_.stop();
   microphoneCaptureID_.reset();
   if (audioSender_) audioSender_->finish();
   audioSender_.reset();
-  if (audioIO_) {
-    audioIO_->stopPlayer();
-    audioIO_->stop();
-  }
+  if (audioIO_) audioIO_->stop();
+}
+
+void XAIRealtimeVoice::tearDownSession() {
+  failureAfterPlayback_.reset();
+  connectionAttemptID_.reset();
+  startTaskRunning_ = false;
+  stopListening();
+  if (audioIO_) audioIO_->stopPlayer();
   audioIO_.reset();
+}
+
+void XAIRealtimeVoice::failAfterPlayback(const QString& message) {
+  if (failureAfterPlayback_) return;
+  if (outputPlayback_.isEmpty() || !audioIO_ || !connectionAttemptID_) {
+    fail(message);
+    return;
+  }
+  // Nothing more comes in, and nothing goes out; the player alone runs on.
+  failureAfterPlayback_ = message;
+  stopListening();
+  stopConnection(std::exchange(connection_, nullptr));
+  // A stream that stops playing must not hold the failure back for good.
+  qint64 frames = 0;
+  for (const auto& chunk : outputPlayback_) frames += chunk.frames;
+  const auto deadlineMs = static_cast<int>(std::min<qint64>(frames * 1000 / voiceSampleRate + 2'000, 700'000));
+  QTimer::singleShot(deadlineMs, this, [this, attemptID = *connectionAttemptID_] {
+    if (failureAfterPlayback_ && connectionAttemptID_ == attemptID) fail(QString(*failureAfterPlayback_));
+  });
 }
 
 void XAIRealtimeVoice::fail(const QString& message) {

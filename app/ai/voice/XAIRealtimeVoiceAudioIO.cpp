@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -29,6 +30,9 @@ namespace {
 
 using CapturePath = XAIRealtimeVoiceCapturePath;
 constexpr std::chrono::microseconds playbackLatency{50'000};
+// Services send a reply faster than it plays; what the stream's handoff
+// cannot take yet waits here, up to this much audio.
+constexpr std::size_t backlogFrameLimit = std::size_t{voiceSampleRate} * 600;
 
 struct PlaybackChunk {
   std::vector<float> samples;
@@ -149,15 +153,19 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
           static_cast<float>(qFromLittleEndian<std::int16_t>(chunk.constData() + index * 2)) / 32768.0f;
     }
     const std::uint64_t id = entry->id;
-    engine_->chunks_.collect();
-    if (!engine_->chunks_.send(entry)) return complete(std::move(completion));
+    if (backlogFrames_ + entry->samples.size() > backlogFrameLimit) return complete(std::move(completion));
+    backlogFrames_ += entry->samples.size();
+    backlog_.push_back(std::move(entry));
     waiting_.push_back({id, std::nullopt, std::move(completion)});
+    sendBacklog();
     if (!poll_.isActive()) poll_.start();
     return {};
   }
 
   void stopPlayer() override {
     if (!stream_) return;
+    backlog_.clear();
+    backlogFrames_ = 0;
     stream_->flush();
     engine_->chunks_.collect();
     waiting_.clear();
@@ -201,6 +209,17 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
     return {};
   }
 
+  // Hands the stream as many waiting chunks as its handoff takes, in order.
+  void sendBacklog() {
+    engine_->chunks_.collect();
+    while (!backlog_.empty()) {
+      const std::size_t frames = backlog_.front()->samples.size();
+      if (!engine_->chunks_.send(backlog_.front())) return;
+      backlog_.pop_front();
+      backlogFrames_ -= frames;
+    }
+  }
+
   // Completions of the chunks whose last frame the listener has heard.
   void completePlayed() {
     while (auto played = engine_->played_.pop()) {
@@ -208,7 +227,7 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
         if (waiting.id == played->id) waiting.endFrame = played->endFrame;
       }
     }
-    engine_->chunks_.collect();
+    sendBacklog();
     const auto heard = stream_->playedTime();
     const std::uint64_t heardFrames =
         heard ? static_cast<std::uint64_t>(heard->count()) * voiceSampleRate / 1'000'000 : 0;
@@ -229,6 +248,8 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
   std::unique_ptr<PulseAudioCapture> capture_;
   std::shared_ptr<CapturePath> path_;
   std::vector<Waiting> waiting_;
+  std::deque<std::unique_ptr<PlaybackChunk>> backlog_;
+  std::size_t backlogFrames_ = 0;
   QTimer poll_;
   std::uint64_t nextID_ = 0;
 };

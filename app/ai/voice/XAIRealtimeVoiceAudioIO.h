@@ -45,9 +45,10 @@ class XAIRealtimeVoiceAudioIO {
   virtual std::expected<void, QString> startCapture(LevelsHandler onLevels, AudioHandler onAudio) = 0;
   // Ends the capture; harmless when none runs. Playback stays.
   virtual void stop() = 0;
-  // Queues one chunk behind the ones playing; `completion` runs once its
-  // last frame has played. A chunk under two bytes, or one that cannot be
-  // queued, completes at once; a stream that cannot start fails.
+  // Queues one chunk behind the ones playing, however many wait (up to ten
+  // minutes of audio); `completion` runs once its last frame has played. A
+  // chunk under two bytes, or one past that limit, completes at once; a
+  // stream that cannot start fails.
   virtual std::expected<void, QString> play(const QByteArray& chunk, std::function<void()> completion) = 0;
   // Cuts the reply off at once; the dropped chunks never complete.
   virtual void stopPlayer() = 0;

@@ -230,22 +230,41 @@ QCoro::Task<std::expected<void, QString>> DJDeckPlayer::loadOnThreadPool(QUrl ur
   if (!url.isLocalFile()) co_return load(url);
   const std::uint64_t ticket = ++trackGeneration_;
   QPointer<DJDeckPlayer> self(this);
-  ThreadPoolWork<std::expected<std::shared_ptr<const DJDeckPCM>, QString>> decoding{
-      [path = url.toLocalFile()] { return decodeDJTrack(path); }};
-  auto pcm = co_await decoding;
+  ThreadPoolWork<std::expected<DJPreparedTrack, QString>> preparing{
+      [path = url.toLocalFile()] { return prepareDJTrack(path); }};
+  auto track = co_await preparing;
   if (!self || ticket != trackGeneration_) co_return std::unexpected(supersededLoadText());
-  if (!pcm) {
+  if (!track) {
     unload();
-    failLoad(pcm.error());
+    failLoad(track.error());
     co_return std::unexpected(*errorMessage_);
   }
-  co_return install(url, std::move(*pcm));
+  co_return install(url, std::move(*track));
+}
+
+DJPreparedTrack prepareDJTrack(std::shared_ptr<const DJDeckPCM> pcm) {
+  DJPreparedTrack track;
+  track.bpm = detectDJBPM(*pcm);
+  track.analysis = analyzeDJTrack(*pcm);
+  track.pcm = std::move(pcm);
+  return track;
+}
+
+std::expected<DJPreparedTrack, QString> prepareDJTrack(const QString& path) {
+  auto pcm = decodeDJTrack(path);
+  if (!pcm) return std::unexpected(pcm.error());
+  return prepareDJTrack(std::move(*pcm));
 }
 
 std::expected<void, QString> DJDeckPlayer::install(const QUrl& url, std::shared_ptr<const DJDeckPCM> pcm) {
+  return install(url, prepareDJTrack(std::move(pcm)));
+}
+
+std::expected<void, QString> DJDeckPlayer::install(const QUrl& url, DJPreparedTrack track) {
   unload();
-  const auto bpm = detectDJBPM(*pcm);
-  DJDeckTrackAnalysis analysis = analyzeDJTrack(*pcm);
+  const auto& pcm = track.pcm;
+  const auto bpm = track.bpm;
+  DJDeckTrackAnalysis analysis = std::move(track.analysis);
   auto renderer = std::make_unique<DJDeckRenderer>(pcm);
   std::unique_ptr<AudioOutputStream> stream;
   if (connectsToServer_) {

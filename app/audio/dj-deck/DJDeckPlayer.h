@@ -27,6 +27,18 @@ namespace Orvanta {
 
 class AudioOutputStream;
 
+// A decoded track with its tempo and analysis, made on a worker so that the
+// main thread only installs it.
+struct DJPreparedTrack {
+  std::shared_ptr<const DJDeckPCM> pcm;
+  std::optional<double> bpm;
+  DJDeckTrackAnalysis analysis;
+};
+
+// Any thread: the analysis of decoded PCM, or the file decoded and analysed.
+DJPreparedTrack prepareDJTrack(std::shared_ptr<const DJDeckPCM> pcm);
+std::expected<DJPreparedTrack, QString> prepareDJTrack(const QString& path);
+
 class DJDeckPlayer final : public QObject, public DJDeckControlling {
   Q_OBJECT
 
@@ -62,13 +74,16 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   void endScratch() override;
 
   std::expected<void, QString> load(const QUrl& url) override;
-  // The second half of a load whose decoding ran elsewhere (a worker).
+  // The second half of a load whose decoding and analysis ran elsewhere (a
+  // worker); with bare PCM the analysis runs here (tests).
+  std::expected<void, QString> install(const QUrl& url, DJPreparedTrack track);
   std::expected<void, QString> install(const QUrl& url, std::shared_ptr<const DJDeckPCM> pcm);
-  // load() with the decoding on the thread pool and the install back on the
-  // main thread. Any later load, install, unload or background load of this
+  // load() with the decoding and analysis on the thread pool and the install
+  // back on the main thread. Any later load, install, unload or background load of this
   // deck drops this one's decode: it answers supersededLoadText() and leaves
   // the deck as the later one made it.
   QCoro::Task<std::expected<void, QString>> loadOnThreadPool(QUrl url);
+  QCoro::Task<std::expected<void, QString>> loadInBackground(QUrl url) override { return loadOnThreadPool(url); }
   void unload() override;
   std::optional<DJDeckRestartState> restartState() const override;
   void stopForTermination() override;
@@ -82,6 +97,9 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   // The renderer of the loaded track, for tests; null while empty.
   const DJDeckRenderer* renderer() const { return renderer_.get(); }
 
+  // Keeps the failure of a load that ran elsewhere (the card's worker) as
+  // errorMessage(), for the panel to show.
+  void failLoad(const QString& reason);
   // The text a failed load shows.
   static QString loadFailureText(const QString& reason);
   static QString supersededLoadText();
@@ -99,7 +117,6 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   double livePosition() const;
   void publishTime(double seconds);
   void publishPlaying(bool playing);
-  void failLoad(const QString& reason);
 
   bool connectsToServer_;
   std::unique_ptr<DJDeckRenderer> renderer_;

@@ -71,8 +71,8 @@ AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* 
     const auto control = audio::PulseControl::shared();
     if (!control) return std::nullopt;
     const auto source = (*control)->source(QStringLiteral("@DEFAULT_SOURCE@"));
-    if (!source || source->index == 0) return std::nullopt;
-    return source->index;
+    if (!source || !*source || (*source)->index == 0) return std::nullopt;
+    return (*source)->index;
   };
   dependencies.makeInputCapture = [] { return makeSoundServerInputCapture(); };
   dependencies.clock = std::make_shared<SystemClock>();

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -52,7 +53,8 @@ struct AudioRecordingSessionWriter::State {
   std::filesystem::path folder;
   QDateTime startedAt;
   std::shared_ptr<RecorderWriterQueue> queue;
-  std::atomic<int> pending{0};
+  // Per source, so that one source's burst never cuts another's margin.
+  std::array<std::atomic<int>, 3> pending{};
   std::function<void(QString)> onFailure;
   std::uint64_t partDataLimit = 0;
 
@@ -78,11 +80,14 @@ struct AudioRecordingSessionWriter::State {
     if (onFailure) onFailure(message);
   }
 
-  bool takePendingSlot() {
-    int now = pending.load();
+  std::atomic<int>& pendingOf(AudioRecorderSource source) { return pending.at(static_cast<std::size_t>(source)); }
+
+  bool takePendingSlot(AudioRecorderSource source) {
+    auto& count = pendingOf(source);
+    int now = count.load();
     do {
       if (now >= pendingWriteLimit) return false;
-    } while (!pending.compare_exchange_weak(now, now + 1));
+    } while (!count.compare_exchange_weak(now, now + 1));
     return true;
   }
 
@@ -235,7 +240,7 @@ void AudioRecordingSessionWriter::append(RecorderPCMChunk chunk, AudioRecorderSo
     state_->report(recorderInvalidPCMBufferMessage());
     return;
   }
-  if (!state_->takePendingSlot()) {
+  if (!state_->takePendingSlot(source)) {
     state_->report(recorderDiskCouldNotKeepUpMessage());
     return;
   }
@@ -243,7 +248,7 @@ void AudioRecordingSessionWriter::append(RecorderPCMChunk chunk, AudioRecorderSo
     const auto state = weak.lock();
     if (!state) return;
     state->write(chunk, source);
-    state->pending.fetch_sub(1);
+    state->pendingOf(source).fetch_sub(1);
   });
 }
 

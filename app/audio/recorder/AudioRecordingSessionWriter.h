@@ -53,6 +53,8 @@ class AudioRecordingTrackWriter {
 
 class AudioRecordingSessionWriter {
  public:
+  // Per source: with the capture's blocks of 1,024 frames, about 0.7 s of
+  // audio may wait on a slow disk.
   static constexpr int pendingWriteLimit = 32;
 
   // Creates the session folder under `root` (a new id when the name is
@@ -67,7 +69,8 @@ class AudioRecordingSessionWriter {
   // Waits for the writes already queued.
   ~AudioRecordingSessionWriter();
 
-  // Never waits: a 33rd pending chunk fails the session instead.
+  // Never waits: a 33rd pending chunk of one source fails the session
+  // instead.
   void append(RecorderPCMChunk chunk, AudioRecorderSource source);
   void reportFailure(const QString& message);
   void markCaptureEnded();

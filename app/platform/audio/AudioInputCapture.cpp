@@ -60,8 +60,10 @@ void sortInputDevices(std::vector<AudioInputDevice>& devices) {
 std::vector<AudioInputDevice> availableInputDevices() {
   const auto control = audio::PulseControl::shared();
   if (!control) return {};
+  const auto sources = (*control)->sources();
+  if (!sources) return {};
   std::vector<AudioInputDevice> devices;
-  for (const auto& source : (*control)->sources()) {
+  for (const auto& source : *sources) {
     // A monitor is what an output plays, which system audio covers.
     if (source.isMonitor || source.channels == 0 || source.name.isEmpty() || source.description.isEmpty()) continue;
     devices.push_back({source.name, source.index, source.description});
@@ -165,12 +167,19 @@ std::expected<void, AudioInputCaptureError> AudioRecorderInputCapture::start(
   stop();
   const auto control = audio::PulseControl::shared();
   if (!control) return std::unexpected(AudioInputCaptureError{Kind::soundServer, {}, 0, control.error()});
-  const auto defaultRecord = (*control)->source(QString::fromLatin1(defaultSourceName));
+  const auto serverFailure = [](const QString& text) {
+    return std::unexpected(AudioInputCaptureError{Kind::soundServer, {}, 0, text});
+  };
+  const auto defaultAnswer = (*control)->source(QString::fromLatin1(defaultSourceName));
+  if (!defaultAnswer) return serverFailure(defaultAnswer.error());
+  const auto& defaultRecord = *defaultAnswer;
   const bool processes =
       usesVoiceProcessing(voiceProcessing, device, defaultRecord ? std::optional(defaultRecord->index) : std::nullopt);
   // Voice processing works on the default input, so it never selects one.
   const bool selects = device && !processes;
-  const auto source = selects ? (*control)->source(device->id) : defaultRecord;
+  const auto answer = selects ? (*control)->source(device->id) : defaultAnswer;
+  if (!answer) return serverFailure(answer.error());
+  const auto& source = *answer;
   if (!source) {
     if (selects) {
       return std::unexpected(

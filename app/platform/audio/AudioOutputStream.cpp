@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/platform/audio/PulseControl.h"
 #include "app/platform/audio/PulseLibrary.h"
 
 namespace Orvanta {
@@ -104,11 +105,13 @@ struct AudioOutputStream::State {
   QString openStream() {
     const auto& pa = pulse();
     const auto reason = [&] { return audio::pulseErrorText(pa.pa_context_errno(context)); };
+    // On the GUI thread the whole connect takes a second at most.
+    audio::PulseWaitDeadline deadline(loop, audio::callDeadline());
     for (;;) {
       const auto state = pa.pa_context_get_state(context);
       if (state == PA_CONTEXT_READY) break;
       if (!PA_CONTEXT_IS_GOOD(state)) return reason();
-      pa.pa_threaded_mainloop_wait(loop);
+      if (!deadline.wait()) return audio::soundServerNotAvailableText();
     }
     audio::PulseProplist properties(pa.pa_proplist_new());
     pa.pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, options.role);
@@ -134,7 +137,7 @@ struct AudioOutputStream::State {
       const auto state = pa.pa_stream_get_state(stream);
       if (state == PA_STREAM_READY) break;
       if (!PA_STREAM_IS_GOOD(state)) return reason();
-      pa.pa_threaded_mainloop_wait(loop);
+      if (!deadline.wait()) return audio::soundServerNotAvailableText();
     }
     return {};
   }
@@ -186,12 +189,10 @@ struct AudioOutputStream::State {
     }
   }
 
-  // Under the loop's lock.
+  // Under the loop's lock; on the GUI thread a second at most.
   void waitFor(pa_operation* operation) {
-    if (operation == nullptr) return;
-    const auto& pa = pulse();
-    while (pa.pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa.pa_threaded_mainloop_wait(loop);
-    pa.pa_operation_unref(operation);
+    audio::PulseWaitDeadline deadline(loop, audio::callDeadline());
+    (void)deadline.finish(operation);
   }
 
   void cork(bool corked) {

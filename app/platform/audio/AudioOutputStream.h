@@ -9,8 +9,9 @@
 // setRunning, flush, fill and playedTime from threads of the owner's (the
 // stream's own loop is locked only for them, never from its callback); the
 // engine's process() on the stream's thread, or in fill() on the caller's.
-// Failures: connect() returns the reason the server could not be reached;
-// nothing fails later.
+// Failures: connect() returns the reason the server could not be reached
+// (on the GUI thread, the sound layer's "not available" text once it has
+// not answered for a second); nothing fails later.
 #include <QString>
 
 #include <chrono>

@@ -1,12 +1,12 @@
 #include "app/platform/audio/PulseAudioCapture.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
 
+#include "app/platform/audio/CaptureBlockGrouper.h"
+#include "app/platform/audio/PulseControl.h"
 #include "app/platform/audio/PulseLibrary.h"
 
 namespace Orvanta {
@@ -26,19 +26,23 @@ struct PulseAudioCapture::Connection {
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
   ChunkHandler handler;
+  // Made once the format is known, before the stream connects.
+  std::optional<CaptureBlockGrouper> blocks;
   bool loopRunning = false;
   bool sourceCancelsEcho = false;
   bool sourceFound = false;
   std::atomic<bool> ended{false};
-  pa_time_event* deadline = nullptr;
-  bool deadlinePassed = false;
+  // Armed before the loop runs; freed under its lock.
+  std::optional<audio::PulseWaitDeadline> deadline;
 
   ~Connection() {
     audio::endPulseConnection(loop, loopRunning, context, [this] {
-      disarmDeadline();
+      deadline.reset();
       if (stream == nullptr) return;
       pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
       pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+      // The take ends with what came since the last whole block.
+      if (blocks) blocks->flush();
       pulse().pa_stream_disconnect(stream);
       pulse().pa_stream_unref(stream);
     });
@@ -48,37 +52,8 @@ struct PulseAudioCapture::Connection {
     pulse().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
   }
 
-  // Wakes the starting thread once `within` has passed; before the loop runs.
-  void armDeadline(std::chrono::milliseconds within) {
-    timeval at{};
-    ::gettimeofday(&at, nullptr);
-    const auto micros = static_cast<long long>(at.tv_usec) + std::chrono::microseconds(within).count();
-    at.tv_sec += static_cast<time_t>(micros / 1'000'000);
-    at.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
-    pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop);
-    deadline = api->time_new(api, &at, deadlineReached, this);
-  }
-
-  // Under the loop's lock once it runs.
-  void disarmDeadline() {
-    if (deadline == nullptr) return;
-    pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop);
-    api->time_free(deadline);
-    deadline = nullptr;
-  }
-
   // Waits for the next event of the loop; false once the deadline passed.
-  bool waitForChange() {
-    if (deadlinePassed) return false;
-    pulse().pa_threaded_mainloop_wait(loop);
-    return true;
-  }
-
-  static void deadlineReached(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-    auto* connection = static_cast<Connection*>(self);
-    connection->deadlinePassed = true;
-    signalLoop(connection->loop);
-  }
+  bool waitForChange() { return deadline->wait(); }
 
   static void contextChanged(pa_context*, void* loop) { signalLoop(loop); }
   static void streamChanged(pa_stream* stream, void* self) {
@@ -95,7 +70,7 @@ struct PulseAudioCapture::Connection {
       size_t length = 0;
       if (pulse().pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
       // A hole in the stream carries no samples.
-      if (data != nullptr) connection->handler(std::span(static_cast<const std::byte*>(data), length));
+      if (data != nullptr) connection->blocks->add(std::span(static_cast<const std::byte*>(data), length));
       pulse().pa_stream_drop(stream);
     }
   }
@@ -153,9 +128,15 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
   connection->handler = std::move(handler);
   connection->loop = pulse().pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return fail(Step::server, QStringLiteral("The sound server loop could not start."));
-  if (options.readyWithin) connection->armDeadline(*options.readyWithin);
-  const auto timedOut = [](Step step) {
-    Failure failure{step, QStringLiteral("The sound server did not make the stream ready in time."), 0};
+  // The GUI thread never waits longer on a server that does not answer.
+  const auto guiDeadline = audio::callDeadline();
+  const bool guiBound = guiDeadline && (!options.readyWithin || *guiDeadline < *options.readyWithin);
+  connection->deadline.emplace(connection->loop, guiBound ? guiDeadline : options.readyWithin);
+  const auto timedOut = [guiBound](Step step) {
+    Failure failure{step,
+                    guiBound ? audio::soundServerNotAvailableText()
+                             : QStringLiteral("The sound server did not make the stream ready in time."),
+                    0};
     failure.timedOut = true;
     return std::unexpected(std::move(failure));
   };
@@ -203,6 +184,9 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     pulse().pa_proplist_sets(streamProperties.get(), PA_PROP_FILTER_WANT, "echo-cancel");
   }
   const QByteArray streamName = options.streamName.toUtf8();
+  const std::size_t bytesPerFrame = spec.channels * (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
+  connection->blocks.emplace(static_cast<std::size_t>(options.fragmentFrames), bytesPerFrame,
+                             [handler = &connection->handler](std::span<const std::byte> block) { (*handler)(block); });
   connection->stream = pulse().pa_stream_new_with_proplist(connection->context, streamName.constData(), &spec, nullptr,
                                                            streamProperties.get());
   if (connection->stream == nullptr) return streamFailure(connection->context);
@@ -210,8 +194,7 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
   pulse().pa_stream_set_read_callback(connection->stream, Connection::readable, connection.get());
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.fragsize = static_cast<uint32_t>(options.fragmentFrames) * spec.channels *
-                        (options.sampleFormat == SampleFormat::float32 ? 4U : 2U);
+  attributes.fragsize = static_cast<uint32_t>(connection->blocks->blockBytes());
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                     (options.staysOnDevice ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
   if (pulse().pa_stream_connect_record(connection->stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
@@ -225,16 +208,12 @@ std::expected<std::unique_ptr<PulseAudioCapture>, PulseAudioCapture::Failure> Pu
     if (!connection->waitForChange()) return timedOut(Step::stream);
   }
 
-  if (pa_operation* looking = pulse().pa_context_get_source_info_by_index(
+  if (!connection->deadline->finish(pulse().pa_context_get_source_info_by_index(
           connection->context, pulse().pa_stream_get_device_index(connection->stream), Connection::sourceInfo,
-          connection.get())) {
-    bool answered = true;
-    while (answered && pulse().pa_operation_get_state(looking) == PA_OPERATION_RUNNING)
-      answered = connection->waitForChange();
-    pulse().pa_operation_unref(looking);
-    if (!answered) return timedOut(Step::stream);
+          connection.get()))) {
+    return timedOut(Step::stream);
   }
-  connection->disarmDeadline();
+  connection->deadline->disarm();
 
   // A source unloaded just after the stream was ready is gone by now.
   if (options.staysOnDevice &&

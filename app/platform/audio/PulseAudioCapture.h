@@ -2,12 +2,14 @@
 // One record stream from a PulseAudio source (PipeWire's pulse server
 // serves it alike): the microphone, or the monitor of the default output
 // for what the system plays. Chunks arrive as interleaved samples of the
-// chosen format (signed 16-bit or float32, little-endian).
+// chosen format (signed 16-bit or float32, little-endian), regrouped into
+// blocks of `fragmentFrames` whatever pieces the server hands over.
 //
 // Owner: whoever started it; stopping (or destroying) it waits until no
 // chunk handler runs any more.
 // Thread: start and stop from one thread; the handler runs on the sound
-// server connection's own thread, so it must not block.
+// server connection's own thread, so it must not block; the last, shorter
+// block reaches it on the stopping thread, inside stop().
 // Failures: start returns the sound server's reason as text.
 #include <QByteArray>
 #include <QString>
@@ -38,7 +40,8 @@ class PulseAudioCapture {
     int channels = 1;
     int sampleRate = 48'000;
     SampleFormat sampleFormat = SampleFormat::signed16;
-    // How many frames the server gathers before a chunk is delivered.
+    // How many frames each chunk holds; the last one, at stop, may hold
+    // fewer.
     int fragmentFrames = 1'024;
     // Asks the server for its echo-cancelled variant of the source, as a
     // voice call does.
@@ -47,7 +50,8 @@ class PulseAudioCapture {
     // ends instead of moving to another one.
     bool staysOnDevice = false;
     // How long the server may take to make the stream ready; empty: as long
-    // as it takes.
+    // as it takes. On the GUI thread never more than a second, after which
+    // the server reads as not available.
     std::optional<std::chrono::milliseconds> readyWithin;
   };
 

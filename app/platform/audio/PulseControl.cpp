@@ -1,5 +1,8 @@
 #include "app/platform/audio/PulseControl.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -28,6 +31,10 @@ PulseSourceRecord sourceRecord(const pa_source_info& info) {
 
 }  // namespace
 
+QString soundServerNotAvailableText() {
+  return QCoreApplication::translate("Orvanta", "The sound server is not available.");
+}
+
 // Every pa_* call on the loop's objects, except its start and stop, runs
 // under the loop's lock; the cached volume has a lock of its own, so a read
 // never waits for the loop.
@@ -38,16 +45,21 @@ struct PulseControl::Connection {
   std::string server = controlServerAddress();
   mutable std::mutex volumeLock;
   std::optional<PulseOutputVolume> volume;
+  // A query ran past its deadline: the server is stopped or hung, and the
+  // next shared() tries a fresh connection.
+  std::atomic<bool> stalled{false};
 
   ~Connection() { endPulseConnection(loop, loopRunning, context); }
 
   void signal() const { pulse().pa_threaded_mainloop_signal(loop, 0); }
 
-  // Under the loop's lock: waits until the operation is over.
-  void finish(pa_operation* operation) const {
-    if (operation == nullptr) return;
-    while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pulse().pa_threaded_mainloop_wait(loop);
-    pulse().pa_operation_unref(operation);
+  // Under the loop's lock: waits until the operation is over, on the GUI
+  // thread for a second at most; false when it was given up.
+  bool finish(pa_operation* operation) {
+    PulseWaitDeadline deadline(loop, callDeadline());
+    if (deadline.finish(operation)) return true;
+    stalled.store(true);
+    return false;
   }
 
   static void contextChanged(pa_context*, void* self) { static_cast<Connection*>(self)->signal(); }
@@ -111,7 +123,7 @@ PulseControl::PulseControl(std::unique_ptr<Connection> connection) : connection_
 PulseControl::~PulseControl() = default;
 
 bool PulseControl::isUsable() const {
-  if (connection_->server != controlServerAddress()) return false;
+  if (connection_->server != controlServerAddress() || connection_->stalled.load()) return false;
   const ControlLoopLock lock(connection_->loop);
   return pulse().pa_context_get_state(connection_->context) == PA_CONTEXT_READY;
 }
@@ -139,58 +151,67 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   connection->loopRunning = true;
   {
     const ControlLoopLock locked(connection->loop);
-    for (;;) {
-      const auto state = pulse().pa_context_get_state(connection->context);
-      if (state == PA_CONTEXT_READY) break;
-      if (!PA_CONTEXT_IS_GOOD(state)) {
-        return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+    {
+      PulseWaitDeadline deadline(connection->loop, callDeadline());
+      for (;;) {
+        const auto state = pulse().pa_context_get_state(connection->context);
+        if (state == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+          return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+        }
+        if (!deadline.wait()) return std::unexpected(soundServerNotAvailableText());
       }
-      pulse().pa_threaded_mainloop_wait(connection->loop);
     }
     pulse().pa_context_set_subscribe_callback(connection->context, Connection::serverChanged, connection.get());
-    connection->finish(pulse().pa_context_subscribe(
+    const bool subscribed = connection->finish(pulse().pa_context_subscribe(
         connection->context,
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
         [](pa_context*, int, void* self) { static_cast<Connection*>(self)->signal(); }, connection.get()));
     // The first value is there before anyone reads it.
-    connection->finish(connection->askForVolume());
+    if (!subscribed || !connection->finish(connection->askForVolume())) {
+      return std::unexpected(soundServerNotAvailableText());
+    }
   }
   sharedControl.reset(new PulseControl(std::move(connection)));
   return sharedControl;
 }
 
-std::vector<PulseSourceRecord> PulseControl::sources() {
+std::expected<std::vector<PulseSourceRecord>, QString> PulseControl::sources() {
   struct Listing {
     Connection* connection;
     std::vector<PulseSourceRecord> sources;
   } listing{connection_.get(), {}};
   const ControlLoopLock lock(connection_->loop);
-  connection_->finish(pulse().pa_context_get_source_info_list(
-      connection_->context,
-      [](pa_context*, const pa_source_info* info, int eol, void* self) {
-        auto* listing = static_cast<Listing*>(self);
-        if (eol == 0 && info != nullptr) listing->sources.push_back(sourceRecord(*info));
-        listing->connection->signal();
-      },
-      &listing));
+  if (!connection_->finish(pulse().pa_context_get_source_info_list(
+          connection_->context,
+          [](pa_context*, const pa_source_info* info, int eol, void* self) {
+            auto* listing = static_cast<Listing*>(self);
+            if (eol == 0 && info != nullptr) listing->sources.push_back(sourceRecord(*info));
+            listing->connection->signal();
+          },
+          &listing))) {
+    return std::unexpected(soundServerNotAvailableText());
+  }
   return std::move(listing.sources);
 }
 
-std::optional<PulseSourceRecord> PulseControl::source(const QString& name) {
+std::expected<std::optional<PulseSourceRecord>, QString> PulseControl::source(const QString& name) {
   struct Lookup {
     Connection* connection;
     std::optional<PulseSourceRecord> source;
   } lookup{connection_.get(), {}};
   const QByteArray wanted = name.toUtf8();
   const ControlLoopLock lock(connection_->loop);
-  connection_->finish(pulse().pa_context_get_source_info_by_name(
-      connection_->context, wanted.constData(),
-      [](pa_context*, const pa_source_info* info, int eol, void* self) {
-        auto* lookup = static_cast<Lookup*>(self);
-        if (eol == 0 && info != nullptr) lookup->source = sourceRecord(*info);
-        lookup->connection->signal();
-      },
-      &lookup));
+  if (!connection_->finish(pulse().pa_context_get_source_info_by_name(
+          connection_->context, wanted.constData(),
+          [](pa_context*, const pa_source_info* info, int eol, void* self) {
+            auto* lookup = static_cast<Lookup*>(self);
+            if (eol == 0 && info != nullptr) lookup->source = sourceRecord(*info);
+            lookup->connection->signal();
+          },
+          &lookup))) {
+    return std::unexpected(soundServerNotAvailableText());
+  }
   return lookup.source;
 }
 

@@ -6,10 +6,13 @@
 // for another server address) is replaced by the next use.
 //
 // Owner: the sound layer; lives until the process ends.
-// Thread: any thread; the queries wait on the server, outputVolume() reads
-// the value the subscription keeps and never waits.
-// Failures: shared() gives the server's reason as text; queries answer
-// nothing for what the server could not give.
+// Thread: any thread; the queries wait on the server (on the GUI thread a
+// second at most), outputVolume() reads the value the subscription keeps and
+// never waits.
+// Failures: shared() gives the server's reason as text; a query past its
+// deadline gives the sound layer's "not available" text (and the next
+// shared() connects afresh); otherwise queries answer nothing for what the
+// server could not give.
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +38,9 @@ struct PulseOutputVolume {
   QString sinkName;
 };
 
+// The sound layer's failure for a server that did not answer in time.
+QString soundServerNotAvailableText();
+
 class PulseControl {
  public:
   // Held by each user for one task: a later call may make a new connection
@@ -45,12 +51,13 @@ class PulseControl {
   PulseControl& operator=(const PulseControl&) = delete;
 
   // Every source, in the server's order.
-  std::vector<PulseSourceRecord> sources();
+  std::expected<std::vector<PulseSourceRecord>, QString> sources();
   // One source by name ("@DEFAULT_SOURCE@" for the default).
-  std::optional<PulseSourceRecord> source(const QString& name);
+  std::expected<std::optional<PulseSourceRecord>, QString> source(const QString& name);
   // The default sink's volume as last heard; nothing without a default sink.
   std::optional<PulseOutputVolume> outputVolume() const;
-  // Writes `channels` to the default sink; true when the server took it.
+  // Writes `channels` to the default sink; true when the server took it in
+  // time.
   bool setOutputVolume(const std::vector<std::uint32_t>& channels);
 
  private:

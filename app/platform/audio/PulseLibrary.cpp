@@ -1,5 +1,10 @@
 #include "app/platform/audio/PulseLibrary.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sys/time.h>
+
 namespace Orvanta::audio {
 
 const PulseFunctions* loadPulse(QString* failure) {
@@ -36,6 +41,52 @@ void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context
     pulse().pa_threaded_mainloop_stop(loop);
   }
   if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
+}
+
+std::optional<std::chrono::milliseconds> callDeadline() {
+  const auto* application = QCoreApplication::instance();
+  if (application != nullptr && QThread::currentThread() == application->thread()) return guiThreadCallDeadline;
+  return std::nullopt;
+}
+
+PulseWaitDeadline::PulseWaitDeadline(pa_threaded_mainloop* loop, std::optional<std::chrono::milliseconds> within)
+    : loop_(loop) {
+  if (!within) return;
+  timeval at{};
+  ::gettimeofday(&at, nullptr);
+  const auto micros = static_cast<long long>(at.tv_usec) + std::chrono::microseconds(*within).count();
+  at.tv_sec += static_cast<time_t>(micros / 1'000'000);
+  at.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+  pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop_);
+  event_ = api->time_new(api, &at, reached, this);
+}
+
+void PulseWaitDeadline::disarm() {
+  if (event_ == nullptr) return;
+  pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(loop_);
+  api->time_free(event_);
+  event_ = nullptr;
+}
+
+bool PulseWaitDeadline::wait() {
+  if (passed_) return false;
+  pulse().pa_threaded_mainloop_wait(loop_);
+  return true;
+}
+
+bool PulseWaitDeadline::finish(pa_operation* operation) {
+  if (operation == nullptr) return true;
+  bool answered = true;
+  while (answered && pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) answered = wait();
+  if (!answered) pulse().pa_operation_cancel(operation);
+  pulse().pa_operation_unref(operation);
+  return answered;
+}
+
+void PulseWaitDeadline::reached(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+  auto* deadline = static_cast<PulseWaitDeadline*>(self);
+  deadline->passed_ = true;
+  pulse().pa_threaded_mainloop_signal(deadline->loop_, 0);
 }
 
 }  // namespace Orvanta::audio

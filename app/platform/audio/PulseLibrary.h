@@ -12,9 +12,10 @@
 
 #include <QString>
 
-#include <memory>
-
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "app/platform/RuntimeLibrary.h"
 
@@ -34,6 +35,7 @@
   X(pa_context_set_subscribe_callback)      \
   X(pa_context_subscribe)                   \
   X(pa_context_unref)                       \
+  X(pa_operation_cancel)                    \
   X(pa_operation_get_state)                 \
   X(pa_operation_unref)                     \
   X(pa_proplist_free)                       \
@@ -109,5 +111,39 @@ pa_context* newApplicationContext(pa_threaded_mainloop* loop);
 // disconnected; then the loop stops and is freed. Any pointer may be null.
 void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context* context,
                         const std::function<void()>& beforeContext = {});
+
+// The GUI thread never waits longer than this for the sound server; a
+// server that is stopped or hung then reads as not available.
+inline constexpr std::chrono::milliseconds guiThreadCallDeadline{1'000};
+// guiThreadCallDeadline on the GUI thread; elsewhere none.
+std::optional<std::chrono::milliseconds> callDeadline();
+
+// A deadline for waits on a threaded loop: a time event on the loop marks
+// it passed and wakes the waiter. Made and destroyed under the loop's lock,
+// or before the loop runs.
+class PulseWaitDeadline {
+ public:
+  // Without `within`, wait() waits as long as it takes.
+  PulseWaitDeadline(pa_threaded_mainloop* loop, std::optional<std::chrono::milliseconds> within);
+  ~PulseWaitDeadline() { disarm(); }
+  PulseWaitDeadline(const PulseWaitDeadline&) = delete;
+  PulseWaitDeadline& operator=(const PulseWaitDeadline&) = delete;
+
+  // Waits for the loop's next signal; false, at once, once the deadline has
+  // passed.
+  bool wait();
+  // Until `operation` is over; on the deadline it is cancelled, so its
+  // callback never runs. Unrefs it either way; false when it timed out.
+  bool finish(pa_operation* operation);
+  bool hasPassed() const { return passed_; }
+  void disarm();
+
+ private:
+  static void reached(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
+
+  pa_threaded_mainloop* loop_;
+  pa_time_event* event_ = nullptr;
+  bool passed_ = false;
+};
 
 }  // namespace Orvanta::audio

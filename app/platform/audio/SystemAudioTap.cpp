@@ -58,6 +58,8 @@ RecorderStreamFormat SystemAudioBlockAnalysis::format() {
 void SystemAudioBlockAnalysis::reset() {
   lastAnalysisNs_ = 0;
   analysedOnce_ = false;
+  ringNext_ = 0;
+  ringFilled_ = 0;
 }
 
 void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interleaved, std::int64_t nowNs) {
@@ -67,24 +69,31 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   if (!chunk) return;
   if (onAudio_) onAudio_(*chunk);
 
-  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
-  analysedOnce_ = true;
-  lastAnalysisNs_ = nowNs;
+  // Every block feeds the ring, so a short block never makes a short
+  // analysis.
   const std::size_t frames = chunk->frameCount();
-  if (frames == 0 || !onLevels_) return;
   const std::size_t channels = std::max<std::size_t>(chunk->channelCount, 1);
-  const std::size_t taken = std::min(frames, analysedFrames);
   const auto* pcm = chunk->pcm16Interleaved.constData();
-  for (std::size_t frame = 0; frame < taken; ++frame) {
+  for (std::size_t frame = frames > analysedFrames ? frames - analysedFrames : 0; frame < frames; ++frame) {
     float sum = 0;
     for (std::size_t channel = 0; channel < channels; ++channel) {
       std::int16_t value;
-      std::memcpy(&value, pcm + 2 * ((frames - taken + frame) * channels + channel), 2);
+      std::memcpy(&value, pcm + 2 * (frame * channels + channel), 2);
       sum += static_cast<float>(value) * 3.0517578125e-5F;
     }
-    mono_[frame] = sum / static_cast<float>(channels);
+    ring_[ringNext_] = sum / static_cast<float>(channels);
+    ringNext_ = (ringNext_ + 1) % analysedFrames;
+    ringFilled_ = std::min(ringFilled_ + 1, analysedFrames);
   }
-  onLevels_(spectrumBandLevels(std::span(mono_.data(), taken), bandCount, sampleRate));
+
+  if (analysedOnce_ && nowNs - lastAnalysisNs_ < analysisIntervalNs) return;
+  analysedOnce_ = true;
+  lastAnalysisNs_ = nowNs;
+  if (ringFilled_ == 0 || !onLevels_) return;
+  // Oldest first: the frames before ringNext_ are the newest.
+  const std::size_t oldest = (ringNext_ + analysedFrames - ringFilled_) % analysedFrames;
+  for (std::size_t index = 0; index < ringFilled_; ++index) mono_[index] = ring_[(oldest + index) % analysedFrames];
+  onLevels_(spectrumBandLevels(std::span(mono_.data(), ringFilled_), bandCount, sampleRate));
 }
 
 SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)

@@ -2,7 +2,7 @@
 // Everything the machine plays, captured from the default output's monitor
 // (float32, 48 kHz, stereo, on a stream of its own): every block goes to
 // `onAudio` as a 16-bit chunk and, at most about 30 times a second, 28 band
-// levels of its newest 256 frames go to `onLevels`. The system-audio
+// levels of the newest 256 frames go to `onLevels`. The system-audio
 // capture service owns one while it captures; the audio self-test makes its
 // own.
 //
@@ -48,8 +48,9 @@ using SystemAudioLevelsHandler = std::function<void(const std::vector<double>& l
 using SystemAudioChunkHandler = std::function<void(const RecorderPCMChunk& chunk)>;
 
 // The tap's work on each block the stream delivers (float32, interleaved
-// stereo at 48 kHz): the chunk for `onAudio`, and the band levels of its
-// newest 256 frames once at least 1/30 s has passed since the last ones.
+// stereo at 48 kHz): the chunk for `onAudio`, and the band levels of the
+// newest 256 frames heard, across blocks, once at least 1/30 s has passed
+// since the last ones.
 // Thread: the stream's; the clock comes in, so it runs without a server.
 class SystemAudioBlockAnalysis {
  public:
@@ -70,6 +71,10 @@ class SystemAudioBlockAnalysis {
   SystemAudioChunkHandler onAudio_;
   std::int64_t lastAnalysisNs_ = 0;
   bool analysedOnce_ = false;
+  // The newest frames, mixed to mono; ringNext_ is where the next goes.
+  std::array<float, analysedFrames> ring_{};
+  std::size_t ringNext_ = 0;
+  std::size_t ringFilled_ = 0;
   // Kept here so that the stream's thread does not allocate it per block.
   std::array<float, analysedFrames> mono_{};
 };

@@ -138,8 +138,12 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
       {work.djDeck.get(), &snapshot.firstDeck}, {work.djScratchDeck.get(), &snapshot.secondDeck}};
   for (const auto& [deck, saved] : decks) {
     if (deck == nullptr || !*saved) continue;
-    const DJDeckRestartState& state = **saved;
-    if (auto opened = deck->load(state.sourceURL); !opened) {
+    const DJDeckRestartState state = **saved;
+    // A whole track decodes here: up to gigabytes of PCM, on a worker.
+    auto loading = deck->loadInBackground(state.sourceURL);
+    const auto opened = co_await loading;
+    if (!self) co_return;
+    if (!opened) {
       failures.append(opened.error());
       continue;
     }

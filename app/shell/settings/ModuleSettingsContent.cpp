@@ -236,9 +236,9 @@ QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
                    "track’s BPM locally and adjusts Track 2’s playback speed to match Track 1. The expanded record "
                    "has a full crossfader: Track 1 only at the left, an equal-power blend in the center, and Track 2 "
                    "only at the right. Drag Track 2 onto Track 1 to promote it without interrupting its playback, "
-                   "reset the crossfader to the left, and free Track 2 for the next song. Releasing the mouse "
-                   "button resumes a scratch track that was already playing; click or press Escape to release the "
-                   "pointer. No microphone or system-audio capture is used."),
+                   "reset the crossfader to the left, and free Track 2 for the next song. A scratch ends 85 ms "
+                   "after the pointer stops moving, and a scratch track that was already playing plays on; click "
+                   "or press Escape to release the pointer. No microphone or system-audio capture is used."),
       body));
   follow(&model, body, [&model, slider, percentage] {
     const double sensitivity = model.djScratchSensitivity();

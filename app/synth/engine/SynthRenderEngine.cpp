@@ -118,6 +118,18 @@ void SynthRenderEngine::post(SynthRendererCommand command) {
         }
       }
       break;
+    case Kind::acceptsInput:
+    case Kind::liveTrack: {
+      // Only the newest state matters; the one it replaces never reached
+      // the renderer, so its delay lines are freed here.
+      const auto found = std::find_if(waiting_.begin(), waiting_.end(),
+                                      [&](const auto& waiting) { return waiting.kind == command.kind; });
+      if (found != waiting_.end()) {
+        delete found->object;
+        waiting_.erase(found);
+      }
+      break;
+    }
     default: break;
   }
   waiting_.push_back(command);

@@ -10,8 +10,9 @@
 // The render thread owns the renderer: it never locks, allocates or frees,
 // and objects it is done with come back to be freed in collect().
 // Failures: a full queue keeps main-thread commands waiting for the next
-// post() or collect(); a live message that finds its queue full is dropped
-// and counted.
+// post() or collect(), a newer sound, input state or live track replacing
+// one that waits; a live message that finds its queue full is dropped and
+// counted.
 #include <atomic>
 #include <deque>
 #include <memory>

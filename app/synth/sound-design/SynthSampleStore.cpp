@@ -46,9 +46,11 @@ struct SampleCache {
   void prune() {
     std::erase_if(assets, [](const auto& entry) { return entry.second.expired(); });
   }
-  std::uint64_t liveBytes() {
+  // What the live assets hold, leaving out `except`.
+  std::uint64_t liveBytes(const std::optional<QUuid>& except = std::nullopt) {
     std::uint64_t bytes = 0;
     for (const auto& [id, weak] : assets) {
+      if (id == except) continue;
       if (const auto asset = weak.lock()) bytes += 4 * asset->samples().size();
     }
     return bytes;
@@ -235,6 +237,10 @@ std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_
   auto& cache = sampleCache();
   std::lock_guard guard(cache.lock);
   cache.prune();
+  // The file stays written; only the memory of live samples is bounded.
+  if (cache.liveBytes(id) + 4 * asset->samples().size() > liveBudgetBytes) {
+    return std::unexpected(sampleError(SynthSampleError::Kind::fileReadTooLarge));
+  }
   if (const auto found = cache.assets.find(id); found == cache.assets.end() || found->second.expired()) {
     cache.assets[id] = asset;
   }
@@ -243,6 +249,8 @@ std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_
 
 std::expected<void, SynthSampleError> SynthSampleStore::copy(const QUuid& id, const std::filesystem::path& folder) {
   std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(fileSystemError(error));
   const auto target = fileURL(id, folder);
   if (std::filesystem::exists(target, error)) return {};
   std::filesystem::copy_file(fileURL(id), target, error);

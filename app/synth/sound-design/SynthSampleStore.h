@@ -75,9 +75,12 @@ class SynthSampleStore {
   // From the store folder (through the cache), or from a package folder.
   static std::expected<std::shared_ptr<const SynthSampleAsset>, SynthSampleError> load(
       const QUuid& id, const std::optional<std::filesystem::path>& folder = {});
-  // Writes the file unless it is there, and caches the asset.
+  // Writes the file unless it is there, and caches the asset; fails with
+  // fileReadTooLarge (the file kept) when the live samples would pass the
+  // budget.
   static std::expected<QUuid, SynthSampleError> save(const std::shared_ptr<const SynthSampleAsset>& asset);
-  // Copies the store's file into a package folder (an existing copy stays).
+  // Copies the store's file into a package folder, made when missing (an
+  // existing copy stays).
   static std::expected<void, SynthSampleError> copy(const QUuid& id, const std::filesystem::path& folder);
   // Saves a package's file into the store and checks it matches its name.
   static std::expected<void, SynthSampleError> importPackaged(const QUuid& id, const std::filesystem::path& folder);

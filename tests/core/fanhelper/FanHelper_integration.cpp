@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "core/AtomicFile.h"
 #include "core/fanboost/FakeFanTree.h"
@@ -282,33 +284,44 @@ TEST_F(FanHelperTest, SettingsComeFromARootOwnedConfigurationFile) {
   EXPECT_EQ(unsafe.waitForExit(), 1);
 }
 
-TEST_F(FanHelperTest, UnusableJournalsPreventTheStart) {
+// Each refusal names the journal's folder and why, on standard error (the
+// system journal under systemd).
+TEST_F(FanHelperTest, UnusableJournalsPreventTheStartAndSayWhy) {
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path& folder)> prepare;
+    const char* reason;
   } cases[] = {
       {"a symbolic link",
-       [](const auto& folder) { std::filesystem::create_symlink(folder / "elsewhere", folder / "recovery"); }},
+       [](const auto& folder) { std::filesystem::create_symlink(folder / "elsewhere", folder / "recovery"); },
+       "the journal file cannot be opened"},
       {"a file of another owner",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chown((folder / "recovery").c_str(), 1234, 1234);
-       }},
+       },
+       "owner 1234, mode 0600"},
       {"a file others may read",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chmod((folder / "recovery").c_str(), 0644);
-       }},
+       },
+       "owner 0, mode 0644"},
       {"a hard-linked file",
        [](const auto& folder) {
          std::ofstream(folder / "recovery");
          ::chmod((folder / "recovery").c_str(), 0600);
          std::filesystem::create_hard_link(folder / "recovery", folder / "twin");
-       }},
-      {"a byte other than 0 or 1", [](const auto& folder) { std::ofstream(folder / "recovery") << '\2'; }},
-      {"a folder others may enter", [](const auto& folder) { ::chmod(folder.c_str(), 0755); }},
-      {"a folder of another owner", [](const auto& folder) { ::chown(folder.c_str(), 1234, 1234); }},
+       },
+       "one link"},
+      {"a byte other than 0 or 1", [](const auto& folder) { std::ofstream(folder / "recovery") << '\2'; },
+       "a byte other than 0 or 1"},
+      {"a folder others may enter", [](const auto& folder) { ::chmod(folder.c_str(), 0755); },
+       "the folder must belong to root and be closed to others (owner 0, mode 0755)"},
+      {"a folder of another owner", [](const auto& folder) { ::chown(folder.c_str(), 1234, 1234); },
+       "owner 1234, mode 0700"},
   };
+  const auto errors = tree.root() / "helper.stderr";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(journalFolder());
@@ -316,9 +329,13 @@ TEST_F(FanHelperTest, UnusableJournalsPreventTheStart) {
     const mode_t previous = ::umask(0077);
     c.prepare(journalFolder());
     ::umask(previous);
-    auto helper = startHelper();
-    EXPECT_EQ(helper->waitForExit(), 1);
+    HelperProcess helper(arguments(), std::nullopt, errors);
+    EXPECT_EQ(helper.waitForExit(), 1);
     EXPECT_FALSE(std::filesystem::exists(socketPath()));
+    std::ifstream file(errors);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(journalFolder().string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
   }
 }
 

@@ -98,6 +98,14 @@ QString fusionText(const std::optional<SynthSoundDesign>& design) {
   return {};
 }
 
+// A message that ends its own sentence, without the full stop the next
+// field's separator brings.
+QString clause(const QString& message) {
+  QString text = boundedText(message, 300);
+  while (text.endsWith(u'.')) text.chop(1);
+  return text;
+}
+
 QString liveInputOnly(bool enabled) { return enabled ? QStringLiteral("on (live input only)") : QStringLiteral("off"); }
 
 // --- DJ deck
@@ -170,13 +178,13 @@ std::optional<QString> audioRecorderAppDataText(const AppModel& model) {
          status.selectedSecondAudioInputUID + QStringLiteral("; levels system ") + plain(status.systemAudioPeakDB) +
          QStringLiteral("dB, input ") + plain(status.audioInputPeakDB) + QStringLiteral("dB, second ") +
          plain(status.secondAudioInputPeakDB) + QStringLiteral("dB; testing ") + trueFalse(status.isTestingLevels) +
-         QStringLiteral("; ") + boundedText(status.levelTestMessage.value_or(QStringLiteral("none")), 300) +
+         QStringLiteral("; ") + clause(status.levelTestMessage.value_or(QStringLiteral("none"))) +
          QStringLiteral(".\nPlayback: recording ") + uuidOrNone(status.playbackRecordingID) +
          QStringLiteral(", source ") +
          (status.playbackSource ? sourceText(*status.playbackSource) : QStringLiteral("none")) +
          QStringLiteral(", playing ") + trueFalse(status.isPlaybackPlaying) + QStringLiteral(", ") +
          plain(status.playbackElapsedSeconds) + u'/' + plain(status.playbackDuration) + QStringLiteral("s; error ") +
-         boundedText(status.playbackError.value_or(QStringLiteral("none")), 300) +
+         clause(status.playbackError.value_or(QStringLiteral("none"))) +
          QStringLiteral(".\nStored recordings: ") + recordings.join(QStringLiteral("; ")) +
          QStringLiteral("\nSeparate tracks: ") + QString::number(recorder->recordingSources().size()) +
          QStringLiteral("\nSelected input: ") +

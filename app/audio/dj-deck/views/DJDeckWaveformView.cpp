@@ -1,23 +1,93 @@
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvanta {
 
+namespace {
+
+constexpr std::size_t drawnSnareLimit = 240;
+
+// The strip as an adjustable slider: its value, and increase and decrease.
+class WaveformAccessible final : public QAccessibleWidget {
+ public:
+  explicit WaveformAccessible(DJDeckWaveformView* view) : QAccessibleWidget(view, QAccessible::Slider) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return strip()->accessibleValueText();
+    return QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+  void doAction(const QString& name) override {
+    if (name == increaseAction()) {
+      strip()->increment();
+    } else if (name == decreaseAction()) {
+      strip()->decrement();
+    }
+  }
+
+ private:
+  DJDeckWaveformView* strip() const { return static_cast<DJDeckWaveformView*>(widget()); }
+};
+
+QAccessibleInterface* waveformAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::DJDeckWaveformView") || !object || !object->isWidgetType()) return nullptr;
+  return new WaveformAccessible(static_cast<DJDeckWaveformView*>(object));
+}
+
+}  // namespace
+
 DJDeckWaveformView::DJDeckWaveformView(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(waveformAccessible);
+    return true;
+  }();
+  (void)installed;
   setAccessibleName(tr("Track position"));
   setMinimumHeight(18);
 }
 
+std::vector<double> DJDeckWaveformView::drawnSnareTimes() const {
+  std::vector<double> drawn;
+  if (!(duration_ > 0)) return drawn;
+  const std::size_t step = std::max<std::size_t>(snareTimes_.size() / drawnSnareLimit, 1);
+  for (std::size_t index = 0; index < snareTimes_.size(); index += step) {
+    const double time = snareTimes_[index];
+    if (time >= 0 && time <= duration_) drawn.push_back(time);
+  }
+  return drawn;
+}
+
+QString DJDeckWaveformView::accessibleValueText() const {
+  const double percent = std::round(currentTime_ / std::max(duration_, 1.0) * 100);
+  return tr("%1 percent").arg(static_cast<long long>(percent));
+}
+
+void DJDeckWaveformView::increment() {
+  if (onSeek) onSeek(std::min(currentTime_ + std::max(duration_ * 0.01, 1.0), duration_));
+}
+
+void DJDeckWaveformView::decrement() {
+  if (onSeek) onSeek(std::max(currentTime_ - std::max(duration_ * 0.01, 1.0), 0.0));
+}
+
 void DJDeckWaveformView::setTrack(std::vector<float> peaks, std::vector<double> snareTimes, double currentTime,
                                   double duration) {
+  const QString before = accessibleValueText();
   peaks_ = std::move(peaks);
   snareTimes_ = std::move(snareTimes);
   currentTime_ = currentTime;
   duration_ = duration;
+  if (accessibleValueText() != before && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, accessibleValueText());
+    QAccessible::updateAccessibility(&changed);
+  }
   update();
 }
 
@@ -54,7 +124,7 @@ void DJDeckWaveformView::paintEvent(QPaintEvent*) {
   if (duration_ > 0) {
     QColor tick = ink_;
     tick.setAlphaF(0.35F);
-    for (double snare : snareTimes_) painter.fillRect(QRectF(snare / duration_ * w, h - 3, 1, 3), tick);
+    for (const double snare : drawnSnareTimes()) painter.fillRect(QRectF(snare / duration_ * w, h - 3, 1, 3), tick);
     painter.fillRect(QRectF(progress * w - 0.75, 0, 1.5, h), ink_);
   }
 }

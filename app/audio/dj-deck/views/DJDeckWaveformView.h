@@ -1,6 +1,8 @@
 #pragma once
 // A track's waveform as bars, played part in the tint, with the snares as
-// ticks and the playhead as a line; a click or drag seeks.
+// ticks and the playhead as a line; a click or drag seeks. Screen readers
+// read it as an adjustable slider: its value is the position in percent,
+// and increment and decrement seek by 1 % of the track (at least 1 s).
 //
 // Owner: its panel. Thread: main thread.
 #include <QColor>
@@ -24,6 +26,14 @@ class DJDeckWaveformView : public QWidget {
 
   // The time under x, within the duration.
   double timeAt(double x) const;
+  // The snares drawn: every (count / 240)th, so about 240 at most, within
+  // the track.
+  std::vector<double> drawnSnareTimes() const;
+  // "37 percent": the position, for screen readers.
+  QString accessibleValueText() const;
+  // The seeks of the accessible adjust actions.
+  void increment();
+  void decrement();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

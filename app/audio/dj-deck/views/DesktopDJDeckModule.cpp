@@ -187,13 +187,14 @@ bool DesktopDJDeckModule::loadAudioFile(const QUrl& url, DJDeckSlot slot, const 
   QPointer<DesktopDJDeckModule> self(this);
   const QString path = url.toLocalFile();
   const QByteArray word(source);
+  // Decoding and the tempo and snare analysis both run on the worker.
   QThreadPool::globalInstance()->start([self, slot, url, path, word] {
-    auto decoded = decodeDJTrack(path);
+    auto prepared = prepareDJTrack(path);
     QMetaObject::invokeMethod(
         qApp,
-        [self, slot, url, word, decoded = std::move(decoded)]() mutable {
+        [self, slot, url, word, prepared = std::move(prepared)]() mutable {
           if (!self) return;
-          self->finishLoad(slot, url, std::move(decoded));
+          self->finishLoad(slot, url, std::move(prepared));
           self->afterLoad(self->deck(slot) && self->deck(slot)->hasTrack(), word.constData());
         },
         Qt::QueuedConnection);
@@ -202,16 +203,18 @@ bool DesktopDJDeckModule::loadAudioFile(const QUrl& url, DJDeckSlot slot, const 
 }
 
 void DesktopDJDeckModule::finishLoad(DJDeckSlot slot, const QUrl& url,
-                                     std::expected<std::shared_ptr<const DJDeckPCM>, QString> decoded) {
+                                     std::expected<DJPreparedTrack, QString> prepared) {
   loading_[index(slot)] = false;
   // The roles may have changed while the file decoded: the panel's deck now.
   auto* player = dynamic_cast<DJDeckPlayer*>(deck(slot));
   bool ok = false;
-  if (player && decoded) {
-    ok = player->install(url, std::move(*decoded)).has_value();
+  if (player && prepared) {
+    ok = player->install(url, std::move(*prepared)).has_value();
   } else if (player) {
     player->unload();
-    qCWarning(djDeckLog, "Audio file load failed: %s", qPrintable(decoded.error()));
+    // The panel shows why, in place of its empty title.
+    player->failLoad(prepared.error());
+    qCWarning(djDeckLog, "Audio file load failed: %s", qPrintable(prepared.error()));
   }
   refresh();
   emit loadFinished(slot, ok);

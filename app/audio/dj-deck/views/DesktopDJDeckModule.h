@@ -26,6 +26,7 @@ class AppModel;
 class DJDeckControlling;
 class DJDeckTrackPanel;
 struct DJDeckPCM;
+struct DJPreparedTrack;
 class DesktopIconButton;
 class HoverButton;
 
@@ -63,8 +64,7 @@ class DesktopDJDeckModule : public QWidget {
 
  private:
   static std::size_t index(DJDeckSlot slot) { return slot == DJDeckSlot::primary ? 0 : 1; }
-  void finishLoad(DJDeckSlot slot, const QUrl& url,
-                  std::expected<std::shared_ptr<const DJDeckPCM>, QString> decoded);
+  void finishLoad(DJDeckSlot slot, const QUrl& url, std::expected<DJPreparedTrack, QString> prepared);
   void afterLoad(bool ok, const char* source);
   void pressMix();
   void observeDecks();

@@ -175,6 +175,10 @@ TEST_F(DJDeckCardTest, ALoadWhileSwappedGoesToTheDeckShownInThePanel) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10'000));
   EXPECT_FALSE(finished.back().at(1).toBool());
   EXPECT_FALSE(mainDeck->hasTrack());
+  // The panel says why, where its title would be.
+  ASSERT_TRUE(mainDeck->errorMessage());
+  EXPECT_TRUE(mainDeck->errorMessage()->startsWith(QStringLiteral("Orvanta could not load that audio file: ")));
+  EXPECT_EQ(deckCard.panel(DJDeckSlot::scratch)->trackTitle()->text(), *mainDeck->errorMessage());
 }
 
 TEST_F(DJDeckCardTest, ATrack2DropFromOutsideTheProcessIsRefused) {

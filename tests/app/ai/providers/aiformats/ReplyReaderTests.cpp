@@ -8,6 +8,7 @@
 
 #include "app/ai/providers/AIChatClient.h"
 #include "app/ai/providers/OpenAIResponsesFormat.h"
+#include "app/ai/providers/PersonalAICompletion.h"
 #include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
 
 namespace {
@@ -195,6 +196,45 @@ TEST(ProviderErrorText, IsTheErrorObjectsMessageOnly) {
   EXPECT_EQ(AIChatClient::providerErrorMessage(R"({"error":"Bad key"})"), std::nullopt);
   EXPECT_EQ(AIChatClient::providerErrorMessage(R"({"error":{"code":1}})"), std::nullopt);
   EXPECT_EQ(AIChatClient::providerErrorMessage("<html>500</html>"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The creator's completion reader on members of an unexpected type (null,
+// a number, a list where text was expected): the reply is read as if they
+// were absent, never thrown out of the reader.
+TEST(PersonalCompletionText, MembersOfAnotherTypeAreReadAsAbsent) {
+  struct Case {
+    const char* name;
+    AIProvider provider;
+    const char* body;
+    std::optional<const char*> text;  // else the invalid-reply error
+  };
+  const Case cases[] = {
+      {"nullFinishReason", AIProvider::xAI, R"({"choices":[{"message":{"content":"x"},"finish_reason":null}]})", "x"},
+      {"nullFinishReasonNoContent", AIProvider::xAI, R"({"choices":[{"message":{},"finish_reason":null}]})", std::nullopt},
+      {"numberFinishReason", AIProvider::xAI, R"({"choices":[{"message":{"content":"x"},"finish_reason":3}]})", "x"},
+      {"numberStatus", AIProvider::openAI,
+       R"({"status":5,"output":[{"type":"message","content":[{"type":"output_text","text":"y"}]}]})", "y"},
+      {"nullItemType", AIProvider::openAI, R"({"status":"completed","output":[{"type":null,"content":[]}]})", std::nullopt},
+      {"listPartType", AIProvider::openAI,
+       R"({"output":[{"type":"message","content":[{"type":[],"text":"z"}]}]})", std::nullopt},
+      {"nullStopReason", AIProvider::anthropic, R"({"stop_reason":null,"content":[{"type":"text","text":"w"}]})", "w"},
+      {"objectStopReason", AIProvider::anthropic, R"({"stop_reason":{},"content":[{"type":null,"text":"w"}]})",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto text = providerCompletionText(c.provider, QByteArray(c.body));
+    if (c.text) {
+      ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().toStdString();
+      EXPECT_EQ(text->toStdString(), *c.text) << c.name;
+    } else {
+      ASSERT_FALSE(text.has_value()) << c.name;
+      EXPECT_EQ(text.error(), message(AIChatError::invalidResponse)) << c.name;
+    }
+  }
 }
 
 }  // namespace

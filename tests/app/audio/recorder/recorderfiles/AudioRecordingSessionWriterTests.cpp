@@ -124,11 +124,12 @@ TEST_F(SessionWriterTest, PartsRollOverOnAFormatChangeAndAtTheLimit) {
 TEST_F(SessionWriterTest, TheThirtyThirdPendingChunkFailsTheSessionOnce) {
   auto queue = std::make_shared<RecorderWriterQueue>();
   WriterGate gate;
-  auto writer = start({kSystem}, Storage::maximumPartDataBytes, queue);
+  auto writer = start({kSystem, kInput}, Storage::maximumPartDataBytes, queue);
   ASSERT_TRUE(writer);
   gate.hold(*queue);
   for (int i = 0; i < 32; ++i) writer->append(toneChunk(480), kSystem);
-  EXPECT_TRUE(failures().empty());
+  for (int i = 0; i < 32; ++i) writer->append(toneChunk(480), kInput);
+  EXPECT_TRUE(failures().empty()) << "each source has its own 32";
   writer->append(toneChunk(480), kSystem);
   writer->append(toneChunk(480), kSystem);
   writer->append(RecorderPCMChunk{}, kSystem);
@@ -136,7 +137,9 @@ TEST_F(SessionWriterTest, TheThirtyThirdPendingChunkFailsTheSessionOnce) {
   gate.release();
   const auto summary = writer->finish(QDateTime::currentDateTimeUtc(), AudioRecordingStatus::complete);
   EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);
-  EXPECT_EQ(manifestOf(*writer).tracks.at(0).dataBytes, 32U * 480 * 4) << "the accepted chunks are kept";
+  const auto tracks = manifestOf(*writer).tracks;
+  ASSERT_EQ(tracks.size(), 2U);
+  for (const auto& track : tracks) EXPECT_EQ(track.dataBytes, 32U * 480 * 4) << "the accepted chunks are kept";
   EXPECT_EQ(failures().size(), 1U);
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -147,7 +148,9 @@ TEST(SystemAudioTapReadiness, NamesTheStepThatFailedOrTimedOut) {
     PulseServerOverride hanging("unix:" + silent.fullServerName());
     SystemAudioTap tap({}, {});
     const auto before = std::chrono::steady_clock::now();
-    const auto started = tap.start();
+    // Off the GUI thread, as its callers start it: there the GUI's own 1 s
+    // deadline would come first.
+    const auto started = std::async(std::launch::async, [&] { return tap.start(); }).get();
     const auto waited = std::chrono::steady_clock::now() - before;
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().kind, SystemAudioTapError::Kind::timedOut);

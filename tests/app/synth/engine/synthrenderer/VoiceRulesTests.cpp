@@ -378,8 +378,9 @@ TEST(SynthRenderLoop, TheMeterCountsNotesIntoTheirBands) {
 namespace {
 
 // While nothing renders (no sound server), what waits stays bounded: the
-// newest sound replaces older ones, one trim stands for many, and late
-// notes are dropped past their limit.
+// newest sound and input state replace older ones (a module shown and
+// hidden over and over), one trim stands for many, and late notes are
+// dropped past their limit.
 TEST(SynthRenderEngineQueues, CommandsThatNobodyDrainsStayBounded) {
   using namespace Orvanta;
   SynthRenderEngine engine;
@@ -389,10 +390,10 @@ TEST(SynthRenderEngineQueues, CommandsThatNobodyDrainsStayBounded) {
     engine.post(SynthRendererCommand::install(std::move(sound)));
     engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::trimIdleEffectMemory));
     engine.post(SynthRendererCommand::note(SynthMIDIMessage::noteOn(0, 60, 100)));
+    engine.post(SynthRendererCommand::acceptsInput(round % 2 == 1, std::make_unique<SynthDelayLines>()));
   }
-  EXPECT_LE(engine.waitingCommands(), 66u);
+  EXPECT_LE(engine.waitingCommands(), 67u);
   // Once it renders, everything waiting arrives and the last sound plays.
-  engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
   std::vector<float> left(256), right(256);
   float* planes[2] = {left.data(), right.data()};
   for (int block = 0; block < 20 && (engine.waitingCommands() > 0 || block < 2); ++block) {
@@ -401,6 +402,7 @@ TEST(SynthRenderEngineQueues, CommandsThatNobodyDrainsStayBounded) {
   }
   EXPECT_EQ(engine.waitingCommands(), 0u);
   EXPECT_EQ(engine.renderer().parameters().instrument, static_cast<SynthInstrument>(1'999 % 22));
+  EXPECT_TRUE(engine.renderer().acceptsInput()) << "the newest input state";
 }
 
 }  // namespace

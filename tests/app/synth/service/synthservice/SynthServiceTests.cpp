@@ -315,3 +315,29 @@ TEST_F(SynthServiceTest, TheMeterFollowsTheRendererWhileActive) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no sound server nothing renders, so every show and hide of the card
+// (or pause of the voice session) queues its input state: the waiting queue
+// keeps the newest, never one per cycle.
+TEST_F(SynthServiceTest, ShowAndHideWithoutASoundServerKeepsTheQueueBounded) {
+  auto& synth = restart(false);
+  const auto cycles = [&](int count) {
+    for (int cycle = 0; cycle < count; ++cycle) {
+      synth.setActive(true);
+      synth.setActive(false);
+    }
+  };
+  // Past the render queue's own room, the rest waits.
+  cycles(300);
+  const std::size_t settled = service->renderEngine().waitingCommands();
+  EXPECT_LE(settled, 4U);
+  cycles(1'000);
+  EXPECT_EQ(service->renderEngine().waitingCommands(), settled);
+  render(2'048);
+  EXPECT_FALSE(renderer().acceptsInput());
+  EXPECT_EQ(service->renderEngine().waitingCommands(), 0U);
+}
+
+}  // namespace

@@ -129,6 +129,38 @@ TEST_F(SampleStoreTest, ASavedSampleIsNamedByTheDigestOfItsFile) {
   EXPECT_DOUBLE_EQ((*loaded)->value(0, -3), (*asset)->samples()[0]);
 }
 
+// Live samples are bounded at 16 MiB on save as on load: the sixth eight-
+// second stereo sample in use is refused, its file kept; one already live
+// saves again; a copy makes the package folder it goes into.
+TEST_F(SampleStoreTest, SavingIsBoundByTheLiveBudgetAndACopyMakesItsFolder) {
+  constexpr std::size_t frames = 384'000;
+  std::vector<std::shared_ptr<const SynthSampleAsset>> live;
+  std::vector<QUuid> ids;
+  for (int index = 0; index < 6; ++index) {
+    std::vector<float> samples(2 * frames, 0.01f * static_cast<float>(index + 1));
+    auto asset = SynthSampleAsset::make(samples, 2);
+    ASSERT_TRUE(asset);
+    live.push_back(*asset);
+    const auto id = SynthSampleStore::save(*asset);
+    if (index < 5) {
+      ASSERT_TRUE(id) << index;
+      ids.push_back(*id);
+    } else {
+      ASSERT_FALSE(id);
+      EXPECT_EQ(id.error().kind, SynthSampleError::Kind::fileReadTooLarge);
+    }
+  }
+  const auto stored = std::distance(std::filesystem::directory_iterator(SynthSampleStore::storeFolder()),
+                                    std::filesystem::directory_iterator());
+  EXPECT_EQ(stored, 6) << "the refused sample's file stays";
+  EXPECT_EQ(SynthSampleStore::save(live[0]).value(), ids[0]) << "a live sample is not counted twice";
+
+  QTemporaryDir package;
+  const auto folder = std::filesystem::path(package.path().toStdString()) / "Sound.orvansound" / "Samples";
+  ASSERT_TRUE(SynthSampleStore::copy(ids[1], folder));
+  EXPECT_EQ(std::filesystem::file_size(SynthSampleStore::fileURL(ids[1], folder)), 12u + 8 * frames);
+}
+
 TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsSavedUnderItsOwnAndRefused) {
   QTemporaryDir package;
   const QUuid wrong = QUuid::createUuid();

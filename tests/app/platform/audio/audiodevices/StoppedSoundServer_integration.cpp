@@ -1,0 +1,105 @@
+// A sound server that stops answering (SIGSTOP, as a hung or suspended
+// server): every call the GUI thread makes gives up after its deadline with
+// the sound layer's "not available" text, and once the server runs again
+// the next calls work.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "app/platform/audio/AudioInputCapture.h"
+#include "app/platform/audio/AudioOutputStream.h"
+#include "app/platform/audio/PulseAudioCapture.h"
+#include "app/platform/audio/PulseControl.h"
+#include "app/support/PrivateSoundServer.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class SilentEngine final : public AudioEngine {
+ public:
+  std::size_t process(const AudioBlock& block) noexcept override {
+    for (int channel = 0; channel < block.channels(); ++channel) {
+      for (std::size_t frame = 0; frame < block.frames(); ++frame) block.at(channel, frame) = 0;
+    }
+    return block.frames();
+  }
+};
+
+class StoppedSoundServer : public OrvantaTest::PrivateSoundServerTest {
+ protected:
+  void TearDown() override {
+    if (stopped_) resume();
+    PrivateSoundServerTest::TearDown();
+  }
+  void pause() {
+    ASSERT_EQ(::kill(static_cast<pid_t>(server_.process.processId()), SIGSTOP), 0);
+    stopped_ = true;
+  }
+  void resume() {
+    ::kill(static_cast<pid_t>(server_.process.processId()), SIGCONT);
+    stopped_ = false;
+  }
+
+  // Runs `call` on this (the GUI) thread: it must give up well within the
+  // time a hung call would take, with the "not available" text.
+  template <typename Call>
+  void expectNotAvailable(const char* name, Call call) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = call();
+    EXPECT_EQ(text, audio::soundServerNotAvailableText()) << name;
+    EXPECT_GE(timer.elapsed(), 900) << name << " gave up before its deadline";
+    EXPECT_LT(timer.elapsed(), 5'000) << name << " waited past its deadline";
+  }
+
+  bool stopped_ = false;
+};
+
+TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnceTheServerRuns) {
+  // A control connection made while the server answered, then asked after
+  // it stopped.
+  const auto control = audio::PulseControl::shared();
+  ASSERT_TRUE(control) << control.error().toStdString();
+  pause();
+  expectNotAvailable("sources", [&] {
+    const auto sources = (*control)->sources();
+    return sources ? QString() : sources.error();
+  });
+  expectNotAvailable("shared", [] {
+    const auto fresh = audio::PulseControl::shared();
+    return fresh ? QString() : fresh.error();
+  });
+  expectNotAvailable("input capture", [] {
+    AudioRecorderInputCapture capture;
+    const auto started = capture.start(std::nullopt, false, {}, [](const auto&) {});
+    return started ? QString() : started.error().message();
+  });
+  expectNotAvailable("record stream", [] {
+    PulseAudioCapture::Options options;
+    options.streamName = QStringLiteral("Test");
+    const auto opened = PulseAudioCapture::open(options, [](auto) {});
+    return opened ? QString() : opened.error().text;
+  });
+  SilentEngine engine;
+  expectNotAvailable("output stream", [&] {
+    AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+    const auto connected = stream.connect();
+    return connected ? QString() : connected.error();
+  });
+
+  resume();
+  const auto again = audio::PulseControl::shared();
+  ASSERT_TRUE(again) << again.error().toStdString();
+  const auto sources = (*again)->sources();
+  ASSERT_TRUE(sources) << sources.error().toStdString();
+  EXPECT_FALSE(sources->empty());
+  AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
+  const auto connected = stream.connect();
+  EXPECT_TRUE(connected) << connected.error().toStdString();
+}
+
+}  // namespace
