@@ -124,6 +124,18 @@ TEST_F(ProjectStoreTest, ALinkedOrNonRegularArchiveIsRefusedAndItsTargetUntouche
   EXPECT_FALSE(store.save(archive).has_value());
 }
 
+// Past the limit the file is refused by its size, never read: a sparse
+// file of that size holds no archive at all.
+TEST_F(ProjectStoreTest, AnArchivePastTheSizeLimitIsRefusedUnread) {
+  fs::create_directories(root);
+  writeAll(store.archivePath(), std::string(encodeArchive(fullArchive()).value()));
+  fs::resize_file(store.archivePath(), VideoEditorProjectStore::maximumArchiveBytes + 1);
+  const auto loaded = store.load();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().code, VideoEditorArchiveError::Code::tooLarge);
+  EXPECT_TRUE(loaded.error().description.contains(QStringLiteral("128")));
+}
+
 // A save killed at any point leaves the old or the new archive, never a mix.
 TEST_F(ProjectStoreTest, ASaveKilledMidWriteLeavesTheOldOrTheNewArchive) {
   auto first = fullArchive();
