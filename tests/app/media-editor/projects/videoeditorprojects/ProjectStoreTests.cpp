@@ -228,24 +228,27 @@ TEST_F(StillPruningTest, AFolderIsPrunedAtMostOncePerInterval) {
   EXPECT_FALSE(fs::exists(later));
 }
 
-TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByTheNewOrThePreviousArchive) {
+TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByEitherArchiveOrHeldElsewhere) {
   const fs::path folder = root / "Stills-v2";
   auto archive = fullArchive();
   const auto named = folder / "11111111-2222-4333-8444-555555555555.mov";
   const auto previous = folder / "21111111-2222-4333-8444-555555555555.mov";
   const auto orphan = folder / "31111111-2222-4333-8444-555555555555.mov";
+  // Named by no archive, only by a clip the undo history keeps.
+  const auto undoable = folder / "41111111-2222-4333-8444-555555555555.mov";
   archive.projects[0].clips[0].renderedPath = QString::fromStdString(previous.string());
   // The previous archive is on disk already; the one save below prunes.
   fs::create_directories(folder);
   writeAll(store.archivePath(), *encodeArchive(archive));
-  for (const auto& path : {named, previous, orphan}) {
+  for (const auto& path : {named, previous, orphan, undoable}) {
     writeAll(path, "movie");
     OrvantaTest::setFileAge(path, twoDays);
   }
   archive.projects[0].clips[0].renderedPath = QString::fromStdString(named.string());
-  ASSERT_TRUE(store.save(archive).has_value());
+  ASSERT_TRUE(store.writeAction(archive, {QString::fromStdString(undoable.string())})().has_value());
   EXPECT_TRUE(fs::exists(named));
   EXPECT_TRUE(fs::exists(previous));
+  EXPECT_TRUE(fs::exists(undoable));
   EXPECT_FALSE(fs::exists(orphan));
 }
 
