@@ -104,6 +104,45 @@ struct DecodedPicture {
 };
 
 // Size and orientation come before any pixel is decoded.
+// A JPEG cut short still decodes, its missing rows grey, with only a
+// warning from the decoder. Its markers are walked from the start to the
+// end-of-image marker (segments by their lengths, scans to the next marker
+// that is neither a stuffed 0xFF nor a restart), so data appended after the
+// image, as motion photos carry, does not count.
+bool jpegReachesItsEnd(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  const auto at = [&](qsizetype index) { return static_cast<unsigned char>(bytes[index]); };
+  const qsizetype size = bytes.size();
+  if (size < 4 || at(0) != 0xFF || at(1) != 0xD8) return false;
+  qsizetype index = 2;
+  while (index + 1 < size) {
+    if (at(index) != 0xFF) return false;
+    const unsigned char marker = at(index + 1);
+    if (marker == 0xFF) {
+      ++index;
+      continue;
+    }
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      index += 2;
+      continue;
+    }
+    if (index + 3 >= size) return false;
+    const qsizetype length = (qsizetype(at(index + 2)) << 8) | at(index + 3);
+    if (length < 2) return false;
+    index += 2 + length;
+    if (marker != 0xDA) continue;
+    // The entropy-coded data after a scan's header.
+    while (index + 1 < size && !(at(index) == 0xFF && at(index + 1) != 0x00 &&
+                                 !(at(index + 1) >= 0xD0 && at(index + 1) <= 0xD7))) {
+      ++index;
+    }
+  }
+  return false;
+}
+
 std::expected<DecodedPicture, ImageEditorError> readPicture(const QString& path, bool fullSize) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -123,8 +162,13 @@ std::expected<DecodedPicture, ImageEditorError> readPicture(const QString& path,
   if (double(stored.width()) * double(stored.height()) > ImageEditorWorker::maximumPixels)
     return std::unexpected(failed(ImageEditorFailure::tooLarge));
   const bool quarter = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+  // Asked before the read, which may leave the reader's format empty.
+  const QByteArray format = reader.format();
   QImage image = reader.read();
   if (image.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  if ((format == "jpeg" || format == "jpg") && !jpegReachesItsEnd(path)) {
+    return std::unexpected(failed(ImageEditorFailure::invalid));
+  }
   const qint64 w = quarter ? stored.height() : stored.width();
   const qint64 h = quarter ? stored.width() : stored.height();
   if (fullSize) return DecodedPicture{image.convertToFormat(QImage::Format_RGBA8888_Premultiplied), w, h};

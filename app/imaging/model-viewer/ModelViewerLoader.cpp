@@ -1,5 +1,6 @@
 #include "app/imaging/model-viewer/ModelViewerLoader.h"
 
+#include "app/imaging/model-viewer/ModelViewerPLY.h"
 #include "app/platform/RuntimeLibrary.h"
 
 #include <assimp/cfileio.h>
@@ -199,11 +200,15 @@ bool isTriangleMesh(const aiMesh& mesh) {
   return true;
 }
 
+// OBJ stores a vertex per face corner: its vertex budget applies once
+// identical corners are joined, which only the post-processing does.
+enum class VertexBudget { counted, deferred };
+
 // Walks the hierarchy depth-first, checking every budget as it grows and
 // gathering the bounds of every position in the asset's space.
 std::expected<Bounds, ModelViewerLoadError> checkHierarchy(const aiScene& scene,
                                                            const std::vector<const aiNode*>& objects,
-                                                           std::stop_token stop) {
+                                                           VertexBudget vertexBudget, std::stop_token stop) {
   struct Visit {
     const aiNode* node;
     int depth;
@@ -231,7 +236,9 @@ std::expected<Bounds, ModelViewerLoadError> checkHierarchy(const aiScene& scene,
       if (node.mMeshes[at] >= scene.mNumMeshes) return loadFailure(ModelViewerFailure::invalid);
       vertexCount += scene.mMeshes[node.mMeshes[at]]->mNumVertices;
     }
-    if (auto added = budget.addVertices(vertexCount); !added) return loadFailure(added.error());
+    if (vertexBudget == VertexBudget::counted) {
+      if (auto added = budget.addVertices(vertexCount); !added) return loadFailure(added.error());
+    }
     for (unsigned at = 0; at < node.mNumMeshes; ++at) {
       const aiMesh& mesh = *scene.mMeshes[node.mMeshes[at]];
       if (mesh.mNumVertices > 0 && mesh.mVertices == nullptr) return loadFailure(ModelViewerFailure::invalid);
@@ -250,7 +257,9 @@ std::expected<Bounds, ModelViewerLoadError> checkHierarchy(const aiScene& scene,
     }
     if (auto totals = budget.checkMeshTotals(); !totals) return loadFailure(totals.error());
   }
-  if (budget.vertices < 1 || budget.indices < 3) return loadFailure(ModelViewerFailure::empty);
+  if (budget.indices < 3 || (vertexBudget == VertexBudget::counted && budget.vertices < 1)) {
+    return loadFailure(ModelViewerFailure::empty);
+  }
   return bounds;
 }
 
@@ -310,8 +319,10 @@ class ImportedScene {
   const aiScene* scene_;
 };
 
+enum class CornerSharing { asStored, joinIdentical };
+
 LoadResult importWithAssimp(const AssimpFunctions& functions, const std::string& path, int descriptor,
-                            std::size_t size, const QString& name, std::stop_token stop) {
+                            std::size_t size, const QString& name, CornerSharing corners, std::stop_token stop) {
   OneFileSystem files{path, descriptor, size};
   aiFileIO io = files.io();
   aiPropertyStore* properties = functions.aiCreatePropertyStore();
@@ -328,11 +339,22 @@ LoadResult importWithAssimp(const AssimpFunctions& functions, const std::string&
     return loadFailure(ModelViewerFailure::tooLarge);
   }
   if (objects.empty()) return loadFailure(ModelViewerFailure::empty);
-  const auto bounds = checkHierarchy(*scene, objects, stop);
+  const bool joining = corners == CornerSharing::joinIdentical;
+  auto bounds = checkHierarchy(*scene, objects, joining ? VertexBudget::deferred : VertexBudget::counted, stop);
   if (!bounds) return std::unexpected(bounds.error());
   if (!hasViewableExtent(bounds->minimum, bounds->maximum)) return loadFailure(ModelViewerFailure::invalid);
-  scene = imported.postProcess(aiProcess_GenSmoothNormals);
+  // Normals come before the join, so that corners on a sharp edge keep
+  // their own; the triangles already passed their budget, which bounds
+  // the corners the post-processing walks.
+  scene = imported.postProcess(joining ? aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices
+                                       : aiProcess_GenSmoothNormals);
   if (scene == nullptr) return loadFailure(ModelViewerFailure::invalid);
+  if (joining) {
+    const auto joined = topLevelObjects(*scene);
+    if (joined.empty()) return loadFailure(ModelViewerFailure::empty);
+    bounds = checkHierarchy(*scene, joined, VertexBudget::counted, stop);
+    if (!bounds) return std::unexpected(bounds.error());
+  }
 
   auto material = makeNeutralMaterial();
   auto container = SceneNode::make();
@@ -366,18 +388,26 @@ bool isSupportedExtension(const QString& extension) {
   return extension == QLatin1String("obj") || extension == QLatin1String("stl") || extension == QLatin1String("ply");
 }
 
+// The open file from its start, at a position of its own.
+ModelViewerChunkSource fileSource(int descriptor) {
+  return [descriptor, at = std::uint64_t{0}](char* buffer, std::size_t capacity) mutable
+             -> std::expected<std::size_t, int> {
+    while (true) {
+      const ssize_t read = ::pread(descriptor, buffer, capacity, static_cast<off_t>(at));
+      if (read >= 0) {
+        at += static_cast<std::uint64_t>(read);
+        return static_cast<std::size_t>(read);
+      }
+      if (errno != EINTR) return std::unexpected(errno);
+    }
+  };
+}
+
 LoadResult readSTL(int descriptor, std::uint64_t size, const QString& name, std::stop_token stop) {
   std::array<char, ModelViewerSTLLimits::headerBytes> head{};
   const ssize_t headRead = ::pread(descriptor, head.data(), head.size(), 0);
   if (headRead < 0) return std::unexpected(ModelViewerLoadError::fileSystem(errno));
-  const ModelViewerChunkSource source = [descriptor](char* buffer, std::size_t capacity)
-      -> std::expected<std::size_t, int> {
-    while (true) {
-      const ssize_t read = ::read(descriptor, buffer, capacity);
-      if (read >= 0) return static_cast<std::size_t>(read);
-      if (errno != EINTR) return std::unexpected(errno);
-    }
-  };
+  const ModelViewerChunkSource source = fileSource(descriptor);
   const bool ascii = isASCIISTL({head.data(), static_cast<std::size_t>(headRead)}, size);
   auto facets = ascii ? readASCIISTL(source, stop) : readBinarySTL(source, size, stop);
   if (!facets) return std::unexpected(facets.error());
@@ -416,7 +446,13 @@ LoadResult loadModelFile(const QUrl& url, std::stop_token stop) {
   if (size > ModelViewerLimits::fileBytes) return loadFailure(ModelViewerFailure::tooLarge);
   try {
     if (extension == QLatin1String("stl")) return readSTL(file.get(), size, name, stop);
-    return importWithAssimp(*functions, nativePath, file.get(), static_cast<std::size_t>(size), name, stop);
+    if (extension == QLatin1String("ply")) {
+      if (auto checked = checkPLYFile(fileSource(file.get()), size, stop); !checked) {
+        return std::unexpected(checked.error());
+      }
+    }
+    const auto corners = extension == QLatin1String("obj") ? CornerSharing::joinIdentical : CornerSharing::asStored;
+    return importWithAssimp(*functions, nativePath, file.get(), static_cast<std::size_t>(size), name, corners, stop);
   } catch (const std::bad_alloc&) {
     return loadFailure(ModelViewerFailure::tooLarge);
   } catch (const std::exception&) {

@@ -2,7 +2,9 @@
 // Reads one model file into a prepared model: the checks before reading
 // (file URL, extension, a regular file of 1...25,000,000 bytes), the viewer's
 // own STL readers, assimp for OBJ and PLY (through an IO system that opens
-// only the chosen file), the decoded limits and the fitted node tree.
+// only the chosen file; a PLY only after its counts passed the PLY check,
+// an OBJ's identical corners joined), the decoded limits and the fitted
+// node tree.
 //
 // Runs on the viewer's loader worker, never on the main thread; shares
 // nothing while it runs. `stop` is tested at the start, per object of the

@@ -47,6 +47,11 @@ QDateTime VideoEditorModel::wholeSecondNow() const {
                                        Qt::UTC);
 }
 
+std::string VideoEditorModel::unsavedArchiveFileName() const {
+  return "projects.unsaved-" + wholeSecondNow().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString() +
+         ".json";
+}
+
 void VideoEditorModel::loadArchive() {
   std::optional<VideoEditorProjectArchive> archive;
   if (store_) {
@@ -71,8 +76,7 @@ void VideoEditorModel::loadArchive() {
   restoreProject(*open);
 
   if (projectLoadError_) {
-    const QDateTime now = wholeSecondNow();
-    unsavedFileName_ = "projects.unsaved-" + now.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString() + ".json";
+    unsavedFileName_ = unsavedArchiveFileName();
     loadFailureMessage_ =
         editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. Repair "
                    "or move that archive and restart before saving new projects. This session's projects will be kept "

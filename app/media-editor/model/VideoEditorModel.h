@@ -882,8 +882,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void editTail();
   void loadArchive();
   VideoEditorProjectArchive currentArchive() const;
+  // Stills only the undo history or the clipboard still name: kept by the pruning.
+  std::vector<QString> heldStillPaths() const;
   std::expected<void, VideoEditorArchiveError> saveProjectsNow();
   void keepSessionBesideArchive();
+  std::string unsavedArchiveFileName() const;
   void finishScheduledSave(int revision, VideoEditorSaveQueue::Result result);
   VideoEditorSavedClip makeSavedClip(const VideoEditorClip& clip) const;
   VideoEditorClip restoredClip(const VideoEditorSavedClip& saved, const VideoEditorSavedProject& project,

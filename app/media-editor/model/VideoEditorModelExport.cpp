@@ -474,7 +474,11 @@ QCoro::Task<void> VideoEditorModel::runExport(QPointer<VideoEditorModel> model, 
       }
     }
 
-    if (auto committed = file.commit(job->sources); !committed) {
+    // The commit syncs the movie and its folder, as long as the disk takes.
+    ThreadPoolWork<std::expected<void, MediaError>> committing{
+        [file, sources = job->sources] { return file.commit(sources); }};
+    auto committed = co_await committing;
+    if (!committed) {
       failure = committed.error();
       break;
     }

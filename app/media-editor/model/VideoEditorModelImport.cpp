@@ -14,6 +14,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
+#include "app/media-editor/projects/VideoEditorWorkingFiles.h"
 #include "app/platform/media/MediaProbe.h"
 #include "app/platform/media/MediaStillMovie.h"
 
@@ -127,8 +128,9 @@ void VideoEditorModel::orderClipsAfterImport(const QHash<QUuid, double>& positio
 
 QString VideoEditorModel::stillsFolder() const {
   if (store_) return QString::fromStdString(store_->stillsFolder().string());
-  // A model without a folder keeps its stills only while its clips use them.
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("Orvanta Video Editor Stills v2"));
+  // A model without a folder keeps its stills only while its clips use
+  // them, in the private working folder rather than the shared /tmp.
+  return QString::fromStdString((defaultWorkingFolder() / "Stills").string());
 }
 
 void VideoEditorModel::stopImports() {

@@ -52,7 +52,8 @@ bool VideoEditorModel::duplicateCurrentProject() {
     auto projects = savedProjects_;
     projects.push_back(copy);
     const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion, copy.id, std::move(projects)};
-    if (auto written = store_->writer().saveNow(store_->writer().nextRevision(), store_->writeAction(archive)); !written) {
+    if (auto written = store_->writer().saveNow(store_->writer().nextRevision(),
+                                                store_->writeAction(archive, heldStillPaths())); !written) {
       setFeedback(listText("Could not save project: %1").arg(written.error().description));
       return false;
     }

@@ -255,6 +255,21 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   if (!clips_->empty()) requestTimelineRebuild();
 }
 
+std::vector<QString> VideoEditorModel::heldStillPaths() const {
+  std::vector<QString> paths;
+  const auto add = [&](const VideoEditorClip& clip) {
+    if (clip.renderedURL) paths.push_back(clip.renderedURL->toLocalFile());
+  };
+  for (const auto* stack : {&undoStack_, &redoStack_}) {
+    for (const auto& state : *stack) {
+      if (state.clips) std::ranges::for_each(*state.clips, add);
+    }
+  }
+  if (copiedClip_) add(*copiedClip_);
+  std::ranges::for_each(copiedMedia_, add);
+  return paths;
+}
+
 VideoEditorProjectArchive VideoEditorModel::currentArchive() const {
   return {VideoEditorProjectArchive::currentVersion, currentProjectID_, savedProjects_};
 }
@@ -269,7 +284,7 @@ void VideoEditorModel::scheduleProjectSave() {
   projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this, revision] {
     captureCurrentProject();
     QPointer<VideoEditorModel> self(this);
-    store_->writer().save(revision, store_->writeAction(currentArchive()),
+    store_->writer().save(revision, store_->writeAction(currentArchive(), heldStillPaths()),
                           [self, revision](VideoEditorSaveQueue::Result result) {
                             // The worker's answer, back on the main thread.
                             QMetaObject::invokeMethod(
@@ -300,7 +315,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
   captureCurrentProject();
-  auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive()));
+  auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive(), heldStillPaths()));
   saveFailed_ = !result;
   setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   return result;
@@ -326,6 +341,7 @@ void VideoEditorModel::newProject() {
 
 void VideoEditorModel::keepSessionBesideArchive() {
   captureCurrentProject();
+  if (unsavedFileName_.empty()) unsavedFileName_ = unsavedArchiveFileName();
   auto kept = store_->keepBeside(currentArchive(), unsavedFileName_);
   if (kept) {
     setFeedback(projectText("This session's projects were kept in %1; projects.json was left as it was.")
@@ -338,7 +354,8 @@ void VideoEditorModel::keepSessionBesideArchive() {
 
 void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
-  if (auto saved = saveProjectNow(); !saved && projectLoadError_ && store_) keepSessionBesideArchive();
+  // Whatever stopped the save, this session's edits outlive it.
+  if (auto saved = saveProjectNow(); !saved && store_) keepSessionBesideArchive();
   hasShutDown_ = true;
   isRestoringProject_ = true;
   cancelBackgroundWork();

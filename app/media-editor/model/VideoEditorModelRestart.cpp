@@ -91,7 +91,8 @@ std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel:
       projects.push_back(project);
       const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion,
                                               presents ? projectID : currentProjectID_, std::move(projects)};
-      if (auto written = store_->writer().saveNow(store_->writer().nextRevision(), store_->writeAction(archive));
+      if (auto written = store_->writer().saveNow(store_->writer().nextRevision(),
+                                                  store_->writeAction(archive, heldStillPaths()));
           !written) {
         return std::unexpected(written.error().description);
       }

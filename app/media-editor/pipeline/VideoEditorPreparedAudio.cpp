@@ -126,17 +126,31 @@ std::expected<QUrl, MediaError> writeWorkingCopy(const VideoEditorWorkingCopyReq
     if (*frames == 0) break;
     const std::size_t samples = *frames * std::size_t(channels);
     written += double(samples * sizeof(float));
-    if (written > estimate) return std::unexpected(workingSpaceMediaError(VideoEditorWorkingAudio::workingSpaceError()));
+    // A container's length may be short of its stream's: what is written
+    // counts, reserved as it grows.
+    if (written > double(reservation.bytes)) {
+      const std::int64_t more = std::max<std::int64_t>(reservation.bytes, 16 << 20);
+      if (reservation.bytes + more > VideoEditorWorkingAudio::largestFile) {
+        return std::unexpected(workingSpaceMediaError(VideoEditorWorkingAudio::workingSpaceError()));
+      }
+      if (auto grown = budget.reserve(more, *folder); !grown) {
+        return std::unexpected(workingSpaceMediaError(grown.error()));
+      }
+      reservation.bytes += more;
+    }
     if (auto appended = (*writer)->appendAudio(std::span<const float>(chunk.data(), samples)); !appended) {
       return std::unexpected(appended.error());
     }
     if (progress && (!reportedOnce || sinceReport.elapsed() >= 100)) {
-      progress(std::min(written / estimate, 0.99));
+      progress(std::min(written / double(reservation.bytes), 0.99));
       sinceReport.restart();
       reportedOnce = true;
     }
   }
   if (auto finished = (*writer)->finish(); !finished) return std::unexpected(finished.error());
+  if (auto kept = keepWorkingFilePrivate(file->path); !kept) {
+    return std::unexpected(MediaError{MediaErrorKind::fileSystem, kept.error().description});
+  }
   if (stop.stop_requested()) return std::unexpected(cancelled);
   if (progress) progress(1.0);
   removal.keep = true;

@@ -108,6 +108,8 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     reservation += duration * double(bitRate) / 8 * 1.5;
     MediaVideoEncoding encoding;
     encoding.encoder = QStringLiteral("libx265");
+    // A working file at a generous bit rate: speed over compression.
+    encoding.preset = QStringLiteral("veryfast");
     encoding.size = QSize(width, height);
     encoding.frameDuration = MediaTime::fromSeconds(1.0 / fps);
     encoding.bitRate = bitRate;
@@ -264,6 +266,9 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   }
   if (stop.stop_requested()) return std::unexpected(cancelled);
   report(1.0, true);
+  if (auto kept = keepWorkingFilePrivate(movie.path); !kept) {
+    return std::unexpected(MediaError{MediaErrorKind::fileSystem, kept.error().description});
+  }
   movie.keep = true;
   return QUrl::fromLocalFile(QString::fromStdString(movie.path.string()));
 }

@@ -218,14 +218,20 @@ const Json* optional(const Json& object, const char* key) {
   return &*found;
 }
 
+// A number past the type's range reads as infinite, which no save could
+// write back: it fails here, as any other undecodable value does.
 double readDouble(const Json& value, const char* key) {
   if (!value.is_number()) fail(std::string("\"") + key + "\" is not a number");
-  return value.get<double>();
+  const double number = value.get<double>();
+  if (!std::isfinite(number)) fail(std::string("\"") + key + "\" is not a finite number");
+  return number;
 }
 
 float readFloat(const Json& value) {
   if (!value.is_number()) fail("a waveform peak is not a number");
-  return static_cast<float>(value.get<double>());
+  const auto peak = static_cast<float>(value.get<double>());
+  if (!std::isfinite(peak)) fail("a waveform peak is not a finite Float");
+  return peak;
 }
 
 int readInt(const Json& value, const char* key) {

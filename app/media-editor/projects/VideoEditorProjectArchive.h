@@ -103,6 +103,8 @@ struct VideoEditorArchiveError {
     nonFiniteNumber,
     // A file-system failure, or a projects.json that is a link or no file.
     fileSystem,
+    // A projects.json past the size the editor reads.
+    tooLarge,
   };
   Code code = Code::corruptFile;
   QString description;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
@@ -50,12 +51,21 @@ std::expected<bool, VideoEditorArchiveError> existingRoot(const std::filesystem:
 }
 
 // ENOENT: no file. A link or anything but a regular file is an error.
-std::error_code archiveFileState(const std::filesystem::path& path) {
+std::error_code archiveFileState(const std::filesystem::path& path, std::int64_t* size = nullptr) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return KestrelwoodCore::lastErrno();
   if (S_ISLNK(info.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
   if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  if (size != nullptr) *size = static_cast<std::int64_t>(info.st_size);
   return {};
+}
+
+VideoEditorArchiveError tooLargeError(std::int64_t bytes) {
+  return {VideoEditorArchiveError::Code::tooLarge,
+          QCoreApplication::translate("VideoEditor", "projects.json is %1 MB, more than the %2 MB the media editor "
+                                                     "reads")
+              .arg(QLocale().toString(static_cast<double>(bytes) / 1e6, 'f', 1))
+              .arg(QLocale().toString(VideoEditorProjectStore::maximumArchiveBytes / 1'000'000))};
 }
 
 std::vector<QString> renderedPaths(const VideoEditorProjectArchive& archive) {
@@ -92,9 +102,11 @@ std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>
   if (!root) return std::unexpected(root.error());
   if (!*root) return std::nullopt;
   const auto path = archivePath();
-  const auto state = archiveFileState(path);
+  std::int64_t size = 0;
+  const auto state = archiveFileState(path, &size);
   if (state == std::errc::no_such_file_or_directory) return std::nullopt;
   if (state) return std::unexpected(fileSystemError(state));
+  if (size > maximumArchiveBytes) return std::unexpected(tooLargeError(size));
   const auto bytes = KestrelwoodCore::readRegularFile(path);
   if (!bytes) return std::unexpected(fileSystemError(bytes.error()));
   auto archive = readChecked(*bytes);
@@ -104,23 +116,25 @@ std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
     const VideoEditorProjectArchive& archive) const {
-  return saveArchive(rootFolder_, *pruner_, archive);
+  return saveArchive(rootFolder_, *pruner_, archive, {});
 }
 
-VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProjectArchive archive) const {
-  return [root = rootFolder_, pruner = pruner_, archive = std::move(archive)] {
-    return saveArchive(root, *pruner, archive);
+VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProjectArchive archive,
+                                                                 std::vector<QString> alsoKeeping) const {
+  return [root = rootFolder_, pruner = pruner_, archive = std::move(archive), alsoKeeping = std::move(alsoKeeping)] {
+    return saveArchive(root, *pruner, archive, alsoKeeping);
   };
 }
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
-    const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorProjectArchive& archive) {
+    const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorProjectArchive& archive,
+    std::vector<QString> keeping) {
   if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
   if (auto root = preparedRoot(rootFolder_); !root) return root;
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
   const auto path = rootFolder_ / archiveFileName;
-  auto keeping = renderedPaths(archive);
+  for (auto& kept : renderedPaths(archive)) keeping.push_back(std::move(kept));
 
   const auto state = archiveFileState(path);
   if (state && state != std::errc::no_such_file_or_directory) return std::unexpected(fileSystemError(state));

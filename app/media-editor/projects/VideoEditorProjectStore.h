@@ -24,6 +24,8 @@ class VideoEditorProjectStore {
  public:
   static constexpr std::string_view archiveFileName = "projects.json";
   static constexpr std::string_view backupFileName = "projects.backup.json";
+  // Decoded, an archive takes about twenty times its bytes.
+  static constexpr std::int64_t maximumArchiveBytes = 128'000'000;
 
   explicit VideoEditorProjectStore(std::filesystem::path rootFolder);
 
@@ -36,13 +38,15 @@ class VideoEditorProjectStore {
   VideoEditorSaveQueue& writer() const { return *writer_; }
 
   // No archive when no file exists; an error when it cannot be read,
-  // decoded or validated.
+  // decoded or validated, or is past `maximumArchiveBytes`.
   std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> load() const;
   std::expected<void, VideoEditorArchiveError> save(const VideoEditorProjectArchive& archive) const;
   // The save of that archive as the queue runs it; it holds the folder and
   // the pruner, never the queue, so the queue always ends on its owner's
-  // thread.
-  VideoEditorSaveQueue::Write writeAction(VideoEditorProjectArchive archive) const;
+  // thread. The stills in `alsoKeeping` (held by the undo history or the
+  // clipboard) survive the pruning as the archive's own do.
+  VideoEditorSaveQueue::Write writeAction(VideoEditorProjectArchive archive,
+                                          std::vector<QString> alsoKeeping = {}) const;
   // Writes the archive under a new name beside projects.json (never over a
   // file that exists) and gives its path.
   std::expected<std::filesystem::path, VideoEditorArchiveError> keepBeside(const VideoEditorProjectArchive& archive,
@@ -51,7 +55,8 @@ class VideoEditorProjectStore {
  private:
   static std::expected<void, VideoEditorArchiveError> saveArchive(const std::filesystem::path& rootFolder,
                                                                   VideoEditorStillPruner& pruner,
-                                                                  const VideoEditorProjectArchive& archive);
+                                                                  const VideoEditorProjectArchive& archive,
+                                                                  std::vector<QString> keeping);
 
   std::filesystem::path rootFolder_;
   std::shared_ptr<VideoEditorSaveQueue> writer_;

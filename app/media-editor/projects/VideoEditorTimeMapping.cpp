@@ -167,7 +167,8 @@ VideoEditorTimeMap buildTimeMap(double s0, double s1, const VideoEditorClipAnima
       const double sigma = (t1 - t0) * weights[static_cast<std::size_t>(i)] / W;
       const double next = c + sigma;
       if (next > c) {
-        const double duration = ((t1 - t0) / (W * n)) * (next - c) / sigma;
+        // Divided first: two spans multiplied overflow past about 1.3e154 s.
+        const double duration = ((t1 - t0) / (W * n)) * ((next - c) / sigma);
         map.fullSegments.push_back({c, next - c, P, duration});
         P += duration;
       }

@@ -160,10 +160,16 @@ void VideoEditorWorkingAudio::sweepStaleFiles(const std::filesystem::path& folde
     if (::fstatat(folderFD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (!(static_cast<double>(info.st_mtim.tv_sec) < staleBefore)) continue;
     const pid_t owner = workingFileOwner(name);
-    // A live process (ours included) keeps its files.
-    if (owner > 0 && (::kill(owner, 0) == 0 || errno == EPERM)) continue;
+    // A live process (ours included) keeps its files; a name without an
+    // owner is not one of ours to judge.
+    if (owner <= 0 || ::kill(owner, 0) == 0 || errno == EPERM) continue;
     ::unlinkat(folderFD, name.c_str(), 0);
   }
+}
+
+std::expected<void, VideoEditorArchiveError> keepWorkingFilePrivate(const std::filesystem::path& path) {
+  if (::chmod(path.c_str(), 0600) != 0) return std::unexpected(workingFolderError(KestrelwoodCore::lastErrno()));
+  return {};
 }
 
 }  // namespace Orvanta

@@ -40,6 +40,9 @@ struct VideoEditorWorkingFile {
 std::expected<VideoEditorWorkingFile, VideoEditorArchiveError> createWorkingFile(const std::filesystem::path& folder,
                                                                                  std::string_view prefix,
                                                                                  std::string_view extension);
+// Back to owner-only after a writer replaced the reserved file by a rename
+// (its new file has the umask's mode).
+std::expected<void, VideoEditorArchiveError> keepWorkingFilePrivate(const std::filesystem::path& path);
 
 class VideoEditorWorkingAudio {
  public:

@@ -227,8 +227,12 @@ void VideoEditorFullscreenPreviewController::present(QScreen* screen) {
     panel->setObjectName(QStringLiteral("videoEditorFullscreenPanel"));
     panel->setWindowTitle(tr("Video fullscreen preview"));
     panel->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Light ink on black, whatever the desktop's appearance.
     QPalette black = panel->palette();
     black.setColor(QPalette::Window, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      black.setColor(role, QColor(235, 235, 235));
+    }
     panel->setPalette(black);
     panel->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(panel.get());

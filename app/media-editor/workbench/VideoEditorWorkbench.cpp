@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
@@ -204,6 +205,9 @@ void VideoEditorWorkbench::applyAppearance() {
   palette.setColor(QPalette::Window, Qt::transparent);
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  for (QWidget* popover : {projectsPopover_, sizing_}) {
+    if (popover) applyPopoverPalette(popover);
+  }
   preview_->titles()->setAccent(videoEditorAccent(model_));
   update();
 }
@@ -211,6 +215,32 @@ void VideoEditorWorkbench::applyAppearance() {
 void VideoEditorWorkbench::refreshProjectCount() {
   const auto count = static_cast<qlonglong>(editor_.savedProjectSummaries().size());
   allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
+}
+
+// Popovers are windows of their own and inherit nothing: the desktop's
+// palette, opaque on its surface.
+void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
+  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QPalette palette = popover->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, withAlpha(desktop.ink, 0.82));
+  }
+  palette.setColor(QPalette::Window, desktop.surface);
+  palette.setColor(QPalette::Base, desktop.surface);
+  palette.setColor(QPalette::Button, withAlpha(desktop.ink, 0.1));
+  popover->setPalette(palette);
+  popover->setAutoFillBackground(true);
+}
+
+// At `origin`, moved inside the available area of `anchor`'s screen.
+void VideoEditorWorkbench::presentPopover(QWidget* popover, QPoint origin, const QWidget* anchor) {
+  if (const QScreen* screen = anchor->screen()) {
+    const QRect area = screen->availableGeometry();
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover->height())));
+  }
+  popover->move(origin);
+  popover->show();
 }
 
 void VideoEditorWorkbench::showAllProjects() {
@@ -223,10 +253,16 @@ void VideoEditorWorkbench::showAllProjects() {
     QPointer<QWidget> popover(projectsPopover_);
     layout->addWidget(new VideoEditorProjectsView(
         editor_, [popover] { if (popover) popover->hide(); }, dialogs_.confirmProjectDelete, projectsPopover_));
+    applyPopoverPalette(projectsPopover_);
   }
-  // Beside the button, on its trailing side.
-  projectsPopover_->move(allProjects_->mapToGlobal(QPoint(allProjects_->width() + 6, -projectsPopover_->height() / 2)));
-  projectsPopover_->show();
+  // Beside the button, on its trailing side, or before it where the screen ends.
+  const QRect button(allProjects_->mapToGlobal(QPoint(0, 0)), allProjects_->size());
+  QPoint origin(button.right() + 7, button.center().y() - projectsPopover_->height() / 2);
+  if (const QScreen* screen = allProjects_->screen();
+      screen && origin.x() + projectsPopover_->width() > screen->availableGeometry().right() + 1) {
+    origin.setX(button.left() - 6 - projectsPopover_->width());
+  }
+  presentPopover(projectsPopover_, origin, allProjects_);
 }
 
 VideoEditorWorkbench::~VideoEditorWorkbench() = default;
@@ -295,9 +331,9 @@ void VideoEditorWorkbench::showPreviewSizing() {
     });
     show();
   }
+  applyPopoverPalette(sizing_);
   sizing_->adjustSize();
-  sizing_->move(sizeButton_->mapToGlobal(QPoint(0, sizeButton_->height() + 4)));
-  sizing_->show();
+  presentPopover(sizing_, sizeButton_->mapToGlobal(QPoint(0, sizeButton_->height() + 4)), sizeButton_);
 }
 
 void VideoEditorWorkbench::presentFullscreenPreview() {

@@ -117,6 +117,8 @@ class VideoEditorWorkbench : public QWidget {
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();
+  void applyPopoverPalette(QWidget* popover) const;
+  static void presentPopover(QWidget* popover, QPoint origin, const QWidget* anchor);
 
   HoverButton* allProjects_;
   QWidget* projectsPopover_ = nullptr;

@@ -105,6 +105,13 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   export_->setObjectName(QStringLiteral("videoEditorExport"));
   export_->setText(tr("Export"));
   export_->setAutoRaise(true);
+  // The style's raised panel is light under the light ink of the dark
+  // editor: a neutral wash instead, the label keeping the palette's ink in
+  // every state, its menu open or closed.
+  export_->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px; }"
+      "QToolButton:hover, QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.22); }"
+      "QToolButton::menu-indicator { image: none; width: 0; }"));
   exportMenu_ = new QMenu(export_);
   connect(exportMenu_, &QMenu::aboutToShow, this, &VideoEditorWorkbenchHeader::refreshExportMenu);
   connect(export_, &QToolButton::clicked, this, [this] {

@@ -109,10 +109,51 @@ MediaAsset media::describeInput(AVFormatContext* context, const QString& path) {
   return asset;
 }
 
+namespace {
+
+// A container without a length of its own (a VBR MP3 without a Xing header)
+// gets one guessed from the bit rate, off by a factor of three or more: the
+// audio stream's packets give the true length, without decoding. A file
+// whose packets cannot be read to the end is not taken as a short clip.
+std::expected<void, MediaError> measureEstimatedDuration(AVFormatContext* context, MediaAsset& asset) {
+  if (context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || isRemoteAddress(asset.path)) return {};
+  const auto audio = std::ranges::find(asset.tracks, MediaTrackKind::audio, &MediaTrack::kind);
+  if (audio == asset.tracks.end() || asset.firstTrack(MediaTrackKind::video) != nullptr) return {};
+  const AVStream* stream = context->streams[audio->streamIndex];
+  Packet packet = makePacket();
+  if (!packet) return std::unexpected(ffmpegError(AVERROR(ENOMEM)));
+  std::int64_t first = AV_NOPTS_VALUE;
+  std::int64_t end = AV_NOPTS_VALUE;
+  for (;;) {
+    const int read = av().av_read_frame(context, packet.get());
+    if (read == AVERROR_EOF) break;
+    if (read < 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
+    if (packet->stream_index == audio->streamIndex && packet->pts != AV_NOPTS_VALUE) {
+      if (first == AV_NOPTS_VALUE) first = packet->pts;
+      end = std::max(end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+    }
+    av().av_packet_unref(packet.get());
+  }
+  if (first == AV_NOPTS_VALUE || end <= first) {
+    return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
+  }
+  const MediaTime start =
+      stream->start_time == AV_NOPTS_VALUE ? MediaTime{} : mediaTime(stream->start_time, stream->time_base);
+  audio->timeRange = {start, mediaTime(end - first, stream->time_base)};
+  asset.duration = audio->timeRange.end();
+  return {};
+}
+
+}  // namespace
+
 std::expected<MediaAsset, MediaError> MediaAsset::probe(const QString& path) {
   auto input = openInput(path);
   if (!input) return std::unexpected(input.error());
-  return describeInput(input->get(), path);
+  MediaAsset asset = describeInput(input->get(), path);
+  if (auto measured = measureEstimatedDuration(input->get(), asset); !measured) {
+    return std::unexpected(measured.error());
+  }
+  return asset;
 }
 
 QCoro::Task<std::expected<MediaAsset, MediaError>> MediaAsset::load(QString path) {

@@ -207,6 +207,7 @@ std::expected<void, MediaError> MediaComposition::insertTimeRange(int trackID, c
   placed.sourceStreamIndex = streamIndex;
   placed.sourceRange = sourceRange;
   placed.targetRange = {at, sourceRange.duration};
+  if (target->kind == MediaTrackKind::video) placed.sourceTransform = source->preferredTransform;
   segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(index), placed);
   compositionTidy(segments);
   if (target->kind == MediaTrackKind::video) {

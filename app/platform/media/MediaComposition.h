@@ -27,6 +27,9 @@ struct MediaCompositionSegment {
   int sourceStreamIndex = -1;
   MediaTimeRange sourceRange;
   MediaTimeRange targetRange;
+  // The source stream's display matrix (video): each segment is turned by
+  // its own, as clips on one track may come from differently held cameras.
+  QTransform sourceTransform;
 
   bool isEmpty() const { return sourcePath.isEmpty(); }
   // Source time for a composition time inside targetRange (linear when scaled).
@@ -39,7 +42,8 @@ struct MediaCompositionTrack {
   MediaTrackKind kind = MediaTrackKind::video;
   // Segments in order, back to back from 0 (empty time fills gaps).
   std::vector<MediaCompositionSegment> segments;
-  // The source's transform for video tracks (the compositor turns frames by it).
+  // The last inserted source's transform for video tracks; frames are
+  // turned by their segment's.
   QTransform preferredTransform;
   // The source's natural size for video tracks.
   QSize naturalSize;

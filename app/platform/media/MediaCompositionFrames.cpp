@@ -189,7 +189,7 @@ std::expected<MediaVideoFrame, MediaError> MediaCompositionFrames::frame(MediaTi
       auto decoded = state.sourceFrame(trackID, *segment, segment->sourceTime(grid), cancelled);
       if (!decoded) return std::unexpected(decoded.error());
       if (!*decoded) continue;
-      request.sourceFrames[trackID] = MediaSourceFrame{(*decoded)->image, track->preferredTransform, (*decoded)->time};
+      request.sourceFrames[trackID] = MediaSourceFrame{(*decoded)->image, segment->sourceTransform, (*decoded)->time};
     }
   }
   if (framesCancelled(cancelled)) return std::unexpected(framesCancellation());

@@ -198,7 +198,11 @@ std::expected<WriterVideoTrack, MediaError> writerOpenVideo(AVFormatContext* out
   if (encoding.crf >= 0) av().av_dict_set_int(&options, "crf", encoding.crf, 0);
   if (!encoding.allowsFrameReordering) {
     context->max_b_frames = 0;
-    if (encoding.encoder == QLatin1String("libx265")) av().av_dict_set(&options, "x265-params", "bframes=0", 0);
+  }
+  // x265 prints its own lines to stderr, past FFmpeg's log: errors only.
+  if (encoding.encoder == QLatin1String("libx265")) {
+    const char* parameters = encoding.allowsFrameReordering ? "log-level=error" : "bframes=0:log-level=error";
+    av().av_dict_set(&options, "x265-params", parameters, 0);
   }
   const int opened = av().avcodec_open2(context, *codec, &options);
   av().av_dict_free(&options);

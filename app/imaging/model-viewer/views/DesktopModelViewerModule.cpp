@@ -119,9 +119,10 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
 
   viewport_ = new ModelViewerViewport(model_, dropTargeted_, this);
   viewport_->setObjectName(QStringLiteral("modelViewerViewport"));
-  viewport_->setMinimumHeight(expanded_ ? 160 : 150);
-  viewport_->setSizePolicy(QSizePolicy::Expanding, expanded_ ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-  if (!expanded_) viewport_->setFixedHeight(150);
+  // In the card's fixed body the viewport gives way, so that the info line
+  // and a wrapped error always fit beneath it.
+  viewport_->setMinimumHeight(expanded_ ? 160 : 80);
+  viewport_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   viewportLayout_ = new QVBoxLayout(viewport_);
   viewportLayout_->setContentsMargins(1, 1, 1, 1);
   prompt_ = new QWidget(viewport_);
@@ -136,7 +137,7 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   }
   promptLayout->addStretch(1);
   viewportLayout_->addWidget(prompt_);
-  layout->addWidget(viewport_, expanded_ ? 1 : 0);
+  layout->addWidget(viewport_, 1);
 
   infoLine_ = new QWidget(this);
   auto* info = new QHBoxLayout(infoLine_);
@@ -145,6 +146,10 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   nameLabel_ = viewerCaption(infoLine_);
   nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   trianglesLabel_ = viewerCaption(infoLine_);
+  // Elided at its own width, known only once laid out.
+  nameLabel_->setMinimumWidth(1);
+  nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  nameLabel_->installEventFilter(this);
   info->addWidget(nameLabel_, 1);
   info->addWidget(trianglesLabel_);
   layout->addWidget(infoLine_);
@@ -302,6 +307,11 @@ void DesktopModelViewerModule::elideName() {
 void DesktopModelViewerModule::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   elideName();
+}
+
+bool DesktopModelViewerModule::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == nameLabel_ && event->type() == QEvent::Resize) elideName();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DesktopModelViewerModule::setDropTargeted(bool targeted) {

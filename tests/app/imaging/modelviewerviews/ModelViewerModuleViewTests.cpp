@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -160,6 +162,55 @@ TEST_F(ModelViewerModuleView, TheErrorLineStaysUntilDismissed) {
   button(*view, "Dismiss")->click();
   EXPECT_TRUE(viewer().error().isEmpty());
   EXPECT_FALSE(shown->isVisibleTo(view.get()));
+}
+
+// In the card's fixed body (245 points at the default width) the viewport
+// gives way: the name and triangle count, and a wrapped error, stay whole
+// inside the card, and the name is elided at its laid-out width.
+TEST_F(ModelViewerModuleView, TheCardsBodyHoldsTheInfoLineAndTheError) {
+  auto card = make(false);
+  // Laid out but never shown, as the offscreen platform has no GL for the
+  // surface; a shown widget gets each child's resize event, sent here.
+  card->resize(320, 245);
+  const auto layOut = [&] {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (auto* layout : card->findChildren<QLayout*>()) layout->activate();
+      card->layout()->activate();
+    }
+    for (auto* label : card->findChildren<QLabel*>()) {
+      QResizeEvent resized(label->size(), QSize());
+      QCoreApplication::sendEvent(label, &resized);
+    }
+  };
+  const QString path = folder_.filePath("a model with a rather long name of its own.stl");
+  QFile::copy(stl("source.stl").toLocalFile(), path);
+  viewer().load(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().loadedModel() != nullptr; }, 10000));
+  layOut();
+  const auto inside = [&](const QWidget* widget) {
+    const QRect shown(widget->mapTo(card.get(), QPoint(0, 0)), widget->size());
+    const int needed =
+        widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+    return widget->isVisibleTo(card.get()) && card->rect().contains(shown) && widget->height() >= needed;
+  };
+  QLabel* name = nullptr;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->toolTip() == viewer().loadedModel()->name) name = label;
+  }
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(inside(name));
+  EXPECT_EQ(name->text(), name->fontMetrics().elidedText(name->toolTip(), Qt::ElideMiddle, name->width()));
+
+  const QString empty = folder_.filePath("empty.stl");
+  QFile(empty).open(QIODevice::WriteOnly);
+  viewer().load(QUrl::fromLocalFile(empty));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer().error().isEmpty(); }, 10000));
+  layOut();
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->text() == viewer().error()) {
+      EXPECT_TRUE(inside(label)) << label->height();
+    }
+  }
 }
 
 TEST_F(ModelViewerModuleView, InstalledViewsAndTheOpenDialogComeWhenAsked) {

@@ -1,7 +1,9 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,6 +87,33 @@ TEST_F(ImageEditorWorkerTest, FileAndPixelLimits) {
   // The previous image stays open with its one kept copy.
   EXPECT_TRUE(worker.renderPreview(ImageEditRecipe::neutral()));
   EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 2);
+}
+
+// A JPEG cut off in its scan decodes with grey rows and a mere warning: it
+// is refused, baseline or progressive; data after a whole image is not.
+TEST_F(ImageEditorWorkerTest, AJPEGCutShortIsRefused) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+  }
+  QByteArray whole;
+  QBuffer buffer(&whole);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  QImageWriter writer(&buffer, "jpg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(picture));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile file(userFile(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  ImageEditorWorker worker(work);
+  EXPECT_TRUE(worker.open(write("whole.jpg", whole), true));
+  EXPECT_TRUE(worker.open(write("trailer.jpg", whole + QByteArray(4096, '\xDA')), true));
+  const auto cut = worker.open(write("cut.jpg", whole.left(whole.size() * 2 / 3)), true);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(failureOf(cut.error()), ImageEditorFailure::invalid);
 }
 
 TEST_F(ImageEditorWorkerTest, OrientationSixOpensUpright) {

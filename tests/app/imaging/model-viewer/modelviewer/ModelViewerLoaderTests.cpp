@@ -74,6 +74,15 @@ struct MeshCase {
   OrvantaTest::LoadOutcome expected;
 };
 
+void expectOutcomes(const OrvantaTest::ModelFiles& files, const QString& fileName, const std::vector<MeshCase>& cases) {
+  for (const auto& c : cases) {
+    const auto got = outcomeOf(files.write(fileName, c.text));
+    EXPECT_EQ(got.failure, c.expected.failure) << c.name;
+    EXPECT_EQ(got.vertices, c.expected.vertices) << c.name;
+    EXPECT_EQ(got.triangles, c.expected.triangles) << c.name;
+  }
+}
+
 TEST(ModelViewerAssimp, OBJAndPLYMeshes) {
   const std::vector<MeshCase> objCases{
       {"triangle", objTriangles(1), {std::nullopt, 3, 1}},
@@ -87,12 +96,7 @@ TEST(ModelViewerAssimp, OBJAndPLYMeshes) {
       {"onlyComments", "# nothing\n", {invalid}},
   };
   OrvantaTest::ModelFiles files;
-  for (const auto& c : objCases) {
-    const auto got = outcomeOf(files.write(QStringLiteral("case.obj"), c.text));
-    EXPECT_EQ(got.failure, c.expected.failure) << c.name;
-    EXPECT_EQ(got.vertices, c.expected.vertices) << c.name;
-    EXPECT_EQ(got.triangles, c.expected.triangles) << c.name;
-  }
+  expectOutcomes(files, QStringLiteral("case.obj"), objCases);
   const auto ply = outcomeOf(files.write(QStringLiteral("mesh.ply"), OrvantaTest::binaryPLY(4, 2)));
   EXPECT_EQ(ply.failure, std::nullopt);
   EXPECT_EQ(ply.vertices, 4);
@@ -118,17 +122,117 @@ TEST(ModelViewerAssimp, MissingNormalsAreSmoothOnlyAcrossShallowFolds) {
         if (node->geometry->positions[i] == QVector3D(0, 0, 0)) atOrigin.push_back(node->geometry->normals[i]);
       }
     }
-    EXPECT_EQ(atOrigin.size(), 2U);
     return atOrigin;
   };
-  // Folded by about 27 degrees: one smooth normal.
+  // Folded by about 27 degrees: one smooth normal, so the corners join.
   const auto shallow = sharedEdgeNormals("0.5 -1 0.5");
-  ASSERT_EQ(shallow.size(), 2U);
-  EXPECT_NEAR((shallow[0] - shallow[1]).length(), 0.0F, 1e-4F);
+  ASSERT_EQ(shallow.size(), 1U);
+  EXPECT_GT(shallow[0].length(), 0.99F);
   // Folded by 90 degrees: each face keeps its own.
   const auto sharp = sharedEdgeNormals("0 0 1");
   ASSERT_EQ(sharp.size(), 2U);
   EXPECT_GT((sharp[0] - sharp[1]).length(), 0.5F);
+}
+
+// A smooth grid of 84,050 triangles: 252,150 corners as OBJ stores them,
+// 42,436 vertices once identical corners are joined.
+TEST(ModelViewerAssimp, OBJCornersAreJoinedBeforeTheVertexBudget) {
+  constexpr int cells = 205;
+  std::string text;
+  for (int row = 0; row <= cells; ++row) {
+    for (int column = 0; column <= cells; ++column) {
+      text += "v " + std::to_string(column) + " " + std::to_string(row) + " " +
+              std::to_string(std::sin(column * 0.05) * std::cos(row * 0.05) * 10) + "\n";
+    }
+  }
+  const auto at = [](int row, int column) { return std::to_string(row * (cells + 1) + column + 1); };
+  for (int row = 0; row < cells; ++row) {
+    for (int column = 0; column < cells; ++column) {
+      text += "f " + at(row, column) + " " + at(row, column + 1) + " " + at(row + 1, column + 1) + "\n";
+      text += "f " + at(row, column) + " " + at(row + 1, column + 1) + " " + at(row + 1, column) + "\n";
+    }
+  }
+  OrvantaTest::ModelFiles files;
+  const auto got = outcomeOf(files.write(QStringLiteral("grid.obj"), text));
+  EXPECT_EQ(got.failure, std::nullopt);
+  EXPECT_EQ(got.vertices, (cells + 1) * (cells + 1));
+  EXPECT_EQ(got.triangles, 2 * cells * cells);
+}
+
+std::string plyHeader(const std::string& format, const std::string& elements) {
+  return "ply\nformat " + format + " 1.0\n" + elements + "end_header\n";
+}
+
+std::string plyVertices(const std::string& count) {
+  return "element vertex " + count + "\nproperty float x\nproperty float y\nproperty float z\n";
+}
+
+std::string plyFaces(const char* countType) {
+  return std::string("element face 1\nproperty list ") + countType + " int vertex_indices\n";
+}
+
+std::string floats(std::initializer_list<float> values) {
+  std::string bytes;
+  for (float value : values) OrvantaTest::appendFloat(bytes, value);
+  return bytes;
+}
+
+const std::string plyTriangle = floats({0, 0, 0, 1, 0, 0, 0, 1, 1});
+constexpr auto asciiTriangle = "0 0 0\n1 0 0\n0 1 1\n";
+
+// A binary triangle whose one face claims `count` (as stored) indices.
+std::string plyFaceClaiming(const char* countType, std::uint32_t count) {
+  std::string bytes = plyHeader("binary_little_endian", plyVertices("3") + plyFaces(countType)) + plyTriangle;
+  OrvantaTest::appendCount(bytes, count);
+  return bytes;
+}
+
+// The header's counts and each list's own count are checked against the
+// budgets and the file's size before assimp sizes anything from them.
+TEST(ModelViewerPLYCheck, CountsBeyondTheBudgetsOrTheFileAreRefused) {
+  const std::string binary = "binary_little_endian";
+  const std::vector<MeshCase> cases{
+      {"billionVertices", plyHeader(binary, plyVertices("1000000000") + plyFaces("uchar")) + plyTriangle, {tooLarge}},
+      {"recordsPastTheFile", plyHeader(binary, plyVertices("1000")) + plyTriangle, {tooLarge}},
+      {"otherElementPastTheBudget",
+       plyHeader(binary, plyVertices("3") + "element edge 500001\nproperty int vertex1\n") + plyTriangle, {tooLarge}},
+      {"countPastSixtyFourBits", plyHeader("ascii", plyVertices("99999999999999999999999")), {tooLarge}},
+      {"listPastTheFile", plyFaceClaiming("uint", 0xFFFFFFFFU), {tooLarge}},
+      {"negativeListCount", plyFaceClaiming("int", 0xFFFFFFFFU), {invalid}},
+      {"asciiListPastTheFile",
+       plyHeader("ascii", plyVertices("3") + plyFaces("uchar")) + asciiTriangle + "4000000000 0 1 2\n", {tooLarge}},
+      {"asciiRecordsPastTheFile", plyHeader("ascii", plyVertices("100")) + "0 0 0\n", {tooLarge}},
+      {"unknownKeyword", plyHeader("ascii", plyVertices("3") + "texture none\n") + asciiTriangle, {invalid}},
+      {"noEndOfHeader", "ply\nformat ascii 1.0\n" + std::string(70'000, ' '), {invalid}},
+      {"asciiTriangle",
+       plyHeader("ascii", plyVertices("3") + plyFaces("uchar")) + asciiTriangle + "3 0 1 2\n", {std::nullopt, 3, 1}},
+  };
+  OrvantaTest::ModelFiles files;
+  expectOutcomes(files, QStringLiteral("case.ply"), cases);
+}
+
+std::int64_t statusKiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith(field)) continue;
+    return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+TEST(ModelViewerPLYCheck, TheBillionVertexFileCostsNoMemory) {
+  OrvantaTest::ModelFiles files;
+  const QUrl url = files.write(QStringLiteral("billion.ply"),
+                               plyHeader("binary_little_endian", plyVertices("1000000000")) + plyTriangle);
+  // The kernel's peak restarts from what is resident now.
+  QFile reset(QStringLiteral("/proc/self/clear_refs"));
+  ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+  ASSERT_EQ(reset.write("5"), 1);
+  reset.close();
+  const std::int64_t before = statusKiB("VmRSS:");
+  EXPECT_EQ(outcomeOf(url).failure, tooLarge);
+  EXPECT_LT(statusKiB("VmHWM:") - before, 50 * 1024);
 }
 
 // The OBJ's material library and its texture lie in another folder: the

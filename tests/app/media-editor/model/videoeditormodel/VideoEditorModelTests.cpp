@@ -80,6 +80,15 @@ class VideoEditorModelTest : public ::testing::Test {
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive(archive);
   }
 
+  // The session files kept beside projects.json.
+  std::vector<fs::path> unsavedBeside() const {
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(root)) {
+      if (entry.path().filename().string().starts_with("projects.unsaved-")) beside.push_back(entry.path());
+    }
+    return beside;
+  }
+
   // Runs the debounce, then waits for the worker's answer.
   void letSaveFinish(VideoEditorModel& model) {
     clock->advance(VideoEditorModel::saveDelaySeconds);
@@ -112,7 +121,18 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
   duplicate.projects.push_back(duplicate.projects[0]);
   auto overlapping = seeded();
   (*overlapping.projects[0].captions)[1].start = 11;
-  const std::string archives[] = {"{ garbage", *encodeArchive(duplicate), *encodeArchive(overlapping)};
+  // A peak past Float's range in a project that is not open: it could never be written back.
+  auto hugePeak = seeded();
+  auto closed = hugePeak.projects[0];
+  closed.id = QUuid::createUuid();
+  closed.clips[0].id = QUuid::createUuid();
+  closed.clips[0].waveformPeaks = std::vector<float>{0.25F};
+  hugePeak.projects.push_back(closed);
+  std::string hugePeakBytes = *encodeArchive(hugePeak);
+  const auto peak = hugePeakBytes.find("\"waveformPeaks\":[0.25]");
+  ASSERT_NE(peak, std::string::npos);
+  hugePeakBytes.replace(peak, 22, "\"waveformPeaks\":[1e300]");
+  const std::string archives[] = {"{ garbage", *encodeArchive(duplicate), *encodeArchive(overlapping), hugePeakBytes};
   for (const auto& bytes : archives) {
     fs::remove_all(root);
     fs::create_directories(root);
@@ -137,16 +157,46 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
     model->prepareForTermination();
     EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
     EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
-    std::vector<fs::path> beside;
-    for (const auto& entry : fs::directory_iterator(root)) {
-      if (entry.path().filename().string().starts_with("projects.unsaved-")) beside.push_back(entry.path());
-    }
+    const auto beside = unsavedBeside();
     ASSERT_EQ(beside.size(), 1u);
     const auto kept = decodeArchive(fileBytes(beside[0]));
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Edited after the failure"));
     EXPECT_TRUE(model->feedback()->contains(QString::fromStdString(beside[0].filename().string())));
   }
+}
+
+// A source span past 1e154 s once overflowed the time map into infinity,
+// which no save could write: it opens, and its edits outlive a restart.
+TEST_F(VideoEditorModelTest, AHugeSourceDurationOpensAndItsEditsSurviveARestart) {
+  auto archive = seeded();
+  archive.projects[0].clips[0].sourceDuration = 1e300;
+  writeArchive(archive);
+  {
+    auto model = start();
+    EXPECT_FALSE(model->projectLoadError().has_value());
+    model->setProjectName(QStringLiteral("Edited after a huge clip"));
+    EXPECT_TRUE(model->saveProjectNow().has_value());
+    model->prepareForTermination();
+  }
+  auto model = start();
+  EXPECT_EQ(model->projectName(), QStringLiteral("Edited after a huge clip"));
+}
+
+// Whatever stops a save, the session goes beside projects.json at quit.
+TEST_F(VideoEditorModelTest, ASaveThatFailsAtQuitKeepsTheSessionBeside) {
+  writeArchive(seeded());
+  auto model = start();
+  model->setProjectName(QStringLiteral("Edited before the disk failed"));
+  // Anything but a regular file in its place refuses every save.
+  fs::remove(root / "projects.json");
+  fs::create_directory(root / "projects.json");
+  model->prepareForTermination();
+  const auto beside = unsavedBeside();
+  ASSERT_EQ(beside.size(), 1u);
+  const auto kept = decodeArchive(fileBytes(beside[0]));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Edited before the disk failed"));
 }
 
 TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {

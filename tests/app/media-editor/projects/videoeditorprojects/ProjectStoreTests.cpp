@@ -151,6 +151,18 @@ TEST_F(ProjectStoreTest, ALinkInPlaceOfTheStoreFolderIsNeverFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 1) << "no backup, no copy";
 }
 
+// Past the limit the file is refused by its size, never read: a sparse
+// file of that size holds no archive at all.
+TEST_F(ProjectStoreTest, AnArchivePastTheSizeLimitIsRefusedUnread) {
+  fs::create_directories(root);
+  writeAll(store.archivePath(), std::string(encodeArchive(fullArchive()).value()));
+  fs::resize_file(store.archivePath(), VideoEditorProjectStore::maximumArchiveBytes + 1);
+  const auto loaded = store.load();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().code, VideoEditorArchiveError::Code::tooLarge);
+  EXPECT_TRUE(loaded.error().description.contains(QStringLiteral("128")));
+}
+
 // A save killed at any point leaves the old or the new archive, never a mix.
 TEST_F(ProjectStoreTest, ASaveKilledMidWriteLeavesTheOldOrTheNewArchive) {
   auto first = fullArchive();
@@ -243,24 +255,27 @@ TEST_F(StillPruningTest, AFolderIsPrunedAtMostOncePerInterval) {
   EXPECT_FALSE(fs::exists(later));
 }
 
-TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByTheNewOrThePreviousArchive) {
+TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByEitherArchiveOrHeldElsewhere) {
   const fs::path folder = root / "Stills-v2";
   auto archive = fullArchive();
   const auto named = folder / "11111111-2222-4333-8444-555555555555.mov";
   const auto previous = folder / "21111111-2222-4333-8444-555555555555.mov";
   const auto orphan = folder / "31111111-2222-4333-8444-555555555555.mov";
+  // Named by no archive, only by a clip the undo history keeps.
+  const auto undoable = folder / "41111111-2222-4333-8444-555555555555.mov";
   archive.projects[0].clips[0].renderedPath = QString::fromStdString(previous.string());
   // The previous archive is on disk already; the one save below prunes.
   fs::create_directories(folder);
   writeAll(store.archivePath(), *encodeArchive(archive));
-  for (const auto& path : {named, previous, orphan}) {
+  for (const auto& path : {named, previous, orphan, undoable}) {
     writeAll(path, "movie");
     OrvantaTest::setFileAge(path, twoDays);
   }
   archive.projects[0].clips[0].renderedPath = QString::fromStdString(named.string());
-  ASSERT_TRUE(store.save(archive).has_value());
+  ASSERT_TRUE(store.writeAction(archive, {QString::fromStdString(undoable.string())})().has_value());
   EXPECT_TRUE(fs::exists(named));
   EXPECT_TRUE(fs::exists(previous));
+  EXPECT_TRUE(fs::exists(undoable));
   EXPECT_FALSE(fs::exists(orphan));
 }
 

@@ -102,6 +102,10 @@ TEST(TimeMap, ABaseRateMapsTheTrimmedSpanEvenly) {
     EXPECT_NEAR(timelineLength(buildTimeMap(0, 10, {{}, {}, rate, true})), length, 1e-9) << rate;
   }
   EXPECT_TRUE(buildTimeMap(0, 0, {}).segments.size() == 1);
+  // Past the square root of the largest double, where a product of two spans overflows.
+  for (const double span : {1e154, 1e200, 1e300}) {
+    EXPECT_DOUBLE_EQ(timelineLength(buildTimeMap(0, span, {})), span) << span;
+  }
   EXPECT_EQ(sourceTimeAt({}, 3), 0);
   EXPECT_EQ(rateAt({}, 3), 1);
 }

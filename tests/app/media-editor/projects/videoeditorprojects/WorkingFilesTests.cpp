@@ -89,7 +89,9 @@ TEST_F(WorkingFilesTest, TheSweepTakesDayOldFilesOfEndedProcessesOnly) {
   const auto endedRecent = folder / ("Tessarine-Reverse-" + std::to_string(endedProcess()) + uuid + ".mov");
   const auto ours = folder / ("Tessarine-PCM-" + std::to_string(::getpid()) + uuid + ".caf");
   const auto other = folder / "notes.caf";
-  for (const auto& path : {ended, endedRecent, ours, other}) {
+  // Our prefix without a process number: no owner to judge, so it stays.
+  const auto ownerless = folder / ("Tessarine-PCM-x1" + uuid + ".caf");
+  for (const auto& path : {ended, endedRecent, ours, other, ownerless}) {
     ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
     OrvantaTest::setFileAge(path, path == endedRecent ? 3600 : 2 * 86400);
   }
@@ -98,6 +100,7 @@ TEST_F(WorkingFilesTest, TheSweepTakesDayOldFilesOfEndedProcessesOnly) {
   EXPECT_TRUE(fs::exists(endedRecent));
   EXPECT_TRUE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(ownerless));
 }
 
 }  // namespace

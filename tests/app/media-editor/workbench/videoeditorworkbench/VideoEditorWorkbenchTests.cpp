@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -247,6 +249,44 @@ TEST_F(WorkbenchTest, TheSizePopoverShowsTheClampedShareAndFitsAgain) {
   sizing->findChild<QPushButton*>(QStringLiteral("previewSizeFit"))->click();
   EXPECT_DOUBLE_EQ(app().defaults().doubleValue(previewSizeFractionKey), 1.0);
   EXPECT_EQ(slider->value(), 100);
+}
+
+// Popovers are windows of their own: kept inside the screen at its edge,
+// drawn in the desktop's palette rather than the light default.
+TEST_F(WorkbenchTest, PopoversStayOnTheirScreenInTheDesktopPalette) {
+  auto& bench = make();
+  const QRect area = bench.screen()->availableGeometry();
+  bench.window()->move(area.right() - bench.window()->width() / 2, area.bottom() - bench.window()->height() / 2);
+  bench.window()->show();
+  bench.showAllProjects();
+  bench.showPreviewSizing();
+  const auto& desktop = DesktopDashboardPalette::forDarkAppearance(app().usesDarkDesktopAppearance());
+  for (QWidget* popover : {bench.allProjects(), bench.previewSizing()}) {
+    ASSERT_TRUE(popover);
+    // The offscreen platform adds a 2-pixel frame to every window, popups too.
+    EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(popover->frameGeometry())) << popover->objectName().toStdString();
+    const QImage drawn = popover->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(2, drawn.height() - 3)).rgb(), desktop.surface.rgb()) << popover->objectName().toStdString();
+  }
+}
+
+// Its own palette only blackened the window: the readout was black on black.
+TEST_F(WorkbenchTest, TheFullscreenReadoutIsLightOnTheBlackPanel) {
+  auto& bench = make();
+  bench.presentFullscreenPreview();
+  auto* controller = bench.fullscreenPreviewController();
+  ASSERT_TRUE(controller && controller->panel());
+  QLabel* readout = nullptr;
+  for (auto* label : controller->view()->findChildren<QLabel*>()) {
+    if (label->text().contains(u'/')) readout = label;
+  }
+  ASSERT_TRUE(readout);
+  const QImage drawn = readout->grab().toImage();
+  int brightest = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) brightest = std::max(brightest, qGray(drawn.pixel(x, y)));
+  }
+  EXPECT_GT(brightest, 150);
 }
 
 TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {

@@ -163,6 +163,7 @@ TEST_F(MediaCompositionFramesTest, DefaultDrawingTurnsByTheTrackTransformAndFits
   place(composition, 1, *halves_, framesRange(0, 1), 0);
   // A quarter turn clockwise: the right half (blue) ends at the bottom.
   track.preferredTransform = QTransform(0, 1, -1, 0, 120, 0);
+  track.segments.at(0).sourceTransform = track.preferredTransform;
   {
     MediaCompositionFrames upright(composition, std::nullopt);
     EXPECT_EQ(upright.renderSize(), QSize(120, 160));
@@ -183,6 +184,39 @@ TEST_F(MediaCompositionFramesTest, DefaultDrawingTurnsByTheTrackTransformAndFits
   EXPECT_EQ(framesColourAt(frame->image, 300, 160), FramesColour::black);
   EXPECT_EQ(framesColourAt(frame->image, 160, 60), FramesColour::red);
   EXPECT_EQ(framesColourAt(frame->image, 160, 260), FramesColour::blue);
+}
+
+// A landscape clip, then the same picture held as a phone holds it (a
+// display matrix of a quarter turn), on one track: each is turned by its
+// own matrix, whichever was inserted last.
+TEST_F(MediaCompositionFramesTest, ClipsOnOneTrackAreEachTurnedByTheirOwnMatrix) {
+  const auto turned = OrvantaTest::composeMadeAsset(
+      *media_, QStringLiteral("halves-turned.mov"),
+      {"-i", halves_->path, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  ASSERT_TRUE(turned);
+  ASSERT_FALSE(turned->firstTrack(MediaTrackKind::video)->preferredTransform.isIdentity());
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  place(composition, 1, *halves_, framesRange(0, 1), 0);
+  place(composition, 1, *turned, framesRange(0, 1), 1);
+  MediaVideoComposition video;
+  video.renderSize = QSize(320, 320);
+  video.instructions = {{framesRange(0, 2), {1}, {}}};
+  MediaCompositionFrames frames(composition, video);
+  auto landscape = frames.frame(framesSeconds(0.5));
+  ASSERT_TRUE(landscape) << landscape.error().description().toStdString();
+  // 320×240 between bars above and below, red left of blue.
+  EXPECT_EQ(framesColourAt(landscape->image, 160, 10), FramesColour::black);
+  EXPECT_EQ(framesColourAt(landscape->image, 80, 160), FramesColour::red);
+  EXPECT_EQ(framesColourAt(landscape->image, 240, 160), FramesColour::blue);
+  auto portrait = frames.frame(framesSeconds(1.5));
+  ASSERT_TRUE(portrait) << portrait.error().description().toStdString();
+  // 240×320 between bars left and right, the halves one above the other.
+  EXPECT_EQ(framesColourAt(portrait->image, 10, 160), FramesColour::black);
+  const FramesColour top = framesColourAt(portrait->image, 160, 80);
+  const FramesColour bottom = framesColourAt(portrait->image, 160, 240);
+  EXPECT_TRUE((top == FramesColour::red && bottom == FramesColour::blue) ||
+              (top == FramesColour::blue && bottom == FramesColour::red));
 }
 
 TEST_F(MediaCompositionFramesTest, TheTopmostLayerShowsWithoutACompositor) {

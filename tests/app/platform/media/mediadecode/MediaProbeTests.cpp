@@ -88,6 +88,23 @@ TEST_F(MediaProbeTest, SilentMovieAndSongWithCoverArt) {
   EXPECT_TRUE(song->hasAudio);
 }
 
+// Loud noise, then near silence, in a VBR MP3 without its Xing header:
+// FFmpeg guesses the length from the first frames' bit rate.
+TEST_F(MediaProbeTest, AVBRSongWithoutItsHeaderGetsItsTrueLength) {
+  const QString song = make("vbr.mp3", {"-f", "lavfi", "-i", "anoisesrc=duration=6:amplitude=1:sample_rate=44100", "-f",
+                                        "lavfi", "-i", "sine=frequency=50:sample_rate=44100:duration=54.03", "-filter_complex",
+                                        "[1]volume=0.001[quiet];[0][quiet]concat=n=2:v=0:a=1", "-c:a", "libmp3lame",
+                                        "-q:a", "0", "-write_xing", "0"});
+  auto probed = probeMediaFile(song);
+  ASSERT_TRUE(probed) << probed.error().description().toStdString();
+  // The stream as it decodes: the encoder's delay and the last frame's
+  // padding, which only the missing header could have named, add at most
+  // two MP3 frames (1,152 samples each). The guess was under 20 s.
+  EXPECT_GE(probed->durationSeconds, 60.03);
+  EXPECT_LE(probed->durationSeconds, 60.03 + 2 * 1152.0 / 44100);
+
+}
+
 TEST_F(MediaProbeTest, FailsWithTheStandardFileErrors) {
   // Subtitles alone are no media: 256, before any duration is looked at.
   const QString subtitles = writeFile("words.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
