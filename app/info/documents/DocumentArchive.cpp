@@ -361,7 +361,7 @@ DocumentResult<std::vector<DocumentRecord>> DocumentArchive::recordsLocked() {
   }
   if (names.size() > maximumItems) {
     return archiveMessage(
-        QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using Finder."));
+        QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using the file manager."));
   }
   std::vector<DocumentRecord> records;
   records.reserve(names.size());
