@@ -129,6 +129,16 @@ class AppModel : public QObject {
   // Appearance and displays.
   ORVANTA_OBSERVABLE(bool, showsDesktopTemperaturePanel, setShowsDesktopTemperaturePanel)
   ORVANTA_OBSERVABLE(bool, usesDarkDesktopAppearance, setUsesDarkDesktopAppearance)
+  // Whether what shows behind the columns is dark, where nothing else paints
+  // the desktop's picture there (no compositor): read by the delegate from
+  // the backdrop's picture or the root window. None when not known. Not
+  // stored.
+  ORVANTA_OBSERVABLE(std::optional<bool>, desktopBackdropIsDark, setDesktopBackdropIsDark)
+ public:
+  // The palette for what the columns draw straight on the desktop (their
+  // header, the stack lane): the backdrop's shade where it is known, the
+  // appearance setting otherwise. Changes with either signal.
+  bool desktopChromeIsOnDark() const { return desktopBackdropIsDark_.value_or(usesDarkDesktopAppearance_); }
   ORVANTA_OBSERVABLE(TessarineThemeColor, tessarineThemeColor, setTessarineThemeColor)
   ORVANTA_OBSERVABLE(bool, automaticallyMatchesSystemWallpaperAppearance,
                      setAutomaticallyMatchesSystemWallpaperAppearance)

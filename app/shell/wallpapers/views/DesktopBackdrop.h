@@ -56,6 +56,8 @@ class DesktopBackdropWindow final : public QWidget {
   std::vector<DesktopBackdropLayer*> layers() const;
   // The picture without a compositor; a null image paints `fallback`.
   void setPicture(const QImage& picture, QColor fallback);
+  const QImage& picture() const { return picture_; }
+  QColor fallback() const { return fallback_; }
   // Lowest in the stack: the bottom of the window manager's desktop layer,
   // or of the whole stack without one.
   void restack();
