@@ -67,7 +67,7 @@ QString calendarEventHelpText(const AppleCalendarEventSnapshot& event, const QDa
 }
 
 QString calendarSaveStatusText(bool syncWithFullAccess, const std::optional<QDateTime>& reminderDate) {
-  const QString base = syncWithFullAccess ? tr("Local + Apple Calendar") : tr("Saved locally");
+  const QString base = syncWithFullAccess ? tr("Local + desktop calendar") : tr("Saved locally");
   if (!reminderDate) return base;
   return tr("%1 \u00B7 Reminder %2").arg(base, localText(*reminderDate, "yMMMdjmm"));
 }

@@ -41,7 +41,7 @@ QString calendarRefreshIdentity(const QDateTime& displayedMonth, bool syncWithFu
 QString calendarEventTimeText(const AppleCalendarEventSnapshot& event, const QDate& day);
 // Title, time text and calendar, joined by " — ".
 QString calendarEventHelpText(const AppleCalendarEventSnapshot& event, const QDate& day);
-// "Saved locally" or "Local + Apple Calendar", then " · Reminder " and the date.
+// "Saved locally" or "Local + desktop calendar", then " · Reminder " and the date.
 QString calendarSaveStatusText(bool syncWithFullAccess, const std::optional<QDateTime>& reminderDate);
 
 }  // namespace Orvanta

@@ -1,6 +1,7 @@
 #include "app/system/ClockTexts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 #include <unicode/dtptngen.h>
@@ -117,6 +118,19 @@ QString converterCaptionText(const QDateTime& date, const QTimeZone& zone, Deskt
       locale);
 }
 
+QString clockFontName(DesktopClockFontDesign design) {
+  switch (design) {
+    case DesktopClockFontDesign::sansSerif:
+    case DesktopClockFontDesign::rounded:
+    case DesktopClockFontDesign::monospaced:
+    case DesktopClockFontDesign::serif: {
+      const QString family = QFontInfo(clockFont(design, 13, DesktopClockFontWeight::regular)).family();
+      return family.isEmpty() ? title(design) : family;
+    }
+    default: return title(design);
+  }
+}
+
 QFont::Weight qtFontWeight(DesktopClockFontWeight weight) {
   switch (weight) {
     case DesktopClockFontWeight::ultraLight: return QFont::ExtraLight;
@@ -137,7 +151,7 @@ QFont clockFont(DesktopClockFontDesign design, double pointSize, DesktopClockFon
   switch (design) {
     case DesktopClockFontDesign::sansSerif: families = {QFont().family()}; break;
     case DesktopClockFontDesign::rounded:
-      families = {QStringLiteral("SF Pro Rounded"), QStringLiteral("Nunito"), QStringLiteral("Comfortaa"),
+      families = {QStringLiteral("Nunito"), QStringLiteral("Comfortaa"),
                   QStringLiteral("M PLUS Rounded 1c"), QFont().family()};
       break;
     case DesktopClockFontDesign::monospaced:
@@ -145,7 +159,7 @@ QFont clockFont(DesktopClockFontDesign design, double pointSize, DesktopClockFon
       hint = QFont::Monospace;
       break;
     case DesktopClockFontDesign::serif:
-      families = {QStringLiteral("New York"), QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")};
+      families = {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")};
       hint = QFont::Serif;
       break;
     case DesktopClockFontDesign::avenirNext:

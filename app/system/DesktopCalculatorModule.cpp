@@ -1,7 +1,9 @@
 #include "app/system/DesktopCalculatorModule.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,6 +44,7 @@ double calculatorModuleHeight(double fontScale) { return 252 * fontScale; }
 DesktopCalculatorModule::DesktopCalculatorModule(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("moduleView.calculator"));
   setAccessibleName(tr("Calculator"));
+  setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(sideMargin, cardTitleInset, sideMargin, 2);
   layout->setSpacing(6);
@@ -97,8 +100,10 @@ DesktopCalculatorModule::DesktopCalculatorModule(AppModel& model, QWidget* paren
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setProperty("keyKind", static_cast<int>(spec.kind));
-    connect(button, &QPushButton::clicked, this,
-            [this, action = spec.action] { model_.modifyCalculator(action); });
+    connect(button, &QPushButton::clicked, this, [this, action = spec.action] {
+      setFocus(Qt::MouseFocusReason);
+      model_.modifyCalculator(action);
+    });
     keypad->addWidget(button, spec.row, spec.column, 1, spec.columnSpan);
     keys_.push_back(button);
   }
@@ -118,6 +123,46 @@ QPushButton* DesktopCalculatorModule::key(const QString& label) const {
     if (button->text() == label) return button;
   }
   return nullptr;
+}
+
+void DesktopCalculatorModule::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  QString label;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Equal: label = QStringLiteral("="); break;
+    case Qt::Key_Escape:
+    case Qt::Key_Clear: label = QStringLiteral("AC"); break;
+    case Qt::Key_Backspace:
+      model_.modifyCalculator([](CalculatorState& state) { state.deleteLastCharacter(); });
+      event->accept();
+      return;
+    case Qt::Key_Plus: label = symbol(CalculatorOperation::add); break;
+    case Qt::Key_Minus: label = symbol(CalculatorOperation::subtract); break;
+    case Qt::Key_Asterisk: label = symbol(CalculatorOperation::multiply); break;
+    case Qt::Key_Slash: label = symbol(CalculatorOperation::divide); break;
+    case Qt::Key_Percent: label = QStringLiteral("%"); break;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: label = QStringLiteral("."); break;
+    default:
+      if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) label = QString(QChar(event->key()));
+      break;
+  }
+  if (auto* button = label.isEmpty() ? nullptr : key(label)) {
+    button->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DesktopCalculatorModule::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  QWidget::mousePressEvent(event);
 }
 
 QSize DesktopCalculatorModule::sizeHint() const { return {QWidget::sizeHint().width(), moduleHeight_}; }

@@ -32,6 +32,12 @@ class DesktopCalculatorModule : public QWidget {
   // The module's own height; a card taller than that keeps it at the top.
   QSize sizeHint() const override;
 
+ protected:
+  // Digits, ".", "+ - * /", "%", Return or "=", Escape (AC) and Backspace
+  // work as the keys; a click on the module gives it the keyboard.
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
  private:
   void applyAppearance();
   void refresh();

@@ -214,8 +214,8 @@ void DesktopCalendarModule::buildMonthFace() {
   for (auto* button : {previousButton_, nextButton_}) button->setFixedSize(iconButtonSize, iconButtonSize);
   syncBadge_ = new QToolButton(monthFace_);
   syncBadge_->setText(tr("SYNC"));
-  syncBadge_->setToolTip(tr("Sync with Apple Calendar"));
-  syncBadge_->setAccessibleName(tr("Sync with Apple Calendar"));
+  syncBadge_->setToolTip(tr("Sync with the desktop calendar"));
+  syncBadge_->setAccessibleName(tr("Sync with the desktop calendar"));
   syncBadge_->setCursor(Qt::PointingHandCursor);
   connect(syncBadge_, &QToolButton::clicked, this, &DesktopCalendarModule::pressSyncBadge);
   header->addWidget(previousButton_);

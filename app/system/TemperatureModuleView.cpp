@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/shell/model/AppModel.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/ModuleContentStyle.h"
@@ -165,7 +167,7 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   // also ages the chip readings.
   connect(&model, &AppModel::nowChanged, this, [this] {
     if (model_.samples().empty()) refreshGraph();
-    if (!placeholder_->isHidden()) spinner_->advance();
+    if (!placeholder_->isHidden() && !spinner_->isHidden()) spinner_->advance();
     refreshChips();
   });
   connect(&model, &AppModel::latestChipTemperaturesChanged, this, &TemperatureModuleView::refreshChips);
@@ -245,6 +247,16 @@ void TemperatureModuleView::refreshGraph() {
   const auto plotted = lastHourSamples(model_.samples());
   const auto domain = temperatureGraphDomain(model_.samples(), model_.now());
   const bool graph = plotted.size() >= 2;
+  // Samples keep coming without a battery reading on a machine that has no
+  // battery sensor: waiting for history would never end.
+  const auto& samples = model_.samples();
+  const bool noSensor = !samples.empty() && std::none_of(samples.begin(), samples.end(), [](const auto& sample) {
+    return sample.batteryCelsius.has_value();
+  });
+  const QString waiting = noSensor ? tr("No battery temperature sensor on this computer")
+                                   : tr("Collecting temperature history\u2026");
+  if (placeholderText_->text() != waiting) placeholderText_->setText(waiting);
+  spinner_->setVisible(!noSensor);
   placeholder_->setVisible(!graph);
   graph_->setVisible(graph);
   graph_->setData(plotted, domain, temperatureGraphRange(plotted), modulePalette(model_).ink);
@@ -262,6 +274,7 @@ void TemperatureModuleView::refreshChips() {
 bool TemperatureModuleView::showsGraph() const { return !graph_->isHidden(); }
 QString TemperatureModuleView::batteryText() const { return batteryValue_->text(); }
 QString TemperatureModuleView::trendText() const { return trendLabel_->text(); }
+QString TemperatureModuleView::placeholderText() const { return placeholderText_->text(); }
 QString TemperatureModuleView::cpuText() const { return cpuLabel_->text(); }
 QString TemperatureModuleView::gpuText() const { return gpuLabel_->text(); }
 QStringList TemperatureModuleView::timeLabelTexts() const {

@@ -64,6 +64,8 @@ class TemperatureModuleView : public QWidget {
   bool showsGraph() const;
   QString batteryText() const;
   QString trendText() const;
+  // The placeholder's text while no graph is shown.
+  QString placeholderText() const;
   QString cpuText() const;
   QString gpuText() const;
   QStringList timeLabelTexts() const;

@@ -343,6 +343,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
     std::optional<QString> apiKey;
     QList<AIChatMessage> messages;
     QList<DesktopTodoItem> todoItems;
+    bool carriesTodoList = true;
     QString instructions;
     std::optional<qsizetype> historyLimit;  // none: every message
     std::optional<std::int64_t> maxOutputTokens;

@@ -87,6 +87,7 @@ QCoro::Task<void> AIChatSessionModel::compactConversation(QUuid conversationID, 
     request.reasoning = reasoning;
     request.apiKey = apiKey;
     request.messages = std::move(sources);
+    request.carriesTodoList = false;
     request.instructions = compactionSystemText;
     return replyTextOf(requestModelReply(std::move(request), stop));
   };

@@ -35,6 +35,7 @@ AIChatSessionModel::requestModelReply(ModelRequest request, std::stop_token stop
     turn.apiKey = *request.apiKey;
     turn.messages = std::move(request.messages);
     turn.todoItems = std::move(request.todoItems);
+    turn.carriesTodoList = request.carriesTodoList;
     turn.instructions = std::move(request.instructions);
     turn.historyLimit = request.historyLimit;
     turn.workspaceRoot = workspaceRoot;
@@ -49,9 +50,12 @@ AIChatSessionModel::requestModelReply(ModelRequest request, std::stop_token stop
   }
 
   AIHostedChatRequest hosted;
-  hosted.systemContext = request.hostedSystemContext
-                             ? *request.hostedSystemContext
-                             : hostedSystemContext(request.todoItems, request.instructions);
+  if (request.hostedSystemContext) {
+    hosted.systemContext = *request.hostedSystemContext;
+  } else {
+    hosted.systemContext = request.carriesTodoList ? hostedSystemContext(request.todoItems, request.instructions)
+                                                   : request.instructions;
+  }
   hosted.messages = request.historyLimit
                         ? request.messages.mid(std::max<qsizetype>(0, request.messages.size() - *request.historyLimit))
                         : request.messages;
@@ -73,6 +77,7 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::maintenanceRepl
   history.append(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, prompt, std::nullopt, std::nullopt});
   ModelRequest request;
   request.messages = std::move(history);
+  request.carriesTodoList = false;
   request.instructions = maintenanceInstruction;
   if (connection) {
     request.provider = connection->provider;
@@ -80,9 +85,6 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::maintenanceRepl
     request.reasoning = connection->reasoning;
     request.apiKey = connection->apiKey;
     request.maxOutputTokens = maintenanceOutputTokenLimit;
-  } else {
-    // The hosted relay gets the instruction alone, without a todo list.
-    request.hostedSystemContext = maintenanceInstruction;
   }
   auto requesting = requestModelReply(std::move(request), stop);
   auto answered = co_await requesting;

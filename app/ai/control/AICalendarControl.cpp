@@ -31,13 +31,13 @@ QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArg
   if (*calendar) {
     if (*sync == false) {
       co_return std::unexpected(
-          AIAppControlError::invalid(QStringLiteral("Select a calendar while Apple Calendar sync is enabled")));
+          AIAppControlError::invalid(QStringLiteral("Select a calendar while desktop calendar sync is enabled")));
     }
     const auto& offered = model.availableAppleCalendars();
     if (std::none_of(offered.begin(), offered.end(),
                      [&](const AppleCalendarOption& option) { return option.id == **calendar; })) {
       co_return std::unexpected(AIAppControlError::invalid(
-          QStringLiteral("unknown Apple Calendar id; enable sync and read the calendar scope first")));
+          QStringLiteral("unknown desktop calendar id; enable sync and read the calendar scope first")));
     }
   }
   QPointer<AppModel> held(&model);
@@ -46,7 +46,7 @@ QCoro::Task<AIAppControlResult<QString>> configure(AppModel& model, AIControlArg
     if (!held) co_return std::unexpected(applicationGone());
   }
   if (*calendar) model.selectSyncCalendar(**calendar);
-  co_return QStringLiteral("Calendar configured; Apple Calendar sync %1.").arg(syncStateWord(model));
+  co_return QStringLiteral("Calendar configured; desktop calendar sync %1.").arg(syncStateWord(model));
 }
 
 QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArguments arguments) {
@@ -59,9 +59,9 @@ QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArgum
   // The outcome, not the wording of the feedback, says whether it failed.
   if (!synced) {
     co_return std::unexpected(AIAppControlError::unavailable(
-        feedback.value_or(QStringLiteral("Apple Calendar could not be synced."))));
+        feedback.value_or(QStringLiteral("The desktop calendar could not be synced."))));
   }
-  co_return feedback.value_or(QStringLiteral("Apple Calendar sync finished."));
+  co_return feedback.value_or(QStringLiteral("Desktop calendar sync finished."));
 }
 
 std::optional<QDateTime> existingReminder(const AppModel& model, const QString& dayKey) {
@@ -72,11 +72,11 @@ std::optional<QDateTime> existingReminder(const AppModel& model, const QString& 
 
 QString outcomeText(const CalendarEntrySaveOutcome& outcome) {
   switch (outcome.kind) {
-    case CalendarEntrySaveOutcome::Kind::notRequested: return QStringLiteral("Apple Calendar sync was not requested.");
-    case CalendarEntrySaveOutcome::Kind::synced: return QStringLiteral("Synced with Apple Calendar.");
+    case CalendarEntrySaveOutcome::Kind::notRequested: return QStringLiteral("Desktop calendar sync was not requested.");
+    case CalendarEntrySaveOutcome::Kind::synced: return QStringLiteral("Synced with the desktop calendar.");
     case CalendarEntrySaveOutcome::Kind::failed: break;
   }
-  return QStringLiteral("Apple Calendar was NOT updated: ") + outcome.failureDescription;
+  return QStringLiteral("The desktop calendar was NOT updated: ") + outcome.failureDescription;
 }
 
 QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString command, AIControlArguments arguments) {
@@ -128,7 +128,7 @@ QCoro::Task<AIAppControlResult<QString>> dayCommand(AppModel& model, QString com
 QCoro::Task<AIAppControlResult<QString>> controlCalendar(AppModel& model, QString command,
                                                          AIControlArguments arguments) {
   if (command == QLatin1String("status")) {
-    co_return QStringLiteral("Calendar: %1 local day entry/entries; Apple Calendar sync %2.")
+    co_return QStringLiteral("Calendar: %1 local day entry/entries; desktop calendar sync %2.")
         .arg(QString::number(model.calendarEntries().size()), syncStateWord(model));
   }
   if (command == QLatin1String("configure")) {

@@ -7,6 +7,7 @@
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
+#include "app/shell/settings-store/AudioVisualizerTypes.h"
 #include "app/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/system/state/ClockSettingsTypes.h"
@@ -251,6 +252,23 @@ std::optional<QString> moduleGuide(DesktopModule module) {
           "vehicle validity, thermal and manual-takeover rules apply. Read vehicle positions, speeds, fallen state, "
           "garage and lobby before acting; multiplayer actions need the user's request.");
     case DesktopModule::documents: return documentsHelpText();
+    case DesktopModule::synthesizer: return synthesizerGuide();
+    case DesktopModule::calculator:
+      return QStringLiteral(
+          "CALCULATOR (module calculator): status {}; digit {value:0...9 integer}; decimal {}; toggle_sign {}; "
+          "percent {} divides the displayed number by 100; operation {value:add|subtract|multiply|divide, also "
+          "+|-|*|/|x|times|minus}; equals {}; clear {}. Each command acts like the key of the same name and replies "
+          "\"Calculator: \" with the pending expression and the display. Common compact/expand/full_desktop/show/"
+          "hide/move commands remain available.");
+    case DesktopModule::audioVisualizer:
+      return QStringLiteral(
+                 "AUDIO VISUALIZER (module audioVisualizer, read scope audio_visualizer): status {}; configure "
+                 "{preset?,color_mode?:grayscale|colors|monochrome,detached?:bool} keeps omitted settings; "
+                 "request_audio_access {} starts system-audio capture (not while realtime voice is busy) and stops "
+                 "it again when nothing shown uses it. The visualizer draws what the system plays; it never records "
+                 "or sends audio. Replies give preset, colour mode and whether it is detached. Common "
+                 "compact/expand/full_desktop/show/hide/move commands remain available.\npreset: ") +
+             rawValueList<AudioVisualizerPreset>();
     case DesktopModule::rorirEvizar: return QStringLiteral("Rorir Evizar is temporarily unavailable.");
     default: return std::nullopt;
   }

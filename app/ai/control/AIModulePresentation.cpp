@@ -37,7 +37,7 @@ QString presentationLine(const AppModel& model, DesktopModule module, DesktopDis
   QString presentation = QStringLiteral("compact");
   if (model.fullDesktopModule() == module) {
     presentation = QStringLiteral("rado redozuz");
-  } else if (model.isModuleExpanded(module)) {
+  } else if (model.isModuleExpanded(module) && model.canPresentExpanded(module)) {
     presentation = QStringLiteral("expanded");
   }
   return QStringLiteral("%1: %2, %3, %4.")
@@ -69,12 +69,7 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
   } else if (is({"hide"})) {
     model.setModule(module, false, *context);
   } else if (is({"launch"})) {
-    if (module != DesktopModule::rorirEvizar) {
-      model.exitFullDesktop();
-      model.collapseModule(std::nullopt);
-      model.setMenuLaunchedModule(module);
-      model.expandModule(module, true);
-    }
+    model.openModuleFromMenu(module);
   } else if (is({"open", "expand", "expanded"})) {
     if (const auto shown = show(model, module, *context); !shown) return std::unexpected(shown.error());
     if (model.fullDesktopModule() == module) model.exitFullDesktop();

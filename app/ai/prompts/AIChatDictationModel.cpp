@@ -38,11 +38,10 @@ QString message(AIChatDictationError error) {
 QString speechAuthorizationMessage(SpeechRecognitionAuthorization status) {
   switch (status) {
     case SpeechRecognitionAuthorization::denied:
-      return text("Speech Recognition access is required. Enable it in System Settings \u2192 Privacy & Security "
-                  "\u2192 Speech Recognition.");
+      return text("Speech recognition was refused. Check that the speech recogniser is installed, then try "
+                  "again.");
     case SpeechRecognitionAuthorization::restricted:
-      return text("Speech Recognition is restricted on this computer. Check Screen Time or device-management "
-                  "settings.");
+      return text("Speech Recognition is restricted on this computer. Check the administrator's policy.");
     default: return text("Speech Recognition is unavailable.");
   }
 }
@@ -117,13 +116,13 @@ QCoro::Task<void> AIChatDictationModel::requestPermissions(QUuid captureID) {
   const MicrophoneAccess microphone = co_await microphoneRequest;
   if (!current()) co_return;
   if (microphone == MicrophoneAccess::denied) {
-    fail(text("Microphone access is required. Enable it in System Settings \u2192 Privacy & Security \u2192 "
-              "Microphone."),
+    fail(text("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input "
+              "device is connected."),
          true);
     co_return;
   }
   if (microphone == MicrophoneAccess::restricted) {
-    fail(text("Microphone access is restricted on this computer. Check Screen Time or device-management settings."),
+    fail(text("Microphone access is restricted on this computer. Check the sound settings or the administrator's policy."),
          false);
     co_return;
   }

@@ -121,7 +121,8 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
 
   const qsizetype start = historyWindowStart(turn.messages, turn.historyLimit);
   const QList<AIChatMessage> window = turn.messages.mid(start);
-  const QString systemPrompt = todoListContext(turn.todoItems, turn.instructions);
+  const QString systemPrompt =
+      turn.carriesTodoList ? todoListContext(turn.todoItems, turn.instructions) : trimmedText(turn.instructions);
 
   const QList<ChatCompletionsTool> tools = toolCatalogue(turn.toolServices);
 

@@ -41,6 +41,10 @@ struct AIChatTurn {
   QString apiKey;
   QList<AIChatMessage> messages;
   QList<DesktopTodoItem> todoItems;
+  // Off for the requests made on the user's behalf unseen (memory
+  // maintenance, compaction): their system text is the instructions alone,
+  // never a todo-list block that does not hold the user's todo list.
+  bool carriesTodoList = true;
   QString instructions;
   std::optional<qsizetype> historyLimit;
   std::optional<QString> workspaceRoot;

@@ -489,13 +489,13 @@ QCoro::Task<void> DesktopAIChatModuleView::authorizeAndStartVoice() {
   const Access access = co_await std::move(asking);
   if (!self || !voice_) co_return finish();
   if (access == Access::denied) {
-    voice_->fail(tr("Microphone access is required. Enable it in System Settings \u2192 Privacy & Security \u2192 "
-                    "Microphone."));
+    voice_->fail(tr("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input "
+                    "device is connected."));
     co_return finish();
   }
   if (access == Access::restricted) {
-    voice_->fail(tr("Microphone access is restricted on this computer. Check Screen Time or device-management "
-                    "settings."));
+    voice_->fail(tr("Microphone access is restricted on this computer. Check the sound "
+                    "settings or the administrator's policy."));
     co_return finish();
   }
   if (session_) {

@@ -184,12 +184,12 @@ QCoro::Task<void> XAIRealtimeVoice::runStart(QPointer<XAIRealtimeVoice> self, QU
   using Access = XAIRealtimeVoiceAudioIO::MicrophoneAccess;
   if (access == Access::denied) {
     self->setMicrophoneAccessNeedsSettings(true);
-    self->fail(QStringLiteral("Microphone access is required. Enable it in System Settings \u2192 Privacy & Security \u2192 Microphone."));
+    self->fail(QStringLiteral("Microphone access was refused. Check that the sound server allows Orvanta to record and that an input device is connected."));
     co_return finish();
   }
   if (access == Access::restricted) {
     self->fail(QStringLiteral(
-        "Microphone access is restricted on this computer. Check Screen Time or device-management settings."));
+        "Microphone access is restricted on this computer. Check the sound settings or the administrator's policy."));
     co_return finish();
   }
 

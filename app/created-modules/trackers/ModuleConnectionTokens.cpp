@@ -32,7 +32,7 @@ std::expected<QString, ModuleCreatorError> ModuleConnectionTokens::account(const
                                 {"requiresToken", c->requiresToken}};
   }
   const auto text = KestrelwoodCore::writeJSON(connection, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted});
-  if (!text) return std::unexpected(tokenFailure("Cannot read the connection token from Keychain."));
+  if (!text) return std::unexpected(tokenFailure("Cannot read the connection token from the desktop's keyring."));
   const auto digest = QCryptographicHash::hash(QByteArray::fromStdString(*text), QCryptographicHash::Sha256).toHex();
   return moduleKeyOf(moduleID) + u':' + component.id + u':' + QString::fromLatin1(digest);
 }
@@ -48,7 +48,7 @@ QCoro::Task<std::expected<std::optional<QString>, ModuleCreatorError>> ModuleCon
   const auto keychain = keychain_;
   const KeychainItem item = tokenItem(account);
   auto secret = co_await keychain->readSecretAsync(item);
-  if (!secret) co_return std::unexpected(tokenFailure("Cannot read the connection token from Keychain."));
+  if (!secret) co_return std::unexpected(tokenFailure("Cannot read the connection token from the desktop's keyring."));
   co_return std::optional<QString>(*secret);
 }
 

@@ -411,7 +411,7 @@ DocumentResult<DocumentArchive::Listing> DocumentArchive::listingLocked() {
   }
   if (names.size() > maximumItems) {
     return archiveMessage(
-        QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using Finder."));
+        QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using the file manager."));
   }
   Listing listed;
   listed.records.reserve(names.size());

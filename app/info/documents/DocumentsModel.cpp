@@ -223,7 +223,7 @@ struct DocumentsModelTasks {
                                                      stop]() -> DocumentResult<QString> {
       if (record.drafts.size() >= DocumentArchive::maximumDrafts) {
         return std::unexpected(DocumentError::message(QStringLiteral(
-            "This document has 20 saved drafts. Use Finder to organize older drafts before continuing.")));
+            "This document has 20 saved drafts. Use the file manager to organize older drafts before continuing.")));
       }
       auto stored = archive->personalFacts();
       if (!stored) return std::unexpected(stored.error());

@@ -6,7 +6,7 @@ namespace Orvanta {
 
 QString localizedDescription(const FlightTrackerKeychainError& error) {
   const std::string text(message(error.error));
-  return QCoreApplication::translate("Orvanta::FlightTracker", "Keychain error: %1")
+  return QCoreApplication::translate("Orvanta::FlightTracker", "Keyring error: %1")
       .arg(QCoreApplication::translate("Orvanta", text.c_str()));
 }
 

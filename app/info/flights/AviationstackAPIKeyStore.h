@@ -4,7 +4,7 @@
 // and read afresh for every lookup.
 //
 // Owner: whoever asks (a small value over the shared keyring). Thread: the
-// main thread. Failures: "Keychain error: …" with the keyring's fixed text,
+// main thread. Failures: "Keyring error: …" with the keyring's fixed text,
 // or missingAPIKey for a blank key on save.
 #include <QString>
 

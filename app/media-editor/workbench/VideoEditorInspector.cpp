@@ -191,7 +191,7 @@ VideoEditorInspectorColumn::VideoEditorInspectorColumn(AppModel& model, VideoEdi
   column_->addWidget(divider(0.25));
   buildTextSection();
   buildClipSection();
-  gestureHint_ = label(tr("Pinch to crop · Drag to position · Double-click to reset"), 8, QFont::Bold, 0.38, this);
+  gestureHint_ = label(tr("Ctrl+scroll to crop · Drag to position · Double-click to reset"), 8, QFont::Bold, 0.38, this);
   gestureHint_->setObjectName(QStringLiteral("inspectorGestureHint"));
   gestureHint_->setWordWrap(true);
   column_->addWidget(gestureHint_);

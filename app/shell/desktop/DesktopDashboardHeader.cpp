@@ -86,7 +86,7 @@ void DesktopDashboardView::buildHeader() {
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(7);
-  const bool dark = model_.usesDarkDesktopAppearance();
+  const bool dark = model_.desktopChromeIsOnDark();
   const auto makeArrangeButton = [&](const QString& name) {
     auto* button = new DesktopIconButton(QStringLiteral("list.bullet"), QString(), QColor(), dark,
                                          [this] { toggleArrangement(); }, header_);
@@ -166,7 +166,7 @@ void DesktopDashboardView::buildHeader() {
 void DesktopDashboardView::refreshHeader() {
   // The badge follows the column-wide controls.
   refreshUpdateBadge();
-  const bool dark = model_.usesDarkDesktopAppearance();
+  const bool dark = model_.desktopChromeIsOnDark();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   const bool arranging = model_.isReorderingDesktopModules();
   const DesktopSide control = controlSide();

@@ -130,6 +130,7 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   layout->addStretch(0);
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopDashboardView::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::appFontSizeChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::isVoiceOnboardingDesktopChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &DesktopDashboardView::applyAppearance);
@@ -311,7 +312,7 @@ void DesktopDashboardView::updateCreatedCards(const QList<CreatedModule>& create
 }
 
 void DesktopDashboardView::applyAppearance() {
-  const bool dark = model_.usesDarkDesktopAppearance();
+  const bool dark = model_.desktopChromeIsOnDark();
   header_->setVisible(!model_.isVoiceOnboardingDesktop());
   lane_->setAppearance(dark, model_.appFontSize());
   const auto& theme = model_.tessarineThemeColor();

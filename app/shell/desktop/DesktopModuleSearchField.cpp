@@ -101,6 +101,7 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   dropDownLayout_->setSpacing(2);
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopModuleSearchField::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, &DesktopModuleSearchField::applyAppearance);
   connect(&model, &AppModel::appFontSizeChanged, this, &DesktopModuleSearchField::applyAppearance);
   observeDesktopLayout(model, this, [this] { rebuildDropDown(); });
   applyAppearance();
@@ -162,7 +163,7 @@ QList<HoverButton*> DesktopModuleSearchField::resultRows() const {
 }
 
 void DesktopModuleSearchField::applyAppearance() {
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   const double fontScale = scale(model_.appFontSize());
   QFont font = edit_->font();
   font.setPointSizeF(9 * fontScale);
@@ -172,8 +173,9 @@ void DesktopModuleSearchField::applyAppearance() {
   colours.setColor(QPalette::Text, palette.ink);
   colours.setColor(QPalette::Base, Qt::transparent);
   colours.setColor(QPalette::PlaceholderText, withAlpha(palette.ink, 0.45));
+  // The palette alone: under a style sheet a later palette would not reach
+  // the text, and the field could not follow a change of what lies behind.
   edit_->setPalette(colours);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
   glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     surface->palette_ = palette;
@@ -208,7 +210,7 @@ void DesktopModuleSearchField::buildDropDownRows() {
     delete item;
   }
   auto* surface = dropDownLayout_->parentWidget();
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   const double fontScale = scale(model_.appFontSize());
   const auto results = desktopModuleSearchResults(query()).mid(0, shownResultLimit);
   if (results.isEmpty()) {
@@ -262,7 +264,7 @@ void DesktopModuleSearchField::updateDropDownVisibility() {
 }
 
 void DesktopModuleSearchField::paintEvent(QPaintEvent*) {
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;

@@ -204,9 +204,9 @@ void DesktopTemperaturePanelController::placeNewPanel(KeyableDesktopPanel& panel
   const QRectF area = desktopPanelArea(*screen);
   const DesktopCorner corner = model_->desktopCorner();
   if (auto stored = storedColumnOrigin(screenID, key, size.height())) {
-    QPointF origin = *stored;
-    if (model_->snapsDesktopColumnsToGrid()) origin = snappedColumnOrigin(origin, size, area, key.side, corner);
-    origin = clampedOrigin(origin, size, area);
+    // Stored origins were snapped when dropped; snapping again here would
+    // move the default corner inset onto the grid at every launch.
+    const QPointF origin = clampedOrigin(*stored, size, area);
     panel.setFrame(QRectF(origin, size));
     storeColumnOrigin(origin, screenID, key);
     return;

@@ -58,9 +58,12 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
   layout->addWidget(closeButton_);
   layout->addWidget(presentationButton_);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
+  connect(&model, model.moduleExpansionChangedSignal(module), this, &ModulePresentationControls::refresh);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModulePresentationControls::refresh);
   refresh();
 }
+
+bool ModulePresentationControls::offersClose() const { return !closeButton_->isHidden(); }
 
 bool ModulePresentationControls::isFullDesktop() const { return model_.fullDesktopModule() == module_; }
 
@@ -97,6 +100,8 @@ void ModulePresentationControls::refresh() {
     optionsButton_->update(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module_)), tint, dark);
   }
   closeButton_->update(QStringLiteral("xmark"), tr("Close"), tint, dark);
+  // Close only collapses: a compact card has nothing to close.
+  closeButton_->setHidden(!isFullDesktop() && !model_.isModuleExpanded(module_));
   presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                               : QStringLiteral("rectangle.inset.filled"),
                               presentationText(), tint, dark);

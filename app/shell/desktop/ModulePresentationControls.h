@@ -36,6 +36,8 @@ class ModulePresentationControls : public QWidget {
   void minimize();
   void changePresentation();
 
+  // Close is offered while there is something to collapse.
+  bool offersClose() const;
   QString desktopToggleText() const;
   QString presentationText() const;
   bool compactExtras() const { return compactExtras_; }

@@ -1,6 +1,8 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -12,10 +14,12 @@
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/desktop/DesktopBackdropShade.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopPanel.h"
 #include "app/shell/desktop/FirstFrame.h"
+#include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
@@ -159,6 +163,35 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   automaticWallpaper_->verifyAutomaticWallpaperMatching();
   // Once per model: the work an update relaunch carried over.
   [[maybe_unused]] auto restoring = model.restoreUpdateWorkspace();
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopWallpaperTintStyleChanged,
+                      &AppModel::desktopAnimatedWallpaperChanged, &AppModel::desktopWeatherWallpaperChanged}) {
+    QObject::connect(&model, signal, this, &AppDelegate::scheduleBackdropShade);
+  }
+  scheduleBackdropShade();
+}
+
+void AppDelegate::scheduleBackdropShade() {
+  QTimer::singleShot(0, this, &AppDelegate::updateBackdropShade);
+}
+
+void AppDelegate::updateBackdropShade() {
+  if (!connectedModel_) return;
+  std::optional<bool> dark;
+  // A compositor shows the desktop's own picture, which the appearance
+  // setting describes.
+  if (!desktopIsComposited()) {
+    const DesktopBackdropWindow* painting = nullptr;
+    for (const auto* window : desktopBackdrop_->windows()) {
+      if (!painting && window->isVisible()) painting = window;
+    }
+    if (painting) {
+      dark = isDarkPicture(painting->picture());
+      if (!dark && painting->fallback().isValid()) dark = isDarkShade(painting->fallback());
+    } else if (const auto* screen = QGuiApplication::primaryScreen()) {
+      if (const auto colour = rootWindowColor(*screen)) dark = isDarkShade(*colour);
+    }
+  }
+  connectedModel_->setDesktopBackdropIsDark(dark);
 }
 
 void AppDelegate::afterLaunchFrame(std::function<void()> work) {
@@ -238,6 +271,9 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopMonitorGridSnappingHandler = [delegate](bool snaps) {
     if (delegate) delegate->desktopTemperaturePanel_->applyGridSnapping(snaps);
   };
+  // The panels present every module expanded but the synthesizer, whose
+  // expanded view is still to come; until then it opens as its card.
+  model.expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
   // A delegate that is gone no longer constrains the layout.
   model.desktopLayoutFitValidator = [delegate](const DesktopLayoutPreset& preset, DesktopDisplayContext context) {
     return !delegate || delegate->desktopTemperaturePanel_->canFit(preset, context);
@@ -335,6 +371,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   desktopVideoEditorPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
+  scheduleBackdropShade();
 }
 
 void AppDelegate::applicationWillTerminate() {

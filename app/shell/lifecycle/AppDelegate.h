@@ -119,6 +119,10 @@ class AppDelegate : public QObject {
   void followUpdateAvailability();
   // The expanded and Rado Redozuz panels follow the columns' visibility.
   void updateModulePanels(bool dashboardIsVisible);
+  // Reads what lies behind the columns into the model, after the wallpaper
+  // layers have followed a change (queued).
+  void scheduleBackdropShade();
+  void updateBackdropShade();
 
   QPointer<AppModel> connectedModel_;
   bool launchFramePending_ = false;

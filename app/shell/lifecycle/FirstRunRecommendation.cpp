@@ -47,6 +47,15 @@ ShowDesktopShortcutAnswer presentShowDesktopShortcutAlertBox() {
                                      : ShowDesktopShortcutAnswer::notNow;
 }
 
+void presentKeyboardSettingsFailureBox(const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvanta"), message, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
 QString showDesktopShortcutAlertMessage() { return translated("Set up your Orvanta shortcut"); }
 
 QString showDesktopShortcutAlertInformativeText() {
@@ -137,7 +146,12 @@ void FirstRunRecommendations::runShowDesktopShortcutAlert(AppModel& model) {
   weakModel->defaults().set(hasShownShowDesktopShortcutRecommendationKey, true);
   [[maybe_unused]] auto written = weakModel->defaults().synchronize();
   if (answer != ShowDesktopShortcutAnswer::openKeyboardSettings) return;
-  if (!openKeyboardSettings || !openKeyboardSettings()) weakModel->setErrorMessage(keyboardSettingsFailureMessage());
+  if (openKeyboardSettings && openKeyboardSettings()) return;
+  if (presentKeyboardSettingsFailure) {
+    presentKeyboardSettingsFailure(keyboardSettingsFailureMessage());
+  } else {
+    weakModel->setErrorMessage(keyboardSettingsFailureMessage());
+  }
 }
 
 }  // namespace Orvanta

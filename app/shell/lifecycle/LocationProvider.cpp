@@ -14,8 +14,8 @@ std::string_view message(LocationRequestError error) {
     case LocationRequestError::alreadyInProgress:
       return "A location request is already in progress.";
     case LocationRequestError::permissionDenied:
-      return "Location access is off. Allow Orvanta in System Settings \u2192 Privacy & Security \u2192 Location "
-             "Services, or enter a place manually.";
+      return "Location access is off. Turn on location services in the desktop's privacy settings, or enter a place "
+             "manually.";
     case LocationRequestError::unavailable:
       return "The computer\u2019s location is currently unavailable. Enter a place manually instead.";
   }

@@ -457,6 +457,7 @@ int OrvantaApp::run() {
   quit_ = std::make_unique<AppQuitController>();
   delegate_->quitRequestHandler = [this] { quit_->requestQuit(); };
   delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
+  delegate_->firstRunRecommendations().presentKeyboardSettingsFailure = presentKeyboardSettingsFailureBox;
   installQuitShortcut(*quit_);
 #if QT_CONFIG(sessionmanager)
   // The session manager asks for the data first (the session may go on);

@@ -129,6 +129,16 @@ class AppModel : public QObject {
   // Appearance and displays.
   ORVANTA_OBSERVABLE(bool, showsDesktopTemperaturePanel, setShowsDesktopTemperaturePanel)
   ORVANTA_OBSERVABLE(bool, usesDarkDesktopAppearance, setUsesDarkDesktopAppearance)
+  // Whether what shows behind the columns is dark, where nothing else paints
+  // the desktop's picture there (no compositor): read by the delegate from
+  // the backdrop's picture or the root window. None when not known. Not
+  // stored.
+  ORVANTA_OBSERVABLE(std::optional<bool>, desktopBackdropIsDark, setDesktopBackdropIsDark)
+ public:
+  // The palette for what the columns draw straight on the desktop (their
+  // header, the stack lane): the backdrop's shade where it is known, the
+  // appearance setting otherwise. Changes with either signal.
+  bool desktopChromeIsOnDark() const { return desktopBackdropIsDark_.value_or(usesDarkDesktopAppearance_); }
   ORVANTA_OBSERVABLE(TessarineThemeColor, tessarineThemeColor, setTessarineThemeColor)
   ORVANTA_OBSERVABLE(bool, automaticallyMatchesSystemWallpaperAppearance,
                      setAutomaticallyMatchesSystemWallpaperAppearance)
@@ -582,6 +592,9 @@ class AppModel : public QObject {
   // persists and applies it.
   void modifyDesktopAnimatedWallpaper(const std::function<void(DesktopAnimatedWallpaperConfiguration&)>& edit);
   std::function<void(const DesktopAnimatedWallpaperConfiguration&)> desktopAnimatedWallpaperHandler;
+  // Whether some view presents `module` expanded; installed by the delegate,
+  // every module counts as presentable while absent.
+  std::function<bool(DesktopModule)> expandedPresentationAvailable;
   // Whether a layout fits every screen of a display; installed by the delegate.
   std::function<bool(const DesktopLayoutPreset&, DesktopDisplayContext)> desktopLayoutFitValidator;
 
@@ -660,6 +673,8 @@ class AppModel : public QObject {
   void renameDesktopPreset(int index, const QString& name);
 
   bool isModuleExpanded(DesktopModule module) const;
+  // False when no view could show the module expanded.
+  bool canPresentExpanded(DesktopModule module) const;
   // The signal that fires when isModuleExpanded(module) may have changed: the
   // module's own flag, or expandedDesktopModuleChanged.
   using ChangeSignal = void (AppModel::*)();
@@ -690,7 +705,8 @@ class AppModel : public QObject {
   bool showDesktopModules(const DesktopModuleSet& modules, const std::optional<DesktopLayoutPreset>& basedOn);
 
   // rorirEvizar is never expanded, opened from the menu or shown in Rado
-  // Redozuz: those requests do nothing.
+  // Redozuz: those requests do nothing. A module no view can present
+  // expanded (expandedPresentationAvailable) is shown as its card instead.
   void expandModule(DesktopModule module, bool keepingOthers);
   // None collapses every module.
   void collapseModule(OptionalDesktopModule module);

@@ -124,14 +124,14 @@ QCoro::Task<CalendarEntrySaveOutcome> AppModel::saveCalendarEntry(QString text, 
     }
     // The shared calendar's event carries the alarm now.
     cancelNotification(identifier);
-    setCalendarSyncFeedback(translated("Saved to Apple Calendar."));
+    setCalendarSyncFeedback(translated("Saved to the desktop calendar."));
     auto refreshing = refreshAppleCalendarEvents(date);
     co_await refreshing;
     if (!self) co_return outcome;
     outcome.kind = CalendarEntrySaveOutcome::Kind::synced;
   } else {
     const QString description = written.error().localizedDescription;
-    setCalendarSyncFeedback(translated("Saved locally, but Apple Calendar could not be updated: %1").arg(description));
+    setCalendarSyncFeedback(translated("Saved locally, but the desktop calendar could not be updated: %1").arg(description));
     auto scheduling = scheduleCalendarReminder(localReminder, trimmed, identifier, dayKey, token);
     co_await scheduling;
     if (!self) co_return outcome;
@@ -146,7 +146,7 @@ void AppModel::selectSyncCalendar(const QString& identifier) {
                                    [&](const AppleCalendarOption& option) { return option.id == identifier; });
   if (!offered) return;
   setSelectedAppleCalendarIdentifier(identifier);
-  setCalendarSyncFeedback(translated("New and edited Orvanta entries will use this Apple calendar."));
+  setCalendarSyncFeedback(translated("New and edited Orvanta entries will use this desktop calendar."));
 }
 
 QCoro::Task<bool> AppModel::setAppleCalendarSync(bool enabled) {
@@ -219,7 +219,7 @@ QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around) {
     auto refreshing = refreshAppleCalendarEvents(around);
     co_await refreshing;
     if (!self) co_return false;
-    if (!calendarSyncFeedback_) setCalendarSyncFeedback(translated("Apple Calendar is up to date."));
+    if (!calendarSyncFeedback_) setCalendarSyncFeedback(translated("The desktop calendar is up to date."));
     setIsUpdatingCalendarSync(false);
     co_return synced;
   }
@@ -300,7 +300,7 @@ QCoro::Task<bool> AppModel::syncLocalCalendarEntriesToApple() {
     setCalendarSyncFeedback(
         translated("Some local entries could not be synced: %1").arg(firstFailure->localizedDescription));
   } else if (!calendarEntries_.empty()) {
-    setCalendarSyncFeedback(translated("Local entries synced to Apple Calendar."));
+    setCalendarSyncFeedback(translated("Local entries synced to the desktop calendar."));
   }
   co_return !firstFailure;
 }

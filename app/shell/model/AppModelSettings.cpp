@@ -57,6 +57,10 @@ void AppModel::setVocabularyStudyDashboardHeight(OptionalPoints value) {
                  });
 }
 
+void AppModel::setDesktopBackdropIsDark(std::optional<bool> value) {
+  assignObserved(*this, desktopBackdropIsDark_, value, &AppModel::desktopBackdropIsDarkChanged);
+}
+
 void AppModel::setIsVoiceOnboardingDesktop(bool value) {
   assignObserved(*this, isVoiceOnboardingDesktop_, value, &AppModel::isVoiceOnboardingDesktopChanged);
 }

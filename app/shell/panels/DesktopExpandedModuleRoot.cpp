@@ -105,7 +105,11 @@ void DesktopExpandedModuleRoot::rebuild() {
   strip->setGeometry(0, 0, width(), rootPadding);
   strip->lower();
 
-  if (*module != DesktopModule::moonLander) {
+  const auto own = expandedViews().find(*module);
+  const bool ownView = hasOwnExpandedView(*module) && own != expandedViews().end() && own->second;
+  // The lander's own view carries its controls; until it is installed the
+  // lander's card shows here and needs the bar to be closed.
+  if (*module != DesktopModule::moonLander || !ownView) {
     auto* bar = new WindowDragArea(body_);
     bar->setObjectName(QStringLiteral("expandedTitleBar"));
     bar->setMinimumHeight(28);
@@ -138,8 +142,7 @@ void DesktopExpandedModuleRoot::rebuild() {
     titleBar_ = bar;
   }
 
-  const auto own = expandedViews().find(*module);
-  if (hasOwnExpandedView(*module) && own != expandedViews().end() && own->second) {
+  if (ownView) {
     column->addWidget(own->second(model_, body_), 1);
   } else {
     scroll_ = new QScrollArea(body_);

@@ -77,12 +77,14 @@ GenericFullDesktopModuleView::GenericFullDesktopModuleView(AppModel& model, Desk
   layout->addWidget(identifier_, 0, Qt::AlignHCenter);
   layout->addStretch(1);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &GenericFullDesktopModuleView::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, &GenericFullDesktopModuleView::applyAppearance);
   connect(&model, &AppModel::appFontSizeChanged, this, &GenericFullDesktopModuleView::applyAppearance);
   applyAppearance();
 }
 
 void GenericFullDesktopModuleView::applyAppearance() {
-  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  // Drawn straight over the desktop, as the columns' header is.
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   symbol_->setPixmap(symbolIcon(QStringLiteral("rectangle.inset.filled"), palette.ink, 36).pixmap(36, 36));
   QFont font = identifier_->font();
   font.setPointSizeF(13 * scale(model_.appFontSize()));

@@ -115,6 +115,12 @@ void CalculatorState::inputDecimalPoint() {
   if (!display.contains(QLatin1Char('.'))) display += QLatin1Char('.');
 }
 
+void CalculatorState::deleteLastCharacter() {
+  if (hasError || replacesDisplay || !isExtendable(display)) return;
+  display.chop(1);
+  if (display.isEmpty() || display == QStringLiteral("-")) display = QStringLiteral("0");
+}
+
 void CalculatorState::toggleSign() {
   if (hasError) return;
   const auto value = displayValue();

@@ -48,6 +48,10 @@ struct CalculatorState {
   void applyOperation(CalculatorOperation operation);
   void evaluate();
   void applyPercent();
+  // Backspace: drops the last character of the number being typed (a lone
+  // "-" or nothing left shows 0); a result, an error or an operation's
+  // operand still to come are left alone.
+  void deleteLastCharacter();
   // "AC".
   void clearAll() { *this = CalculatorState{}; }
 

@@ -55,10 +55,10 @@ enum class CalendarSyncError { accessDenied, noWritableCalendar };
 inline std::string_view message(CalendarSyncError error) {
   switch (error) {
     case CalendarSyncError::accessDenied:
-      return "Calendar access is unavailable. In System Settings > Privacy & Security > Calendars, turn Orvanta off "
-             "and back on, then retry.";
+      return "Calendar access is unavailable. Check that the desktop's calendar service (Evolution Data Server) is "
+             "running, then retry.";
     case CalendarSyncError::noWritableCalendar:
-      return "No writable Apple calendar is available.";
+      return "No writable desktop calendar is available.";
   }
   return {};
 }

@@ -16,8 +16,8 @@ QString title(DesktopAnalogClockFace face) {
 }
 
 QString title(DesktopClockFontDesign design) {
-  static constexpr std::array<const char*, 10> titles{"SF Pro",         "SF Rounded",  "SF Mono",
-                                                      "New York",       "Avenir Next", "Futura",
+  static constexpr std::array<const char*, 10> titles{"Sans Serif",     "Rounded",     "Monospaced",
+                                                      "Serif",          "Avenir Next", "Futura",
                                                       "Helvetica Neue", "Gill Sans",   "Baskerville",
                                                       "Didot"};
   return QString::fromLatin1(titles[static_cast<std::size_t>(design)]);

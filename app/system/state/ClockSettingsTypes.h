@@ -54,7 +54,8 @@ struct RawValues<DesktopClockFormat> {
 
 // "Minimal", "Classic", ... localized.
 QString title(DesktopAnalogClockFace face);
-// The typeface's own name ("SF Rounded", "Futura"); never localized.
+// The kind of face for the four system designs ("Rounded"), the typeface's
+// own name for the others ("Futura"); never localized.
 QString title(DesktopClockFontDesign design);
 // "Ultra Light", "Light", "Regular", "Medium", "Semibold", localized.
 QString title(DesktopClockFontWeight weight);

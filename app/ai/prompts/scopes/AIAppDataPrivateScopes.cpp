@@ -66,10 +66,10 @@ QString calendarAppDataText(const AppModel& model, const QTimeZone& zone) {
                           model.calendarSyncService->hasFullAccess();
   return QStringLiteral("Orvanta local calendar entries:\n") + linesOr(localLines, QStringLiteral("- none")) +
          QStringLiteral(
-             "\nCached Apple Calendar events with local start and end times (only if sync/access is enabled):\n") +
-         linesOr(eventLines, QStringLiteral("- none cached")) + QStringLiteral("\nApple Calendar sync: ") +
+             "\nCached desktop calendar events with local start and end times (only if sync/access is enabled):\n") +
+         linesOr(eventLines, QStringLiteral("- none cached")) + QStringLiteral("\nDesktop calendar sync: ") +
          (syncActive ? QStringLiteral("active") : QStringLiteral("inactive")) + QStringLiteral("; selected id: ") +
-         model.selectedAppleCalendarIdentifier() + QStringLiteral("\nAvailable Apple calendars:\n") +
+         model.selectedAppleCalendarIdentifier() + QStringLiteral("\nAvailable desktop calendars:\n") +
          linesOr(calendarLines, QStringLiteral("- none cached"));
 }
 

@@ -1,8 +1,10 @@
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -170,10 +172,77 @@ ExpandedAudioVisualizerRoot::ExpandedAudioVisualizerRoot(AppModel& model, QWidge
   row->addStretch(1);
   header->setMinimumHeight(28);
   header->setAttribute(Qt::WA_TranslucentBackground);
+  // Above the drag surface, so that the button takes its clicks.
+  capture_ = new QWidget(this);
+  capture_->setObjectName(QStringLiteral("expandedAudioVisualizerCapture"));
+  auto* captureColumn = new QVBoxLayout(capture_);
+  captureColumn->setAlignment(Qt::AlignCenter);
+  auto* captureText = new QLabel(capture_);
+  captureText->setObjectName(QStringLiteral("captureText"));
+  captureText->setTextFormat(Qt::PlainText);
+  captureText->setAlignment(Qt::AlignCenter);
+  captureText->setWordWrap(true);
+  auto* start = new QPushButton(capture_);
+  start->setObjectName(QStringLiteral("captureButton"));
+  connect(start, &QPushButton::clicked, this,
+          [this] { [[maybe_unused]] auto starting = model_.startSystemAudioVisualizer(); });
+  captureColumn->addWidget(captureText);
+  captureColumn->addWidget(start, 0, Qt::AlignCenter);
+  if (auto* service = dynamic_cast<SystemAudioVisualizerService*>(model.systemAudioVisualizer())) {
+    connect(service, &SystemAudioVisualizerService::stateChanged, this, &ExpandedAudioVisualizerRoot::refreshCapture);
+  }
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ExpandedAudioVisualizerRoot::refreshCapture);
   surface_->lower();
   resources_->lower();
+  capture_->raise();
   header->raise();
   setMinimumSize(360, 220);
+  refreshCapture();
+}
+
+QAbstractButton* ExpandedAudioVisualizerRoot::captureButton() const {
+  return capture_->findChild<QPushButton*>(QStringLiteral("captureButton"));
+}
+
+void ExpandedAudioVisualizerRoot::refreshCapture() {
+  using Phase = SystemAudioVisualizerState::Phase;
+  const auto* service = model_.systemAudioVisualizer();
+  auto* text = capture_->findChild<QLabel*>(QStringLiteral("captureText"));
+  auto* button = captureButton();
+  QString message;
+  QString action;
+  if (!service) {
+    message = tr("System audio capture is unavailable.");
+  } else {
+    const auto state = service->state();
+    switch (state.phase) {
+      case Phase::capturing:
+      case Phase::requestingPermission: break;
+      case Phase::idle: action = tr("START"); break;
+      case Phase::failed:
+      case Phase::permissionDenied:
+        message = state.message.isEmpty() ? tr("System audio capture is unavailable.") : state.message;
+        action = tr("RETRY");
+        break;
+    }
+  }
+  text->setText(message);
+  text->setHidden(message.isEmpty());
+  button->setText(action);
+  button->setHidden(action.isEmpty());
+  QPalette colours = text->palette();
+  colours.setColor(QPalette::WindowText,
+                   withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, 0.7));
+  text->setPalette(colours);
+  capture_->setHidden(message.isEmpty() && action.isEmpty());
+  placeCapture();
+}
+
+void ExpandedAudioVisualizerRoot::placeCapture() {
+  // Centred at its own size: the rest of the window still drags and pinches.
+  capture_->setMaximumWidth(std::max(0, width() - 40));
+  const QSize size = capture_->sizeHint().boundedTo(this->size());
+  capture_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 AudioVisualizerCanvas* ExpandedAudioVisualizerRoot::canvas() const {
@@ -185,6 +254,7 @@ void ExpandedAudioVisualizerRoot::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   resources_->setGeometry(rect());
   surface_->setGeometry(rect());
+  placeCapture();
   if (auto* header = findChild<QWidget*>(QStringLiteral("expandedAudioVisualizerHeader"), Qt::FindDirectChildrenOnly)) {
     header->setGeometry(0, 0, width(), std::max(38, header->sizeHint().height()));
   }

@@ -27,6 +27,8 @@
 #include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/panels/DetachedModulePanelFrame.h"
 
+class QAbstractButton;
+
 namespace Orvanta {
 
 class AppModel;
@@ -80,14 +82,23 @@ class ExpandedAudioVisualizerRoot : public QWidget {
   ExpandedAudioVisualizerRoot(AppModel& model, QWidget* parent = nullptr);
   AudioVisualizerCanvas* canvas() const;
   AudioVisualizerPanelSurface* surface() const { return surface_; }
+  // While nothing is captured: START (RETRY after a failure) with the
+  // failure's text, or the text that capture is unavailable; hidden while
+  // capturing.
+  QWidget* captureControls() const { return capture_; }
+  QAbstractButton* captureButton() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void refreshCapture();
+  void placeCapture();
+
   AppModel& model_;
   QWidget* resources_;
   AudioVisualizerPanelSurface* surface_;
+  QWidget* capture_;
 };
 
 class DesktopAudioVisualizerPanelController : public QObject {

@@ -8,9 +8,11 @@
 namespace Orvanta {
 
 bool isModuleVisualResourceActive(const AppModel& model, DesktopModule module) {
-  return model.showsDesktopTemperaturePanel() && !model.fullDesktopModule() && model.isModuleExpanded(module) &&
-         module != DesktopModule::rorirEvizar &&
-         model.desktopLayout(DesktopDisplayContext::primary).isVisible(module);
+  if (module == DesktopModule::rorirEvizar || model.fullDesktopModule() || !model.isModuleExpanded(module)) return false;
+  // Opened from the search or the menu, a module's panel shows without the
+  // columns and without the module on the desktop.
+  if (model.menuLaunchedModule() == module) return true;
+  return model.showsDesktopTemperaturePanel() && model.desktopLayout(DesktopDisplayContext::primary).isVisible(module);
 }
 
 namespace {
@@ -54,7 +56,8 @@ void ModuleVisualResources::follow(AppModel& model, DesktopModule module) {
   // Hiding an expanded module collapses it first, so the expansion signal
   // also covers the layout.
   for (auto signal : {&AppModel::showsDesktopTemperaturePanelChanged, &AppModel::fullDesktopModuleChanged,
-                      model.moduleExpansionChangedSignal(module), &AppModel::desktopLayoutPresetsChanged})
+                      model.moduleExpansionChangedSignal(module), &AppModel::desktopLayoutPresetsChanged,
+                      &AppModel::menuLaunchedModuleChanged})
     connect(&model, signal, this, refresh);
   refresh();
 }

@@ -17,8 +17,9 @@ namespace Orvanta {
 
 class AppModel;
 
-// Desktop panels shown, nothing on the full desktop, the module expanded,
-// not rorirEvizar, and visible in the main display's layout.
+// Nothing on the full desktop, the module expanded, not rorirEvizar, and
+// either opened from the menu or shown in the main display's layout while
+// the desktop panels are.
 bool isModuleVisualResourceActive(const AppModel& model, DesktopModule module);
 
 // The same answer carried down a widget tree: a container sets it, the

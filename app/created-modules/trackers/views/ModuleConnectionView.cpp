@@ -317,7 +317,7 @@ void ModuleConnectionView::storeToken(bool forget) {
     }
     self->typedToken_.clear();
     if (self->tokenField_) self->tokenField_->clear();
-    self->runtime_->setStatus(token.isEmpty() ? QStringLiteral("Token removed") : QStringLiteral("Token saved in Keychain"));
+    self->runtime_->setStatus(token.isEmpty() ? QStringLiteral("Token removed") : QStringLiteral("Token saved in the keyring"));
   };
   startCreatorOperation(saving(QPointer(this), options_.tokens, token, *account));
 }

@@ -224,7 +224,7 @@ void ModuleTrackerView::storeToken(bool forget) {
   typedToken_.clear();
   const auto account = ModuleConnectionTokens::account(runtime_->moduleID(), runtime_->component());
   if (!account || !options_.tokens) {
-    tokenError_ = account ? tr("Cannot read the connection token from Keychain.") : account.error().message;
+    tokenError_ = account ? tr("Cannot read the connection token from the desktop's keyring.") : account.error().message;
     rebuild();
     return;
   }

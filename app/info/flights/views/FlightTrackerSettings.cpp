@@ -108,7 +108,7 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   rows->addLayout(status);
   const auto showStatus = [&model, stored, remove] {
     const bool has = model.hasAviationstackAPIKey();
-    stored->setText(has ? flightText("Key saved in Keychain") : flightText("No flight API key saved"));
+    stored->setText(has ? flightText("Key saved in the keyring") : flightText("No flight API key saved"));
     QPalette colours = stored->palette();
     colours.setColor(QPalette::WindowText, has ? QColor(52, 199, 89) : colours.color(QPalette::PlaceholderText));
     stored->setPalette(colours);
@@ -148,7 +148,7 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
         co_return;
       }
       draft->clear();
-      say(flightText("Flight API key saved securely in Keychain."));
+      say(flightText("Flight API key saved securely in the desktop's keyring."));
     }(model, typed, body, draft, say);
   });
   QObject::connect(remove, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {

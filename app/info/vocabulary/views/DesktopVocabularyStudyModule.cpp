@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -207,7 +208,7 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
     const QString key = vocabularyStudyKey(model_);
     if (key == studyKey_) return;
     studyKey_ = key;
-    lookUpConnection();
+    if (studyStarted_) lookUpConnection();
   };
   connect(&model_, &AppModel::nowChanged, this, keyChanged);
   connect(&model_, &AppModel::vocabularyDifficultyChanged, this, keyChanged);
@@ -220,10 +221,15 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVocabularyStudyModule::render);
   studyKey_ = vocabularyStudyKey(model_);
   render();
-  lookUpConnection();
 }
 
 DesktopVocabularyStudyModule::~DesktopVocabularyStudyModule() = default;
+
+void DesktopVocabularyStudyModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (std::exchange(studyStarted_, true)) return;
+  lookUpConnection();
+}
 
 void DesktopVocabularyStudyModule::lookUpConnection() {
   [[maybe_unused]] auto task = VocabularyViewTasks::lookUp(QPointer<DesktopVocabularyStudyModule>(this), ++lookup_, true);

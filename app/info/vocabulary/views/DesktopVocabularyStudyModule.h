@@ -46,6 +46,11 @@ class DesktopVocabularyStudyModule : public QWidget {
   // A connection lookup ended (tests wait for it).
   void connectionLookedUp();
 
+ protected:
+  // The study task starts when the view is first shown: a card built but
+  // never on screen asks the AI for nothing.
+  void showEvent(QShowEvent* event) override;
+
  private:
   friend struct VocabularyViewTasks;
   void lookUpConnection();
@@ -56,6 +61,7 @@ class DesktopVocabularyStudyModule : public QWidget {
   VocabularyStudyModel& study_;
   std::optional<VocabularyStudyConnection> connection_;
   QString studyKey_;
+  bool studyStarted_ = false;
   int lookup_ = 0;
   std::optional<int> reportedHeight_;
 

@@ -41,7 +41,7 @@ QWidget* xSettingsRow(const QString& title, QWidget* control, QWidget* parent) {
 
 QString xText(const char* text) { return QCoreApplication::translate("Orvanta", text); }
 
-QString keychainFailure(KeychainError error) { return xText("Keychain error: %1").arg(QString::fromUtf8(message(error))); }
+QString keychainFailure(KeychainError error) { return xText("Keyring error: %1").arg(QString::fromUtf8(message(error))); }
 
 }  // namespace
 
@@ -134,7 +134,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     if (token->text() != draft.xAPITokenDraft) token->setText(draft.xAPITokenDraft);
     save->setEnabled(!draft.xAPITokenDraft.trimmed().isEmpty());
     const bool saved = guarded->hasXAPIToken();
-    status->setText(saved ? QStringLiteral("\u2713 ") + xText("Token saved in Keychain") : xText("No X token saved"));
+    status->setText(saved ? QStringLiteral("\u2713 ") + xText("Token saved in the keyring") : xText("No X token saved"));
     remove->setVisible(saved);
     feedback->setVisible(draft.xTokenFeedback.has_value());
     feedback->setText(draft.xTokenFeedback.value_or(QString()));
@@ -171,7 +171,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
       } else {
         model->setHasXAPIToken(true);
         state->xAPITokenDraft.clear();
-        state->xTokenFeedback = xText("X API token saved securely in Keychain.");
+        state->xTokenFeedback = xText("X API token saved securely in the desktop's keyring.");
       }
       done();
     }(guarded, alive, &draft, trimmed, refresh);

@@ -66,6 +66,7 @@ class DesktopBackdropWindow final : public QWidget {
   // paints `fallback`.
   void setPicture(const QImage& picture, QColor fallback);
   const QImage& picture() const { return picture_; }
+  QColor fallback() const { return fallback_; }
   // The window's size in device pixels: the size its picture is made at.
   QSize pictureSize() const;
   // Lowest in the stack: the bottom of the window manager's desktop layer,

@@ -179,7 +179,7 @@ TEST_F(DocumentArchiveTest, TwoHundredItemsFillTheInboxAndTwoHundredOneBreakTheL
   auto over = archive.records();
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().text,
-            QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using Finder."));
+            QStringLiteral("The Documents inbox supports 200 items. Move older item folders out using the file manager."));
 }
 
 // A record over its size or of another item is a damaged item, set aside;

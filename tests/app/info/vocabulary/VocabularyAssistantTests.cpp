@@ -94,6 +94,14 @@ TEST_F(VocabularyAssistantTest, TheCardFollowsTheStudy) {
   model().setVocabularyDifficulty(VocabularyDifficulty::beginner);
   auto* study = static_cast<VocabularyStudyModel*>(model().vocabularyStudy());
   DesktopVocabularyStudyModule view(model(), *study);
+  // Built but never shown, the card asks for nothing.
+  QCoreApplication::processEvents();
+  model().setVocabularyDifficulty(VocabularyDifficulty::intermediate);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(study->isLoading());
+  EXPECT_FALSE(study->shownCard().has_value());
+  model().setVocabularyDifficulty(VocabularyDifficulty::beginner);
+  view.show();
   // The catalogue's hosted connection is found, and the day's card loads.
   ASSERT_TRUE(processEventsUntil([&] { return view.shownState() == QLatin1String("card"); }, 5000));
   EXPECT_EQ(study->shownCard()->englishWord, QStringLiteral("word1"));

@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,6 +48,30 @@ TEST_F(CalculatorModule, KeysChangeTheModelsStateOnceEach) {
   EXPECT_EQ(view.shownDisplay(), QStringLiteral("-0.36"));
   click(view, {QStringLiteral("AC")});
   EXPECT_EQ(model().calculator(), Orvanta::CalculatorState{});
+}
+
+TEST_F(CalculatorModule, TheKeyboardWorksAsTheKeys) {
+  DesktopCalculatorModule view(model());
+  const auto type = [&](const QString& keys) { QTest::keyClicks(&view, keys); };
+  type(QStringLiteral("12*3"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(view.shownDisplay(), QStringLiteral("36"));
+  EXPECT_EQ(view.shownExpression(), QStringLiteral("12 \u00D7 3 ="));
+  // Backspace edits only the number being typed, never a result.
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  EXPECT_EQ(view.shownDisplay(), QStringLiteral("36"));
+  type(QStringLiteral("7.25/"));
+  type(QStringLiteral("40"));
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  EXPECT_EQ(view.shownDisplay(), QStringLiteral("0"));
+  type(QStringLiteral("5="));
+  EXPECT_EQ(view.shownDisplay(), QStringLiteral("1.45"));
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_EQ(model().calculator(), Orvanta::CalculatorState{});
+  // Shortcuts are not typing.
+  QTest::keyClick(&view, Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(view.shownDisplay(), QStringLiteral("0"));
 }
 
 TEST_F(CalculatorModule, ShowsAStateAssignedFromOutsideAndTheErrorTexts) {

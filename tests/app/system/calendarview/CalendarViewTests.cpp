@@ -110,7 +110,7 @@ TEST(CalendarDayTexts, EventTimesAndStatus) {
   EXPECT_EQ(Orvanta::calendarEventTimeText(allDay, day), QStringLiteral("All day"));
   EXPECT_EQ(Orvanta::calendarEventHelpText(allDay, day), QStringLiteral("Holiday \u2014 All day \u2014 Home"));
   EXPECT_EQ(Orvanta::calendarSaveStatusText(false, std::nullopt), QStringLiteral("Saved locally"));
-  EXPECT_EQ(Orvanta::calendarSaveStatusText(true, std::nullopt), QStringLiteral("Local + Apple Calendar"));
+  EXPECT_EQ(Orvanta::calendarSaveStatusText(true, std::nullopt), QStringLiteral("Local + desktop calendar"));
   EXPECT_TRUE(Orvanta::calendarSaveStatusText(false, QDateTime(day, QTime(9, 0)))
                   .startsWith(QStringLiteral("Saved locally \u00B7 Reminder ")));
 }
@@ -187,7 +187,7 @@ TEST_F(CalendarModuleTest, ReminderPopoverEntersEditingUnfocusedAndCommitsWhenCl
   module->selectDay(day_);
   EXPECT_EQ(module->reminderButtonSymbol(), QStringLiteral("bell"));
   EXPECT_EQ(module->entryReaderText(), QStringLiteral("No Orvanta entry for this day."));
-  EXPECT_EQ(module->saveStatusText(), QStringLiteral("Local + Apple Calendar"));
+  EXPECT_EQ(module->saveStatusText(), QStringLiteral("Local + desktop calendar"));
 
   module->openReminderEditor();
   settle();

@@ -58,8 +58,15 @@ TEST_F(ModuleViewsTest, TemperatureShowsThePlaceholderUntilTwoBatteryReadingsFal
   EXPECT_EQ(view->timeLabelTexts().at(1), QStringLiteral("1 HOUR"));
   EXPECT_EQ(view->cpuText(), QStringLiteral("CPU \u2014"));
 
+  EXPECT_EQ(view->placeholderText(), QStringLiteral("Collecting temperature history\u2026"));
+  // Samples that never carry a battery reading: no sensor, nothing to wait for.
+  model().setSamples({sampleAt(-600, std::nullopt), sampleAt(-10, std::nullopt)});
+  EXPECT_EQ(view->placeholderText(), QStringLiteral("No battery temperature sensor on this computer"));
+  EXPECT_TRUE(view->findChild<Orvanta::TemperatureCollectingIndicator*>()->isHidden());
+
   model().setSamples({sampleAt(-4000, 30), sampleAt(-10, 31.2)});
   EXPECT_FALSE(view->showsGraph());
+  EXPECT_EQ(view->placeholderText(), QStringLiteral("Collecting temperature history\u2026"));
   model().setSamples({sampleAt(-4000, 30), sampleAt(-1200, 31.2), sampleAt(-600, std::nullopt), sampleAt(0, 32.46)});
   model().setLatestSample(model().samples().back());
   model().setLatestChipTemperatures({frozenNow(-30), 61.3, 48.04});

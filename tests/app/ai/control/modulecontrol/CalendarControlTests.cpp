@@ -35,7 +35,7 @@ TEST_F(CalendarControl, DayCommandsAndRefusals) {
     const char* expected;  // a prefix of the answer
   };
   const Case cases[] = {
-      {"status", "{}", "ok: Calendar: 0 local day entry/entries; Apple Calendar sync inactive."},
+      {"status", "{}", "ok: Calendar: 0 local day entry/entries; desktop calendar sync inactive."},
       {"rename", "{}", "error: The app action requires 'date'."},
       {"rename", R"({"date":"2030-05-01"})", "error: Invalid app action: unsupported calendar command 'rename'"},
       {"set", R"({"date":"2030/05/01","text":"Dentist"})", "error: Invalid app action: 'date' must use YYYY-MM-DD"},
@@ -46,7 +46,7 @@ TEST_F(CalendarControl, DayCommandsAndRefusals) {
        "error: No local calendar entry exists on 2030-05-01. Create it with set first."},
       {"clear_reminder", R"({"date":"2030-05-01"})", "error: No local calendar entry exists on 2030-05-01."},
       {"append", R"({"date":"2030-05-01","text":"Dentist"})",
-       "ok: Calendar entry for 2030-05-01 saved locally. Apple Calendar sync was not requested."},
+       "ok: Calendar entry for 2030-05-01 saved locally. Desktop calendar sync was not requested."},
       {"append", R"({"date":"2030-05-01","text":"Bring card"})", "ok: Calendar entry for 2030-05-01 saved locally."},
       {"set_reminder", R"({"date":"2030-05-01"})", "error: The app action requires 'reminder_at'."},
       {"set_reminder", R"({"date":"2030-05-01","reminder_at":"2030-05-01T08:00:00Z"})",
@@ -54,7 +54,7 @@ TEST_F(CalendarControl, DayCommandsAndRefusals) {
       // A set without a reminder keeps the one the day has.
       {"set", R"({"date":"2030-05-01","text":"Dentist at nine"})",
        "ok: Calendar entry for 2030-05-01 saved; reminder 2030-05-01 "},
-      {"status", "{}", "ok: Calendar: 1 local day entry/entries; Apple Calendar sync inactive."},
+      {"status", "{}", "ok: Calendar: 1 local day entry/entries; desktop calendar sync inactive."},
       {"clear_reminder", R"({"date":"2030-05-01"})", "ok: Calendar entry for 2030-05-01 saved locally."},
       {"delete", R"({"date":"2030-05-02"})", "ok: Calendar entry for 2030-05-02 deleted locally."},
   };
@@ -82,27 +82,27 @@ TEST_F(CalendarControl, AReminderTheSystemRefusesFailsAfterTheEntryIsSaved) {
 
 TEST_F(CalendarControl, TheMirrorIsConfiguredAndItsOutcomeDecidesASync) {
   EXPECT_EQ(control("calendar", "configure", R"({"apple_sync":true,"apple_calendar_id":"home"})"),
-            "error: Invalid app action: unknown Apple Calendar id; enable sync and read the calendar scope first");
+            "error: Invalid app action: unknown desktop calendar id; enable sync and read the calendar scope first");
   EXPECT_FALSE(model().syncsCalendarEntriesToApple());
   EXPECT_EQ(control("calendar", "configure", R"({"apple_sync":false,"apple_calendar_id":"home"})"),
-            "error: Invalid app action: Select a calendar while Apple Calendar sync is enabled");
+            "error: Invalid app action: Select a calendar while desktop calendar sync is enabled");
 
   calendar->grantsAccess = false;
   EXPECT_EQ(reply("calendar", "configure", R"({"apple_sync":true})"),
-            "Calendar configured; Apple Calendar sync inactive.");
+            "Calendar configured; desktop calendar sync inactive.");
   calendar->grantsAccess = true;
   EXPECT_EQ(reply("calendar", "configure", R"({"apple_sync":true})"),
-            "Calendar configured; Apple Calendar sync active.");
+            "Calendar configured; desktop calendar sync active.");
   EXPECT_EQ(reply("calendar", "configure", R"({"apple_calendar_id":"home"})"),
-            "Calendar configured; Apple Calendar sync active.");
+            "Calendar configured; desktop calendar sync active.");
   EXPECT_EQ(model().selectedAppleCalendarIdentifier(), "home");
 
   EXPECT_EQ(reply("calendar", "set", R"({"date":"2030-05-01","text":"Dentist"})"),
-            "Calendar entry for 2030-05-01 saved locally. Synced with Apple Calendar.");
-  EXPECT_EQ(reply("calendar", "sync", R"({"date":"2030-05-01"})"), "Local entries synced to Apple Calendar.");
+            "Calendar entry for 2030-05-01 saved locally. Synced with the desktop calendar.");
+  EXPECT_EQ(reply("calendar", "sync", R"({"date":"2030-05-01"})"), "Local entries synced to the desktop calendar.");
   calendar->failingDays["2030-05-01"] = "The calendar is read-only.";
   EXPECT_EQ(reply("calendar", "set", R"({"date":"2030-05-01","text":"Dentist at nine"})"),
-            "Calendar entry for 2030-05-01 saved locally. Apple Calendar was NOT updated: The calendar is read-only.");
+            "Calendar entry for 2030-05-01 saved locally. The desktop calendar was NOT updated: The calendar is read-only.");
   const QString failed = control("calendar", "sync", R"({"date":"2030-05-01"})");
   EXPECT_TRUE(failed.startsWith("error: Some local entries could not be synced")) << failed.toStdString();
 }

@@ -62,6 +62,25 @@ TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {
             "error: Invalid app action: Presentation is shared; omit context for window controls");
 }
 
+// A module no view presents expanded opens as its card, and the reply says so.
+TEST_F(Handlers, OpeningAModuleWithoutAnExpandedViewShowsAndReportsItsCard) {
+  auto& m = model();
+  m.expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
+  m.setModule(DesktopModule::synthesizer, false);
+  const QString card = title(DesktopModule::synthesizer) + ": visible, " +
+                       rawValueString(m.side(DesktopModule::synthesizer)) + ", compact.";
+  for (const char* command : {"open", "expand", "launch"}) {
+    EXPECT_EQ(reply("synthesizer", command), card) << command;
+    EXPECT_FALSE(m.isModuleExpanded(DesktopModule::synthesizer)) << command;
+    EXPECT_FALSE(m.menuLaunchedModule().has_value()) << command;
+  }
+  // A flag left from an earlier version is not read back as an expansion.
+  m.setSynthesizerIsExpanded(true);
+  EXPECT_EQ(reply("synthesizer", "show"), card);
+  m.openModuleFromMenu(DesktopModule::djDeck);
+  EXPECT_TRUE(m.djDeckIsExpanded());
+}
+
 TEST_F(Handlers, ShowingAsksForNoRoomButAMoveThatDoesNotFitIsRefusedUnchanged) {
   auto& m = model();
   m.setModule(DesktopModule::podcasts, false);

@@ -179,7 +179,7 @@ TEST_F(DictationModel, RefusedPermissionsAndMissingRecognizer) {
   microphone_ = MicrophoneAccess::restricted;
   startListening();
   EXPECT_EQ(model_->errorMessage(),
-            "Microphone access is restricted on this computer. Check Screen Time or device-management settings.");
+            "Microphone access is restricted on this computer. Check the sound settings or the administrator's policy.");
   EXPECT_FALSE(model_->permissionNeedsSettings());
 
   microphone_ = MicrophoneAccess::authorized;

@@ -177,6 +177,16 @@ TEST(RequestRouting, EndpointsHeadersAndChecks) {
   EXPECT_EQ(prepared->request.url().toString(), "https://api.x.ai/v1/chat/completions");
   EXPECT_EQ(prepared->body.indexOf("\"store\""), -1);
 
+  // A turn about no todo list sends its instructions alone.
+  auto unseen = turn;
+  unseen.carriesTodoList = false;
+  unseen.instructions = QStringLiteral("Return only JSON.");
+  const auto bare = AIChatClient::prepare(unseen);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->body.indexOf("todo-list context"), -1);
+  EXPECT_NE(bare->body.indexOf("Return only JSON."), -1);
+  EXPECT_NE(prepared->body.indexOf("todo-list context"), -1);
+
   // OpenAI turns carry the tools, so every OpenAI model goes through Responses.
   for (const char* model : {"gpt-5.6", "gpt-5.6-mini", "o-anything"}) {
     auto openAI = turn;

@@ -1135,7 +1135,7 @@ TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
     ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
     ASSERT_TRUE(voice_->failure);
     EXPECT_TRUE(voice_->failure->startsWith(access == XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied
-                                                ? QStringLiteral("Microphone access is required.")
+                                                ? QStringLiteral("Microphone access was refused.")
                                                 : QStringLiteral("Microphone access is restricted")));
     EXPECT_TRUE(voice_->requests.isEmpty());
   }
@@ -1268,8 +1268,7 @@ TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
          start();
        },
        DictationPhase::failed, true, "Try dictation again",
-       "Speech Recognition access is required. Enable it in System Settings \u2192 Privacy & Security \u2192 Speech "
-       "Recognition.",
+       "Speech recognition was refused. Check that the speech recogniser is installed, then try again.",
        true, true},
       {"failed-recognition",
        [this, listen] {

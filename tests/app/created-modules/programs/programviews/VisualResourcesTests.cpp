@@ -52,6 +52,15 @@ TEST_F(VisualResourcesFixture, FollowsPanelsFullDesktopExpansionAndLayout) {
   EXPECT_FALSE(resources->isActive()) << "hidden from the main display's layout";
   EXPECT_FALSE(isModuleVisualResourceActive(m, DesktopModule::rorirEvizar));
   EXPECT_FALSE(isModuleVisualResourceActive(m, DesktopModule::clock)) << "collapsed";
+
+  // Opened from the search or the menu: shown without the desktop's columns
+  // and without the module on the desktop, so its content is built.
+  m.setShowsDesktopTemperaturePanel(false);
+  m.openModuleFromMenu(module);
+  EXPECT_TRUE(resources->isActive());
+  ASSERT_TRUE(resources->content());
+  m.collapseModule(std::nullopt);
+  EXPECT_FALSE(resources->isActive());
 }
 
 TEST(VisualResources, TheTreeSettingDefaultsToActive) {

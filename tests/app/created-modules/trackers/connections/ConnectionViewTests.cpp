@@ -141,7 +141,7 @@ TEST_F(ConnectionView, TokensAreSavedAndForgottenWithTheStoresMessages) {
 
   field->setText(QStringLiteral("t0ken"));
   press(*fetch, "saveToken");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->runtime().status() == QStringLiteral("Token saved in Keychain"); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->runtime().status() == QStringLiteral("Token saved in the keyring"); }, 2000));
   EXPECT_TRUE(fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"))->text().isEmpty());
   const auto account = *ModuleConnectionTokens::account(moduleID, component("remoteValue", "/value", true));
   EXPECT_EQ(keychain->items[account], QStringLiteral("t0ken"));

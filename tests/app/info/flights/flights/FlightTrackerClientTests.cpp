@@ -245,5 +245,5 @@ TEST_F(AviationstackCalls, TheModelsClientReadsTheKeyAndFetchesOnce) {
   keychain->failing = KeychainError::accessDenied;
   const auto denied = QCoro::waitFor(tracker->keys().deleteAPIKey());
   ASSERT_FALSE(denied);
-  EXPECT_TRUE(localizedDescription(denied.error()).startsWith("Keychain error: "));
+  EXPECT_TRUE(localizedDescription(denied.error()).startsWith("Keyring error: "));
 }

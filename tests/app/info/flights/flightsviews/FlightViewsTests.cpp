@@ -202,14 +202,14 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
   draft->setText(QStringLiteral("  new-key  "));
   save->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback->text().isEmpty(); }, 5000));
-  EXPECT_TRUE(feedback->text().startsWith("Keychain error: "));
+  EXPECT_TRUE(feedback->text().startsWith("Keyring error: "));
   EXPECT_EQ(draft->text(), "  new-key  ");
   keychain->failing.reset();
   save->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasAviationstackAPIKey(); }, 5000));
   EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "new-key");
   EXPECT_TRUE(draft->text().isEmpty());
-  EXPECT_EQ(feedback->text(), "Flight API key saved securely in Keychain.");
+  EXPECT_EQ(feedback->text(), "Flight API key saved securely in the desktop's keyring.");
   section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasAviationstackAPIKey(); }, 5000));
   EXPECT_TRUE(keychain->secrets.empty());

@@ -4,6 +4,7 @@
 // shows, and the workspace's map size and the model's caches.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QTest>
@@ -166,7 +167,13 @@ TEST_F(WeatherDashboard, AFailureShowsOnlyWhileNothingIsOnScreen) {
                       std::unexpected(script.failure())};
   auto view = shown(std::move(inputs));
   EXPECT_EQ(view->state(), State::failed);
-  EXPECT_NE(view->findChild<ModuleSettingsButton*>(), nullptr);  // "Choose a location"
+  // Tokyo is set: the failure says why, and the button opens the settings
+  // rather than asking for a place.
+  auto* reason = view->findChild<QLabel*>(QStringLiteral("weatherFailureText"));
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(reason->text(), localizedDescription(script.failure()));
+  ASSERT_NE(view->findChild<ModuleSettingsButton*>(), nullptr);
+  EXPECT_NE(view->findChild<ModuleSettingsButton*>()->button()->text(), QStringLiteral("Choose a location"));
   EXPECT_TRUE(reported.empty());
   EXPECT_EQ(view->map(), nullptr);
 

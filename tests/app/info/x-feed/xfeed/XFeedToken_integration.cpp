@@ -38,7 +38,7 @@ TEST_F(XFeedTokenKeyring, SettingsSaveTheTrimmedTokenTheClientReadsAndRemoveIt) 
   ASSERT_TRUE(save->isEnabled());
   save->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasXAPIToken(); }, 10000));
-  EXPECT_EQ(feedback->text(), QStringLiteral("X API token saved securely in Keychain."));
+  EXPECT_EQ(feedback->text(), QStringLiteral("X API token saved securely in the desktop's keyring."));
   EXPECT_TRUE(field->text().isEmpty());
 
   XPostClient client(nullptr, ServiceHosts(), model.keychain(), AppModel::xAPITokenStore());

@@ -40,8 +40,15 @@ TEST_F(ExpandedRoot, ShowsTheExpandedModuleUntilRadoRedozuzOrACollapse) {
   model().exitFullDesktop();
   EXPECT_EQ(root.shownModule(), DesktopModule::tides);
 
+  // The lander's own view carries its controls; its card alone needs the bar
+  // and its close button.
+  model().expandModule(DesktopModule::moonLander, false);
+  EXPECT_TRUE(root.showsTitleBar());
+  registerExpandedModuleView(DesktopModule::moonLander, [](AppModel&, QWidget* parent) { return new QWidget(parent); });
+  model().collapseModule(std::nullopt);
   model().expandModule(DesktopModule::moonLander, false);
   EXPECT_FALSE(root.showsTitleBar());
+  registerExpandedModuleView(DesktopModule::moonLander, {});
   model().expandModule(DesktopModule::audioRecorder, false);
   ASSERT_NE(root.contentScrollArea(), nullptr);
   EXPECT_EQ(root.contentScrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);

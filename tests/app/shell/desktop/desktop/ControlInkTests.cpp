@@ -1,6 +1,11 @@
-// The neutral ink of the desktop's small controls and the symbol table.
+// The neutral ink of the desktop's small controls, the symbol table and the
+// shade of what the columns stand on.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+
+#include "app/shell/desktop/DesktopBackdropShade.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
@@ -53,6 +58,28 @@ TEST(SymbolIcons, NamedSymbolsMapToThemeIconsAndAlwaysDraw) {
   EXPECT_EQ(freedesktopIconName("no.such.symbol"), "");
   for (const char* name : {"xmark", "ellipsis", "lander", "no.such.symbol"}) {
     EXPECT_FALSE(symbolIcon(name, Qt::white).pixmap(16, 16).toImage().isNull()) << name;
+  }
+}
+
+TEST(BackdropShade, PicturesAndColoursAreDarkBelowHalfTheirLuminance) {
+  EXPECT_TRUE(isDarkShade(Qt::black));
+  EXPECT_FALSE(isDarkShade(Qt::white));
+  EXPECT_TRUE(isDarkShade(QColor(0, 0, 255)));   // blue is dark
+  EXPECT_FALSE(isDarkShade(QColor(0, 255, 0)));  // green is light
+  EXPECT_FALSE(isDarkPicture(QImage()).has_value());
+  // A large picture, mostly night sky with a bright strip: dark on the whole.
+  QImage night(1920, 1080, QImage::Format_RGB32);
+  night.fill(QColor(12, 16, 30));
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < night.width(); ++x) night.setPixel(x, y, qRgb(250, 250, 250));
+  }
+  EXPECT_EQ(isDarkPicture(night), true);
+  QImage paper(64, 64, QImage::Format_ARGB32);
+  paper.fill(QColor(236, 236, 236));
+  EXPECT_EQ(isDarkPicture(paper), false);
+  // Off X11 nothing is read from a root window.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    EXPECT_FALSE(rootWindowColor(*QGuiApplication::primaryScreen()).has_value());
   }
 }
 

@@ -298,18 +298,22 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   ModulePresentationControls controls(model(), DesktopModule::moon);
   EXPECT_EQ(controls.desktopToggleText(), "Remove from desktop");
   EXPECT_EQ(controls.presentationText(), "Rado Redozuz");
+  EXPECT_FALSE(controls.offersClose());  // a compact card has nothing to close
 
   controls.changePresentation();
   EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
+  EXPECT_TRUE(controls.offersClose());
   EXPECT_EQ(controls.presentationText(), "Expanded view");
   controls.changePresentation();  // back to the expanded view, others collapsed
   EXPECT_FALSE(model().fullDesktopModule().has_value());
   EXPECT_TRUE(model().isModuleExpanded(DesktopModule::moon));
+  EXPECT_TRUE(controls.offersClose());
 
   controls.changePresentation();
   controls.minimize();  // leaves the full desktop and collapses
   EXPECT_FALSE(model().fullDesktopModule().has_value());
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::moon));
+  EXPECT_FALSE(controls.offersClose());
 
   controls.toggleDesktop();
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::moon));

@@ -41,6 +41,9 @@ class DesktopFixture : public ModelFixture {
     return {screen, side, context};
   }
 
+  // The next controller() is a new one over the same store, as after a restart.
+  void restartController() { controller_.reset(); }
+
   void TearDown() override {
     controller_.reset();
     ModelFixture::TearDown();

@@ -176,6 +176,33 @@ TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnce
   EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
 }
 
+TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  model().setSnapsDesktopColumnsToGrid(true);
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  controller().start(model());
+  // The first launch stands them 24 in from the corner, off the grid; the
+  // origins it stores once the columns are measured must bring them back
+  // there, twice over.
+  controller().setMeasuredContentHeight(300, left);
+  controller().setMeasuredContentHeight(420, right);
+  const QRectF firstLeft = frame(left);
+  const QRectF firstRight = frame(right);
+  EXPECT_EQ(firstLeft.x(), 24);
+  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());  // the pair's alignment stored it
+  for (int launch = 0; launch < 2; ++launch) {
+    restartController();
+    controller().start(model());
+    // Each column keeps its side edge and its top edge.
+    EXPECT_EQ(frame(left).x(), firstLeft.x()) << "launch " << launch;
+    EXPECT_EQ(top(frame(left)), top(firstLeft)) << "launch " << launch;
+    EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch;
+    EXPECT_EQ(top(frame(right)), top(firstRight)) << "launch " << launch;
+  }
+}
+
 TEST_F(PanelController, StartingTwiceChangesNothing) {
   controller().start(model());
   const auto keys = controller().panelKeys();

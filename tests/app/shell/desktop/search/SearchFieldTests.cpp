@@ -1,9 +1,12 @@
 // The desktop's search field: the drop-down, choosing a result, Return,
 // the checkmarks, and Ctrl+K reaching the field of a shown left column.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -51,6 +54,32 @@ class SearchField : public OrvantaTest::DesktopFixture {
   std::unique_ptr<QWidget> window_;
   DesktopModuleSearchField* field_ = nullptr;
 };
+
+// Over a dark root window the field must be seen although the appearance
+// setting still says light: its text and fill are light then.
+TEST_F(SearchField, OverADarkBackdropTheFieldDrawsInLightInk) {
+  model().setUsesDarkDesktopAppearance(false);
+  field().resize(180, 24);
+  field().findChild<QLineEdit*>()->clearFocus();  // no text cursor in the picture
+  const auto brightestOverBlack = [&] {
+    QImage image(field().size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    // Over black, as a desktop without a compositor shows it.
+    field().render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    }
+    return brightest;
+  };
+  const int unknown = brightestOverBlack();
+  model().setDesktopBackdropIsDark(true);
+  const int overDark = brightestOverBlack();
+  EXPECT_LT(unknown, 40);  // dark ink on black: what the user could not see
+  EXPECT_GT(overDark, 100);
+  model().setDesktopBackdropIsDark(false);
+  EXPECT_LT(brightestOverBlack(), 40);
+}
 
 TEST_F(SearchField, DropDownOpensForAnyTextWhileFocusedAndListsAtMostFive) {
   focusField();

@@ -261,8 +261,8 @@ TEST_F(LocationProviderTest, ARequestOutlivingItsProviderEndsUnavailable) {
 TEST(LocationMessagesTest, FixedTexts) {
   EXPECT_EQ(message(LocationRequestError::alreadyInProgress), "A location request is already in progress.");
   EXPECT_EQ(message(LocationRequestError::permissionDenied),
-            "Location access is off. Allow Orvanta in System Settings \u2192 Privacy & Security \u2192 Location "
-            "Services, or enter a place manually.");
+            "Location access is off. Turn on location services in the desktop's privacy settings, or enter a place "
+            "manually.");
   EXPECT_EQ(message(LocationRequestError::unavailable),
             "The computer\u2019s location is currently unavailable. Enter a place manually instead.");
 }

@@ -91,7 +91,7 @@ TEST_F(CalendarEntryTest, EnablingWithoutAccessRestoresTheMirrorStateAndSaysWhy)
   calendar->calendars.clear();
   finish(model->setAppleCalendarSync(true));
   EXPECT_FALSE(model->syncsCalendarEntriesToApple());
-  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("No writable Apple calendar is available."));
+  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("No writable desktop calendar is available."));
 }
 
 TEST_F(CalendarEntryTest, EnablingReplacesASelectionThatIsNoLongerWritable) {
@@ -150,7 +150,7 @@ TEST_F(CalendarEntryTest, TheBulkSyncWritesDaysInOrderAndReportsTheFirstFailure)
 
   calendar->failingDays.clear();
   finish(model->syncCalendarNow(march14));
-  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("Local entries synced to Apple Calendar."));
+  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("Local entries synced to the desktop calendar."));
   EXPECT_EQ(calendar->eventRequests.last(), march14);
 
   // Without entries the previous feedback stays.
@@ -173,7 +173,7 @@ TEST_F(CalendarEntryTest, SavingWithTheMirrorOnWritesTheDayOrFallsBackToALocalRe
   EXPECT_EQ(model->calendarEntries().at(dayKey).appleEventIdentifier, QStringLiteral("event-2025-03-14"));
   EXPECT_EQ(scheduler->cancelled.last(), QStringLiteral("tessarine.calendar.2025-03-14"));
   EXPECT_TRUE(scheduler->requested.empty());
-  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("Saved to Apple Calendar."));
+  EXPECT_EQ(model->calendarSyncFeedback(), QStringLiteral("Saved to the desktop calendar."));
   EXPECT_EQ(model->appleCalendarEventsByDay().at(dayKey).size(), 1);
 
   // The next write keeps the link; a failure keeps the entry and reminds locally.
@@ -183,7 +183,7 @@ TEST_F(CalendarEntryTest, SavingWithTheMirrorOnWritesTheDayOrFallsBackToALocalRe
   EXPECT_EQ(calendar->writes.back().eventIdentifier, QStringLiteral("event-2025-03-14"));
   EXPECT_EQ(model->calendarEntryText(march14), QStringLiteral("Lunch at noon"));
   EXPECT_EQ(model->calendarSyncFeedback(),
-            QStringLiteral("Saved locally, but Apple Calendar could not be updated: store offline"));
+            QStringLiteral("Saved locally, but the desktop calendar could not be updated: store offline"));
   ASSERT_EQ(scheduler->requested.size(), 1U);
   EXPECT_EQ(scheduler->requested[0].body, QStringLiteral("Lunch at noon"));
 
@@ -203,7 +203,7 @@ TEST_F(CalendarEntryTest, ChoosingACalendarAcceptsOnlyOfferedOnes) {
   model->selectSyncCalendar(QStringLiteral("home"));
   EXPECT_EQ(model->selectedAppleCalendarIdentifier(), QStringLiteral("home"));
   EXPECT_EQ(model->calendarSyncFeedback(),
-            QStringLiteral("New and edited Orvanta entries will use this Apple calendar."));
+            QStringLiteral("New and edited Orvanta entries will use this desktop calendar."));
 
   // A sync already under way: the request returns at once.
   model->setIsUpdatingCalendarSync(true);

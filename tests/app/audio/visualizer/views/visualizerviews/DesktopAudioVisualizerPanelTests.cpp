@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTest>
@@ -158,6 +159,24 @@ TEST_F(DesktopAudioVisualizerPanelTest, ShowsTheCanvasOnlyWhileActive) {
   controller.updatePanelVisibility();
   ASSERT_TRUE(controller.root());
   EXPECT_EQ(controller.root()->canvas() != nullptr, isModuleVisualResourceActive(model(), DesktopModule::audioVisualizer));
+}
+
+// Opened from the search while hidden from the desktop, the panel still
+// holds the canvas, and says why nothing moves when nothing can be captured.
+TEST_F(DesktopAudioVisualizerPanelTest, FromTheSearchItShowsTheCanvasAndTheCaptureState) {
+  model().setModule(DesktopModule::audioVisualizer, false);
+  auto& controller = panels();
+  model().openModuleFromMenu(DesktopModule::audioVisualizer);
+  controller.updatePanelVisibility();
+  EXPECT_TRUE(controller.panel()->isVisible());
+  ASSERT_TRUE(controller.root());
+  EXPECT_NE(controller.root()->canvas(), nullptr);
+  ASSERT_EQ(model().systemAudioVisualizer(), nullptr);  // this fixture installs no capture service
+  EXPECT_FALSE(controller.root()->captureControls()->isHidden());
+  EXPECT_TRUE(controller.root()->captureButton()->isHidden());
+  auto* text = controller.root()->captureControls()->findChild<QLabel*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QStringLiteral("System audio capture is unavailable."));
 }
 
 }  // namespace
