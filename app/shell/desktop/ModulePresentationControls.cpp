@@ -55,6 +55,11 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
                                        [this] { minimize(); }, this);
   presentationButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), {}, ink(model), dark,
                                               [this] { changePresentation(); }, this);
+  // Hidden, it keeps its place: the buttons beside it stay where the pointer
+  // learnt them.
+  QSizePolicy closePolicy = closeButton_->sizePolicy();
+  closePolicy.setRetainSizeWhenHidden(true);
+  closeButton_->setSizePolicy(closePolicy);
   layout->addWidget(closeButton_);
   layout->addWidget(presentationButton_);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
