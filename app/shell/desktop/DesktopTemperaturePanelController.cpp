@@ -69,9 +69,7 @@ void DesktopTemperaturePanelController::setColumnExtras(const DesktopColumnExtra
 void DesktopTemperaturePanelController::orderPanels() {
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
-      // A shown column keeps its place: a layout or library change never
-      // lifts it over the user's windows.
-      if (!panel->isVisible()) panel->orderFront();
+      panel->orderFront();
     } else {
       panel->hide();
     }
