@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -127,7 +129,13 @@ void VideoEditorModel::orderClipsAfterImport(const QHash<QUuid, double>& positio
 }
 
 QString VideoEditorModel::stillsFolder() const {
-  if (store_) return QString::fromStdString(store_->stillsFolder().string());
+  // A store folder replaced by a link is never written through (the store
+  // neither reads nor saves there): its stills go where a model without a
+  // folder keeps them.
+  std::error_code error;
+  if (store_ && !std::filesystem::is_symlink(store_->rootFolder(), error)) {
+    return QString::fromStdString(store_->stillsFolder().string());
+  }
   // A model without a folder keeps its stills only while its clips use
   // them, in the private working folder rather than the shared /tmp.
   return QString::fromStdString((defaultWorkingFolder() / "Stills").string());

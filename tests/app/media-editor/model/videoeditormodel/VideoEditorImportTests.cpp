@@ -174,6 +174,21 @@ TEST_F(VideoEditorImportTest, EachKindOfFileBecomesItsClipOrItsFailureLine) {
   EXPECT_TRUE(model->clips().empty());
 }
 
+// The editor's folder replaced by a link to someone else's: an imported
+// picture still becomes its clip, and its still is not written there.
+TEST_F(VideoEditorImportTest, APictureImportedWhileTheFolderIsALinkWritesNothingThere) {
+  const fs::path theirs = fs::path(temporary.path().toStdString()) / "theirs";
+  fs::create_directories(theirs);
+  fs::create_directory_symlink(theirs, root);
+  auto model = start();
+  model->importMedia({QUrl::fromLocalFile(picture())});
+  waitForImport(*model);
+  const auto* clip = clipTitled(*model, QStringLiteral("picture"));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(clip->renderedURL.has_value());
+  EXPECT_TRUE(fs::is_empty(theirs)) << "the still went through the link";
+}
+
 TEST_F(VideoEditorImportTest, FailureLinesForTextAndLockedTracks) {
   const QUrl text = QUrl::fromLocalFile(writeFile("notes.txt", "plain words\n"));
   const QUrl tone = QUrl::fromLocalFile(wave());
