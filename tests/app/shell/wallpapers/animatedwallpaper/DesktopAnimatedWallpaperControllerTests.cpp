@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <set>
@@ -34,6 +36,12 @@ class AnimatedWallpaperControllerTest : public ::testing::Test {
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
     controller.isScreenVisible = [this](QScreen* screen) { return !covered.contains(screen->name()); };
     controller.activityDidChange = [this](bool active) { published.push_back(active); };
+  }
+  // Terrains are made on the pool and resume from a posted call: they end
+  // here, while their layers stand, so none is left waiting at exit.
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::sendPostedEvents();
   }
 
   DesktopAnimatedWallpaperConfiguration enabled(DesktopWallpaperAnimation animation) {
