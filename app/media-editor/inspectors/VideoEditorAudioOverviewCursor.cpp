@@ -90,8 +90,8 @@ void VideoEditorAudioOverviewCursor::showEvent(QShowEvent* event) {
 }
 
 void VideoEditorAudioOverviewCursor::refresh() {
-  // In video mode the workspace is hidden; skipping here keeps playback's
-  // time ticks free, and showEvent brings the view up to date.
+  // Hidden in video mode: playback's ticks stay cheap, and showing the view
+  // again brings it up to date.
   if (!isVisible()) return;
   const double time = editor_.currentTime();
   const auto clip = editor_.overviewAudioClip(time);

@@ -1,8 +1,8 @@
 #pragma once
-// The audio workspace's answer to "what am I hearing now": it looks the
-// clip up again whenever the playhead, the clips or the selection move, and
-// touches its labels and waveform only when that answer changes, so a
-// playing timeline does not repaint a clip that stays the same.
+// Names the clip heard at the playhead and shows its waveform there. It looks
+// again whenever the playhead, the clips or the selection move, but touches
+// its labels and waveform only when the clip heard changes, since playback
+// moves the playhead on every tick.
 //
 // Owner: the view that hosts it. Thread: the application's thread.
 #include <QColor>

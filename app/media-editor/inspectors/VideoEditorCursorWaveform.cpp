@@ -273,7 +273,7 @@ void VideoEditorCursorWaveform::showEvent(QShowEvent* event) {
 }
 
 void VideoEditorCursorWaveform::hideEvent(QHideEvent* event) {
-  // Decoding is the expensive part; a hidden view leaves it for later.
+  // Decoding costs the most; nobody sees a hidden view, so it waits.
   cancelDetail();
   QWidget::hideEvent(event);
 }

@@ -82,7 +82,7 @@ QPushButton* inspectorButton(const char* text, QWidget* parent) {
 }
 
 
-// Turn and flip buttons are icon-over-caption tiles, narrow enough to share a row.
+// Icon over caption, so that the turns and flips fit on one row.
 QToolButton* compactActionButton(const char* symbol, const char* title, const QColor& ink, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromUtf8(title));

@@ -1,8 +1,8 @@
 #pragma once
-// The image workspace's side column, one tabbed page per kind of edit. The
-// controls hold no state of their own: they write to the model and are
-// refreshed from its signals, and a slider commits its drag as one undo
-// step so history stays readable.
+// The image workspace's side column, a tabbed page for each kind of edit.
+// Its controls keep nothing themselves: they write to the model and follow
+// its signals, so the assistant's edits show here too; a drag is one undo
+// step, or history would fill with every pixel the slider crossed.
 // Owner: the module view. Thread: main thread only.
 #include <QWidget>
 
