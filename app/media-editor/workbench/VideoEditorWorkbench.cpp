@@ -34,6 +34,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/Clock.h"
+#include "app/platform/ScreenPlacement.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -234,12 +235,7 @@ void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
 
 // At `origin`, moved inside the available area of `anchor`'s screen.
 void VideoEditorWorkbench::presentPopover(QWidget* popover, QPoint origin, const QWidget* anchor) {
-  if (const QScreen* screen = anchor->screen()) {
-    const QRect area = screen->availableGeometry();
-    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
-    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover->height())));
-  }
-  popover->move(origin);
+  popover->move(keptInsideScreen(origin, popover->size(), anchor->screen()));
   popover->show();
 }
 

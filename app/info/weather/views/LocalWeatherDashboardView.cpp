@@ -23,6 +23,7 @@
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/platform/ScreenPlacement.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
@@ -47,13 +48,8 @@ void placePopover(QWidget* popover, const QWidget* anchor) {
   if (!screen) screen = anchor->screen();
   const QSize size = popover->sizeHint();
   popover->resize(size);
-  QPoint place(origin.x() + std::max(0, (anchor->width() - size.width()) / 2), origin.y());
-  if (screen) {
-    const QRect area = screen->availableGeometry();
-    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-  }
-  popover->move(place);
+  const QPoint place(origin.x() + std::max(0, (anchor->width() - size.width()) / 2), origin.y());
+  popover->move(keptInsideScreen(place, size, screen));
 }
 
 QWidget* makeContainer(QWidget* parent) {
