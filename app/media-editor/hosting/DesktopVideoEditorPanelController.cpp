@@ -95,6 +95,10 @@ void DesktopVideoEditorPanelController::updatePanel() {
   if (editor) editor->setPreviewPresented(fullShowsEditor || (placed && model_->videoEditorIsExpanded()));
   if (placed && model_->videoEditorIsExpanded() && !full) {
     if (panel_->isVisible()) return;
+    // The workbench goes in while the window is hidden: a GL view put into a
+    // shown window makes Qt create the window anew, and a click or key meant
+    // for it meanwhile is lost.
+    root_->refresh();
     panel_->makeKeyAndOrderFront();
     showOnAllDesktops(*panel_);
     return;

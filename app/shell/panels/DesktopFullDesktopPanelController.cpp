@@ -97,6 +97,10 @@ void DesktopFullDesktopPanelController::start(AppModel& model) {
 void DesktopFullDesktopPanelController::updatePanel() {
   if (!model_ || !panel_) return;
   if (dashboardIsVisible && model_->fullDesktopModule()) {
+    // The module's view goes in while the window is hidden: a GL view put
+    // into a shown window makes Qt create the window anew, and keys typed
+    // meanwhile are lost.
+    root_->reload();
     menuCoordinator_->install(*model_->fullDesktopModule());
     if (const auto screen = screenUnderPointer(screens_, pointerLocation())) {
       panel_->setFrame(screen->visibleFrame);

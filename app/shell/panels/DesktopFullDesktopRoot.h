@@ -56,10 +56,10 @@ class DesktopFullDesktopRoot : public VideoEditorFileDropHostingView {
   // The module whose view is shown; none while Rado Redozuz is off.
   std::optional<DesktopModule> shownModule() const { return shownModule_; }
   QWidget* moduleContent() const { return content_; }
-
- private:
+  // Shows the model's module, if it is not shown yet.
   void reload();
 
+ private:
   AppModel& model_;
   QVBoxLayout* layout_;
   QPointer<QWidget> content_;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,9 @@ std::optional<QColor> ExpandedModulePanel::sheetColor() const {
 void ExpandedModulePanel::makeKeyAndOrderFront() {
   orderFront();
   activateWindow();
+  // Asked for, not yet granted: a window made anew before the window system
+  // answers is asked again.
+  keyWindowID_ = internalWinId();
 }
 
 void ExpandedModulePanel::setSizeLimits(QSizeF minimum, std::optional<QSizeF> maximum) {
@@ -111,6 +115,7 @@ bool ExpandedModulePanel::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   // The first GL view the panel shows makes Qt create its window anew; the
   // new one must be a desktop window too before it is mapped.
+  if (watched == this) followKeyWindow(type);
   if (type == QEvent::WinIdChange && watched == this && level_ == DesktopWindowLevel::desktop) {
     markAsDesktopWindow(*this);
     return false;
@@ -130,6 +135,31 @@ bool ExpandedModulePanel::eventFilter(QObject* watched, QEvent* event) {
   if (!first || first->window() != this) first = this;
   if (widget != first) return false;
   return offerKeyEvent(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+}
+
+void ExpandedModulePanel::followKeyWindow(QEvent::Type type) {
+  switch (type) {
+    case QEvent::WindowActivate: keyWindowID_ = internalWinId(); break;
+    case QEvent::Hide: keyWindowID_ = 0; break;
+    case QEvent::WindowDeactivate:
+      // Qt deactivates a window it is about to make anew; only a window that
+      // is still the same one after this turn lost the keyboard for good.
+      QTimer::singleShot(0, this, [this, window = internalWinId()] {
+        if (internalWinId() == window && !isActiveWindow()) keyWindowID_ = 0;
+      });
+      break;
+    case QEvent::WinIdChange:
+      // The first GL view shown makes Qt create the window anew, after it
+      // was shown and made key; the new one takes the keyboard back.
+      if (keyWindowID_ != 0 && internalWinId() != 0 && internalWinId() != keyWindowID_) {
+        keyWindowID_ = 0;
+        QTimer::singleShot(0, this, [this] {
+          if (isVisible()) activateWindow();
+        });
+      }
+      break;
+    default: break;
+  }
 }
 
 bool ExpandedModulePanel::offerKeyEvent(QKeyEvent*, bool) { return false; }

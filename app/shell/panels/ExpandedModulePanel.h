@@ -10,6 +10,7 @@
 //
 // Owner: the controller that made the panel. Thread: main thread only.
 #include <QColor>
+#include <QEvent>
 #include <QRectF>
 #include <QString>
 
@@ -77,6 +78,8 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // shown again.
   void setWindowLevel(DesktopWindowLevel level);
   void applySizeLimits();
+  // Keeps the keyboard in the panel when Qt makes its native window anew.
+  void followKeyWindow(QEvent::Type type);
 
   DesktopWindowLevel level_ = DesktopWindowLevel::desktop;
   bool hasShadow_ = false;
@@ -84,6 +87,8 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   QSizeF minimumSize_;
   std::optional<QSizeF> maximumSize_;
   QSizeGrip* sizeGrip_ = nullptr;
+  // The native window while it is the key window; 0 when another is.
+  WId keyWindowID_ = 0;
 };
 
 // The synthesizer's window: key presses and releases go to

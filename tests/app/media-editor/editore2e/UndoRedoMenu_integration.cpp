@@ -48,6 +48,11 @@ TEST_F(UndoRedoMenu, UndoAndRedoOfTheAspectAreSavedAndTheItemsFollowTheHistory) 
 
   chooseAspect(5);
   ASSERT_TRUE(saved("1:1")) << "the aspect did not reach projects.json";
+  // The preview's GL view has painted by now; the window is still the one
+  // that was shown and focused, not one made anew without the keyboard.
+  const auto shown = viewable(fullDesktopTitle());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().id, full->id) << "the editor's window was made anew after it was shown";
   const QImage undoOnly = editMenu(*full, "undo.png");
 
   chooseFirstEditItem();

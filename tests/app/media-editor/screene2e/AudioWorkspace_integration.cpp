@@ -46,10 +46,6 @@ class AudioWorkspaceScreen : public OrvantaTest::EditorMenuTest {
 };
 
 TEST_F(AudioWorkspaceScreen, TheAudioSwitchShowsTheWaveformAtTheCursor) {
-  // The cursor line is no longer found with the waveform beside it since the
-  // desktop fixes of 2026-12-29 joined the media editor's; kept out of the
-  // run until the cause is found (see the issue of the desktop fixes).
-  GTEST_SKIP() << "the audio workspace's cursor check waits for its cause to be found";
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   seedToneProject(media);

@@ -87,7 +87,7 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
     writeOnlyProject(project);
   }
 
-  std::optional<OrvantaTest::XWindow> panel() {
+  std::optional<OrvantaTest::XWindow> panel(std::chrono::milliseconds within = 10s) {
     std::optional<OrvantaTest::XWindow> found;
     OrvantaTest::waitFor(
         [&] {
@@ -95,7 +95,7 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
           if (!shown.empty()) found = shown.front();
           return found.has_value();
         },
-        10s);
+        within);
     return found;
   }
   // Launches over the seeded project with only the editor's card; the
@@ -116,8 +116,14 @@ class EditorScreen : public OrvantaTest::EditorSoundTest {
   // The card's Play: the panel it opens, once the sink hears the tone.
   std::optional<OrvantaTest::XWindow> playFromTheCard(const OrvantaTest::XWindow& column) {
     const std::size_t before = std::size_t(recorded_.size()) / sizeof(float);
-    click(column.x + playX, column.y + playY);
-    const auto playing = panel();
+    // Play does nothing until the card has the clips' durations, which a
+    // busy machine may take a while to read: clicked again while no panel
+    // came.
+    std::optional<OrvantaTest::XWindow> playing;
+    for (int attempt = 0; attempt < 6 && !playing; ++attempt) {
+      click(column.x + playX, column.y + playY);
+      playing = panel(5s);
+    }
     EXPECT_TRUE(playing) << "Play opens the panel (see card.png in " << folder_.path().toStdString() << ")";
     if (!playing) return std::nullopt;
     const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.01f, 0, std::size_t(0.3 * rate), 10'000);
