@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/created-modules/programs/ModuleWorld.h"
-#include "app/created-modules/worlds/NativeTerrainStream.h"
+#include "app/shell/wallpapers/NativeTerrainStream.h"
 
 class QPainter;
 

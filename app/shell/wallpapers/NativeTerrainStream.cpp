@@ -1,4 +1,4 @@
-#include "app/created-modules/worlds/NativeTerrainStream.h"
+#include "app/shell/wallpapers/NativeTerrainStream.h"
 
 #include <algorithm>
 #include <cmath>

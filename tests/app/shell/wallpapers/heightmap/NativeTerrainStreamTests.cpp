@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/created-modules/worlds/NativeTerrainStream.h"
+#include "app/shell/wallpapers/NativeTerrainStream.h"
 
 using Orvanta::FractalTerrainHeightMap;
 using Orvanta::NativeTerrainStream;
