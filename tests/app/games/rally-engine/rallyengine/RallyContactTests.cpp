@@ -1,6 +1,14 @@
 // Contact shapes and the impact tracker.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "TestPaths.h"
 #include "app/games/rally-engine/RallyContact.h"
 
 using namespace Orvanta::Rally;
@@ -127,4 +135,104 @@ TEST(RallyImpactContacts, KeepsAtMost128AndPrunesOncePerSecond) {
   EXPECT_TRUE(pruning.registerContact({Kind::wall, 0, 0}, 3, 2, 5.2));
   pruning.registerContact({Kind::ground, 0, 0}, 3, 2, 6.5);
   EXPECT_FALSE(pruning.contains({Kind::wall, 1, 0}));
+}
+
+namespace {
+
+// Why the independent contact cannot run here, or nothing.
+std::optional<std::string> missingCannon(const std::string& folder) {
+  if (std::system("command -v node >/dev/null 2>&1") != 0) return "node is not installed";
+  if (!std::filesystem::exists(folder + "/node_modules/cannon-es/package.json")) {
+    return "cannon-es is not installed (run scripts/setup, which runs npm ci in " + folder + ")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(RallyContact, RandomBoxPairsAgreeWithAnIndependentSeparatingAxisTest) {
+  const std::string folder = ORVANTA_SOURCE_DIR "/tests/app/games/rally-engine/rallyengine/fixtures/boxes";
+  if (const auto missing = missingCannon(folder)) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true") FAIL() << *missing;
+    GTEST_SKIP() << *missing;
+  }
+  // A fixed linear congruential sequence: the same pairs on every run.
+  std::uint64_t state = 88172645463325252ull;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  auto randomBox = [&](double spread) {
+    const Vec3 axis = normalized(Vec3{next() - 0.5, next() - 0.5, next() - 0.5});
+    const Quat rotation = axisAngle(axis, next() * 2 * pi);
+    return RallyContact::Box{{(next() - 0.5) * spread, (next() - 0.5) * spread, (next() - 0.5) * spread},
+                             {0.2 + next(), 0.2 + next(), 0.2 + next()},
+                             matrix(rotation)};
+  };
+  std::vector<std::pair<RallyContact::Box, RallyContact::Box>> pairs;
+  nlohmann::json input = nlohmann::json::array();
+  for (int i = 0; i < 400; ++i) {
+    auto a = randomBox(3);
+    pairs.push_back({a, randomBox(3)});
+  }
+  // The boxes' rotations again, as quaternions, from their axes' matrix.
+  auto quaternion = [](const Matrix3& m) {
+    const double trace = m[0].x + m[1].y + m[2].z;
+    Quat q;
+    if (trace > 0) {
+      const double s = std::sqrt(trace + 1) * 2;
+      q = {(m[1].z - m[2].y) / s, (m[2].x - m[0].z) / s, (m[0].y - m[1].x) / s, s / 4};
+    } else if (m[0].x > m[1].y && m[0].x > m[2].z) {
+      const double s = std::sqrt(1 + m[0].x - m[1].y - m[2].z) * 2;
+      q = {s / 4, (m[1].x + m[0].y) / s, (m[2].x + m[0].z) / s, (m[1].z - m[2].y) / s};
+    } else if (m[1].y > m[2].z) {
+      const double s = std::sqrt(1 + m[1].y - m[0].x - m[2].z) * 2;
+      q = {(m[1].x + m[0].y) / s, s / 4, (m[2].y + m[1].z) / s, (m[2].x - m[0].z) / s};
+    } else {
+      const double s = std::sqrt(1 + m[2].z - m[0].x - m[1].y) * 2;
+      q = {(m[2].x + m[0].z) / s, (m[2].y + m[1].z) / s, s / 4, (m[0].y - m[1].x) / s};
+    }
+    return normalized(q);
+  };
+  auto box = [&](const RallyContact::Box& b) {
+    const Quat q = quaternion(b.axes);
+    return nlohmann::json{{"center", {b.center.x, b.center.y, b.center.z}},
+                          {"half", {b.half.x, b.half.y, b.half.z}},
+                          {"rotation", {q.x, q.y, q.z, q.w}}};
+  };
+  for (const auto& [a, b] : pairs) input.push_back({{"a", box(a)}, {"b", box(b)}});
+
+  char path[] = "/tmp/rally-boxes-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = input.dump();
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  const std::string command = "node " + folder + "/contacts.mjs < " + path;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+  std::filesystem::remove(path);
+  const auto results = nlohmann::json::parse(output, nullptr, false);
+  ASSERT_TRUE(results.is_array());
+  ASSERT_EQ(results.size(), pairs.size());
+
+  int touching = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto ours = RallyContact::between(pairs[i].first, pairs[i].second);
+    const auto& theirs = results[i];
+    ASSERT_EQ(ours.has_value(), theirs["touch"].get<bool>()) << i;
+    if (!ours) continue;
+    ++touching;
+    EXPECT_NEAR(ours->depth, theirs["depth"].get<double>(), 1e-9) << i;
+    const Vec3 normal{theirs["normal"][0].get<double>(), theirs["normal"][1].get<double>(), theirs["normal"][2].get<double>()};
+    EXPECT_NEAR(dot(ours->normal, normal), 1, 1e-9) << i;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(touching, 80);
+  EXPECT_LT(touching, 320);
 }
