@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 
+#include "TestPaths.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "core/JSONWriter.h"
 
@@ -464,4 +467,64 @@ TEST(RallyRace, AnotherProcessRunsTheSameRaceByteForByte) {
     race(engine, 12, &trace);
     EXPECT_EQ(raceInChild(77, stage, 6, 12), trace) << rawValue(stage);
   }
+}
+
+TEST(RallyDynamics, InTheAirSpinIsBoundedAndTheThrottlePitches) {
+  RallyEngine engine(1, {}, RallyStage::desert, 2000);
+  engine.bodies[0].position.y += 20;
+  engine.bodies[0].angular = {0, 9, 0};
+  engine.integrateBody(0, RallyInput{});
+  EXPECT_NEAR(length(engine.bodies[0].angular), 8, 1e-9);
+
+  RallyEngine pitch(1, {}, RallyStage::desert, 2000);
+  pitch.bodies[0].position.y += 20;
+  RallyInput throttle;
+  throttle.throttle = 1;
+  double previous = 0;
+  for (int i = 0; i < 400; ++i) {
+    pitch.integrateBody(0, throttle);
+    const double rate = unrotate(pitch.bodies[0].rotation, pitch.bodies[0].angular).x;
+    EXPECT_LE(rate - previous, 0.1 * stepLength + 1e-12);
+    EXPECT_LE(rate, 0.1 + 1e-9);
+    previous = rate;
+    pitch.bodies[0].position.y = *pitch.groundHeight(pitch.bodies[0].position.x, pitch.bodies[0].position.z) + 20;
+    pitch.bodies[0].velocity = {};
+  }
+  EXPECT_GT(previous, 0.05);
+}
+
+TEST(RallyDynamics, SplashesOnlyInTheCanyonsPuddles) {
+  RallyEngine canyon(3, {}, RallyStage::canyon, 2000);
+  const auto p = *canyon.canyon->puddle(300);
+  RallyBody& body = canyon.bodies[0];
+  body.position = {p.x, *canyon.groundHeight(p.x, p.z) + 0.85 + 0.48 - 0.1, p.z};
+  body.velocity = {0, 0, 6};
+  canyon.integrateBody(0, RallyInput{});
+  canyon.integrateBody(0, RallyInput{});
+  EXPECT_EQ(std::count_if(canyon.events.begin(), canyon.events.end(),
+                          [](const RallyEvent& e) { return e.kind == RallyEventKind::splash; }),
+            1);
+  RallyEngine desert(3, {}, RallyStage::desert, 2000);
+  desert.bodies[0].position = {p.x, *desert.groundHeight(p.x, p.z) + 0.85 + 0.48 - 0.1, p.z};
+  desert.bodies[0].velocity = {0, 0, 6};
+  desert.integrateBody(0, RallyInput{});
+  EXPECT_TRUE(std::none_of(desert.events.begin(), desert.events.end(),
+                           [](const RallyEvent& e) { return e.kind == RallyEventKind::splash; }));
+}
+
+// The bodies after ten seconds of a six-racer alpine race, as every build
+// (debug with sanitizers, release) must compute them to the bit. Written by
+// ORVANTA_WRITE_RALLY_GOLDEN=1 after a deliberate change to the physics.
+TEST(RallyRace, EveryBuildComputesTheSameBodies) {
+  const std::string path = ORVANTA_SOURCE_DIR "/tests/app/games/rally-engine/rallyengine/fixtures/alpine-race-10s.json";
+  RallyEngine engine(2026, presets(6), RallyStage::alpine, 500);
+  race(engine, 10);
+  const std::string text = bodiesText(engine) + "\n";
+  if (const char* write = std::getenv("ORVANTA_WRITE_RALLY_GOLDEN"); write && std::string_view(write) == "1") {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  const std::string golden((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, golden);
 }
