@@ -165,7 +165,7 @@ std::vector<RallyObstacle> RallyEngine::obstacles(std::int64_t cell) const {
 void RallyEngine::refreshObjects() {
   std::set<std::int64_t> occupied;
   for (const auto& b : bodies) {
-    if (!b.fallen) occupied.insert(cellOf(b.position.z));
+    if (!b.fallen && std::isfinite(b.position.z)) occupied.insert(cellOf(b.position.z));
   }
   if (occupied == cells) return;
   cells = occupied;
@@ -187,7 +187,7 @@ double RallyEngine::crateX(int crate) const {
 void RallyEngine::collectSalvage(const std::vector<RallyBody>& previous) {
   for (std::size_t i = 0; i < bodies.size() && i < previous.size(); ++i) {
     RallyBody& body = bodies[i];
-    if (body.fallen) continue;
+    if (body.fallen || !std::isfinite(body.position.z) || std::fabs(body.position.z) > 1e7) continue;
     const auto k = static_cast<std::int64_t>((body.position.z - 90) / 200);
     const std::int64_t first = std::max<std::int64_t>(k - 1, 0);
     const std::int64_t last = std::min<std::int64_t>(std::max<std::int64_t>(k + 1, 0), 49);
