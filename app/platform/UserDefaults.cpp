@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMetaObject>
 
 #include <sys/stat.h>
 
@@ -236,14 +237,14 @@ std::expected<std::unique_ptr<UserDefaults>, UserDefaultsError> UserDefaults::op
 }
 
 UserDefaults::UserDefaults(QString suiteName, std::filesystem::path folder)
-    : suiteName_(std::move(suiteName)), folder_(std::move(folder)) {
+    : suiteName_(std::move(suiteName)),
+      folder_(std::move(folder)),
+      writer_(std::make_unique<LatestWriteQueue<WriteResult>>("settings.save")) {
   writeTimer_.setSingleShot(true);
   writeTimer_.setInterval(writeDelayMs);
-  QObject::connect(&writeTimer_, &QTimer::timeout, &writeTimer_, [this] {
-    if (auto written = synchronize(); !written) {
-      qCWarning(defaultsLog) << suiteName_ << message(written.error()).data();
-    }
-  });
+  // The file is written and synced off this thread: an fsync can take a
+  // second on a busy disk.
+  QObject::connect(&writeTimer_, &QTimer::timeout, &writeTimer_, [this] { writeInBackground(); });
   const std::lock_guard guard(openSuitesLock());
   openSuites().push_back(this);
 }
@@ -473,39 +474,89 @@ void UserDefaults::changed() {
 }
 
 std::expected<void, UserDefaultsError> UserDefaults::synchronize() {
-  if (!hasPendingChanges_) return {};
+  // A write still on the writer's thread is waited for: on return the file
+  // holds every change.
+  if (!hasPendingChanges_ && !writeQueued_) return {};
   writeTimer_.stop();
   return write();
 }
 
-std::expected<void, UserDefaultsError> UserDefaults::write() {
-  if (unreadableFileReason_) {
-    reportSaveFailure(UserDefaultsError::unreadableFileKept, *unreadableFileReason_);
-    return std::unexpected(UserDefaultsError::unreadableFileKept);
-  }
-  if (auto created = KestrelwoodCore::createDirectories(folder_); !created) {
-    qCWarning(defaultsLog) << "cannot create" << folder_.c_str() << created.error().message().c_str();
-    reportSaveFailure(UserDefaultsError::folderUnavailable,
-                      QStringLiteral("The settings folder cannot be created (%1).")
-                          .arg(QString::fromStdString(created.error().message())));
-    return std::unexpected(UserDefaultsError::folderUnavailable);
-  }
+std::expected<std::function<UserDefaults::WriteResult()>, UserDefaults::WriteFailure> UserDefaults::writeAction()
+    const {
+  if (unreadableFileReason_) return std::unexpected(WriteFailure{UserDefaultsError::unreadableFileKept,
+                                                                 *unreadableFileReason_, {}});
   nlohmann::ordered_json file = nlohmann::ordered_json::object();
   for (const auto& [key, value] : stored_) file[utf8(key)] = encodeValue(value);
   auto bytes = KestrelwoodCore::writeJSON(
       file, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted, .layout = KestrelwoodCore::JSONLayout::prettyPrinted});
   if (!bytes) {
-    reportSaveFailure(UserDefaultsError::writeFailed, QStringLiteral("A value cannot be written as JSON."));
-    return std::unexpected(UserDefaultsError::writeFailed);
+    return std::unexpected(
+        WriteFailure{UserDefaultsError::writeFailed, QStringLiteral("A value cannot be written as JSON."), {}});
   }
-  if (auto written = KestrelwoodCore::writeFileAtomically(filePath(), *bytes); !written) {
-    qCWarning(defaultsLog) << "cannot write" << filePath().c_str() << written.error().message().c_str();
-    reportSaveFailure(UserDefaultsError::writeFailed, QStringLiteral("The file cannot be written (%1).")
-                                                          .arg(QString::fromStdString(written.error().message())));
-    return std::unexpected(UserDefaultsError::writeFailed);
+  return [folder = folder_, path = filePath(), bytes = std::move(*bytes)]() -> WriteResult {
+    if (auto created = KestrelwoodCore::createDirectories(folder); !created) {
+      const std::string cause = created.error().message();
+      return std::unexpected(WriteFailure{UserDefaultsError::folderUnavailable,
+                                          QStringLiteral("The settings folder cannot be created (%1).")
+                                              .arg(QString::fromStdString(cause)),
+                                          "cannot create " + folder.string() + " " + cause});
+    }
+    if (auto written = KestrelwoodCore::writeFileAtomically(path, bytes); !written) {
+      const std::string cause = written.error().message();
+      return std::unexpected(
+          WriteFailure{UserDefaultsError::writeFailed,
+                       QStringLiteral("The file cannot be written (%1).").arg(QString::fromStdString(cause)),
+                       "cannot write " + path.string() + " " + cause});
+    }
+    return {};
+  };
+}
+
+std::expected<void, UserDefaultsError> UserDefaults::write() {
+  auto action = writeAction();
+  if (!action) {
+    failedWrite(action.error());
+    return std::unexpected(action.error().error);
+  }
+  const auto written = writer_->saveNow(writer_->nextRevision(), *action);
+  if (!written) {
+    failedWrite(written.error());
+    return std::unexpected(written.error().error);
   }
   hasPendingChanges_ = false;
+  writeQueued_ = false;
   return {};
+}
+
+void UserDefaults::writeInBackground() {
+  if (!hasPendingChanges_) return;
+  auto action = writeAction();
+  if (!action) {
+    failedWrite(action.error());
+    qCWarning(defaultsLog) << suiteName_ << message(action.error().error).data();
+    return;
+  }
+  hasPendingChanges_ = false;
+  writeQueued_ = true;
+  const int revision = writer_->nextRevision();
+  queuedRevision_ = revision;
+  writer_->save(revision, std::move(*action), [this, revision](WriteResult result) {
+    // The writer goes before the timer, so the timer is here to take this.
+    QMetaObject::invokeMethod(&writeTimer_, [this, revision, result = std::move(result)] {
+      if (revision != queuedRevision_) return;
+      writeQueued_ = false;
+      if (result) return;
+      // Kept for the next write, or the one at quit.
+      hasPendingChanges_ = true;
+      failedWrite(result.error());
+      qCWarning(defaultsLog) << suiteName_ << message(result.error().error).data();
+    }, Qt::QueuedConnection);
+  });
+}
+
+void UserDefaults::failedWrite(const WriteFailure& failure) {
+  if (!failure.log.empty()) qCWarning(defaultsLog) << failure.log.c_str();
+  reportSaveFailure(failure.error, failure.reason);
 }
 
 }  // namespace Orvanta

@@ -59,10 +59,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "app/platform/LatestWriteQueue.h"
 
 namespace Orvanta {
 
@@ -198,7 +201,20 @@ class UserDefaults {
   UserDefaults(QString suiteName, std::filesystem::path folder);
   void load();
   void changed();
+  // A failed write: what it tells the save failure handler and the log.
+  struct WriteFailure {
+    UserDefaultsError error = UserDefaultsError::writeFailed;
+    QString reason;
+    std::string log;
+  };
+  using WriteResult = std::expected<void, WriteFailure>;
+  // The write of the settings as they are now, to run on any thread.
+  std::expected<std::function<WriteResult()>, WriteFailure> writeAction() const;
+  // Writes now, on this thread, after any write the writer is running.
   std::expected<void, UserDefaultsError> write();
+  // The timer's write: on the writer's thread, the answer back here.
+  void writeInBackground();
+  void failedWrite(const WriteFailure& failure);
   void reportSaveFailure(UserDefaultsError error, const QString& reason);
   void reportSetAside(UserDefaultsSetAside setAside);
 
@@ -216,6 +232,11 @@ class UserDefaults {
   std::optional<UserDefaultsSetAside> unreportedSetAside_;
   bool setAsideReported_ = false;
   QTimer writeTimer_;
+  // A write the writer has and whose answer has not come back.
+  bool writeQueued_ = false;
+  int queuedRevision_ = 0;
+  // After the timer: its worker posts answers to the timer, so it goes first.
+  std::unique_ptr<LatestWriteQueue<WriteResult>> writer_;
 };
 
 }  // namespace Orvanta

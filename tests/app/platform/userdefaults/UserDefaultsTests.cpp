@@ -1,6 +1,8 @@
 #include "app/platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "app/platform/SettingsJSON.h"
@@ -221,6 +224,50 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndKeptPending) {
   ASSERT_TRUE((*defaults)->synchronize().has_value());
   auto reread = UserDefaults::open(UserDefaults::standardSuiteName, blocked);
   EXPECT_EQ((*reread)->string("desktopNote"), QStringLiteral("keep me"));
+}
+
+// The timer's write runs on the writer's thread; its failure comes back to
+// the main thread, and the change waits for the next write.
+TEST_F(UserDefaultsTest, ATimedWriteThatFailsIsReportedOnTheMainThreadAndWrittenLater) {
+  const auto blocked = home.path() / "blocked";
+  writeFile(blocked, "a file where the folder should be");
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, blocked);
+  ASSERT_TRUE(defaults.has_value());
+  std::optional<UserDefaultsSaveProblem> told;
+  bool toldOnMainThread = false;
+  (*defaults)->setSaveFailureHandler([&](const UserDefaultsSaveProblem& problem) {
+    told = problem;
+    toldOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+  });
+
+  (*defaults)->set("desktopNote", "keep me");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000));
+  EXPECT_EQ(told->error, UserDefaultsError::folderUnavailable);
+  EXPECT_TRUE(toldOnMainThread);
+
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE((*defaults)->synchronize().has_value());
+  EXPECT_EQ((*UserDefaults::open(UserDefaults::standardSuiteName, blocked))->string("desktopNote"),
+            QStringLiteral("keep me"));
+}
+
+// synchronize() while the timer's write is still out: on return the file
+// holds the latest change, whatever the writer's thread does after.
+TEST_F(UserDefaultsTest, SynchronizeAfterATimedWriteLeavesTheLatestChangeInTheFile) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  auto defaults = open();
+  for (int round = 0; round < 20; ++round) {
+    defaults->set("desktopCorner", QStringLiteral("corner-%1").arg(round));
+    if (round % 5 == 4) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, 5000));
+    }
+    QCoreApplication::processEvents();
+  }
+  defaults->set("desktopCorner", "last");
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  EXPECT_NE(readFile(file).find("\"last\""), std::string::npos);
+  defaults.reset();
+  EXPECT_EQ(open()->string("desktopCorner"), QStringLiteral("last"));
 }
 
 TEST_F(UserDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed) {

@@ -1,0 +1,114 @@
+#pragma once
+// The one writer of a file that only its latest state matters for: writes
+// run one at a time on the queue's own worker thread, numbered by revision.
+// A request older than the one waiting is answered at once without writing,
+// a waiting request is replaced by a newer one (its caller told it
+// succeeded, as the newer snapshot holds its changes), and a request not
+// newer than the last written one writes nothing.
+//
+// Thread: any; `save`'s completion runs on the worker, after the queue's lock
+// is released. Destruction finishes a running write and drops a waiting one.
+#include <pthread.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace Orvanta {
+
+// `Result` is default-constructible as success and tests true when it is one
+// (std::expected<void, E>).
+template <typename WriteResult>
+class LatestWriteQueue {
+ public:
+  using Result = WriteResult;
+  using Write = std::function<Result()>;
+  using Completion = std::function<void(Result)>;
+
+  // `threadName`: at most 15 characters, as the kernel keeps it.
+  explicit LatestWriteQueue(std::string threadName)
+      : threadName_(std::move(threadName)), worker_([this] { run(); }) {}
+  ~LatestWriteQueue() {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+      pending_.reset();
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  LatestWriteQueue(const LatestWriteQueue&) = delete;
+  LatestWriteQueue& operator=(const LatestWriteQueue&) = delete;
+
+  // 1, 2, 3 … in call order.
+  int nextRevision() {
+    std::lock_guard guard(lock_);
+    return ++issued_;
+  }
+
+  void save(int revision, Write write, Completion completion) {
+    std::optional<Pending> replaced;
+    {
+      std::unique_lock guard(lock_);
+      if (pending_ && revision < pending_->revision) {
+        guard.unlock();
+        completion({});
+        return;
+      }
+      replaced = std::exchange(pending_, Pending{revision, std::move(write), std::move(completion)});
+    }
+    wake_.notify_one();
+    if (replaced) replaced->completion({});
+  }
+
+  // Waits for a running write, then writes on the caller's thread unless a
+  // newer revision was already written.
+  Result saveNow(int revision, const Write& write) { return writeIfNewer(revision, write); }
+
+ private:
+  struct Pending {
+    int revision = 0;
+    Write write;
+    Completion completion;
+  };
+
+  void run() {
+    pthread_setname_np(pthread_self(), threadName_.c_str());
+    for (;;) {
+      Pending request;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [this] { return stopping_ || pending_.has_value(); });
+        if (stopping_) return;
+        request = std::move(*pending_);
+        pending_.reset();
+      }
+      request.completion(writeIfNewer(request.revision, request.write));
+    }
+  }
+
+  Result writeIfNewer(int revision, const Write& write) {
+    std::lock_guard guard(writeLock_);
+    if (saved_ >= revision) return {};
+    auto result = write();
+    if (result) saved_ = revision;
+    return result;
+  }
+
+  std::string threadName_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  int issued_ = 0;
+  std::optional<Pending> pending_;
+  bool stopping_ = false;
+  // Held for every write, so writes never overlap and `saved_` needs no more.
+  std::mutex writeLock_;
+  int saved_ = 0;
+  std::thread worker_;
+};
+
+}  // namespace Orvanta
