@@ -336,8 +336,8 @@ void AnimatedWallpaperLayer::updateTimeline() {
     return;
   }
   timer_ = std::make_unique<QTimer>();
-  // A software renderer spends most of a frame on the window's composition,
-  // whatever the scene: it gets half the frames.
+  // A software renderer's frame costs several milliseconds of the CPU even
+  // for the terrain's box alone: it gets half the frames.
   timer_->setInterval(openGLSupport().software ? softwareFrameInterval : frameInterval);
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
