@@ -162,7 +162,7 @@ void SceneFrame(benchmark::State& state) {
 BENCHMARK(SceneFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The fractal terrain as the layer draws it: from its own buffers, into a
-// target without multisampling.
+// target without multisampling, only the box it covers, which is read back.
 void TerrainMeshFrame(benchmark::State& state) {
   auto& bench = WallpaperFrameBench::shared();
   if (!bench.target) {
@@ -184,15 +184,21 @@ void TerrainMeshFrame(benchmark::State& state) {
   frame.height = wallpaperFrameSize.height();
   const double speedFactor = configuration.speed * 0.78 + 0.12;
   double base = 100;
+  std::vector<std::uint32_t> read(static_cast<std::size_t>(wallpaperFrameSize.width() * wallpaperFrameSize.height()));
+  QRect box;
   for (auto _ : state) {
     frame.t = (base += 0.033) * speedFactor;
     plain.bind();
-    if (!mesh.draw(*bench.context->functions(), frame)) {
+    if (!mesh.draw(*bench.context->functions(), frame, &box)) {
       state.SkipWithError("the terrain's shaders did not link");
       return;
     }
-    bench.finish();
+    bench.context->functions()->glReadPixels(box.x(), wallpaperFrameSize.height() - box.y() - box.height(),
+                                             box.width(), box.height(), GL_BGRA, GL_UNSIGNED_BYTE, read.data());
   }
+  // The share of the screen the last frame repainted.
+  state.counters["box_share"] = static_cast<double>(box.width() * box.height()) /
+                                (wallpaperFrameSize.width() * wallpaperFrameSize.height());
   if (const QString folder = qEnvironmentVariable("WALLPAPER_FRAME_IMAGES"); !folder.isEmpty()) {
     frame.t = 100 * speedFactor;
     plain.bind();

@@ -3,6 +3,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -51,13 +52,11 @@ bool openGLAvailable() { return openGLSupport().available; }
 
 class OpenGLCanvas final : public QOpenGLWidget {
  public:
-  OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent, bool multisampled)
-      : QOpenGLWidget(parent), layer_(layer) {
+  OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QOpenGLWidget(parent), layer_(layer) {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
-    // Qt's OpenGL paint engine smooths edges only through multisampling;
-    // the terrain's own drawing needs none.
-    format.setSamples(multisampled ? 4 : 0);
+    // Qt's OpenGL paint engine smooths edges only through multisampling.
+    format.setSamples(4);
     setFormat(format);
     // Each frame clears and draws all of it; the buffers stay as left,
     // which keeps the frame drawing's depths from frame to frame.
@@ -69,7 +68,6 @@ class OpenGLCanvas final : public QOpenGLWidget {
   ~OpenGLCanvas() override {
     if (!context()) return;
     makeCurrent();
-    mesh_.reset();
     forgetFence();
     doneCurrent();
   }
@@ -88,15 +86,6 @@ class OpenGLCanvas final : public QOpenGLWidget {
 
  protected:
   void paintGL() override {
-    if (auto frame = layer_.currentTerrainFrame()) {
-      if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
-      frame->devicePixelRatio = devicePixelRatioF();
-      if (mesh_->draw(*context()->functions(), *frame)) {
-        layer_.countFrame();
-        placeFence();
-        return;
-      }
-    }
     {
       QPainter painter(this);
       layer_.draw(painter, true);
@@ -120,8 +109,120 @@ class OpenGLCanvas final : public QOpenGLWidget {
   }
 
   AnimatedWallpaperLayer& layer_;
-  std::unique_ptr<WallpaperTerrainMesh> mesh_;
   GLsync fence_ = nullptr;
+};
+
+// The terrain drawn offscreen, and only the box it covers read back into a
+// plain child. An OpenGL widget would make Qt compose the whole backdrop
+// window through OpenGL for every frame, which on a software renderer costs
+// many times the terrain's own drawing; here a frame repaints and sends to
+// the X server only the boxes the terrain covered and covers.
+class OffscreenTerrainCanvas final : public QWidget {
+ public:
+  static inline const QString name = QStringLiteral("wallpaperTerrainCanvas");
+
+  OffscreenTerrainCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QWidget(parent), layer_(layer) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    format.setSamples(0);
+    context_.setFormat(format);
+    surface_.setFormat(format);
+  }
+  ~OffscreenTerrainCanvas() override {
+    if (!context_.isValid() || !context_.makeCurrent(&surface_)) return;
+    mesh_.reset();
+    target_.reset();
+    context_.doneCurrent();
+  }
+
+  bool make() {
+    surface_.create();
+    return context_.create() && surface_.isValid();
+  }
+
+  // Draws the layer's current terrain frame and repaints where the last
+  // one lay and where this one lies.
+  void render() {
+    const QRect last = shownAt_;
+    if (drawsItself_ || !draw()) {
+      image_ = QImage();
+      shownAt_ = rect();
+    }
+    update(last.united(shownAt_));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    // Without its shaders the terrain is drawn by the painter.
+    if (drawsItself_) {
+      layer_.draw(painter, false);
+    } else if (!image_.isNull()) {
+      painter.drawImage(shownAt_.topLeft(), image_);
+    }
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    render();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (isVisible()) render();
+  }
+
+ private:
+  // False when nothing was drawn here; `drawsItself_` then says whether
+  // the painter takes over.
+  bool draw() {
+    auto frame = layer_.currentTerrainFrame();
+    if (!frame) {
+      image_ = QImage();
+      shownAt_ = QRect();
+      return true;
+    }
+    const double ratio = devicePixelRatioF();
+    frame->devicePixelRatio = ratio;
+    const QSize size(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
+    if (size.isEmpty() || !context_.makeCurrent(&surface_)) return false;
+    if (!target_ || target_->size() != size) target_ = std::make_unique<QOpenGLFramebufferObject>(size);
+    if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
+    auto& gl = *context_.functions();
+    QRect box;
+    const bool drawn = target_->bind() && mesh_->draw(gl, *frame, &box);
+    if (drawn && !box.isEmpty()) {
+      QImage read(box.size(), QImage::Format_ARGB32_Premultiplied);
+      gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      // Blue, green, red, alpha bytes: the image's own order, so a paint
+      // is a plain blend.
+      gl.glReadPixels(box.x(), size.height() - box.y() - box.height(), box.width(), box.height(), GL_BGRA,
+                      GL_UNSIGNED_BYTE, read.bits());
+      image_ = std::move(read).mirrored();
+      image_.setDevicePixelRatio(ratio);
+      shownAt_ = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
+    } else {
+      image_ = QImage();
+      shownAt_ = QRect();
+    }
+    target_->release();
+    context_.doneCurrent();
+    if (!drawn) {
+      drawsItself_ = true;
+      return false;
+    }
+    layer_.countFrame();
+    return true;
+  }
+
+  AnimatedWallpaperLayer& layer_;
+  QOpenGLContext context_;
+  QOffscreenSurface surface_;
+  std::unique_ptr<QOpenGLFramebufferObject> target_;
+  std::unique_ptr<WallpaperTerrainMesh> mesh_;
+  bool drawsItself_ = false;
+  QImage image_;
+  QRect shownAt_;  // where `image_` lies, logical pixels
 };
 
 class RasterCanvas final : public QWidget {
@@ -140,8 +241,11 @@ class RasterCanvas final : public QWidget {
   AnimatedWallpaperLayer& layer_;
 };
 
-bool wantsSamples(const DesktopAnimatedWallpaperConfiguration& configuration) {
-  return configuration.animation != DesktopWallpaperAnimation::fractalTerrain;
+AnimatedWallpaperLayer::CanvasKind wantedCanvas(const DesktopAnimatedWallpaperConfiguration& configuration) {
+  using Kind = AnimatedWallpaperLayer::CanvasKind;
+  if (!openGLAvailable()) return Kind::raster;
+  return configuration.animation == DesktopWallpaperAnimation::fractalTerrain ? Kind::offscreenTerrain
+                                                                               : Kind::multisampled;
 }
 
 bool sceneMoves(const DesktopAnimatedWallpaperConfiguration& configuration) {
@@ -167,15 +271,22 @@ AnimatedWallpaperLayer::AnimatedWallpaperLayer(const DesktopAnimatedWallpaperCon
 AnimatedWallpaperLayer::~AnimatedWallpaperLayer() = default;
 
 void AnimatedWallpaperLayer::makeCanvas() {
-  const bool samples = wantsSamples(configuration_);
-  if (canvas_ && (!openGLAvailable() || samples == canvasSamples_)) return;
+  const CanvasKind kind = wantedCanvas(configuration_);
+  if (canvas_ && kind == canvasKind_) return;
   delete canvas_;
-  canvasSamples_ = samples;
-  if (openGLAvailable()) {
-    canvas_ = new OpenGLCanvas(*this, this, samples);
-  } else {
-    canvas_ = new RasterCanvas(*this, this);
+  canvas_ = nullptr;
+  canvasKind_ = kind;
+  if (kind == CanvasKind::offscreenTerrain) {
+    auto* offscreen = new OffscreenTerrainCanvas(*this, this);
+    if (offscreen->make()) {
+      canvas_ = offscreen;
+    } else {
+      delete offscreen;
+    }
+  } else if (kind == CanvasKind::multisampled) {
+    canvas_ = new OpenGLCanvas(*this, this);
   }
+  if (!canvas_) canvas_ = new RasterCanvas(*this, this);
   canvas_->setGeometry(rect());
   if (isVisible()) canvas_->show();
 }
@@ -225,8 +336,8 @@ void AnimatedWallpaperLayer::updateTimeline() {
     return;
   }
   timer_ = std::make_unique<QTimer>();
-  // A software renderer spends most of a frame on the window's composition,
-  // whatever the scene: it gets half the frames.
+  // A software renderer's frame costs several milliseconds of the CPU even
+  // for the terrain's box alone: it gets half the frames.
   timer_->setInterval(openGLSupport().software ? softwareFrameInterval : frameInterval);
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
@@ -234,7 +345,12 @@ void AnimatedWallpaperLayer::updateTimeline() {
 }
 
 void AnimatedWallpaperLayer::redraw() {
-  if (canvas_ && isVisible()) canvas_->update();
+  if (!canvas_ || !isVisible()) return;
+  if (auto* offscreen = dynamic_cast<OffscreenTerrainCanvas*>(canvas_)) {
+    offscreen->render();
+  } else {
+    canvas_->update();
+  }
 }
 
 void AnimatedWallpaperLayer::tick() {

@@ -1,11 +1,12 @@
 #pragma once
-// One screen's animated wallpaper: a backdrop layer whose canvas (an OpenGL
-// widget where a context can be made, a plain widget otherwise) draws the
-// configured scene's frames; the fractal terrain on OpenGL from its own
-// vertex buffers. Its render state says what the controller decided for the
-// screen; the layer runs one 33 ms timer (66 ms on a software renderer)
-// only while the state is active,
-// motion is allowed and the scene moves, and otherwise draws one still
+// One screen's animated wallpaper: a backdrop layer whose canvas draws the
+// configured scene's frames. The fractal terrain is drawn from its own
+// vertex buffers into an offscreen target, and only the box it covers is
+// read back into a plain child; the other scenes go through an OpenGL
+// widget; without a context a plain widget paints them. Its render state
+// says what the controller decided for the screen; the layer runs one
+// 33 ms timer (66 ms on a software renderer) only while the state is
+// active, motion is allowed and the scene moves, and otherwise draws one still
 // frame at time 0 that repaints only when an input changes. A tick whose
 // previous frame the driver has not finished yet is skipped. The height map
 // is made on the thread pool; until it is there the terrain draws nothing.
@@ -66,6 +67,11 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   double moduleRippleStartedAt = -std::numeric_limits<double>::infinity();
   int activeModuleUses = 0;
 
+  // What draws the frames: the terrain offscreen, read back into a plain
+  // child; the other scenes through Qt's engine on a multisampled OpenGL
+  // widget; the painter alone where no OpenGL context can be made.
+  enum class CanvasKind { offscreenTerrain, multisampled, raster };
+
   bool isRunning() const { return timer_ != nullptr; }
   int framesDrawn() const { return framesDrawn_; }
   int framesSkipped() const { return framesSkipped_; }
@@ -100,7 +106,7 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   bool usesDarkAppearance_ = true;
   std::unique_ptr<QTimer> timer_;
   QWidget* canvas_ = nullptr;
-  bool canvasSamples_ = false;
+  CanvasKind canvasKind_ = CanvasKind::raster;
   int framesDrawn_ = 0;
   int framesSkipped_ = 0;
 };

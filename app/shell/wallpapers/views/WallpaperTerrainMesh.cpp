@@ -105,7 +105,8 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
   cellsPerSide_ = n;
   cornerX_.assign(static_cast<std::size_t>(side * side), 0);
   cornerY_.assign(cornerX_.size(), 0);
-  std::vector<float> elevation(cornerX_.size());
+  elevation_.assign(cornerX_.size(), 0);
+  auto& elevation = elevation_;
   for (int j = 0; j <= n; ++j) {
     for (int i = 0; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(j * side + i);
@@ -193,7 +194,7 @@ void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighl
   }
 }
 
-bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame) {
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, QRect* box) {
   if (!linked_ || frame.terrain == nullptr) return false;
   const auto& c = frame.configuration;
   Key key{frame.terrain->values, c.terrainDetail, c.hue, c.opacity};
@@ -236,10 +237,32 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   const QVector2D shape(static_cast<float>(c.terrainTilt), static_cast<float>(0.46 * scale * c.terrainElevation));
   const QVector2D toClip(static_cast<float>(2 / w), static_cast<float>(2 / h));
 
-  gl.glViewport(0, 0, static_cast<GLsizei>(std::lround(w)), static_cast<GLsizei>(std::lround(h)));
+  const int targetWidth = static_cast<int>(std::lround(w)), targetHeight = static_cast<int>(std::lround(h));
+  gl.glViewport(0, 0, targetWidth, targetHeight);
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_STENCIL_TEST);
-  gl.glDisable(GL_SCISSOR_TEST);
+  if (box) {
+    // The corners projected as the vertex shader does, widened by the
+    // grid's quads and a pixel for rounding.
+    double left = w, top = h, right = 0, bottom = 0;
+    for (std::size_t k = 0; k < cornerX_.size(); ++k) {
+      const double rx = cornerX_[k] * cosT - cornerY_[k] * sinT;
+      const double ry = cornerY_[k] * cosT + cornerX_[k] * sinT;
+      const double x = place.x() + scale * rx;
+      const double y = place.y() + scale * ry * shape.x() - shape.y() * elevation_[k];
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    const double margin = AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio + 2;
+    const QRect covered(QPoint(static_cast<int>(std::floor(left - margin)), static_cast<int>(std::floor(top - margin))),
+                        QPoint(static_cast<int>(std::ceil(right + margin)), static_cast<int>(std::ceil(bottom + margin))));
+    *box = covered.intersected(QRect(0, 0, targetWidth, targetHeight));
+    if (box->isEmpty()) return true;
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(box->x(), targetHeight - box->y() - box->height(), box->width(), box->height());
+  } else {
+    gl.glDisable(GL_SCISSOR_TEST);
+  }
   gl.glDisable(GL_CULL_FACE);
   gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.glClearColor(0, 0, 0, 0);
@@ -288,6 +311,7 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   for (int a = 0; a < 3; ++a) grid_->disableAttributeArray(a);
   gridVertices_.release();
   grid_->release();
+  if (box) gl.glDisable(GL_SCISSOR_TEST);
   return true;
 }
 

@@ -13,6 +13,7 @@
 // is made, draws and is destroyed. Thread: that context's (the GUI thread).
 // Fails only by `draw` returning false (the shaders did not link).
 #include <QColor>
+#include <QRect>
 #include <QOpenGLBuffer>
 #include <QOpenGLShaderProgram>
 
@@ -49,7 +50,9 @@ class WallpaperTerrainMesh {
   WallpaperTerrainMesh& operator=(const WallpaperTerrainMesh&) = delete;
 
   // Clears the bound framebuffer to transparent and draws the frame into it.
-  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame);
+  // With `box`, only the part the terrain covers is cleared and drawn, and
+  // that part (device pixels, y down, within the target) is given there.
+  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, QRect* box = nullptr);
   // How many times the buffers were made (tests: once per configuration).
   int buffersMade() const { return buffersMade_; }
 
@@ -75,6 +78,7 @@ class WallpaperTerrainMesh {
   int cellsPerSide_ = 0;
   int gridVertexCount_ = 0;
   std::vector<double> cornerX_, cornerY_;  // the grid's points, -1...1
+  std::vector<float> elevation_;
   std::vector<AnimatedWallpaperScenes::TerrainCellShade> shades_;  // a cell's, row-major
   std::vector<float> highlighted_;
   std::vector<std::uint16_t> order_;

@@ -1,5 +1,5 @@
-// Each of the nine wallpaper scenes as the layer's own OpenGL widget shows
-// it on Mesa's software driver, at one fixed time, against its golden image
+// Each of the nine wallpaper scenes as the layer's own canvas shows it on
+// Mesa's software driver, at one fixed time, against its golden image
 // (drawn by Qt's OpenGL paint engine through multisampling; the terrain now
 // draws from its own buffers, the soft scenes smaller and stretched, hence
 // the tolerance). A layer made inactive, as a covered screen's is, draws no
@@ -74,14 +74,26 @@ TEST_P(WallpaperGoldenChild, TheLayerShowsItsGoldenFrame) {
   layer.resize(goldenCanvas);
   layer.show();
   layer.setActive(true);
+  // The terrain is read back into a plain child, the other scenes show in
+  // an OpenGL widget.
   auto* widget = layer.findChild<QOpenGLWidget*>();
-  if (!widget) GTEST_SKIP() << "no OpenGL context on this display";
+  auto* offscreen = layer.findChild<QWidget*>(QStringLiteral("wallpaperTerrainCanvas"));
+  if (!widget && !offscreen) GTEST_SKIP() << "no OpenGL context on this display";
   ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
-  if (!widget->isValid()) GTEST_SKIP() << "no OpenGL context on this display";
-  if (configuration.animation == DesktopWallpaperAnimation::fractalTerrain)
+  if (widget && !widget->isValid()) GTEST_SKIP() << "no OpenGL context on this display";
+  if (configuration.animation == DesktopWallpaperAnimation::fractalTerrain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer.terrain() != nullptr; }, 10000));
+  }
   ASSERT_TRUE(layer.isRunning());
-  const QImage shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage shown;
+  if (widget) {
+    shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  } else {
+    // Without the window's background: what the canvas lays over the picture.
+    shown = QImage(offscreen->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    offscreen->render(&shown, {}, {}, QWidget::DrawChildren);
+  }
   EXPECT_TRUE(OrvantaTest::matchesGolden(shown, goldenPath(QString::fromLatin1(GetParam().name))));
 
   // Covered: the controller makes the layer inactive; no frame follows.
