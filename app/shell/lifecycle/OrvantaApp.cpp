@@ -37,6 +37,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
@@ -295,6 +296,7 @@ int OrvantaApp::run() {
   };
   installDJDeckViews();
   installVideoEditorViews();
+  installVideoEditorControl();
   installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
