@@ -37,6 +37,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
@@ -315,6 +316,7 @@ int OrvantaApp::run() {
     dependencies.memoryRules = std::make_shared<AIMemoryStandardRules>();
     dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
     dependencies.appDataPrompting = std::make_shared<AIAppDataChatPrompting>();
+    dependencies.mediaRequestClassifier = std::make_shared<AIRequestIntentClassifier>();
     auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
     session->setFileRevealer([](const std::filesystem::path& path) { showInFiles(path); });
     chatSession = session.get();
