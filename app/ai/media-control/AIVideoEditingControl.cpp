@@ -5,6 +5,7 @@
 
 #include "app/ai/media-control/AIMediaControlValidation.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
+#include "app/ai/media-control/AIVideoEditingColorSound.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
@@ -479,10 +480,18 @@ std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEd
   }
   if (is("loop_range")) return loopRange(c);
   if (isOneOf(command, {"add_marker", "edit_marker", "remove_marker"})) return markerCommand(c, command);
-  // The grade, white balance and sound repair, relinking and the
-  // preparation controls have no assistant path yet.
-  if (isOneOf(command, {"color", "reset_color", "white_balance", "sound", "reset_sound", "compression",
-                             "retry_rebuild", "cancel_import", "relink_authorized"})) {
+  if (isOneOf(command, {"color", "reset_color", "sound", "reset_sound", "compression"})) {
+    const bool isColor = command.endsWith(QLatin1String("color"));
+    const auto clip = c.targetClip(!isColor, isColor);
+    if (!clip) return std::unexpected(clip.error());
+    if (const auto applied = applyColorOrSoundCommand(editor, command, *clip, arguments); !applied) {
+      return std::unexpected(applied.error());
+    }
+    return c.state();
+  }
+  // White balance (its frame read), relinking and the preparation controls
+  // have no assistant path yet.
+  if (isOneOf(command, {"white_balance", "retry_rebuild", "cancel_import", "relink_authorized"})) {
     return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
   }

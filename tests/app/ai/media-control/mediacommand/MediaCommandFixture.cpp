@@ -180,7 +180,13 @@ AIJSONValue MediaCommandFixture::digest() {
         {"panKeyframes", clip.animation.pan.size()},
         {"band5", rounded(clip.equalizer.gains.at(5))},
         {"band29", rounded(clip.equalizer.gains.at(29))},
-        {"includesAudio", clip.includesAudio}};
+        {"includesAudio", clip.includesAudio},
+        {"contrast", rounded(clip.color.contrast)},
+        {"pan", rounded(clip.sound.pan)},
+        {"humHz", clip.sound.humHz},
+        {"gate", clip.sound.gateEnabled},
+        {"volumePoints", clip.sound.volumePoints.size()},
+        {"compression", rawValueString(clip.compression).toStdString()}};
   }
   for (const auto& text : e.textClips()) {
     out["texts"][aliasOf(text.id)] = {{"text", text.text.toStdString()},
