@@ -3,7 +3,7 @@
 // picks its model route: whether the user's text asks to create media, edit
 // a video or edit an image. A short follow-up takes the kind of the latest
 // of the last six earlier requests that had one. The media editor's control
-// implements it; nothing in the program does yet. Tests pass fakes.
+// implements it (AIRequestIntentClassifier). Tests pass fakes.
 //
 // Thread: main thread. Failures: none.
 #include <QString>

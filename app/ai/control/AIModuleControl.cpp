@@ -103,10 +103,6 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
   }
   const auto presented = controlModulePresentation(model, module, command, arguments);
   if (!presented) co_return std::unexpected(presented.error());
-  // After show, launch, open, expand, expanded, full_desktop or fullscreen
-  // a retired audio editor id is to switch the media editor to audio; the
-  // media editor's model, which has that switch, is not part of the program
-  // yet.
   if (*presented) co_return **presented;
   if (command == QLatin1String("configure")) {
     if (const auto valid = validateConfigureArguments(model, module, arguments); !valid) {
@@ -318,7 +314,17 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
   }
   auto reply = controlBuiltInModule(*resolved, commandKey, std::move(arguments), model,
                                     std::move(progress));
-  co_return co_await reply;
+  auto replied = co_await reply;
+  // Opening the editor under a retired audio editor id opens its audio mode,
+  // through the editor's own command.
+  if (retiredAudioID && replied &&
+      isOneOf(commandKey, {"show", "launch", "open", "expand", "expanded", "full_desktop", "fullscreen"})) {
+    if (const auto handler = installedModuleCommandHandler(DesktopModule::videoEditor)) {
+      auto switching = handler->handleModuleCommand(model, QStringLiteral("set_mode"), AIJSONValue{{"mode", "audio"}}, {});
+      co_await switching;
+    }
+  }
+  co_return replied;
 }
 
 }  // namespace Orvanta

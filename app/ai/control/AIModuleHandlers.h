@@ -150,8 +150,9 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
                                                               std::optional<QString> episode,
                                                               std::optional<bool> latest,
                                                               AIControlProgress progress);
-// Over match keys: 0 equal, 100+ prefix, 1000+ contained, 2000+ containing,
-// else 10,000 + index; lower is better.
+// Over match keys, canonically equivalent forms equal: 0 equal, 100+
+// prefix, 1000+ contained, 2000+ containing, else 10,000 + index; lower is
+// better.
 int titleMatchScore(const QString& query, const QString& candidate, int index);
 // The best title below 10,000, the earlier on a tie; null for none.
 const PodcastSubscription* bestTitleMatch(const QString& key, const std::vector<PodcastSubscription>& subscriptions);

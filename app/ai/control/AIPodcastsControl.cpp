@@ -61,7 +61,10 @@ AIOptionalArgument<double> requiredSeconds(const AIControlArguments& arguments) 
 
 }  // namespace
 
-int titleMatchScore(const QString& query, const QString& candidate, int index) {
+int titleMatchScore(const QString& rawQuery, const QString& rawCandidate, int index) {
+  // Canonically equivalent forms (a precomposed or a decomposed accent) match.
+  const QString query = rawQuery.normalized(QString::NormalizationForm_C);
+  const QString candidate = rawCandidate.normalized(QString::NormalizationForm_C);
   const auto queryLength = static_cast<int>(graphemeCount(query));
   const auto candidateLength = static_cast<int>(graphemeCount(candidate));
   if (candidate == query) return 0;

@@ -58,6 +58,17 @@ QString boundedText(const QString& text, qsizetype limit) {
   return graphemePrefix(cleaned, limit) + QStringLiteral("\u2026 [truncated]");
 }
 
+QString singleLineText(QString text) {
+  // Every separator Qt's line splitting and a renderer would honour.
+  for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(u'\v'), QChar(u'\f'), QChar(0x85), QChar(0x2028),
+                                QChar(0x2029)}) {
+    text.replace(lineBreak, QLatin1Char(' '));
+  }
+  return text;
+}
+
+QString boundedLineText(const QString& text, qsizetype limit) { return singleLineText(boundedText(text, limit)); }
+
 QString percentText(double fraction) {
   if (!std::isfinite(fraction)) return QStringLiteral("unavailable");
   return rounded(fraction * 100) + u'%';

@@ -23,6 +23,11 @@ QString temperatureText(const std::optional<double>& celsius);
 // NULs removed; past `limit` user-perceived characters, the first `limit`
 // and "… [truncated]".
 QString boundedText(const QString& text, qsizetype limit);
+// Every line break a blank: outside text quoted inside one line of a reply
+// can never begin a line of its own (an attachment line, a list item).
+QString singleLineText(QString text);
+// boundedText on one line.
+QString boundedLineText(const QString& text, qsizetype limit);
 // round(fraction × 100) half away from zero, then "%"; a non-finite
 // fraction prints "unavailable".
 QString percentText(double fraction);

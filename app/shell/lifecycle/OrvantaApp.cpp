@@ -37,6 +37,8 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/ai/media-control/AIRequestIntent.h"
+#include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
@@ -295,6 +297,7 @@ int OrvantaApp::run() {
   };
   installDJDeckViews();
   installVideoEditorViews();
+  installVideoEditorControl();
   installDJDeckControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
@@ -313,6 +316,7 @@ int OrvantaApp::run() {
     dependencies.memoryRules = std::make_shared<AIMemoryStandardRules>();
     dependencies.moduleControlGuidance = std::make_shared<AIModuleControlGuides>();
     dependencies.appDataPrompting = std::make_shared<AIAppDataChatPrompting>();
+    dependencies.mediaRequestClassifier = std::make_shared<AIRequestIntentClassifier>();
     auto session = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
     session->setFileRevealer([](const std::filesystem::path& path) { showInFiles(path); });
     chatSession = session.get();

@@ -1,0 +1,20 @@
+#pragma once
+// The editing-control command set of the media editor: project settings,
+// track flags, exact placement, frame and edit steps, multi-selection,
+// captions, markers, the loop range and title timing. Each command checks
+// all its arguments before its first change and answers with the editor's
+// `video_editor` app-data text (the listings answer with their pages).
+// Main thread.
+#include <optional>
+
+#include "app/ai/control/AIModuleControl.h"
+
+namespace Orvanta {
+
+class VideoEditorModel;
+
+// Nothing for a command outside the set: the handler's chain takes it.
+std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEditorModel& editor,
+                                                        const QString& command, const AIControlArguments& arguments);
+
+}  // namespace Orvanta

@@ -1,0 +1,115 @@
+// Orvanta itself on the two-screen dummy X server, the media editor open in
+// Rado Redozuz over a seeded 4 s video clip, driven by the assistant through
+// the MCP bridge as a desktop client would: a title, the clip's level and a
+// cut land in projects.json and the preview; a refused level leaves the
+// file as it was; showing the retired audio editor id opens audio mode.
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "app/support/AssistantBridgeCall.h"
+#include <nlohmann/json.hpp>
+#include "tests/app/media-editor/editore2e/EditorMenuTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
+ protected:
+  void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 287); }
+  void TearDown() override {
+    if (app_.process.state() == QProcess::NotRunning) return;
+    app_.process.terminate();
+    app_.process.waitForFinished(20'000);
+  }
+
+  std::optional<QString> assistant(const QString& module, const QString& command, const QJsonObject& arguments = {}) {
+    return OrvantaTest::assistantModuleCommand(server_, module, command, arguments);
+  }
+  std::optional<QString> editor(const QString& command, const QJsonObject& arguments = {}) {
+    return assistant(QStringLiteral("videoEditor"), command, arguments);
+  }
+
+  QImage keep(const OrvantaTest::XWindow& window, const QString& name) {
+    const QImage image = shot(window, name);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / ("mediacontrol-" + name.toStdString())).string()));
+    return image;
+  }
+};
+
+TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
+                                      "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
+                                      "yuv420p"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  auto project = seededProject(QStringLiteral("Walk"));
+  project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
+  project.clips.front().includesAudio = true;
+  const QString id = project.clips.front().id.toString(QUuid::WithoutBraces);
+  const std::filesystem::path projects = writeOnlyProject(project);
+
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsVideoEditorModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const auto window = openFullDesktopFromFirstCard();
+  ASSERT_TRUE(window) << "Rado Redozuz did not open from the editor's card";
+
+  // A title needs the built timeline; the opening rebuild may still run.
+  std::optional<QString> added;
+  waitFor(
+      [&] {
+        added = editor(QStringLiteral("add_text"), {{"text", "Hello"}});
+        return added && added->startsWith(QStringLiteral("Added text clip"));
+      },
+      30s);
+  ASSERT_TRUE(added && added->startsWith(QStringLiteral("Added text clip"))) << added.value_or("no answer").toStdString();
+  const auto level = editor(QStringLiteral("volume"), {{"id", id}, {"value", 0.5}});
+  ASSERT_TRUE(level && level->startsWith(QStringLiteral("Video Editor 'Walk': 1 media clip(s), 1 text clip(s)")))
+      << level.value_or("no answer").toStdString();
+  const auto cut = editor(QStringLiteral("split"), {{"id", id}, {"fraction", 0.5}});
+  ASSERT_TRUE(cut && cut->startsWith(QStringLiteral("Video Editor 'Walk': 2 media clip(s)")))
+      << cut.value_or("no answer").toStdString();
+
+  // The file holds the level and the two pieces cut at 2 s.
+  const auto saved = [&]() -> std::optional<nlohmann::json> {
+    const auto parsed = nlohmann::json::parse(OrvantaTest::editorFileText(projects), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+  };
+  const auto cutInFile = [&] {
+    const auto archive = saved();
+    if (!archive) return false;
+    const auto& clips = (*archive)["projects"][0]["clips"];
+    return clips.size() == 2 && clips[0].value("volume", 0.0) == 0.5 && clips[1].value("volume", 0.0) == 0.5 &&
+           std::abs(clips[0].value("trimEnd", 0.0) - 2) < 0.02 && std::abs(clips[1].value("trimStart", 0.0) - 2) < 0.02;
+  };
+  ASSERT_TRUE(waitFor(cutInFile, 10s)) << OrvantaTest::editorFileText(projects);
+  const std::string before = OrvantaTest::editorFileText(projects);
+
+  QThread::msleep(1500);  // the preview redraws with the title
+  keep(*window, QStringLiteral("hello.png"));
+
+  const auto refused = editor(QStringLiteral("volume"), {{"id", id}, {"value", "loud"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, QStringLiteral("Invalid app action: 'value' must be a finite number"));
+  QThread::msleep(1000);  // longer than a save's delay
+  EXPECT_EQ(OrvantaTest::editorFileText(projects), before);
+
+  ASSERT_TRUE(assistant(QStringLiteral("audio_clip_editor"), QStringLiteral("show")));
+  const auto status = editor(QStringLiteral("status"));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains(QStringLiteral("audio mode true"))) << status->toStdString();
+}
+
+}  // namespace
