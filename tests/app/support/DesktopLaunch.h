@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/common/DesktopAnimatedWallpaper.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"
@@ -57,8 +59,9 @@ inline void showOnlyModule(Orvanta::UserDefaults& defaults, const char* shown) {
   defaults.set(QString::fromLatin1(shown), true);
 }
 
-// White ink on the bare X background and the Show Desktop advice already
-// answered (no modal alert over the desktop), then `configure`'s own.
+// White ink on the bare X background, the Show Desktop advice answered and
+// the first-run setup ended without personalising (no alert or setup over
+// the desktop, the animated wallpaper off), then `configure`'s own.
 inline void writeDesktopSettings(const DummyTwoScreenServer& server,
                                  const std::function<void(Orvanta::UserDefaults&)>& configure) {
   auto defaults =
@@ -66,6 +69,10 @@ inline void writeDesktopSettings(const DummyTwoScreenServer& server,
   ASSERT_TRUE(defaults.has_value());
   (*defaults)->set("usesDarkDesktopAppearance", true);
   (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
+  (*defaults)->set("tessarineHasShownWallpaperRecommendation", true);
+  (*defaults)->set("desktopAnimatedWallpaper",
+                   Orvanta::encodedData(Orvanta::encodeJSON(Orvanta::DesktopAnimatedWallpaperConfiguration{}))
+                       .value_or(QByteArray()));
   if (configure) configure(**defaults);
   ASSERT_TRUE((*defaults)->synchronize().has_value());
 }
