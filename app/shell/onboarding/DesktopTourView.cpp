@@ -173,7 +173,12 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
 }
 
 void DesktopTourView::rebuild() {
-  if (body_) body_->deleteLater();
+  if (body_) {
+    // Out of the layout now, so the panel can take the strip's size at once.
+    body_->hide();
+    layout()->removeWidget(body_);
+    body_->deleteLater();
+  }
   tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
   revealList_ = nullptr;
@@ -393,6 +398,8 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   scroll->setWidget(list);
   column->addWidget(scroll);
   const auto modules = controller_.selectedModulesInDesktopOrder();
+  // Room for the rows as they come in, up to the list's height.
+  scroll->setMinimumHeight(std::min(320, 56 * std::max(1, static_cast<int>(modules.size()))));
   if (modules.isEmpty()) {
     revealList_->addWidget(
         label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 11, 0.8, list));
