@@ -9,6 +9,8 @@
 // Thread: main thread only. The writes change nothing while the library is
 // not available and report their failures in the creator's own error.
 #include <QCoro/QCoroTask>
+#include <QSet>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -34,6 +36,10 @@ class ModuleCreatorDesktopControlling {
   virtual bool loaded() const = 0;
   // Loaded, loading did not fail, nothing busy, not in safe mode.
   virtual bool isAvailable() const = 0;
+
+  // Installed modules that onboarding keeps off the desktop for a while; a
+  // library that cannot hide them ignores the call.
+  virtual void setOnboardingHiddenIDs(QSet<QUuid> ids) { static_cast<void>(ids); }
 
   // The failure text of the last library operation; none after a success.
   virtual std::optional<QString> lastError() const { return std::nullopt; }

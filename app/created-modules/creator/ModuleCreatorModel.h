@@ -159,7 +159,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   const std::optional<QString>& error() const { return error_; }
   std::optional<QString> lastError() const override { return error_; }
   const QSet<QUuid>& onboardingHiddenIDs() const { return onboardingHiddenIDs_; }
-  void setOnboardingHiddenIDs(QSet<QUuid> ids);
+  void setOnboardingHiddenIDs(QSet<QUuid> ids) override;
 
   bool tracksSession() const { return tracksSession_; }
   const std::shared_ptr<ModuleCreatorStorage>& storage() const { return storage_; }

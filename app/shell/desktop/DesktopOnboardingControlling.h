@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+
+class QWidget;
+
 namespace Orvanta {
 
 class AppModel;
@@ -30,6 +34,13 @@ class DesktopOnboardingControlling {
   // Ends a run in progress: restores what the run changed, reports through
   // onFinish and clears both callbacks. Does nothing without a run.
   virtual void finish() = 0;
+
+  // Lets the user arrange one display's modules on the live desktop; the
+  // settings window closes meanwhile and comes back when it ends.
+  virtual void arrangeModules(AppModel& model, DesktopDisplayContext context) = 0;
+  // The settings window, held weakly: a run closes it and an arrangement
+  // brings it back.
+  virtual void registerSettingsWindow(QWidget* window) = 0;
 };
 
 using DesktopOnboardingControllerMaker = std::function<std::unique_ptr<DesktopOnboardingControlling>()>;

@@ -20,6 +20,7 @@
 #include "app/shell/desktop/DesktopPanel.h"
 #include "app/shell/desktop/FirstFrame.h"
 #include "app/shell/desktop/X11Atoms.h"
+#include "app/shell/desktop/ScreenProvider.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
@@ -57,6 +58,8 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       wallpaperTint_(std::make_unique<DesktopWallpaperTintController>(*desktopBackdrop_)),
       animatedWallpaper_(
           std::make_unique<DesktopAnimatedWallpaperController>(*desktopBackdrop_, std::make_shared<SystemClock>())) {
+  screens_ = &screens;
+  for (const auto& screen : screens.screens()) onboardingScreenFrames_.append(screen.frame);
   weatherWallpaper_ = std::make_unique<DesktopWeatherWallpaperController>(*desktopBackdrop_);
   occlusion_ = std::make_unique<WindowOcclusion>([this] {
     animatedWallpaper_->occlusionChanged();
@@ -362,6 +365,14 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
 }
 
 void AppDelegate::applicationDidChangeScreenParameters() {
+  // Onboarding covers one screen's frame: a screen that comes, goes or moves
+  // ends it; a changed work area alone does not.
+  QList<QRectF> frames;
+  for (const auto& screen : screens_->screens()) frames.append(screen.frame);
+  if (frames != onboardingScreenFrames_) {
+    onboardingScreenFrames_ = std::move(frames);
+    if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
+  }
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
   animatedWallpaper_->rebuildWindows();

@@ -7,7 +7,9 @@
 //
 // Owner: OrvantaApp, for the life of the process. Thread: main thread only.
 // Nothing here fails: handlers whose delegate is gone do nothing.
+#include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QPointer>
 
 #include <functional>
@@ -150,6 +152,9 @@ class AppDelegate : public QObject {
   // What the Rado Redozuz panel was last updated for: it follows only a
   // change of the columns' visibility or of the full-desktop module.
   std::optional<std::pair<bool, std::optional<DesktopModule>>> fullDesktopPanelState_;
+  const ScreenProvider* screens_ = nullptr;
+  // The screen frames onboarding last saw.
+  QList<QRectF> onboardingScreenFrames_;
 };
 
 }  // namespace Orvanta

@@ -104,6 +104,8 @@
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/usage/UsageAnalytics.h"
 #include "app/shell/usage/UsageUpload.h"
@@ -460,6 +462,13 @@ int OrvantaApp::run() {
   // first and takes the delegate's windows down after it.
   quit_ = std::make_unique<AppQuitController>();
   delegate_->quitRequestHandler = [this] { quit_->requestQuit(); };
+  installDesktopOnboardingControllerMaker([this, wallpapers]() -> std::unique_ptr<DesktopOnboardingControlling> {
+    auto controller = std::make_unique<DesktopOnboardingController>(*defaults_, model_->clock());
+    installDesktopOnboardingViews(*controller);
+    controller->installChooserBackdrop(delegate_->desktopBackdrop());
+    controller->desktopPictures = [wallpapers] { return wallpapers->screenPictures(); };
+    return controller;
+  });
   delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
   delegate_->firstRunRecommendations().presentKeyboardSettingsFailure = presentKeyboardSettingsFailureBox;
   installQuitShortcut(*quit_);
@@ -520,6 +529,8 @@ int OrvantaApp::run() {
     return ShowDesktopShortcutAnswer::unanswered;
   };
   delegate_->firstRunRecommendations().onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
+  // The controller's panels go while the application and the model still exist.
+  installDesktopOnboardingControllerMaker({});
   // Work still on the thread pool resumes its coroutine through the event
   // loop, which has ended: let it finish, so that no coroutine is left
   // suspended (and its state unsaved) at exit.

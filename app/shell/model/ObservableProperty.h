@@ -38,6 +38,12 @@
  private:                                                           \
   Type name##_{};
 
+// The setter of an ORVANTA_OBSERVABLE property without a post-set action.
+#define ORVANTA_OBSERVED_SETTER(Class, Type, name, setter)                       \
+  void Class::setter(Type value) {                                               \
+    assignObserved(*this, name##_, std::move(value), &Class::name##Changed);     \
+  }
+
 namespace Orvanta {
 
 template <typename T>

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
 #include "app/shell/model/AppModel.h"
@@ -54,7 +55,14 @@ ModulesSettingsPage::ModulesSettingsPage(SettingsViewState& state, QWidget* pare
          &AppModel::desktopDisplayModeChanged);
   follow(&state_, picker, [this, picker] { picker->setCurrent(static_cast<int>(state_.desktopModuleEditingContext())); },
          &SettingsViewState::desktopModuleEditingContextChanged);
-  // "Arrange modules" comes with the onboarding's arrangement panel.
+  if (auto* onboarding = sharedDesktopOnboardingController()) {
+    auto* arrange = new QPushButton(settingsText("Arrange modules"), content);
+    arrange->setObjectName(QStringLiteral("arrangeModules"));
+    connect(arrange, &QPushButton::clicked, this, [this, &model, onboarding] {
+      onboarding->arrangeModules(model, state_.desktopModuleEditingContext());
+    });
+    column->addWidget(arrange);
+  }
 
   for (const auto module : desktopModulePresentationOrder()) {
     auto* card = new SettingsDisclosure(title(module), moduleDocumentationSymbol(module),

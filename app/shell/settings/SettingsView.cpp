@@ -15,6 +15,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
@@ -182,6 +183,8 @@ void SettingsView::showEvent(QShowEvent* event) {
     sized_ = true;
     window()->resize(window()->size().expandedTo(QSize(720, 640)));
   }
+  // Onboarding closes this window while it runs and brings it back after an arrangement.
+  if (auto* onboarding = sharedDesktopOnboardingController()) onboarding->registerSettingsWindow(window());
   state_->reloadCompletedTourVersion();
   state_->handlePendingSettingsRequests();
 }

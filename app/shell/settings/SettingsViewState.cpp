@@ -7,10 +7,7 @@
 
 namespace Orvanta {
 
-#define ORVANTA_SETTINGS_STATE_SETTER(Type, name, setter)                             \
-  void SettingsViewState::setter(Type value) {                                        \
-    assignObserved(*this, name##_, std::move(value), &SettingsViewState::name##Changed); \
-  }
+#define ORVANTA_SETTINGS_STATE_SETTER(Type, name, setter) ORVANTA_OBSERVED_SETTER(SettingsViewState, Type, name, setter)
 
 ORVANTA_SETTINGS_STATE_SETTER(QString, selectedTab, setSelectedTab)
 ORVANTA_SETTINGS_STATE_SETTER(QString, generalPage, setGeneralPage)

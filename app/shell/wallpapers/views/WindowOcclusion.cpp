@@ -157,10 +157,12 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
       candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
   }
-  // The backdrop's own windows lie under the columns and cover nothing.
+  // The backdrop's own windows lie under the columns and cover nothing, nor
+  // do the see-through panels over them.
   std::vector<xcb_window_t> backdrops;
   for (QWindow* window : QGuiApplication::topLevelWindows())
-    if (window->handle() != nullptr && window->title() == DesktopBackdropWindow::windowTitle)
+    if (window->handle() != nullptr && (window->title() == DesktopBackdropWindow::windowTitle ||
+                                        window->property(seeThroughWindowProperty).toBool()))
       backdrops.push_back(static_cast<xcb_window_t>(window->winId()));
   const auto current = cardinals(connection, root, atoms.currentDesktop);
   for (const xcb_window_t window : candidates) {

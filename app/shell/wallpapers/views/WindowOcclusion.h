@@ -5,7 +5,8 @@
 // area. Under a window manager the windows come from its stacking list,
 // their geometries, hidden states and workspaces, and the area from
 // _NET_WORKAREA; without one from the root's viewable children over the
-// whole screen. Desktop-type windows and the backdrop's own never cover.
+// whole screen. Desktop-type windows, the backdrop's own and see-through
+// panels never cover.
 //
 // Root property and structure changes report `changed` once per turn of the
 // event loop; each answer is computed once per turn.
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace Orvanta {
+
+// A window whose QWindow carries this property set to true is see-through
+// (the onboarding's panels over the desktop) and covers nothing.
+inline constexpr const char* seeThroughWindowProperty = "orvantaSeeThrough";
 
 // Whether `windows` together cover every point of `area`.
 bool windowsCover(const QRect& area, const std::vector<QRect>& windows);

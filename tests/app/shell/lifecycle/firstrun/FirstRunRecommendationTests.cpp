@@ -30,6 +30,8 @@ class FakeOnboarding final : public DesktopOnboardingControlling {
     beganWith = replaysTour;
   }
   void finish() override {}
+  void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  void registerSettingsWindow(QWidget*) override {}
 };
 
 class FirstRun : public ModelFixture {

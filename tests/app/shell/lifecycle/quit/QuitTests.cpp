@@ -71,6 +71,8 @@ class FakeOnboarding final : public DesktopOnboardingControlling {
   explicit FakeOnboarding(Log& log) : log_(log) {}
   void begin(AppModel&, bool) override {}
   void finish() override { log_.push_back("onboarding finish"); }
+  void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  void registerSettingsWindow(QWidget*) override {}
 
  private:
   Log& log_;

@@ -1,0 +1,676 @@
+#include "app/shell/onboarding/DesktopOnboardingController.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/games/MoonLanderSessionControlling.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
+#include "app/shell/wallpapers/views/WindowOcclusion.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString tourVersionKey = QStringLiteral("desktopGuidedTourVersion");
+const QString recommendationKey = QStringLiteral("tessarineHasShownWallpaperRecommendation");
+
+// The built-in panel's connector names.
+bool isBuiltInName(const QString& name) {
+  return name.startsWith(QLatin1String("eDP")) || name.startsWith(QLatin1String("LVDS")) ||
+         name.startsWith(QLatin1String("DSI"));
+}
+
+QList<OnboardingScreen> applicationScreens() {
+  QList<OnboardingScreen> result;
+  for (const auto* screen : QGuiApplication::screens()) {
+    result.append({screen->geometry(), isBuiltInName(screen->name())});
+  }
+  return result;
+}
+
+int applicationMainScreen() {
+  const auto all = QGuiApplication::screens();
+  return static_cast<int>(all.indexOf(QGuiApplication::primaryScreen()));
+}
+
+// The terrain shows through the chooser: it must not count as covering it.
+void markSeeThrough(QWidget& panel) {
+  if (auto* window = panel.windowHandle()) window->setProperty(seeThroughWindowProperty, true);
+}
+
+QRect bottomStrip(const QRect& screen) {
+  // 24 above the screen's bottom edge, centred.
+  return {screen.center().x() - 250 + (screen.width() % 2 == 0 ? 1 : 0), screen.bottom() + 1 - 24 - 100, 500, 100};
+}
+
+DesktopAnimatedWallpaperConfiguration calmTerrain(DesktopAnimatedWallpaperConfiguration configuration,
+                                                  bool raisesOpacity) {
+  configuration.isEnabled = true;
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  if (raisesOpacity) configuration.opacity = std::max(configuration.opacity, 0.25);
+  return configuration;
+}
+
+}  // namespace
+
+QString onboardingText(const char* source) {
+  return QCoreApplication::translate("Orvanta::DesktopOnboarding", source);
+}
+
+std::optional<DesktopTourStep> desktopTourStep(int rawValue) {
+  if (rawValue < 0 || rawValue >= static_cast<int>(desktopTourSteps.size())) return std::nullopt;
+  return desktopTourSteps[static_cast<std::size_t>(rawValue)];
+}
+
+#define ORVANTA_ONBOARDING_SETTER(Type, name, setter) \
+  ORVANTA_OBSERVED_SETTER(DesktopOnboardingController, Type, name, setter)
+ORVANTA_ONBOARDING_SETTER(DesktopTourStep, step, setStep)
+ORVANTA_ONBOARDING_SETTER(OptionalDesktopSetupStage, setupStage, setSetupStage)
+ORVANTA_ONBOARDING_SETTER(DesktopModuleSet, selectedModules, setSelectedModules)
+ORVANTA_ONBOARDING_SETTER(bool, usesAutoWallpaper, setUsesAutoWallpaper)
+ORVANTA_ONBOARDING_SETTER(bool, usesAnimation, setUsesAnimation)
+ORVANTA_ONBOARDING_SETTER(OptionalText, setupError, setSetupError)
+ORVANTA_ONBOARDING_SETTER(bool, didPersonalize, setDidPersonalize)
+ORVANTA_ONBOARDING_SETTER(OptionalText, voiceError, setVoiceError)
+ORVANTA_ONBOARDING_SETTER(bool, isArrangingModules, setIsArrangingModules)
+ORVANTA_ONBOARDING_SETTER(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
+ORVANTA_ONBOARDING_SETTER(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
+ORVANTA_ONBOARDING_SETTER(VoiceModuleFlights, voiceFlights, setVoiceFlights)
+#undef ORVANTA_ONBOARDING_SETTER
+
+DesktopOnboardingController::DesktopOnboardingController(UserDefaults& defaults, std::shared_ptr<Clock> clock,
+                                                         QObject* parent)
+    : QObject(parent),
+      screens(applicationScreens),
+      pointerLocation([] { return QCursor::pos(); }),
+      mainScreenIndex(applicationMainScreen),
+      defaults_(defaults),
+      clock_(std::move(clock)) {
+  step_ = DesktopTourStep::welcome;
+  setupStage_ = DesktopSetupStage::launch;
+  usesAutoWallpaper_ = true;
+  usesAnimation_ = true;
+}
+
+DesktopOnboardingController::~DesktopOnboardingController() {
+  voicePlacementTasks_.clear();
+  if (chooserTint_) chooserTint_->removePanels();
+  if (chooserPanel_) delete chooserPanel_.data();
+  if (panel_) delete panel_.data();
+}
+
+QString DesktopOnboardingController::moduleRefusalText() {
+  return onboardingText("These modules need more room. Remove a few to fit your desktop; you can add more later.");
+}
+
+QString DesktopOnboardingController::chooserRefusalText() { return onboardingText("These modules do not fit."); }
+
+DesktopLayoutPreset DesktopOnboardingController::primaryLayout() const {
+  return model_ ? model_->desktopLayout(DesktopDisplayContext::primary) : DesktopLayoutPreset{};
+}
+
+void DesktopOnboardingController::openPanel(const QRect& frame, const QString& title, int level) {
+  auto* panel = new TourPanel();
+  panel->setWindowTitle(title);
+  panel->setLevel(level);
+  panel->setGeometry(frame);
+  QPointer<DesktopOnboardingController> self(this);
+  panel->onEscape = [self] {
+    if (self) self->finish();
+  };
+  panel_ = panel;
+  if (makePanelContent) panel->setContent(makePanelContent(*this, *panel));
+  panel->show();
+  panel->raise();
+  panel->activateWindow();
+}
+
+void DesktopOnboardingController::closePanel() {
+  auto* panel = panel_.data();
+  panel_ = nullptr;
+  if (!panel) return;
+  panel->hide();
+  panel->onEscape = {};
+  // The content may be the sender of the click that ends the run.
+  panel->deleteLater();
+}
+
+void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
+  if (panel_) return;
+  const auto all = screens ? screens() : QList<OnboardingScreen>{};
+  if (all.isEmpty()) return;
+  const QPoint pointer = pointerLocation ? pointerLocation() : QPoint();
+  auto chosen = std::ranges::find_if(all, [pointer](const auto& screen) { return screen.frame.contains(pointer); });
+  QRect frame;
+  if (chosen != all.end()) {
+    frame = chosen->frame;
+  } else {
+    const int main = mainScreenIndex ? mainScreenIndex() : -1;
+    frame = main >= 0 && main < all.size() ? all[main].frame : all.front().frame;
+  }
+  if (settingsWindow_) settingsWindow_->close();
+
+  model_ = &model;
+  setupScreenFrame_ = frame;
+  originalFullDesktop_ = model.fullDesktopModule();
+  originalVisibility_ = model.showsDesktopTemperaturePanel();
+  model.setShowsDesktopTemperaturePanel(true);
+  model.exitFullDesktop();
+
+  setStep(DesktopTourStep::welcome);
+  setSetupStage(DesktopSetupStage::launch);
+  setDidPersonalize(false);
+  graphicalModuleDraft_.reset();
+  voiceChangedLayout_ = false;
+  setVoiceError(std::nullopt);
+  setSetupError(std::nullopt);
+
+  DesktopModuleSet shown;
+  const auto layout = model.desktopLayout(DesktopDisplayContext::primary);
+  for (const auto module : model.desktopModuleOrder()) {
+    if (module != DesktopModule::rorirEvizar && layout.isVisible(module)) shown.insert(module);
+  }
+  setSelectedModules(std::move(shown));
+
+  if (model.defaults().boolValue(recommendationKey)) {
+    setUsesAutoWallpaper(model.automaticallyMatchesSystemWallpaperAppearance());
+    setUsesAnimation(model.desktopAnimatedWallpaper().isEnabled);
+  } else {
+    setUsesAutoWallpaper(true);
+    setUsesAnimation(true);
+  }
+
+  // A run that finished before gets the tour of the controls without the setup.
+  const bool toursOnly = !forceSetup && defaults_.integer(tourVersionKey) >= 1;
+  if (toursOnly) setSetupStage(std::nullopt);
+  openPanel(frame, onboardingText("Welcome to Orvanta"), 4);
+  if (toursOnly) show(DesktopTourStep::layout);
+}
+
+void DesktopOnboardingController::show(DesktopTourStep newStep) {
+  if (step_ == DesktopTourStep::fullDesktop && model_) model_->exitFullDesktop();
+  setStep(newStep);
+  if (newStep == DesktopTourStep::fullDesktop && model_) model_->showFullDesktop(DesktopModule::videoEditor);
+  if (panel_) {
+    panel_->raise();
+    panel_->activateWindow();
+  }
+}
+
+void DesktopOnboardingController::finish() {
+  if (!panel_) return;
+  if (isArrangingModules_) {
+    hideVoiceModuleChooser();
+    if (auto restore = std::exchange(arrangementRestore_, {})) restore();
+    setIsArrangingModules(false);
+    closePanel();
+    model_ = nullptr;
+    if (settingsWindow_) {
+      settingsWindow_->show();
+      settingsWindow_->raise();
+      settingsWindow_->activateWindow();
+    }
+    return;
+  }
+  leaveVoiceDesktop();
+  closePanel();
+  if (model_) {
+    if (originalFullDesktop_) {
+      model_->showFullDesktop(*originalFullDesktop_);
+    } else {
+      model_->exitFullDesktop();
+    }
+    model_->setShowsDesktopTemperaturePanel(originalVisibility_);
+  }
+  const bool personalized = didPersonalize_ || voiceChangedLayout_;
+  if (personalized) emit personalizedDesktopDidOpen();
+  auto finished = std::exchange(onFinish, {});
+  onPersonalize = {};
+  if (finished) finished(personalized);
+  model_ = nullptr;
+  [[maybe_unused]] auto stored = defaults_.set(tourVersionKey, static_cast<std::int64_t>(currentTourVersion));
+  [[maybe_unused]] auto written = defaults_.synchronize();
+}
+
+void DesktopOnboardingController::personalize() {
+  if (!model_ || didPersonalize_) return;
+  auto& model = *model_;
+  // The fit check is the desktop's; a refused choice goes back to the modules.
+  DesktopLayoutPreset chosen = graphicalModuleDraft_.value_or(model.desktopLayout(DesktopDisplayContext::primary));
+  chosen.visibleModules = selectedModules_;
+  if (model.desktopLayoutFitValidator && !model.desktopLayoutFitValidator(chosen, DesktopDisplayContext::primary)) {
+    setSetupError(moduleRefusalText());
+    beginModulesStage();
+    return;
+  }
+  model.showDesktopModules(selectedModules_, graphicalModuleDraft_);
+  setSetupError(std::nullopt);
+  setDidPersonalize(true);
+  originalVisibility_ = true;
+  originalFullDesktop_.reset();
+  if (onPersonalize) onPersonalize();
+  if (!model_) return;
+  // Stored before the matching below runs, so the built-in picture never
+  // brings its default terrain over "Animation off".
+  const bool animates = usesAnimation_;
+  model.modifyDesktopAnimatedWallpaper(
+      [animates](DesktopAnimatedWallpaperConfiguration& configuration) { configuration.isEnabled = animates; });
+  model.setAutomaticallyMatchesSystemWallpaperAppearance(usesAutoWallpaper_);
+  [[maybe_unused]] auto stored = model.defaults().set(recommendationKey, true);
+  [[maybe_unused]] auto written = model.defaults().synchronize();
+  setSetupStage(DesktopSetupStage::personalizing);
+}
+
+void DesktopOnboardingController::chooseStarterDesktop(std::optional<StarterDesktop> starter) {
+  if (!model_ || didPersonalize_ || isArrangingModules_) return;
+  leaveVoiceDesktop();
+  setVoiceError(std::nullopt);
+  setSetupStage(DesktopSetupStage::intro);
+  const auto base = model_->desktopLayout(DesktopDisplayContext::primary);
+  if (starter) {
+    graphicalModuleDraft_ = applied(*starter, base);
+  } else {
+    graphicalModuleDraft_ = DesktopLayoutPreset{{}, base.moduleSides, base.moduleOrder};
+  }
+  goToSetupStage(DesktopSetupStage::modules);
+}
+
+void DesktopOnboardingController::beginModulesStage() {
+  if (setupStage_ == DesktopSetupStage::modules) {
+    showVoiceModuleChooser();
+    return;
+  }
+  stageVoiceDesktop(false);
+  if (graphicalModuleDraft_ && model_) {
+    model_->applyDesktopLayout(*graphicalModuleDraft_);
+    setSelectedModules(graphicalModuleDraft_->visibleModules);
+  }
+  showVoiceModuleChooser();
+}
+
+void DesktopOnboardingController::goToSetupStage(DesktopSetupStage stage) {
+  if (stage == DesktopSetupStage::modules) {
+    beginModulesStage();
+    return;
+  }
+  leaveVoiceDesktop();
+  setSetupStage(stage);
+}
+
+DesktopModuleOrder DesktopOnboardingController::selectedModulesInDesktopOrder() const {
+  const DesktopModuleOrder base = graphicalModuleDraft_ ? graphicalModuleDraft_->moduleOrder
+                                  : model_              ? model_->desktopModuleOrder()
+                                                        : desktopModuleAllCases();
+  DesktopModuleOrder result;
+  for (const auto module : base) {
+    if (selectedModules_.contains(module)) result.append(module);
+  }
+  return result;
+}
+
+QString DesktopOnboardingController::sideLabel(DesktopModule module) const {
+  DesktopSide side = DesktopSide::left;
+  if (graphicalModuleDraft_) {
+    const auto found = graphicalModuleDraft_->moduleSides.find(module);
+    side = found == graphicalModuleDraft_->moduleSides.end() ? DesktopSide::right : found->second;
+  } else if (model_) {
+    side = model_->side(module);
+  }
+  return side == DesktopSide::right ? onboardingText("Right") : onboardingText("Left");
+}
+
+bool DesktopOnboardingController::isStagingDesktop() const {
+  return isArrangingModules_ || setupStage_ == DesktopSetupStage::voiceDesktop ||
+         setupStage_ == DesktopSetupStage::modules;
+}
+
+void DesktopOnboardingController::stageVoiceDesktop(bool forVoice) {
+  if (!model_ || isStagingDesktop()) return;
+  auto& model = *model_;
+  const auto layout = model.desktopLayout(DesktopDisplayContext::primary);
+  const auto animated = model.desktopAnimatedWallpaper();
+  const auto weather = model.desktopWeatherWallpaper();
+  QPointer<DesktopOnboardingController> self(this);
+  QPointer<AppModel> weakModel(&model);
+  voiceDesktopRestore_ = [self, weakModel, forVoice, layout, animated, weather] {
+    if (!self || !weakModel) return;
+    if (!(forVoice && self->voiceChangedLayout_)) {
+      weakModel->applyDesktopLayout(layout);
+      weakModel->setDesktopAnimatedWallpaper(animated);
+      weakModel->setDesktopWeatherWallpaper(weather);
+    }
+    weakModel->setIsVoiceOnboardingDesktop(false);
+    if (weakModel->moduleCreator) weakModel->moduleCreator->setOnboardingHiddenIDs({});
+    if (weakModel->desktopMonitorConfigurationHandler) weakModel->desktopMonitorConfigurationHandler();
+  };
+
+  model.setIsVoiceOnboardingDesktop(true);
+  model.collapseModule(std::nullopt);
+  if (model.moonLander) model.moonLander->dismiss();
+  model.showDesktopModules({}, std::nullopt);
+  setSelectedModules({});
+  if (model.moduleCreator) {
+    QSet<QUuid> created;
+    for (const auto& module : model.moduleCreator->document().installed) created.insert(module.id);
+    model.moduleCreator->setOnboardingHiddenIDs(std::move(created));
+  }
+  model.setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::off);
+  model.setDesktopAnimatedWallpaper(calmTerrain(animated, true));
+  if (model.desktopMonitorConfigurationHandler) model.desktopMonitorConfigurationHandler();
+
+  setSetupStage(forVoice ? DesktopSetupStage::voiceDesktop : DesktopSetupStage::modules);
+  if (panel_) {
+    panel_->setLevel(0);
+    if (setupScreenFrame_) panel_->setGeometry(bottomStrip(*setupScreenFrame_));
+  }
+}
+
+void DesktopOnboardingController::leaveVoiceDesktop() {
+  if (setupStage_ == DesktopSetupStage::modules) {
+    graphicalModuleDraft_ = model_ ? std::optional(primaryLayout()) : std::nullopt;
+  }
+  hideVoiceModuleChooser();
+  if (auto restore = std::exchange(voiceDesktopRestore_, {})) restore();
+  if (panel_) {
+    panel_->setLevel(4);
+    if (setupScreenFrame_) panel_->setGeometry(*setupScreenFrame_);
+  }
+}
+
+void DesktopOnboardingController::arrangeModules(AppModel& model, DesktopDisplayContext context) {
+  if (panel_) return;
+  const auto all = screens ? screens() : QList<OnboardingScreen>{};
+  if (all.isEmpty()) return;
+  const auto builtIn = std::ranges::find_if(all, &OnboardingScreen::isBuiltIn);
+  qsizetype base = builtIn != all.end() ? builtIn - all.begin() : (mainScreenIndex ? mainScreenIndex() : -1);
+  if (base < 0 || base >= all.size()) base = 0;
+  qsizetype other = -1;
+  for (qsizetype index = 0; index < all.size(); ++index) {
+    if (index != base) {
+      other = index;
+      break;
+    }
+  }
+  qsizetype chosen = base;
+  if (context == DesktopDisplayContext::external && other >= 0) chosen = other;
+  if (context == DesktopDisplayContext::primary && model.desktopDisplayMode() == DesktopDisplayMode::externalOnly &&
+      other >= 0) {
+    chosen = other;
+  }
+  // Hidden, not closed: a closed settings window is deleted, and the
+  // arrangement brings it back when it ends.
+  if (settingsWindow_) settingsWindow_->hide();
+
+  model_ = &model;
+  arrangementContext_ = context;
+  setupScreenFrame_ = all[chosen].frame;
+  setSetupStage(std::nullopt);
+  setVoiceError(std::nullopt);
+  setSelectedModules(model.desktopLayout(context).visibleModules);
+
+  QPointer<AppModel> weakModel(&model);
+  arrangementRestore_ = [weakModel, animated = model.desktopAnimatedWallpaper(),
+                         weather = model.desktopWeatherWallpaper(), reordering = model.isReorderingDesktopModules(),
+                         full = model.fullDesktopModule()] {
+    if (!weakModel) return;
+    weakModel->setDesktopAnimatedWallpaper(animated);
+    weakModel->setDesktopWeatherWallpaper(weather);
+    weakModel->setIsReorderingDesktopModules(reordering);
+    if (full) weakModel->showFullDesktop(*full);
+  };
+  setIsArrangingModules(true);
+
+  model.setShowsDesktopTemperaturePanel(true);
+  model.exitFullDesktop();
+  model.collapseModule(std::nullopt);
+  model.setIsReorderingDesktopModules(true);
+  model.setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::off);
+  model.setDesktopAnimatedWallpaper(calmTerrain(model.desktopAnimatedWallpaper(), false));
+
+  openPanel(bottomStrip(*setupScreenFrame_), onboardingText("Arrange modules"), 0);
+  showVoiceModuleChooser();
+}
+
+DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
+  DesktopModuleOrder result;
+  std::optional<DesktopLayoutPreset> arranged;
+  if (isArrangingModules_ && model_) arranged = model_->desktopLayout(arrangementContext_);
+  for (const auto module : desktopModuleAllCases()) {
+    if (arranged && arranged->isVisible(module)) continue;
+    result.append(module);
+  }
+  return result;
+}
+
+bool DesktopOnboardingController::usesDarkChooser() const {
+  return !model_ || model_->usesDarkDesktopAppearance();
+}
+
+QColor DesktopOnboardingController::chooserForegroundColor() const {
+  return usesDarkChooser() ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor DesktopOnboardingController::chooserBackgroundColor() const {
+  return usesDarkChooser() ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor DesktopOnboardingController::chooserAccentColor() const {
+  return usesDarkChooser() ? QColor::fromRgbF(0.39f, 0.82f, 1.0f) : QColor::fromRgbF(0.0f, 0.34f, 0.48f);
+}
+
+void DesktopOnboardingController::showVoiceModuleChooser() {
+  const bool inContext = isArrangingModules_ || setupStage_ == DesktopSetupStage::modules ||
+                         setupStage_ == DesktopSetupStage::voiceDesktop;
+  if (!inContext || voiceModuleChooserVisible_ || !setupScreenFrame_) return;
+  voiceChooserShownAt_ = clock_->uptime();
+  setVoiceModuleChooserVisible(true);
+  updateChooserBackdrop();
+  const QRect screen = *setupScreenFrame_;
+  const int width = static_cast<int>(std::min(0.38 * screen.width(), 420.0));
+  const int height = static_cast<int>(0.66 * screen.height());
+  if (!makeChooserContent) return;
+  auto* panel = makeChooserContent(*this);
+  if (!panel) return;
+  panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  panel->setAttribute(Qt::WA_ShowWithoutActivating);
+  panel->setWindowTitle(onboardingText("Voice module chooser"));
+  panel->setGeometry(screen.center().x() - width / 2 + 1, screen.top() + 22, width, height);
+  panel->show();
+  markSeeThrough(*panel);
+  chooserPanel_ = panel;
+}
+
+void DesktopOnboardingController::installChooserBackdrop(DesktopBackdrop& backdrop) {
+  chooserTint_ = std::make_unique<DesktopWallpaperTintController>(backdrop);
+  chooserTint_->update(DesktopWallpaperTintStyle::off, DesktopWallpaperTintScope::fullScreen, 0.22);
+}
+
+void DesktopOnboardingController::updateChooserBackdrop() {
+  if (!voiceModuleChooserVisible_) return;
+  const auto pictures = desktopPictures ? desktopPictures() : std::vector<std::filesystem::path>{};
+  const bool custom = model_ && model_->wallpaperService && model_->wallpaperService->containsCustomPicture(pictures);
+  chooserBackdropStyle_ = !custom           ? DesktopWallpaperTintStyle::off
+                          : usesDarkChooser() ? DesktopWallpaperTintStyle::dark
+                                              : DesktopWallpaperTintStyle::white;
+  if (!chooserTint_) return;
+  chooserTint_->update(chooserBackdropStyle_, DesktopWallpaperTintScope::fullScreen, 0.8);
+  if (chooserTint_->isDashboardVisible != custom) {
+    chooserTint_->isDashboardVisible = custom;
+    chooserTint_->refresh();
+  }
+}
+
+void DesktopOnboardingController::hideVoiceModuleChooser() {
+  if (chooserTint_ && chooserTint_->isDashboardVisible) {
+    chooserTint_->isDashboardVisible = false;
+    chooserTint_->refresh();
+  }
+  chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
+  voicePlacementTasks_.clear();
+  setVoiceArrivingModules({});
+  setVoiceFlights({});
+  setVoiceModuleChooserVisible(false);
+  if (auto* panel = chooserPanel_.data()) {
+    chooserPanel_ = nullptr;
+    panel->hide();
+    panel->deleteLater();
+  }
+  voiceModuleFrames_.clear();
+  voiceNameFrames_.clear();
+}
+
+double DesktopOnboardingController::chooserBackdropAmount(std::optional<double> seconds) const {
+  if (!voiceModuleChooserVisible_) return 0;
+  if (!seconds) return 0.18;
+  const double t = std::clamp((*seconds - voiceChooserShownAt_) / 0.9, 0.0, 1.0);
+  return 0.18 * t * t * (3 - 2 * t);
+}
+
+void DesktopOnboardingController::reportModuleFrame(DesktopModule module, const QRectF& frame) {
+  voiceModuleFrames_[module] = frame;
+}
+
+void DesktopOnboardingController::reportNameFrame(DesktopModule module, const QRectF& frame) {
+  voiceNameFrames_[module] = frame;
+}
+
+void DesktopOnboardingController::beginVoiceArrival(DesktopModule module) {
+  showVoiceModuleChooser();
+  voicePlacementTasks_.erase(module);
+  dropFlights(module);
+  auto arriving = voiceArrivingModules_;
+  arriving.insert(module);
+  setVoiceArrivingModules(std::move(arriving));
+}
+
+void DesktopOnboardingController::dropFlights(DesktopModule module) {
+  auto flights = voiceFlights_;
+  flights.removeIf([module](const auto& flight) { return flight.module == module; });
+  if (flights.size() != voiceFlights_.size()) setVoiceFlights(std::move(flights));
+}
+
+void DesktopOnboardingController::cancelPlacement(DesktopModule module) {
+  voicePlacementTasks_.erase(module);
+  dropFlights(module);
+  auto arriving = voiceArrivingModules_;
+  arriving.erase(module);
+  setVoiceArrivingModules(std::move(arriving));
+}
+
+void DesktopOnboardingController::chooseVoiceModule(DesktopModule module, DesktopSide side) {
+  const bool inContext = isArrangingModules_ || setupStage_ == DesktopSetupStage::modules ||
+                         setupStage_ == DesktopSetupStage::voiceDesktop;
+  if (!model_ || !inContext) return;
+  auto& model = *model_;
+  if (isArrangingModules_) {
+    if (model.desktopLayout(arrangementContext_).isVisible(module)) return;
+    beginVoiceArrival(module);
+    const bool added = model.placeModule(module, side, arrangementContext_);
+    setVoiceError(added ? std::nullopt : std::optional(chooserRefusalText()));
+    placeVoiceModule(module, added);
+    return;
+  }
+  if (setupStage_ == DesktopSetupStage::modules && selectedModules_.contains(module) && model.side(module) == side) {
+    model.setModule(module, false);
+    auto selected = selectedModules_;
+    selected.erase(module);
+    setSelectedModules(std::move(selected));
+    cancelPlacement(module);
+    return;
+  }
+  beginVoiceArrival(module);
+  const auto kept = model.desktopLayout(DesktopDisplayContext::primary);
+  model.moveModule(module, std::nullopt, side);
+  model.setModule(module, true);
+  // The model never refuses for room: the desktop's fit check does.
+  const auto placed = model.desktopLayout(DesktopDisplayContext::primary);
+  const bool fits =
+      !model.desktopLayoutFitValidator || model.desktopLayoutFitValidator(placed, DesktopDisplayContext::primary);
+  if (!fits) {
+    model.applyDesktopLayout(kept);
+    setVoiceError(chooserRefusalText());
+  }
+  if (model.aiModuleActivityHandler) {
+    model.aiModuleActivityHandler(true);
+    model.aiModuleActivityHandler(false);
+  }
+  placeVoiceModule(module, fits);
+}
+
+void DesktopOnboardingController::placeVoiceModule(DesktopModule module, bool animated) {
+  const auto context = isArrangingModules_ ? arrangementContext_ : DesktopDisplayContext::primary;
+  if (animated && model_ && setupScreenFrame_ && model_->desktopLayout(context).isVisible(module)) {
+    if (!isArrangingModules_ && setupStage_ != DesktopSetupStage::modules) {
+      voiceChangedLayout_ = true;
+      originalVisibility_ = true;
+    }
+    setSelectedModules(model_->desktopLayout(context).visibleModules);
+    const QRectF screen(*setupScreenFrame_);
+    QPointer<DesktopOnboardingController> self(this);
+    voicePlacementTasks_[module] = clock_->startTimer(0.08, [self, module, screen] {
+      if (self) self->runPlacement(module, screen);
+    });
+    return;
+  }
+  auto arriving = voiceArrivingModules_;
+  arriving.erase(module);
+  setVoiceArrivingModules(std::move(arriving));
+}
+
+void DesktopOnboardingController::runPlacement(DesktopModule module, QRectF screen) {
+  QRectF visible = screen;
+  if (chooserPanel_) {
+    const double inset = 0.08 * screen.height();
+    visible = QRectF(chooserPanel_->geometry()).adjusted(0, inset, 0, -inset);
+  }
+  QRectF source(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 15, 240, 30);
+  if (const auto name = voiceNameFrames_.find(module); name != voiceNameFrames_.end() && visible.contains(name->second)) {
+    source = name->second;
+  }
+  const auto destination = voiceModuleFrames_.find(module);
+  const bool flies = destination != voiceModuleFrames_.end() && destination->second.intersects(screen) &&
+                     !(reducesMotion && reducesMotion());
+  if (!flies) {
+    auto arriving = voiceArrivingModules_;
+    arriving.erase(module);
+    setVoiceArrivingModules(std::move(arriving));
+    voicePlacementTasks_.erase(module);
+    return;
+  }
+  auto flights = voiceFlights_;
+  flights.append({QUuid::createUuid(), module, source, destination->second, clock_->uptime()});
+  setVoiceFlights(std::move(flights));
+  QPointer<DesktopOnboardingController> self(this);
+  voicePlacementTasks_[module] = clock_->startTimer(0.85, [self, module] {
+    if (self) self->landPlacement(module);
+  });
+}
+
+// A clock timer may be replaced or dropped from its own callback.
+void DesktopOnboardingController::landPlacement(DesktopModule module) {
+  auto arriving = voiceArrivingModules_;
+  arriving.erase(module);
+  setVoiceArrivingModules(std::move(arriving));
+  QPointer<DesktopOnboardingController> self(this);
+  voicePlacementTasks_[module] = clock_->startTimer(1.07, [self, module] {
+    if (self) self->endPlacement(module);
+  });
+}
+
+void DesktopOnboardingController::endPlacement(DesktopModule module) {
+  dropFlights(module);
+  voicePlacementTasks_.erase(module);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,189 @@
+#pragma once
+// The one object behind the first-run setup, the guided tour, the module
+// arrangement from Settings and the module chooser: it owns the panel that
+// hosts them, the state their views read, the changes it makes to the model
+// while a run lasts and their restoration when the run ends.
+//
+// Owner: the shared-controller slot of the desktop (its maker makes one).
+// Thread: main thread only. Nothing here fails: a gone model or a missing
+// screen turns an operation into a no-op.
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/platform/Clock.h"
+#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/shell/model/ObservableProperty.h"
+#include "app/shell/onboarding/DesktopOnboardingTypes.h"
+#include "app/shell/onboarding/TourPanel.h"
+#include "app/shell/settings-store/DesktopLayoutPreset.h"
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopBackdrop;
+class DesktopWallpaperTintController;
+class UserDefaults;
+enum class StarterDesktop;
+
+using OptionalDesktopSetupStage = std::optional<DesktopSetupStage>;
+using OptionalRect = std::optional<QRect>;
+using OptionalText = std::optional<QString>;
+using VoiceModuleFlights = QList<VoiceModuleFlight>;
+
+// A screen as the controller picks it: frame in the window system's
+// coordinates (y down).
+struct OnboardingScreen {
+  QRect frame;
+  bool isBuiltIn = false;
+};
+
+class DesktopOnboardingController final : public QObject, public DesktopOnboardingControlling {
+  Q_OBJECT
+
+  ORVANTA_OBSERVABLE(DesktopTourStep, step, setStep)
+  ORVANTA_OBSERVABLE(OptionalDesktopSetupStage, setupStage, setSetupStage)
+  ORVANTA_OBSERVABLE(DesktopModuleSet, selectedModules, setSelectedModules)
+  ORVANTA_OBSERVABLE(bool, usesAutoWallpaper, setUsesAutoWallpaper)
+  ORVANTA_OBSERVABLE(bool, usesAnimation, setUsesAnimation)
+  ORVANTA_OBSERVABLE(OptionalText, setupError, setSetupError)
+  ORVANTA_OBSERVABLE(bool, didPersonalize, setDidPersonalize)
+  ORVANTA_OBSERVABLE(OptionalText, voiceError, setVoiceError)
+  ORVANTA_OBSERVABLE(bool, isArrangingModules, setIsArrangingModules)
+  ORVANTA_OBSERVABLE(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
+  ORVANTA_OBSERVABLE(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
+  ORVANTA_OBSERVABLE(VoiceModuleFlights, voiceFlights, setVoiceFlights)
+
+ public:
+  // `defaults` holds "desktopGuidedTourVersion" and outlives the controller.
+  DesktopOnboardingController(UserDefaults& defaults, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+  ~DesktopOnboardingController() override;
+
+  // The tour version that finish() stores.
+  static constexpr int currentTourVersion = 1;
+
+  // DesktopOnboardingControlling. `replaysTour` is forceSetup: the setup
+  // even after a finished run.
+  void begin(AppModel& model, bool replaysTour) override;
+  void finish() override;
+  void arrangeModules(AppModel& model, DesktopDisplayContext context) override;
+  void registerSettingsWindow(QWidget* window) override { settingsWindow_ = window; }
+
+  void show(DesktopTourStep step);
+  void personalize();
+  // None: an empty desktop with the current sides and order.
+  void chooseStarterDesktop(std::optional<StarterDesktop> starter);
+  void beginModulesStage();
+  // The stage buttons of the setup: intro, modules, backdrop.
+  void goToSetupStage(DesktopSetupStage stage);
+
+  DesktopModuleOrder selectedModulesInDesktopOrder() const;
+  QString sideLabel(DesktopModule module) const;
+
+  // The staged desktop: every module hidden, a calm terrain behind, the
+  // panel a strip at the bottom of its screen.
+  bool isStagingDesktop() const;
+  void stageVoiceDesktop(bool forVoice);
+  void leaveVoiceDesktop();
+
+  // The chooser: the kinds it offers, its colours and its open/close.
+  DesktopModuleOrder voiceChooserModules() const;
+  bool usesDarkChooser() const;
+  QColor chooserForegroundColor() const;
+  QColor chooserBackgroundColor() const;
+  QColor chooserAccentColor() const;
+  void showVoiceModuleChooser();
+  void hideVoiceModuleChooser();
+  // An arrow of the chooser: adds the module on that side, or takes it off
+  // again when the same arrow is clicked twice in the modules stage.
+  void chooseVoiceModule(DesktopModule module, DesktopSide side);
+  // How far the terrain lifts behind the chooser, `seconds` on the clock's
+  // uptime; none gives the settled amount.
+  double chooserBackdropAmount(std::optional<double> seconds) const;
+  // Dims or whitens a custom desktop picture behind the open chooser; the
+  // built-in pictures stay as they are.
+  void updateChooserBackdrop();
+  DesktopWallpaperTintStyle chooserBackdropStyle() const { return chooserBackdropStyle_; }
+  // The delegate's backdrop, over which the chooser's tint lies.
+  void installChooserBackdrop(DesktopBackdrop& backdrop);
+  // Where a module's card and its name in the chooser are, in screen
+  // coordinates; the flights run between them.
+  void reportModuleFrame(DesktopModule module, const QRectF& frame);
+  void reportNameFrame(DesktopModule module, const QRectF& frame);
+  bool isChoosingModules() const { return voiceModuleChooserVisible_; }
+  bool isArriving(DesktopModule module) const { return voiceArrivingModules_.contains(module); }
+
+  TourPanel* panel() const { return panel_; }
+  std::optional<QRect> setupScreenFrame() const { return setupScreenFrame_; }
+  AppModel* model() const { return model_; }
+  const std::optional<DesktopLayoutPreset>& graphicalModuleDraft() const { return graphicalModuleDraft_; }
+  DesktopDisplayContext arrangementContext() const { return arrangementContext_; }
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
+
+  // The screens, the pointer and the main screen's index; the running
+  // application's unless a test replaces them.
+  std::function<QList<OnboardingScreen>()> screens;
+  std::function<QPoint()> pointerLocation;
+  std::function<int()> mainScreenIndex;
+  // Makes the content of a panel: the tour view (full screen), the setup
+  // strip or the arrangement bar. None leaves the panel empty.
+  std::function<QWidget*(DesktopOnboardingController&, TourPanel&)> makePanelContent;
+  // Makes the chooser panel's content; none leaves the chooser without view.
+  std::function<QWidget*(DesktopOnboardingController&)> makeChooserContent;
+  // The desktop picture of every screen, for the chooser's tint.
+  std::function<std::vector<std::filesystem::path>()> desktopPictures;
+  // Whether the desktop turns motion off; flights are skipped then.
+  std::function<bool()> reducesMotion;
+
+  static QString moduleRefusalText();
+  static QString chooserRefusalText();
+
+  // "TessarinePersonalizedDesktopDidOpen".
+  Q_SIGNAL void personalizedDesktopDidOpen();
+  // The chooser's panel, for the views that place themselves beside it.
+  QWidget* chooserPanel() const { return chooserPanel_; }
+
+ private:
+  void openPanel(const QRect& frame, const QString& title, int level);
+  void closePanel();
+  void placeVoiceModule(DesktopModule module, bool animated);
+  void beginVoiceArrival(DesktopModule module);
+  void runPlacement(DesktopModule module, QRectF screen);
+  void landPlacement(DesktopModule module);
+  void endPlacement(DesktopModule module);
+  void dropFlights(DesktopModule module);
+  void cancelPlacement(DesktopModule module);
+  DesktopLayoutPreset primaryLayout() const;
+
+  UserDefaults& defaults_;
+  std::shared_ptr<Clock> clock_;
+  QPointer<AppModel> model_;
+  QPointer<TourPanel> panel_;
+  QPointer<QWidget> settingsWindow_;
+  QPointer<QWidget> chooserPanel_;
+  std::optional<QRect> setupScreenFrame_;
+  std::optional<DesktopLayoutPreset> graphicalModuleDraft_;
+  DesktopDisplayContext arrangementContext_ = DesktopDisplayContext::primary;
+  std::function<void()> arrangementRestore_;
+  std::function<void()> voiceDesktopRestore_;
+  bool voiceChangedLayout_ = false;
+  std::optional<DesktopModule> originalFullDesktop_;
+  bool originalVisibility_ = true;
+  double voiceChooserShownAt_ = -1e300;
+  std::map<DesktopModule, QRectF> voiceModuleFrames_;
+  std::map<DesktopModule, QRectF> voiceNameFrames_;
+  std::map<DesktopModule, std::unique_ptr<ClockTimer>> voicePlacementTasks_;
+  std::unique_ptr<DesktopWallpaperTintController> chooserTint_;
+  DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,621 @@
+#include "app/shell/onboarding/DesktopTourView.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/onboarding/DesktopOnboardingController.h"
+
+namespace Orvanta {
+
+namespace {
+
+struct TourStepTexts {
+  const char* title;
+  const char* hint;
+  const char* body;
+};
+
+TourStepTexts texts(DesktopTourStep step) {
+  switch (step) {
+    case DesktopTourStep::welcome:
+      return {"Make room for your day.", "A quick tour of Orvanta",
+              "Your tools live quietly on the desktop. Take a quick look around, then make it yours."};
+    case DesktopTourStep::layout:
+      return {"A place for everything.", "Sort / edit layout",
+              "Enable sort / edit mode at the top of the module stack. Click + at the bottom of a stack to add any "
+              "module. Drag modules to reorder them or move them between sides. Remove one with ×, then choose the "
+              "checkmark to finish."};
+    case DesktopTourStep::presets:
+      return {"One desktop. Three ways.", "Switch your saved layout",
+              "The three dots switch between saved layouts. Set up different spaces for focus, creating, and "
+              "everyday life. Your layout changes are remembered automatically."};
+    case DesktopTourStep::wallpaper:
+      return {"Start with your backdrop.", "Settings → General → Layout · Solid wallpaper",
+              "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your desktop’s "
+              "appearance. Keep your own wallpaper and adjust the tint for easy-to-read modules."};
+    case DesktopTourStep::animation:
+      return {"A little atmosphere.", "Settings → General → Layout · Animated wallpaper",
+              "In the same Layout settings, enable Animated wallpaper and choose a scene. Tune its intensity to suit "
+              "your space. Motion pauses when hidden or when Reduce Motion is enabled."};
+    case DesktopTourStep::expand:
+      return {"Small until you need more.", "Click a module title to expand",
+              "Click a module’s title or its expand control to open a larger workspace. Your compact desktop stays "
+              "within reach."};
+    case DesktopTourStep::search:
+      return {"Find it. Open it.", "Search desktop modules",
+              "Type a module name in the Module field and choose a result. Orvanta opens its expanded workspace and "
+              "adds it to your desktop if it was hidden."};
+    case DesktopTourStep::fullDesktop:
+      return {"Give your work the whole desktop.", "Exit Rado Redozuz",
+              "This is the real Media Editor in Rado Redozuz. Open a module, then choose Rado Redozuz to spread out. "
+              "Use Exit Rado Redozuz to return. Your media stays untouched during this preview."};
+    case DesktopTourStep::voice:
+      return {"Say what you want to do.", "Dictate a message in AI Chat",
+              "In AI Chat, enable Voice Mode to talk and control modules, or use the microphone to dictate a "
+              "message. Try “Open the Media Editor” or “Show the Moon.”"};
+  }
+  return {"", "", ""};
+}
+
+QLabel* label(const QString& value, int pointSize, double opacity, QWidget* parent, bool bold = false) {
+  auto* result = new QLabel(value, parent);
+  result->setTextFormat(Qt::PlainText);
+  result->setWordWrap(true);
+  auto font = result->font();
+  font.setPointSizeF(pointSize);
+  font.setBold(bold);
+  result->setFont(font);
+  result->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;")
+                            .arg(static_cast<int>(opacity * 255)));
+  return result;
+}
+
+QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
+  auto* result = new QPushButton(title, parent);
+  result->setCursor(Qt::PointingHandCursor);
+  result->setStyleSheet(prominent ? QStringLiteral("QPushButton { background: white; color: black; border-radius: 14px;"
+                                                   " padding: 8px 20px; font-weight: 600; }"
+                                                   "QPushButton:disabled { background: rgba(255,255,255,90); }")
+                                  : QStringLiteral("QPushButton { background: rgba(255,255,255,20); color: white;"
+                                                   " border-radius: 14px; padding: 8px 20px; }"
+                                                   "QPushButton:disabled { color: rgba(255,255,255,90); }"));
+  return result;
+}
+
+QString arrowStyle(const QColor& color) {
+  return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 16px; }")
+      .arg(color.name(QColor::HexArgb));
+}
+
+QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
+
+}  // namespace
+
+int DesktopTourView::revealStepMs(int moduleCount) {
+  if (moduleCount <= 0) return 180;
+  return std::min(1800 / moduleCount, 180);
+}
+
+DesktopTourView::DesktopTourView(DesktopOnboardingController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  page_ = currentPage();
+  rebuild();
+  const auto follow = [this] {
+    if (currentPage() == page_) return;
+    page_ = currentPage();
+    rebuild();
+  };
+  connect(&controller_, &DesktopOnboardingController::setupStageChanged, this, follow);
+  connect(&controller_, &DesktopOnboardingController::isArrangingModulesChanged, this, follow);
+  connect(&controller_, &DesktopOnboardingController::stepChanged, this, [this] { showTourStep(); });
+}
+
+DesktopTourView::Page DesktopTourView::currentPage() const {
+  if (controller_.isArrangingModules()) return Page::arrangementBar;
+  const auto stage = controller_.setupStage();
+  if (!stage) return Page::tour;
+  switch (*stage) {
+    case DesktopSetupStage::launch: return Page::launch;
+    case DesktopSetupStage::intro: return Page::intro;
+    case DesktopSetupStage::voiceDesktop:
+    case DesktopSetupStage::modules: return Page::modulesBar;
+    case DesktopSetupStage::backdrop: return Page::backdrop;
+    case DesktopSetupStage::personalizing: return Page::personalizing;
+  }
+  return Page::tour;
+}
+
+void DesktopTourView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (page_ == Page::modulesBar || page_ == Page::arrangementBar) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(12, 14, 18, 225));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+    return;
+  }
+  painter.fillRect(rect(), QColor(0, 0, 0, 190));
+}
+
+QWidget* DesktopTourView::card(QVBoxLayout*& column) {
+  auto* card = new QWidget(body_);
+  card->setObjectName(QStringLiteral("tourCard"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#tourCard { background: rgba(28,30,36,235); border-radius: 22px; }"));
+  card->setFixedWidth(600);
+  column = new QVBoxLayout(card);
+  column->setContentsMargins(32, 28, 32, 28);
+  column->setSpacing(14);
+  auto* center = new QHBoxLayout();
+  center->addStretch(1);
+  center->addWidget(card);
+  center->addStretch(1);
+  auto* bodyLayout = static_cast<QVBoxLayout*>(body_->layout());
+  bodyLayout->addStretch(1);
+  bodyLayout->addLayout(center);
+  bodyLayout->addStretch(1);
+  return card;
+}
+
+void DesktopTourView::rebuild() {
+  if (body_) {
+    // Out of the layout now, so the panel can take the strip's size at once.
+    body_->hide();
+    layout()->removeWidget(body_);
+    body_->deleteLater();
+  }
+  tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = nullptr;
+  tourBack_ = tourNext_ = tourSkip_ = nullptr;
+  revealList_ = nullptr;
+  pendingRows_.clear();
+  readyButtons_.clear();
+  body_ = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body_);
+  layout()->addWidget(body_);
+  QVBoxLayout* column = nullptr;
+  switch (page_) {
+    case Page::modulesBar:
+      bodyLayout->setContentsMargins(18, 12, 18, 12);
+      buildModulesBar(bodyLayout);
+      break;
+    case Page::arrangementBar:
+      bodyLayout->setContentsMargins(18, 12, 18, 12);
+      buildArrangementBar(bodyLayout);
+      break;
+    case Page::launch: card(column); buildLaunch(column); break;
+    case Page::intro: card(column); buildIntro(column); break;
+    case Page::backdrop: card(column); buildBackdrop(column); break;
+    case Page::personalizing: card(column); buildPersonalizing(column); break;
+    case Page::tour: card(column); buildTour(column); break;
+  }
+  body_->show();
+  update();
+}
+
+QWidget* DesktopTourView::stepHeader(QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  const auto stage = controller_.setupStage();
+  const std::array<std::pair<const char*, bool>, 4> labels{
+      std::pair{"Welcome", stage == DesktopSetupStage::intro},
+      std::pair{"1 · Modules", !stage || stage == DesktopSetupStage::modules},
+      std::pair{"2 · Backdrop", stage == DesktopSetupStage::backdrop},
+      std::pair{"3 · Your desktop", stage == DesktopSetupStage::personalizing}};
+  for (const auto& [name, active] : labels) row->addWidget(label(onboardingText(name), 10, active ? 1.0 : 0.45, header, active));
+  row->addStretch(1);
+  return header;
+}
+
+QLabel* DesktopTourView::errorLine(QWidget* parent) {
+  auto* line = label({}, 10, 1.0, parent);
+  line->setObjectName(QStringLiteral("setupError"));
+  line->setStyleSheet(QStringLiteral("color: rgb(255,150,130); background: transparent;"));
+  const auto follow = [this, line] {
+    const auto error = controller_.isStagingDesktop() ? controller_.voiceError() : controller_.setupError();
+    line->setText(error.value_or(QString()));
+    line->setVisible(error.has_value());
+  };
+  follow();
+  connect(&controller_, &DesktopOnboardingController::setupErrorChanged, line, follow);
+  connect(&controller_, &DesktopOnboardingController::voiceErrorChanged, line, follow);
+  return line;
+}
+
+void DesktopTourView::buildLaunch(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  column->addWidget(label(onboardingText("ORVANTA"), 9, 0.5, parent, true));
+  column->addWidget(label(onboardingText("Make this space yours."), 26, 1.0, parent));
+  column->addWidget(label(onboardingText("Two ways in. One personal desktop."), 11, 0.6, parent));
+  auto* graphical = button(onboardingText("Graphical setup"), true, parent);
+  graphical->setObjectName(QStringLiteral("graphicalSetup"));
+  graphical->setToolTip(onboardingText("Configure Orvanta without a microphone"));
+  graphical->setDefault(true);
+  column->addWidget(label(onboardingText("Choose, preview, place."), 11, 0.7, parent));
+  column->addWidget(graphical);
+  connect(graphical, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::intro); });
+}
+
+void DesktopTourView::buildIntro(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  column->addWidget(stepHeader(parent));
+  column->addWidget(label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent));
+  column->addWidget(label(onboardingText("Choose a starting desktop"), 13, 1.0, parent, true));
+  column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
+                               "before personalizing."),
+                          11, 0.7, parent));
+  const std::array<std::tuple<StarterDesktop, const char*, const char*>, 3> starters{
+      std::tuple{StarterDesktop::everyday, "Everyday", "Clock, weather, calendar, tasks and notes."},
+      std::tuple{StarterDesktop::focus, "Focus", "A quiet desktop for tasks, notes and your schedule."},
+      std::tuple{StarterDesktop::create, "Create", "Image and media editing, music and recording."}};
+  for (const auto& [starter, name, description] : starters) {
+    auto* choice = button(onboardingText(name) + QStringLiteral("  ·  ") + onboardingText(description) + QStringLiteral("  →"), false,
+                          parent);
+    choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter)));
+    choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(name)));
+    choice->setStyleSheet(choice->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 14px; }"));
+    connect(choice, &QPushButton::clicked, this, [this, starter] { controller_.chooseStarterDesktop(starter); });
+    column->addWidget(choice);
+  }
+  auto* empty = button(onboardingText("Start with an empty desktop"), false, parent);
+  empty->setObjectName(QStringLiteral("starter.empty"));
+  connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
+  column->addWidget(empty);
+  column->addWidget(errorLine(parent));
+  auto* next = button(onboardingText("Choose my modules"), true, parent);
+  next->setDefault(true);
+  connect(next, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
+  column->addWidget(next, 0, Qt::AlignRight);
+}
+
+void DesktopTourView::buildModulesBar(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  auto* count = label({}, 10, 0.8, parent);
+  count->setObjectName(QStringLiteral("selectedCount"));
+  const auto follow = [this, count] { count->setText(countText(controller_.selectedModules().size())); };
+  follow();
+  connect(&controller_, &DesktopOnboardingController::selectedModulesChanged, count, follow);
+  column->addWidget(count);
+  auto* row = new QHBoxLayout();
+  auto* back = button(onboardingText("Back"), false, parent);
+  auto* next = button(onboardingText("Next · Backdrop"), true, parent);
+  next->setObjectName(QStringLiteral("nextBackdrop"));
+  next->setDefault(true);
+  connect(back, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::intro); });
+  connect(next, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::backdrop); });
+  row->addWidget(back);
+  row->addStretch(1);
+  row->addWidget(next);
+  column->addLayout(row);
+  column->addWidget(errorLine(parent));
+}
+
+void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  auto* row = new QHBoxLayout();
+  row->addWidget(label(onboardingText("Arrange modules"), 12, 1.0, parent, true));
+  row->addStretch(1);
+  auto* done = button(onboardingText("Done"), true, parent);
+  done->setObjectName(QStringLiteral("arrangementDone"));
+  done->setDefault(true);
+  connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
+  row->addWidget(done);
+  column->addLayout(row);
+  column->addWidget(errorLine(parent));
+}
+
+void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  column->addWidget(stepHeader(parent));
+  column->addWidget(label(onboardingText("Choose your atmosphere."), 22, 1.0, parent));
+  column->addWidget(
+      label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 11, 0.7, parent));
+  const auto choice = [this, parent, column](const QString& title, const QString& detail, const char* name,
+                                             const bool& (DesktopOnboardingController::*get)() const,
+                                             void (DesktopOnboardingController::*set)(bool),
+                                             void (DesktopOnboardingController::*changed)()) {
+    auto* box = new QCheckBox(title, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    box->setChecked((controller_.*get)());
+    connect(box, &QCheckBox::toggled, this, [this, set](bool on) { (controller_.*set)(on); });
+    connect(&controller_, changed, box, [this, box, get] { box->setChecked((controller_.*get)()); });
+    column->addWidget(box);
+    column->addWidget(label(detail, 10, 0.65, parent));
+  };
+  choice(onboardingText("AUTO wallpaper"),
+         onboardingText("Replace your desktop wallpaper with Orvanta’s solid gray, following your desktop’s Light and Dark "
+              "appearance."),
+         "autoWallpaper", &DesktopOnboardingController::usesAutoWallpaper,
+         &DesktopOnboardingController::setUsesAutoWallpaper, &DesktopOnboardingController::usesAutoWallpaperChanged);
+  choice(onboardingText("Animated background"),
+         onboardingText("Add a gently moving scene behind your modules, including over your own wallpaper. Motion pauses when "
+              "hidden or Reduce Motion is on."),
+         "animatedBackground", &DesktopOnboardingController::usesAnimation,
+         &DesktopOnboardingController::setUsesAnimation, &DesktopOnboardingController::usesAnimationChanged);
+  auto* summary = label({}, 10, 0.8, parent);
+  const auto follow = [this, summary] {
+    summary->setText((controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
+                                                      : onboardingText("Your current wallpaper stays in place")) +
+                     QStringLiteral("\n") +
+                     (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")) +
+                     QStringLiteral("\n") + countText(controller_.selectedModules().size()));
+  };
+  follow();
+  connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, summary, follow);
+  connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, summary, follow);
+  column->addWidget(summary);
+  column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 9, 0.6, parent));
+  column->addWidget(errorLine(parent));
+  auto* row = new QHBoxLayout();
+  auto* back = button(onboardingText("Back"), false, parent);
+  auto* personalize = button(onboardingText("Personalize Orvanta"), true, parent);
+  personalize->setObjectName(QStringLiteral("personalize"));
+  personalize->setDefault(true);
+  connect(back, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
+  connect(personalize, &QPushButton::clicked, this, [this] { controller_.personalize(); });
+  row->addWidget(back);
+  row->addStretch(1);
+  row->addWidget(personalize);
+  column->addLayout(row);
+}
+
+void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  column->addWidget(stepHeader(parent));
+  personalizingTitle_ = label(onboardingText("Personalizing Orvanta…"), 22, 1.0, parent);
+  column->addWidget(personalizingTitle_);
+  column->addWidget(label(onboardingText("Your selected modules, in desktop order. Left and Right show where each one lives."),
+                          11, 0.7, parent));
+  column->addWidget(label((controller_.usesAutoWallpaper() ? onboardingText("AUTO wallpaper") : onboardingText("Your wallpaper")) +
+                              QStringLiteral(" · ") +
+                              (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")),
+                          9, 0.7, parent));
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  scroll->setMaximumHeight(320);
+  auto* list = new QWidget(scroll);
+  revealList_ = new QVBoxLayout(list);
+  revealList_->setSpacing(8);
+  scroll->setWidget(list);
+  column->addWidget(scroll);
+  const auto modules = controller_.selectedModulesInDesktopOrder();
+  // Room for the rows as they come in, up to the list's height.
+  scroll->setMinimumHeight(std::min(320, 56 * std::max(1, static_cast<int>(modules.size()))));
+  if (modules.isEmpty()) {
+    revealList_->addWidget(
+        label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 11, 0.8, list));
+  }
+  for (const auto module : modules) {
+    auto* row = new QWidget(list);
+    row->setObjectName(QStringLiteral("moduleRow"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#moduleRow { background: rgba(255,255,255,18); border-radius: 10px; }"));
+    auto* line = new QHBoxLayout(row);
+    line->addWidget(label(QStringLiteral("✓  ") + title(module), 11, 1.0, row));
+    line->addStretch(1);
+    line->addWidget(label(controller_.sideLabel(module), 11, 0.6, row));
+    row->hide();
+    revealList_->addWidget(row);
+    pendingRows_.append(row);
+  }
+  revealList_->addStretch(1);
+  auto* row = new QHBoxLayout();
+  auto* controls = button(onboardingText("Show me the controls"), false, parent);
+  auto* done = button(onboardingText("Go to my desktop"), true, parent);
+  done->setObjectName(QStringLiteral("goToDesktop"));
+  done->setDefault(true);
+  connect(controls, &QPushButton::clicked, this, [this] {
+    controller_.setSetupStage(std::nullopt);
+    controller_.show(DesktopTourStep::layout);
+  });
+  connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
+  row->addWidget(controls);
+  row->addStretch(1);
+  row->addWidget(done);
+  column->addLayout(row);
+  readyButtons_ = {controls, done};
+  for (auto* ready : readyButtons_) ready->setEnabled(false);
+  revealNext();
+}
+
+void DesktopTourView::revealNext() {
+  if (pendingRows_.isEmpty()) {
+    if (personalizingTitle_) personalizingTitle_->setText(onboardingText("Your Orvanta is ready."));
+    for (auto* ready : readyButtons_) ready->setEnabled(true);
+    return;
+  }
+  const int total = static_cast<int>(controller_.selectedModules().size());
+  QPointer<QWidget> row = pendingRows_.takeFirst();
+  QTimer::singleShot(revealStepMs(total), row, [this, row] {
+    if (!row) return;
+    row->show();
+    revealNext();
+  });
+}
+
+void DesktopTourView::buildTour(QVBoxLayout* column) {
+  auto* parent = column->parentWidget();
+  auto* header = new QHBoxLayout();
+  header->addWidget(label(onboardingText("ORVANTA"), 9, 0.6, parent, true));
+  header->addStretch(1);
+  tourSkip_ = button({}, false, parent);
+  tourSkip_->setObjectName(QStringLiteral("tourSkip"));
+  connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
+  header->addWidget(tourSkip_);
+  column->addLayout(header);
+  tourTitle_ = label({}, 24, 1.0, parent);
+  tourTitle_->setObjectName(QStringLiteral("tourTitle"));
+  tourText_ = label({}, 12, 0.78, parent);
+  tourHint_ = label({}, 10, 0.55, parent);
+  column->addWidget(tourTitle_);
+  column->addWidget(tourText_);
+  column->addWidget(tourHint_);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  tourBack_ = button(onboardingText("Back"), false, parent);
+  tourNext_ = button({}, true, parent);
+  tourNext_->setObjectName(QStringLiteral("tourNext"));
+  tourNext_->setDefault(true);
+  buttons->addWidget(tourBack_);
+  buttons->addWidget(tourNext_);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  tourDots_ = label({}, 10, 0.8, parent);
+  tourDots_->setAlignment(Qt::AlignHCenter);
+  column->addWidget(tourDots_);
+  column->addWidget(label(onboardingText("Replay anytime in Settings → General"), 9, 0.5, parent));
+  connect(tourBack_, &QPushButton::clicked, this, [this] {
+    const int at = static_cast<int>(controller_.step());
+    if (const auto previous = desktopTourStep(at - 1)) controller_.show(*previous);
+  });
+  connect(tourNext_, &QPushButton::clicked, this, [this] {
+    const int at = static_cast<int>(controller_.step());
+    if (const auto next = desktopTourStep(at + 1)) {
+      controller_.show(*next);
+    } else {
+      controller_.finish();
+    }
+  });
+  connect(&controller_, &DesktopOnboardingController::didPersonalizeChanged, tourSkip_, [this] { showTourStep(); });
+  showTourStep();
+}
+
+void DesktopTourView::showTourStep() {
+  if (!tourTitle_) return;
+  const auto step = controller_.step();
+  const auto words = texts(step);
+  tourTitle_->setText(onboardingText(words.title));
+  tourText_->setText(onboardingText(words.body));
+  tourHint_->setText(step == DesktopTourStep::welcome ? QString() : onboardingText(words.hint));
+  tourBack_->setVisible(step != DesktopTourStep::welcome);
+  tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
+                      : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
+                                                       : onboardingText("Next")) +
+                     QStringLiteral("  →"));
+  tourSkip_->setText(controller_.didPersonalize() ? onboardingText("Go to my desktop") : onboardingText("Skip tour"));
+  const int number = static_cast<int>(step) + 1;
+  QString dots;
+  for (int index = 1; index <= static_cast<int>(desktopTourSteps.size()); ++index) {
+    dots += index == number ? QStringLiteral("━ ") : QStringLiteral("· ");
+  }
+  tourDots_->setText(dots.trimmed());
+  tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
+}
+
+VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(12, 12, 12, 12);
+  const char* hint = controller.isArrangingModules()
+                         ? "Add modules with the left or right arrow. Drag desktop modules to rearrange them."
+                     : controller.setupStage() == DesktopSetupStage::modules
+                         ? "Choose a stack for each module. Click the same arrow again to remove it."
+                         : "Choose a stack, or just tell your guide.";
+  auto* caption = label(onboardingText(hint), 10, 0.85, this);
+  caption->setAlignment(Qt::AlignHCenter);
+  outer->addWidget(caption);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* list = new QWidget(scroll);
+  rows_ = new QVBoxLayout(list);
+  rows_->setSpacing(2);
+  scroll->setWidget(list);
+  outer->addWidget(scroll);
+  rebuild();
+  connect(&controller_, &DesktopOnboardingController::selectedModulesChanged, this, [this] { refreshArrows(); });
+}
+
+void VoiceModuleChooserView::rebuild() {
+  auto* list = rows_->parentWidget();
+  for (const auto module : controller_.voiceChooserModules()) {
+    auto* line = new QHBoxLayout();
+    auto* left = new QPushButton(QStringLiteral("←"), list);
+    auto* right = new QPushButton(QStringLiteral("→"), list);
+    for (auto* arrow : {left, right}) {
+      arrow->setFixedSize(32, 32);
+      arrow->setFocusPolicy(Qt::NoFocus);
+      arrow->setCursor(Qt::PointingHandCursor);
+    }
+    left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
+    right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
+    auto* name = label(title(module), 12, 1.0, list);
+    name->setAlignment(Qt::AlignHCenter);
+    name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(controller_.chooserForegroundColor().name()));
+    connect(left, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::left); });
+    connect(right, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::right); });
+    line->addWidget(left);
+    line->addWidget(name, 1);
+    line->addWidget(right);
+    rows_->addLayout(line);
+    rowWidgets_.append({module, name, left, right});
+  }
+  rows_->addStretch(1);
+  refreshArrows();
+  QTimer::singleShot(0, this, [this] { reportNames(); });
+}
+
+void VoiceModuleChooserView::refreshArrows() {
+  auto* model = controller_.model();
+  const bool removes = !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules;
+  for (const auto& row : rowWidgets_) {
+    const bool selected = controller_.selectedModules().contains(row.module);
+    const auto side = model ? model->side(row.module) : DesktopSide::right;
+    const QString moduleTitle = title(row.module);
+    row.left->setAccessibleName(removes && selected && side == DesktopSide::left
+                                    ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
+                                    : onboardingText("Place %1 in the left stack").arg(moduleTitle));
+    row.right->setAccessibleName(removes && selected && side == DesktopSide::right
+                                     ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
+                                     : onboardingText("Place %1 in the right stack").arg(moduleTitle));
+    for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
+      auto accent = controller_.chooserAccentColor();
+      accent.setAlphaF(selected && side == arrowSide ? 1.0f : 0.5f);
+      arrow->setStyleSheet(arrowStyle(accent));
+    }
+  }
+}
+
+void VoiceModuleChooserView::reportNames() {
+  for (const auto& row : rowWidgets_) {
+    controller_.reportNameFrame(row.module, QRectF(QRect(row.name->mapToGlobal(QPoint(0, 0)), row.name->size())));
+  }
+}
+
+void VoiceModuleChooserView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  reportNames();
+}
+
+void installDesktopOnboardingViews(DesktopOnboardingController& controller) {
+  controller.makePanelContent = [](DesktopOnboardingController& owner, TourPanel& panel) -> QWidget* {
+    return new DesktopTourView(owner, &panel);
+  };
+  controller.makeChooserContent = [](DesktopOnboardingController& owner) -> QWidget* {
+    return new VoiceModuleChooserView(owner);
+  };
+  controller.reducesMotion = desktopInterfaceDisablesAnimations;
+}
+
+}  // namespace Orvanta

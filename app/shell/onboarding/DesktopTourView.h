@@ -1,0 +1,102 @@
+#pragma once
+// What the tour panel shows: the setup's pages (launch, starting desktop,
+// backdrop, personalizing), its module bar while the desktop is staged, the
+// guided tour's card, and the arrangement's bar. A page is made when its
+// stage comes; values on it update in place.
+//
+// Owner: the tour panel. Thread: main thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/shell/onboarding/DesktopOnboardingTypes.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class DesktopOnboardingController;
+
+class DesktopTourView final : public QWidget {
+  Q_OBJECT
+ public:
+  DesktopTourView(DesktopOnboardingController& controller, QWidget* parent = nullptr);
+
+  // The stage or tour the view shows now; the page is remade when it changes.
+  enum class Page { launch, intro, modulesBar, backdrop, personalizing, tour, arrangementBar };
+  Page page() const { return page_; }
+  // One row of the personalizing list every min(1800 / n, 180) ms.
+  static int revealStepMs(int moduleCount);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Page currentPage() const;
+  void rebuild();
+  QWidget* card(QVBoxLayout*& column);
+  void buildLaunch(QVBoxLayout* column);
+  void buildIntro(QVBoxLayout* column);
+  void buildModulesBar(QVBoxLayout* column);
+  void buildBackdrop(QVBoxLayout* column);
+  void buildPersonalizing(QVBoxLayout* column);
+  void buildTour(QVBoxLayout* column);
+  void buildArrangementBar(QVBoxLayout* column);
+  void showTourStep();
+  void revealNext();
+  QWidget* stepHeader(QWidget* parent);
+  QLabel* errorLine(QWidget* parent);
+
+  DesktopOnboardingController& controller_;
+  Page page_ = Page::launch;
+  QWidget* body_ = nullptr;
+  // Tour card parts, changed in place as the step moves.
+  QLabel* tourTitle_ = nullptr;
+  QLabel* tourText_ = nullptr;
+  QLabel* tourHint_ = nullptr;
+  QLabel* tourDots_ = nullptr;
+  QPushButton* tourBack_ = nullptr;
+  QPushButton* tourNext_ = nullptr;
+  QPushButton* tourSkip_ = nullptr;
+  // Personalizing: the rows still to reveal.
+  QVBoxLayout* revealList_ = nullptr;
+  QList<QWidget*> pendingRows_;
+  QList<QPushButton*> readyButtons_;
+  QLabel* personalizingTitle_ = nullptr;
+};
+
+// The chooser's content: a row per offered module with a left and a right
+// arrow that place it in that stack.
+class VoiceModuleChooserView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent = nullptr);
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void rebuild();
+  void refreshArrows();
+  void reportNames();
+
+  DesktopOnboardingController& controller_;
+  QVBoxLayout* rows_ = nullptr;
+  struct Row {
+    DesktopModule module;
+    QLabel* name;
+    QPushButton* left;
+    QPushButton* right;
+  };
+  QList<Row> rowWidgets_;
+};
+
+// Gives the controller its views: the tour view in every panel, the chooser
+// rows, and the desktop's Reduce Motion setting for the flights.
+void installDesktopOnboardingViews(DesktopOnboardingController& controller);
+
+}  // namespace Orvanta

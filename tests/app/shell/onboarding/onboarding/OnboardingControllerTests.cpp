@@ -1,0 +1,461 @@
+// The onboarding controller over a real model: which run begin() opens, what
+// finish() restores and stores, the staged desktop and the chooser's
+// placements on a manual clock.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/DesktopTourView.h"
+#include "app/support/ManualClock.h"
+#include "app/support/MemoryModuleLibrary.h"
+#include "app/support/ModelFixture.h"
+
+using namespace Orvanta;
+
+namespace {
+
+class HidingLibrary final : public OrvantaTest::MemoryModuleLibrary {
+ public:
+  void setOnboardingHiddenIDs(QSet<QUuid> ids) override { hidden = std::move(ids); }
+  QSet<QUuid> hidden;
+};
+
+class OnboardingControllerTest : public OrvantaTest::ModelFixture {
+ protected:
+  void SetUp() override {
+    CreatedModule made;
+    made.id = QUuid::createUuid();
+    made.visible = true;
+    library.document_.installed.append(made);
+    model().moduleCreator = &library;
+    controller = std::make_unique<DesktopOnboardingController>(store(), clock);
+    controller->screens = [this] { return screens; };
+    controller->pointerLocation = [this] { return pointer; };
+    controller->mainScreenIndex = [] { return 0; };
+  }
+  void TearDown() override {
+    controller.reset();
+    // Closed panels go on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    model().moduleCreator = nullptr;
+    ModelFixture::TearDown();
+  }
+
+  void setTourVersion(int version) { ASSERT_TRUE(store().set(QStringLiteral("desktopGuidedTourVersion"), std::int64_t{version})); }
+  std::int64_t tourVersion() { return store().integer(QStringLiteral("desktopGuidedTourVersion")); }
+
+  QList<OnboardingScreen> screens{{QRect(0, 0, 1600, 1000), false}, {QRect(1600, 0, 1280, 800), true}};
+  QPoint pointer{2000, 300};
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  HidingLibrary library;
+  std::unique_ptr<DesktopOnboardingController> controller;
+};
+
+TEST_F(OnboardingControllerTest, BeginOpensTheSetupOrTheTourByStoredVersion) {
+  struct Case {
+    int version;
+    bool forceSetup;
+    OptionalDesktopSetupStage stage;
+    DesktopTourStep step;
+  };
+  for (const auto& [version, force, stage, step] :
+       {Case{0, false, DesktopSetupStage::launch, DesktopTourStep::welcome},
+        Case{1, false, std::nullopt, DesktopTourStep::layout},
+        Case{1, true, DesktopSetupStage::launch, DesktopTourStep::welcome}}) {
+    SCOPED_TRACE(testing::Message() << "version " << version << " force " << force);
+    setTourVersion(version);
+    controller->begin(model(), force);
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->setupStage(), stage);
+    EXPECT_EQ(controller->step(), step);
+    // The panel covers the screen under the pointer, above other windows.
+    EXPECT_EQ(controller->panel()->geometry(), QRect(1600, 0, 1280, 800));
+    EXPECT_EQ(controller->panel()->level(), 4);
+    // A second begin while one runs changes nothing.
+    controller->show(DesktopTourStep::search);
+    controller->begin(model(), !force);
+    EXPECT_EQ(controller->step(), DesktopTourStep::search);
+    controller->finish();
+  }
+}
+
+TEST_F(OnboardingControllerTest, BeginWithoutScreensDoesNothingAndSelectionSkipsHiddenModules) {
+  screens.clear();
+  controller->begin(model(), false);
+  EXPECT_EQ(controller->panel(), nullptr);
+
+  screens = {{QRect(0, 0, 1600, 1000), false}};
+  pointer = {5000, 5000};  // off every screen: the main one
+  model().setModule(DesktopModule::clock, true);
+  model().setModule(DesktopModule::weather, false);
+  controller->begin(model(), false);
+  ASSERT_NE(controller->panel(), nullptr);
+  EXPECT_EQ(controller->panel()->geometry(), QRect(0, 0, 1600, 1000));
+  EXPECT_TRUE(controller->selectedModules().contains(DesktopModule::clock));
+  EXPECT_FALSE(controller->selectedModules().contains(DesktopModule::weather));
+  EXPECT_FALSE(controller->selectedModules().contains(DesktopModule::rorirEvizar));
+  // A first run starts both wallpaper choices on.
+  EXPECT_TRUE(controller->usesAutoWallpaper());
+  EXPECT_TRUE(controller->usesAnimation());
+}
+
+TEST_F(OnboardingControllerTest, FinishWithoutPersonalizingRestoresPanelsAndFullDesktop) {
+  model().setShowsDesktopTemperaturePanel(false);
+  model().showFullDesktop(DesktopModule::moon);
+  std::optional<bool> reported;
+  controller->onFinish = [&reported](bool personalized) { reported = personalized; };
+  int opened = 0;
+  QObject::connect(controller.get(), &DesktopOnboardingController::personalizedDesktopDidOpen, controller.get(),
+                   [&opened] { ++opened; });
+  controller->begin(model(), false);
+  EXPECT_TRUE(model().showsDesktopTemperaturePanel());
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  controller->show(DesktopTourStep::fullDesktop);
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::videoEditor);
+  controller->show(DesktopTourStep::voice);
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+
+  controller->finish();
+  EXPECT_EQ(controller->panel(), nullptr);
+  EXPECT_EQ(reported, false);
+  EXPECT_FALSE(controller->onFinish);
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(model().showsDesktopTemperaturePanel());
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
+  EXPECT_EQ(tourVersion(), 1);
+
+  // Without a run nothing is stored again.
+  ASSERT_TRUE(store().set(QStringLiteral("desktopGuidedTourVersion"), std::int64_t{7}));
+  controller->finish();
+  EXPECT_EQ(tourVersion(), 7);
+}
+
+TEST_F(OnboardingControllerTest, PersonalizeAppliesTheChoicesAndFinishKeepsThem) {
+  model().setShowsDesktopTemperaturePanel(false);
+  model().showFullDesktop(DesktopModule::moon);
+  std::optional<bool> reported;
+  int personalized = 0;
+  controller->onFinish = [&reported](bool value) { reported = value; };
+  controller->onPersonalize = [&personalized] { ++personalized; };
+  controller->begin(model(), false);
+
+  controller->chooseStarterDesktop(StarterDesktop::focus);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+  const auto draftModules = controller->selectedModules();
+  EXPECT_FALSE(draftModules.empty());
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::backdrop);
+  controller->setUsesAnimation(false);
+  controller->setUsesAutoWallpaper(false);
+  controller->personalize();
+  controller->personalize();
+  EXPECT_EQ(personalized, 1);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::personalizing);
+  EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary).visibleModules, controller->selectedModules());
+  EXPECT_FALSE(model().desktopAnimatedWallpaper().isEnabled);
+  EXPECT_FALSE(model().automaticallyMatchesSystemWallpaperAppearance());
+  EXPECT_TRUE(store().boolValue(QStringLiteral("tessarineHasShownWallpaperRecommendation")));
+  // The animated configuration is stored, so a built-in picture keeps it off.
+  EXPECT_TRUE(store().data(QStringLiteral("desktopAnimatedWallpaper")).has_value());
+
+  controller->finish();
+  EXPECT_EQ(reported, true);
+  EXPECT_TRUE(model().showsDesktopTemperaturePanel());
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  EXPECT_EQ(tourVersion(), 1);
+
+  // A later run starts its choices from the model.
+  controller->begin(model(), true);
+  EXPECT_FALSE(controller->usesAnimation());
+  EXPECT_FALSE(controller->usesAutoWallpaper());
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, PersonalizeRefusedForRoomGoesBackToTheModules) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::everyday);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  model().desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
+  controller->personalize();
+  EXPECT_FALSE(controller->didPersonalize());
+  EXPECT_EQ(controller->setupError(), DesktopOnboardingController::moduleRefusalText());
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+  model().desktopLayoutFitValidator = {};
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  controller->personalize();
+  EXPECT_TRUE(controller->didPersonalize());
+  EXPECT_FALSE(controller->setupError().has_value());
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, EmptyStarterKeepsSidesAndOrder) {
+  controller->begin(model(), false);
+  const auto before = model().desktopLayout(DesktopDisplayContext::primary);
+  controller->chooseStarterDesktop(std::nullopt);
+  ASSERT_TRUE(controller->graphicalModuleDraft().has_value());
+  EXPECT_TRUE(controller->selectedModules().empty());
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  // Leaving the modules stage keeps the live layout as the draft.
+  EXPECT_TRUE(controller->graphicalModuleDraft()->visibleModules.empty());
+  EXPECT_EQ(controller->graphicalModuleDraft()->moduleOrder, before.moduleOrder);
+  EXPECT_EQ(controller->graphicalModuleDraft()->moduleSides, before.moduleSides);
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, StagingEmptiesTheDesktopAndLeavingRestoresIt) {
+  for (const double opacity : {0.2, 0.6}) {
+    SCOPED_TRACE(opacity);
+    model().modifyDesktopAnimatedWallpaper([opacity](auto& configuration) {
+      configuration.isEnabled = false;
+      configuration.animation = DesktopWallpaperAnimation::fluidSilk;
+      configuration.opacity = opacity;
+    });
+    model().setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::fullScreen);
+    model().setModule(DesktopModule::clock, true);
+    const auto layout = model().desktopLayout(DesktopDisplayContext::primary);
+    const auto wallpaper = model().desktopAnimatedWallpaper();
+
+    controller->begin(model(), false);
+    controller->chooseStarterDesktop(std::nullopt);
+    EXPECT_TRUE(controller->isStagingDesktop());
+    EXPECT_TRUE(model().desktopLayout(DesktopDisplayContext::primary).visibleModules.empty());
+    EXPECT_EQ(library.hidden.size(), 1);
+    EXPECT_TRUE(model().isVoiceOnboardingDesktop());
+    EXPECT_EQ(model().desktopWeatherWallpaper(), DesktopWeatherWallpaperMode::off);
+    EXPECT_TRUE(model().desktopAnimatedWallpaper().isEnabled);
+    EXPECT_EQ(model().desktopAnimatedWallpaper().animation, DesktopWallpaperAnimation::fractalTerrain);
+    EXPECT_DOUBLE_EQ(model().desktopAnimatedWallpaper().opacity, std::max(opacity, 0.25));
+    // The panel is a strip 24 above the bottom of its screen, a normal window.
+    EXPECT_EQ(controller->panel()->geometry(), QRect(1990, 676, 500, 100));
+    EXPECT_EQ(controller->panel()->level(), 0);
+    // A second staging changes nothing.
+    controller->stageVoiceDesktop(true);
+    EXPECT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+
+    controller->finish();
+    EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary), layout);
+    EXPECT_EQ(model().desktopAnimatedWallpaper(), wallpaper);
+    EXPECT_EQ(model().desktopWeatherWallpaper(), DesktopWeatherWallpaperMode::fullScreen);
+    EXPECT_FALSE(model().isVoiceOnboardingDesktop());
+    EXPECT_TRUE(library.hidden.empty());
+  }
+}
+
+TEST_F(OnboardingControllerTest, ArrangementRunsOnTheChosenScreenAndWritesNoVersion) {
+  struct Case {
+    DesktopDisplayContext context;
+    DesktopDisplayMode mode;
+    QList<OnboardingScreen> screens;
+    QRect screen;
+  };
+  const OnboardingScreen builtIn{QRect(1600, 0, 1280, 800), true};
+  const OnboardingScreen external{QRect(0, 0, 1600, 1000), false};
+  for (const auto& [context, mode, list, screen] :
+       {Case{DesktopDisplayContext::primary, DesktopDisplayMode::separate, {external, builtIn}, builtIn.frame},
+        Case{DesktopDisplayContext::external, DesktopDisplayMode::separate, {external, builtIn}, external.frame},
+        Case{DesktopDisplayContext::external, DesktopDisplayMode::separate, {builtIn}, builtIn.frame},
+        Case{DesktopDisplayContext::primary, DesktopDisplayMode::externalOnly, {builtIn, external},
+             external.frame}}) {
+    SCOPED_TRACE(testing::Message() << screen.x() << " " << static_cast<int>(context));
+    screens = list;
+    model().setDesktopDisplayMode(mode);
+    model().setIsReorderingDesktopModules(false);
+    model().modifyDesktopAnimatedWallpaper([](auto& configuration) { configuration.isEnabled = false; });
+    model().showFullDesktop(DesktopModule::moon);
+    QWidget settings;
+    settings.show();
+    controller->registerSettingsWindow(&settings);
+
+    controller->arrangeModules(model(), context);
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->setupScreenFrame(), screen);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_TRUE(model().isReorderingDesktopModules());
+    EXPECT_TRUE(model().desktopAnimatedWallpaper().isEnabled);
+    EXPECT_FALSE(model().fullDesktopModule().has_value());
+    EXPECT_TRUE(controller->voiceModuleChooserVisible());
+    // A tour cannot start meanwhile.
+    controller->begin(model(), true);
+    EXPECT_FALSE(controller->setupStage().has_value());
+
+    controller->finish();
+    EXPECT_FALSE(controller->isArrangingModules());
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_FALSE(model().isReorderingDesktopModules());
+    EXPECT_FALSE(model().desktopAnimatedWallpaper().isEnabled);
+    EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
+    EXPECT_EQ(tourVersion(), 0);
+  }
+}
+
+TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedDisplay) {
+  EXPECT_EQ(controller->voiceChooserModules(), desktopModuleAllCases());
+  EXPECT_TRUE(controller->usesDarkChooser());  // no model yet
+  model().setModule(DesktopModule::clock, true);
+  controller->arrangeModules(model(), DesktopDisplayContext::primary);
+  const auto offered = controller->voiceChooserModules();
+  EXPECT_FALSE(offered.contains(DesktopModule::clock));
+  EXPECT_FALSE(offered.contains(DesktopModule::rorirEvizar));
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, ChooserBackdropRisesOverNineTenthsOfASecond) {
+  controller->begin(model(), false);
+  EXPECT_EQ(controller->chooserBackdropAmount(clock->up), 0);
+  controller->chooseStarterDesktop(std::nullopt);
+  const double shown = clock->up;
+  for (const auto& [after, amount] : {std::pair{0.0, 0.0}, {0.225, 0.028125}, {0.45, 0.09}, {0.9, 0.18}, {3.0, 0.18}}) {
+    EXPECT_NEAR(controller->chooserBackdropAmount(shown + after), amount, 1e-12) << after;
+  }
+  EXPECT_DOUBLE_EQ(controller->chooserBackdropAmount(std::nullopt), 0.18);
+  controller->finish();
+  EXPECT_EQ(controller->chooserBackdropAmount(std::nullopt), 0);
+}
+
+TEST_F(OnboardingControllerTest, PlacementFliesOnTheTimelineAndHidingCancelsIt) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  controller->reportModuleFrame(DesktopModule::clock, QRectF(1700, 100, 300, 200));
+
+  controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
+  EXPECT_TRUE(controller->selectedModules().contains(DesktopModule::clock));
+  EXPECT_EQ(model().side(DesktopModule::clock), DesktopSide::left);
+  EXPECT_TRUE(controller->isArriving(DesktopModule::clock));
+  clock->advance(0.079);
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+  clock->advance(0.002);
+  ASSERT_EQ(controller->voiceFlights().size(), 1);
+  EXPECT_EQ(controller->voiceFlights().front().destination, QRectF(1700, 100, 300, 200));
+  clock->advance(0.848);
+  EXPECT_TRUE(controller->isArriving(DesktopModule::clock));
+  clock->advance(0.002);
+  EXPECT_FALSE(controller->isArriving(DesktopModule::clock));
+  EXPECT_EQ(controller->voiceFlights().size(), 1);
+  clock->advance(1.067);
+  EXPECT_EQ(controller->voiceFlights().size(), 1);
+  clock->advance(0.004);
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+
+  // The same arrow again takes the module off.
+  controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
+  EXPECT_FALSE(controller->selectedModules().contains(DesktopModule::clock));
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::clock));
+
+  // Hiding the chooser mid-flight cancels every placement.
+  controller->reportModuleFrame(DesktopModule::moon, QRectF(1700, 400, 300, 200));
+  controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::right);
+  controller->chooseVoiceModule(DesktopModule::moon, DesktopSide::right);
+  clock->advance(0.1);
+  EXPECT_FALSE(controller->voiceFlights().isEmpty());
+  controller->hideVoiceModuleChooser();
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+  EXPECT_TRUE(controller->voiceArrivingModules().empty());
+  clock->advance(3);
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, RefusedPlacementPutsTheKeptLayoutBack) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
+  const auto kept = model().desktopLayout(DesktopDisplayContext::primary);
+  model().desktopLayoutFitValidator = [](const DesktopLayoutPreset& preset, DesktopDisplayContext) {
+    return preset.visibleModules.size() < 2;
+  };
+  controller->reportModuleFrame(DesktopModule::moon, QRectF(1700, 400, 300, 200));
+  controller->chooseVoiceModule(DesktopModule::moon, DesktopSide::right);
+  EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary), kept);
+  EXPECT_EQ(controller->voiceError(), DesktopOnboardingController::chooserRefusalText());
+  EXPECT_FALSE(controller->isArriving(DesktopModule::moon));
+  clock->advance(1);
+  EXPECT_TRUE(controller->voiceFlights().isEmpty());
+  model().desktopLayoutFitValidator = {};
+  controller->finish();
+}
+
+class PictureCheck final : public DesktopWallpaperServicing {
+ public:
+  std::expected<std::filesystem::path, DesktopWallpaperError> applyBuiltInPicture(DesktopWallpaperAppearance) override {
+    return std::filesystem::path("/built-in.png");
+  }
+  bool containsCustomPicture(const std::vector<std::filesystem::path>& pictures) const override {
+    return std::ranges::any_of(pictures, [](const auto& picture) { return picture != "/built-in.png"; });
+  }
+};
+
+TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppearance) {
+  model().wallpaperService = std::make_shared<PictureCheck>();
+  std::vector<std::filesystem::path> pictures{"/built-in.png", "/built-in.png"};
+  controller->desktopPictures = [&pictures] { return pictures; };
+  controller->begin(model(), false);
+  controller->updateChooserBackdrop();  // closed: nothing
+  EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::off);
+  pictures.back() = "/home/me/sea.jpg";
+  model().setUsesDarkDesktopAppearance(false);
+  controller->chooseStarterDesktop(std::nullopt);
+  EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::white);
+  model().setUsesDarkDesktopAppearance(true);
+  controller->updateChooserBackdrop();
+  EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::dark);
+  pictures.back() = "/built-in.png";
+  controller->updateChooserBackdrop();
+  EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::off);
+  controller->finish();
+  model().wallpaperService.reset();
+}
+
+TEST(DesktopTourViewTimingTest, RevealStepsShortenForLongLists) {
+  for (const auto& [count, ms] : {std::pair{0, 180}, {1, 180}, {10, 180}, {20, 90}, {27, 66}}) {
+    EXPECT_EQ(DesktopTourView::revealStepMs(count), ms) << count;
+  }
+}
+
+TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlace) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->page(), DesktopTourView::Page::launch);
+  auto* graphical = view->findChild<QPushButton*>(QStringLiteral("graphicalSetup"));
+  ASSERT_NE(graphical, nullptr);
+  graphical->click();
+  EXPECT_EQ(view->page(), DesktopTourView::Page::intro);
+  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
+  EXPECT_EQ(view->page(), DesktopTourView::Page::modulesBar);
+  controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
+  QTRY_COMPARE(view->findChild<QLabel*>(QStringLiteral("selectedCount"))->text(), QStringLiteral("1 selected"));
+  view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
+  EXPECT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  view->findChild<QPushButton*>(QStringLiteral("personalize"))->click();
+  EXPECT_EQ(view->page(), DesktopTourView::Page::personalizing);
+  auto* done = view->findChild<QPushButton*>(QStringLiteral("goToDesktop"));
+  ASSERT_NE(done, nullptr);
+  EXPECT_FALSE(done->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(done->isEnabled(), 5000);
+  EXPECT_TRUE(model().isModuleVisible(DesktopModule::clock));
+  done->click();
+  EXPECT_EQ(controller->panel(), nullptr);
+  EXPECT_EQ(tourVersion(), 1);
+
+  // The next run is the tour of the controls; its card changes in place.
+  controller->begin(model(), false);
+  view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_EQ(view->page(), DesktopTourView::Page::tour);
+  auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
+  EXPECT_EQ(title->text(), QStringLiteral("A place for everything."));
+  view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
+  EXPECT_EQ(controller->step(), DesktopTourStep::presets);
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("tourTitle")), title);
+  EXPECT_EQ(title->text(), QStringLiteral("One desktop. Three ways."));
+  QTest::keyClick(controller->panel(), Qt::Key_Escape);
+  EXPECT_EQ(controller->panel(), nullptr);
+}
+
+}  // namespace
