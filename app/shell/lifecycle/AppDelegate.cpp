@@ -43,6 +43,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       desktopAudioVisualizerPanel_(std::make_unique<DesktopAudioVisualizerPanelController>(positionDefaults, screens)),
       desktopDJDeckPanel_(std::make_unique<DesktopDJDeckPanelController>(positionDefaults, screens)),
+      desktopSynthesizerPanel_(std::make_unique<DesktopSynthesizerPanelController>(positionDefaults, screens)),
       desktopVideoEditorPanel_(std::make_unique<DesktopVideoEditorPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
@@ -144,6 +145,7 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   desktopAIChatPanel_->installPanel(model);
   desktopAudioVisualizerPanel_->install(model);
   desktopDJDeckPanel_->install(model);
+  desktopSynthesizerPanel_->install(model);
   desktopVideoEditorPanel_->configure(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
@@ -351,6 +353,8 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopAudioVisualizerPanel_->updatePanelVisibility();
   desktopDJDeckPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
   desktopDJDeckPanel_->updatePanelVisibility();
+  desktopSynthesizerPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
+  desktopSynthesizerPanel_->updatePanelVisibility();
   // The editor's panel tells Rado Redozuz apart itself.
   desktopVideoEditorPanel_->dashboardIsVisible = dashboardIsVisible;
   desktopVideoEditorPanel_->updatePanel();
@@ -368,6 +372,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
+  desktopSynthesizerPanel_->keepPanelOnScreen();
   desktopVideoEditorPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
@@ -389,6 +394,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopAIChatPanel_->orderOut();
   desktopAudioVisualizerPanel_->orderOut();
   desktopDJDeckPanel_->orderOut();
+  desktopSynthesizerPanel_->orderOut();
   desktopVideoEditorPanel_->shutdown();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {
