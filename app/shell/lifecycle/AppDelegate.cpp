@@ -273,9 +273,6 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopMonitorGridSnappingHandler = [delegate](bool snaps) {
     if (delegate) delegate->desktopTemperaturePanel_->applyGridSnapping(snaps);
   };
-  // The panels present every module expanded but the synthesizer, whose
-  // expanded view is still to come; until then it opens as its card.
-  model.expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
   // A delegate that is gone no longer constrains the layout.
   model.desktopLayoutFitValidator = [delegate](const DesktopLayoutPreset& preset, DesktopDisplayContext context) {
     return !delegate || delegate->desktopTemperaturePanel_->canFit(preset, context);

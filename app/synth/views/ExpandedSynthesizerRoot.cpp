@@ -156,6 +156,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   page->addLayout(top);
   page->addStretch(1);
   scroll->setWidget(instrument);
+  // The scroll area fills its page; the backdrop shows through.
+  instrument->setAutoFillBackground(false);
   pages_->addWidget(scroll);
   // The studio's page comes with the studio.
   auto* studio = new QWidget(pages_);
