@@ -13,6 +13,7 @@
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
@@ -154,6 +155,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   top->addLayout(left);
   top->addStretch(1);
   page->addLayout(top);
+  editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
+  page->addWidget(editor_);
   page->addStretch(1);
   scroll->setWidget(instrument);
   // The scroll area fills its page; the backdrop shows through.
@@ -233,6 +236,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   setSynthTextColour(midiText_, withAlpha(ink, 0.40));
   signal_->setColor(ink);
   hint_->setInk(ink, scale);
+  editor_->setInk(ink, dark);
   keyboard_->setInk(ink);
   refreshSound();
   refreshMIDI();

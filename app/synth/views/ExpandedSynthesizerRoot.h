@@ -1,8 +1,8 @@
 #pragma once
 // The expanded synthesizer, the root of its own panel: a header (title, the
 // Tracks/Instrument switch, the octave stepper), the instrument page (preset
-// menu, the instrument's description, signal line, MIDI status) or the
-// studio page, the computer-keyboard hint and two octaves of keys from
+// menu, the instrument's description, signal line, MIDI status and the
+// instrument editor) or the studio page, the computer-keyboard hint and two octaves of keys from
 // 12 × octave. While it is on screen with the synthesizer expanded and not
 // in Rado Redozuz it keeps the service's expanded features on.
 //
@@ -20,6 +20,7 @@ namespace Orvanta {
 
 class AppModel;
 class HoverButton;
+class SynthInstrumentEditor;
 class SynthMiniKeyboard;
 class SynthOctaveButton;
 class SynthPresetButton;
@@ -65,6 +66,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   QLabel* midiStatus() const { return midiText_; }
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthComputerKeyboardHint* hint() const { return hint_; }
+  SynthInstrumentEditor* instrumentEditor() const { return editor_; }
   // Whether it holds the service's expanded features on.
   bool registersSurface() const { return registered_; }
 
@@ -89,6 +91,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   QLabel* summary_;
   SynthSignalLine* signal_;
   QLabel* midiText_;
+  SynthInstrumentEditor* editor_;
   SynthComputerKeyboardHint* hint_;
   SynthMiniKeyboard* keyboard_;
   bool registered_ = false;

@@ -229,6 +229,14 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
     QTest::qWait(1'500);
   }
 
+  // The instrument editor's drawer opens from its header.
+  click(panel.x + 90, panel.y + 225);
+  QThread::msleep(800);
+  if (screens_.tool("import", {"-window", panel.id, picture})) {
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    QImage(picture).save(QString::fromStdString((artifacts / "synth-panel-drawer.png").string()));
+  }
+
   // Moved, the frame is there again after a restart.
   ASSERT_TRUE(tool({"windowmove", panel.id, "300", "200"}));
   QThread::msleep(800);
