@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
+#include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/system/ModuleContentStyle.h"
 
@@ -48,12 +50,26 @@ constexpr std::array<Lock, 4> lockToggles{{
 
 }  // namespace
 
-SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, QWidget* parent)
-    : QWidget(parent), designer_(designer) {
+SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer,
+                                     QWidget* parent)
+    : QWidget(parent), designer_(designer), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthGeneratePage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
+
+  auto* visualizerRow = new QHBoxLayout;
+  visualizerRow->addWidget(plainLabel(this, tr("Visualizer")));
+  visualizer_ = new SynthVisualizerMenu(synthesizer_, this);
+  visualizerRow->addWidget(visualizer_);
+  expression_ = plainLabel(this);
+  expression_->setForegroundRole(QPalette::PlaceholderText);
+  visualizerRow->addWidget(expression_);
+  visualizerRow->addStretch(1);
+  column->addLayout(visualizerRow);
+  connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this, &SynthGeneratePage::refreshVisualizer);
+  connect(&synthesizer_, &SynthesizerService::abstractExpressionChanged, this, &SynthGeneratePage::refreshVisualizer);
+  refreshVisualizer();
 
   auto* familyRow = new QHBoxLayout;
   familyRow->addWidget(plainLabel(this, tr("Family")));
@@ -123,6 +139,12 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, QWidget*
     column->addWidget(note);
   }
   refresh();
+}
+
+void SynthGeneratePage::refreshVisualizer() {
+  const bool abstract = synthesizer_.generatedVisualizer() == SynthGeneratedVisualizer::abstract;
+  expression_->setVisible(abstract);
+  expression_->setText(abstract ? synthExpressionTitle(synthesizer_.abstractExpression()) : QString());
 }
 
 void SynthGeneratePage::refresh() {

@@ -1,5 +1,5 @@
 #pragma once
-// The sound drawer's Generate page: the family, four character sliders and
+// The sound drawer's Generate page: the visualizer menu, the family, four character sliders and
 // the effect randomization stored in the designer (nothing sounds different
 // until Generate or Variation), the two buttons, the four locks, and the
 // recipe of the sound in force.
@@ -18,13 +18,15 @@ class QSlider;
 namespace Orvanta {
 
 class SynthInstrumentDesigner;
+class SynthVisualizerMenu;
+class SynthesizerService;
 
 class SynthGeneratePage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int sliderSteps = 1000;
 
-  explicit SynthGeneratePage(SynthInstrumentDesigner& designer, QWidget* parent = nullptr);
+  SynthGeneratePage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer, QWidget* parent = nullptr);
 
   // The designer's choices and the sound's recipe, in place.
   void refresh();
@@ -37,9 +39,16 @@ class SynthGeneratePage : public QWidget {
   QPushButton* variationButton() const { return variation_; }
   QLabel* recipeHeadline() const { return headline_; }
   QLabel* recipeRatios() const { return ratios_; }
+  SynthVisualizerMenu* visualizerMenu() const { return visualizer_; }
+  QLabel* expressionTitle() const { return expression_; }
 
  private:
+  void refreshVisualizer();
+
   SynthInstrumentDesigner& designer_;
+  SynthesizerService& synthesizer_;
+  SynthVisualizerMenu* visualizer_;
+  QLabel* expression_;
   QComboBox* family_;
   QCheckBox* randomizeEffects_;
   std::array<QSlider*, 4> sliders_{};

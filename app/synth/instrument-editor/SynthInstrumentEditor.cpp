@@ -67,7 +67,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* areaColumn = new QVBoxLayout(area);
   areaColumn->setContentsMargins(0, 0, 6, 0);
   areaColumn->setSpacing(10);
-  generate_ = new SynthGeneratePage(designer_, area);
+  generate_ = new SynthGeneratePage(designer_, synthesizer_, area);
   areaColumn->addWidget(generate_);
   message_ = plainLabel(area);
   message_->setObjectName(QStringLiteral("synthDesignerMessage"));

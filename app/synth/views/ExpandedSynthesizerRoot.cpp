@@ -14,6 +14,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
@@ -121,6 +122,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   octave_ = new SynthOctaveButton(synthesizer_, this);
   header->addWidget(title_);
   header->addStretch(1);
+  visualizer_ = new SynthVisualizerMenu(synthesizer_, this);
+  header->addWidget(visualizer_);
   header->addWidget(tracks_);
   header->addWidget(octave_);
   card->addLayout(header);
@@ -227,6 +230,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   setSynthTextColour(title_, withAlpha(ink, 0.58));
   tracks_->setLightInk(dark);
   setSynthTextColour(tracks_, withAlpha(ink, 0.58));
+  setSynthTextColour(visualizer_, withAlpha(ink, 0.58));
   octave_->setInk(ink, dark, scale);
   summary_->setFont(fixedFont(11 * scale, QFont::Medium));
   setSynthTextColour(summary_, withAlpha(ink, 0.48));
@@ -263,6 +267,7 @@ void ExpandedSynthesizerRoot::refreshPage() {
   const bool tracks = synthesizer_.showsTracks();
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
   pages_->setCurrentIndex(tracks ? 1 : 0);
+  visualizer_->setVisible(!tracks);
   const bool tall = synthesizer_.isDrumKitSelected() || !tracks;
   keyboard_->setFixedHeight(tall ? 96 : 62);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The expanded synthesizer, the root of its own panel: a header (title, the
-// Tracks/Instrument switch, the octave stepper), the instrument page (preset
-// menu, the instrument's description, signal line, MIDI status and the
-// instrument editor) or the studio page, the computer-keyboard hint and two octaves of keys from
-// 12 × octave. While it is on screen with the synthesizer expanded and not
+// visualizer menu, the Tracks/Instrument switch, the octave stepper), the
+// instrument page (preset menu, the instrument's description, signal line,
+// MIDI status and the instrument editor) or the studio page, the
+// computer-keyboard hint and two octaves of keys from 12 × octave. While it is on screen with the synthesizer expanded and not
 // in Rado Redozuz it keeps the service's expanded features on.
 //
 // Owner: the synthesizer panel. Thread: main thread.
@@ -21,6 +21,7 @@ namespace Orvanta {
 class AppModel;
 class HoverButton;
 class SynthInstrumentEditor;
+class SynthVisualizerMenu;
 class SynthMiniKeyboard;
 class SynthOctaveButton;
 class SynthPresetButton;
@@ -61,6 +62,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   ~ExpandedSynthesizerRoot() override;
 
   HoverButton* tracksButton() const { return tracks_; }
+  SynthVisualizerMenu* visualizerMenu() const { return visualizer_; }
   SynthPresetButton* presetButton() const { return preset_; }
   QLabel* summary() const { return summary_; }
   QLabel* midiStatus() const { return midiText_; }
@@ -84,6 +86,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   AppModel& model_;
   SynthesizerService& synthesizer_;
   QLabel* title_;
+  SynthVisualizerMenu* visualizer_;
   HoverButton* tracks_;
   SynthOctaveButton* octave_;
   QStackedWidget* pages_;

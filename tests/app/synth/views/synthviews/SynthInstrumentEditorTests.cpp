@@ -2,8 +2,11 @@
 // and summary, the commands' enabled states (locked, no undo, no
 // alternate), Undo and A/B through the designer, the Generate page's
 // defaults, that its sliders store without sounding, generation and
-// variation with their seeds and message, and the recipe texts.
+// variation with their seeds and message, the recipe texts; the visualizer
+// menu and the settings it keeps.
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -48,8 +52,8 @@ class SynthInstrumentEditorTest : public OrvantaTest::SynthServiceTest {
     editor.reset();
     SynthServiceTest::TearDown();
   }
-  SynthInstrumentEditor& make() {
-    auto& synth = restart(false);
+  SynthInstrumentEditor& make(bool persists = false) {
+    auto& synth = restart(persists);
     editor = std::make_unique<SynthInstrumentEditor>(synth);
     editor->resize(700, 400);
     editor->show();
@@ -135,6 +139,37 @@ TEST_F(SynthInstrumentEditorTest, TheGeneratePageStoresItsChoicesAndVariationsAd
   page->variationButton()->click();
   EXPECT_EQ(designer.seed(), seed + 2);
   EXPECT_EQ(designer.undoList().size(), 2U);
+}
+
+TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
+  // Matching is exact: "Abstract" is no stored mode, an unknown expression
+  // is the sound-driven one.
+  defaults->set("synthGeneratedVisualizer", QStringLiteral("Abstract"));
+  defaults->set("synthAbstractExpression", QStringLiteral("sparkles"));
+  auto& e = make(true);
+  EXPECT_EQ(service->generatedVisualizer(), SynthGeneratedVisualizer::terrain);
+  EXPECT_EQ(service->abstractExpression(), SynthAbstractExpression::soundDriven);
+  auto* menu = e.generatePage()->visualizerMenu();
+  EXPECT_EQ(menu->text(), QStringLiteral("Terrain"));
+  EXPECT_EQ(menu->accessibleDescription(), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_FALSE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
+
+  const auto actions = menu->choices()->actions();
+  const auto abstract = std::ranges::find(actions, QStringLiteral("Abstract"), &QAction::text);
+  ASSERT_NE(abstract, actions.end());
+  (*abstract)->trigger();
+  EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("abstract"));
+  EXPECT_EQ(menu->text(), QStringLiteral("Abstract"));
+  EXPECT_TRUE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
+  EXPECT_EQ(e.generatePage()->expressionTitle()->text(), QStringLiteral("Sound-driven"));
+  service->setAbstractExpression(SynthAbstractExpression::phaseKnots);
+  EXPECT_EQ(defaults->string("synthAbstractExpression"), QStringLiteral("phaseKnots"));
+  EXPECT_EQ(e.generatePage()->expressionTitle()->text(), QStringLiteral("Phase knots"));
+
+  // An equal assignment writes nothing.
+  defaults->set("synthGeneratedVisualizer", QStringLiteral("marker"));
+  (*abstract)->trigger();
+  EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("marker"));
 }
 
 }  // namespace
