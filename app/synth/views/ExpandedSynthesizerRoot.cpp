@@ -156,7 +156,8 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
     left->addWidget(item);
   }
   top->addLayout(left);
-  top->addStretch(1);
+  grid_ = new SynthControlGrid(synthesizer_, instrument);
+  top->addWidget(grid_, 1, Qt::AlignTop);
   page->addLayout(top);
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
   page->addWidget(editor_);
@@ -240,6 +241,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   setSynthTextColour(midiText_, withAlpha(ink, 0.40));
   signal_->setColor(ink);
   hint_->setInk(ink, scale);
+  grid_->setInk(ink, scale);
   editor_->setInk(ink, dark);
   keyboard_->setInk(ink);
   refreshSound();

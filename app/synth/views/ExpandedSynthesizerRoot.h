@@ -2,7 +2,7 @@
 // The expanded synthesizer, the root of its own panel: a header (title, the
 // visualizer menu, the Tracks/Instrument switch, the octave stepper), the
 // instrument page (preset menu, the instrument's description, signal line,
-// MIDI status and the instrument editor) or the studio page, the
+// MIDI status, the control grid and the instrument editor) or the studio page, the
 // computer-keyboard hint and two octaves of keys from 12 × octave. While it is on screen with the synthesizer expanded and not
 // in Rado Redozuz it keeps the service's expanded features on.
 //
@@ -20,6 +20,7 @@ namespace Orvanta {
 
 class AppModel;
 class HoverButton;
+class SynthControlGrid;
 class SynthInstrumentEditor;
 class SynthVisualizerMenu;
 class SynthMiniKeyboard;
@@ -69,6 +70,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthComputerKeyboardHint* hint() const { return hint_; }
   SynthInstrumentEditor* instrumentEditor() const { return editor_; }
+  SynthControlGrid* controlGrid() const { return grid_; }
   // Whether it holds the service's expanded features on.
   bool registersSurface() const { return registered_; }
 
@@ -94,6 +96,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   QLabel* summary_;
   SynthSignalLine* signal_;
   QLabel* midiText_;
+  SynthControlGrid* grid_;
   SynthInstrumentEditor* editor_;
   SynthComputerKeyboardHint* hint_;
   SynthMiniKeyboard* keyboard_;

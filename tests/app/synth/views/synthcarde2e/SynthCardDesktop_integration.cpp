@@ -230,7 +230,7 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   }
 
   // The instrument editor's drawer opens from its header.
-  click(panel.x + 90, panel.y + 225);
+  click(panel.x + 90, panel.y + 232);
   QThread::msleep(800);
   if (screens_.tool("import", {"-window", panel.id, picture})) {
     const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";

@@ -19,6 +19,7 @@
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerPanelController.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
+#include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
@@ -210,6 +211,25 @@ TEST_F(SynthPanelTest, TheExpandedViewFollowsTheService) {
   EXPECT_TRUE(synth->showsTracks());
   EXPECT_EQ(root->tracksButton()->text(), QStringLiteral("Instrument"));
   EXPECT_EQ(root->keyboard()->maximumHeight(), 62);
+}
+
+TEST_F(SynthPanelTest, TheControlGridWritesTheServiceAndReadsItBack) {
+  EXPECT_EQ(synthPercentReadout(0.05), QStringLiteral("05"));
+  EXPECT_EQ(synthPercentReadout(1), QStringLiteral("100"));
+  EXPECT_EQ(synthTuningReadout(0), QStringLiteral("+0¢"));
+  EXPECT_EQ(synthTuningReadout(-12), QStringLiteral("-12¢"));
+
+  auto* grid = controller->root()->controlGrid();
+  grid->parameter(2)->slider()->setValue(750);
+  EXPECT_DOUBLE_EQ(synth->motion(), 0.75);
+  EXPECT_EQ(grid->parameter(2)->readout()->text(), QStringLiteral("75"));
+  // Tuning moves in whole cents.
+  grid->parameter(5)->slider()->setValue(88);
+  EXPECT_DOUBLE_EQ(synth->tuningCents(), -12);
+  EXPECT_EQ(grid->parameter(5)->readout()->text(), QStringLiteral("-12¢"));
+  synth->setMasterGain(0.3);
+  EXPECT_EQ(grid->parameter(4)->slider()->value(), 300);
+  EXPECT_EQ(grid->parameter(4)->readout()->text(), QStringLiteral("30"));
 }
 
 }  // namespace
