@@ -5,8 +5,9 @@
 // plain instrument has died away, and the button names it; the signal line
 // moves while a note sounds and rests in silence. The card's pictures are
 // kept under test-artifacts/. Expanded, the card opens the synthesizer's
-// panel, where z, x and c are heard at their pitches and whose moved frame
-// is there again after a restart.
+// panel, where z, x and c are heard at their pitches, Abstract chosen in its
+// visualizer menu is kept, and whose moved frame is there again after a
+// restart.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -237,6 +238,12 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
     QImage(picture).save(QString::fromStdString((artifacts / "synth-panel-drawer.png").string()));
   }
 
+  // Abstract, from the header's visualizer menu.
+  click(panel.x + 572, panel.y + 36);
+  QThread::msleep(500);
+  for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(tool({"key", key}));
+  QThread::msleep(500);
+
   // Moved, the frame is there again after a restart.
   ASSERT_TRUE(tool({"windowmove", panel.id, "300", "200"}));
   QThread::msleep(800);
@@ -244,6 +251,12 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   ASSERT_FALSE(moved.empty());
   quit();
   if (HasFatalFailure()) return;
+  {
+    auto stored =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((*stored)->string("synthGeneratedVisualizer"), QStringLiteral("abstract"));
+  }
   // The expansion itself is not kept: the card's title opens it again.
   SynthOnlyDesktopTest::launch({});
   if (HasFatalFailure()) return;
