@@ -44,6 +44,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
       desktopAIChatPanel_(std::make_unique<DesktopAIChatPanelController>(positionDefaults, screens)),
       desktopAudioVisualizerPanel_(std::make_unique<DesktopAudioVisualizerPanelController>(positionDefaults, screens)),
       desktopDJDeckPanel_(std::make_unique<DesktopDJDeckPanelController>(positionDefaults, screens)),
+      desktopSynthesizerPanel_(std::make_unique<DesktopSynthesizerPanelController>(positionDefaults, screens)),
       desktopVideoEditorPanel_(std::make_unique<DesktopVideoEditorPanelController>(positionDefaults, screens)),
       automaticWallpaper_(std::make_unique<AutomaticWallpaperAppearance>(AutomaticWallpaperAppearance::Services{})),
       firstRunRecommendations_(std::make_unique<FirstRunRecommendations>()),
@@ -147,6 +148,7 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
   desktopAIChatPanel_->installPanel(model);
   desktopAudioVisualizerPanel_->install(model);
   desktopDJDeckPanel_->install(model);
+  desktopSynthesizerPanel_->install(model);
   desktopVideoEditorPanel_->configure(model);
   if (auto* menus = desktopFullDesktopPanel_->menuCoordinator()) {
     QPointer<AppDelegate> delegate(this);
@@ -274,9 +276,6 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.desktopMonitorGridSnappingHandler = [delegate](bool snaps) {
     if (delegate) delegate->desktopTemperaturePanel_->applyGridSnapping(snaps);
   };
-  // The panels present every module expanded but the synthesizer, whose
-  // expanded view is still to come; until then it opens as its card.
-  model.expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
   // A delegate that is gone no longer constrains the layout.
   model.desktopLayoutFitValidator = [delegate](const DesktopLayoutPreset& preset, DesktopDisplayContext context) {
     return !delegate || delegate->desktopTemperaturePanel_->canFit(preset, context);
@@ -354,6 +353,8 @@ void AppDelegate::updateModulePanels(bool dashboardIsVisible) {
   desktopAudioVisualizerPanel_->updatePanelVisibility();
   desktopDJDeckPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
   desktopDJDeckPanel_->updatePanelVisibility();
+  desktopSynthesizerPanel_->dashboardIsVisible = desktopAIChatPanel_->dashboardIsVisible;
+  desktopSynthesizerPanel_->updatePanelVisibility();
   // The editor's panel tells Rado Redozuz apart itself.
   desktopVideoEditorPanel_->dashboardIsVisible = dashboardIsVisible;
   desktopVideoEditorPanel_->updatePanel();
@@ -379,6 +380,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
+  desktopSynthesizerPanel_->keepPanelOnScreen();
   desktopVideoEditorPanel_->keepPanelOnScreen();
   // A display that comes or goes can change the closed-lid state.
   if (auto* model = sharedModel()) model->handlePowerEnvironmentChange();
@@ -400,6 +402,7 @@ void AppDelegate::applicationWillTerminate() {
   desktopAIChatPanel_->orderOut();
   desktopAudioVisualizerPanel_->orderOut();
   desktopDJDeckPanel_->orderOut();
+  desktopSynthesizerPanel_->orderOut();
   desktopVideoEditorPanel_->shutdown();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {

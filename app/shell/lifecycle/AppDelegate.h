@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/audio/dj-deck/views/DesktopDJDeckPanelController.h"
+#include "app/synth/views/DesktopSynthesizerPanelController.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
@@ -108,6 +109,7 @@ class AppDelegate : public QObject {
   DesktopAIChatPanelController& desktopAIChatPanel() { return *desktopAIChatPanel_; }
   DesktopAudioVisualizerPanelController& desktopAudioVisualizerPanel() { return *desktopAudioVisualizerPanel_; }
   DesktopDJDeckPanelController& desktopDJDeckPanel() { return *desktopDJDeckPanel_; }
+  DesktopSynthesizerPanelController& desktopSynthesizerPanel() { return *desktopSynthesizerPanel_; }
   DesktopVideoEditorPanelController& desktopVideoEditorPanel() { return *desktopVideoEditorPanel_; }
   // The tray icon and its popover, made on first use.
   TessarineStatusItemController& statusItemController();
@@ -137,6 +139,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DesktopAIChatPanelController> desktopAIChatPanel_;
   std::unique_ptr<DesktopAudioVisualizerPanelController> desktopAudioVisualizerPanel_;
   std::unique_ptr<DesktopDJDeckPanelController> desktopDJDeckPanel_;
+  std::unique_ptr<DesktopSynthesizerPanelController> desktopSynthesizerPanel_;
   std::unique_ptr<DesktopVideoEditorPanelController> desktopVideoEditorPanel_;
   std::unique_ptr<TessarineStatusItemController> statusItemController_;
   std::unique_ptr<AutomaticWallpaperAppearance> automaticWallpaper_;

@@ -14,22 +14,13 @@
 #include "app/shell/desktop/EditableTextResponder.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
+#include "app/shell/panels/SynthComputerKeyboardPlayer.h"
 
 namespace Orvanta {
 
 namespace {
 
 constexpr QSizeF frameWithoutScreen{1280, 800};
-constexpr int previewVelocity = 104;
-constexpr Qt::KeyboardModifiers countedModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// The key's identity across its press and release, whatever the layout
-// makes of the characters.
-int keyCode(const QKeyEvent& event) {
-  return event.nativeScanCode() != 0 ? static_cast<int>(event.nativeScanCode()) : event.key();
-}
-
-int clampedNote(int note) { return std::clamp(note, 0, 255); }
 
 }  // namespace
 
@@ -131,53 +122,15 @@ bool DesktopFullDesktopPanelController::handleKeyEvent(QKeyEvent* event, bool is
   if (!synth) return false;
   // Typing in a text field is never taken.
   if (isKeyDown && isEditableTextView(panel_->focusWidget())) return false;
-  const bool modified = (event->modifiers() & countedModifiers) != 0;
-  const int code = keyCode(*event);
-  if (!modified && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+  if (!isSynthShortcutKey(*event) && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
     if (isKeyDown && !event->isAutoRepeat()) synth->shiftKeyboardOctave(event->key() == Qt::Key_Up ? 1 : -1);
     return true;
   }
-  const QString characters = event->text();
-  if (isKeyDown) {
-    if (!modified) {
-      if (const auto offset = synthComputerKeyboardOffset(characters.toLower())) {
-        if (pressedKeyboardNotes_.contains(code)) return true;
-        const int base = 12 + 12 * std::clamp(synth->keyboardOctave(), 1, 7);
-        int note = base + *offset;
-        if (synth->isDrumKitSelected()) note = synthDrumPadNotes[static_cast<std::size_t>((note - base) % 24)];
-        pressedKeyboardNotes_[code] = note;
-        synth->pressPreviewNote(note, previewVelocity);
-        return true;
-      }
-    }
-  } else if (const auto held = pressedKeyboardNotes_.find(code); held != pressedKeyboardNotes_.end()) {
-    const int note = held->second;
-    pressedKeyboardNotes_.erase(held);
-    releaseNote(note);
-    return true;
-  }
-  if (modified || characters.isEmpty()) return false;
-  // Printable keys that play nothing are swallowed, so that they do not
-  // reach the module's controls as shortcuts.
-  const auto scalars = characters.toUcs4();
-  return scalars.size() == 1 && scalars.front() >= 33 && scalars.front() <= 126;
-}
-
-void DesktopFullDesktopPanelController::releaseNote(int note) {
-  auto* synth = model_ ? model_->synthesizer() : nullptr;
-  if (!synth) return;
-  synth->removePressedPreviewNote(note);
-  synth->sendNoteOff(0, clampedNote(note), 0);
+  return keyboard_.handle(*synth, *event, isKeyDown);
 }
 
 void DesktopFullDesktopPanelController::releaseKeyboardNotes() {
-  if (!model_) {
-    pressedKeyboardNotes_.clear();
-    return;
-  }
-  const auto held = std::move(pressedKeyboardNotes_);
-  pressedKeyboardNotes_.clear();
-  for (const auto& [code, note] : held) releaseNote(note);
+  keyboard_.releaseAll(model_ ? model_->synthesizer() : nullptr);
 }
 
 bool DesktopFullDesktopPanelController::acceptsFileDrop() const {

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/panels/SynthComputerKeyboardPlayer.h"
 
 class QKeyEvent;
 
@@ -72,19 +73,16 @@ class DesktopFullDesktopPanelController : public QObject {
   SynthDesktopPanel* panel() const { return panel_.get(); }
   DesktopFullDesktopRoot* root() const { return root_; }
   FullDesktopMenuCoordinator* menuCoordinator() const { return menuCoordinator_.get(); }
-  const std::map<int, int>& pressedKeyboardNotes() const { return pressedKeyboardNotes_; }
+  const std::map<int, int>& pressedKeyboardNotes() const { return keyboard_.pressedNotes(); }
 
  private:
-  void releaseNote(int note);
-
   const ScreenProvider& screens_;
   QPointer<AppModel> model_;
   std::unique_ptr<SynthDesktopPanel> panel_;
   DesktopFullDesktopRoot* root_ = nullptr;
   std::unique_ptr<FullDesktopPanelMenuHost> menuHost_;
   std::unique_ptr<FullDesktopMenuCoordinator> menuCoordinator_;
-  // Notes held by the computer keyboard, by the key holding them.
-  std::map<int, int> pressedKeyboardNotes_;
+  SynthComputerKeyboardPlayer keyboard_;
 };
 
 }  // namespace Orvanta

@@ -405,6 +405,20 @@ void SynthesizerService::setShowsTracks(bool shows) {
   emit showsTracksChanged();
 }
 
+void SynthesizerService::setGeneratedVisualizer(SynthGeneratedVisualizer visualizer) {
+  if (generatedVisualizer_ == visualizer) return;
+  generatedVisualizer_ = visualizer;
+  emit generatedVisualizerChanged();
+  if (persistsSettings_) defaults_.set(visualizerKey, rawValueString(visualizer));
+}
+
+void SynthesizerService::setAbstractExpression(SynthAbstractExpression expression) {
+  if (abstractExpression_ == expression) return;
+  abstractExpression_ = expression;
+  emit abstractExpressionChanged();
+  if (persistsSettings_) defaults_.set(expressionKey, rawValueString(expression));
+}
+
 void SynthesizerService::startMeterTimer() {
   meterTimer_.stop();
   meterTimer_.disconnect();

@@ -114,6 +114,12 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   const std::set<int>& pressedPreviewNotes() const { return pressedPreviewNotes_; }
   bool expandedFeaturesActive() const override { return expandedFeaturesActive_; }
   void setExpandedFeaturesActive(bool active);
+  // What the generated visualizer draws; a change is stored (when the
+  // service persists), an equal assignment writes nothing.
+  SynthGeneratedVisualizer generatedVisualizer() const { return generatedVisualizer_; }
+  void setGeneratedVisualizer(SynthGeneratedVisualizer visualizer);
+  SynthAbstractExpression abstractExpression() const { return abstractExpression_; }
+  void setAbstractExpression(SynthAbstractExpression expression);
   // The studio page rather than the instrument page, in every presentation.
   bool showsTracks() const override { return showsTracks_; }
   void setShowsTracks(bool shows);
@@ -132,6 +138,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void visualFrameChanged();
   void midiSourceNamesChanged();
   void showsTracksChanged();
+  void generatedVisualizerChanged();
+  void abstractExpressionChanged();
 
  private:
   // SynthDesignerHost.

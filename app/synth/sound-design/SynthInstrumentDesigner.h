@@ -74,6 +74,10 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   // Sample work in progress; they lock the sound.
   bool busy = false;
   bool recording = false;
+  // The sound drawer's state, shared by every view of this designer and
+  // not kept between launches.
+  bool expanded = false;
+  QString editorPage = QStringLiteral("Generate");
   // Called with the seed after a generation whose design has a source.
   std::function<void(std::uint64_t)> didGenerate;
 

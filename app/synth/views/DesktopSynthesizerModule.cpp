@@ -157,10 +157,7 @@ void DesktopSynthesizerModule::refreshAppearance() {
   setSynthTextColour(midiText_, withAlpha(ink, 0.46));
   signal_->setColor(ink);
   for (auto* parameter : parameters_) parameter->setColor(ink, scale);
-  QPalette keys = keyboard_->palette();
-  keys.setColor(QPalette::WindowText, ink);
-  keyboard_->setPalette(keys);
-  if (auto* pads = keyboard_->drumPads()) pads->setInk(ink);
+  keyboard_->setInk(ink);
   refreshSound();
   refreshMIDI();
 }
@@ -177,7 +174,7 @@ void DesktopSynthesizerModule::refreshSound() {
   parameters_[0]->setValue(synthesizer_.brightness());
   parameters_[1]->setValue(synthesizer_.texture());
   parameters_[2]->setValue(synthesizer_.space());
-  if (auto* pads = keyboard_->drumPads()) pads->setInk(look.ink);
+  keyboard_->setInk(look.ink);
 }
 
 void DesktopSynthesizerModule::refreshMIDI() {
@@ -205,6 +202,7 @@ void DesktopSynthesizerModule::refreshOctave() {
 void installSynthesizerViews() {
   registerGlyphSymbol(QStringLiteral("minus"), QStringLiteral("\u2212"));
   registerGlyphSymbol(QStringLiteral("rectangle.stack"), QStringLiteral("\u2750"));
+  registerGlyphSymbol(QStringLiteral("keyboard"), QStringLiteral("\u2328"));
   registerModuleView(DesktopModule::synthesizer, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer());
     // Without the service the card keeps its empty frame.

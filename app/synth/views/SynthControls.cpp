@@ -1,5 +1,6 @@
 #include "app/synth/views/SynthControls.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -94,6 +95,95 @@ void SynthCompactParameter::setValue(double value) {
 void SynthCompactParameter::setColor(const QColor& color, double fontScale) {
   title_->setFont(letteringFont(6, 0.45, fontScale));
   setSynthTextColour(title_, withAlpha(color, 0.42));
+}
+
+QString synthPercentReadout(double value) { return QString::asprintf("%02.0f", value * 100); }
+
+QString synthTuningReadout(double cents) { return QString::asprintf("%+.0f", cents) + QStringLiteral("¢"); }
+
+SynthParameterSlider::SynthParameterSlider(const QString& title, Scale scale, std::function<void(double)> write,
+                                           QWidget* parent)
+    : QWidget(parent), scale_(std::move(scale)), write_(std::move(write)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  auto* row = new QHBoxLayout;
+  title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
+  readout_ = new QLabel(this);
+  readout_->setTextFormat(Qt::PlainText);
+  row->addWidget(title_);
+  row->addStretch(1);
+  row->addWidget(readout_);
+  column->addLayout(row);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setRange(0, scale_.steps);
+  slider_->setAccessibleName(title);
+  connect(slider_, &QSlider::valueChanged, this, [this](int position) {
+    readout_->setText(scale_.readout(valueAt(position)));
+    write_(valueAt(position));
+  });
+  column->addWidget(slider_);
+  setValue(scale_.low);
+}
+
+double SynthParameterSlider::valueAt(int position) const {
+  return scale_.low + (scale_.high - scale_.low) * position / scale_.steps;
+}
+
+void SynthParameterSlider::setValue(double value) {
+  const double share = (std::clamp(value, scale_.low, scale_.high) - scale_.low) / (scale_.high - scale_.low);
+  const int position = static_cast<int>(std::lround(share * scale_.steps));
+  readout_->setText(scale_.readout(value));
+  if (slider_->value() == position) return;
+  const QSignalBlocker quiet(slider_);
+  slider_->setValue(position);
+}
+
+void SynthParameterSlider::setInk(const QColor& ink, double fontScale) {
+  for (auto* label : {title_, readout_}) {
+    label->setFont(letteringFont(7, 0.55, fontScale));
+    setSynthTextColour(label, withAlpha(ink, 0.48));
+  }
+}
+
+SynthControlGrid::SynthControlGrid(SynthesizerService& synthesizer, QWidget* parent)
+    : QWidget(parent), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthControlGrid"));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(18);
+  grid->setVerticalSpacing(12);
+  const SynthParameterSlider::Scale unit{0, 1, 1000, synthPercentReadout};
+  SynthesizerService* s = &synthesizer_;
+  parameters_ = {
+      new SynthParameterSlider(tr("BRIGHTNESS"), unit, [s](double v) { s->setBrightness(v); }, this),
+      new SynthParameterSlider(tr("TEXTURE"), unit, [s](double v) { s->setTexture(v); }, this),
+      new SynthParameterSlider(tr("MOTION"), unit, [s](double v) { s->setMotion(v); }, this),
+      new SynthParameterSlider(tr("SPACE"), unit, [s](double v) { s->setSpace(v); }, this),
+      new SynthParameterSlider(tr("LEVEL"), unit, [s](double v) { s->setMasterGain(v); }, this),
+      // Whole cents only.
+      new SynthParameterSlider(tr("TUNING"), {-100, 100, 200, synthTuningReadout},
+                               [s](double v) { s->setTuningCents(v); }, this)};
+  parameters_[5]->slider()->setAccessibleName(tr("Master tuning"));
+  for (std::size_t index = 0; index < parameters_.size(); ++index) {
+    grid->addWidget(parameters_[index], static_cast<int>(index / 3), static_cast<int>(index % 3));
+  }
+  connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthControlGrid::refresh);
+  refresh();
+}
+
+void SynthControlGrid::setInk(const QColor& ink, double fontScale) {
+  for (auto* parameter : parameters_) parameter->setInk(ink, fontScale);
+}
+
+void SynthControlGrid::refresh() {
+  parameters_[0]->setValue(synthesizer_.brightness());
+  parameters_[1]->setValue(synthesizer_.texture());
+  parameters_[2]->setValue(synthesizer_.motion());
+  parameters_[3]->setValue(synthesizer_.space());
+  parameters_[4]->setValue(synthesizer_.masterGain());
+  parameters_[5]->setValue(synthesizer_.tuningCents());
 }
 
 SynthOctaveButton::SynthOctaveButton(SynthesizerService& synthesizer, QWidget* parent)

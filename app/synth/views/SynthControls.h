@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 #include "app/synth/service/SynthesizerService.h"
@@ -54,6 +55,54 @@ class SynthCompactParameter : public QWidget {
   QLabel* title_;
   QSlider* slider_;
   std::function<void(double)> write_;
+};
+
+// A title and its readout over a slider on low...high in `steps` steps.
+class SynthParameterSlider : public QWidget {
+  Q_OBJECT
+ public:
+  struct Scale {
+    double low = 0;
+    double high = 1;
+    int steps = 1000;
+    // The readout of a value.
+    std::function<QString(double)> readout;
+  };
+
+  SynthParameterSlider(const QString& title, Scale scale, std::function<void(double)> write, QWidget* parent = nullptr);
+  void setValue(double value);
+  void setInk(const QColor& ink, double fontScale);
+  QSlider* slider() const { return slider_; }
+  QLabel* readout() const { return readout_; }
+
+ private:
+  double valueAt(int position) const;
+
+  Scale scale_;
+  QLabel* title_;
+  QLabel* readout_;
+  QSlider* slider_;
+  std::function<void(double)> write_;
+};
+
+// "05", "50", "100": a 0...1 value in hundredths.
+QString synthPercentReadout(double value);
+// "+0¢", "-12¢".
+QString synthTuningReadout(double cents);
+
+// BRIGHTNESS, TEXTURE, MOTION / SPACE, LEVEL, TUNING on the service.
+class SynthControlGrid : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SynthControlGrid(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  void setInk(const QColor& ink, double fontScale);
+  SynthParameterSlider* parameter(int index) const { return parameters_[static_cast<std::size_t>(index)]; }
+
+ private:
+  void refresh();
+
+  SynthesizerService& synthesizer_;
+  std::array<SynthParameterSlider*, 6> parameters_{};
 };
 
 // − "OCT n" +, each button off at its end of 1...7.

@@ -216,6 +216,13 @@ bool SynthMiniKeyboard::isLit(int note) const { return std::ranges::binary_searc
 
 std::vector<SynthKeyFrame> SynthMiniKeyboard::keys() const { return synthKeyboardLayout(lower_, upper_, width(), height()); }
 
+void SynthMiniKeyboard::setInk(const QColor& ink) {
+  QPalette keys = palette();
+  keys.setColor(QPalette::WindowText, ink);
+  setPalette(keys);
+  if (pads_) pads_->setInk(ink);
+}
+
 void SynthMiniKeyboard::setNoteRange(int lower, int upper) {
   if (lower == lower_ && upper == upper_) return;
   lower_ = lower;

@@ -96,6 +96,8 @@ class SynthMiniKeyboard : public QWidget {
  public:
   SynthMiniKeyboard(SynthesizerService& synthesizer, int lower, int upper, QWidget* parent = nullptr);
 
+  // The keys' and the drum pads' ink.
+  void setInk(const QColor& ink);
   // A held key whose note leaves the range is released.
   void setNoteRange(int lower, int upper);
   int lower() const { return lower_; }

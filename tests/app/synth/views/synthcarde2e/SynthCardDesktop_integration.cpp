@@ -4,7 +4,10 @@
 // chosen from the card's menu rings on after the key is let go where the
 // plain instrument has died away, and the button names it; the signal line
 // moves while a note sounds and rests in silence. The card's pictures are
-// kept under test-artifacts/.
+// kept under test-artifacts/. Expanded, the card opens the synthesizer's
+// panel, where z, x and c are heard at their pitches, Abstract chosen in its
+// visualizer menu is kept, and whose moved frame is there again after a
+// restart.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -190,6 +193,82 @@ TEST_F(SynthCardOnTheDesktop, KeysPlayTheirPitchesADesignedPresetRingsOnAndTheSi
       Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
   ASSERT_TRUE(stored.has_value());
   EXPECT_TRUE((*stored)->data("synthSoundDesign").has_value()) << "the preset's designed sound was not applied";
+}
+
+TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAndItsFrameIsKept) {
+  const auto presets = Orvanta::synthFactoryPresets();
+  const auto plain = std::ranges::find(presets, QStringLiteral("glass-constellation"), &Orvanta::SynthFactoryPreset::id);
+  ASSERT_NE(plain, presets.end());
+  launch(plain->sound.instrument);
+  if (HasFatalFailure()) return;
+  // The card's title expands it.
+  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  std::vector<OrvantaTest::XWindow> panels;
+  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s))
+      << "expanding the card opened no synthesizer panel";
+  const auto panel = panels.front();
+  EXPECT_GE(panel.width, 620);
+  EXPECT_GE(panel.height, 420);
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  QThread::msleep(500);
+  const QString picture = folder_.filePath(QStringLiteral("panel.png"));
+  if (screens_.tool("import", {"-window", panel.id, picture})) {
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    QImage(picture).save(QString::fromStdString((artifacts / "synth-panel.png").string()));
+  }
+
+  // z, x and c at octave 4: C4, D4 and E4.
+  const std::pair<const char*, double> keys[] = {{"z", 261.6256}, {"x", 293.6648}, {"c", 329.6276}};
+  for (const auto& [key, pitch] : keys) {
+    const std::size_t mark = recording().size();
+    ASSERT_TRUE(tool({"keydown", key}));
+    auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, keyWindowSamples);
+    ASSERT_TRUE(tool({"keyup", key}));
+    ASSERT_TRUE(heard) << key << " was not heard";
+    EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, sampleRate), pitch, pitch / 100) << key;
+    QTest::qWait(1'500);
+  }
+
+  // The instrument editor's drawer opens from its header.
+  click(panel.x + 90, panel.y + 232);
+  QThread::msleep(800);
+  if (screens_.tool("import", {"-window", panel.id, picture})) {
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    QImage(picture).save(QString::fromStdString((artifacts / "synth-panel-drawer.png").string()));
+  }
+
+  // Abstract, from the header's visualizer menu.
+  click(panel.x + 572, panel.y + 36);
+  QThread::msleep(500);
+  for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(tool({"key", key}));
+  QThread::msleep(500);
+
+  // Moved, the frame is there again after a restart.
+  ASSERT_TRUE(tool({"windowmove", panel.id, "300", "200"}));
+  QThread::msleep(800);
+  const auto moved = viewable("CINDRAL SYNTH ENGINE");
+  ASSERT_FALSE(moved.empty());
+  quit();
+  if (HasFatalFailure()) return;
+  {
+    auto stored =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((*stored)->string("synthGeneratedVisualizer"), QStringLiteral("abstract"));
+  }
+  // The expansion itself is not kept: the card's title opens it again.
+  SynthOnlyDesktopTest::launch({});
+  if (HasFatalFailure()) return;
+  std::vector<OrvantaTest::XWindow> columns;
+  ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard")).empty(); }, 30s));
+  QThread::msleep(1'500);
+  column_ = viewable("Orvanta Desktop Dashboard").front();
+  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  std::vector<OrvantaTest::XWindow> again;
+  ASSERT_TRUE(waitFor([&] { return !(again = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 30s))
+      << "the expanded synthesizer did not come back";
+  EXPECT_EQ(QPoint(again.front().x, again.front().y), QPoint(moved.front().x, moved.front().y));
 }
 
 }  // namespace

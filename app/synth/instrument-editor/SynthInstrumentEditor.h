@@ -1,0 +1,69 @@
+#pragma once
+// The instrument editor, a drawer under the synthesizer's own controls: a
+// header that opens and closes it with the sound's summary ("2/4 · Arp off
+// · Chords on"), the page selector, the page with the designer's message
+// under it, and the command row (Undo, A/B, Stop All Notes). It holds no
+// sound of its own: it shows the service's designer and every edit is one
+// of the designer's operations. While the designer is locked the commands
+// and the Generate page are disabled; Stop All Notes never is.
+//
+// Owner: its host view. Thread: main thread.
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTabBar;
+
+namespace Orvanta {
+
+class HoverButton;
+class SynthGeneratePage;
+class SynthInstrumentDesigner;
+class SynthesizerService;
+
+// The pages the selector offers, in order.
+QStringList synthEditorPages();
+
+class SynthInstrumentEditor : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+
+  HoverButton* header() const { return header_; }
+  QLabel* summary() const { return summary_; }
+  QTabBar* pageSelector() const { return pages_; }
+  QWidget* pageArea() const { return body_; }
+  SynthGeneratePage* generatePage() const { return generate_; }
+  QLabel* messageLine() const { return message_; }
+  QPushButton* undoButton() const { return undo_; }
+  QPushButton* compareButton() const { return compare_; }
+  QPushButton* stopButton() const { return stop_; }
+
+  // The host's ink and appearance, for every control of the drawer.
+  void setInk(const QColor& ink, bool dark);
+  // Empties the held preview keys and stops what the renderer plays.
+  void stopAllNotes();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshExpansion();
+
+  SynthesizerService& synthesizer_;
+  SynthInstrumentDesigner& designer_;
+  HoverButton* header_;
+  QLabel* summary_;
+  QWidget* body_;
+  QTabBar* pages_;
+  SynthGeneratePage* generate_;
+  QLabel* message_;
+  QPushButton* undo_;
+  QPushButton* compare_;
+  QPushButton* stop_;
+};
+
+}  // namespace Orvanta

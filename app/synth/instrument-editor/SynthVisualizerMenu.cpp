@@ -1,0 +1,88 @@
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <array>
+
+#include "app/synth/service/SynthesizerService.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr std::array<const char*, 3> visualizerTitles{QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Terrain"),
+                                                      QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Abstract"),
+                                                      QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Off")};
+constexpr std::array<const char*, 9> expressionTitles{
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Sound-driven"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Spectral ribbons"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Orbital bloom"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Glass lattice"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Resonant rings"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Phase knots"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Harmonic rain"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Constellations"),
+    QT_TRANSLATE_NOOP("SynthVisualizerMenu", "Contour veil")};
+
+QString translated(const char* text) { return QCoreApplication::translate("SynthVisualizerMenu", text); }
+
+}  // namespace
+
+QString synthVisualizerTitle(SynthGeneratedVisualizer visualizer) {
+  return translated(visualizerTitles.at(static_cast<std::size_t>(visualizer)));
+}
+
+QString synthExpressionTitle(SynthAbstractExpression expression) {
+  return translated(expressionTitles.at(static_cast<std::size_t>(expression)));
+}
+
+SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidget* parent)
+    : QToolButton(parent), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthVisualizerMenu"));
+  setAutoRaise(true);
+  setPopupMode(QToolButton::InstantPopup);
+  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setToolTip(tr("Choose terrain or abstract visuals. Sound-driven follows the generated recipe; expressions can "
+                "also be selected manually."));
+  menu_ = new QMenu(this);
+  menu_->setToolTipsVisible(true);
+  menu_->addSection(tr("Generated sound visualizer"));
+  modes_ = new QActionGroup(menu_);
+  for (std::size_t index = 0; index < visualizerTitles.size(); ++index) {
+    auto* action = menu_->addAction(translated(visualizerTitles[index]));
+    action->setCheckable(true);
+    modes_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, index] {
+      synthesizer_.setGeneratedVisualizer(static_cast<SynthGeneratedVisualizer>(index));
+    });
+  }
+  expressionMenu_ = menu_->addMenu(tr("Abstract expression"));
+  expressions_ = new QActionGroup(expressionMenu_);
+  for (std::size_t index = 0; index < expressionTitles.size(); ++index) {
+    auto* action = expressionMenu_->addAction(translated(expressionTitles[index]));
+    action->setCheckable(true);
+    expressions_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, index] {
+      synthesizer_.setAbstractExpression(static_cast<SynthAbstractExpression>(index));
+    });
+  }
+  setMenu(menu_);
+  connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this, &SynthVisualizerMenu::refresh);
+  connect(&synthesizer_, &SynthesizerService::abstractExpressionChanged, this, &SynthVisualizerMenu::refresh);
+  refresh();
+}
+
+void SynthVisualizerMenu::refresh() {
+  const auto mode = synthesizer_.generatedVisualizer();
+  const auto expression = synthesizer_.abstractExpression();
+  setText(synthVisualizerTitle(mode));
+  setAccessibleName(tr("Generated sound visualizer"));
+  setAccessibleDescription(synthVisualizerTitle(mode) + QStringLiteral(", ") + synthExpressionTitle(expression));
+  modes_->actions().at(static_cast<qsizetype>(mode))->setChecked(true);
+  expressions_->actions().at(static_cast<qsizetype>(expression))->setChecked(true);
+  expressionMenu_->menuAction()->setVisible(mode == SynthGeneratedVisualizer::abstract);
+}
+
+}  // namespace Orvanta

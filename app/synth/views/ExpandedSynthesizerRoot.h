@@ -1,0 +1,106 @@
+#pragma once
+// The expanded synthesizer, the root of its own panel: a header (title, the
+// visualizer menu, the Tracks/Instrument switch, the octave stepper), the
+// instrument page (preset menu, the instrument's description, signal line,
+// MIDI status, the control grid and the instrument editor) or the studio page, the
+// computer-keyboard hint and two octaves of keys from 12 × octave. While it is on screen with the synthesizer expanded and not
+// in Rado Redozuz it keeps the service's expanded features on.
+//
+// Owner: the synthesizer panel. Thread: main thread.
+#include <QWidget>
+
+#include <utility>
+
+#include "app/synth/SynthesizerControlling.h"
+
+class QLabel;
+class QStackedWidget;
+
+namespace Orvanta {
+
+class AppModel;
+class HoverButton;
+class SynthControlGrid;
+class SynthInstrumentEditor;
+class SynthVisualizerMenu;
+class SynthMiniKeyboard;
+class SynthOctaveButton;
+class SynthPresetButton;
+class SynthSignalLine;
+class SynthesizerService;
+
+// The keys the expanded view shows: two octaves from 12 × octave, the octave
+// held within 1...7.
+std::pair<int, int> synthExpandedNoteRange(int keyboardOctave);
+// "OMNI MIDI · LISTENING FOR DEVICES" or the number of sources.
+QString synthExpandedMIDIStatus(int sourceCount);
+// The instrument's one-line description.
+QString synthInstrumentSummary(SynthInstrument instrument);
+
+// The hint line under the card: the two rows the computer keyboard plays
+// and the octave.
+class SynthComputerKeyboardHint : public QWidget {
+  Q_OBJECT
+ public:
+  SynthComputerKeyboardHint(SynthesizerService& synthesizer, bool showsOctaveShortcuts, QWidget* parent = nullptr);
+  void setInk(const QColor& ink, double fontScale);
+  QLabel* octaveLabel() const { return octave_; }
+
+ private:
+  void refresh();
+
+  SynthesizerService& synthesizer_;
+  const bool showsOctaveShortcuts_;
+  QLabel* symbol_;
+  QLabel* keys_;
+  QLabel* octave_;
+};
+
+class ExpandedSynthesizerRoot : public QWidget {
+  Q_OBJECT
+ public:
+  ExpandedSynthesizerRoot(AppModel& model, SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  ~ExpandedSynthesizerRoot() override;
+
+  HoverButton* tracksButton() const { return tracks_; }
+  SynthVisualizerMenu* visualizerMenu() const { return visualizer_; }
+  SynthPresetButton* presetButton() const { return preset_; }
+  QLabel* summary() const { return summary_; }
+  QLabel* midiStatus() const { return midiText_; }
+  SynthMiniKeyboard* keyboard() const { return keyboard_; }
+  SynthComputerKeyboardHint* hint() const { return hint_; }
+  SynthInstrumentEditor* instrumentEditor() const { return editor_; }
+  SynthControlGrid* controlGrid() const { return grid_; }
+  // Whether it holds the service's expanded features on.
+  bool registersSurface() const { return registered_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void refreshAppearance();
+  void refreshSound();
+  void refreshMIDI();
+  void refreshPage();
+  void refreshSurface();
+
+  AppModel& model_;
+  SynthesizerService& synthesizer_;
+  QLabel* title_;
+  SynthVisualizerMenu* visualizer_;
+  HoverButton* tracks_;
+  SynthOctaveButton* octave_;
+  QStackedWidget* pages_;
+  SynthPresetButton* preset_;
+  QLabel* summary_;
+  SynthSignalLine* signal_;
+  QLabel* midiText_;
+  SynthControlGrid* grid_;
+  SynthInstrumentEditor* editor_;
+  SynthComputerKeyboardHint* hint_;
+  SynthMiniKeyboard* keyboard_;
+  bool registered_ = false;
+};
+
+}  // namespace Orvanta

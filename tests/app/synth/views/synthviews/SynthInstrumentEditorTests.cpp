@@ -1,0 +1,175 @@
+// The instrument editor offscreen over a real service: the drawer's header
+// and summary, the commands' enabled states (locked, no undo, no
+// alternate), Undo and A/B through the designer, the Generate page's
+// defaults, that its sliders store without sounding, generation and
+// variation with their seeds and message, the recipe texts; the visualizer
+// menu and the settings it keeps.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/desktop/ControlHover.h"
+#include "app/synth/instrument-editor/SynthGeneratePage.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditor.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(SynthInstrumentEditorTextTests, SummaryAndRecipe) {
+  SynthNoteSettings performance;
+  performance.chordEnabled = true;
+  EXPECT_EQ(synthSoundSummary(2, performance), QStringLiteral("2/4 · Arp off · Chords on"));
+  performance.arpEnabled = true;
+  performance.chordEnabled = false;
+  EXPECT_EQ(synthSoundSummary(0, performance), QStringLiteral("0/4 · Arp on · Chords off"));
+
+  SynthProceduralSource source;
+  source.structure = SynthProceduralSource::Structure::harmonicCascade;
+  for (const double ratio : {1.0, 2.5, 3.75}) source.partials.push_back({ratio, 0.5, 0, 0});
+  EXPECT_EQ(synthRecipeHeadline(source, 42), QStringLiteral("Harmonic cascade · 42"));
+  EXPECT_EQ(synthRecipeRatios(source), QStringLiteral("1.00× · 2.50× · 3.75×"));
+  source.partials.clear();
+  EXPECT_EQ(synthRecipeRatios(source), QString());
+  EXPECT_EQ(synthStructureTitle(SynthProceduralSource::Structure::spectrum), QStringLiteral("Evolving spectrum"));
+  EXPECT_EQ(synthStructureTitle(SynthProceduralSource::Structure::resonantSwarm), QStringLiteral("Resonant swarm"));
+}
+
+class SynthInstrumentEditorTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void TearDown() override {
+    editor.reset();
+    SynthServiceTest::TearDown();
+  }
+  SynthInstrumentEditor& make(bool persists = false) {
+    auto& synth = restart(persists);
+    editor = std::make_unique<SynthInstrumentEditor>(synth);
+    editor->resize(700, 400);
+    editor->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    return *editor;
+  }
+  std::unique_ptr<SynthInstrumentEditor> editor;
+};
+
+TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowTheDesigner) {
+  auto& e = make();
+  auto& designer = service->soundDesigner();
+  EXPECT_FALSE(e.pageArea()->isVisible());
+  EXPECT_EQ(e.summary()->text(), QStringLiteral("0/4 · Arp off · Chords off"));
+  e.header()->click();
+  EXPECT_TRUE(designer.expanded);
+  EXPECT_TRUE(e.pageArea()->isVisible());
+  EXPECT_EQ(e.pageSelector()->tabText(0), QStringLiteral("Generate"));
+
+  // A fresh designer: nothing to undo or compare; Stop All Notes always works.
+  EXPECT_FALSE(e.undoButton()->isEnabled());
+  EXPECT_FALSE(e.compareButton()->isEnabled());
+  EXPECT_TRUE(e.stopButton()->isEnabled());
+  EXPECT_FALSE(e.messageLine()->isVisible());
+
+  const auto before = service->parameters();
+  e.generatePage()->generateButton()->click();
+  const auto generated = service->parameters();
+  EXPECT_NE(generated, before);
+  EXPECT_TRUE(e.messageLine()->isVisible());
+  EXPECT_EQ(e.messageLine()->text(), SynthInstrumentDesigner::generatedMessage);
+  EXPECT_TRUE(e.undoButton()->isEnabled());
+  ASSERT_TRUE(e.compareButton()->isEnabled());
+  ASSERT_TRUE(designer.currentDesign().source);
+  EXPECT_EQ(e.generatePage()->recipeHeadline()->text(),
+            synthRecipeHeadline(*designer.currentDesign().source, designer.currentDesign().seed));
+
+  // A/B twice returns to the generated sound; Undo steps back before it.
+  e.compareButton()->click();
+  EXPECT_EQ(service->parameters(), before);
+  e.compareButton()->click();
+  EXPECT_EQ(service->parameters(), generated);
+  e.undoButton()->click();
+  EXPECT_EQ(service->parameters(), before);
+
+  // Locked (a sample being recorded): the commands and the page go off.
+  designer.recording = true;
+  ASSERT_TRUE(designer.isLocked());
+  service->setBrightness(0.7);
+  EXPECT_FALSE(e.undoButton()->isEnabled());
+  EXPECT_FALSE(e.compareButton()->isEnabled());
+  EXPECT_FALSE(e.generatePage()->isEnabled());
+  EXPECT_TRUE(e.stopButton()->isEnabled());
+}
+
+TEST_F(SynthInstrumentEditorTest, TheGeneratePageStoresItsChoicesAndVariationsAdvanceTheSeed) {
+  auto& e = make();
+  auto& designer = service->soundDesigner();
+  auto* page = e.generatePage();
+  EXPECT_EQ(page->familyPicker()->currentData().toString(), QStringLiteral("Unrestricted"));
+  EXPECT_EQ(page->familyPicker()->count(), 9);
+  const int sliders[] = {500, 350, 250, 550};
+  for (int index = 0; index < 4; ++index) EXPECT_EQ(page->slider(index)->value(), sliders[index]) << index;
+  const bool locks[] = {false, false, true, true};
+  for (int index = 0; index < 4; ++index) EXPECT_EQ(page->lock(index)->isChecked(), locks[index]) << index;
+  EXPECT_FALSE(page->effectsToggle()->isChecked());
+  EXPECT_EQ(page->generateButton()->text(), QStringLiteral("Generate"));
+
+  // Choices are stored, the sound stays until a generation.
+  const auto before = service->parameters();
+  page->slider(0)->setValue(900);
+  page->familyPicker()->setCurrentIndex(4);
+  emit page->familyPicker()->activated(4);
+  page->lock(0)->setChecked(true);
+  EXPECT_DOUBLE_EQ(designer.character, 0.9);
+  EXPECT_EQ(designer.family, QStringLiteral("Pads"));
+  EXPECT_TRUE(designer.lockSound);
+  EXPECT_EQ(service->parameters(), before);
+  page->lock(0)->setChecked(false);
+
+  const auto seed = designer.seed();
+  page->variationButton()->click();
+  page->variationButton()->click();
+  EXPECT_EQ(designer.seed(), seed + 2);
+  EXPECT_EQ(designer.undoList().size(), 2U);
+}
+
+TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
+  // Matching is exact: "Abstract" is no stored mode, an unknown expression
+  // is the sound-driven one.
+  defaults->set("synthGeneratedVisualizer", QStringLiteral("Abstract"));
+  defaults->set("synthAbstractExpression", QStringLiteral("sparkles"));
+  auto& e = make(true);
+  EXPECT_EQ(service->generatedVisualizer(), SynthGeneratedVisualizer::terrain);
+  EXPECT_EQ(service->abstractExpression(), SynthAbstractExpression::soundDriven);
+  auto* menu = e.generatePage()->visualizerMenu();
+  EXPECT_EQ(menu->text(), QStringLiteral("Terrain"));
+  EXPECT_EQ(menu->accessibleDescription(), QStringLiteral("Terrain, Sound-driven"));
+  EXPECT_FALSE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
+
+  const auto actions = menu->choices()->actions();
+  const auto abstract = std::ranges::find(actions, QStringLiteral("Abstract"), &QAction::text);
+  ASSERT_NE(abstract, actions.end());
+  (*abstract)->trigger();
+  EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("abstract"));
+  EXPECT_EQ(menu->text(), QStringLiteral("Abstract"));
+  EXPECT_TRUE(e.generatePage()->expressionTitle()->isVisibleTo(e.generatePage()));
+  EXPECT_EQ(e.generatePage()->expressionTitle()->text(), QStringLiteral("Sound-driven"));
+  service->setAbstractExpression(SynthAbstractExpression::phaseKnots);
+  EXPECT_EQ(defaults->string("synthAbstractExpression"), QStringLiteral("phaseKnots"));
+  EXPECT_EQ(e.generatePage()->expressionTitle()->text(), QStringLiteral("Phase knots"));
+
+  // An equal assignment writes nothing.
+  defaults->set("synthGeneratedVisualizer", QStringLiteral("marker"));
+  (*abstract)->trigger();
+  EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("marker"));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The synthesizer's expanded panel offscreen over a real service: it shows
+// with the expansion, the computer keyboard plays through it (repeats,
+// Shift, shortcuts, an octave change while a key is held, a focused text
+// field), held notes end when it hides or loses the keyboard, Escape
+// collapses it, its frame is kept; the expanded view's keys, texts and its
+// hold on the service's expanded features.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/audio/AudioOfflineDriver.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/AppModelServices.h"
+#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/DesktopSynthesizerPanelController.h"
+#include "app/synth/views/ExpandedSynthesizerRoot.h"
+#include "app/synth/views/SynthControls.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "tests/app/support/ModelFixture.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class SynthPanelTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void SetUp() override {
+    SynthServiceTest::SetUp();
+    screens.screens_ = {{QStringLiteral("display-left"), QRectF(0, 0, 1600, 1000), QRectF(0, 0, 1600, 970), false}};
+    AppModelServices services;
+    auto owned = std::make_unique<SynthesizerService>(*defaults, false, false);
+    synth = owned.get();
+    services.synthesizer = std::move(owned);
+    model = std::make_unique<AppModel>(*defaults, std::move(services));
+    model->setShowsSynthesizerModule(true);
+    controller = std::make_unique<DesktopSynthesizerPanelController>(*defaults, screens);
+    controller->install(*model);
+    controller->dashboardIsVisible = true;
+  }
+  void TearDown() override {
+    controller.reset();
+    model.reset();
+    SynthServiceTest::TearDown();
+  }
+
+  // Expanded, shown and key.
+  void expand() {
+    model->expandModule(DesktopModule::synthesizer, false);
+    controller->updatePanelVisibility();
+    ASSERT_TRUE(controller->panel()->isVisible());
+    QApplication::setActiveWindow(controller->panel());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synth->isActive(); }, 2'000));
+  }
+
+  bool send(QEvent::Type type, Qt::Key key, const QString& text, bool autoRepeat = false,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, key, modifiers, text, autoRepeat);
+    return controller->handleKeyEvent(&event, type == QEvent::KeyPress);
+  }
+
+  // The renderer's voice for `note` is releasing (or gone).
+  bool releasing(int note) {
+    AudioOfflineDriver driver(synth->renderEngine(), {48'000, 2}, 256);
+    driver.render(512);
+    synth->renderEngine().collect();
+    for (const auto& voice : synth->renderEngine().renderer().voices()) {
+      if (voice.note == note && voice.stage != SynthEnvelopeStage::release && voice.stage != SynthEnvelopeStage::finished) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  OrvantaTest::FakeScreenProvider screens;
+  SynthesizerService* synth = nullptr;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DesktopSynthesizerPanelController> controller;
+};
+
+TEST_F(SynthPanelTest, ItShowsWhileExpandedAndEscapeCollapsesIt) {
+  auto* panel = controller->panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(panel->frame().size(), DesktopSynthesizerPanelController::initialSize);
+  // Centred on the main screen's visible frame.
+  EXPECT_EQ(panel->frame().center(), QPointF(800, 485));
+  EXPECT_FALSE(controller->root()->registersSurface());
+  expand();
+  EXPECT_TRUE(controller->root()->registersSurface());
+  EXPECT_TRUE(synth->expandedFeaturesActive());
+
+  // Rado Redozuz takes it off screen.
+  model->showFullDesktop(DesktopModule::synthesizer);
+  controller->updatePanelVisibility();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(synth->expandedFeaturesActive());
+  model->exitFullDesktop();
+  expand();
+
+  QTest::keyClick(panel, Qt::Key_Escape);
+  EXPECT_FALSE(model->synthesizerIsExpanded());
+  controller->updatePanelVisibility();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(synth->expandedFeaturesActive());
+}
+
+TEST_F(SynthPanelTest, TheComputerKeyboardPlaysAndEachReleaseEndsItsOwnNote) {
+  expand();
+  // A repeat plays nothing; Shift plays the same note.
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z")));
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z"), true));
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{60});
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Z, QStringLiteral("z")));
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_C, QStringLiteral("C"), false, Qt::ShiftModifier));
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{64});
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_C, QStringLiteral("C"), false, Qt::ShiftModifier));
+
+  // Control+Z is a shortcut; a, space and the arrows play nothing, and only
+  // the printable a is swallowed.
+  EXPECT_FALSE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("\x1a"), false, Qt::ControlModifier));
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a")));
+  EXPECT_FALSE(send(QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" ")));
+  EXPECT_FALSE(send(QEvent::KeyPress, Qt::Key_Up, {}));
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+
+  // The octave changes while x is held: its release ends 62, not 74.
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_X, QStringLiteral("x")));
+  synth->shiftKeyboardOctave(1);
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_D, QStringLiteral("d")));
+  EXPECT_EQ(synth->pressedPreviewNotes(), (std::set<int>{62, 75}));
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_X, QStringLiteral("x")));
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{75});
+  EXPECT_TRUE(releasing(62));
+  EXPECT_FALSE(releasing(75));
+
+  // Hiding ends the rest.
+  model->collapseModule(DesktopModule::synthesizer);
+  controller->updatePanelVisibility();
+  EXPECT_TRUE(controller->pressedKeyboardNotes().empty());
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+  EXPECT_TRUE(releasing(75));
+  EXPECT_FALSE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z")));
+}
+
+TEST_F(SynthPanelTest, KeysGoThroughThePanelButATextFieldKeepsItsOwn) {
+  expand();
+  // Keys arrive at the focused control, as the window system sends them.
+  QWidget* focused = QApplication::focusWidget();
+  QTest::keyPress(focused ? focused : controller->panel(), Qt::Key_X, Qt::NoModifier);
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{62});
+
+  auto* field = new QLineEdit(controller->root());
+  field->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_D);
+  EXPECT_EQ(field->text(), QStringLiteral("d"));
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{62});
+  // The key held from before still ends.
+  QTest::keyRelease(field, Qt::Key_X, Qt::NoModifier);
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+}
+
+TEST_F(SynthPanelTest, LosingTheKeyboardEndsHeldNotes) {
+  expand();
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_S, QStringLiteral("s")));
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_TRUE(controller->pressedKeyboardNotes().empty());
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+}
+
+TEST_F(SynthPanelTest, ItsFrameIsKeptAndASmallOneIsWidened) {
+  expand();
+  controller->panel()->setFrame(QRectF(100, 120, 800, 520));
+  emit controller->panel()->didMove();
+  EXPECT_EQ(defaults->string(synthesizerPanelFrameKey), QStringLiteral("{{100, 120}, {800, 520}}"));
+
+  defaults->set(synthesizerPanelFrameKey, QStringLiteral("{{40, 50}, {300, 200}}"));
+  DesktopSynthesizerPanelController again(*defaults, screens);
+  again.install(*model);
+  EXPECT_EQ(again.panel()->frame(), QRectF(40, 50, 620, 420));
+}
+
+TEST_F(SynthPanelTest, TheExpandedViewFollowsTheService) {
+  auto* root = controller->root();
+  EXPECT_EQ(root->keyboard()->lower(), 48);
+  EXPECT_EQ(root->keyboard()->upper(), 72);
+  synth->setKeyboardOctave(7);
+  EXPECT_EQ(root->keyboard()->lower(), 84);
+  EXPECT_EQ(root->hint()->octaveLabel()->text(), QStringLiteral("OCT 7"));
+  EXPECT_EQ(synthExpandedMIDIStatus(0), QStringLiteral("OMNI MIDI · LISTENING FOR DEVICES"));
+  EXPECT_EQ(synthExpandedMIDIStatus(3), QStringLiteral("OMNI MIDI · 3 SOURCE(S)"));
+  EXPECT_EQ(root->summary()->text(), QStringLiteral("Luminous FM bells with a long, weightless tail"));
+  synth->setInstrument(SynthInstrument::marimba);
+  EXPECT_EQ(root->summary()->text(), QStringLiteral("Warm wooden bars with softly decaying tuned overtones"));
+
+  // The switch to the studio and back; the keys shrink on the studio page.
+  EXPECT_EQ(root->tracksButton()->text(), QStringLiteral("Tracks"));
+  EXPECT_EQ(root->keyboard()->maximumHeight(), 96);
+  root->tracksButton()->click();
+  EXPECT_TRUE(synth->showsTracks());
+  EXPECT_EQ(root->tracksButton()->text(), QStringLiteral("Instrument"));
+  EXPECT_EQ(root->keyboard()->maximumHeight(), 62);
+}
+
+TEST_F(SynthPanelTest, TheControlGridWritesTheServiceAndReadsItBack) {
+  EXPECT_EQ(synthPercentReadout(0.05), QStringLiteral("05"));
+  EXPECT_EQ(synthPercentReadout(1), QStringLiteral("100"));
+  EXPECT_EQ(synthTuningReadout(0), QStringLiteral("+0¢"));
+  EXPECT_EQ(synthTuningReadout(-12), QStringLiteral("-12¢"));
+
+  auto* grid = controller->root()->controlGrid();
+  grid->parameter(2)->slider()->setValue(750);
+  EXPECT_DOUBLE_EQ(synth->motion(), 0.75);
+  EXPECT_EQ(grid->parameter(2)->readout()->text(), QStringLiteral("75"));
+  // Tuning moves in whole cents.
+  grid->parameter(5)->slider()->setValue(88);
+  EXPECT_DOUBLE_EQ(synth->tuningCents(), -12);
+  EXPECT_EQ(grid->parameter(5)->readout()->text(), QStringLiteral("-12¢"));
+  synth->setMasterGain(0.3);
+  EXPECT_EQ(grid->parameter(4)->slider()->value(), 300);
+  EXPECT_EQ(grid->parameter(4)->readout()->text(), QStringLiteral("30"));
+}
+
+}  // namespace
