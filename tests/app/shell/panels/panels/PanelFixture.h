@@ -40,6 +40,16 @@ struct FakeSynthesizer : Orvanta::SynthesizerControlling {
   void clearPressedPreviewNotes() override { ++clears; }
   void sendNoteOff(int, int note, int) override { noteOffs.push_back(note); }
   void stopPerformance() override { ++stops; }
+  QCoro::Task<std::expected<void, QString>> perform(Orvanta::SynthPerformance) override { co_return {}; }
+  void setTuningCents(double) override {}
+  void setBrightness(double) override {}
+  void setTexture(double) override {}
+  void setMotion(double) override {}
+  void setSpace(double) override {}
+  void setMasterGain(double) override {}
+  void setKeyboardOctave(int value) override { octave = value; }
+  void setAIScore(std::optional<Orvanta::AISynthScore>) override {}
+  void setLastPerformedScore(std::optional<Orvanta::AISynthScore>) override {}
   void refreshStatus() override {}
   Orvanta::SynthesizerStatus status() const override { return {}; }
   Orvanta::SynthParameters parameters() const override { return {}; }
