@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
+#include "app/synth/SynthPerformance.h"
 #include "app/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
@@ -91,6 +92,25 @@ class SynthesizerControlling {
   virtual void sendNoteOff(int channel, int note, int velocity) = 0;
   // Stops the running performance and its queued events.
   virtual void stopPerformance() = 0;
+  // Plays a rendered score and finishes once the renderer has played it to
+  // its end; refused at once while another plays or the service is
+  // inactive, and failed when stopped, stalled past its length + 15 s, or
+  // given up. The failure is the text the assistant reads.
+  virtual QCoro::Task<std::expected<void, QString>> perform(SynthPerformance performance) = 0;
+
+  // The assistant's sound edits, each clamped, persisted and pushed as the
+  // card's own.
+  virtual void setTuningCents(double cents) = 0;
+  virtual void setBrightness(double value) = 0;
+  virtual void setTexture(double value) = 0;
+  virtual void setMotion(double value) = 0;
+  virtual void setSpace(double value) = 0;
+  virtual void setMasterGain(double value) = 0;
+  virtual void setKeyboardOctave(int octave) = 0;
+  // The score the assistant composes and the last one that played to its
+  // end; published in status().
+  virtual void setAIScore(std::optional<AISynthScore> score) = 0;
+  virtual void setLastPerformedScore(std::optional<AISynthScore> score) = 0;
 
   // The published state. refreshStatus() takes the studio status and the
   // microphone and effect readouts from the audio engine into it.

@@ -7,6 +7,7 @@
 //
 // SynthesizerControlling gives them; SynthInstrument is defined there.
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -324,17 +325,53 @@ struct SynthStudioStatus {
   int bars = 0;
 };
 
+// The assistant's note-level score: beats are quarter notes from beat 0,
+// tempos quarter-note beats per minute. Nothing is checked on assignment;
+// the score room validates and renders it.
 struct AISynthScoreNote {
   double beat = 0;
   double duration = 0;
-  int note = 0;
-  int velocity = 0;
+  std::int64_t pitch = 0;
+  std::uint8_t velocity = 0;
+  std::uint8_t channel = 0;
+  std::optional<SynthInstrument> instrument;
+  friend bool operator==(const AISynthScoreNote&, const AISynthScoreNote&) = default;
+};
+
+struct AISynthScoreTempo {
+  double beat = 0;
+  double bpm = 0;
+  friend bool operator==(const AISynthScoreTempo&, const AISynthScoreTempo&) = default;
+};
+
+// Sustain: 64 and above holds the channel's pedal down.
+struct AISynthScorePedal {
+  double beat = 0;
+  std::uint8_t channel = 0;
+  std::uint8_t value = 0;
+  friend bool operator==(const AISynthScorePedal&, const AISynthScorePedal&) = default;
 };
 
 struct AISynthScore {
-  QUuid id;
-  QString title;
-  std::vector<AISynthScoreNote> notes;
+  using Note = AISynthScoreNote;
+  using Tempo = AISynthScoreTempo;
+  using Pedal = AISynthScorePedal;
+
+  QUuid id = QUuid::createUuid();
+  QString title = QStringLiteral("Untitled score");
+  QString key = QStringLiteral("unspecified");
+  QString meter = QStringLiteral("4/4");
+  double bpm = 120;
+  double lengthBeats = 0;
+  // A note's index is its identity: edits address it, a performance numbers
+  // its voice by index + 1.
+  std::vector<Note> notes;
+  std::vector<Tempo> tempos;
+  std::vector<Pedal> pedals;
+  QStringList warnings;
+  std::optional<QUuid> parentLibraryID;
+  std::optional<SynthParameters> sound;
+  friend bool operator==(const AISynthScore&, const AISynthScore&) = default;
 };
 
 // What the service publishes besides its sound (`parameters()`).

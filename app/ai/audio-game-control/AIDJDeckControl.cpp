@@ -13,12 +13,6 @@ namespace Orvanta {
 
 namespace {
 
-// "%.2f", with magnitudes below 0.005 as 0.00 (never "-0.00").
-QString djFixed(double value) {
-  if (std::abs(value) < 0.005) value = 0;
-  return QString::number(value, 'f', 2);
-}
-
 QString djStatusText(const AppModel& model, const DJDeckControlling* deck, int track) {
   const auto title = deck ? deck->trackTitle() : std::nullopt;
   const auto bpm = deck ? currentBPM(*deck) : std::nullopt;
@@ -26,8 +20,8 @@ QString djStatusText(const AppModel& model, const DJDeckControlling* deck, int t
       .arg(track)
       .arg(title.value_or(QStringLiteral("empty")),
            deck && deck->isPlaying() ? QStringLiteral("playing") : QStringLiteral("paused"),
-           djFixed(deck ? deck->currentTime() : 0), djFixed(deck ? deck->duration() : 0),
-           bpm ? djFixed(*bpm) : QStringLiteral("unknown"))
+           assistantFixedText(deck ? deck->currentTime() : 0), assistantFixedText(deck ? deck->duration() : 0),
+           bpm ? assistantFixedText(*bpm) : QStringLiteral("unknown"))
       .arg(deck ? deck->snareTimes().size() : 0)
       .arg(mixPhaseText(model.djAIMixState()));
 }
@@ -172,7 +166,8 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
           QStringLiteral("A reliable snare transient could not be identified on both DJ tracks.")));
     }
     return QStringLiteral("DJ snares aligned: Track 1 %1 seconds to Track 2 %2 seconds; Track 2 cue is %3 seconds.")
-        .arg(djFixed(alignment->track1Snare), djFixed(alignment->track2Snare), djFixed(alignment->alignedTrack2Time));
+        .arg(assistantFixedText(alignment->track1Snare), assistantFixedText(alignment->track2Snare),
+             assistantFixedText(alignment->alignedTrack2Time));
   }
   if (is("auto_mix")) {
     const auto beats = optionalNumberArgument("transition_beats", arguments);

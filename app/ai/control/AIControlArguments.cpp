@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <array>
 #include <cmath>
 
 #include "app/system/state/CalendarDayEntry.h"
@@ -246,6 +247,60 @@ AIAppControlResult<QString> validatedTimeZoneIdentifier(const AIJSONValue& value
     return std::unexpected(refusal);
   }
   return qtext(identifier);
+}
+
+QString assistantFixedText(double value) {
+  if (std::abs(value) < 0.005) value = 0;
+  return QString::number(value, 'f', 2);
+}
+
+std::optional<int> midiNoteNumber(const QString& name) {
+  const QString text = name.trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  static constexpr std::array<int, 7> semitones{9, 11, 0, 2, 4, 5, 7};  // A to G
+  const char16_t letter = text[0].toUpper().unicode();
+  if (letter < u'A' || letter > u'G') return std::nullopt;
+  int value = semitones[letter - u'A'];
+  qsizetype index = 1;
+  if (index < text.size()) {
+    const char16_t mark = text[index].unicode();
+    if (mark == u'#' || mark == u'\u266F') {
+      value += 1;
+      ++index;
+    } else if (mark == u'b' || mark == u'\u266D') {
+      value -= 1;
+      ++index;
+    }
+  }
+  // A signed decimal octave and nothing else (no blanks inside).
+  const QString rest = text.mid(index);
+  static const QRegularExpression octavePattern(QStringLiteral("\\A[+-]?[0-9]{1,3}\\z"));
+  if (!octavePattern.match(rest).hasMatch()) return std::nullopt;
+  const int octave = rest.toInt();
+  if (octave < -2 || octave > 10) return std::nullopt;
+  value += 12 * octave + 12;
+  if (value < 0 || value > 127) return std::nullopt;
+  return value;
+}
+
+AIAppControlResult<int> midiNoteArgument(const char* key, const AIControlArguments& arguments) {
+  const auto* value = argument(key, arguments);
+  if (!value) return std::unexpected(AIAppControlError::missing(QString::fromUtf8(key)));
+  const auto nameError = [&] {
+    return std::unexpected(
+        AIAppControlError::invalid(quoted(key, " must be a MIDI integer 0...127 or a note name such as C4")));
+  };
+  if (value->is_string()) {
+    if (const auto number = midiNoteNumber(qtext(value->get<std::string>()))) return *number;
+    return nameError();
+  }
+  if (!value->is_number()) return nameError();
+  const auto number = requiredIntegerArgument(key, arguments);
+  if (!number) return std::unexpected(number.error());
+  if (*number < 0 || *number > 127) {
+    return std::unexpected(AIAppControlError::invalid(quoted(key, " must be between 0 and 127")));
+  }
+  return static_cast<int>(*number);
 }
 
 }  // namespace Orvanta

@@ -34,6 +34,8 @@ QString normalizedControlName(const QString& name);
 // Shortest round-trip digits with a fractional part: 0.25, 8.0, 1e-05, -0.0,
 // inf. Every number the assistant reads from module control is written so.
 QString assistantNumberText(double value);
+// "%.2f" for the status lines, magnitudes below 0.005 as 0.00 (never "-0.00").
+QString assistantFixedText(double value);
 
 AIOptionalArgument<QString> optionalStringArgument(const char* key, const AIControlArguments& arguments);
 AIAppControlResult<QString> requiredStringArgument(const char* key, const AIControlArguments& arguments);
@@ -64,6 +66,14 @@ AIAppControlResult<void> rejectUnknownFields(const AIControlArguments& arguments
 // One element of the clock's "timezones": a string the zone database knows
 // under exactly that identifier, returned unchanged.
 AIAppControlResult<QString> validatedTimeZoneIdentifier(const AIJSONValue& value);
+
+// A note name: letter (either case), at most one of "#", "♯", "b", "♭",
+// then a signed octave in -2...10, blanks around trimmed; C4 is 60. Nothing
+// outside 0...127.
+std::optional<int> midiNoteNumber(const QString& name);
+// A MIDI number 0...127 or a note name under `key`; a string of digits is
+// not a number here.
+AIAppControlResult<int> midiNoteArgument(const char* key, const AIControlArguments& arguments);
 
 namespace detail {
 AIAppControlError enumerationError(const char* key, const QString& value);

@@ -37,6 +37,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/ai/audio-game-control/AISynthesizerControl.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
@@ -301,6 +302,7 @@ int OrvantaApp::run() {
   installVideoEditorViews();
   installVideoEditorControl();
   installDJDeckControl();
+  installSynthesizerControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
   // Its memory lives in the same folder; the learn tool screens with the

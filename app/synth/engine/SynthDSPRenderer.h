@@ -23,7 +23,7 @@
 #include "app/platform/audio/SynthMIDIMessage.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/engine/SynthNoteGenerator.h"
-#include "app/synth/engine/SynthPerformance.h"
+#include "app/synth/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"
 

@@ -1,6 +1,9 @@
 #include "app/synth/service/SynthesizerService.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QScopeGuard>
+#include <coroutine>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -357,7 +360,81 @@ void SynthesizerService::sendNoteOff(int channel, int note, int velocity) {
 }
 
 void SynthesizerService::stopPerformance() {
+  if (aiPerformanceID_) performanceStopRequested_ = true;
   engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+}
+
+namespace {
+
+// The wait between two polls: resumes the coroutine once `seconds` have
+// passed on the clock, on the loop's next turn so the timer is never
+// destroyed inside its own call. It lives in the coroutine's frame, which
+// drops it (and a pending timer) when destroyed.
+struct PollWait {
+  QObject* context = new QObject;
+  std::unique_ptr<ClockTimer> timer;
+  ~PollWait() { context->deleteLater(); }
+};
+
+// Trivially destructible: GCC 12 may destroy a co_await temporary twice.
+struct ClockSleep {
+  Clock& clock;
+  double seconds;
+  PollWait& wait;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) {
+    wait.timer = clock.startTimer(seconds, [handle, context = wait.context] {
+      QTimer::singleShot(0, context, [handle] { handle.resume(); });
+    });
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerformance performance) {
+  if (aiPerformanceID_) {
+    co_return std::unexpected(QStringLiteral("A synth performance is already playing; stop it before starting another"));
+  }
+  startIfActive();
+  if (audioError_) co_return std::unexpected(*audioError_);
+  // The renderer refuses a second performance; the readout tells without a lock.
+  if (!isActive_ || !engine_.readout().performanceID.isNull()) {
+    co_return std::unexpected(QStringLiteral("The synth audio engine is inactive or already performing"));
+  }
+  const QUuid id = QUuid::createUuid();
+  const std::shared_ptr<Clock> clock = clock_;
+  const double deadline = clock->uptime() + performance.duration + 15;
+  auto install = std::make_unique<SynthPerformanceInstall>();
+  install->performance = std::move(performance);
+  install->id = id;
+  engine_.post(SynthRendererCommand::startPerformance(std::move(install)));
+  aiPerformanceID_ = id;
+  performanceStopRequested_ = false;
+  // Every way out, a destroyed (given up) wait included, ends it here.
+  const QPointer<SynthesizerService> self(this);
+  const auto finish = qScopeGuard([self, id] {
+    if (!self) return;
+    self->aiPerformanceID_.reset();
+    self->performanceStopRequested_ = false;
+    self->engine_.post(SynthRendererCommand::cancelPerformance(id));
+  });
+  bool shown = false;
+  PollWait wait;
+  for (;;) {
+    const SynthRendererReadout& readout = engine_.readout();
+    if (readout.completedPerformanceID == id) co_return {};
+    const bool running = readout.performanceID == id;
+    shown = shown || running;
+    if (performanceStopRequested_ || (shown && !running)) {
+      co_return std::unexpected(QStringLiteral("Synth performance was stopped before completion"));
+    }
+    if (clock->uptime() >= deadline) {
+      co_return std::unexpected(QStringLiteral("Audio render clock stopped; performance cancelled"));
+    }
+    co_await ClockSleep{*clock, 0.1, wait};
+    if (!self) co_return std::unexpected(QStringLiteral("Synth performance was stopped before completion"));
+  }
 }
 
 bool SynthesizerService::isDrumKitSelected() const { return drumKitSelected_; }
@@ -466,6 +543,9 @@ SynthesizerStatus SynthesizerService::status() const {
   }
   status.studioStatus.bpm = 120;
   status.studioStatus.bars = 4;
+  status.aiScore = aiScore_;
+  status.lastPerformedScore = lastPerformedScore_;
+  status.isPerformingScore = aiPerformanceID_.has_value();
   return status;
 }
 

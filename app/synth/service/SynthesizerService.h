@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 
+#include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "app/synth/SynthesizerControlling.h"
@@ -63,6 +64,13 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void clearPressedPreviewNotes() override { pressedPreviewNotes_.clear(); }
   void sendNoteOff(int channel, int note, int velocity) override;
   void stopPerformance() override;
+  // Polls the readout every 0.1 s on the service's clock.
+  QCoro::Task<std::expected<void, QString>> perform(SynthPerformance performance) override;
+  bool isPerformingScore() const { return aiPerformanceID_.has_value(); }
+  void setAIScore(std::optional<AISynthScore> score) override { aiScore_ = std::move(score); }
+  void setLastPerformedScore(std::optional<AISynthScore> score) override { lastPerformedScore_ = std::move(score); }
+  // The clock performances wait on (the system's unless a test sets one).
+  void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
   void refreshStatus() override;
   SynthesizerStatus status() const override;
   SynthParameters parameters() const override;
@@ -75,21 +83,21 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // The sound settings: each assignment clamps, persists and pushes, also
   // of an unchanged value.
   double tuningCents() const { return tuningCents_; }
-  void setTuningCents(double value);
+  void setTuningCents(double value) override;
   double brightness() const { return brightness_; }
-  void setBrightness(double value);
+  void setBrightness(double value) override;
   double texture() const { return texture_; }
-  void setTexture(double value);
+  void setTexture(double value) override;
   double motion() const { return motion_; }
-  void setMotion(double value);
+  void setMotion(double value) override;
   double space() const { return space_; }
-  void setSpace(double value);
+  void setSpace(double value) override;
   double masterGain() const { return masterGain_; }
-  void setMasterGain(double value);
+  void setMasterGain(double value) override;
   const std::optional<SynthSoundDesign>& soundDesign() const { return soundDesign_; }
   // Notifies only; apply() persists and pushes a whole sound.
   void setSoundDesign(std::optional<SynthSoundDesign> design);
-  void setKeyboardOctave(int octave);
+  void setKeyboardOctave(int octave) override;
   // Replaces the whole sound: one write, one push; an invalid design
   // changes nothing.
   void apply(const SynthParameters& parameters);
@@ -201,6 +209,13 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // The note settings and seed of the generator the renderer was last given.
   std::optional<std::pair<SynthNoteSettings, std::uint64_t>> installedNotes_;
   SynthInstrumentDesigner designer_;
+  std::shared_ptr<Clock> clock_ = std::make_shared<SystemClock>();
+  // The performance perform() waits for; a stop asked while it plays ends
+  // the wait even before the readout has shown it.
+  std::optional<QUuid> aiPerformanceID_;
+  bool performanceStopRequested_ = false;
+  std::optional<AISynthScore> aiScore_;
+  std::optional<AISynthScore> lastPerformedScore_;
 };
 
 }  // namespace Orvanta

@@ -16,6 +16,16 @@ struct QuietSynthesizer : Orvanta::SynthesizerControlling {
   void clearPressedPreviewNotes() override {}
   void sendNoteOff(int, int, int) override {}
   void stopPerformance() override {}
+  QCoro::Task<std::expected<void, QString>> perform(Orvanta::SynthPerformance) override { co_return {}; }
+  void setTuningCents(double) override {}
+  void setBrightness(double) override {}
+  void setTexture(double) override {}
+  void setMotion(double) override {}
+  void setSpace(double) override {}
+  void setMasterGain(double) override {}
+  void setKeyboardOctave(int) override {}
+  void setAIScore(std::optional<Orvanta::AISynthScore>) override {}
+  void setLastPerformedScore(std::optional<Orvanta::AISynthScore>) override {}
   void refreshStatus() override {}
   Orvanta::SynthesizerStatus status() const override { return {}; }
   Orvanta::SynthParameters parameters() const override { return {}; }

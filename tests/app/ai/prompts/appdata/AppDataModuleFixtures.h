@@ -160,8 +160,11 @@ inline SynthParameters synthParameters(const Json& v) {
 inline std::optional<AISynthScore> score(const Json& spec, const char* key) {
   if (!spec.contains(key)) return std::nullopt;
   const Json& v = spec[key];
-  return AISynthScore{QUuid(text(v, "id", "00000000-0000-0000-0000-000000000000")), text(v["title"]),
-                      std::vector<AISynthScoreNote>(v["notes"].get<std::size_t>())};
+  AISynthScore score;
+  score.id = QUuid(text(v, "id", "00000000-0000-0000-0000-000000000000"));
+  score.title = text(v["title"]);
+  score.notes.resize(v["notes"].get<std::size_t>());
+  return score;
 }
 
 class FixedSynthesizer final : public OrvantaTest::QuietSynthesizer {

@@ -12,6 +12,7 @@
 
 #include "app/shell/model/AppModelServices.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/QuietSynthesizer.h"
 #include "app/support/QuietVideoEditor.h"
 
 namespace OrvantaTest {
@@ -20,7 +21,7 @@ inline Orvanta::DesktopScreen panelScreen(const QString& id, QRectF frame, doubl
   return {id, frame, frame.adjusted(0, 0, 0, -menuBar), false};
 }
 
-struct FakeSynthesizer : Orvanta::SynthesizerControlling {
+struct FakeSynthesizer : OrvantaTest::QuietSynthesizer {
   int octave = 4;
   Orvanta::SynthInstrument currentInstrument = Orvanta::SynthInstrument::aetherGlass;
   bool drumKit = false;
@@ -40,6 +41,7 @@ struct FakeSynthesizer : Orvanta::SynthesizerControlling {
   void clearPressedPreviewNotes() override { ++clears; }
   void sendNoteOff(int, int note, int) override { noteOffs.push_back(note); }
   void stopPerformance() override { ++stops; }
+  void setKeyboardOctave(int value) override { octave = value; }
   void refreshStatus() override {}
   Orvanta::SynthesizerStatus status() const override { return {}; }
   Orvanta::SynthParameters parameters() const override { return {}; }

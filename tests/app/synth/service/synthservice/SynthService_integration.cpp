@@ -1,7 +1,11 @@
 // The service on a private PulseAudio server: a preview note is heard on the
 // null sink's monitor at its pitch, and once the synthesizer is switched off
-// the monitor goes quiet.
+// the monitor goes quiet; a performance is heard and its wait ends with the
+// music, or with a stop.
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/support/DominantFrequency.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -38,6 +42,48 @@ TEST_F(SynthServiceOnPrivateSoundServer, APreviewNoteIsHeardAtItsPitchUntilTheSy
       },
       10'000))
       << "the synthesizer was still heard once off";
+}
+
+// One note of `seconds`, as a rendered score gives it.
+SynthPerformance onePitch(int pitch, double seconds) {
+  SynthPerformance performance;
+  performance.events = {{0, SynthPerformance::On{1, pitch, 110, 0}}, {seconds, SynthPerformance::Off{1}}};
+  for (std::uint8_t channel = 0; channel < 16; ++channel) {
+    performance.events.push_back({seconds, SynthPerformance::Pedal{channel, 0}});
+  }
+  performance.duration = seconds;
+  performance.noteCount = 1;
+  performance.peakVoices = 1;
+  return performance;
+}
+
+TEST_F(SynthServiceOnPrivateSoundServer, APerformancePlaysToItsEndOrStopsWhenAsked) {
+  SynthesizerService synth(*defaults_, false, false);
+  synth.setInstrument(SynthInstrument::tidalOrgan);
+  synth.setSpace(0);
+  EXPECT_EQ(QCoro::waitFor(synth.perform(onePitch(69, 0.5))).error(),
+            "The synth audio engine is inactive or already performing");
+  synth.setActive(true);
+  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+
+  QElapsedTimer played;
+  played.start();
+  const auto finished = QCoro::waitFor(synth.perform(onePitch(69, 1.2)));
+  ASSERT_TRUE(finished) << finished.error().toStdString();
+  EXPECT_GE(played.elapsed(), 1'100) << "the wait ended before the music did";
+  EXPECT_FALSE(synth.isPerformingScore());
+  const auto samples = heardSamples(32'768);
+  ASSERT_TRUE(samples) << "the performance was not heard";
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*samples, 48'000), 440.0, 4.4);
+
+  auto running = synth.perform(onePitch(60, 20));
+  EXPECT_TRUE(synth.isPerformingScore());
+  EXPECT_EQ(QCoro::waitFor(synth.perform(onePitch(62, 1))).error(),
+            "A synth performance is already playing; stop it before starting another");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !synth.renderEngine().readout().performanceID.isNull(); }, 5'000));
+  synth.stopPerformance();
+  EXPECT_EQ(QCoro::waitFor(std::move(running)).error(), "Synth performance was stopped before completion");
+  EXPECT_FALSE(synth.isPerformingScore());
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 //
 // A plain value, made on the main thread; the renderer reads it on its
 // render thread once it is installed and never changes it.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <variant>
 #include <vector>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 
@@ -46,7 +47,18 @@ struct SynthPerformance {
 };
 
 // Sorts events given in creation order into playing order (stable, so
-// equal time and kind keep their creation order).
-void sortIntoPlayingOrder(std::vector<SynthPerformance::Event>& events);
+// equal time and kind keep their creation order): pedal changes act before
+// releases, releases before new notes.
+inline void sortIntoPlayingOrder(std::vector<SynthPerformance::Event>& events) {
+  const auto rank = [](const SynthPerformance::Action& action) {
+    if (std::holds_alternative<SynthPerformance::Pedal>(action)) return 0;
+    if (std::holds_alternative<SynthPerformance::Off>(action)) return 1;
+    return 2;
+  };
+  std::stable_sort(events.begin(), events.end(), [&](const auto& a, const auto& b) {
+    if (a.seconds != b.seconds) return a.seconds < b.seconds;
+    return rank(a.action) < rank(b.action);
+  });
+}
 
 }  // namespace Orvanta

@@ -1,0 +1,21 @@
+#pragma once
+// The assistant's synthesizer commands: the status line, the sound settings
+// (`configure`), single notes with their timed release, and stopping what
+// plays. Installed into module control by the lifecycle.
+//
+// Thread: main thread. Failures: AIAppControlError values; `configure`
+// keeps what it set before a failing argument, other refusals change
+// nothing.
+#include "app/ai/control/AIModuleCommandHandling.h"
+
+namespace Orvanta {
+
+class AISynthesizerControl final : public AIModuleCommandHandling {
+ public:
+  QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
+                                                  AIControlProgress progress) override;
+};
+
+void installSynthesizerControl();
+
+}  // namespace Orvanta
