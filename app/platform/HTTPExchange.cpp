@@ -141,7 +141,8 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   if (!schemeAllowed(address, exchange.schemes) || address.host().isEmpty()) {
     co_return fail({HTTPExchangeError::schemeNotAllowed, std::nullopt, {}, address});
   }
-  if (stop.stop_requested()) co_return fail({HTTPExchangeError::cancelled, std::nullopt, {}, address});
+  // No session: the application is going.
+  if (!session || stop.stop_requested()) co_return fail({HTTPExchangeError::cancelled, std::nullopt, {}, address});
 
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);

@@ -164,6 +164,9 @@ TEST_F(WebExchange, CancellingBeforeTheStartSendsNothing) {
   stop.request_stop();
   const auto result = run(exchangeFor("/never"), stop.get_token());
   EXPECT_EQ(errorOf(result), HTTPExchangeError::cancelled);
+  // Without a session (the application going) it is cancelled too.
+  const auto unsent = QCoro::waitFor(performExchange(nullptr, exchangeFor("/never"), {}));
+  EXPECT_EQ(errorOf(unsent), HTTPExchangeError::cancelled);
   QCoreApplication::processEvents();
   EXPECT_TRUE(server.requests.isEmpty());
 }
