@@ -125,6 +125,10 @@ QByteArray HTTPResponse::header(QByteArrayView name) const {
 
 QString loggableAddress(const QUrl& url) { return url.host() + url.path(); }
 
+void abortIfRunning(QNetworkReply& reply) {
+  if (!reply.isFinished() && reply.error() == QNetworkReply::NoError) reply.abort();
+}
+
 QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, HTTPExchange exchange,
                                                 std::stop_token stop) {
   QNetworkRequest request = std::move(exchange.request);
@@ -137,7 +141,8 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   if (!schemeAllowed(address, exchange.schemes) || address.host().isEmpty()) {
     co_return fail({HTTPExchangeError::schemeNotAllowed, std::nullopt, {}, address});
   }
-  if (stop.stop_requested()) co_return fail({HTTPExchangeError::cancelled, std::nullopt, {}, address});
+  // No session: the application is going.
+  if (!session || stop.stop_requested()) co_return fail({HTTPExchangeError::cancelled, std::nullopt, {}, address});
 
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -156,14 +161,14 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   // Dropped with the exchange: nothing of it may reach a destroyed frame.
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
     QObject::disconnect(r, nullptr, nullptr, nullptr);
-    if (!r->isFinished()) r->abort();
+    abortIfRunning(*r);
     r->deleteLater();
   });
   auto aborted = std::make_shared<ExchangeAbort>();
   const auto abortAs = [reply, aborted](HTTPExchangeError reason) {
     if (aborted->reason) return;
     aborted->reason = reason;
-    if (reply) reply->abort();
+    if (reply) abortIfRunning(*reply);
   };
 
   const std::stop_callback onStop(stop, [reply, abortAs]() {

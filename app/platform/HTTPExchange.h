@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
@@ -88,6 +89,12 @@ struct HTTPExchangeFailure {
 };
 
 using HTTPExchangeResult = std::expected<HTTPResponse, HTTPExchangeFailure>;
+
+// Aborts a reply that is still under way. One that has failed already (its
+// error set, its finished signal on the way, as when a host is not found)
+// is left to end: aborting it would set a second error, which Qt reports
+// as an internal problem.
+void abortIfRunning(QNetworkReply& reply);
 
 QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, HTTPExchange exchange,
                                                 std::stop_token stop = {});

@@ -31,7 +31,8 @@ struct AIRequestRoute {
 };
 
 // The application's one network session for provider requests, made on
-// first use and owned by the application object. Main thread only.
+// first use and owned by the application object; none (null) once the
+// application is going. Main thread only.
 QNetworkAccessManager* sharedURLSession();
 
 }  // namespace Orvanta

@@ -88,6 +88,8 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
   if (auto* defaults = dependencies_.defaults) {
     selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
+    if (defaults->hasStoredValue(systemAudioSourceKey)) capturesSystemAudio_ = defaults->boolValue(systemAudioSourceKey);
+    if (defaults->hasStoredValue(audioInputSourceKey)) capturesAudioInput_ = defaults->boolValue(audioInputSourceKey);
   }
   if (dependencies_.scansOnWorker) {
     auto promise = std::make_shared<QPromise<AudioRecordingStorage::Scan>>();
@@ -200,12 +202,14 @@ void AudioRecorderService::fail(const QString& message) {
 void AudioRecorderService::setCapturesSystemAudio(bool captures) {
   if (capturesSystemAudio_ == captures) return;
   capturesSystemAudio_ = captures;
+  if (auto* defaults = dependencies_.defaults) defaults->set(systemAudioSourceKey, captures);
   emit capturesSystemAudioChanged();
 }
 
 void AudioRecorderService::setCapturesAudioInput(bool captures) {
   if (capturesAudioInput_ == captures) return;
   capturesAudioInput_ = captures;
+  if (auto* defaults = dependencies_.defaults) defaults->set(audioInputSourceKey, captures);
   emit capturesAudioInputChanged();
 }
 

@@ -117,13 +117,10 @@ QWidget* ModulesSettingsPage::cardBody(DesktopModule module, QWidget* parent) {
   return body;
 }
 
-void ModulesSettingsPage::openModuleFromSettings(DesktopModule module) {
-  AppModel& model = state_.model();
-  model.exitFullDesktop();
-  model.collapseModule(std::nullopt);
-  model.setMenuLaunchedModule(module);
-  model.expandModule(module, true);
-}
+// The same steps as the module search's, so that a module no view presents
+// expanded (the synthesizer) opens as its card here too, never marked as
+// launched into a panel that does not come.
+void ModulesSettingsPage::openModuleFromSettings(DesktopModule module) { state_.model().openModuleFromMenu(module); }
 
 void ModulesSettingsPage::scrollToSettingsTarget() {
   const auto target = state_.settingsScrollTarget();

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/platform/HTTPExchange.h"
 #include "app/platform/SingleInstance.h"
 #include "app/shell/updates/UpdateArchive.h"
 #include "app/shell/updates/UpdateSignature.h"
@@ -172,7 +173,7 @@ SoftwareUpdater::SoftwareUpdater(SoftwareUpdaterConfiguration configuration, Sof
 SoftwareUpdater::~SoftwareUpdater() {
   if (session_ && session_->reply) {
     QObject::disconnect(session_->reply, nullptr, this, nullptr);
-    session_->reply->abort();
+    abortIfRunning(*session_->reply);
   }
   removeStaged();
 }
@@ -460,7 +461,7 @@ void SoftwareUpdater::finish(const std::optional<SoftwareUpdaterError>& error) {
   if (!session_) return;
   if (QPointer<QNetworkReply> reply = std::exchange(session_->reply, nullptr)) {
     QObject::disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    abortIfRunning(*reply);
     reply->deleteLater();
   }
   removeStaged();

@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "app/platform/HTTPExchange.h"
+
 namespace Orvanta {
 
 std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL) {
@@ -51,7 +53,7 @@ UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::func
 UsageUpload::~UsageUpload() {
   if (reply_) {
     reply_->disconnect(this);
-    reply_->abort();
+    abortIfRunning(*reply_);
     delete reply_.data();
   }
 }

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -161,6 +164,9 @@ TEST_F(WebExchange, CancellingBeforeTheStartSendsNothing) {
   stop.request_stop();
   const auto result = run(exchangeFor("/never"), stop.get_token());
   EXPECT_EQ(errorOf(result), HTTPExchangeError::cancelled);
+  // Without a session (the application going) it is cancelled too.
+  const auto unsent = QCoro::waitFor(performExchange(nullptr, exchangeFor("/never"), {}));
+  EXPECT_EQ(errorOf(unsent), HTTPExchangeError::cancelled);
   QCoreApplication::processEvents();
   EXPECT_TRUE(server.requests.isEmpty());
 }
@@ -274,6 +280,46 @@ TEST_F(WebExchange, NoErrorTextOrLogLineHoldsTheQuery) {
     EXPECT_FALSE(line.contains(u"access_key")) << line.toStdString();
   }
   for (const QString& line : capturedWebLog) EXPECT_TRUE(line.contains(u"127.0.0.1/v1/flights")) << line.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+QStringList* capturedWarnings = nullptr;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && capturedWarnings) capturedWarnings->append(text);
+}
+
+// A reply whose error arrived ahead of its finished signal (a refused
+// connection), aborted from its error handler as a teardown or a time-out
+// may do: plain abort() sets a second error, which Qt warns about;
+// abortIfRunning leaves it to finish with its own error.
+TEST(AbortIfRunning, AFailedReplyIsLeftToFinishWithItsOwnError) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+  closed.close();
+  for (const bool plain : {true, false}) {
+    SCOPED_TRACE(plain ? "abort()" : "abortIfRunning");
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const auto previous = qInstallMessageHandler(captureWarnings);
+    QNetworkAccessManager session;
+    QNetworkReply* reply = session.get(QNetworkRequest(address));
+    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply, plain] {
+      plain ? reply->abort() : abortIfRunning(*reply);
+    });
+    const bool finished = QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000);
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    ASSERT_TRUE(finished);
+    const bool warned = warnings.filter(QStringLiteral("must only be called once")).size() > 0;
+    EXPECT_EQ(warned, plain) << warnings.join('\n').toStdString();
+    EXPECT_EQ(reply->error(), QNetworkReply::ConnectionRefusedError);
+    delete reply;
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // 3 s; after stop the recent list shows it, ffprobe reads both tracks at
 // about 3 s and its play button is heard on the sink's monitor. A second
 // recording, its process killed with SIGKILL, is recovered at the next
-// start and plays; the assistant's start and stop over MCP record a third.
-// Last, the card's Input 2 picker takes a second named source, and RECORD
-// writes both inputs, each track with its own source's sound.
+// start and plays; the source switches are kept across that restart, so the
+// assistant's start and stop over MCP record a third from both sources.
+// Last, system audio switched off and the card's Input 2 picker set to a
+// second named source, RECORD writes both inputs, each track with its own
+// source's sound.
 #include "TestPaths.h"
 #include <QDir>
 #include <QFile>
@@ -276,13 +278,13 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
 
   // Plays both tones, the system's into the default output and the input's
   // into `mic`, and waits for them to end; the card's picture on the way.
-  void feedBothFor3Seconds() {
+  void feedBothFor3Seconds(const QString& picture = QStringLiteral("recording.png")) {
     OrvantaTest::ChildProcess speakers, microphone;
     play(speakers, systemWave());
     playIntoMic(microphone, inputWave());
     if (HasFatalFailure()) return;
     QThread::msleep(1'500);
-    keepCard(QStringLiteral("recording.png"));
+    keepCard(picture);
     EXPECT_TRUE(speakers.process.waitForFinished(15'000));
     EXPECT_TRUE(microphone.process.waitForFinished(15'000));
   }
@@ -360,35 +362,35 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   EXPECT_EQ(recovered->folder, second->folder);
   EXPECT_NEAR(recovered->manifest.value("recordedDuration").toDouble(), 2.5, 1.0);
   keepCard(QStringLiteral("recovered.png"));
-  // The switches start afresh with the process: Input 1 alone.
-  expectFirstRowPlays(1);
+  // System audio is still on beside Input 1 after the restart: two track
+  // rows above the recent list.
+  expectFirstRowPlays(2);
   if (HasFatalFailure()) return;
-  click(firstPlayButton);
+  click(firstPlayButton, 2);
 
-  // The assistant's start and stop record a third.
+  // The assistant's start and stop record a third, from both kept sources.
   const auto startAnswer = assistantCommand(QStringLiteral("start"));
   ASSERT_TRUE(startAnswer) << "no answer to start";
   const auto third = newSession({*first, *recovered}, QStringLiteral("recording"), 10s);
   ASSERT_TRUE(third) << startAnswer->toStdString();
-  // Input 1 alone: the switches start afresh with the process.
-  ASSERT_TRUE(capturing(*third, 1)) << "the assistant's recording wrote nothing";
+  ASSERT_TRUE(capturing(*third, 2)) << "the assistant's recording did not take both sources";
   const auto thirdPreRoll = preRoll(*third);
-  {
-    OrvantaTest::ChildProcess speakers;
-    play(speakers, systemWave());
-    EXPECT_TRUE(speakers.process.waitForFinished(15'000));
-  }
+  feedBothFor3Seconds(QStringLiteral("third-recording.png"));
   const auto stopAnswer = assistantCommand(QStringLiteral("stop"));
   ASSERT_TRUE(stopAnswer) << "no answer to stop";
   const auto finished = newSession({*first, *recovered}, QStringLiteral("complete"), 45s);
   ASSERT_TRUE(finished) << stopAnswer->toStdString();
   const QStringList thirdTracks = trackFiles(*finished);
-  ASSERT_EQ(thirdTracks.size(), 1);
-  expectAbout3SecondsFed(thirdTracks.front(), thirdPreRoll);
+  ASSERT_EQ(thirdTracks.size(), 2) << QJsonDocument(finished->manifest).toJson().toStdString();
+  for (const auto& track : thirdTracks) {
+    expectAbout3SecondsFed(track, thirdPreRoll);
+    EXPECT_GT(partPeak(track), 0.05) << track.toStdString() << " holds no sound";
+  }
   keepCard(QStringLiteral("third.png"));
 
-  // Input 2 chosen on the card: the picker's last entry is `mic2`, the
-  // source added last. RECORD then writes both inputs.
+  // System audio off, then Input 2 chosen on the card: the picker's last
+  // entry is `mic2`, the source added last. RECORD then writes both inputs.
+  click(systemAudioSwitch);
   click(secondInputPicker);
   QThread::msleep(500);
   keepCard(QStringLiteral("input2-menu.png"));

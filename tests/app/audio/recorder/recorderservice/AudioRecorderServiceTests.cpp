@@ -106,6 +106,10 @@ TEST_F(RecorderServiceTest, InputChoiceFallsBackToTheDefaultAndPersists) {
   service().setCapturesSystemAudio(true);
   EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
 
+  // The sources come back after a restart.
+  service_.reset();
+  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
+
   // A stored choice is kept even when its device is gone; without a readable
   // default the first device is taken.
   service_.reset();

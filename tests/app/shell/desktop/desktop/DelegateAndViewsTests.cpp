@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
@@ -18,6 +19,9 @@
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
+#include "app/created-modules/programs/views/ModuleVisualResources.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/ExpandedModulePanel.h"
 
 using namespace Orvanta;
 using OrvantaTest::makeScreen;
@@ -291,6 +295,76 @@ TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
   installed.recipe.name = "Tide clock";
   installed.visible = false;
   EXPECT_EQ(entryTitle(createdID, {installed}), "Tide clock");
+}
+
+// Every module, opened the way the module search and Settings' "Open" open
+// it and by its card's title: one window presents it and holds its content
+// (the expanded root showing that module's view, or the module's own panel
+// with its content built); the synthesizer, which no view presents
+// expanded, shows its card. Settings' "Open" takes the search's steps.
+TEST_F(Delegate, EveryModuleOpensToItsContentFromTheSearchAndFromItsCard) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  const std::vector<std::pair<const char*, ExpandedModulePanel*>> panels = [&]() {
+    return std::vector<std::pair<const char*, ExpandedModulePanel*>>{
+        {"expanded", delegate.desktopExpandedModulePanel().panel()},
+        {"dj deck", delegate.desktopDJDeckPanel().panel()},
+        {"visualizer", delegate.desktopAudioVisualizerPanel().panel()},
+        {"media editor", delegate.desktopVideoEditorPanel().panel()},
+        {"chat", delegate.desktopAIChatPanel().panel()}};
+  }();
+  const auto shownPanels = [&] {
+    QStringList shown;
+    for (const auto& [name, panel] : panels) {
+      if (panel && panel->isVisible()) shown << QString::fromLatin1(name);
+    }
+    return shown;
+  };
+  const auto holdsContent = [](ExpandedModulePanel* panel) {
+    for (auto* resources : panel->findChildren<ModuleVisualResources*>()) {
+      if (!resources->content()) return false;
+    }
+    return panel->findChildren<QWidget*>().size() >= 3;
+  };
+  for (const DesktopModule module : desktopModuleAllCases()) {
+    if (module == DesktopModule::rorirEvizar) continue;
+    for (const bool fromCard : {false, true}) {
+      SCOPED_TRACE(rawValueString(module).toStdString() + (fromCard ? " from its card" : " from the search"));
+      model().collapseModule(std::nullopt);
+      model().setModule(module, false);
+      if (fromCard) {
+        model().setModule(module, true);
+        ModuleCard(model(), module).toggleExpanded();
+      } else {
+        model().openModuleFromMenu(module);
+      }
+      if (module == DesktopModule::synthesizer) {
+        EXPECT_TRUE(model().isModuleVisible(module));
+        EXPECT_FALSE(model().isModuleExpanded(module));
+        EXPECT_TRUE(shownPanels().isEmpty()) << shownPanels().join(", ").toStdString();
+        continue;
+      }
+      const bool one = QTest::qWaitFor([&] { return shownPanels().size() == 1; }, 5'000);
+      ASSERT_TRUE(one) << "shown: " << shownPanels().join(", ").toStdString();
+      ExpandedModulePanel* shown = nullptr;
+      for (const auto& [name, panel] : panels) {
+        if (panel && panel->isVisible()) shown = panel;
+      }
+      // This fixture has no media editor model, whose workbench fills the
+      // editor's window; the editor's own desktop runs show it there.
+      if (module != DesktopModule::videoEditor) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return holdsContent(shown); }, 5'000));
+      }
+      if (shown == delegate.desktopExpandedModulePanel().panel()) {
+        auto* root = shown->findChild<DesktopExpandedModuleRoot*>();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->shownModule(), module);
+        EXPECT_TRUE(root->contentScrollArea() == nullptr || root->contentScrollArea()->widget() != nullptr);
+      }
+    }
+  }
+  model().collapseModule(std::nullopt);
+  delegate.applicationWillTerminate();
 }
 
 TEST_F(Delegate, PresentationControlsGoThroughTheModel) {

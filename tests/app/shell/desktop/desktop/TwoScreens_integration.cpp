@@ -1,13 +1,18 @@
 // Orvanta on an X server with two monitors side by side: both screens get
 // their columns at the right places, below other windows, a screenshot is
-// kept under test-artifacts/, and SIGTERM quits the application cleanly.
+// kept under test-artifacts/, and SIGTERM quits the application cleanly;
+// two restarts in a row put the columns and every stored setting back.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
 // which Qt reports as two screens (Xvfb and Xinerama do not).
 #include "TestPaths.h"
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +119,61 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
   EXPECT_GT(std::filesystem::file_size(screenshot), 0u);
 
   quitCleanly();
+}
+
+// Each start reads what the one before stored and stores it again: the
+// columns stand where they stood, and every setting reads as it was (the
+// recorder's source switches among them).
+TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
+  const auto columnsSettled = [&] {
+    std::vector<QString> frames;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          std::vector<QString> now;
+          for (const auto& [title, list] : columnWindows()) {
+            for (const auto& window : list) {
+              if (window.viewable) now.push_back(QStringLiteral("%1 %2,%3 %4").arg(title).arg(window.x).arg(window.y).arg(window.width));
+            }
+          }
+          std::ranges::sort(now);
+          const bool steady = !now.empty() && now == frames;
+          frames = now;
+          if (!steady) QThread::msleep(500);
+          return steady;
+        },
+        30s))
+        << "the columns did not settle";
+    return frames;
+  };
+  const auto storedSettings = [&] {
+    QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+  };
+  const auto runOnce = [&](const std::function<void(Orvanta::UserDefaults&)>& configure) {
+    launch(configure);
+    EXPECT_TRUE(waitForFirstColumn());
+    auto frames = columnsSettled();
+    quitCleanly();
+    return frames;
+  };
+
+  const auto first = runOnce([](Orvanta::UserDefaults& defaults) {
+    defaults.set("audioRecorderCapturesSystemAudio", true);
+    defaults.set("audioRecorderCapturesAudioInput", false);
+  });
+  if (HasFailure()) return;
+  const QJsonObject stored = storedSettings();
+  for (int restart = 1; restart <= 2; ++restart) {
+    SCOPED_TRACE(restart == 1 ? "first restart" : "second restart");
+    EXPECT_EQ(runOnce({}), first);
+    const QJsonObject again = storedSettings();
+    for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
+      EXPECT_EQ(again.value(entry.key()), entry.value()) << entry.key().toStdString();
+    }
+  }
+  EXPECT_EQ(stored.value("audioRecorderCapturesSystemAudio"), QJsonValue(true));
+  EXPECT_EQ(stored.value("audioRecorderCapturesAudioInput"), QJsonValue(false));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through its widgets offscreen.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -46,6 +47,32 @@ TEST_F(SettingsFixture, ModuleRequestLeftWhileClosedOpensItsCardOnShow) {
   EXPECT_EQ(state().settingsScrollTarget()->module, DesktopModule::xFeed);
   EXPECT_FALSE(model().moduleSettingsRequest());
   EXPECT_TRUE(view().modulesPage()->card(DesktopModule::xFeed)->isExpanded());
+}
+
+// "Open" on a module's card: a module no view presents expanded shows its
+// card and is not marked as launched; the others open launched and expanded.
+TEST_F(SettingsFixture, OpenShowsWhatAViewPresents) {
+  model().expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
+  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::synthesizer));
+  const auto clickOpen = [&](DesktopModule module) {
+    auto* card = view().modulesPage()->card(module);
+    ASSERT_NE(card, nullptr);
+    QPushButton* open = nullptr;
+    for (auto* button : card->findChildren<QPushButton*>()) {
+      if (button->text() == "Open") open = button;
+    }
+    ASSERT_NE(open, nullptr);
+    open->click();
+  };
+  clickOpen(DesktopModule::synthesizer);
+  EXPECT_TRUE(model().isModuleVisible(DesktopModule::synthesizer));
+  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::synthesizer));
+  EXPECT_FALSE(model().menuLaunchedModule());
+
+  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::tides));
+  clickOpen(DesktopModule::tides);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::tides);
+  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::tides));
 }
 
 TEST_F(SettingsFixture, BothRequestsTakenInOrderTheDestinationDecidesThePage) {
