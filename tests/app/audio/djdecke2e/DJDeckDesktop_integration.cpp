@@ -184,6 +184,18 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
 
   load(track1Load, QStringLiteral("Tempo 120.wav"));
   if (HasFatalFailure()) return;
+  // Track 1 holds its file before Track 2's dialog opens; a closed dialog
+  // alone does not say the deck took the path.
+  std::optional<QString> first;
+  if (!waitFor(
+          [&] {
+            first = assistant(QStringLiteral("status"));
+            return first && first->startsWith("DJ track 1: Tempo 120,");
+          },
+          30s)) {
+    keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("track1-not-loaded.png"));
+    FAIL() << "the dialog closed but Track 1 did not take its file: " << (first ? first->toStdString() : "no answer");
+  }
   load(track2Load, QStringLiteral("Tempo 125.wav"));
   if (HasFatalFailure()) return;
   std::optional<QString> track1, track2;
