@@ -17,6 +17,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 
@@ -32,6 +33,8 @@ class VideoEditorInspectorColumn;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
 class VideoEditorStatusRow;
+class VideoEditorTimelineArea;
+class VideoEditorTimelineToolbar;
 class VideoEditorWorkbenchHeader;
 
 class VideoEditorWorkbench : public QWidget {
@@ -62,6 +65,10 @@ class VideoEditorWorkbench : public QWidget {
   // The viewer in audio mode; made when audio mode is first shown.
   VideoEditorAudioWorkspace* audioWorkspace() const { return audioWorkspace_; }
   VideoEditorInspectorColumn* inspectorColumn() const { return inspectorColumn_; }
+  VideoEditorTimelineToolbar* timelineToolbar() const { return toolbar_; }
+  VideoEditorTimelineArea* timelineArea() const { return timeline_; }
+  // The timeline actions menu's entries, as they stand now.
+  void fillTimelineCommands(QMenu& menu);
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -114,6 +121,8 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
   VideoEditorInspectorColumn* inspectorColumn_;
+  VideoEditorTimelineToolbar* toolbar_;
+  VideoEditorTimelineArea* timeline_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();

@@ -75,8 +75,9 @@ TEST_F(AudioWorkspaceScreen, TheAudioSwitchShowsTheWaveformAtTheCursor) {
   const auto drawn = [&] {
     picture = shot(*opened, QStringLiteral("audio-mode.png"));
     if (picture.isNull()) return false;
-    // The viewer: the left two thirds below the header and status rows.
-    const QRect viewer(opened->width / 40, opened->height / 6, opened->width * 2 / 3, opened->height * 2 / 3);
+    // The viewer: the left two thirds below the header and status rows,
+    // above the toolbar and the timeline.
+    const QRect viewer(opened->width / 40, opened->height / 6, opened->width * 2 / 3, opened->height * 2 / 9);
     std::vector<int> reds(std::size_t(viewer.width()), 0), tints(std::size_t(viewer.width()), 0);
     for (int x = viewer.left(); x < viewer.right(); ++x) {
       for (int y = viewer.top(); y < viewer.bottom(); ++y) {
