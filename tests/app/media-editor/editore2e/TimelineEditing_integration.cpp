@@ -51,13 +51,7 @@ TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   auto tone = media.make("tone.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=4", "-c:a", "aac"});
   ASSERT_TRUE(tone) << tone.error().toStdString();
-  auto project = seededProject(QStringLiteral("Tone"));
-  QUuid audioTrack;
-  for (const auto& track : *project.tracks) {
-    if (track.kind == Orvanta::VideoEditorMediaKind::audio) audioTrack = track.id;
-  }
-  project.clips = {seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 4, audioTrack)};
-  const auto archive = writeOnlyProject(project);
+  const auto archive = seedAudioProject(QStringLiteral("Tone"), *tone, 4);
   const auto full = openEditor();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
   ASSERT_EQ(full->width, 1600);

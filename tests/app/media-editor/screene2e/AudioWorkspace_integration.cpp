@@ -35,13 +35,7 @@ class AudioWorkspaceScreen : public OrvantaTest::EditorMenuTest {
                                         "sine=frequency=220:sample_rate=48000:duration=4,volume='if(lt(t,2),0.2,0.9)':eval=frame",
                                         "-c:a", "aac"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
-    auto project = seededProject(QStringLiteral("Tone"));
-    QUuid audioTrack;
-    for (const auto& track : *project.tracks) {
-      if (track.kind == Orvanta::VideoEditorMediaKind::audio) audioTrack = track.id;
-    }
-    project.clips = {seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 4, audioTrack)};
-    writeOnlyProject(project);
+    seedAudioProject(QStringLiteral("Tone"), *tone, 4);
   }
 };
 
