@@ -30,11 +30,6 @@ constexpr double moveThreshold = 2;
 constexpr double autoscrollEdge = 24;
 constexpr double autoscrollStep = 14;
 
-QColor faded(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(opacity));
-  return color;
-}
-
 // The mute button's and level text's place, bottom-trailing in the block.
 QRectF muteRect(const QRectF& block, double handle) {
   return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
@@ -46,6 +41,11 @@ QUuid clipIDFromPayload(const QByteArray& payload) {
   const QString text = QString::fromUtf8(payload);
   const QString prefix = QStringLiteral("videoEditorClip:");
   return text.startsWith(prefix) ? QUuid(QStringView(text).mid(prefix.size())) : QUuid();
+}
+
+QColor timelineTint(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(opacity));
+  return color;
 }
 
 int laneTrackOffset(double dy) {
@@ -168,8 +168,8 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
         index != contents_.layout->indices.constEnd()) {
       const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
       const QRectF gap(entry.offset - entry.gap * pps, blockTop, entry.gap * pps, videoEditorClipBlockHeight);
-      painter.setPen(QPen(faded(accent, 0.72), 1.5, Qt::DashLine));
-      painter.setBrush(faded(accent, 0.12));
+      painter.setPen(QPen(timelineTint(accent, 0.72), 1.5, Qt::DashLine));
+      painter.setBrush(timelineTint(accent, 0.12));
       painter.drawRoundedRect(gap.adjusted(1, 1, -1, -1), 6, 6);
     }
   }
@@ -183,10 +183,10 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(block, 8, 8);
     painter.setOpacity(0.95);
-    painter.fillPath(shape, faded(ink, 0.02).darker());
-    painter.fillPath(shape, selected ? faded(accent, 0.2) : faded(ink, 0.065));
+    painter.fillPath(shape, timelineTint(ink, 0.02).darker());
+    painter.fillPath(shape, selected ? timelineTint(accent, 0.2) : timelineTint(ink, 0.065));
     painter.setOpacity(1);
-    painter.setPen(selected ? QPen(faded(accent, 0.72), 1.5) : QPen(faded(ink, 0.09), 1));
+    painter.setPen(selected ? QPen(timelineTint(accent, 0.72), 1.5) : QPen(timelineTint(ink, 0.09), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 
@@ -195,7 +195,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setClipRect(inner);
     const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
     if (c->isOffline) {
-      painter.setPen(faded(ink, 0.7));
+      painter.setPen(timelineTint(ink, 0.7));
       QFont font = painter.font();
       font.setPixelSize(10);
       painter.setFont(font);
@@ -212,7 +212,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
                                        waveformBarCount(wave.width()));
         const double step = wave.width() / static_cast<double>(bars.size());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(selected ? accent : ink, 0.55));
+        painter.setBrush(timelineTint(selected ? accent : ink, 0.55));
         for (std::size_t i = 0; i < bars.size(); ++i) {
           const double h = std::max(1.0, std::clamp<double>(bars[i], 0, 1) * wave.height());
           painter.drawRect(QRectF(wave.left() + step * static_cast<double>(i), wave.center().y() - h / 2,
@@ -225,7 +225,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     title.setPixelSize(9);
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
-    painter.setPen(faded(ink, 0.86));
+    painter.setPen(timelineTint(ink, 0.86));
     const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
     QString flags;
     if (c->isReversed) flags += QStringLiteral(" ⏮");
@@ -238,7 +238,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     info.setPixelSize(8);
     info.setWeight(QFont::Bold);
     painter.setFont(info);
-    painter.setPen(faded(ink, 0.44));
+    painter.setPen(timelineTint(ink, 0.44));
     const double duration = block.width() / std::max(pps, 1e-9);
     QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
     if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
@@ -256,7 +256,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     if (contents_.tool == VideoEditorTool::select) {
       const double grip = std::min({block.width() / 3, 18.0, 5.0});
       painter.setPen(Qt::NoPen);
-      painter.setBrush(selected ? faded(accent, 0.82) : faded(ink, 0.28));
+      painter.setBrush(selected ? timelineTint(accent, 0.82) : timelineTint(ink, 0.28));
       for (double centre : {block.left() + handle / 2, block.right() - handle / 2}) {
         painter.drawRoundedRect(QRectF(centre - grip / 2, block.center().y() - 19, grip, 38), 2, 2);
       }

@@ -35,6 +35,9 @@ inline const QString videoEditorClipMimeType = QStringLiteral("application/x-orv
 // The clip a payload names; null for anything else.
 QUuid clipIDFromPayload(const QByteArray& payload);
 
+// The colour at `opacity`, as the timeline's blocks draw in it.
+QColor timelineTint(QColor color, double opacity);
+
 // Lanes stand this far apart; a move's vertical drag counts in them.
 constexpr double videoEditorLanePitch = 80;
 constexpr double videoEditorLaneHeight = 72;

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -19,6 +20,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
@@ -119,6 +121,62 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   progress_->onSeek = [target](double seconds) {
     if (target) target->seek(seconds);
   };
+  VideoEditorTextTimelineLane::Callbacks text;
+  text.onSelect = [target](const QUuid& id) {
+    if (!target) return;
+    if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
+    const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+    if (modifiers & Qt::ControlModifier) {
+      target->toggleTextClipSelection(id);
+    } else {
+      target->selectTextClip(id, modifiers & Qt::ShiftModifier ? VideoEditorSelecting::extending
+                                                               : VideoEditorSelecting::alone);
+    }
+  };
+  text.onMove = [target](const QUuid& id, double start) {
+    if (target) target->moveTextClip(id, start);
+  };
+  text.snapTargets = [target](const QUuid& id, bool moving) {
+    return target ? target->textSnapTargets(id, moving) : std::vector<double>{};
+  };
+  text.onTrim = [target](const QUuid& id, double start, double end) {
+    if (target && std::isfinite(start) && std::isfinite(end)) target->trimTextClip(id, start, end);
+  };
+  text.onTrimEnded = [target] {
+    if (target) target->breakUndoCoalescing();
+  };
+  text.onFadeIn = [target](double seconds, const QUuid& id) {
+    if (target) target->setTextFadeIn(id, seconds);
+  };
+  text.onFadeOut = [target](double seconds, const QUuid& id) {
+    if (target) target->setTextFadeOut(id, seconds);
+  };
+  // Removing or duplicating a title outside the selection takes it alone.
+  auto onSelection = [target](auto work) {
+    return [target, work](const QUuid& id) {
+      if (!target) return;
+      if (!target->selectedTextClipIDs().contains(id)) target->selectTextClip(id);
+      work(*target);
+    };
+  };
+  text.onDuplicate = onSelection([](VideoEditorModel& e) { e.duplicateSelection(); });
+  text.onRemove = onSelection([](VideoEditorModel& e) { e.deleteSelection(); });
+  text.onUnlink = [target](const QUuid& id) {
+    if (target) target->unlinkTextClip(id);
+  };
+  text.snaps = [target] {
+    const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+    return target && target->snappingEnabled() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+  };
+  textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
+  textLane_->setViewport(viewport_);
+  textHeader_ = new QLabel(QStringLiteral("T\n") + tr("TEXT"), headerColumn_);
+  textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
+  textHeader_->setAlignment(Qt::AlignCenter);
+  QFont headerFont = textHeader_->font();
+  headerFont.setPixelSize(8);
+  headerFont.setBold(true);
+  textHeader_->setFont(headerFont);
   playhead_ = new QWidget(content_);
   playhead_->setObjectName(QStringLiteral("videoEditorPlayhead"));
   playhead_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -133,6 +191,9 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
                       &VideoEditorModel::frameRateChanged}) {
     connect(&editor_, signal, this, &VideoEditorTimelineArea::refreshLanes);
   }
+  connect(&editor_, &VideoEditorModel::textClipsChanged, this, &VideoEditorTimelineArea::refreshTextLane);
+  connect(&editor_, &VideoEditorModel::selectionChanged, this, &VideoEditorTimelineArea::refreshTextLane);
+  connect(&editor_, &VideoEditorModel::snappingEnabledChanged, this, &VideoEditorTimelineArea::refreshTextLane);
   connect(&editor_, &VideoEditorModel::timelineExtentChanged, this, &VideoEditorTimelineArea::relayout);
   connect(&editor_, &VideoEditorModel::timelineZoomChanged, this, &VideoEditorTimelineArea::onZoomChanged);
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &VideoEditorTimelineArea::placePlayhead);
@@ -159,6 +220,7 @@ void VideoEditorTimelineArea::applyAppearance() {
   playhead_->setPalette(palette);
   for (auto* header : std::as_const(headers_)) header->refresh();
   refreshLanes();
+  refreshTextLane();
 }
 
 void VideoEditorTimelineArea::syncTracks() {
@@ -271,6 +333,14 @@ void VideoEditorTimelineArea::relayout() {
   rulerMarks_->update();
   progress_->setGeometry(0, progressTop, trackWidth, VideoEditorProgressBar::barHeight);
   const double base = laneBase(editor_);
+  // The text lane stands right above the tracks, below the caption lane's place.
+  const bool showsText = !editor_.isAudioMode();
+  textLane_->setVisible(showsText);
+  textHeader_->setVisible(showsText);
+  const int textY = lanesTop + static_cast<int>(base) - 44;
+  textLane_->move(0, textY);
+  textHeader_->setGeometry(0, textY, headerWidth, VideoEditorTextTimelineLane::laneHeight);
+  refreshTextLane();
   for (std::size_t i = 0; i < trackOrder_.size(); ++i) {
     const int y = lanesTop + static_cast<int>(base) + static_cast<int>(i) * 80;
     lanes_.value(trackOrder_[i])->move(0, y);
@@ -309,6 +379,15 @@ void VideoEditorTimelineArea::refreshLanes() {
     lane->setAcceptDrops(!locked);
   }
   for (auto* header : std::as_const(headers_)) header->refresh();
+}
+
+void VideoEditorTimelineArea::refreshTextLane() {
+  textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
+                         scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
+  QPalette palette = textHeader_->palette();
+  const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
+  palette.setColor(QPalette::WindowText, textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
+  textHeader_->setPalette(palette);
 }
 
 void VideoEditorTimelineArea::placePlayhead() {

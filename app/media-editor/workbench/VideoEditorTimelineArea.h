@@ -27,6 +27,7 @@ class AppModel;
 class MediaTimelineRuler;
 class VideoEditorModel;
 class VideoEditorProgressBar;
+class VideoEditorTextTimelineLane;
 class VideoEditorTimelineLane;
 class VideoEditorTimelineViewport;
 class VideoEditorTrackHeader;
@@ -42,6 +43,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTimelineLane* lane(const QUuid& trackID) const { return lanes_.value(trackID); }
   VideoEditorTrackHeader* trackHeader(const QUuid& trackID) const { return headers_.value(trackID); }
   MediaTimelineRuler* ruler() const { return ruler_; }
+  VideoEditorTextTimelineLane* textLane() const { return textLane_; }
   QScrollArea* scrollArea() const { return scroll_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
 
@@ -63,6 +65,7 @@ class VideoEditorTimelineArea : public QWidget {
   void syncTracks();
   void relayout();
   void refreshLanes();
+  void refreshTextLane();
   void placePlayhead();
   void zoomBy(double factor);
   void setZoom(double zoom);
@@ -79,6 +82,8 @@ class VideoEditorTimelineArea : public QWidget {
   MediaTimelineRuler* ruler_;
   QWidget* rulerMarks_;
   VideoEditorProgressBar* progress_;
+  VideoEditorTextTimelineLane* textLane_;
+  QLabel* textHeader_;
   QWidget* playhead_;
   VideoEditorTimelineViewport* viewport_;
   std::vector<QUuid> trackOrder_;

@@ -22,6 +22,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
@@ -541,6 +542,39 @@ TEST_F(TimelineTest, TheCommandsMenuZoomsToTheSelectionAndTracksMarkers) {
   const auto hasMarkers = std::any_of(entries.begin(), entries.end(),
                                       [](QAction* a) { return a->text() == QStringLiteral("Markers"); });
   EXPECT_TRUE(hasMarkers);
+}
+
+
+TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
+  auto seeded = project();
+  const auto title = OrvantaTest::clipEditTitle(1, 2);
+  seeded.textClips = std::vector<VideoEditorTextClip>{title};
+  editor.reset();
+  editor = start(seeded);
+  editor->setSnappingEnabled(false);
+  auto& bench = make();
+  auto* lane = bench.timelineArea()->textLane();
+  ASSERT_NE(lane, nullptr);
+  ASSERT_TRUE(lane->isVisible());
+  const auto depth = editor->undoDepth();
+  const QRectF block = lane->blockRect(title.id);
+  ASSERT_NEAR(block.left(), pps(), 1);
+  const QPoint grip(int(block.right() - 4), int(block.center().y()));
+  QTest::mousePress(lane, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(lane, grip + QPoint(int(pps() / 2), 0));
+  QTest::mouseMove(lane, grip + QPoint(int(pps()), 0));
+  QTest::mouseRelease(lane, Qt::LeftButton, {}, grip + QPoint(int(pps()), 0));
+  ASSERT_EQ(editor->textClips().size(), 1u);
+  EXPECT_NEAR(editor->textClips().front().duration, 3, 0.05);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  EXPECT_EQ(editor->selectedTextClipIDs(), QSet<QUuid>{title.id});
+  // The body carries the title 2 s later.
+  const QPoint body(int(lane->blockRect(title.id).center().x()), int(block.center().y()));
+  QTest::mousePress(lane, Qt::LeftButton, {}, body);
+  QTest::mouseMove(lane, body + QPoint(int(pps()), 0));
+  QTest::mouseRelease(lane, Qt::LeftButton, {}, body + QPoint(int(2 * pps()), 0));
+  EXPECT_NEAR(editor->textClips().front().timelineStart, 3, 0.05);
+  EXPECT_EQ(editor->undoDepth(), depth + 2);
 }
 
 }  // namespace
