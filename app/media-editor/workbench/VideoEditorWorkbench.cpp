@@ -23,6 +23,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
@@ -464,6 +465,8 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
       const double time = marker.time;
       const QUuid id = marker.id;
       item->addAction(tr("Go to Marker"), &menu, on([time](VideoEditorModel& e) { e.seek(time); }));
+      const VideoEditorMarker copy = marker;
+      item->addAction(tr("Edit Marker…"), &menu, [this, copy] { editMarker(copy); });
       item->addAction(tr("Delete Marker"), &menu, on([id](VideoEditorModel& e) { e.removeMarker(id); }));
     }
   }
@@ -492,6 +495,15 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
   menu.addAction(tr("Zoom to Selection"), &menu, [timeline] {
         if (timeline) timeline->zoomToSelection();
       })->setEnabled(hasSelection);
+}
+
+void VideoEditorWorkbench::editMarker(const VideoEditorMarker& marker) {
+  // One sheet at a time; it goes when closed.
+  if (markerSheet_) markerSheet_->close();
+  markerSheet_ = new VideoEditorMarkerControls(editor_, marker, this);
+  markerSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  markerSheet_->setWindowModality(Qt::WindowModal);
+  markerSheet_->show();
 }
 
 }  // namespace Orvanta

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/VideoEditorRecords.h"
 
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,9 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorTimelineArea* timelineArea() const { return timeline_; }
   // The timeline actions menu's entries, as they stand now.
   void fillTimelineCommands(QMenu& menu);
+  // The marker editor's sheet for `marker`; the one shown, if any.
+  void editMarker(const VideoEditorMarker& marker);
+  QWidget* markerSheet() const { return markerSheet_; }
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -123,6 +127,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorInspectorColumn* inspectorColumn_;
   VideoEditorTimelineToolbar* toolbar_;
   VideoEditorTimelineArea* timeline_;
+  QPointer<QWidget> markerSheet_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();

@@ -22,6 +22,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
@@ -575,6 +576,44 @@ TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
   QTest::mouseRelease(lane, Qt::LeftButton, {}, body + QPoint(int(2 * pps()), 0));
   EXPECT_NEAR(editor->textClips().front().timelineStart, 3, 0.05);
   EXPECT_EQ(editor->undoDepth(), depth + 2);
+}
+
+
+TEST(VideoEditorMarkerEdit, ANameThatIsNotBlankAndATimeWithinTheTimeline) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::tuple<QString, double, bool> cases[] = {
+      {"Intro", 0, true},   {"Intro", 12, true},  {"Intro", 12.001, false}, {"Intro", -0.1, false},
+      {"  \n ", 2, false}, {"", 2, false},       {"Intro", nan, false},     {" a ", 2, true},
+  };
+  for (const auto& [name, time, valid] : cases) {
+    EXPECT_EQ(markerEditIsValid(name, time, 12), valid) << name.toStdString() << " " << time;
+  }
+}
+
+TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheInvalid) {
+  auto& bench = make();
+  editor->addMarker(2.0, QStringLiteral("First"));
+  editor->addMarker(5.0, QStringLiteral("Second"));
+  const VideoEditorMarker first = editor->markers().front();
+  bench.editMarker(first);
+  auto* sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("First"));
+  EXPECT_DOUBLE_EQ(sheet->time(), 2);
+  sheet->nameField()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
+  sheet->nameField()->setText(QStringLiteral("  Intro  "));
+  sheet->timeField()->setText(QLocale().toString(99.0));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled()) << "past the timeline's end";
+  sheet->timeField()->setText(QLocale().toString(7.5));
+  ASSERT_TRUE(sheet->saveButton()->isEnabled());
+  const auto depth = editor->undoDepth();
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_EQ(editor->markers().size(), 2u);
+  EXPECT_EQ(editor->markers().back().name, QStringLiteral("Intro"));
+  EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
 }
 
 }  // namespace
