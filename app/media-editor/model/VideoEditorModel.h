@@ -394,6 +394,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void selectGap(const QUuid& beforeClipID);
   double gapBefore(const QUuid& clipID) const;
   const std::optional<QUuid>& selectedGapBeforeClipID() const { return selectedGapBeforeClipID_; }
+  const QSet<QUuid>& selectedClipIDs() const { return selectedClipIDs_; }
+  const QSet<QUuid>& selectedTextClipIDs() const { return selectedTextClipIDs_; }
+  const std::optional<QUuid>& selectedClipID() const { return selectedClipID_; }
+  const std::optional<QUuid>& selectedTextClipID() const { return selectedTextClipID_; }
+  const QSet<QUuid>& selectedTrackIDs() const { return selectedTrackIDs_; }
   bool hasSelection() const { return hasMultiSelection(); }
   void selectTrack(const QUuid& trackID, VideoEditorSelecting selecting = VideoEditorSelecting::alone);
   // "mute", "solo" or "lock", compared exactly; each toggle its own step.
@@ -841,8 +846,15 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void exportProgressChanged();
   void lastExportURLChanged();
   void exportResultMessageChanged();
+  void markersChanged();
+  void loopRangeChanged();
 
  private:
+  // Tells the markers' and the loop's observers when they differ from what
+  // was last told.
+  void publishMarkersAndLoop();
+  std::vector<VideoEditorMarker> publishedMarkers_;
+  std::optional<VideoEditorLoopRange> publishedLoopRange_;
 
   // Clip edits.
   // Every selection field, to notify once and only on a real change.

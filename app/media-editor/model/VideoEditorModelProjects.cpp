@@ -201,6 +201,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
       loop && std::isfinite(loop->start) && std::isfinite(loop->end) && loop->start >= 0 && loop->start < loop->end) {
     loopRange_ = loop;
   }
+  publishMarkersAndLoop();
   assign(tracks_, restoredTracks(project.tracks), &VideoEditorModel::tracksChanged);
   selectedTrackID_ = tracks_.empty() ? std::nullopt : std::optional<QUuid>(tracks_.front().id);
 

@@ -50,6 +50,7 @@ void VideoEditorModel::resetForProjectSwitch() {
   setClips({});
   markers_.clear();
   loopRange_.reset();
+  publishMarkersAndLoop();
   setPreparationStatus(std::nullopt);
   setPreparationProgress(std::nullopt);
   rebuildFailed_ = false;

@@ -96,6 +96,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   burnsCaptions_ = state.burnsCaptions;
   markers_ = state.markers;
   loopRange_ = state.loopRange;
+  publishMarkersAndLoop();
   setCanUndo(!undoStack_.empty());
   setCanRedo(!redoStack_.empty());
   constrainSelectionToAudioMode();
@@ -124,8 +125,20 @@ void VideoEditorModel::redo() {
   applyUndoState(state);
 }
 
+void VideoEditorModel::publishMarkersAndLoop() {
+  if (publishedMarkers_ != markers_) {
+    publishedMarkers_ = markers_;
+    emit markersChanged();
+  }
+  if (publishedLoopRange_ != loopRange_) {
+    publishedLoopRange_ = loopRange_;
+    emit loopRangeChanged();
+  }
+}
+
 void VideoEditorModel::editTail() {
   if (batchIsActive_) return;
+  publishMarkersAndLoop();
   if (selectedGapBeforeClipID_) {
     selectedGapBeforeClipID_.reset();
     emit selectionChanged();

@@ -16,9 +16,10 @@ void VideoEditorTimelineViewport::attach(QAbstractScrollArea* area) {
   if (area == nullptr || area == area_) return;
   if (area_) {
     disconnect(scrolled_);
-    area_->viewport()->removeEventFilter(this);
+    if (areaViewport_) areaViewport_->removeEventFilter(this);
   }
   area_ = area;
+  areaViewport_ = area->viewport();
   scrolled_ = connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
                       [this] { publishVisibleRange(); });
   // A wider or narrower window moves the right end without a scroll.
@@ -27,7 +28,9 @@ void VideoEditorTimelineViewport::attach(QAbstractScrollArea* area) {
 }
 
 bool VideoEditorTimelineViewport::eventFilter(QObject* watched, QEvent* event) {
-  if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) publishVisibleRange();
+  // Compared by the viewport's own pointer: the area may be half destroyed
+  // when its children's last events arrive.
+  if (event->type() == QEvent::Resize && areaViewport_ && watched == areaViewport_) publishVisibleRange();
   return QObject::eventFilter(watched, event);
 }
 

@@ -61,6 +61,7 @@ class VideoEditorTimelineViewport : public QObject {
 
   VideoEditorVisibleRange visibleRange_{0, 1200};
   QPointer<QAbstractScrollArea> area_;
+  QPointer<QWidget> areaViewport_;
   QMetaObject::Connection scrolled_;
   bool publishing_ = false;
 };

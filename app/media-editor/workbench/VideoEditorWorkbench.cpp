@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,6 +22,8 @@
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
@@ -31,6 +34,8 @@
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/Clock.h"
@@ -184,6 +189,12 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   split_->setStretchFactor(1, 0);
   split_->setSizes({900, regions.inspectorIdealWidth});
   column->addWidget(split_, 1);
+
+  toolbar_ = new VideoEditorTimelineToolbar(model_, editor_, isFullDesktop_, this,
+                                            [this](QMenu& menu) { fillTimelineCommands(menu); }, this);
+  column->addWidget(toolbar_);
+  timeline_ = new VideoEditorTimelineArea(model_, editor_, this);
+  column->addWidget(timeline_);
 
   new VideoEditorFrameKeyboardHandler(editor_, this);
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);
@@ -426,6 +437,73 @@ void VideoEditorWorkbench::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(videoEditorInk(model_, 0.045));
   painter.drawRoundedRect(pane, 12, 12);
+}
+
+void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
+  QPointer<VideoEditorModel> target(&editor_);
+  auto on = [target](auto work) {
+    return [target, work] {
+      if (target) work(*target);
+    };
+  };
+  const bool hasClips = editor_.hasClips();
+  const bool hasSelection = editor_.hasMultiSelection();
+  auto* follow = menu.addAction(tr("Follow Playhead"));
+  follow->setCheckable(true);
+  follow->setChecked(timeline_->followsPlayhead);
+  QPointer<VideoEditorTimelineArea> timeline(timeline_);
+  connect(follow, &QAction::toggled, &menu, [timeline](bool on) {
+    if (timeline) timeline->followsPlayhead = on;
+  });
+  menu.addAction(tr("Add Marker at Playhead"), &menu, on([](VideoEditorModel& e) { e.addMarker(); }))
+      ->setEnabled(hasClips && editor_.markers().size() < VideoEditorModel::maximumMarkers);
+  if (!editor_.markers().empty()) {
+    auto* markers = menu.addMenu(tr("Markers"));
+    for (const auto& marker : editor_.markers()) {
+      auto* item = markers->addMenu(marker.name + QStringLiteral(" · ") +
+                                    MediaTimelineRuler::timeLabel(marker.time, RoundingRule::towardZero));
+      const double time = marker.time;
+      const QUuid id = marker.id;
+      item->addAction(tr("Go to Marker"), &menu, on([time](VideoEditorModel& e) { e.seek(time); }));
+      const VideoEditorMarker copy = marker;
+      item->addAction(tr("Edit Marker…"), &menu, [this, copy] { editMarker(copy); });
+      item->addAction(tr("Delete Marker"), &menu, on([id](VideoEditorModel& e) { e.removeMarker(id); }));
+    }
+  }
+  menu.addAction(tr("Loop Selected Range"), &menu, on([](VideoEditorModel& e) { e.loopSelection(); }))
+      ->setEnabled(hasSelection);
+  const auto& loop = editor_.loopRange();
+  menu.addAction(loop && loop->enabled ? tr("Disable Loop") : tr("Enable Loop"), &menu,
+                 on([](VideoEditorModel& e) { e.toggleLoop(); }))
+      ->setEnabled(loop.has_value() || hasSelection);
+  menu.addSeparator();
+  menu.addAction(tr("Select All Clips"), &menu, on([](VideoEditorModel& e) { e.selectAll(); }));
+  menu.addAction(tr("Copy Selected Clips"), &menu, on([](VideoEditorModel& e) { e.copySelection(); }))
+      ->setEnabled(hasSelection);
+  menu.addAction(tr("Duplicate Selected Clips"), &menu, on([](VideoEditorModel& e) { e.duplicateSelection(); }))
+      ->setEnabled(hasSelection);
+  auto* ripple = menu.addAction(tr("Ripple Delete"), &menu, on([](VideoEditorModel& e) { e.rippleDeleteSelection(); }));
+  ripple->setEnabled(hasSelection);
+  ripple->setToolTip(tr("Removes selected time across all unlocked tracks, including hidden video."));
+  menu.setToolTipsVisible(true);
+  menu.addSeparator();
+  menu.addAction(tr("Previous Edit"), &menu, on([](VideoEditorModel& e) { e.jumpToEdit(-1); }));
+  menu.addAction(tr("Next Edit"), &menu, on([](VideoEditorModel& e) { e.jumpToEdit(1); }));
+  menu.addAction(tr("Zoom to Fit"), &menu, [timeline] {
+    if (timeline) timeline->zoomToFit();
+  });
+  menu.addAction(tr("Zoom to Selection"), &menu, [timeline] {
+        if (timeline) timeline->zoomToSelection();
+      })->setEnabled(hasSelection);
+}
+
+void VideoEditorWorkbench::editMarker(const VideoEditorMarker& marker) {
+  // One sheet at a time; it goes when closed.
+  if (markerSheet_) markerSheet_->close();
+  markerSheet_ = new VideoEditorMarkerControls(editor_, marker, this);
+  markerSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  markerSheet_->setWindowModality(Qt::WindowModal);
+  markerSheet_->show();
 }
 
 }  // namespace Orvanta

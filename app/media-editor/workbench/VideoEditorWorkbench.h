@@ -14,9 +14,11 @@
 #include <optional>
 
 #include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/VideoEditorRecords.h"
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 
@@ -32,6 +34,8 @@ class VideoEditorInspectorColumn;
 class VideoEditorModel;
 class VideoEditorPreviewArea;
 class VideoEditorStatusRow;
+class VideoEditorTimelineArea;
+class VideoEditorTimelineToolbar;
 class VideoEditorWorkbenchHeader;
 
 class VideoEditorWorkbench : public QWidget {
@@ -62,6 +66,13 @@ class VideoEditorWorkbench : public QWidget {
   // The viewer in audio mode; made when audio mode is first shown.
   VideoEditorAudioWorkspace* audioWorkspace() const { return audioWorkspace_; }
   VideoEditorInspectorColumn* inspectorColumn() const { return inspectorColumn_; }
+  VideoEditorTimelineToolbar* timelineToolbar() const { return toolbar_; }
+  VideoEditorTimelineArea* timelineArea() const { return timeline_; }
+  // The timeline actions menu's entries, as they stand now.
+  void fillTimelineCommands(QMenu& menu);
+  // The marker editor's sheet for `marker`; the one shown, if any.
+  void editMarker(const VideoEditorMarker& marker);
+  QWidget* markerSheet() const { return markerSheet_; }
 
   // The stored preview size fraction as set, and as the preview uses it.
   double storedPreviewSizeFraction() const;
@@ -114,6 +125,9 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
   VideoEditorInspectorColumn* inspectorColumn_;
+  VideoEditorTimelineToolbar* toolbar_;
+  VideoEditorTimelineArea* timeline_;
+  QPointer<QWidget> markerSheet_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();

@@ -75,4 +75,20 @@ int wholePercent(double progress) {
   return static_cast<int>(std::trunc(std::clamp(progress, 0.0, 1.0) * 100));
 }
 
+double timelineHeight(bool isAudioMode, bool hasCaptions, std::size_t trackCount) {
+  const double base = isAudioMode ? 0 : (hasCaptions ? 82 : 44);
+  return std::max(base + 80 * static_cast<double>(trackCount) + 4, 208.0);
+}
+
+double clampedTimelineZoom(double zoom) {
+  if (std::isnan(zoom) || zoom < 0.5) return 0.5;
+  return std::min(zoom, 32.0);
+}
+
+double pinchZoom(double startZoom, double magnification) { return clampedTimelineZoom(startZoom * magnification); }
+
+double selectionZoom(double extent, double start, double end) {
+  return clampedTimelineZoom(extent / std::max(end - start, 0.1) * 0.8);
+}
+
 }  // namespace Orvanta

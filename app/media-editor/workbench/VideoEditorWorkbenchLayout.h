@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstddef>
+
 #include "app/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
@@ -45,5 +47,16 @@ QSize exportRenderSize(VideoEditorExportResolution resolution, VideoEditorCropAs
 QString exportMenuTitle(VideoEditorExportResolution resolution, VideoEditorCropAspect aspect);
 // Progress as a whole percentage, cut toward zero.
 int wholePercent(double progress);
+
+// The lanes' height: the text lane (and the caption lane) outside audio
+// mode, 80 points a track, 4 below; at least 208.
+double timelineHeight(bool isAudioMode, bool hasCaptions, std::size_t trackCount);
+// A zoom within 0.5...32; 0.5 for one that is not a number.
+double clampedTimelineZoom(double zoom);
+// The pinch's zoom: its start times the magnification.
+double pinchZoom(double startZoom, double magnification);
+// The zoom at which the selected span fills four fifths of the lanes (a span
+// of 0.1 s at least).
+double selectionZoom(double extent, double start, double end);
 
 }  // namespace Orvanta

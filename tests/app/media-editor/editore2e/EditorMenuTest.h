@@ -94,6 +94,17 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     return projects / "projects.json";
   }
 
+  // Writes a project of one clip of `path` on the audio track as the only
+  // one; answers projects.json.
+  std::filesystem::path seedAudioProject(const QString& name, const QString& path, double seconds) {
+    auto project = seededProject(name);
+    QUuid audioTrack;
+    for (const auto& track : *project.tracks) {
+      if (track.kind == Orvanta::VideoEditorMediaKind::audio) audioTrack = track.id;
+    }
+    project.clips = {seededClip(path, Orvanta::VideoEditorMediaKind::audio, seconds, audioTrack)};
+    return writeOnlyProject(project);
+  }
   // Writes the two-clip project as the only one and answers projects.json;
   // `withSound` gives each clip a tone.
   std::filesystem::path seedProject(MediaFixtures& media,

@@ -35,13 +35,7 @@ class AudioWorkspaceScreen : public OrvantaTest::EditorMenuTest {
                                         "sine=frequency=220:sample_rate=48000:duration=4,volume='if(lt(t,2),0.2,0.9)':eval=frame",
                                         "-c:a", "aac"});
     ASSERT_TRUE(tone) << tone.error().toStdString();
-    auto project = seededProject(QStringLiteral("Tone"));
-    QUuid audioTrack;
-    for (const auto& track : *project.tracks) {
-      if (track.kind == Orvanta::VideoEditorMediaKind::audio) audioTrack = track.id;
-    }
-    project.clips = {seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 4, audioTrack)};
-    writeOnlyProject(project);
+    seedAudioProject(QStringLiteral("Tone"), *tone, 4);
   }
 };
 
@@ -75,8 +69,9 @@ TEST_F(AudioWorkspaceScreen, TheAudioSwitchShowsTheWaveformAtTheCursor) {
   const auto drawn = [&] {
     picture = shot(*opened, QStringLiteral("audio-mode.png"));
     if (picture.isNull()) return false;
-    // The viewer: the left two thirds below the header and status rows.
-    const QRect viewer(opened->width / 40, opened->height / 6, opened->width * 2 / 3, opened->height * 2 / 3);
+    // The viewer: the left two thirds below the header and status rows,
+    // above the toolbar and the timeline.
+    const QRect viewer(opened->width / 40, opened->height / 6, opened->width * 2 / 3, opened->height * 2 / 9);
     std::vector<int> reds(std::size_t(viewer.width()), 0), tints(std::size_t(viewer.width()), 0);
     for (int x = viewer.left(); x < viewer.right(); ++x) {
       for (int y = viewer.top(); y < viewer.bottom(); ++y) {

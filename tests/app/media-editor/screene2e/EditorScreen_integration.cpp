@@ -54,7 +54,8 @@ int whitePixels(const QImage& picture) {
 }
 
 // The preview lies left of the inspector, under the header.
-QRect viewerOf(int width, int height) { return {width / 12, height / 4, width / 2, height / 2}; }
+// The preview, above the toolbar and the timeline.
+QRect viewerOf(int width, int height) { return {width / 12, height / 6, width / 2, height / 3}; }
 
 class EditorScreen : public OrvantaTest::EditorSoundTest {
  protected:
@@ -144,8 +145,12 @@ TEST_F(EditorScreen, TheCardsPlayOpensThePanelWithSoundAndThePanelComesBackWhere
   ASSERT_TRUE(playFromTheCard(*column));
   const auto playing = panel();
   ASSERT_TRUE(playing);
-  const QImage picture = shot(*playing, QStringLiteral("playing.png"));
-  EXPECT_GT(whitePixels(picture.copy(viewerOf(playing->width, playing->height))), 400)
+  // The panel's first picture may come a moment after its window.
+  const auto titled = [&] {
+    const QImage picture = shot(*playing, QStringLiteral("playing.png"));
+    return whitePixels(picture.copy(viewerOf(playing->width, playing->height))) > 400;
+  };
+  EXPECT_TRUE(OrvantaTest::waitFor(titled, 10s))
       << "the white title stands over the pattern (playing.png in " << folder_.path().toStdString() << ")";
 
   // The expand button closes the panel and opens it again.

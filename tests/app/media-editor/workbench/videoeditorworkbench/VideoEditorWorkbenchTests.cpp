@@ -1,7 +1,9 @@
 // The workbench offscreen: its measures, the header's export control, the
 // status row's buttons, the preview's crop gestures and the stored preview
 // size, over a real editor on a temporary projects folder.
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -20,7 +22,13 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/timeline/VideoEditorMarkerControls.h"
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/workbench/VideoEditorInspector.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -387,5 +395,225 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
 }
 
+
+
+TEST(VideoEditorWorkbenchLayout, TimelineHeightAndZooms) {
+  EXPECT_EQ(timelineHeight(false, false, 2), 208);
+  EXPECT_EQ(timelineHeight(false, true, 4), 406);
+  EXPECT_EQ(timelineHeight(true, false, 1), 208);
+  EXPECT_EQ(timelineHeight(false, false, 3), 288);
+  EXPECT_EQ(pinchZoom(4, 10), 32);
+  EXPECT_EQ(pinchZoom(1, 0.2), 0.5);
+  EXPECT_EQ(pinchZoom(2, 1.5), 3);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::tuple<double, double, double, double> selections[] = {
+      {100, 0, 2, 32}, {100, 0, 10, 8}, {100, 0, 100, 0.8}, {100, 5, 5, 32}, {2, 1, 1, 16}, {nan, 0, 1, 0.5}};
+  for (const auto& [extent, start, end, zoom] : selections) {
+    EXPECT_DOUBLE_EQ(selectionZoom(extent, start, end), zoom) << extent << " " << start << " " << end;
+  }
+}
+
+// The timeline of the workbench over the real editor: the fixture's three
+// video clips on V1, one on the locked V2, one audio clip on A1.
+class TimelineTest : public WorkbenchTest {
+ protected:
+  VideoEditorTimelineLane& lane(const QUuid& track) { return *workbench->timelineArea()->lane(track); }
+  QPoint handle(const QUuid& track, const QUuid& clip, bool trailing) {
+    const QRectF block = lane(track).blockRect(clip);
+    return QPoint(int(trailing ? block.right() - 3 : block.left() + 3), int(block.center().y()));
+  }
+  void dragHandle(const QUuid& track, const QUuid& clip, double dx, Qt::KeyboardModifiers keys = {}) {
+    const QPoint from = handle(track, clip, true);
+    QTest::mousePress(&lane(track), Qt::LeftButton, keys, from);
+    QTest::mouseMove(&lane(track), from + QPoint(int(dx / 2), 0));
+    QTest::mouseMove(&lane(track), from + QPoint(int(dx), 0));
+    QTest::mouseRelease(&lane(track), Qt::LeftButton, keys, from + QPoint(int(dx), 0));
+  }
+  double pps() const { return workbench->timelineArea()->scale().pointsPerSecond; }
+};
+
+TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
+  auto& bench = make();
+  auto* area = bench.timelineArea();
+  ASSERT_NE(area, nullptr);
+  for (const auto& track : {v1, v2, a1}) ASSERT_NE(area->lane(track), nullptr);
+  const auto scale = timelineScale(area->width(), editor->timelineExtent(), editor->timelineZoom());
+  EXPECT_DOUBLE_EQ(area->scale().pointsPerSecond, scale.pointsPerSecond);
+  // Clips stand at time × scale.
+  EXPECT_NEAR(lane(v1).blockRect(id(*editor, 1)).left(), 4 * pps(), 1);
+  // A locked lane takes no clicks.
+  EXPECT_TRUE(lane(v2).testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_FALSE(lane(v1).testAttribute(Qt::WA_TransparentForMouseEvents));
+  // The preview keeps room above the timeline.
+  EXPECT_GT(bench.preview()->height(), 0);
+}
+
+TEST_F(TimelineTest, ATrailingTrimOfADoubleSpeedClipCutsTwoSourceSecondsPerSecondInOneStep) {
+  auto& bench = make();
+  const QUuid last = id(*editor, 2);
+  editor->setClipSpeed(last, 2);
+  bench.timelineToolbar()->button(QStringLiteral("snapping"))->click();
+  ASSERT_FALSE(editor->snappingEnabled());
+  QCoreApplication::processEvents();
+  const auto depth = editor->undoDepth();
+  dragHandle(v1, last, -pps());
+  const auto trimmed = std::find_if(editor->clips().begin(), editor->clips().end(),
+                                    [&](const auto& c) { return c.id == last; });
+  EXPECT_NEAR(trimmed->trimEnd, 2, 0.07) << "one timeline second is two source seconds";
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  EXPECT_FALSE(editor->isTrimming());
+  editor->undo();
+  EXPECT_EQ(clip(*editor, 2).trimEnd, 0);
+}
+
+TEST_F(TimelineTest, ACtrlDragTrimKeepsTheSelectionAndAPlainClickMovesNothing) {
+  auto& bench = make();
+  (void)bench;
+  editor->setSnappingEnabled(false);
+  editor->selectClip(id(*editor, 0));
+  editor->selectClip(id(*editor, 1), VideoEditorSelecting::extending);
+  QCoreApplication::processEvents();
+  dragHandle(v1, id(*editor, 0), -pps() / 2, Qt::ControlModifier);
+  EXPECT_EQ(editor->selectedClipIDs(), (QSet<QUuid>{id(*editor, 0), id(*editor, 1)}));
+  EXPECT_GT(clip(*editor, 0).trimEnd, 0);
+  // A click on the title selects the clip alone and records nothing.
+  const auto depth = editor->undoDepth();
+  const QRectF block = lane(v1).blockRect(id(*editor, 2));
+  QTest::mouseClick(&lane(v1), Qt::LeftButton, {}, QPoint(int(block.center().x()), int(block.top() + 12)));
+  EXPECT_EQ(editor->selectedClipIDs(), QSet<QUuid>{id(*editor, 2)});
+  EXPECT_EQ(editor->undoDepth(), depth);
+}
+
+TEST_F(TimelineTest, KeysYieldToTheProjectNameAndReachTheToolsElsewhere) {
+  auto& bench = make();
+  bench.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bench));
+  editor->selectClip(id(*editor, 0));
+  const auto clips = editor->clips().size();
+  QLineEdit* name = bench.inspectorColumn()->projectNameField();
+  name->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 2000));
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClick(name, Qt::Key_S);
+  QTest::keyClick(name, Qt::Key_Delete);
+  QTest::keyClick(name, Qt::Key_Backspace);
+  EXPECT_EQ(editor->tool(), VideoEditorTool::select);
+  EXPECT_EQ(editor->clips().size(), clips);
+  EXPECT_TRUE(name->text().endsWith(QStringLiteral("edit")) || name->text().endsWith(QStringLiteral("edits")));
+  // Away from any field the keys act.
+  name->clearFocus();
+  bench.setFocus();
+  QTest::keyClick(&bench, Qt::Key_S);
+  EXPECT_EQ(editor->tool(), VideoEditorTool::split);
+  QTest::keyClick(&bench, Qt::Key_A);
+  EXPECT_EQ(editor->tool(), VideoEditorTool::select);
+  QTest::keyClick(&bench, Qt::Key_Delete);
+  EXPECT_EQ(editor->clips().size(), clips - 1);
+  QTest::keyClick(&bench, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(editor->clips().size(), clips);
+}
+
+TEST_F(TimelineTest, RadoRedozuzLeavesUndoAndSplitToTheMenuBar) {
+  auto& bench = make(true);
+  auto* toolbar = bench.timelineToolbar();
+  EXPECT_EQ(toolbar->shortcutAction(QStringLiteral("undo")), nullptr);
+  EXPECT_EQ(toolbar->shortcutAction(QStringLiteral("redo")), nullptr);
+  EXPECT_EQ(toolbar->shortcutAction(QStringLiteral("splitAtCursor")), nullptr);
+  ASSERT_NE(toolbar->shortcutAction(QStringLiteral("splitTool")), nullptr);
+  EXPECT_NE(toolbar->shortcutAction(QStringLiteral("forwardDelete")), nullptr);
+}
+
+TEST_F(TimelineTest, TheCommandsMenuZoomsToTheSelectionAndTracksMarkers) {
+  auto& bench = make();
+  editor->selectClip(id(*editor, 1));
+  QMenu menu;
+  bench.fillTimelineCommands(menu);
+  QAction* zoom = nullptr;
+  for (auto* action : menu.actions()) {
+    if (action->text() == QStringLiteral("Zoom to Selection")) zoom = action;
+  }
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_TRUE(zoom->isEnabled());
+  zoom->trigger();
+  EXPECT_DOUBLE_EQ(editor->timelineZoom(), selectionZoom(editor->timelineExtent(), 4, 8));
+  editor->addMarker(2.0);
+  QMenu again;
+  bench.fillTimelineCommands(again);
+  const auto entries = again.actions();
+  const auto hasMarkers = std::any_of(entries.begin(), entries.end(),
+                                      [](QAction* a) { return a->text() == QStringLiteral("Markers"); });
+  EXPECT_TRUE(hasMarkers);
+}
+
+
+TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
+  auto seeded = project();
+  const auto title = OrvantaTest::clipEditTitle(1, 2);
+  seeded.textClips = std::vector<VideoEditorTextClip>{title};
+  editor.reset();
+  editor = start(seeded);
+  editor->setSnappingEnabled(false);
+  auto& bench = make();
+  auto* lane = bench.timelineArea()->textLane();
+  ASSERT_NE(lane, nullptr);
+  ASSERT_TRUE(lane->isVisible());
+  const auto depth = editor->undoDepth();
+  const QRectF block = lane->blockRect(title.id);
+  ASSERT_NEAR(block.left(), pps(), 1);
+  const QPoint grip(int(block.right() - 4), int(block.center().y()));
+  QTest::mousePress(lane, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(lane, grip + QPoint(int(pps() / 2), 0));
+  QTest::mouseMove(lane, grip + QPoint(int(pps()), 0));
+  QTest::mouseRelease(lane, Qt::LeftButton, {}, grip + QPoint(int(pps()), 0));
+  ASSERT_EQ(editor->textClips().size(), 1u);
+  EXPECT_NEAR(editor->textClips().front().duration, 3, 0.05);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  EXPECT_EQ(editor->selectedTextClipIDs(), QSet<QUuid>{title.id});
+  // The body carries the title 2 s later.
+  const QPoint body(int(lane->blockRect(title.id).center().x()), int(block.center().y()));
+  QTest::mousePress(lane, Qt::LeftButton, {}, body);
+  QTest::mouseMove(lane, body + QPoint(int(pps()), 0));
+  QTest::mouseRelease(lane, Qt::LeftButton, {}, body + QPoint(int(2 * pps()), 0));
+  EXPECT_NEAR(editor->textClips().front().timelineStart, 3, 0.05);
+  EXPECT_EQ(editor->undoDepth(), depth + 2);
+}
+
+
+TEST(VideoEditorMarkerEdit, ANameThatIsNotBlankAndATimeWithinTheTimeline) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::tuple<QString, double, bool> cases[] = {
+      {"Intro", 0, true},   {"Intro", 12, true},  {"Intro", 12.001, false}, {"Intro", -0.1, false},
+      {"  \n ", 2, false}, {"", 2, false},       {"Intro", nan, false},     {" a ", 2, true},
+  };
+  for (const auto& [name, time, valid] : cases) {
+    EXPECT_EQ(markerEditIsValid(name, time, 12), valid) << name.toStdString() << " " << time;
+  }
+}
+
+TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheInvalid) {
+  auto& bench = make();
+  editor->addMarker(2.0, QStringLiteral("First"));
+  editor->addMarker(5.0, QStringLiteral("Second"));
+  const VideoEditorMarker first = editor->markers().front();
+  bench.editMarker(first);
+  auto* sheet = qobject_cast<VideoEditorMarkerControls*>(bench.markerSheet());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("First"));
+  EXPECT_DOUBLE_EQ(sheet->time(), 2);
+  sheet->nameField()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
+  sheet->nameField()->setText(QStringLiteral("  Intro  "));
+  sheet->timeField()->setText(QLocale().toString(99.0));
+  EXPECT_FALSE(sheet->saveButton()->isEnabled()) << "past the timeline's end";
+  sheet->timeField()->setText(QLocale().toString(7.5));
+  ASSERT_TRUE(sheet->saveButton()->isEnabled());
+  const auto depth = editor->undoDepth();
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_EQ(editor->markers().size(), 2u);
+  EXPECT_EQ(editor->markers().back().name, QStringLiteral("Intro"));
+  EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
 
 }  // namespace

@@ -1,0 +1,269 @@
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
+
+#include <QContextMenuEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double titleHeight = 30;
+constexpr double titleTop = (VideoEditorTextTimelineLane::laneHeight - titleHeight) / 2;
+constexpr double titleHandleWidth = 12;
+constexpr double titleMinimumWidth = 28;
+
+double atLeastZero(double value) { return std::isfinite(value) && value >= 0 ? value : 0; }
+bool usable(double target) { return std::isfinite(target) && target >= 0; }
+
+}  // namespace
+
+double snappedTextStart(double p, double duration, const std::vector<double>& targets, double pointsPerSecond,
+                        bool snaps) {
+  p = atLeastZero(p);
+  if (!snaps) return p;
+  double best = p;
+  double tolerance = 7 / std::max(pointsPerSecond, 1.0);
+  for (double t : targets) {
+    if (!usable(t)) continue;
+    if (std::abs(t - p) <= tolerance) {
+      best = t;
+      tolerance = std::abs(t - p);
+    }
+    const double e = t - duration;
+    if (e >= 0 && std::abs(e - p) <= tolerance) {
+      best = e;
+      tolerance = std::abs(e - p);
+    }
+  }
+  return best;
+}
+
+VideoEditorTextRange trimmedTextRange(VideoEditorTextRange range, bool isStart, double dx,
+                                      const std::vector<double>& targets, double pointsPerSecond, bool snaps) {
+  const double scale = std::max(pointsPerSecond, 1.0);
+  double p = atLeastZero((isStart ? range.start : range.end) + (std::isfinite(dx) ? dx : 0) / scale);
+  if (snaps) {
+    std::optional<double> nearest;
+    for (double t : targets) {
+      if (usable(t) && (!nearest || std::abs(t - p) < std::abs(*nearest - p))) nearest = t;
+    }
+    if (nearest && std::abs(*nearest - p) <= 7 / scale) p = *nearest;
+  }
+  if (isStart) return {std::max(std::min(p, range.end - 0.05), 0.0), range.end};
+  return {range.start, std::max(p, range.start + 0.05)};
+}
+
+VideoEditorTextTimelineLane::VideoEditorTextTimelineLane(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("videoEditorTextLane"));
+  setFixedHeight(laneHeight);
+  setMouseTracking(true);
+  setToolTip(tr("Text snaps to video edges · hold Ctrl for precise movement"));
+}
+
+VideoEditorTextTimelineLane::~VideoEditorTextTimelineLane() { finishDrag(std::nullopt); }
+
+void VideoEditorTextTimelineLane::setViewport(VideoEditorTimelineViewport* viewport) {
+  viewport_ = viewport;
+  if (viewport_) {
+    connect(viewport_, &VideoEditorTimelineViewport::visibleRangeChanged, this, qOverload<>(&QWidget::update));
+  }
+}
+
+void VideoEditorTextTimelineLane::setContents(std::vector<VideoEditorTextClip> clips, QSet<QUuid> selected,
+                                              double trackWidth, double pointsPerSecond, QColor ink, QColor accent) {
+  clips_ = std::move(clips);
+  selected_ = std::move(selected);
+  trackWidth_ = trackWidth;
+  pointsPerSecond_ = pointsPerSecond;
+  ink_ = ink;
+  accent_ = accent;
+  setFixedWidth(static_cast<int>(std::ceil(std::max(trackWidth_, 1.0))));
+  // A title that went away ends its gesture as committed.
+  if (drag_ && !clip(drag_->id)) finishDrag(std::nullopt);
+  update();
+}
+
+const VideoEditorTextClip* VideoEditorTextTimelineLane::clip(const QUuid& id) const {
+  const auto found = std::find_if(clips_.begin(), clips_.end(), [&](const auto& c) { return c.id == id; });
+  return found == clips_.end() ? nullptr : &*found;
+}
+
+QRectF VideoEditorTextTimelineLane::blockRect(const QUuid& id) const {
+  const VideoEditorTextClip* c = clip(id);
+  if (!c) return {};
+  double start = c->timelineStart;
+  double duration = c->duration;
+  if (drag_ && drag_->id == id) {
+    if (drag_->draftStart) start = *drag_->draftStart;
+    if (drag_->draftRange) {
+      start = drag_->draftRange->start;
+      duration = drag_->draftRange->end - drag_->draftRange->start;
+    }
+  }
+  return {start * pointsPerSecond_, titleTop, std::max(duration * pointsPerSecond_, titleMinimumWidth), titleHeight};
+}
+
+void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(timelineTint(ink_, 0.035));
+  painter.drawRoundedRect(rect(), 8, 8);
+  QFont font = painter.font();
+  if (clips_.empty()) {
+    font.setPixelSize(8);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(timelineTint(ink_, 0.28));
+    painter.drawText(rect(), Qt::AlignCenter, tr("ADD TEXT"));
+    return;
+  }
+  font.setPixelSize(9);
+  font.setWeight(QFont::DemiBold);
+  painter.setFont(font);
+  const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
+  for (const auto& c : clips_) {
+    const bool selected = selected_.contains(c.id);
+    const QRectF block = blockRect(c.id);
+    if (!selected && (block.right() < range.lower - 160 || block.left() > range.upper + 160)) continue;
+    QPainterPath shape;
+    shape.addRoundedRect(block, 6, 6);
+    painter.setOpacity(0.95);
+    painter.fillPath(shape, selected ? timelineTint(accent_, 0.2) : timelineTint(ink_, 0.07));
+    painter.setOpacity(1);
+    painter.setPen(selected ? QPen(timelineTint(accent_, 0.8), 1.5) : QPen(timelineTint(ink_, 0.1), 1));
+    painter.drawPath(shape);
+    painter.setPen(timelineTint(ink_, 0.68));
+    const QRectF label = block.adjusted(14, 0, -14, 0);
+    const QString text = (c.linkedClipID ? QStringLiteral("\u221E ") : QStringLiteral("T ")) +
+                         (c.text.isEmpty() ? tr("Text") : c.text);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(std::max(label.width(), 0.0))));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected ? accent_ : timelineTint(ink_, 0.55));
+    for (double centre : {block.left() + titleHandleWidth / 2, block.right() - titleHandleWidth / 2}) {
+      painter.drawRoundedRect(QRectF(centre - 2, block.center().y() - 10, 4, 20), 2, 2);
+    }
+  }
+}
+
+void VideoEditorTextTimelineLane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPointF point = event->position();
+  for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+    const QRectF block = blockRect(it->id);
+    if (!block.contains(point)) continue;
+    Drag drag;
+    drag.id = it->id;
+    drag.part = point.x() < block.left() + titleHandleWidth    ? Part::leading
+                : point.x() >= block.right() - titleHandleWidth ? Part::trailing
+                                                           : Part::body;
+    drag.pressX = point.x();
+    drag.pointsPerSecond = pointsPerSecond_;
+    drag.range = {it->timelineStart, it->timelineStart + it->duration};
+    if (callbacks_.onSelect) callbacks_.onSelect(it->id);
+    if (callbacks_.snapTargets) drag.targets = callbacks_.snapTargets(it->id, drag.part == Part::body);
+    drag_ = std::move(drag);
+    updateDrag(point.x());
+    return;
+  }
+}
+
+void VideoEditorTextTimelineLane::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_) {
+    updateDrag(event->position().x());
+    return;
+  }
+  bool onHandle = false;
+  for (const auto& c : clips_) {
+    const QRectF block = blockRect(c.id);
+    if (block.contains(event->position()) &&
+        (event->position().x() < block.left() + titleHandleWidth || event->position().x() >= block.right() - titleHandleWidth)) {
+      onHandle = true;
+    }
+  }
+  onHandle ? setCursor(Qt::SizeHorCursor) : unsetCursor();
+}
+
+void VideoEditorTextTimelineLane::updateDrag(double x) {
+  if (!drag_) return;
+  const VideoEditorTextClip* c = clip(drag_->id);
+  if (!c) return;
+  const bool snaps = callbacks_.snaps && callbacks_.snaps();
+  const double dx = x - drag_->pressX;
+  if (drag_->part == Part::body) {
+    const double scale = std::max(drag_->pointsPerSecond, 1.0);
+    drag_->draftStart = snappedTextStart(drag_->range.start + dx / scale, c->duration, drag_->targets,
+                                         drag_->pointsPerSecond, snaps);
+  } else {
+    drag_->draftRange = trimmedTextRange(drag_->range, drag_->part == Part::leading, dx, drag_->targets,
+                                         drag_->pointsPerSecond, snaps);
+  }
+  update();
+}
+
+void VideoEditorTextTimelineLane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) finishDrag(event->position().x());
+}
+
+void VideoEditorTextTimelineLane::finishDrag(std::optional<double> x) {
+  if (!drag_) return;
+  if (x) updateDrag(*x);
+  const Drag ended = *drag_;
+  drag_.reset();
+  // A press that moved nothing records nothing.
+  if (ended.part == Part::body) {
+    if (ended.draftStart && *ended.draftStart != ended.range.start && callbacks_.onMove) {
+      callbacks_.onMove(ended.id, *ended.draftStart);
+    }
+  } else if (ended.draftRange && *ended.draftRange != ended.range && callbacks_.onTrim) {
+    callbacks_.onTrim(ended.id, ended.draftRange->start, ended.draftRange->end);
+  }
+  if (callbacks_.onTrimEnded) callbacks_.onTrimEnded();
+  update();
+}
+
+void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
+  for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+    if (!blockRect(it->id).contains(event->pos())) continue;
+    const VideoEditorTextClip c = *it;
+    QMenu menu(this);
+    menu.addAction(c.text)->setEnabled(false);
+    for (auto [title, send] : {std::pair{tr("Fade In"), callbacks_.onFadeIn}, std::pair{tr("Fade Out"), callbacks_.onFadeOut}}) {
+      QMenu* fades = menu.addMenu(title);
+      for (double seconds : {0.0, 0.25, 0.5, 1.0, 2.0}) {
+        const QString label = seconds == 0 ? tr("None") : QLocale().toString(seconds, 'f', 2) + QStringLiteral(" s");
+        fades->addAction(label, &menu, [send, seconds, id = c.id] {
+          if (send) send(seconds, id);
+        });
+      }
+    }
+    menu.addAction(tr("Duplicate Clip"), &menu, [this, id = c.id] {
+      if (callbacks_.onDuplicate) callbacks_.onDuplicate(id);
+    });
+    if (c.linkedClipID) {
+      menu.addAction(tr("Unlink Clip"), &menu, [this, id = c.id] {
+        if (callbacks_.onUnlink) callbacks_.onUnlink(id);
+      });
+    }
+    menu.addSeparator();
+    menu.addAction(tr("Remove Clip"), &menu, [this, id = c.id] {
+      if (callbacks_.onRemove) callbacks_.onRemove(id);
+    });
+    menu.exec(event->globalPos());
+    return;
+  }
+}
+
+}  // namespace Orvanta

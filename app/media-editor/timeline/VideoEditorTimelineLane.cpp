@@ -1,0 +1,477 @@
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double blockTop = (videoEditorLaneHeight - videoEditorClipBlockHeight) / 2;
+// A press must travel this far before it moves a clip.
+constexpr double moveThreshold = 2;
+// Near these many points of the visible edge a drag scrolls the timeline.
+constexpr double autoscrollEdge = 24;
+constexpr double autoscrollStep = 14;
+
+// The mute button's and level text's place, bottom-trailing in the block.
+QRectF muteRect(const QRectF& block, double handle) {
+  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
+}
+
+}  // namespace
+
+QUuid clipIDFromPayload(const QByteArray& payload) {
+  const QString text = QString::fromUtf8(payload);
+  const QString prefix = QStringLiteral("videoEditorClip:");
+  return text.startsWith(prefix) ? QUuid(QStringView(text).mid(prefix.size())) : QUuid();
+}
+
+QColor timelineTint(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(opacity));
+  return color;
+}
+
+int laneTrackOffset(double dy) {
+  if (!std::isfinite(dy)) return 0;
+  return static_cast<int>(std::lround(dy / videoEditorLanePitch));
+}
+
+double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
+                   const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond) {
+  const bool leading = edge == VideoEditorTrimEdge::leading;
+  const double s0 = leading ? initialValue : sourceDuration - initialValue;
+  const double dt = (std::isfinite(dx) ? dx : 0) / std::max(std::isfinite(pointsPerSecond) ? pointsPerSecond : 1, 1.0);
+  const double t = timelineTimeAt(fullTimeMap.fullSegments, s0, fullTimeMap.origin) + dt;
+  const double s1 = std::clamp(sourceTimeAt(fullTimeMap.segments, t), 0.0, std::max(sourceDuration, 0.0));
+  return leading ? s1 : sourceDuration - s1;
+}
+
+double clipBlockWidth(double duration, double pointsPerSecond) {
+  const double width = duration * pointsPerSecond;
+  return std::isfinite(width) ? std::max(width, 1.0) : 1.0;
+}
+
+double clipHandleWidth(double blockWidth) { return std::min(blockWidth / 3, 18.0); }
+
+VideoEditorTimelineLane::VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("videoEditorTimelineLane"));
+  setAcceptDrops(true);
+  setMouseTracking(true);
+  setFixedHeight(static_cast<int>(videoEditorLaneHeight));
+  autoscroll_.setInterval(33);
+  connect(&autoscroll_, &QTimer::timeout, this, &VideoEditorTimelineLane::autoscroll);
+}
+
+VideoEditorTimelineLane::~VideoEditorTimelineLane() { finishDrag(); }
+
+void VideoEditorTimelineLane::setViewport(VideoEditorTimelineViewport* viewport) {
+  if (viewport_ == viewport) return;
+  if (viewport_) disconnect(viewport_, nullptr, this, nullptr);
+  viewport_ = viewport;
+  if (viewport_) {
+    connect(viewport_, &VideoEditorTimelineViewport::visibleRangeChanged, this, qOverload<>(&QWidget::update));
+  }
+  update();
+}
+
+void VideoEditorTimelineLane::setContents(Contents contents) {
+  contents_ = std::move(contents);
+  setFixedWidth(static_cast<int>(std::ceil(std::max(contents_.trackWidth, 1.0))));
+  if (drag_ && !clip(drag_->clipID)) finishDrag();
+  update();
+}
+
+const VideoEditorClip* VideoEditorTimelineLane::clip(const QUuid& id) const {
+  const auto found = std::find_if(contents_.clips.begin(), contents_.clips.end(),
+                                  [&](const VideoEditorClip& c) { return c.id == id; });
+  return found == contents_.clips.end() ? nullptr : &*found;
+}
+
+QRectF VideoEditorTimelineLane::blockRect(const QUuid& clipID) const {
+  if (!contents_.layout) return {};
+  const auto index = contents_.layout->indices.constFind(clipID);
+  const VideoEditorClip* found = clip(clipID);
+  if (index == contents_.layout->indices.constEnd() || !found) return {};
+  const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
+  const double pps = contents_.pointsPerSecond;
+  double x = entry.offset;
+  double duration = timelineLength(found->timeMap);
+  if (drag_ && drag_->clipID == clipID) {
+    if (drag_->trimDraft) duration = drag_->trimDraft->duration;
+    if (drag_->part == Part::leadingHandle && drag_->started) {
+      // The trailing edge stays while the leading one follows the pointer.
+      x += clipBlockWidth(drag_->initialDuration, drag_->pointsPerSecond) - clipBlockWidth(duration, pps);
+    }
+    if (drag_->moveDraft) x += (drag_->moveDraft->start - drag_->moveOrigin) * pps;
+  } else if (const auto linked = contents_.linkedMoveOffsets.constFind(clipID);
+             linked != contents_.linkedMoveOffsets.constEnd()) {
+    x += *linked * pps;
+  }
+  return {x, blockTop, clipBlockWidth(duration, pps), videoEditorClipBlockHeight};
+}
+
+std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPointF point) const {
+  if (!contents_.layout) return std::nullopt;
+  for (auto it = contents_.layout->entries.rbegin(); it != contents_.layout->entries.rend(); ++it) {
+    const QRectF block = blockRect(it->id);
+    if (!block.contains(point)) continue;
+    const double handle = clipHandleWidth(block.width());
+    Part part = Part::content;
+    if (contents_.tool == VideoEditorTool::select) {
+      if (point.x() < block.left() + handle) {
+        part = Part::leadingHandle;
+      } else if (point.x() >= block.right() - handle) {
+        part = Part::trailingHandle;
+      } else if (muteRect(block, handle).adjusted(-3, -3, 3, 3).contains(point)) {
+        part = Part::mute;
+      } else if (point.y() < block.top() + 40) {
+        part = Part::title;
+      }
+    }
+    return Hit{it->id, part};
+  }
+  return std::nullopt;
+}
+
+void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
+  if (!contents_.layout) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
+  QSet<QUuid> including;
+  if (drag_) including.insert(drag_->clipID);
+  const double pps = contents_.pointsPerSecond;
+  const QColor& ink = contents_.ink;
+  const QColor& accent = contents_.accent;
+
+  // The selected gap before a clip.
+  if (contents_.selectedGapBeforeClipID) {
+    if (const auto index = contents_.layout->indices.constFind(*contents_.selectedGapBeforeClipID);
+        index != contents_.layout->indices.constEnd()) {
+      const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
+      const QRectF gap(entry.offset - entry.gap * pps, blockTop, entry.gap * pps, videoEditorClipBlockHeight);
+      painter.setPen(QPen(timelineTint(accent, 0.72), 1.5, Qt::DashLine));
+      painter.setBrush(timelineTint(accent, 0.12));
+      painter.drawRoundedRect(gap.adjusted(1, 1, -1, -1), 6, 6);
+    }
+  }
+
+  for (const auto& entry : contents_.layout->visibleEntries(including, range.lower, range.upper)) {
+    const VideoEditorClip* c = clip(entry.id);
+    if (!c) continue;
+    const QRectF block = blockRect(entry.id);
+    const bool selected = contents_.selectedClipIDs.contains(entry.id);
+    const double handle = clipHandleWidth(block.width());
+    QPainterPath shape;
+    shape.addRoundedRect(block, 8, 8);
+    painter.setOpacity(0.95);
+    painter.fillPath(shape, timelineTint(ink, 0.02).darker());
+    painter.fillPath(shape, selected ? timelineTint(accent, 0.2) : timelineTint(ink, 0.065));
+    painter.setOpacity(1);
+    painter.setPen(selected ? QPen(timelineTint(accent, 0.72), 1.5) : QPen(timelineTint(ink, 0.09), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+
+    const QRectF inner = block.adjusted(handle, 0, -handle, 0);
+    painter.save();
+    painter.setClipRect(inner);
+    const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
+    if (c->isOffline) {
+      painter.setPen(timelineTint(ink, 0.7));
+      QFont font = painter.font();
+      font.setPixelSize(10);
+      painter.setFont(font);
+      painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
+    } else if (showsWaveform && !c->waveformPeaks.empty() && c->sourceDuration > 0) {
+      // The stored peaks cover the whole source; the trimmed part is drawn.
+      const auto n = static_cast<double>(c->waveformPeaks.size());
+      const auto from = static_cast<std::size_t>(std::clamp(c->trimStart / c->sourceDuration, 0.0, 1.0) * n);
+      const auto to = static_cast<std::size_t>(
+          std::clamp((c->sourceDuration - c->trimEnd) / c->sourceDuration, 0.0, 1.0) * n);
+      if (to > from) {
+        const QRectF wave(inner.left() + 12, block.bottom() - 25 + 2, std::max(inner.width() - 24, 1.0), 25);
+        const auto bars = waveformBars(std::span(c->waveformPeaks).subspan(from, to - from),
+                                       waveformBarCount(wave.width()));
+        const double step = wave.width() / static_cast<double>(bars.size());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(timelineTint(selected ? accent : ink, 0.55));
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+          const double h = std::max(1.0, std::clamp<double>(bars[i], 0, 1) * wave.height());
+          painter.drawRect(QRectF(wave.left() + step * static_cast<double>(i), wave.center().y() - h / 2,
+                                  std::max(step - 0.6, 0.6), h));
+        }
+      }
+    }
+    // Title and duration.
+    QFont title = painter.font();
+    title.setPixelSize(9);
+    title.setWeight(QFont::DemiBold);
+    painter.setFont(title);
+    painter.setPen(timelineTint(ink, 0.86));
+    const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
+    QString flags;
+    if (c->isReversed) flags += QStringLiteral(" ⏮");
+    if (c->fadeIn > 0 || c->fadeOut > 0) flags += QStringLiteral(" ∿");
+    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0), 12);
+    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(mark + c->title + flags, Qt::ElideRight,
+                                                      static_cast<int>(titleRow.width())));
+    QFont info = title;
+    info.setPixelSize(8);
+    info.setWeight(QFont::Bold);
+    painter.setFont(info);
+    painter.setPen(timelineTint(ink, 0.44));
+    const double duration = block.width() / std::max(pps, 1e-9);
+    QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
+    if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
+    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0), 11),
+                     Qt::AlignLeft | Qt::AlignVCenter, infoText);
+    // The level and its mute button.
+    const QRectF mute = muteRect(block, handle);
+    const bool muted = c->volume <= 0.001;
+    painter.drawText(mute, Qt::AlignCenter, muted ? QStringLiteral("×") : QStringLiteral("◖"));
+    painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QLocale().toString(static_cast<int>(std::lround(c->volume * 100))) + QStringLiteral("%"));
+    painter.restore();
+
+    // Trim grips.
+    if (contents_.tool == VideoEditorTool::select) {
+      const double grip = std::min({block.width() / 3, 18.0, 5.0});
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(selected ? timelineTint(accent, 0.82) : timelineTint(ink, 0.28));
+      for (double centre : {block.left() + handle / 2, block.right() - handle / 2}) {
+        painter.drawRoundedRect(QRectF(centre - grip / 2, block.center().y() - 19, grip, 38), 2, 2);
+      }
+    }
+    if (drag_ && drag_->clipID == entry.id && drag_->moveDraft && drag_->moveDraft->isReordering) {
+      painter.fillRect(QRectF(block.left(), block.top(), 3, block.height()), accent);
+    }
+  }
+  if (dropX_) {
+    painter.fillRect(QRectF(*dropX_ - 1, blockTop, 2, videoEditorClipBlockHeight), accent);
+  }
+}
+
+void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  const auto hit = hitAt(event->position());
+  if (!hit) {
+    // A press in the empty span before a clip selects that gap.
+    if (contents_.layout) {
+      for (const auto& entry : contents_.layout->entries) {
+        const double left = entry.offset - entry.gap * contents_.pointsPerSecond;
+        if (entry.gap > 0 && event->position().x() >= left && event->position().x() < entry.offset) {
+          if (callbacks_.onSelectGap) callbacks_.onSelectGap(entry.id);
+          break;
+        }
+      }
+    }
+    return;
+  }
+  const VideoEditorClip* c = clip(hit->clipID);
+  const bool selected = contents_.selectedClipIDs.contains(hit->clipID);
+  if (contents_.tool == VideoEditorTool::split) {
+    const QRectF block = blockRect(hit->clipID);
+    if (!selected && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
+    if (callbacks_.onSplit) {
+      callbacks_.onSplit(hit->clipID, (event->position().x() - block.left()) / std::max(block.width(), 1.0));
+    }
+    return;
+  }
+  if (hit->part == Part::mute) {
+    if (!selected && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
+    if (callbacks_.onToggleMute) callbacks_.onToggleMute(hit->clipID);
+    return;
+  }
+  Drag drag;
+  drag.clipID = hit->clipID;
+  drag.part = hit->part;
+  drag.pressPoint = event->position();
+  drag.pointsPerSecond = contents_.pointsPerSecond;
+  drag.pressContentX = event->position().x();
+  if (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) {
+    drag.initialValue = hit->part == Part::leadingHandle ? c->trimStart : c->trimEnd;
+    drag.initialDuration = timelineLength(c->timeMap);
+    drag.sourceDuration = c->sourceDuration;
+    drag.fullTimeMap = buildTimeMap(0, c->sourceDuration, c->animation);
+  }
+  if (contents_.layout) {
+    if (const auto index = contents_.layout->indices.constFind(hit->clipID); index != contents_.layout->indices.constEnd()) {
+      drag.moveOrigin = contents_.layout->entries[static_cast<std::size_t>(*index)].start;
+    }
+  }
+  drag_ = drag;
+  autoscroll_.start();
+  // A handle trims from the press on.
+  if (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) updateDrag(event->position());
+}
+
+void VideoEditorTimelineLane::mouseMoveEvent(QMouseEvent* event) {
+  if (!drag_) {
+    const auto hit = hitAt(event->position());
+    if (hit && (hit->part == Part::leadingHandle || hit->part == Part::trailingHandle)) {
+      setCursor(Qt::SizeHorCursor);
+    } else if (hit && contents_.tool == VideoEditorTool::split) {
+      setCursor(Qt::CrossCursor);
+    } else {
+      unsetCursor();
+    }
+    return;
+  }
+  updateDrag(event->position());
+}
+
+void VideoEditorTimelineLane::updateDrag(QPointF point) {
+  if (!drag_) return;
+  const QUuid id = drag_->clipID;
+  const QPointF translation = point - drag_->pressPoint;
+  if (drag_->part == Part::leadingHandle || drag_->part == Part::trailingHandle) {
+    const bool leading = drag_->part == Part::leadingHandle;
+    if (!drag_->started) {
+      drag_->started = true;
+      if (!contents_.selectedClipIDs.contains(id) && callbacks_.onSelect) callbacks_.onSelect(id);
+    }
+    if (!drag_) return;
+    const double value = trimRequest(leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing,
+                                     drag_->initialValue, drag_->sourceDuration, drag_->fullTimeMap, translation.x(),
+                                     drag_->pointsPerSecond);
+    auto& send = leading ? callbacks_.onTrimStart : callbacks_.onTrimEnd;
+    auto draft = send ? send(value, id) : std::nullopt;
+    if (drag_) drag_->trimDraft = draft;
+  } else {
+    if (!drag_->started) {
+      if (std::hypot(translation.x(), translation.y()) < moveThreshold) return;
+      drag_->started = true;
+      // Selected first, so the model's move takes this clip with the selection.
+      if (!contents_.selectedClipIDs.contains(id) && callbacks_.onSelect) callbacks_.onSelect(id);
+    }
+    if (!drag_) return;
+    auto draft = callbacks_.onMovePreview ? callbacks_.onMovePreview(id, QSizeF(translation.x(), translation.y()))
+                                          : std::nullopt;
+    if (drag_) drag_->moveDraft = draft;
+  }
+  update();
+}
+
+void VideoEditorTimelineLane::mouseReleaseEvent(QMouseEvent* event) {
+  if (!drag_ || event->button() != Qt::LeftButton) return;
+  const bool clickOnly = !drag_->started;
+  const auto hitPart = drag_->part;
+  const QUuid id = drag_->clipID;
+  if (drag_->started) updateDrag(event->position());
+  finishDrag();
+  // A plain click selects and moves nothing.
+  if (clickOnly && (hitPart == Part::title || hitPart == Part::content) && callbacks_.onSelect) callbacks_.onSelect(id);
+}
+
+void VideoEditorTimelineLane::finishDrag() {
+  autoscroll_.stop();
+  if (!drag_) return;
+  const Drag ended = *drag_;
+  drag_.reset();
+  if (ended.started) {
+    if (ended.part == Part::leadingHandle || ended.part == Part::trailingHandle) {
+      if (callbacks_.onTrimEnded) callbacks_.onTrimEnded();
+    } else if (callbacks_.onMoveEnded) {
+      callbacks_.onMoveEnded();
+    }
+  }
+  update();
+}
+
+void VideoEditorTimelineLane::autoscroll() {
+  if (!drag_ || !viewport_ || !viewport_->scrollArea()) return;
+  QWidget* shown = viewport_->scrollArea()->viewport();
+  const QPoint cursor = shown->mapFromGlobal(QCursor::pos());
+  const auto range = viewport_->visibleRange();
+  double delta = 0;
+  if (cursor.x() < autoscrollEdge) delta = -autoscrollStep;
+  if (cursor.x() > shown->width() - autoscrollEdge) delta = autoscrollStep;
+  if (delta == 0) return;
+  const double before = viewport_->scrollArea()->horizontalScrollBar()->value();
+  viewport_->scrollToX(range.lower + delta);
+  if (viewport_->scrollArea()->horizontalScrollBar()->value() == before) return;
+  // The pointer stands still while the lane slides under it.
+  if (drag_->started || drag_->part != Part::content) updateDrag(mapFromGlobal(QCursor::pos()));
+}
+
+void VideoEditorTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
+  const auto hit = hitAt(event->pos());
+  if (!hit || !callbacks_.onContextMenu) return;
+  if (!contents_.selectedClipIDs.contains(hit->clipID) && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
+  callbacks_.onContextMenu(hit->clipID, event->globalPos());
+}
+
+bool VideoEditorTimelineLane::acceptsDrop(const QDropEvent* event) const {
+  const QMimeData* data = event->mimeData();
+  if (data->hasFormat(videoEditorClipMimeType)) {
+    // Only a drag this process started carries a clip.
+    return event->source() != nullptr;
+  }
+  if (!data->hasUrls()) return false;
+  const auto urls = data->urls();
+  return std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+void VideoEditorTimelineLane::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void VideoEditorTimelineLane::dragMoveEvent(QDragMoveEvent* event) {
+  if (!acceptsDrop(event)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  dropX_ = event->position().x();
+  update();
+}
+
+void VideoEditorTimelineLane::dragLeaveEvent(QDragLeaveEvent*) {
+  dropX_.reset();
+  update();
+}
+
+void VideoEditorTimelineLane::dropEvent(QDropEvent* event) {
+  dropX_.reset();
+  update();
+  if (!acceptsDrop(event)) {
+    event->ignore();
+    return;
+  }
+  const double seconds = event->position().x() / std::max(contents_.pointsPerSecond, 1.0);
+  const QMimeData* data = event->mimeData();
+  if (data->hasFormat(videoEditorClipMimeType)) {
+    const QUuid id = clipIDFromPayload(data->data(videoEditorClipMimeType));
+    if (id.isNull()) {
+      event->ignore();
+      return;
+    }
+    event->acceptProposedAction();
+    if (callbacks_.onPlace) callbacks_.onPlace(id, seconds, contents_.track.id);
+    return;
+  }
+  event->acceptProposedAction();
+  if (callbacks_.onImport) callbacks_.onImport(data->urls(), contents_.track.id, seconds);
+}
+
+}  // namespace Orvanta

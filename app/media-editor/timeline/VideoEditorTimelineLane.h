@@ -1,0 +1,166 @@
+#pragma once
+// One track's lane of the timeline: its clip blocks (title, duration, the
+// stored waveform, the level with its mute button, the trim grips), the
+// gaps between them, and the gestures on them: click selection, moves,
+// trims of either end, the split tool's click, and drops of files or of a
+// clip dragged inside this program. The lane edits nothing itself: every
+// gesture goes out through its callbacks.
+//
+// Owner: the timeline area. Thread: main thread only.
+// Failures: a clip that vanishes while dragged, or the lane going away, ends
+// the drag as committed; drops it cannot read are refused.
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/media-editor/VideoEditorControlling.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/rendering/VideoEditorLaneLayout.h"
+
+namespace Orvanta {
+
+class VideoEditorTimelineViewport;
+
+// The in-app clip drag's payload type; its data is "videoEditorClip:" and the id.
+inline const QString videoEditorClipMimeType = QStringLiteral("application/x-orvanta-video-editor-clip");
+// The clip a payload names; null for anything else.
+QUuid clipIDFromPayload(const QByteArray& payload);
+
+// The colour at `opacity`, as the timeline's blocks draw in it.
+QColor timelineTint(QColor color, double opacity);
+
+// Lanes stand this far apart; a move's vertical drag counts in them.
+constexpr double videoEditorLanePitch = 80;
+constexpr double videoEditorLaneHeight = 72;
+constexpr double videoEditorClipBlockHeight = 66;
+
+// Lanes from a vertical drag, halves away from zero; 0 when not finite.
+int laneTrackOffset(double dy);
+
+enum class VideoEditorTrimEdge { leading, trailing };
+
+// The absolute trim a handle drag asks for: the edge's source time moved by
+// dx points of timeline through the clip's whole-source time map, so a clip
+// at twice the speed trims two source seconds per timeline second. The new
+// trimStart (leading) or trimEnd (trailing), within 0...sourceDuration.
+double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
+                   const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond);
+
+// Width of a block: its timeline length at the scale, at least 1 point; the
+// grip zones at each end, min(width / 3, 18).
+double clipBlockWidth(double duration, double pointsPerSecond);
+double clipHandleWidth(double blockWidth);
+
+class VideoEditorTimelineLane : public QWidget {
+  Q_OBJECT
+
+ public:
+  using MoveDraft = VideoEditorModel::MoveDraft;
+  using TrimDraft = VideoEditorModel::TrimDraft;
+  struct Callbacks {
+    std::function<void(const QUuid&)> onSelect;
+    std::function<std::optional<MoveDraft>(const QUuid&, QSizeF translation)> onMovePreview;
+    std::function<void()> onMoveEnded;
+    std::function<std::optional<TrimDraft>(double value, const QUuid&)> onTrimStart;
+    std::function<std::optional<TrimDraft>(double value, const QUuid&)> onTrimEnd;
+    std::function<void()> onTrimEnded;
+    std::function<void(const QUuid&)> onToggleMute;
+    std::function<void(const QUuid&, double fraction)> onSplit;
+    std::function<void(const QUuid&)> onSelectGap;
+    std::function<void(const QList<QUrl>&, const QUuid& trackID, double seconds)> onImport;
+    std::function<void(const QUuid&, double seconds, const QUuid& trackID)> onPlace;
+    // The block's context menu, at a global position.
+    std::function<void(const QUuid&, QPoint)> onContextMenu;
+  };
+
+  struct Contents {
+    VideoEditorTrack track;
+    // In timeline order.
+    std::vector<VideoEditorClip> clips;
+    std::optional<VideoEditorLaneLayout> layout;
+    double trackWidth = 0;
+    double pointsPerSecond = 1;
+    QSet<QUuid> selectedClipIDs;
+    QHash<QUuid, double> linkedMoveOffsets;
+    int groupMoveTrackOffset = 0;
+    VideoEditorTool tool = VideoEditorTool::select;
+    QColor ink = Qt::white;
+    QColor accent = Qt::cyan;
+    double frameStep = 1.0 / 30;
+    std::optional<QUuid> selectedGapBeforeClipID;
+    bool audioMode = false;
+  };
+
+  VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent = nullptr);
+  ~VideoEditorTimelineLane() override;
+
+  // Repaints; a drag of a clip that is no longer here ends committed.
+  void setContents(Contents contents);
+  const Contents& contents() const { return contents_; }
+  // Culls blocks to the range and scrolls while a drag nears its edges.
+  void setViewport(VideoEditorTimelineViewport* viewport);
+
+  // Where a clip's block stands now, in the lane; empty when not laid out.
+  QRectF blockRect(const QUuid& clipID) const;
+  bool isDragging() const { return drag_.has_value(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  enum class Part { content, title, mute, leadingHandle, trailingHandle };
+  struct Hit {
+    QUuid clipID;
+    Part part = Part::content;
+  };
+  struct Drag {
+    QUuid clipID;
+    Part part = Part::content;
+    QPointF pressPoint;
+    bool started = false;
+    // The trim's start, kept for the whole gesture.
+    double initialValue = 0;
+    double initialDuration = 0;
+    double pointsPerSecond = 1;
+    double sourceDuration = 0;
+    VideoEditorTimeMap fullTimeMap;
+    double moveOrigin = 0;
+    // The content x under the press, so scrolling counts as movement.
+    double pressContentX = 0;
+    std::optional<MoveDraft> moveDraft;
+    std::optional<TrimDraft> trimDraft;
+  };
+
+  const VideoEditorClip* clip(const QUuid& id) const;
+  std::optional<Hit> hitAt(QPointF point) const;
+  void updateDrag(QPointF globalPoint);
+  void finishDrag();
+  void autoscroll();
+  bool acceptsDrop(const QDropEvent* event) const;
+
+  Callbacks callbacks_;
+  Contents contents_;
+  QPointer<VideoEditorTimelineViewport> viewport_;
+  std::optional<Drag> drag_;
+  QTimer autoscroll_;
+  std::optional<double> dropX_;
+};
+
+}  // namespace Orvanta

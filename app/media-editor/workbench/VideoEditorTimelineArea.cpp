@@ -1,0 +1,698 @@
+#include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+#include "app/media-editor/workbench/VideoEditorProgressBar.h"
+#include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int headerWidth = 56;
+constexpr int columnSpacing = 8;
+constexpr int rulerHeight = 28;
+constexpr int progressTop = 33;
+// The ruler, the scrubber and the gaps above the lanes.
+constexpr int lanesTop = 52;
+constexpr int trailingPadding = 8;
+
+double laneBase(const VideoEditorModel& editor) {
+  if (editor.isAudioMode()) return 0;
+  return editor.captions().empty() ? 44 : 82;
+}
+
+double frameSeconds(VideoEditorFrameRate rate) {
+  const auto frame = frameDuration(rate);
+  return static_cast<double>(frame.value) / static_cast<double>(frame.timescale);
+}
+
+// The ruler's marker pins and loop band, drawn over it.
+class RulerMarks : public QWidget {
+ public:
+  RulerMarks(const VideoEditorModel& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  double pointsPerSecond = 1;
+  QColor accent = Qt::cyan;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const auto& loop = editor_.loopRange()) {
+      const QRectF band(loop->start * pointsPerSecond, 0, std::max((loop->end - loop->start) * pointsPerSecond, 1.0),
+                        6);
+      QColor fill = accent;
+      fill.setAlphaF(loop->enabled ? 0.55F : 0.22F);
+      painter.fillRect(band, fill);
+    }
+    painter.setPen(accent);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    for (const auto& marker : editor_.markers()) {
+      painter.drawText(QPointF(marker.time * pointsPerSecond - 4, 12), QStringLiteral("\u25BC"));
+    }
+  }
+
+ private:
+  const VideoEditorModel& editor_;
+};
+
+}  // namespace
+
+VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor) {
+  setObjectName(QStringLiteral("videoEditorTimelineArea"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(columnSpacing);
+  headerColumn_ = new QWidget(this);
+  headerColumn_->setObjectName(QStringLiteral("videoEditorTrackHeaders"));
+  headerColumn_->setFixedWidth(headerWidth);
+  row->addWidget(headerColumn_, 0, Qt::AlignTop);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("videoEditorTimelineScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setWidgetResizable(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->installEventFilter(this);
+  row->addWidget(scroll_, 1);
+  content_ = new QWidget(scroll_);
+  content_->setObjectName(QStringLiteral("videoEditorTimelineContent"));
+  content_->setAutoFillBackground(false);
+  scroll_->setWidget(content_);
+  viewport_ = new VideoEditorTimelineViewport(this);
+  viewport_->attach(scroll_);
+
+  ruler_ = new MediaTimelineRuler(content_);
+  ruler_->followViewport(viewport_);
+  ruler_->installEventFilter(this);
+  rulerMarks_ = new RulerMarks(editor_, content_);
+  progress_ = new VideoEditorProgressBar(content_);
+  QPointer<VideoEditorModel> target(&editor_);
+  progress_->onSeek = [target](double seconds) {
+    if (target) target->seek(seconds);
+  };
+  VideoEditorTextTimelineLane::Callbacks text;
+  text.onSelect = [target](const QUuid& id) {
+    if (!target) return;
+    if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
+    const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+    if (modifiers & Qt::ControlModifier) {
+      target->toggleTextClipSelection(id);
+    } else {
+      target->selectTextClip(id, modifiers & Qt::ShiftModifier ? VideoEditorSelecting::extending
+                                                               : VideoEditorSelecting::alone);
+    }
+  };
+  text.onMove = [target](const QUuid& id, double start) {
+    if (target) target->moveTextClip(id, start);
+  };
+  text.snapTargets = [target](const QUuid& id, bool moving) {
+    return target ? target->textSnapTargets(id, moving) : std::vector<double>{};
+  };
+  text.onTrim = [target](const QUuid& id, double start, double end) {
+    if (target && std::isfinite(start) && std::isfinite(end)) target->trimTextClip(id, start, end);
+  };
+  text.onTrimEnded = [target] {
+    if (target) target->breakUndoCoalescing();
+  };
+  text.onFadeIn = [target](double seconds, const QUuid& id) {
+    if (target) target->setTextFadeIn(id, seconds);
+  };
+  text.onFadeOut = [target](double seconds, const QUuid& id) {
+    if (target) target->setTextFadeOut(id, seconds);
+  };
+  // Removing or duplicating a title outside the selection takes it alone.
+  auto onSelection = [target](auto work) {
+    return [target, work](const QUuid& id) {
+      if (!target) return;
+      if (!target->selectedTextClipIDs().contains(id)) target->selectTextClip(id);
+      work(*target);
+    };
+  };
+  text.onDuplicate = onSelection([](VideoEditorModel& e) { e.duplicateSelection(); });
+  text.onRemove = onSelection([](VideoEditorModel& e) { e.deleteSelection(); });
+  text.onUnlink = [target](const QUuid& id) {
+    if (target) target->unlinkTextClip(id);
+  };
+  text.snaps = [target] {
+    const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+    return target && target->snappingEnabled() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+  };
+  textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
+  textLane_->setViewport(viewport_);
+  textHeader_ = new QLabel(QStringLiteral("T\n") + tr("TEXT"), headerColumn_);
+  textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
+  textHeader_->setAlignment(Qt::AlignCenter);
+  QFont headerFont = textHeader_->font();
+  headerFont.setPixelSize(8);
+  headerFont.setBold(true);
+  textHeader_->setFont(headerFont);
+  playhead_ = new QWidget(content_);
+  playhead_->setObjectName(QStringLiteral("videoEditorPlayhead"));
+  playhead_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  playhead_->setAutoFillBackground(true);
+
+  for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
+                      &VideoEditorModel::captionsChanged, &VideoEditorModel::clipsChanged}) {
+    connect(&editor_, signal, this, &VideoEditorTimelineArea::syncTracks);
+  }
+  for (auto signal : {&VideoEditorModel::selectionChanged, &VideoEditorModel::toolChanged,
+                      &VideoEditorModel::linkedMoveOffsetsChanged, &VideoEditorModel::groupMoveTrackOffsetChanged,
+                      &VideoEditorModel::frameRateChanged}) {
+    connect(&editor_, signal, this, &VideoEditorTimelineArea::refreshLanes);
+  }
+  connect(&editor_, &VideoEditorModel::textClipsChanged, this, &VideoEditorTimelineArea::refreshTextLane);
+  connect(&editor_, &VideoEditorModel::selectionChanged, this, &VideoEditorTimelineArea::refreshTextLane);
+  connect(&editor_, &VideoEditorModel::snappingEnabledChanged, this, &VideoEditorTimelineArea::refreshTextLane);
+  connect(&editor_, &VideoEditorModel::timelineExtentChanged, this, &VideoEditorTimelineArea::relayout);
+  connect(&editor_, &VideoEditorModel::timelineZoomChanged, this, &VideoEditorTimelineArea::onZoomChanged);
+  connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &VideoEditorTimelineArea::placePlayhead);
+  connect(&editor_, &VideoEditorModel::durationChanged, this, &VideoEditorTimelineArea::placePlayhead);
+  connect(&editor_, &VideoEditorModel::markersChanged, rulerMarks_, qOverload<>(&QWidget::update));
+  connect(&editor_, &VideoEditorModel::loopRangeChanged, rulerMarks_, qOverload<>(&QWidget::update));
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineArea::applyAppearance);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineArea::applyAppearance);
+  shownZoom_ = editor_.timelineZoom();
+  gestureStartZoom_ = shownZoom_;
+  syncTracks();
+  applyAppearance();
+}
+
+VideoEditorTimelineArea::~VideoEditorTimelineArea() = default;
+
+void VideoEditorTimelineArea::applyAppearance() {
+  ruler_->setInk(videoEditorInk(model_, 1));
+  progress_->setInk(videoEditorInk(model_, 1));
+  progress_->setAccent(videoEditorAccent(model_));
+  static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
+  QPalette palette = playhead_->palette();
+  palette.setColor(QPalette::Window, videoEditorAccent(model_));
+  playhead_->setPalette(palette);
+  for (auto* header : std::as_const(headers_)) header->refresh();
+  refreshLanes();
+  refreshTextLane();
+}
+
+void VideoEditorTimelineArea::syncTracks() {
+  std::vector<QUuid> order;
+  for (const auto& track : editor_.displayedTracks()) order.push_back(track.id);
+  if (order != trackOrder_) {
+    // The shown tracks changed: lanes and headers follow, the rest stay.
+    QHash<QUuid, VideoEditorTimelineLane*> lanes;
+    QHash<QUuid, VideoEditorTrackHeader*> headers;
+    for (const auto& id : order) {
+      auto* lane = lanes_.take(id);
+      auto* header = headers_.take(id);
+      if (!lane) {
+        QPointer<VideoEditorModel> target(&editor_);
+        QPointer<VideoEditorTimelineArea> area(this);
+        VideoEditorTimelineLane::Callbacks callbacks;
+        callbacks.onSelect = [target, area](const QUuid& clipID) {
+          if (!target) return;
+          if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
+          const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+          if (modifiers & Qt::ControlModifier) {
+            target->toggleClipSelection(clipID);
+          } else {
+            target->selectClip(clipID, modifiers & Qt::ShiftModifier ? VideoEditorSelecting::extending
+                                                                     : VideoEditorSelecting::alone);
+          }
+        };
+        callbacks.onMovePreview = [target, area](const QUuid& clipID,
+                                                 QSizeF translation) -> std::optional<VideoEditorModel::MoveDraft> {
+          if (!target || !area) return std::nullopt;
+          const double pps = area->scale_.pointsPerSecond;
+          return target->updateMove(clipID, laneTrackOffset(translation.height()),
+                                    translation.width() / std::max(pps, 1.0), pps);
+        };
+        callbacks.onMoveEnded = [target] {
+          if (target) target->endMove();
+        };
+        auto trim = [target, area](bool isStart) {
+          return [target, area, isStart](double value,
+                                         const QUuid& clipID) -> std::optional<VideoEditorModel::TrimDraft> {
+            if (!target || !area) return std::nullopt;
+            return target->updateTrim(clipID, isStart, value, area->scale_.pointsPerSecond);
+          };
+        };
+        callbacks.onTrimStart = trim(true);
+        callbacks.onTrimEnd = trim(false);
+        callbacks.onTrimEnded = [target] {
+          if (target) target->endTrim();
+        };
+        callbacks.onToggleMute = [target](const QUuid& clipID) {
+          if (target) target->toggleClipMute(clipID);
+        };
+        callbacks.onSplit = [target](const QUuid& clipID, double fraction) {
+          if (target) target->splitClip(clipID, fraction);
+        };
+        callbacks.onSelectGap = [target](const QUuid& clipID) {
+          if (!target) return;
+          if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
+          target->selectGap(clipID);
+        };
+        const QUuid projectID = editor_.currentProjectID();
+        callbacks.onImport = [target, projectID](const QList<QUrl>& urls, const QUuid& trackID, double seconds) {
+          // A drop that lands after a switch of project is not this lane's.
+          if (target && target->currentProjectID() == projectID) target->importMedia(urls, trackID, seconds);
+        };
+        callbacks.onPlace = [target, area](const QUuid& clipID, double seconds, const QUuid& trackID) {
+          if (target && area) target->placeClip(clipID, seconds, trackID, area->scale_.pointsPerSecond);
+        };
+        callbacks.onContextMenu = [area](const QUuid& clipID, QPoint globalPos) {
+          if (area) area->showClipMenu(clipID, globalPos);
+        };
+        lane = new VideoEditorTimelineLane(std::move(callbacks), content_);
+        lane->setViewport(viewport_);
+        lane->show();
+      }
+      if (!header) {
+        header = new VideoEditorTrackHeader(model_, editor_, id, headerColumn_);
+        header->show();
+      }
+      lanes.insert(id, lane);
+      headers.insert(id, header);
+    }
+    // A lane going away commits its drag first.
+    for (auto* lane : std::as_const(lanes_)) delete lane;
+    for (auto* header : std::as_const(headers_)) delete header;
+    lanes_ = std::move(lanes);
+    headers_ = std::move(headers);
+    trackOrder_ = std::move(order);
+  }
+  for (auto* header : std::as_const(headers_)) header->refresh();
+  relayout();
+}
+
+void VideoEditorTimelineArea::relayout() {
+  scale_ = timelineScale(width(), editor_.timelineExtent(), editor_.timelineZoom());
+  const double height = timelineHeight(editor_.isAudioMode(), !editor_.captions().empty(), trackOrder_.size());
+  const int contentWidth = static_cast<int>(std::ceil(scale_.contentWidth)) + trailingPadding;
+  const int contentHeight = lanesTop + static_cast<int>(height);
+  content_->resize(contentWidth, contentHeight);
+  const int scrollBar = scroll_->horizontalScrollBar()->sizeHint().height();
+  scroll_->setFixedHeight(contentHeight + scrollBar);
+  headerColumn_->setFixedHeight(contentHeight);
+  setFixedHeight(contentHeight + scrollBar);
+  const int trackWidth = static_cast<int>(std::ceil(scale_.contentWidth));
+  ruler_->setGeometry(0, 0, trackWidth, rulerHeight);
+  ruler_->setDuration(scale_.secondsCovered);
+  ruler_->setPointsPerSecond(scale_.pointsPerSecond);
+  rulerMarks_->setGeometry(0, 0, trackWidth, rulerHeight);
+  static_cast<RulerMarks*>(rulerMarks_)->pointsPerSecond = scale_.pointsPerSecond;
+  rulerMarks_->update();
+  progress_->setGeometry(0, progressTop, trackWidth, VideoEditorProgressBar::barHeight);
+  const double base = laneBase(editor_);
+  // The text lane stands right above the tracks, below the caption lane's place.
+  const bool showsText = !editor_.isAudioMode();
+  textLane_->setVisible(showsText);
+  textHeader_->setVisible(showsText);
+  const int textY = lanesTop + static_cast<int>(base) - 44;
+  textLane_->move(0, textY);
+  textHeader_->setGeometry(0, textY, headerWidth, VideoEditorTextTimelineLane::laneHeight);
+  refreshTextLane();
+  for (std::size_t i = 0; i < trackOrder_.size(); ++i) {
+    const int y = lanesTop + static_cast<int>(base) + static_cast<int>(i) * 80;
+    lanes_.value(trackOrder_[i])->move(0, y);
+    headers_.value(trackOrder_[i])->setGeometry(0, y, headerWidth, static_cast<int>(videoEditorLaneHeight));
+  }
+  refreshLanes();
+  placePlayhead();
+}
+
+void VideoEditorTimelineArea::refreshLanes() {
+  const auto tracks = editor_.displayedTracks();
+  const QColor ink = videoEditorInk(model_, 1);
+  const QColor accent = videoEditorAccent(model_);
+  for (const auto& track : tracks) {
+    auto* lane = lanes_.value(track.id);
+    if (!lane) continue;
+    VideoEditorTimelineLane::Contents contents;
+    contents.track = track;
+    contents.clips = editor_.clipsOnTrack(track.id);
+    contents.layout = editor_.laneLayout(track.id, scale_.pointsPerSecond);
+    contents.trackWidth = scale_.contentWidth;
+    contents.pointsPerSecond = scale_.pointsPerSecond;
+    contents.selectedClipIDs = editor_.selectedClipIDs();
+    contents.linkedMoveOffsets = editor_.linkedMoveOffsets();
+    contents.groupMoveTrackOffset = editor_.groupMoveTrackOffset();
+    contents.tool = editor_.tool();
+    contents.ink = ink;
+    contents.accent = accent;
+    contents.frameStep = frameSeconds(editor_.frameRate());
+    contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
+    contents.audioMode = editor_.isAudioMode();
+    lane->setContents(std::move(contents));
+    // A locked lane takes no clicks, drags or drops.
+    const bool locked = track.locked.value_or(false);
+    lane->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+    lane->setAcceptDrops(!locked);
+  }
+  for (auto* header : std::as_const(headers_)) header->refresh();
+}
+
+void VideoEditorTimelineArea::refreshTextLane() {
+  textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
+                         scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
+  QPalette palette = textHeader_->palette();
+  const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
+  palette.setColor(QPalette::WindowText, textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
+  textHeader_->setPalette(palette);
+}
+
+void VideoEditorTimelineArea::placePlayhead() {
+  const double x = editor_.currentTime() * scale_.pointsPerSecond;
+  playhead_->setGeometry(static_cast<int>(std::lround(x)) - 1, 0, 2, content_->height());
+  playhead_->raise();
+  progress_->setDuration(editor_.duration());
+  progress_->setCurrentTime(editor_.currentTime());
+  if (followsPlayhead && editor_.isPlaying()) viewport_->keepInView(x);
+}
+
+void VideoEditorTimelineArea::setZoom(double zoom) {
+  zoom = clampedTimelineZoom(zoom);
+  if (zoom != editor_.timelineZoom()) editor_.setTimelineZoom(zoom);
+}
+
+void VideoEditorTimelineArea::zoomBy(double factor) {
+  setZoom(editor_.timelineZoom() * factor);
+  gestureStartZoom_ = editor_.timelineZoom();
+}
+
+void VideoEditorTimelineArea::zoomToFit() {
+  setZoom(1);
+  gestureStartZoom_ = 1;
+}
+
+void VideoEditorTimelineArea::zoomToSelection() {
+  const auto [start, end] = editor_.selectionRange();
+  setZoom(selectionZoom(editor_.timelineExtent(), start, end));
+  gestureStartZoom_ = editor_.timelineZoom();
+  // Once the content has its new width.
+  QPointer<VideoEditorTimelineArea> area(this);
+  QTimer::singleShot(0, this, [area, start] {
+    if (area) area->viewport_->scrollToX(start * area->scale_.pointsPerSecond);
+  });
+}
+
+void VideoEditorTimelineArea::onZoomChanged() {
+  const double oldPps = scale_.pointsPerSecond;
+  relayout();
+  const double newPps = scale_.pointsPerSecond;
+  shownZoom_ = editor_.timelineZoom();
+  if (oldPps > 0 && newPps > 0 && std::isfinite(editor_.currentTime())) {
+    viewport_->rescale(oldPps, newPps, editor_.currentTime() * oldPps);
+  }
+}
+
+void VideoEditorTimelineArea::seekAt(double x) {
+  const double seconds = x / std::max(scale_.pointsPerSecond, 1e-9);
+  if (std::isfinite(seconds)) editor_.seek(std::max(seconds, 0.0));
+}
+
+void VideoEditorTimelineArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+bool VideoEditorTimelineArea::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      setZoom(editor_.timelineZoom() * (1 + gesture->value()));
+      return true;
+    }
+    if (gesture->gestureType() == Qt::EndNativeGesture) {
+      gestureStartZoom_ = editor_.timelineZoom();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool VideoEditorTimelineArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      zoomBy(std::pow(1.0015, wheel->angleDelta().y()));
+      return true;
+    }
+  }
+  if (watched == ruler_) {
+    // The ruler scrubs the playhead.
+    if (event->type() == QEvent::MouseButtonPress || (scrubbing_ && event->type() == QEvent::MouseMove)) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (event->type() == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton) return false;
+        scrubbing_ = true;
+        editor_.beginScrubbing();
+      }
+      seekAt(mouse->position().x());
+      return true;
+    }
+    if (scrubbing_ && event->type() == QEvent::MouseButtonRelease) {
+      scrubbing_ = false;
+      editor_.endScrubbing();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void VideoEditorTimelineArea::showClipMenu(const QUuid& clipID, QPoint globalPos) {
+  QPointer<VideoEditorModel> target(&editor_);
+  auto on = [target, clipID](auto work) {
+    return [target, clipID, work] {
+      if (target) work(*target, clipID);
+    };
+  };
+  const auto found = std::find_if(editor_.clips().begin(), editor_.clips().end(),
+                                  [&](const VideoEditorClip& clip) { return clip.id == clipID; });
+  if (found == editor_.clips().end()) return;
+  const VideoEditorClip clip = *found;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("videoEditorClipMenu"));
+  menu.addAction(clip.volume <= 0.001 ? tr("Unmute") : tr("Mute"),
+                 on([](VideoEditorModel& e, const QUuid& id) { e.toggleClipMute(id); }));
+  if (clip.kind == VideoEditorMediaKind::video) {
+    menu.addAction(tr("Rotate 90°"), on([](VideoEditorModel& e, const QUuid& id) { e.rotateClip(id); }));
+    menu.addAction(tr("Flip Horizontal"), on([](VideoEditorModel& e, const QUuid& id) { e.flipClip(id); }));
+  }
+  menu.addAction(tr("Reverse"), on([](VideoEditorModel& e, const QUuid& id) { e.reverseClip(id); }));
+  menu.addSeparator();
+  menu.addAction(tr("Copy"), on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); }));
+  menu.addAction(tr("Paste"), on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); }));
+  if (clip.kind == VideoEditorMediaKind::video && clip.hasAudio && clip.includesAudio) {
+    menu.addAction(tr("Detach Audio"), on([](VideoEditorModel& e, const QUuid& id) { e.detachAudio(id); }));
+  }
+  if (clip.linkedGroupID) {
+    menu.addAction(tr("Unlink"), on([](VideoEditorModel& e, const QUuid& id) { e.unlinkClip(id); }));
+  }
+  menu.addSeparator();
+  menu.addAction(tr("Delete Clip"), on([](VideoEditorModel& e, const QUuid& id) {
+                   // Removing a selected clip removes the whole selection.
+                   if (!e.selectedClipIDs().contains(id)) e.selectClip(id);
+                   e.deleteSelection();
+                 }));
+  menu.exec(globalPos);
+}
+
+// --- Track header ---
+
+namespace {
+
+struct FlagLook {
+  const char* key;
+  const char* title;
+  const char16_t* on;
+  const char16_t* off;
+};
+constexpr FlagLook flagLooks[] = {
+    {"mute", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Mute Track"), u"\u2298", u"\u266A"},
+    {"solo", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Solo Track"), u"S", u"S"},
+    {"lock", QT_TRANSLATE_NOOP("VideoEditorTrackHeader", "Lock Track"), u"\u25A0", u"\u25A1"},
+};
+
+std::optional<VideoEditorTrack> findTrack(const VideoEditorModel& editor, const QUuid& id) {
+  for (const auto& track : editor.tracks()) {
+    if (track.id == id) return track;
+  }
+  return std::nullopt;
+}
+
+bool flagIsOn(const VideoEditorTrack& track, const QString& key) {
+  if (key == QLatin1String("mute")) return track.muted.value_or(false);
+  if (key == QLatin1String("solo")) return track.solo.value_or(false);
+  return track.locked.value_or(false);
+}
+
+}  // namespace
+
+VideoEditorTrackHeader::VideoEditorTrackHeader(AppModel& model, VideoEditorModel& editor, QUuid trackID,
+                                               QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), trackID_(trackID) {
+  setObjectName(QStringLiteral("videoEditorTrackHeader"));
+  setAcceptDrops(true);
+  setToolTip(tr("Ctrl-click or Shift-click to select multiple tracks, then split at the cursor."));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(2, 6, 2, 6);
+  column->setSpacing(4);
+  auto* name = new HoverButton(QString(), this);
+  name->setObjectName(QStringLiteral("trackName"));
+  name->setFocusPolicy(Qt::NoFocus);
+  QPointer<VideoEditorModel> target(&editor_);
+  connect(name, &QAbstractButton::clicked, this, [target, trackID] {
+    if (!target) return;
+    const auto modifiers = QGuiApplication::queryKeyboardModifiers();
+    target->selectTrack(trackID, modifiers & (Qt::ControlModifier | Qt::ShiftModifier)
+                                     ? VideoEditorSelecting::extending
+                                     : VideoEditorSelecting::alone);
+  });
+  name_ = name;
+  column->addWidget(name, 1);
+  auto* flags = new QHBoxLayout;
+  flags->setSpacing(3);
+  flags->setContentsMargins(0, 0, 0, 0);
+  for (const auto& look : flagLooks) {
+    auto* button = new HoverButton(QString(), this);
+    button->setObjectName(QString::fromLatin1(look.key));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(15, 20);
+    button->setToolTip(tr(look.title));
+    const QString key = QString::fromLatin1(look.key);
+    connect(button, &QAbstractButton::clicked, this, [target, trackID, key] {
+      if (target) target->toggleTrackFlag(trackID, key);
+    });
+    flags->addWidget(button);
+  }
+  column->addLayout(flags);
+  refresh();
+}
+
+QWidget* VideoEditorTrackHeader::flagButton(const QString& flag) const {
+  return findChild<QWidget*>(flag, Qt::FindDirectChildrenOnly);
+}
+
+void VideoEditorTrackHeader::refresh() {
+  const auto track = findTrack(editor_, trackID_);
+  if (!track) return;
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const bool selected = editor_.selectedTrackIDs().contains(trackID_);
+  auto* name = static_cast<HoverButton*>(name_);
+  const bool audio = editor_.isAudioMode() || track->kind == VideoEditorMediaKind::audio;
+  name->setText((audio ? QStringLiteral("\u223F\n") : QStringLiteral("\u25A3\n")) + track->name);
+  name->setLightInk(dark);
+  name->setTitleColor(selected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
+  QFont font = name->font();
+  font.setPixelSize(8);
+  font.setBold(true);
+  name->setFont(font);
+  for (const auto& look : flagLooks) {
+    auto* button = static_cast<HoverButton*>(flagButton(QString::fromLatin1(look.key)));
+    const bool on = flagIsOn(*track, QString::fromLatin1(look.key));
+    button->setText(QString::fromUtf16(on ? look.on : look.off));
+    button->setLightInk(dark);
+    button->setTitleColor(on ? videoEditorAccent(model_) : videoEditorInk(model_, 0.55));
+    button->setAccessibleName(tr(look.title) + QStringLiteral(" · ") + track->name);
+    button->setAccessibleDescription(on ? tr("On") : tr("Off"));
+  }
+  update();
+}
+
+void VideoEditorTrackHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(videoEditorInk(model_, 0.035));
+  painter.drawRoundedRect(rect(), 10, 10);
+}
+
+void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
+  const auto track = findTrack(editor_, trackID_);
+  if (!track) return;
+  QPointer<VideoEditorModel> target(&editor_);
+  const QUuid id = trackID_;
+  for (const auto& look : flagLooks) {
+    auto* toggle = menu.addAction(tr(look.title));
+    toggle->setCheckable(true);
+    toggle->setChecked(flagIsOn(*track, QString::fromLatin1(look.key)));
+    const QString key = QString::fromLatin1(look.key);
+    connect(toggle, &QAction::triggered, &menu, [target, id, key] {
+      if (target) target->toggleTrackFlag(id, key);
+    });
+  }
+  menu.addSeparator();
+  const std::size_t count = editor_.tracks().size();
+  menu.addAction(tr("Duplicate Track"), &menu, [target, id] {
+        if (target) target->duplicateTrack(id);
+      })->setEnabled(count <= 3);
+  menu.addAction(tr("Delete Track"), &menu, [target, id] {
+        if (target) target->deleteTrack(id);
+      })->setEnabled(count >= 2);
+  menu.addSeparator();
+  if (!editor_.isAudioMode()) {
+    menu.addAction(tr("Add Video Track"), &menu, [target] {
+          if (target) target->addTrack(VideoEditorMediaKind::video);
+        })->setEnabled(count <= 3);
+  }
+  menu.addAction(tr("Add Audio Track"), &menu, [target] {
+        if (target) target->addTrack(VideoEditorMediaKind::audio);
+      })->setEnabled(count < 4 || (editor_.isAudioMode() && editor_.reusableVideoTrackIndex().has_value()));
+}
+
+void VideoEditorTrackHeader::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  fillMenu(menu);
+  menu.exec(event->globalPos());
+}
+
+void VideoEditorTrackHeader::dragEnterEvent(QDragEnterEvent* event) {
+  // Only a clip dragged inside this program.
+  if (event->mimeData()->hasFormat(videoEditorClipMimeType) && event->source()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void VideoEditorTrackHeader::dropEvent(QDropEvent* event) {
+  const QUuid clipID = clipIDFromPayload(event->mimeData()->data(videoEditorClipMimeType));
+  if (!event->source() || clipID.isNull()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  editor_.moveClip(clipID, std::nullopt, trackID_);
+}
+
+}  // namespace Orvanta

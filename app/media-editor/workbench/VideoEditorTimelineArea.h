@@ -1,0 +1,123 @@
+#pragma once
+// The timeline under the toolbar: a column of track headers (name, kind,
+// mute, solo and lock, the track menu) beside a horizontally scrolled strip
+// of the ruler with its marker pins and loop band, the playback scrubber and
+// one lane per shown track, with the playhead over them. The zoomed scale
+// comes from the area's width, the extent and the zoom; Ctrl+wheel and a
+// pinch zoom it with the playhead kept in place.
+//
+// Owner: the workbench. Thread: main thread. Lanes are made or dropped only
+// when the shown tracks change; every other change updates them in place.
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace Orvanta {
+
+class AppModel;
+class MediaTimelineRuler;
+class VideoEditorModel;
+class VideoEditorProgressBar;
+class VideoEditorTextTimelineLane;
+class VideoEditorTimelineLane;
+class VideoEditorTimelineViewport;
+class VideoEditorTrackHeader;
+
+class VideoEditorTimelineArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  VideoEditorTimelineArea(AppModel& model, VideoEditorModel& editor, QWidget* parent = nullptr);
+  ~VideoEditorTimelineArea() override;
+
+  VideoEditorTimelineScale scale() const { return scale_; }
+  VideoEditorTimelineLane* lane(const QUuid& trackID) const { return lanes_.value(trackID); }
+  VideoEditorTrackHeader* trackHeader(const QUuid& trackID) const { return headers_.value(trackID); }
+  MediaTimelineRuler* ruler() const { return ruler_; }
+  VideoEditorTextTimelineLane* textLane() const { return textLane_; }
+  QScrollArea* scrollArea() const { return scroll_; }
+  VideoEditorTimelineViewport* viewport() const { return viewport_; }
+
+  // The zoom commands: back to 1, and the selection over four fifths of the
+  // lanes, scrolled to its start.
+  void zoomToFit();
+  void zoomToSelection();
+  // Cleared by any control that wants the next edit to start a new step.
+  std::function<void()> clearFocus;
+  // Whether the playhead is kept in view while playing.
+  bool followsPlayhead = true;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void syncTracks();
+  void relayout();
+  void refreshLanes();
+  void refreshTextLane();
+  void placePlayhead();
+  void zoomBy(double factor);
+  void setZoom(double zoom);
+  void onZoomChanged();
+  void applyAppearance();
+  void showClipMenu(const QUuid& clipID, QPoint globalPos);
+  void seekAt(double x);
+
+  AppModel& model_;
+  VideoEditorModel& editor_;
+  QWidget* headerColumn_;
+  QScrollArea* scroll_;
+  QWidget* content_;
+  MediaTimelineRuler* ruler_;
+  QWidget* rulerMarks_;
+  VideoEditorProgressBar* progress_;
+  VideoEditorTextTimelineLane* textLane_;
+  QLabel* textHeader_;
+  QWidget* playhead_;
+  VideoEditorTimelineViewport* viewport_;
+  std::vector<QUuid> trackOrder_;
+  QHash<QUuid, VideoEditorTimelineLane*> lanes_;
+  QHash<QUuid, VideoEditorTrackHeader*> headers_;
+  VideoEditorTimelineScale scale_;
+  double shownZoom_ = 1;
+  double gestureStartZoom_ = 1;
+  bool scrubbing_ = false;
+};
+
+// One track's header: its name and kind (a click selects the track), the
+// mute, solo and lock flags, and the track menu.
+class VideoEditorTrackHeader : public QWidget {
+  Q_OBJECT
+
+ public:
+  VideoEditorTrackHeader(AppModel& model, VideoEditorModel& editor, QUuid trackID, QWidget* parent = nullptr);
+  void refresh();
+  QWidget* flagButton(const QString& flag) const;
+  // The track menu's entries, enabled as the track count allows.
+  void fillMenu(QMenu& menu);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  AppModel& model_;
+  VideoEditorModel& editor_;
+  QUuid trackID_;
+  QWidget* name_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,220 @@
+#include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Glyphs for the symbols the shared table lacks.
+void registerToolbarSymbols() {
+  static const bool registered = [] {
+    const std::pair<const char*, const char16_t*> glyphs[] = {
+        {"backward.end", u"\u21E4"},       {"forward.end", u"\u21E5"},
+        {"ellipsis.circle", u"\u22EF"},    {"arrow.uturn.forward", u"\u21B7"},
+        {"arrow.uturn.backward", u"\u21B6"}, {"point.topleft.down.curvedto.point.bottomright.up", u"\u2933"},
+        {"scissors", u"\u2702"},           {"plus.square.on.square", u"\u2750"},
+        {"textformat", u"T"},              {"link", u"\u221E"},
+    };
+    for (const auto& [name, glyph] : glyphs) registerGlyphSymbol(QString::fromLatin1(name), QString::fromUtf16(glyph));
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+bool VideoEditorTimelineToolbar::textInputHasFocus() {
+  return VideoEditorFrameKeyboardHandler::keepsArrowsForText(QApplication::focusWidget());
+}
+
+VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEditorModel& editor, bool isFullDesktop,
+                                                       QWidget* keyOwner, std::function<void(QMenu&)> menu,
+                                                       QWidget* parent)
+    : QWidget(parent), model_(model), editor_(editor), keyOwner_(keyOwner), fillMenu_(std::move(menu)) {
+  setObjectName(QStringLiteral("videoEditorTimelineToolbar"));
+  registerToolbarSymbols();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  QPointer<VideoEditorModel> target(&editor_);
+  auto on = [target](auto work) {
+    return [target, work] {
+      if (target) work(*target);
+    };
+  };
+  addButton(QStringLiteral("previousFrame"), QStringLiteral("backward.end"), tr("Previous frame (←)"),
+            on([](VideoEditorModel& e) { e.stepFrame(-1); }))
+      ->setAccessibleName(tr("Previous frame"));
+  auto* play = addButton(QStringLiteral("playPause"), QStringLiteral("play.fill"), QString(),
+                         on([](VideoEditorModel& e) { e.isPlaying() ? e.pause() : e.play(); }));
+  play->setFixedSize(30, 30);
+  addButton(QStringLiteral("nextFrame"), QStringLiteral("forward.end"), tr("Next frame (→)"),
+            on([](VideoEditorModel& e) { e.stepFrame(1); }))
+      ->setAccessibleName(tr("Next frame"));
+  auto* actions = addButton(QStringLiteral("timelineActions"), QStringLiteral("ellipsis.circle"),
+                            tr("Timeline actions"), {});
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("videoEditorTimelineCommands"));
+  connect(menu_, &QMenu::aboutToShow, this, [this] {
+    menu_->clear();
+    if (fillMenu_) fillMenu_(*menu_);
+  });
+  connect(actions, &QAbstractButton::clicked, this, [this, actions] {
+    menu_->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+  });
+  auto* redo = addButton(QStringLiteral("redo"), QStringLiteral("arrow.uturn.forward"), tr("Redo"),
+                         on([](VideoEditorModel& e) { e.redo(); }));
+  auto* snapping = addButton(QStringLiteral("snapping"),
+                             QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"),
+                             tr("Snap to edges and playhead · hold Alt to bypass"),
+                             on([](VideoEditorModel& e) { e.setSnappingEnabled(!e.snappingEnabled()); }));
+  snapping->setAccessibleName(tr("Timeline snapping"));
+  auto* undo = addButton(QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo (Ctrl+Z)"),
+                         on([](VideoEditorModel& e) { e.undo(); }));
+  auto* select = addButton(QStringLiteral("selectTool"), QString(), tr("Select tool (A)"), on([](VideoEditorModel& e) {
+                             if (e.tool() != VideoEditorTool::select) e.setTool(VideoEditorTool::select);
+                           }));
+  select->setText(QStringLiteral("\u2196 A"));
+  select->setMinimumSize(28, 24);
+  auto* split = addButton(QStringLiteral("splitTool"), QString(), tr("Split tool (S)"), on([](VideoEditorModel& e) {
+                            if (e.tool() != VideoEditorTool::split) e.setTool(VideoEditorTool::split);
+                          }));
+  split->setText(QStringLiteral("\u25EB S"));
+  split->setMinimumSize(28, 24);
+  auto* cut = addButton(QStringLiteral("splitAtCursor"), QStringLiteral("scissors"), tr("Split at cursor (Ctrl+S)"),
+                        on([](VideoEditorModel& e) { e.splitClips(e.currentTime()); }));
+  cut->setAccessibleName(tr("Split at Cursor"));
+  auto* duplicate = addButton(QStringLiteral("duplicate"), QStringLiteral("plus.square.on.square"),
+                              tr("Duplicate selected clip (Ctrl+D)"),
+                              on([](VideoEditorModel& e) { e.duplicateSelection(); }));
+  auto* text = addButton(QStringLiteral("addText"), QStringLiteral("textformat"), tr("Add text clip"),
+                         on([](VideoEditorModel& e) { e.addTextClip(); }));
+  text->setAccessibleName(tr("Add text clip"));
+  text->setMinimumSize(24, 24);
+  addButton(QStringLiteral("interlink"), QStringLiteral("link"), tr("Interlink selected clips"),
+            on([](VideoEditorModel& e) { e.interlinkSelectedClips(); }))
+      ->setAccessibleName(tr("Interlink selected clips"));
+  auto* remove = addButton(QStringLiteral("delete"), QStringLiteral("trash"), tr("Delete selected clip or gap (Delete)"),
+                           on([](VideoEditorModel& e) { e.deleteSelection(); }));
+  remove->setAccessibleName(tr("Delete selected clip or gap"));
+  remove->setMinimumSize(24, 24);
+  row->addStretch(1);
+  readout_ = new QLabel(this);
+  readout_->setObjectName(QStringLiteral("videoEditorTransportReadout"));
+  readout_->setTextFormat(Qt::PlainText);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(11);
+  readout_->setFont(mono);
+  row->addWidget(readout_);
+
+  if (!isFullDesktop) {
+    addShortcut(QStringLiteral("redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
+    addShortcut(QStringLiteral("undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), undo);
+    addShortcut(QStringLiteral("splitAtCursor"), QKeySequence(Qt::CTRL | Qt::Key_S), cut);
+  }
+  addShortcut(QStringLiteral("selectTool"), QKeySequence(Qt::Key_A), select);
+  addShortcut(QStringLiteral("splitTool"), QKeySequence(Qt::Key_S), split);
+  addShortcut(QStringLiteral("duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), duplicate);
+  addShortcut(QStringLiteral("delete"), QKeySequence(Qt::Key_Backspace), remove);
+  addShortcut(QStringLiteral("forwardDelete"), QKeySequence(Qt::Key_Delete), remove);
+
+  for (auto signal : {&VideoEditorModel::isAudioModeChanged, &VideoEditorModel::clipsChanged,
+                      &VideoEditorModel::textClipsChanged, &VideoEditorModel::isRebuildingChanged,
+                      &VideoEditorModel::isPlayingChanged, &VideoEditorModel::canUndoChanged,
+                      &VideoEditorModel::canRedoChanged, &VideoEditorModel::snappingEnabledChanged,
+                      &VideoEditorModel::toolChanged, &VideoEditorModel::currentTimeChanged,
+                      &VideoEditorModel::selectionChanged, &VideoEditorModel::frameRateChanged,
+                      &VideoEditorModel::tracksChanged}) {
+    connect(&editor_, signal, this, &VideoEditorTimelineToolbar::refresh);
+  }
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineToolbar::applyAppearance);
+  connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineToolbar::applyAppearance);
+  applyAppearance();
+}
+
+HoverButton* VideoEditorTimelineToolbar::addButton(const QString& objectName, const QString& symbol,
+                                                   const QString& help, std::function<void()> action) {
+  auto* button = new HoverButton(QString(), this);
+  button->setObjectName(objectName);
+  if (!symbol.isEmpty()) button->setLeadingSymbol(symbol);
+  if (!help.isEmpty()) button->setToolTip(help);
+  button->setFocusPolicy(Qt::NoFocus);
+  if (action) connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+  layout()->addWidget(button);
+  return button;
+}
+
+void VideoEditorTimelineToolbar::addShortcut(const QString& objectName, const QKeySequence& key, HoverButton* button) {
+  auto* action = new QAction(keyOwner_);
+  action->setObjectName(objectName + QStringLiteral("Shortcut"));
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  keyOwner_->addAction(action);
+  QPointer<HoverButton> target(button);
+  connect(action, &QAction::triggered, this, [target] {
+    // A focused field keeps its keys; a disabled button answers no key.
+    if (textInputHasFocus() || !target || !target->isEnabled()) return;
+    target->click();
+  });
+}
+
+HoverButton* VideoEditorTimelineToolbar::button(const QString& objectName) const {
+  return findChild<HoverButton*>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+QAction* VideoEditorTimelineToolbar::shortcutAction(const QString& objectName) const {
+  return keyOwner_->findChild<QAction*>(objectName + QStringLiteral("Shortcut"), Qt::FindDirectChildrenOnly);
+}
+
+void VideoEditorTimelineToolbar::applyAppearance() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  for (auto* b : findChildren<HoverButton*>()) b->setLightInk(dark);
+  QPalette palette = readout_->palette();
+  palette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.72));
+  readout_->setPalette(palette);
+  refresh();
+}
+
+void VideoEditorTimelineToolbar::refresh() {
+  const bool audio = editor_.isAudioMode();
+  const bool noClips = !editor_.hasClips();
+  const bool rebuilding = editor_.isRebuilding();
+  for (const auto* name : {"previousFrame", "nextFrame", "addText"}) button(QString::fromLatin1(name))->setVisible(!audio);
+  button(QStringLiteral("previousFrame"))->setEnabled(!noClips && !rebuilding);
+  button(QStringLiteral("nextFrame"))->setEnabled(!noClips && !rebuilding);
+  auto* play = button(QStringLiteral("playPause"));
+  play->setEnabled(!noClips && !rebuilding);
+  play->setLeadingSymbol(editor_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  button(QStringLiteral("redo"))->setEnabled(editor_.canRedo());
+  button(QStringLiteral("undo"))->setEnabled(editor_.canUndo());
+  const QColor accent = videoEditorAccent(model_);
+  auto* snapping = button(QStringLiteral("snapping"));
+  snapping->setTitleColor(editor_.snappingEnabled() ? accent : videoEditorInk(model_, 0.4));
+  snapping->setAccessibleDescription(editor_.snappingEnabled() ? tr("On") : tr("Off"));
+  const bool selectTool = editor_.tool() == VideoEditorTool::select;
+  button(QStringLiteral("selectTool"))->setTitleColor(selectTool ? accent : videoEditorInk(model_, 0.48));
+  button(QStringLiteral("splitTool"))->setTitleColor(selectTool ? videoEditorInk(model_, 0.48) : accent);
+  button(QStringLiteral("splitAtCursor"))->setEnabled(!editor_.splittableClips(editor_.currentTime()).empty());
+  const bool hasItem = editor_.selectedClipID() || editor_.selectedTextClipID();
+  button(QStringLiteral("duplicate"))->setEnabled(hasItem);
+  button(QStringLiteral("addText"))->setEnabled(editor_.hasVideoClips());
+  button(QStringLiteral("interlink"))->setEnabled(editor_.canInterlinkSelection());
+  button(QStringLiteral("delete"))->setEnabled(hasItem || editor_.selectedGapBeforeClipID().has_value());
+  readout_->setText(timecode(editor_.frameRate(), editor_.currentTime()));
+}
+
+}  // namespace Orvanta

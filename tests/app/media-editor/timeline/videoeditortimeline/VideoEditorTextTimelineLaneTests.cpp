@@ -1,0 +1,68 @@
+// The titles' lane: where a move snaps and how far a trim goes, on tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(VideoEditorTextTimelineLaneTest, AMoveSnapsItsStartOrEndToTheNearestTargetTheLaterOnATie) {
+  const double nan = std::nan("");
+  const struct {
+    double p, duration;
+    std::vector<double> targets;
+    double pps;
+    bool snaps;
+    double expected;
+  } cases[] = {
+      // Equally far from 10 and 11 (7 points are 7 s at 1 point a second): the later wins.
+      {10.5, 3, {10, 11}, 1, true, 11},
+      {10.5, 3, {11, 10}, 1, true, 10},
+      // The end test of a target comes after its start test.
+      {10.5, 1, {10, 11}, 1, true, 10},
+      // The end snaps: 12 less the duration 2.
+      {9.9, 2, {12}, 10, true, 10},
+      // Beyond 7 points nothing snaps.
+      {5, 3, {6}, 10, true, 5},
+      {5.5, 3, {6}, 10, true, 6},
+      {5.5, 3, {6}, 10, false, 5.5},
+      {-3, 1, {}, 10, true, 0},
+      {nan, 1, {}, 10, true, 0},
+      {5.5, 3, {nan, -1, 6}, 10, true, 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(snappedTextStart(c.p, c.duration, c.targets, c.pps, c.snaps), c.expected) << c.p;
+  }
+}
+
+TEST(VideoEditorTextTimelineLaneTest, ATrimMovesOneEdgeKeepsAFrameOfTimeAndSnapsToTheEarlierOnATie) {
+  const VideoEditorTextRange range{2, 4};
+  const struct {
+    bool isStart;
+    double dx;
+    std::vector<double> targets;
+    bool snaps;
+    VideoEditorTextRange expected;
+  } cases[] = {
+      {true, 5, {}, false, {2.5, 4}},
+      {false, -5, {}, false, {2, 3.5}},
+      {true, 100, {}, false, {3.95, 4}},
+      {false, -100, {}, false, {2, 2.05}},
+      {true, -50, {}, false, {0, 4}},
+      {false, 3, {4.5}, true, {2, 4.5}},
+      {false, 3, {4.1, 4.5}, true, {2, 4.1}},
+      {false, 10, {4.5, 5.5}, true, {2, 4.5}},
+      {false, 20, {4.5}, true, {2, 6}},
+      {true, std::nan(""), {}, false, {2, 4}},
+  };
+  for (const auto& c : cases) {
+    const auto trimmed = trimmedTextRange(range, c.isStart, c.dx, c.targets, 10, c.snaps);
+    EXPECT_NEAR(trimmed.start, c.expected.start, 1e-9) << c.isStart << " " << c.dx;
+    EXPECT_NEAR(trimmed.end, c.expected.end, 1e-9) << c.isStart << " " << c.dx;
+  }
+}
+
+}  // namespace

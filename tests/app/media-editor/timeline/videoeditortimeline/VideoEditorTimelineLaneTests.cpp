@@ -1,0 +1,186 @@
+// The timeline lane: its arithmetic, and the lane offscreen with recording
+// callbacks: drags that end when their block goes, and the drops it takes
+// or refuses.
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(VideoEditorTimelineLaneTest, VerticalDragsCountLanesHalvesAwayFromZero) {
+  const std::pair<double, int> cases[] = {{39, 0}, {40, 1}, {-40, -1}, {-120, -2}, {119, 1}, {0, 0},
+                                          {std::nan(""), 0}, {INFINITY, 0}};
+  for (const auto& [dy, lanes] : cases) EXPECT_EQ(laneTrackOffset(dy), lanes) << dy;
+}
+
+TEST(VideoEditorTimelineLaneTest, ClipPayloadsNeedThePrefixAndAWholeID) {
+  const QUuid id = QUuid::createUuid();
+  EXPECT_EQ(clipIDFromPayload("videoEditorClip:" + id.toString(QUuid::WithoutBraces).toUtf8()), id);
+  EXPECT_TRUE(clipIDFromPayload(id.toString(QUuid::WithoutBraces).toUtf8()).isNull());
+  EXPECT_TRUE(clipIDFromPayload("videoEditorClip:not-an-id").isNull());
+  EXPECT_TRUE(clipIDFromPayload("").isNull());
+}
+
+TEST(VideoEditorTimelineLaneTest, BlockAndHandleWidths) {
+  EXPECT_DOUBLE_EQ(clipBlockWidth(2, 10), 20);
+  EXPECT_DOUBLE_EQ(clipHandleWidth(20), 20.0 / 3);
+  EXPECT_DOUBLE_EQ(clipBlockWidth(2, 100), 200);
+  EXPECT_DOUBLE_EQ(clipHandleWidth(200), 18);
+  EXPECT_DOUBLE_EQ(clipBlockWidth(0, 100), 1);
+  EXPECT_DOUBLE_EQ(clipBlockWidth(std::nan(""), 100), 1);
+}
+
+TEST(VideoEditorTimelineLaneTest, TrimsGoThroughTheWholeSourceAtTheClipsSpeed) {
+  VideoEditorClipAnimation doubled;
+  doubled.rate = 2;
+  const auto fast = buildTimeMap(0, 10, doubled);
+  const auto normal = buildTimeMap(0, 10, VideoEditorClipAnimation{});
+  using E = VideoEditorTrimEdge;
+  const struct {
+    E edge;
+    double initial;
+    const VideoEditorTimeMap* map;
+    double dx, pps, expected;
+  } cases[] = {
+      // 10 points at 10 points a second: one second of timeline, two of source.
+      {E::trailing, 0, &fast, -10, 10, 2},
+      {E::leading, 1, &fast, 10, 10, 3},
+      {E::trailing, 1, &normal, -10, 10, 2},
+      // Never past the source's ends.
+      {E::trailing, 0, &normal, 50, 10, 0},
+      {E::leading, 0, &normal, -50, 10, 0},
+      {E::leading, 0, &normal, 500, 10, 10},
+      // Below one point a second the divisor is 1.
+      {E::leading, 0, &normal, 5, 0.5, 5},
+      {E::leading, 2, &normal, std::nan(""), 10, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(trimRequest(c.edge, c.initial, 10, *c.map, c.dx, c.pps), c.expected, 1e-9)
+        << int(c.edge) << " " << c.initial << " " << c.dx;
+  }
+}
+
+class LaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clip.id = QUuid::createUuid();
+    clip.trackID = track.id;
+    clip.kind = VideoEditorMediaKind::audio;
+    clip.title = QStringLiteral("Voice");
+    clip.sourceDuration = 4;
+    clip.timelineStart = 1;
+    clip.timeMap = buildTimeMap(0, 4, clip.animation);
+    VideoEditorTimelineLane::Callbacks callbacks;
+    callbacks.onSelect = [this](const QUuid&) { ++selects; };
+    callbacks.onMovePreview = [this](const QUuid&, QSizeF) -> std::optional<VideoEditorModel::MoveDraft> {
+      ++movePreviews;
+      return std::nullopt;
+    };
+    callbacks.onMoveEnded = [this] { ++moveEnds; };
+    callbacks.onTrimEnd = [this](double value, const QUuid&) -> std::optional<VideoEditorModel::TrimDraft> {
+      trimValues.push_back(value);
+      return std::nullopt;
+    };
+    callbacks.onTrimEnded = [this] { ++trimEnds; };
+    callbacks.onImport = [this](const QList<QUrl>& urls, const QUuid&, double seconds) {
+      imported = urls;
+      importedAt = seconds;
+    };
+    callbacks.onPlace = [this](const QUuid&, double, const QUuid&) { ++places; };
+    lane = std::make_unique<VideoEditorTimelineLane>(std::move(callbacks));
+    lane->setContents(contents({clip}));
+    lane->show();
+  }
+  VideoEditorTimelineLane::Contents contents(std::vector<VideoEditorClip> clips) const {
+    VideoEditorTimelineLane::Contents c;
+    c.track = track;
+    c.layout = VideoEditorLaneLayout(clips, 100);
+    c.clips = std::move(clips);
+    c.trackWidth = 1000;
+    c.pointsPerSecond = 100;
+    return c;
+  }
+  QPoint at(double x) const { return QPoint(int(x), 36); }
+
+  VideoEditorTrack track{QUuid::createUuid(), VideoEditorMediaKind::audio, QStringLiteral("A1"), {}, {}, {}};
+  VideoEditorClip clip;
+  std::unique_ptr<VideoEditorTimelineLane> lane;
+  int selects = 0, movePreviews = 0, moveEnds = 0, trimEnds = 0, places = 0;
+  std::vector<double> trimValues;
+  QList<QUrl> imported;
+  double importedAt = -1;
+};
+
+TEST_F(LaneTest, APlainClickSelectsAndMovesNothing) {
+  const QRectF block = lane->blockRect(clip.id);
+  EXPECT_EQ(block, QRectF(100, 3, 400, 66));
+  QTest::mouseClick(lane.get(), Qt::LeftButton, {}, at(block.center().x()));
+  EXPECT_EQ(selects, 1);
+  EXPECT_EQ(movePreviews + moveEnds, 0);
+}
+
+TEST_F(LaneTest, ADragEndsCommittedWhenItsBlockVanishes) {
+  const QRectF block = lane->blockRect(clip.id);
+  QTest::mousePress(lane.get(), Qt::LeftButton, {}, at(block.center().x()));
+  QTest::mouseMove(lane.get(), at(block.center().x() + 30));
+  EXPECT_TRUE(lane->isDragging());
+  EXPECT_EQ(movePreviews, 1);
+  lane->setContents(contents({}));
+  EXPECT_FALSE(lane->isDragging());
+  EXPECT_EQ(moveEnds, 1);
+  QTest::mouseRelease(lane.get(), Qt::LeftButton, {}, at(block.center().x() + 30));
+  EXPECT_EQ(moveEnds, 1);
+}
+
+TEST_F(LaneTest, TheTrailingHandleAsksForAnAbsoluteCutAndEndsOnce) {
+  const QRectF block = lane->blockRect(clip.id);
+  QTest::mousePress(lane.get(), Qt::LeftButton, {}, at(block.right() - 4));
+  QTest::mouseMove(lane.get(), at(block.right() - 104));
+  QTest::mouseRelease(lane.get(), Qt::LeftButton, {}, at(block.right() - 104));
+  ASSERT_FALSE(trimValues.empty());
+  EXPECT_DOUBLE_EQ(trimValues.front(), 0);
+  EXPECT_NEAR(trimValues.back(), 1, 1e-9);
+  EXPECT_EQ(trimEnds, 1);
+  EXPECT_EQ(selects, 1);
+}
+
+TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
+  auto drop = [&](QMimeData& data, double x) {
+    // Entered first, as a real drag is.
+    QDragEnterEvent enter(QPoint(int(x), 36), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(lane.get(), &enter);
+    QDropEvent event(QPointF(x, 36), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(lane.get(), &event);
+    return enter.isAccepted() && event.isAccepted();
+  };
+  QMimeData text;
+  text.setText(QStringLiteral("hello"));
+  EXPECT_FALSE(drop(text, 250));
+  // A clip payload from no drag of this process.
+  QMimeData foreign;
+  foreign.setData(videoEditorClipMimeType, "videoEditorClip:" + clip.id.toString(QUuid::WithoutBraces).toUtf8());
+  EXPECT_FALSE(drop(foreign, 250));
+  QMimeData remote;
+  remote.setUrls({QUrl(QStringLiteral("https://example.com/a.mov"))});
+  EXPECT_FALSE(drop(remote, 250));
+  EXPECT_EQ(places, 0);
+  EXPECT_TRUE(imported.isEmpty());
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+  EXPECT_TRUE(drop(files, 250));
+  EXPECT_EQ(imported, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+  EXPECT_DOUBLE_EQ(importedAt, 2.5);
+  // The text's source keeps its text.
+  EXPECT_EQ(text.text(), QStringLiteral("hello"));
+}
+
+}  // namespace
