@@ -203,10 +203,11 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
       [&] {
         track1 = assistant(QStringLiteral("status"));
         track2 = assistant(QStringLiteral("status"), {{"track", 2}});
-        return track1 && track2 && track2->startsWith("DJ track 2: Tempo 125,");
+        return track1 && track2 && track1->startsWith("DJ track 1: Tempo 120,") &&
+               track2->startsWith("DJ track 2: Tempo 125,");
       },
       30s))
-      << (track2 ? track2->toStdString() : "no answer");
+      << (track1 ? track1->toStdString() : "no answer") << " / " << (track2 ? track2->toStdString() : "no answer");
   // Track 2 follows Track 1's tempo.
   EXPECT_TRUE(track1->startsWith("DJ track 1: Tempo 120, paused, 0.00/")) << track1->toStdString();
   EXPECT_TRUE(track1->contains("; BPM 120.00;")) << track1->toStdString();
