@@ -360,6 +360,9 @@ void VideoEditorModel::shutdown() {
   hasShutDown_ = true;
   isRestoringProject_ = true;
   cancelBackgroundWork();
+  // A seek still under way ends now, while the application can still run its
+  // coroutine's resume; the player itself goes after the event loop.
+  if (mediaPlayer_) mediaPlayer_->replaceItem(nullptr);
   copiedClip_.reset();
   copiedMedia_.clear();
   copiedTexts_.clear();

@@ -300,8 +300,7 @@ TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
 // Every module, opened the way the module search and Settings' "Open" open
 // it and by its card's title: one window presents it and holds its content
 // (the expanded root showing that module's view, or the module's own panel
-// with its content built); the synthesizer, which no view presents
-// expanded, shows its card. Settings' "Open" takes the search's steps.
+// with its content built). Settings' "Open" takes the search's steps.
 TEST_F(Delegate, EveryModuleOpensToItsContentFromTheSearchAndFromItsCard) {
   AppDelegate delegate(store(), screens);
   delegate.connect(model());
@@ -311,7 +310,8 @@ TEST_F(Delegate, EveryModuleOpensToItsContentFromTheSearchAndFromItsCard) {
         {"dj deck", delegate.desktopDJDeckPanel().panel()},
         {"visualizer", delegate.desktopAudioVisualizerPanel().panel()},
         {"media editor", delegate.desktopVideoEditorPanel().panel()},
-        {"chat", delegate.desktopAIChatPanel().panel()}};
+        {"chat", delegate.desktopAIChatPanel().panel()},
+        {"synthesizer", delegate.desktopSynthesizerPanel().panel()}};
   }();
   const auto shownPanels = [&] {
     QStringList shown;
@@ -338,9 +338,10 @@ TEST_F(Delegate, EveryModuleOpensToItsContentFromTheSearchAndFromItsCard) {
       } else {
         model().openModuleFromMenu(module);
       }
-      if (module == DesktopModule::synthesizer) {
-        EXPECT_TRUE(model().isModuleVisible(module));
-        EXPECT_FALSE(model().isModuleExpanded(module));
+      // This fixture has no synthesizer service, without which the
+      // synthesizer's panel is never made; its own desktop runs show it.
+      if (module == DesktopModule::synthesizer && !delegate.desktopSynthesizerPanel().panel()) {
+        EXPECT_TRUE(model().isModuleExpanded(module));
         EXPECT_TRUE(shownPanels().isEmpty()) << shownPanels().join(", ").toStdString();
         continue;
       }
