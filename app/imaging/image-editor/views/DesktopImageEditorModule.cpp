@@ -20,7 +20,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
-#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+#include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/desktop/SymbolIcons.h"

@@ -13,7 +13,7 @@
 
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
-#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+#include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/imaging/image-editor/views/ImageEditorInspector.h"
+#include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 
 #include <QColorDialog>
 #include <QComboBox>
