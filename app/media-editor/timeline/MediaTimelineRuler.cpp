@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+#include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 
 namespace Orvanta {
 

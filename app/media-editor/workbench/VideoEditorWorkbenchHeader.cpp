@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/DesktopPictureSettings.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/media-editor/inspectors/VideoEditorAudioOverviewCursor.h"
-#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+#include "app/media-editor/readouts/VideoEditorAudioOverviewCursor.h"
+#include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"

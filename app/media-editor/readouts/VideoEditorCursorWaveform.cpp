@@ -1,4 +1,4 @@
-#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+#include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,10 +1,10 @@
-#include "app/media-editor/inspectors/VideoEditorAudioOverviewCursor.h"
+#include "app/media-editor/readouts/VideoEditorAudioOverviewCursor.h"
 
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+#include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {

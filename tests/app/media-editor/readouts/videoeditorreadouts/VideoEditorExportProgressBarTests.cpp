@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/media-editor/inspectors/VideoEditorCursorWaveform.h"
+#include "app/media-editor/readouts/VideoEditorCursorWaveform.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/media/MediaWaveformPeaks.h"
 #include "app/support/MediaFixtures.h"

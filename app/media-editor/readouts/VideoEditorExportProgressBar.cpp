@@ -1,4 +1,4 @@
-#include "app/media-editor/inspectors/VideoEditorExportProgressBar.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 
 #include <QLinearGradient>
 #include <QPainter>
