@@ -2,6 +2,8 @@
 
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -19,7 +21,17 @@ namespace {
 using namespace Orvanta;
 using namespace OrvantaTest;
 
-class RecorderPlaybackTest : public PrivateSoundServerTest {};
+class RecorderPlaybackTest : public PrivateSoundServerTest {
+ protected:
+  // Live takes go to memory where the machine has it: on a disk busy with
+  // other writes one fsync can outlast the writer's margin, and these runs
+  // are about the sources (the slow disk has a test of its own).
+  static QString takesFolder() {
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    return (memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath()) +
+           QStringLiteral("/orvanta-takes-XXXXXX");
+  }
+};
 
 // A session of two parts of one source, played on the private server's
 // sink to its end as one track.
@@ -52,7 +64,7 @@ TEST_F(RecorderPlaybackTest, PlaysEveryPartOfATrackInOrder) {
 // Input 1 on the server's `mic` while a 3 s tone plays into it; the take is
 // about 3 s long, and its playback is heard on the sink's monitor.
 TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
-  QTemporaryDir dir;
+  QTemporaryDir dir(takesFolder());
   const std::filesystem::path root = std::filesystem::path(dir.path().toStdString()) / "Recordings";
   // The tone to play, written as a part of our own.
   const QString tone = dir.filePath("tone.wav");
@@ -121,7 +133,7 @@ TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
 TEST_F(RecorderPlaybackTest, RecordsTwoNamedInputsIntoTracksOfTheirOwn) {
   ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=micsink2"}));
   ASSERT_TRUE(pactl({"load-module", "module-virtual-source", "source_name=mic2", "master=micsink2.monitor"}));
-  QTemporaryDir dir;
+  QTemporaryDir dir(takesFolder());
   const QString low = dir.filePath("low.wav"), high = dir.filePath("high.wav");
   writeToneWave(low, 3, [](quint32) { return 440.0; });
   writeToneWave(high, 3, [](quint32) { return 1250.0; });
