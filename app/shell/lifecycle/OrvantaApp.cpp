@@ -514,6 +514,9 @@ int OrvantaApp::run() {
               delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
               delegate->weatherWallpaper().sessionActivityChanged(reason, suspended);
             }
+            if (auto* onboarding = existingDesktopOnboardingController()) {
+              onboarding->sessionActivityChanged(reason, suspended);
+            }
             auto recorder = usage.lock();
             if (!recorder) return;
             if (suspended) {

@@ -16,6 +16,9 @@
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/OnboardingLaunchView.h"
+#include "app/shell/onboarding/VoiceModuleFlightsView.h"
+#include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {
 
@@ -197,7 +200,7 @@ void DesktopTourView::rebuild() {
       bodyLayout->setContentsMargins(18, 12, 18, 12);
       buildArrangementBar(bodyLayout);
       break;
-    case Page::launch: card(column); buildLaunch(column); break;
+    case Page::launch: buildLaunch(bodyLayout); break;
     case Page::intro: card(column); buildIntro(column); break;
     case Page::backdrop: card(column); buildBackdrop(column); break;
     case Page::personalizing: card(column); buildPersonalizing(column); break;
@@ -239,17 +242,14 @@ QLabel* DesktopTourView::errorLine(QWidget* parent) {
 }
 
 void DesktopTourView::buildLaunch(QVBoxLayout* column) {
-  auto* parent = column->parentWidget();
-  column->addWidget(label(onboardingText("ORVANTA"), 9, 0.5, parent, true));
-  column->addWidget(label(onboardingText("Make this space yours."), 26, 1.0, parent));
-  column->addWidget(label(onboardingText("Two ways in. One personal desktop."), 11, 0.6, parent));
-  auto* graphical = button(onboardingText("Graphical setup"), true, parent);
-  graphical->setObjectName(QStringLiteral("graphicalSetup"));
-  graphical->setToolTip(onboardingText("Configure Orvanta without a microphone"));
-  graphical->setDefault(true);
-  column->addWidget(label(onboardingText("Choose, preview, place."), 11, 0.7, parent));
-  column->addWidget(graphical);
-  connect(graphical, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::intro); });
+  auto* launch = new OnboardingLaunchView(controller_, body_);
+  auto* center = new QHBoxLayout();
+  center->addStretch(1);
+  center->addWidget(launch);
+  center->addStretch(1);
+  column->addStretch(1);
+  column->addLayout(center);
+  column->addStretch(1);
 }
 
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
@@ -615,7 +615,12 @@ void installDesktopOnboardingViews(DesktopOnboardingController& controller) {
   controller.makeChooserContent = [](DesktopOnboardingController& owner) -> QWidget* {
     return new VoiceModuleChooserView(owner);
   };
+  controller.makeFlightContent = [](DesktopOnboardingController& owner) -> QWidget* {
+    return new VoiceModuleFlightsView(owner);
+  };
+  controller.isComposited = desktopIsComposited;
   controller.reducesMotion = desktopInterfaceDisablesAnimations;
+  controller.watchReducesMotion = watchDesktopInterfaceAnimations;
 }
 
 }  // namespace Orvanta
