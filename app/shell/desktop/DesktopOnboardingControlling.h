@@ -9,6 +9,7 @@
 // process ends. Thread: main thread only. Nothing here fails.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/common/DesktopModule.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
@@ -58,6 +59,9 @@ class DesktopOnboardingControlling {
   // Calls `changed` (while `context` lives) after each change of the two
   // answers above.
   virtual void watchModuleChooser(QObject* /*context*/, std::function<void()> /*changed*/) {}
+  // How far the terrain rises behind the chooser at `seconds` on the uptime
+  // clock (0...0.18); none gives the settled amount of a still frame.
+  virtual double chooserBackdropAmount(std::optional<double> /*seconds*/) const { return 0; }
 };
 
 using DesktopOnboardingControllerMaker = std::function<std::unique_ptr<DesktopOnboardingControlling>()>;

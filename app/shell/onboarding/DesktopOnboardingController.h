@@ -8,6 +8,7 @@
 // Thread: main thread only. Nothing here fails: a gone model or a missing
 // screen turns an operation into a no-op.
 #include <QColor>
+#include <QFuture>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -113,7 +114,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void chooseVoiceModule(DesktopModule module, DesktopSide side);
   // How far the terrain lifts behind the chooser, `seconds` on the clock's
   // uptime; none gives the settled amount.
-  double chooserBackdropAmount(std::optional<double> seconds) const;
+  double chooserBackdropAmount(std::optional<double> seconds) const override;
   // Dims or whitens a custom desktop picture behind the open chooser; the
   // built-in pictures stay as they are.
   void updateChooserBackdrop();
@@ -155,6 +156,9 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::function<bool()> isComposited;
   // The desktop picture of every screen, for the chooser's tint.
   std::function<std::vector<std::filesystem::path>()> desktopPictures;
+  // Measures the installed application off the main thread, for the
+  // setup's About section; none shows no size.
+  std::function<QFuture<std::optional<std::int64_t>>()> measureInstalledBytes;
   // Whether the desktop turns motion off; flights are skipped then.
   std::function<bool()> reducesMotion;
   // Calls back with each change of that setting while the watch lives.

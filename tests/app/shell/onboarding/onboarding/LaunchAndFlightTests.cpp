@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
+#include <QPromise>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 #include "app/shell/desktop/ModuleCardArrival.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/HolographicSurface.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
@@ -299,5 +302,61 @@ TEST_F(LaunchViewTest, ACardReportsItselfStaysHiddenWhileArrivingAndTheFlightPan
   clock->advance(0.081);
   EXPECT_TRUE(controller->voiceFlights().isEmpty());
   EXPECT_TRUE(card.mask().isEmpty());
+  controller->finish();
+}
+
+TEST_F(LaunchViewTest, WithoutACompositorThePanelIsCutToItsCardOrBar) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  bool composited = false;
+  controller->isComposited = [&composited] { return composited; };
+  controller->begin(model(), false);
+  auto* panel = controller->panel();
+  auto* view = qobject_cast<DesktopTourView*>(panel->content());
+  ASSERT_NE(view, nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(!panel->mask().isEmpty(), 5000);
+  const QRect card = panel->mask().boundingRect();
+  EXPECT_LT(card.width(), panel->width());
+  EXPECT_LT(card.height(), panel->height());
+  EXPECT_TRUE(QRect(panel->rect()).center() == card.center() || card.contains(panel->rect().center()));
+  // The rounded corners are cut too.
+  EXPECT_FALSE(panel->mask().contains(card.topLeft()));
+  EXPECT_TRUE(panel->mask().contains(card.center()));
+
+  // The staged desktop's strip: the whole bar, corners cut.
+  controller->goToSetupStage(DesktopSetupStage::intro);
+  controller->chooseStarterDesktop(std::nullopt);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::modulesBar);
+  QTRY_COMPARE_WITH_TIMEOUT(panel->mask().boundingRect(), panel->rect(), 5000);
+  EXPECT_FALSE(panel->mask().contains(QPoint(0, 0)));
+
+  composited = true;
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  QTRY_VERIFY_WITH_TIMEOUT(panel->mask().isEmpty(), 5000);
+  controller->finish();
+}
+
+TEST_F(LaunchViewTest, TheAboutSectionShowsTheInstalledSizeOnceMeasured) {
+  EXPECT_EQ(DesktopTourView::sizeText(std::nullopt), QStringLiteral("A lightweight native app"));
+  QPromise<std::optional<std::int64_t>> measuring;
+  int asked = 0;
+  controller->measureInstalledBytes = [&] {
+    ++asked;
+    return measuring.future();
+  };
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  controller->goToSetupStage(DesktopSetupStage::intro);
+  auto* pill = view->findChild<QLabel*>(QStringLiteral("sizePill"));
+  ASSERT_NE(pill, nullptr);
+  EXPECT_EQ(pill->text(), QStringLiteral("A lightweight native app"));
+  measuring.start();
+  measuring.addResult(std::optional<std::int64_t>(48'250'000));
+  measuring.finish();
+  QTRY_COMPARE_WITH_TIMEOUT(pill->text(), QStringLiteral("App size on this computer: 48.3 MB"), 5000);
+  EXPECT_EQ(asked, 1);
   controller->finish();
 }
