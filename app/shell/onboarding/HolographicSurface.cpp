@@ -38,6 +38,10 @@ QPointF at(const ProjectedTerrainPoint& point) { return {point.position.x, point
 void drawLandscape(QPainter& painter, double time, QPointF origin, double k) {
   const auto points = landscapePoints(time, origin, k);
   const auto order = AnimatedWallpaperRenderer::terrainCellOrder(points, meshSide - 1);
+  // The cells tile the mesh edge to edge: filled without antialiasing they
+  // leave no seams and cost a fraction of the frame.
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
   for (const auto& cell : order) {
     const auto i = static_cast<std::size_t>(cell.topLeft);
@@ -54,6 +58,7 @@ void drawLandscape(QPainter& painter, double time, QPointF origin, double k) {
     const std::array<QPointF, 4> quad{at(p00), at(p01), at(p11), at(p10)};
     painter.drawPolygon(quad.data(), 4);
   }
+  painter.restore();
   QPainterPath grid;
   for (int row = 0; row < meshSide; ++row) {
     grid.moveTo(at(points[static_cast<std::size_t>(row * meshSide)]));
@@ -64,7 +69,13 @@ void drawLandscape(QPainter& painter, double time, QPointF origin, double k) {
     for (int row = 1; row < meshSide; ++row) grid.lineTo(at(points[static_cast<std::size_t>(row * meshSide + column)]));
   }
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(QColor::fromHsvF(0.52f, 0.455f, 1.0f, 0.312f), 0.55, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  // A hairline in device pixels (the width under the picture's scale) takes
+  // the thin-line rasteriser rather than the outline stroker.
+  const double scale = std::sqrt(std::abs(painter.transform().determinant()));
+  QPen pen(QColor::fromHsvF(0.52f, 0.455f, 1.0f, 0.312f), std::min(1.0, 0.55 * scale), Qt::SolidLine, Qt::RoundCap,
+           Qt::RoundJoin);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
   painter.drawPath(grid);
 }
 
