@@ -17,12 +17,16 @@ QRegion hiddenMask() { return QRegion(-1, -1, 1, 1); }
 }  // namespace
 
 void ModuleCardArrival::attach(QWidget& card, DesktopModule module) {
-  if (auto* onboarding = existingDesktopOnboardingController()) new ModuleCardArrival(card, module, *onboarding);
+  auto* onboarding = existingDesktopOnboardingController();
+  if (onboarding && dynamic_cast<QObject*>(onboarding)) new ModuleCardArrival(card, module, *onboarding);
 }
 
 ModuleCardArrival::ModuleCardArrival(QWidget& card, DesktopModule module, DesktopOnboardingControlling& onboarding)
-    : QObject(&card), card_(card), module_(module), onboarding_(onboarding) {
+    : QObject(&card), card_(card), module_(module), onboarding_(onboarding),
+      alive_(dynamic_cast<QObject*>(&onboarding)) {
   reducesMotion = desktopInterfaceDisablesAnimations;
+  // A card hidden for an arrival shows again when the controller goes.
+  if (alive_) connect(alive_, &QObject::destroyed, this, [this] { card_.clearMask(); });
   card.installEventFilter(this);
   onboarding.watchModuleChooser(this, [this] { follow(); });
   follow();
@@ -40,11 +44,12 @@ bool ModuleCardArrival::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModuleCardArrival::report() {
-  if (!onboarding_.isChoosingModules() || !card_.isVisible()) return;
+  if (!alive_ || !onboarding_.isChoosingModules() || !card_.isVisible()) return;
   onboarding_.reportModuleFrame(module_, QRectF(QRect(card_.mapToGlobal(QPoint(0, 0)), card_.size())));
 }
 
 void ModuleCardArrival::follow() {
+  if (!alive_) return;
   const bool arriving = onboarding_.isChoosingModules() && onboarding_.isArriving(module_);
   if (arriving) {
     delete revealing_.data();

@@ -28,6 +28,8 @@ class ModuleCardArrival final : public QObject {
 
   // Nothing when no onboarding controller was made yet.
   static void attach(QWidget& card, DesktopModule module);
+  // `onboarding` must be a QObject: the card outlives it at exit, and its
+  // events ask nothing of it once it is gone.
   ModuleCardArrival(QWidget& card, DesktopModule module, DesktopOnboardingControlling& onboarding);
   ~ModuleCardArrival() override;
 
@@ -45,6 +47,7 @@ class ModuleCardArrival final : public QObject {
   QWidget& card_;
   DesktopModule module_;
   DesktopOnboardingControlling& onboarding_;
+  QPointer<QObject> alive_;
   bool hidden_ = false;
   QPointer<QVariantAnimation> revealing_;
 };

@@ -302,7 +302,18 @@ TEST_F(LaunchViewTest, ACardReportsItselfStaysHiddenWhileArrivingAndTheFlightPan
   clock->advance(0.081);
   EXPECT_TRUE(controller->voiceFlights().isEmpty());
   EXPECT_TRUE(card.mask().isEmpty());
-  controller->finish();
+
+  // The card outlives the controller (at exit): hidden mid-arrival, it shows
+  // again, and its later moves ask nothing of the gone controller.
+  controller->chooseVoiceModule(DesktopModule::notepad, DesktopSide::left);
+  auto* notepadArrival = new ModuleCardArrival(card, DesktopModule::notepad, *controller);
+  notepadArrival->reducesMotion = [] { return true; };
+  EXPECT_FALSE(card.mask().isEmpty());
+  controller.reset();
+  EXPECT_TRUE(card.mask().isEmpty());
+  card.move(40, 40);
+  card.resize(300, 160);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(LaunchViewTest, WithoutACompositorThePanelIsCutToItsCardOrBar) {
@@ -358,5 +369,19 @@ TEST_F(LaunchViewTest, TheAboutSectionShowsTheInstalledSizeOnceMeasured) {
   measuring.finish();
   QTRY_COMPARE_WITH_TIMEOUT(pill->text(), QStringLiteral("App size on this computer: 48.3 MB"), 5000);
   EXPECT_EQ(asked, 1);
+  controller->finish();
+}
+
+TEST_F(LaunchViewTest, ReturnPressesTheShownPagesDefaultButton) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  controller->goToSetupStage(DesktopSetupStage::intro);
+  controller->chooseStarterDesktop(std::nullopt);
+  ASSERT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+  QTest::keyClick(controller->panel(), Qt::Key_Return);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::backdrop);
+  QTest::keyClick(controller->panel(), Qt::Key_Return);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::personalizing);
   controller->finish();
 }
