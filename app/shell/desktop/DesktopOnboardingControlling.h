@@ -9,9 +9,14 @@
 // process ends. Thread: main thread only. Nothing here fails.
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/common/DesktopModule.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
 
+class QObject;
+class QRectF;
+class QString;
 class QWidget;
 
 namespace Orvanta {
@@ -41,6 +46,22 @@ class DesktopOnboardingControlling {
   // The settings window, held weakly: a run closes it and an arrangement
   // brings it back.
   virtual void registerSettingsWindow(QWidget* window) = 0;
+  // The session's sleep and lock notices (reason as the session activity
+  // events name it); a run's moving views stop while one is suspended.
+  virtual void sessionActivityChanged(const QString& /*reason*/, bool /*suspended*/) {}
+
+  // For the desktop's module cards while the module chooser is open: a card
+  // reports where it is (screen coordinates), and an arriving module's card
+  // stays hidden until its flight lands.
+  virtual bool isChoosingModules() const { return false; }
+  virtual bool isArriving(DesktopModule /*module*/) const { return false; }
+  virtual void reportModuleFrame(DesktopModule /*module*/, const QRectF& /*frame*/) {}
+  // Calls `changed` (while `context` lives) after each change of the two
+  // answers above.
+  virtual void watchModuleChooser(QObject* /*context*/, std::function<void()> /*changed*/) {}
+  // How far the terrain rises behind the chooser at `seconds` on the uptime
+  // clock (0...0.18); none gives the settled amount of a still frame.
+  virtual double chooserBackdropAmount(std::optional<double> /*seconds*/) const { return 0; }
 };
 
 using DesktopOnboardingControllerMaker = std::function<std::unique_ptr<DesktopOnboardingControlling>()>;

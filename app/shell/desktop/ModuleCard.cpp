@@ -19,6 +19,7 @@
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/ModuleMenu.h"
+#include "app/shell/desktop/ModuleCardArrival.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/usage/UsageAnalytics.h"
@@ -102,6 +103,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   connect(&model, &AppModel::appFontSizeChanged, this, &ModuleCard::applyAppearance);
   connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, &ModuleCard::applyAppearance);
   applyAppearance();
+  ModuleCardArrival::attach(*this, module);
 }
 
 void ModuleCard::makeView() {

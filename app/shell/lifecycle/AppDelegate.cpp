@@ -263,6 +263,10 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
     auto* voice = weakModel ? dynamic_cast<XAIRealtimeVoiceModel*>(weakModel->xAIRealtimeVoice()) : nullptr;
     return voice ? voice->speechLightEnvelope().value(referenceSeconds) : 0.0;
   };
+  animatedWallpaper_->inputs.lift = [](std::optional<double> uptimeSeconds) {
+    auto* onboarding = existingDesktopOnboardingController();
+    return onboarding ? onboarding->chooserBackdropAmount(uptimeSeconds) : 0.0;
+  };
   applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.
   wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),

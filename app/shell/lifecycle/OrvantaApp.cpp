@@ -105,6 +105,7 @@
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/shell/desktop/ScreenProvider.h"
+#include "app/shell/lifecycle/BundleSize.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/updates/AppUpdateController.h"
@@ -469,6 +470,12 @@ int OrvantaApp::run() {
     installDesktopOnboardingViews(*controller);
     controller->installChooserBackdrop(delegate_->desktopBackdrop());
     controller->desktopPictures = [wallpapers] { return wallpapers->screenPictures(); };
+    controller->measureInstalledBytes = [] {
+      return applicationBundleSize(applicationBundleURL(QCoreApplication::applicationDirPath()));
+    };
+    // A still terrain takes the chooser's settled lift as it opens or closes.
+    connect(controller.get(), &DesktopOnboardingController::voiceModuleChooserVisibleChanged, delegate_.get(),
+            [delegate = delegate_.get()] { delegate->animatedWallpaper().refreshStillFrames(); });
     return controller;
   });
   delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
@@ -513,6 +520,9 @@ int OrvantaApp::run() {
             if (delegate) {
               delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
               delegate->weatherWallpaper().sessionActivityChanged(reason, suspended);
+            }
+            if (auto* onboarding = existingDesktopOnboardingController()) {
+              onboarding->sessionActivityChanged(reason, suspended);
             }
             auto recorder = usage.lock();
             if (!recorder) return;

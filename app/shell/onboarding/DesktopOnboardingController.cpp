@@ -12,6 +12,7 @@
 
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/games/MoonLanderSessionControlling.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/model/AppModel.h"
@@ -489,6 +490,17 @@ void DesktopOnboardingController::showVoiceModuleChooser() {
   panel->show();
   markSeeThrough(*panel);
   chooserPanel_ = panel;
+  if (!makeFlightContent || !composites()) return;
+  if (auto* flights = makeFlightContent(*this)) {
+    flights->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                            Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
+    flights->setAttribute(Qt::WA_ShowWithoutActivating);
+    flights->setAttribute(Qt::WA_TransparentForMouseEvents);
+    flights->setWindowTitle(onboardingText("Module flights"));
+    // It shows itself while a flight runs.
+    flights->setGeometry(screen);
+    flightPanel_ = flights;
+  }
 }
 
 void DesktopOnboardingController::installChooserBackdrop(DesktopBackdrop& backdrop) {
@@ -521,10 +533,12 @@ void DesktopOnboardingController::hideVoiceModuleChooser() {
   setVoiceArrivingModules({});
   setVoiceFlights({});
   setVoiceModuleChooserVisible(false);
-  if (auto* panel = chooserPanel_.data()) {
-    chooserPanel_ = nullptr;
-    panel->hide();
-    panel->deleteLater();
+  for (auto* slot : {&chooserPanel_, &flightPanel_}) {
+    if (auto* panel = slot->data()) {
+      *slot = nullptr;
+      panel->hide();
+      panel->deleteLater();
+    }
   }
   voiceModuleFrames_.clear();
   voiceNameFrames_.clear();
@@ -537,8 +551,22 @@ double DesktopOnboardingController::chooserBackdropAmount(std::optional<double> 
   return 0.18 * t * t * (3 - 2 * t);
 }
 
+void DesktopOnboardingController::sessionActivityChanged(const QString& reason, bool suspended) {
+  if (suspended) {
+    suspendedSessionReasons_.insert(reason);
+  } else {
+    suspendedSessionReasons_.remove(reason);
+  }
+  Q_EMIT sessionActivityReported(reason, suspended);
+}
+
 void DesktopOnboardingController::reportModuleFrame(DesktopModule module, const QRectF& frame) {
-  voiceModuleFrames_[module] = frame;
+  if (voiceModuleChooserVisible_) voiceModuleFrames_[module] = frame;
+}
+
+void DesktopOnboardingController::watchModuleChooser(QObject* context, std::function<void()> changed) {
+  connect(this, &DesktopOnboardingController::voiceModuleChooserVisibleChanged, context, changed);
+  connect(this, &DesktopOnboardingController::voiceArrivingModulesChanged, context, std::move(changed));
 }
 
 void DesktopOnboardingController::reportNameFrame(DesktopModule module, const QRectF& frame) {
@@ -640,7 +668,7 @@ void DesktopOnboardingController::runPlacement(DesktopModule module, QRectF scre
   }
   const auto destination = voiceModuleFrames_.find(module);
   const bool flies = destination != voiceModuleFrames_.end() && destination->second.intersects(screen) &&
-                     !(reducesMotion && reducesMotion());
+                     !(reducesMotion && reducesMotion()) && composites();
   if (!flies) {
     auto arriving = voiceArrivingModules_;
     arriving.erase(module);

@@ -8,10 +8,12 @@
 // Thread: main thread only. Nothing here fails: a gone model or a missing
 // screen turns an operation into a no-op.
 #include <QColor>
+#include <QFuture>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 
 #include <filesystem>
@@ -30,6 +32,7 @@
 namespace Orvanta {
 
 class AppModel;
+class DesktopAnimationsWatch;
 class DesktopBackdrop;
 class DesktopWallpaperTintController;
 class UserDefaults;
@@ -77,6 +80,9 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void finish() override;
   void arrangeModules(AppModel& model, DesktopDisplayContext context) override;
   void registerSettingsWindow(QWidget* window) override { settingsWindow_ = window; }
+  void sessionActivityChanged(const QString& reason, bool suspended) override;
+  const QSet<QString>& suspendedSessionReasons() const { return suspendedSessionReasons_; }
+  Q_SIGNAL void sessionActivityReported(const QString& reason, bool suspended);
 
   void show(DesktopTourStep step);
   void personalize();
@@ -108,7 +114,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void chooseVoiceModule(DesktopModule module, DesktopSide side);
   // How far the terrain lifts behind the chooser, `seconds` on the clock's
   // uptime; none gives the settled amount.
-  double chooserBackdropAmount(std::optional<double> seconds) const;
+  double chooserBackdropAmount(std::optional<double> seconds) const override;
   // Dims or whitens a custom desktop picture behind the open chooser; the
   // built-in pictures stay as they are.
   void updateChooserBackdrop();
@@ -117,10 +123,12 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void installChooserBackdrop(DesktopBackdrop& backdrop);
   // Where a module's card and its name in the chooser are, in screen
   // coordinates; the flights run between them.
-  void reportModuleFrame(DesktopModule module, const QRectF& frame);
+  // Dropped while the chooser is closed.
+  void reportModuleFrame(DesktopModule module, const QRectF& frame) override;
   void reportNameFrame(DesktopModule module, const QRectF& frame);
-  bool isChoosingModules() const { return voiceModuleChooserVisible_; }
-  bool isArriving(DesktopModule module) const { return voiceArrivingModules_.contains(module); }
+  bool isChoosingModules() const override { return voiceModuleChooserVisible_; }
+  bool isArriving(DesktopModule module) const override { return voiceArrivingModules_.contains(module); }
+  void watchModuleChooser(QObject* context, std::function<void()> changed) override;
 
   TourPanel* panel() const { return panel_; }
   std::optional<QRect> setupScreenFrame() const { return setupScreenFrame_; }
@@ -139,10 +147,22 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::function<QWidget*(DesktopOnboardingController&, TourPanel&)> makePanelContent;
   // Makes the chooser panel's content; none leaves the chooser without view.
   std::function<QWidget*(DesktopOnboardingController&)> makeChooserContent;
+  // Makes the click-through panel over the setup screen that draws the
+  // flights; none draws no flights.
+  std::function<QWidget*(DesktopOnboardingController&)> makeFlightContent;
+  // Whether a compositor blends the panels over the desktop. Without one a
+  // see-through panel shows black, so no flight panel opens and placements
+  // skip the flight. None counts as composited.
+  std::function<bool()> isComposited;
   // The desktop picture of every screen, for the chooser's tint.
   std::function<std::vector<std::filesystem::path>()> desktopPictures;
+  // Measures the installed application off the main thread, for the
+  // setup's About section; none shows no size.
+  std::function<QFuture<std::optional<std::int64_t>>()> measureInstalledBytes;
   // Whether the desktop turns motion off; flights are skipped then.
   std::function<bool()> reducesMotion;
+  // Calls back with each change of that setting while the watch lives.
+  std::function<std::unique_ptr<DesktopAnimationsWatch>(std::function<void(bool reduces)>)> watchReducesMotion;
 
   static QString moduleRefusalText();
   static QString chooserRefusalText();
@@ -151,6 +171,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   Q_SIGNAL void personalizedDesktopDidOpen();
   // The chooser's panel, for the views that place themselves beside it.
   QWidget* chooserPanel() const { return chooserPanel_; }
+  QWidget* flightPanel() const { return flightPanel_; }
+  bool composites() const { return !isComposited || isComposited(); }
 
  private:
   void openPanel(const QRect& frame, const QString& title, int level);
@@ -170,6 +192,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   QPointer<TourPanel> panel_;
   QPointer<QWidget> settingsWindow_;
   QPointer<QWidget> chooserPanel_;
+  QPointer<QWidget> flightPanel_;
   std::optional<QRect> setupScreenFrame_;
   std::optional<DesktopLayoutPreset> graphicalModuleDraft_;
   DesktopDisplayContext arrangementContext_ = DesktopDisplayContext::primary;
@@ -183,6 +206,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::map<DesktopModule, QRectF> voiceNameFrames_;
   std::map<DesktopModule, std::unique_ptr<ClockTimer>> voicePlacementTasks_;
   std::unique_ptr<DesktopWallpaperTintController> chooserTint_;
+  QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
 };
 

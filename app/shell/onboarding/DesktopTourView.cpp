@@ -5,9 +5,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
+#include <QLocale>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +22,9 @@
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/OnboardingLaunchView.h"
+#include "app/shell/onboarding/VoiceModuleFlightsView.h"
+#include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {
 
@@ -115,6 +124,7 @@ DesktopTourView::DesktopTourView(DesktopOnboardingController& controller, QWidge
   outer->setContentsMargins(0, 0, 0, 0);
   page_ = currentPage();
   rebuild();
+  measureInstalledSize();
   const auto follow = [this] {
     if (currentPage() == page_) return;
     page_ = currentPage();
@@ -124,6 +134,9 @@ DesktopTourView::DesktopTourView(DesktopOnboardingController& controller, QWidge
   connect(&controller_, &DesktopOnboardingController::isArrangingModulesChanged, this, follow);
   connect(&controller_, &DesktopOnboardingController::stepChanged, this, [this] { showTourStep(); });
 }
+
+// A walk still under way stops at its next entry.
+DesktopTourView::~DesktopTourView() { sizeMeasurement_.cancel(); }
 
 DesktopTourView::Page DesktopTourView::currentPage() const {
   if (controller_.isArrangingModules()) return Page::arrangementBar;
@@ -169,6 +182,7 @@ QWidget* DesktopTourView::card(QVBoxLayout*& column) {
   bodyLayout->addStretch(1);
   bodyLayout->addLayout(center);
   bodyLayout->addStretch(1);
+  followShape(card, 22);
   return card;
 }
 
@@ -179,7 +193,7 @@ void DesktopTourView::rebuild() {
     layout()->removeWidget(body_);
     body_->deleteLater();
   }
-  tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = nullptr;
+  tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
   revealList_ = nullptr;
   pendingRows_.clear();
@@ -188,16 +202,19 @@ void DesktopTourView::rebuild() {
   auto* bodyLayout = new QVBoxLayout(body_);
   layout()->addWidget(body_);
   QVBoxLayout* column = nullptr;
+  followShape(nullptr, 0);
   switch (page_) {
     case Page::modulesBar:
+      followShape(this, 18);
       bodyLayout->setContentsMargins(18, 12, 18, 12);
       buildModulesBar(bodyLayout);
       break;
     case Page::arrangementBar:
+      followShape(this, 18);
       bodyLayout->setContentsMargins(18, 12, 18, 12);
       buildArrangementBar(bodyLayout);
       break;
-    case Page::launch: card(column); buildLaunch(column); break;
+    case Page::launch: buildLaunch(bodyLayout); break;
     case Page::intro: card(column); buildIntro(column); break;
     case Page::backdrop: card(column); buildBackdrop(column); break;
     case Page::personalizing: card(column); buildPersonalizing(column); break;
@@ -205,6 +222,42 @@ void DesktopTourView::rebuild() {
   }
   body_->show();
   update();
+}
+
+void DesktopTourView::followShape(QWidget* shape, double radius) {
+  if (shape_ && shape_ != this) shape_->removeEventFilter(this);
+  shape_ = shape;
+  shapeRadius_ = radius;
+  if (shape && shape != this) shape->installEventFilter(this);
+  updateMask();
+}
+
+QRegion DesktopTourView::shownRegion() const {
+  if (!shape_ || controller_.composites()) return {};
+  QPainterPath path;
+  path.addRoundedRect(QRectF(QRect(shape_->mapTo(this, QPoint(0, 0)), shape_->size())), shapeRadius_, shapeRadius_);
+  return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void DesktopTourView::updateMask() {
+  // The panel's own window is cut, so that the desktop shows around it.
+  QWidget* top = window();
+  const QRegion region = shownRegion().translated(mapTo(top, QPoint(0, 0)));
+  if (region.isEmpty()) {
+    top->clearMask();
+  } else {
+    top->setMask(region);
+  }
+}
+
+bool DesktopTourView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == shape_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) updateMask();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DesktopTourView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateMask();
 }
 
 QWidget* DesktopTourView::stepHeader(QWidget* parent) {
@@ -239,17 +292,15 @@ QLabel* DesktopTourView::errorLine(QWidget* parent) {
 }
 
 void DesktopTourView::buildLaunch(QVBoxLayout* column) {
-  auto* parent = column->parentWidget();
-  column->addWidget(label(onboardingText("ORVANTA"), 9, 0.5, parent, true));
-  column->addWidget(label(onboardingText("Make this space yours."), 26, 1.0, parent));
-  column->addWidget(label(onboardingText("Two ways in. One personal desktop."), 11, 0.6, parent));
-  auto* graphical = button(onboardingText("Graphical setup"), true, parent);
-  graphical->setObjectName(QStringLiteral("graphicalSetup"));
-  graphical->setToolTip(onboardingText("Configure Orvanta without a microphone"));
-  graphical->setDefault(true);
-  column->addWidget(label(onboardingText("Choose, preview, place."), 11, 0.7, parent));
-  column->addWidget(graphical);
-  connect(graphical, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::intro); });
+  auto* launch = new OnboardingLaunchView(controller_, body_);
+  followShape(launch, 30);
+  auto* center = new QHBoxLayout();
+  center->addStretch(1);
+  center->addWidget(launch);
+  center->addStretch(1);
+  column->addStretch(1);
+  column->addLayout(center);
+  column->addStretch(1);
 }
 
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
@@ -277,11 +328,88 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   empty->setObjectName(QStringLiteral("starter.empty"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
   column->addWidget(empty);
+  column->addWidget(aboutSection(parent));
   column->addWidget(errorLine(parent));
   auto* next = button(onboardingText("Choose my modules"), true, parent);
   next->setDefault(true);
   connect(next, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
   column->addWidget(next, 0, Qt::AlignRight);
+}
+
+QString DesktopTourView::sizeText(std::optional<std::int64_t> installedBytes) {
+  if (!installedBytes) return onboardingText("A lightweight native app");
+  return onboardingText("App size on this computer: %1 MB")
+      .arg(QLocale().toString(static_cast<double>(*installedBytes) / 1'000'000, 'f', 1));
+}
+
+QWidget* DesktopTourView::aboutSection(QWidget* parent) {
+  auto* section = new QWidget(parent);
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* disclosure = new QToolButton(section);
+  disclosure->setObjectName(QStringLiteral("aboutDisclosure"));
+  disclosure->setText(onboardingText("About Orvanta"));
+  disclosure->setCheckable(true);
+  disclosure->setArrowType(Qt::RightArrow);
+  disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  disclosure->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"));
+  column->addWidget(disclosure);
+  // The rows are long: they scroll within the card.
+  auto* scroll = new QScrollArea(section);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  scroll->setMaximumHeight(260);
+  auto* about = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(about);
+  rows->setSpacing(12);
+  sizePill_ = label(sizeText(installedBytes_), 10, 1.0, about, true);
+  sizePill_->setObjectName(QStringLiteral("sizePill"));
+  sizePill_->setWordWrap(false);
+  sizePill_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,18); border-radius: 14px;"
+                                          " padding: 6px 14px;"));
+  rows->addWidget(sizePill_, 0, Qt::AlignLeft);
+  const std::array<std::pair<const char*, const char*>, 3> features{
+      std::pair{"Efficiency by design",
+                "Designed to use very little CPU and memory, with work that runs only when needed. Our ambition: the "
+                "most efficient app ever made. Resource use depends on the modules and tasks you run."},
+      std::pair{"Every module, ready for your agent",
+                "Every module connects to Orvanta’s agent controls. Speak naturally to add calendar events, reminders "
+                "and to-dos, edit video, make music, play the synth or control podcasts. Ask about available system "
+                "information, weather, earthquakes, flights, time zones, vocabulary, Moon phases, planetary positions "
+                "and tide predictions. Analyze approved files in Documents; its contents aren’t exposed to general "
+                "chat."},
+      std::pair{"An advanced agentic harness",
+                "Orvanta coordinates tools with a layered memory system: optional local structured memories, notes "
+                "you explicitly ask it to remember, and automatic conversation compaction that summarizes older "
+                "context. Relevant memory helps carry work forward. You can review and manage memory in Settings."}};
+  for (const auto& [title, text] : features) {
+    rows->addWidget(label(onboardingText(title), 11, 1.0, about, true));
+    rows->addWidget(label(onboardingText(text), 10, 0.76, about));
+  }
+  rows->addWidget(label(onboardingText("Start in AI Chat → Voice Mode, or type a message.") + QLatin1Char(' ') +
+                            onboardingText("Connected services and file access need your setup or approval."),
+                        9, 0.65, about));
+  scroll->setWidget(about);
+  scroll->hide();
+  column->addWidget(scroll);
+  connect(disclosure, &QToolButton::toggled, scroll, [disclosure, scroll](bool open) {
+    disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    scroll->setVisible(open);
+  });
+  return section;
+}
+
+void DesktopTourView::measureInstalledSize() {
+  if (!controller_.measureInstalledBytes) return;
+  sizeMeasurement_ = controller_.measureInstalledBytes();
+  [](QPointer<DesktopTourView> self, QFuture<std::optional<std::int64_t>> measuring) -> QCoro::Task<void> {
+    co_await qCoro(QFuture<void>(measuring)).waitForFinished();
+    // A cancelled walk holds no result and counts as none.
+    if (!self || measuring.isCanceled() || measuring.resultCount() == 0) co_return;
+    self->installedBytes_ = measuring.result();
+    if (self->sizePill_) self->sizePill_->setText(sizeText(self->installedBytes_));
+  }(this, sizeMeasurement_);
 }
 
 void DesktopTourView::buildModulesBar(QVBoxLayout* column) {
@@ -532,6 +660,10 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
   auto* caption = label(onboardingText(hint), 10, 0.85, this);
+  auto captionColor = controller.chooserForegroundColor();
+  captionColor.setAlphaF(0.85f);
+  caption->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(captionColor.name(QColor::HexArgb)));
   caption->setAlignment(Qt::AlignHCenter);
   outer->addWidget(caption);
   auto* scroll = new QScrollArea(this);
@@ -603,6 +735,23 @@ void VoiceModuleChooserView::reportNames() {
   }
 }
 
+void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
+  if (controller_.composites()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(controller_.chooserBackgroundColor());
+  painter.drawRoundedRect(QRectF(rect()), 18, 18);
+}
+
+void VoiceModuleChooserView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (controller_.composites()) return;
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), 18, 18);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
 void VoiceModuleChooserView::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   reportNames();
@@ -615,7 +764,12 @@ void installDesktopOnboardingViews(DesktopOnboardingController& controller) {
   controller.makeChooserContent = [](DesktopOnboardingController& owner) -> QWidget* {
     return new VoiceModuleChooserView(owner);
   };
+  controller.makeFlightContent = [](DesktopOnboardingController& owner) -> QWidget* {
+    return new VoiceModuleFlightsView(owner);
+  };
+  controller.isComposited = desktopIsComposited;
   controller.reducesMotion = desktopInterfaceDisablesAnimations;
+  controller.watchReducesMotion = watchDesktopInterfaceAnimations;
 }
 
 }  // namespace Orvanta

@@ -5,9 +5,11 @@
 // stage comes; values on it update in place.
 //
 // Owner: the tour panel. Thread: main thread only.
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -25,15 +27,24 @@ class DesktopTourView final : public QWidget {
   Q_OBJECT
  public:
   DesktopTourView(DesktopOnboardingController& controller, QWidget* parent = nullptr);
+  ~DesktopTourView() override;
 
   // The stage or tour the view shows now; the page is remade when it changes.
   enum class Page { launch, intro, modulesBar, backdrop, personalizing, tour, arrangementBar };
   Page page() const { return page_; }
   // One row of the personalizing list every min(1800 / n, 180) ms.
   static int revealStepMs(int moduleCount);
+  // The About section's size line: megabytes, or the fallback without a size.
+  static QString sizeText(std::optional<std::int64_t> installedBytes);
+  // Without a compositor the panel is cut to this region (in the view's
+  // coordinates): the card or the bar, with its rounded corners; empty
+  // (unmasked) with one.
+  QRegion shownRegion() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Page currentPage() const;
@@ -47,6 +58,10 @@ class DesktopTourView final : public QWidget {
   void buildTour(QVBoxLayout* column);
   void buildArrangementBar(QVBoxLayout* column);
   void showTourStep();
+  QWidget* aboutSection(QWidget* parent);
+  void measureInstalledSize();
+  void followShape(QWidget* shape, double radius);
+  void updateMask();
   void revealNext();
   QWidget* stepHeader(QWidget* parent);
   QLabel* errorLine(QWidget* parent);
@@ -54,6 +69,9 @@ class DesktopTourView final : public QWidget {
   DesktopOnboardingController& controller_;
   Page page_ = Page::launch;
   QWidget* body_ = nullptr;
+  // What shows of the panel, and its corners' radius.
+  QPointer<QWidget> shape_;
+  double shapeRadius_ = 0;
   // Tour card parts, changed in place as the step moves.
   QLabel* tourTitle_ = nullptr;
   QLabel* tourText_ = nullptr;
@@ -67,6 +85,10 @@ class DesktopTourView final : public QWidget {
   QList<QWidget*> pendingRows_;
   QList<QPushButton*> readyButtons_;
   QLabel* personalizingTitle_ = nullptr;
+  // The installed size for the About section, once measured.
+  QLabel* sizePill_ = nullptr;
+  std::optional<std::int64_t> installedBytes_;
+  QFuture<std::optional<std::int64_t>> sizeMeasurement_;
 };
 
 // The chooser's content: a row per offered module with a left and a right
@@ -78,6 +100,10 @@ class VoiceModuleChooserView final : public QWidget {
 
  protected:
   void moveEvent(QMoveEvent* event) override;
+  // Without a compositor the see-through rows would lie on black: the
+  // chooser gets a surface of its own and round corners.
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();

@@ -1,6 +1,7 @@
 #include "app/shell/onboarding/TourPanel.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -53,6 +54,16 @@ void TourPanel::keyPressEvent(QKeyEvent* event) {
     if (onEscape) onEscape();
     event->accept();
     return;
+  }
+  // Return presses the page's prominent button, as in a dialog.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    for (auto* button : findChildren<QPushButton*>()) {
+      if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+        button->click();
+        event->accept();
+        return;
+      }
+    }
   }
   QWidget::keyPressEvent(event);
 }

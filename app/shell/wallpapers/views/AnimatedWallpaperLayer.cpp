@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -392,6 +393,10 @@ AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const
     if (strength > 0.0001 || age)
       frame.terrain.highlight = Scenes::TerrainHighlight{strength, phase, age.value_or(0), age.has_value()};
     if (age && *age > 0) frame.terrain.pulse = 0.32 * std::pow(std::sin(std::numbers::pi * *age / ripplePeriod), 2);
+    if (inputs_.lift) {
+      const double lift = inputs_.lift(still ? std::nullopt : std::optional(clock_->uptime()));
+      frame.terrain.lift = std::isfinite(lift) ? std::clamp(lift, 0.0, 0.18) : 0;
+    }
   }
   if (!still && configuration_.animation == DesktopWallpaperAnimation::audioFocusFractal && inputs_.spectrum)
     frame.bands = Scenes::SoundBands::fromSpectrum(inputs_.spectrum());

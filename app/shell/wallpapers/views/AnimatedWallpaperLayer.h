@@ -38,6 +38,10 @@ namespace Orvanta {
 struct AnimatedWallpaperInputs {
   std::function<std::vector<double>()> spectrum;  // the audio visualizer's levels
   std::function<double(double referenceSeconds)> voiceLevel;
+  // How far the terrain rises behind the onboarding's module chooser, as a
+  // fraction of the height, at a moment on the uptime clock; none asks for
+  // the settled amount of a still frame.
+  std::function<double(std::optional<double> uptimeSeconds)> lift;
 };
 
 class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
@@ -84,6 +88,10 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   void draw(QPainter& painter, bool onClear);
   // A frame the canvas drew itself.
   void countFrame() { ++framesDrawn_; }
+  // Draws a still frame again (its inputs changed); a running one draws anyway.
+  void refreshStillFrame() {
+    if (!isRunning()) redraw();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -99,6 +99,11 @@ void DesktopAnimatedWallpaperController::moduleUse(bool began) {
   }
 }
 
+void DesktopAnimatedWallpaperController::refreshStillFrames() {
+  for (auto& entry : entries_)
+    if (entry.layer) entry.layer->refreshStillFrame();
+}
+
 void DesktopAnimatedWallpaperController::setReducesMotion(bool reduces) {
   reducesMotion_ = reduces;
   for (auto& entry : entries_)

@@ -50,6 +50,8 @@ class DesktopAnimatedWallpaperController {
   void sessionDidBecomeActive();
   // A screen's coverage changed (the occlusion estimate's report).
   void occlusionChanged() { updateActivity(); }
+  // The inputs of the still frames changed (the chooser's lift).
+  void refreshStillFrames();
 
   // Whether a screen is at least partly visible; none counts every screen
   // as visible.

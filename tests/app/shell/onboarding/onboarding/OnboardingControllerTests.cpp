@@ -423,7 +423,7 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->page(), DesktopTourView::Page::launch);
-  auto* graphical = view->findChild<QPushButton*>(QStringLiteral("graphicalSetup"));
+  auto* graphical = view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"));
   ASSERT_NE(graphical, nullptr);
   graphical->click();
   EXPECT_EQ(view->page(), DesktopTourView::Page::intro);

@@ -165,6 +165,31 @@ TEST_F(AnimatedWallpaperControllerTest, OverlappingUsesStartOneRippleThatFinishe
   for (auto* each : layers()) EXPECT_FALSE(each->isRunning());
 }
 
+TEST_F(AnimatedWallpaperControllerTest, TheTerrainReadsTheChooserLiftEachFrameAndAStillFrameTakesTheSettledOne) {
+  std::vector<std::optional<double>> asked;
+  double rising = 0.05;
+  controller.inputs.lift = [&](std::optional<double> at) {
+    asked.push_back(at);
+    return at ? rising : 0.18;
+  };
+  controller.apply(enabled(DesktopWallpaperAnimation::fractalTerrain), true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->terrain() != nullptr; }, 5000));
+  ASSERT_TRUE(layer->isRunning());
+  EXPECT_DOUBLE_EQ(layer->currentTerrainFrame()->lift, 0.05);
+  EXPECT_EQ(asked.back(), clock->uptime());
+  rising = 7;  // out of range: held to the most the chooser lifts
+  EXPECT_DOUBLE_EQ(layer->currentTerrainFrame()->lift, 0.18);
+  controller.setReducesMotion(true);
+  EXPECT_DOUBLE_EQ(layer->currentTerrainFrame()->lift, 0.18);
+  EXPECT_EQ(asked.back(), std::nullopt);
+  // The still frame is drawn again when the chooser opens or closes.
+  QTest::qWait(50);
+  const int still = layer->framesDrawn();
+  controller.refreshStillFrames();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > still; }, 5000));
+}
+
 TEST_F(AnimatedWallpaperControllerTest, APausedWallpaperDrawsNoFrames) {
   controller.apply(enabled(DesktopWallpaperAnimation::fluidTracers), true);
   AnimatedWallpaperLayer* layer = layers()[0];

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,22 @@ TEST(OcclusionChild, OnTheDummyScreens) {
   auto second = windowAt(QRect(800, 0, 800, 1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return occlusion.isCovered(left); }, 10000));
   EXPECT_FALSE(occlusion.isCovered(right));
+
+  // A see-through panel over the whole screen, as the onboarding's flight
+  // panel is: once a plain window over it goes, the screen is visible again
+  // with the panel still up.
+  auto flights = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  flights->setAttribute(Qt::WA_TranslucentBackground);
+  flights->setGeometry(right->geometry());
+  flights->show();
+  flights->windowHandle()->setProperty(seeThroughWindowProperty, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flights->windowHandle()->isExposed(); }, 10000));
+  auto plain = windowAt(right->geometry());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return occlusion.isCovered(right); }, 10000));
+  plain->hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !occlusion.isCovered(right); }, 10000));
+  EXPECT_TRUE(flights->isVisible());
 }
 
 }  // namespace
