@@ -5,21 +5,24 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/system/ModuleContentStyle.h"
 
 namespace Orvanta {
 
 QStringList synthEditorPages() {
-  // The Sound, Sample, Effects and Arp & Chords pages join as they are built.
-  return {QStringLiteral("Generate")};
+  // The Sample and Effects pages join as they are built.
+  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Arp & Chords")};
 }
 
 SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent)
@@ -54,7 +57,14 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   pages_->setAccessibleName(tr("Sound editor"));
   pages_->setDrawBase(false);
   pages_->setExpanding(false);
-  for (const QString& page : synthEditorPages()) pages_->addTab(tr(page.toUtf8().constData()));
+  for (const QString& page : synthEditorPages()) {
+    pages_->setTabData(pages_->addTab(tr(page.toUtf8().constData())), page);
+  }
+  connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index < 0) return;
+    designer_.editorPage = pages_->tabData(index).toString();
+    showChosenPage();
+  });
   body->addWidget(pages_);
 
   auto* scroll = new QScrollArea(body_);
@@ -67,8 +77,11 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* areaColumn = new QVBoxLayout(area);
   areaColumn->setContentsMargins(0, 0, 6, 0);
   areaColumn->setSpacing(10);
+  pageColumn_ = new QVBoxLayout;
+  pageColumn_->setContentsMargins(0, 0, 0, 0);
+  areaColumn->addLayout(pageColumn_);
   generate_ = new SynthGeneratePage(designer_, synthesizer_, area);
-  areaColumn->addWidget(generate_);
+  pageColumn_->addWidget(generate_);
   message_ = plainLabel(area);
   message_->setObjectName(QStringLiteral("synthDesignerMessage"));
   message_->setWordWrap(true);
@@ -95,8 +108,50 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
 
   connect(&designer_, &SynthInstrumentDesigner::changed, this, &SynthInstrumentEditor::refresh);
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthInstrumentEditor::refresh);
-  refresh();
+  showChosenPage();
   refreshExpansion();
+}
+
+SynthInstrumentEditor::~SynthInstrumentEditor() {
+  // Children going away may still edit (a field losing focus); the drawer
+  // no longer follows.
+  designer_.disconnect(this);
+  synthesizer_.disconnect(this);
+  pages_->disconnect(this);
+}
+
+QWidget* SynthInstrumentEditor::currentPage() const {
+  const QString& page = designer_.editorPage;
+  if (page == QStringLiteral("Sound")) return sound_;
+  if (page == QStringLiteral("Arp & Chords")) return arpChords_;
+  return generate_;
+}
+
+void SynthInstrumentEditor::showChosenPage() {
+  QWidget* area = generate_->parentWidget();
+  if (designer_.editorPage == QStringLiteral("Sound") && !sound_) {
+    sound_ = new SynthSoundPage(designer_, area);
+    pageColumn_->addWidget(sound_);
+  } else if (designer_.editorPage == QStringLiteral("Arp & Chords") && !arpChords_) {
+    arpChords_ = new SynthArpChordsPage(designer_, area);
+    pageColumn_->addWidget(arpChords_);
+  }
+  QWidget* current = currentPage();
+  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, arpChords_}) {
+    if (page) page->setVisible(page == current);
+  }
+  // Another view of the designer may have chosen the page.
+  const int tab = [&] {
+    for (int index = 0; index < pages_->count(); ++index) {
+      if (pages_->tabData(index).toString() == designer_.editorPage) return index;
+    }
+    return 0;
+  }();
+  if (pages_->currentIndex() != tab) {
+    const QSignalBlocker blocker(pages_);
+    pages_->setCurrentIndex(tab);
+  }
+  refresh();
 }
 
 void SynthInstrumentEditor::setInk(const QColor& ink, bool dark) {
@@ -141,8 +196,15 @@ void SynthInstrumentEditor::refresh() {
   const bool locked = designer_.isLocked();
   undo_->setEnabled(!designer_.undoList().empty() && !locked);
   compare_->setEnabled(designer_.alternate().has_value() && !locked);
+  // Generate and Arp & Chords go off whole; the Sound page decides per control.
   generate_->setEnabled(!locked);
-  generate_->refresh();
+  QWidget* current = currentPage();
+  if (current == generate_) generate_->refresh();
+  if (sound_ && current == sound_) sound_->refresh();
+  if (arpChords_) {
+    arpChords_->setEnabled(!locked);
+    if (current == arpChords_) arpChords_->refresh();
+  }
   const auto& message = designer_.message();
   message_->setVisible(message.has_value());
   message_->setText(message.value_or(QString()));

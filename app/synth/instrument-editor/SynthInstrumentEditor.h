@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
+class QVBoxLayout;
 
 namespace Orvanta {
 
@@ -22,19 +23,28 @@ class SynthGeneratePage;
 class SynthInstrumentDesigner;
 class SynthesizerService;
 
-// The pages the selector offers, in order.
+class SynthArpChordsPage;
+class SynthSoundPage;
+
+// The pages the selector offers, in order; each name is also its key.
 QStringList synthEditorPages();
 
 class SynthInstrumentEditor : public QWidget {
   Q_OBJECT
  public:
   explicit SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  ~SynthInstrumentEditor() override;
 
   HoverButton* header() const { return header_; }
   QLabel* summary() const { return summary_; }
   QTabBar* pageSelector() const { return pages_; }
   QWidget* pageArea() const { return body_; }
   SynthGeneratePage* generatePage() const { return generate_; }
+  // Made the first time their page is chosen; none before.
+  SynthSoundPage* soundPage() const { return sound_; }
+  SynthArpChordsPage* arpChordsPage() const { return arpChords_; }
+  // The page `editorPage` names; Generate for any other name.
+  QWidget* currentPage() const;
   QLabel* messageLine() const { return message_; }
   QPushButton* undoButton() const { return undo_; }
   QPushButton* compareButton() const { return compare_; }
@@ -52,6 +62,7 @@ class SynthInstrumentEditor : public QWidget {
  private:
   void refresh();
   void refreshExpansion();
+  void showChosenPage();
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
@@ -59,7 +70,10 @@ class SynthInstrumentEditor : public QWidget {
   QLabel* summary_;
   QWidget* body_;
   QTabBar* pages_;
+  QVBoxLayout* pageColumn_;
   SynthGeneratePage* generate_;
+  SynthSoundPage* sound_ = nullptr;
+  SynthArpChordsPage* arpChords_ = nullptr;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;
