@@ -12,6 +12,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
@@ -21,8 +22,9 @@
 namespace Orvanta {
 
 QStringList synthEditorPages() {
-  // The Sample and Effects pages join as they are built.
-  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Arp & Chords")};
+  // The Sample page joins when it is built.
+  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Effects"),
+          QStringLiteral("Arp & Chords")};
 }
 
 SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent)
@@ -123,6 +125,7 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
 QWidget* SynthInstrumentEditor::currentPage() const {
   const QString& page = designer_.editorPage;
   if (page == QStringLiteral("Sound")) return sound_;
+  if (page == QStringLiteral("Effects")) return effects_;
   if (page == QStringLiteral("Arp & Chords")) return arpChords_;
   return generate_;
 }
@@ -132,12 +135,15 @@ void SynthInstrumentEditor::showChosenPage() {
   if (designer_.editorPage == QStringLiteral("Sound") && !sound_) {
     sound_ = new SynthSoundPage(designer_, area);
     pageColumn_->addWidget(sound_);
+  } else if (designer_.editorPage == QStringLiteral("Effects") && !effects_) {
+    effects_ = new SynthEffectsPage(designer_, synthesizer_, area);
+    pageColumn_->addWidget(effects_);
   } else if (designer_.editorPage == QStringLiteral("Arp & Chords") && !arpChords_) {
     arpChords_ = new SynthArpChordsPage(designer_, area);
     pageColumn_->addWidget(arpChords_);
   }
   QWidget* current = currentPage();
-  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, arpChords_}) {
+  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, effects_, arpChords_}) {
     if (page) page->setVisible(page == current);
   }
   // Another view of the designer may have chosen the page.
@@ -196,11 +202,16 @@ void SynthInstrumentEditor::refresh() {
   const bool locked = designer_.isLocked();
   undo_->setEnabled(!designer_.undoList().empty() && !locked);
   compare_->setEnabled(designer_.alternate().has_value() && !locked);
-  // Generate and Arp & Chords go off whole; the Sound page decides per control.
+  // Generate, Effects and Arp & Chords go off whole; the Sound page decides
+  // per control.
   generate_->setEnabled(!locked);
   QWidget* current = currentPage();
   if (current == generate_) generate_->refresh();
   if (sound_ && current == sound_) sound_->refresh();
+  if (effects_) {
+    effects_->setEnabled(!locked);
+    if (current == effects_) effects_->refresh();
+  }
   if (arpChords_) {
     arpChords_->setEnabled(!locked);
     if (current == arpChords_) arpChords_->refresh();

@@ -24,6 +24,7 @@ class SynthInstrumentDesigner;
 class SynthesizerService;
 
 class SynthArpChordsPage;
+class SynthEffectsPage;
 class SynthSoundPage;
 
 // The pages the selector offers, in order; each name is also its key.
@@ -42,6 +43,7 @@ class SynthInstrumentEditor : public QWidget {
   SynthGeneratePage* generatePage() const { return generate_; }
   // Made the first time their page is chosen; none before.
   SynthSoundPage* soundPage() const { return sound_; }
+  SynthEffectsPage* effectsPage() const { return effects_; }
   SynthArpChordsPage* arpChordsPage() const { return arpChords_; }
   // The page `editorPage` names; Generate for any other name.
   QWidget* currentPage() const;
@@ -73,6 +75,7 @@ class SynthInstrumentEditor : public QWidget {
   QVBoxLayout* pageColumn_;
   SynthGeneratePage* generate_;
   SynthSoundPage* sound_ = nullptr;
+  SynthEffectsPage* effects_ = nullptr;
   SynthArpChordsPage* arpChords_ = nullptr;
   QLabel* message_;
   QPushButton* undo_;

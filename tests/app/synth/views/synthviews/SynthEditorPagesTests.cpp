@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
@@ -343,6 +345,99 @@ TEST_F(SynthEditorPagesTest, ArpAndChordsPage) {
   service->setBrightness(0.6);
   EXPECT_FALSE(page->isEnabled());
   designer().recording = false;
+}
+
+TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
+  auto& e = open(QStringLiteral("Effects"));
+  auto* page = e.effectsPage();
+  ASSERT_EQ(e.currentPage(), page);
+  const auto add = [&](SynthPedalKind kind) { page->addButton()->menu()->actions()[int(kind)]->trigger(); };
+  const auto chain = [&] { return designer().liveEffects(); };
+  EXPECT_TRUE(page->cards().empty());
+  EXPECT_EQ(page->addButton()->menu()->actions().size(), 20);
+  EXPECT_EQ(page->addButton()->menu()->actions()[14]->text(), QStringLiteral("Three-band EQ"));
+  add(SynthPedalKind::equalizer);
+  ASSERT_EQ(page->cards().size(), 1U);
+  EXPECT_FALSE(page->cards()[0].up->isEnabled());
+  EXPECT_FALSE(page->cards()[0].down->isEnabled());
+  add(SynthPedalKind::sidechainCompressor);
+  add(SynthPedalKind::lowpass);
+  add(SynthPedalKind::lowpass);
+  ASSERT_EQ(chain().size(), 4U);
+  EXPECT_EQ(e.summary()->text(), QStringLiteral("4/4 · Arp off · Chords off"));
+  EXPECT_FALSE(page->addButton()->isEnabled());
+  EXPECT_EQ(chain()[0].mix, 1.0);
+  EXPECT_EQ(chain()[0].amount, 0.5);
+  EXPECT_EQ(chain()[1].mix, 0.35);
+  EXPECT_EQ(chain()[2].character, 0.4);
+  EXPECT_NE(chain()[2].id, chain()[3].id);
+  EXPECT_FALSE(page->openUnit());
+
+  // Bypass and enable the chain; a row toggles its own unit.
+  page->bypassButton()->click();
+  for (const auto& card : page->cards()) EXPECT_FALSE(card.toggle->isChecked());
+  page->enableButton()->click();
+  page->cards()[1].toggle->click();
+  EXPECT_TRUE(chain()[1].bypassed);
+  EXPECT_FALSE(chain()[0].bypassed);
+
+  // Moving keeps the open unit open; it is found by id.
+  const QUuid eq = chain()[0].id;
+  page->cards()[0].edit->click();
+  ASSERT_EQ(page->openUnit(), eq);
+  ASSERT_NE(page->cards()[0].editor, nullptr);
+  auto* editor = page->cards()[0].editor;
+  EXPECT_EQ(editor->knobLabel(SynthEffectUnitEditor::amountKnob)->text(), QStringLiteral("Low gain"));
+  EXPECT_EQ(editor->knob(SynthEffectUnitEditor::highGainKnob)->value(), 500);
+  editor->knob(SynthEffectUnitEditor::highGainKnob)->setValue(800);
+  EXPECT_EQ(chain()[0].extra, 0.8);
+  page->cards()[0].down->click();
+  EXPECT_EQ(chain()[1].id, eq);
+  EXPECT_EQ(page->cards()[1].id, eq);
+  ASSERT_NE(page->cards()[1].editor, nullptr);
+  EXPECT_EQ(page->cards()[0].editor, nullptr);
+
+  // The compressor listens to a sidechain; with no tracks only its own input.
+  page->cards()[0].edit->click();
+  editor = page->cards()[0].editor;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(page->cards()[1].editor, nullptr);
+  EXPECT_EQ(editor->knob(SynthEffectUnitEditor::highGainKnob), nullptr);
+  EXPECT_TRUE(editor->sidechainRow()->isVisibleTo(editor));
+  EXPECT_EQ(editor->sidechainPicker()->count(), 1);
+  EXPECT_FALSE(editor->modulationControls()->isVisibleTo(editor));
+
+  // Modulation off and on starts again from its defaults.
+  editor->modulationToggle()->click();
+  ASSERT_TRUE(chain()[0].modulation);
+  editor->depthSlider()->setValue(900);
+  emit editor->syncPicker()->activated(editor->syncPicker()->findData(2.0));
+  EXPECT_EQ(chain()[0].modulation->beats, 2.0);
+  EXPECT_TRUE(editor->rateSlider()->isVisibleTo(editor));
+  editor->modulationToggle()->click();
+  EXPECT_FALSE(chain()[0].modulation);
+  editor->modulationToggle()->click();
+  EXPECT_EQ(*chain()[0].modulation, (SynthEffectModulation{SynthModulationShape::sine, 0.4, 0.3, std::nullopt}));
+  EXPECT_EQ(editor->syncPicker()->currentText(), QStringLiteral("Free rate"));
+
+  // Removing the open unit closes its editor; its id stays chosen.
+  const QUuid compressor = chain()[0].id;
+  page->cards()[0].remove->click();
+  EXPECT_EQ(chain().size(), 3U);
+  EXPECT_TRUE(page->addButton()->isEnabled());
+  EXPECT_EQ(page->openUnit(), compressor);
+  for (const auto& card : page->cards()) EXPECT_EQ(card.editor, nullptr);
+  // A change for a removed unit leaves the chain as it was.
+  const auto before = chain();
+  editSynthEffect(designer(), compressor, [](SynthPedalSettings& u) { u.mix = 0.9; });
+  EXPECT_EQ(chain(), before);
+
+  // Locked: the whole page is off.
+  designer().busy = true;
+  service->setBrightness(0.6);
+  EXPECT_FALSE(page->isEnabled());
+  EXPECT_FALSE(page->addButton()->isEnabled());
+  designer().busy = false;
 }
 
 TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPages) {
