@@ -1,11 +1,15 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -20,6 +24,27 @@
 #include "app/system/ModuleContentStyle.h"
 
 namespace Orvanta {
+
+namespace {
+
+// The platform's panels; a sound package is a folder the user names.
+void installPackagePanels(SynthInstrumentDesigner& designer) {
+  designer.setSavePanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(SynthInstrumentDesigner::proposedPackageName);
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                                        QCoreApplication::translate("SynthInstrumentEditor", "Save Sound"),
+                                                        proposed);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+  });
+  designer.setOpenPanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), QCoreApplication::translate("SynthInstrumentEditor", "Open Sound"));
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+  });
+}
+
+}  // namespace
 
 QStringList synthEditorPages() {
   // The Sample page joins when it is built.
@@ -97,12 +122,19 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* commands = new QHBoxLayout;
   undo_ = new QPushButton(tr("Undo"), body_);
   compare_ = new QPushButton(tr("A/B"), body_);
+  save_ = new QPushButton(tr("Save Sound…"), body_);
+  open_ = new QPushButton(tr("Open Sound…"), body_);
   stop_ = new QPushButton(tr("Stop All Notes"), body_);
+  if (!designer_.hasPackagePanels()) installPackagePanels(designer_);
+  connect(save_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = designer_.saveSoundPackage(); });
+  connect(open_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto opening = designer_.openSoundPackage(); });
   connect(undo_, &QPushButton::clicked, this, [this] { designer_.undoLastChange(); });
   connect(compare_, &QPushButton::clicked, this, [this] { designer_.compareAlternate(); });
   connect(stop_, &QPushButton::clicked, this, &SynthInstrumentEditor::stopAllNotes);
   commands->addWidget(undo_);
   commands->addWidget(compare_);
+  commands->addWidget(save_);
+  commands->addWidget(open_);
   commands->addStretch(1);
   commands->addWidget(stop_);
   body->addLayout(commands);
@@ -202,6 +234,8 @@ void SynthInstrumentEditor::refresh() {
   const bool locked = designer_.isLocked();
   undo_->setEnabled(!designer_.undoList().empty() && !locked);
   compare_->setEnabled(designer_.alternate().has_value() && !locked);
+  save_->setEnabled(!locked);
+  open_->setEnabled(!locked);
   // Generate, Effects and Arp & Chords go off whole; the Sound page decides
   // per control.
   generate_->setEnabled(!locked);

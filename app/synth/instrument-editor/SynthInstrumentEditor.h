@@ -2,9 +2,10 @@
 // The instrument editor, a drawer under the synthesizer's own controls: a
 // header that opens and closes it with the sound's summary ("2/4 · Arp off
 // · Chords on"), the page selector, the page with the designer's message
-// under it, and the command row (Undo, A/B, Stop All Notes). It holds no
+// under it, and the command row (Undo, A/B, Save Sound…, Open Sound…, Stop All Notes). It holds no
 // sound of its own: it shows the service's designer and every edit is one
-// of the designer's operations. While the designer is locked the commands
+// of the designer's operations. Save Sound… and Open Sound… use the file
+// panels unless the designer was given its own. While the designer is locked the commands
 // and the Generate page are disabled; Stop All Notes never is.
 //
 // Owner: its host view. Thread: main thread.
@@ -50,6 +51,8 @@ class SynthInstrumentEditor : public QWidget {
   QLabel* messageLine() const { return message_; }
   QPushButton* undoButton() const { return undo_; }
   QPushButton* compareButton() const { return compare_; }
+  QPushButton* saveButton() const { return save_; }
+  QPushButton* openButton() const { return open_; }
   QPushButton* stopButton() const { return stop_; }
 
   // The host's ink and appearance, for every control of the drawer.
@@ -80,6 +83,8 @@ class SynthInstrumentEditor : public QWidget {
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;
+  QPushButton* save_;
+  QPushButton* open_;
   QPushButton* stop_;
 };
 

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -438,6 +439,52 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
   EXPECT_FALSE(page->isEnabled());
   EXPECT_FALSE(page->addButton()->isEnabled());
   designer().busy = false;
+}
+
+TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {
+  QTemporaryDir places;
+  ASSERT_TRUE(places.isValid());
+  const std::filesystem::path package = std::filesystem::path(places.path().toStdString()) / "My Sound.orvansound";
+  auto& synth = restart(false);
+  auto& d = synth.soundDesigner();
+  std::optional<std::filesystem::path> chosen = package;
+  const auto panel = [&chosen]() -> QCoro::Task<std::optional<std::filesystem::path>> { co_return chosen; };
+  d.setSavePanel(panel);
+  d.setOpenPanel(panel);
+  d.expanded = true;
+  editor = std::make_unique<SynthInstrumentEditor>(synth);
+  editor->show();
+  auto& e = *editor;
+
+  synth.setBrightness(0.3);
+  d.applyDesign([](SynthSoundDesign& design) { design.performance.chordEnabled = true; });
+  const auto saved = synth.parameters();
+  e.saveButton()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(d.message().value_or(QString()), SynthInstrumentDesigner::savedMessage, 10'000);
+  EXPECT_FALSE(d.isLocked());
+  EXPECT_TRUE(std::filesystem::is_regular_file(package / "sound.json"));
+
+  synth.setBrightness(0.9);
+  const auto changed = synth.parameters();
+  const auto steps = d.undoList().size();
+  e.openButton()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(d.message().value_or(QString()), SynthInstrumentDesigner::openedMessage, 10'000);
+  EXPECT_EQ(synth.parameters(), saved);
+  EXPECT_EQ(e.summary()->text(), QStringLiteral("0/4 · Arp off · Chords on"));
+  ASSERT_EQ(d.undoList().size(), steps + 1);
+  e.undoButton()->click();
+  EXPECT_EQ(synth.parameters(), changed);
+
+  // A cancelled panel does nothing and says nothing; a folder that is no
+  // package says why.
+  chosen.reset();
+  e.saveButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d.message(), SynthInstrumentDesigner::openedMessage);
+  chosen = std::filesystem::path(places.path().toStdString());
+  e.openButton()->click();
+  QTRY_VERIFY_WITH_TIMEOUT(d.message() != SynthInstrumentDesigner::openedMessage, 10'000);
+  EXPECT_EQ(synth.parameters(), changed);
 }
 
 TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPages) {
