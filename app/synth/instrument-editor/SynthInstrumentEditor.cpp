@@ -85,7 +85,9 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   pages_->setDrawBase(false);
   pages_->setExpanding(false);
   for (const QString& page : synthEditorPages()) {
-    pages_->setTabData(pages_->addTab(tr(page.toUtf8().constData())), page);
+    // "&" would mark a mnemonic in a tab's text.
+    pages_->setTabData(pages_->addTab(tr(page.toUtf8().constData()).replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                       page);
   }
   connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
     if (index < 0) return;

@@ -64,6 +64,7 @@ class SynthEditorPagesTest : public OrvantaTest::SynthServiceTest {
     SynthServiceTest::TearDown();
   }
   SynthInstrumentEditor& open(const QString& page) {
+    editor.reset();  // before the service it shows
     auto& synth = restart(false);
     synth.soundDesigner().expanded = true;
     synth.soundDesigner().editorPage = page;
@@ -280,7 +281,8 @@ TEST_F(SynthEditorPagesTest, ArpAndChordsPage) {
   auto& e = open(QStringLiteral("Arp & Chords"));
   auto* page = e.arpChordsPage();
   ASSERT_EQ(e.currentPage(), page);
-  EXPECT_EQ(e.pageSelector()->tabText(e.pageSelector()->currentIndex()), QStringLiteral("Arp & Chords"));
+  EXPECT_EQ(e.pageSelector()->tabData(e.pageSelector()->currentIndex()).toString(), QStringLiteral("Arp & Chords"));
+  EXPECT_EQ(e.pageSelector()->tabText(e.pageSelector()->currentIndex()), QStringLiteral("Arp && Chords"));
   EXPECT_FALSE(page->chordSection()->isVisibleTo(page));
   EXPECT_FALSE(page->arpSection()->isVisibleTo(page));
   EXPECT_TRUE(page->toggle(QStringLiteral("Scale aware"))->isVisibleTo(page));
