@@ -45,13 +45,15 @@ const std::array<SourceSlider, 3> sourceSliders{{
      [](const SynthSoundDesign& d) { return d.source && !structureIn(d, {Structure::analog}); }},
 }};
 
-struct ArticulationSlider {
+// A slider on one value of a part of the source.
+template <typename Part>
+struct PartSlider {
   const char* title;
-  double Articulation::*field;
+  double Part::*field;
   double low;
   double high;
 };
-constexpr std::array<ArticulationSlider, 5> articulationSliders{{
+constexpr std::array<PartSlider<Articulation>, 5> articulationSliders{{
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Strike layer"), &Articulation::strike, 0, 1},
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Strike ratio"), &Articulation::strikeRatio, 0.5, 8},
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Strike decay"), &Articulation::strikeDecay, 0.01, 4},
@@ -59,13 +61,7 @@ constexpr std::array<ArticulationSlider, 5> articulationSliders{{
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Spectral drift"), &Articulation::drift, 0, 1},
 }};
 
-struct JourneySlider {
-  const char* title;
-  double Journey::*field;
-  double low;
-  double high;
-};
-constexpr std::array<JourneySlider, 7> journeySliders{{
+constexpr std::array<PartSlider<Journey>, 7> journeySliders{{
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Spectral bloom"), &Journey::bloom, 0, 1},
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Bloom time"), &Journey::bloomTime, 0.1, 16},
     {QT_TRANSLATE_NOOP("SynthSoundPage", "Orbit rate"), &Journey::orbitRate, 0.01, 2},
