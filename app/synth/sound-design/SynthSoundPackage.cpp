@@ -110,6 +110,19 @@ std::expected<void, SynthSoundPackageError> writeSynthSoundPackage(const SynthPa
   return built;
 }
 
+std::expected<SynthParameters, SynthSoundPackageError> decodeSynthSoundJSON(std::string_view text) {
+  // Checked again on the bytes read: the file may have grown meanwhile.
+  if (text.size() >= synthSoundJSONLimitBytes) return std::unexpected(SynthSoundPackageError{Kind::fileReadTooLarge, {}});
+  const auto json = KestrelwoodCore::parseJSON(text);
+  if (!json) return std::unexpected(SynthSoundPackageError{Kind::decoding, QStringLiteral("not valid JSON")});
+  auto parameters = decodeSynthParameters(*json);
+  if (!parameters) {
+    return std::unexpected(SynthSoundPackageError{Kind::decoding, QString::fromStdString(parameters.error().message())});
+  }
+  if (!valuesInRange(*parameters)) return std::unexpected(SynthSoundPackageError{Kind::fileReadCorruptFile, {}});
+  return *parameters;
+}
+
 std::expected<SynthParameters, SynthSoundPackageError> readSynthSoundPackage(const fs::path& folder) {
   std::error_code error;
   const auto size = fs::file_size(folder / soundFile, error);
@@ -118,17 +131,8 @@ std::expected<SynthParameters, SynthSoundPackageError> readSynthSoundPackage(con
   }
   const auto text = KestrelwoodCore::readRegularFile(folder / soundFile);
   if (!text) return std::unexpected(fileSystemError(text.error()));
-  // Read whole before trusting the size: the file may have grown meanwhile.
-  if (text->size() >= synthSoundJSONLimitBytes) {
-    return std::unexpected(SynthSoundPackageError{Kind::fileReadTooLarge, {}});
-  }
-  const auto json = KestrelwoodCore::parseJSON(*text);
-  if (!json) return std::unexpected(SynthSoundPackageError{Kind::decoding, QStringLiteral("not valid JSON")});
-  auto parameters = decodeSynthParameters(*json);
-  if (!parameters) {
-    return std::unexpected(SynthSoundPackageError{Kind::decoding, QString::fromStdString(parameters.error().message())});
-  }
-  if (!valuesInRange(*parameters)) return std::unexpected(SynthSoundPackageError{Kind::fileReadCorruptFile, {}});
+  auto parameters = decodeSynthSoundJSON(*text);
+  if (!parameters) return std::unexpected(parameters.error());
   if (parameters->design && parameters->design->sample.assetID) {
     if (auto adopted = SynthSampleStore::importPackaged(*parameters->design->sample.assetID, folder / samplesFolder);
         !adopted) {

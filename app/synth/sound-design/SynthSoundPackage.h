@@ -13,6 +13,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <string_view>
 
 #include "app/synth/SynthesizerStatus.h"
 
@@ -31,6 +32,9 @@ inline constexpr std::uintmax_t synthSoundJSONLimitBytes = 65'536;
 
 std::expected<void, SynthSoundPackageError> writeSynthSoundPackage(const SynthParameters& parameters,
                                                                    const std::filesystem::path& destination);
+// The text of a "sound.json": under the size limit, JSON, the seven scalars
+// and the design decoded, every value in range. Pure; any thread.
+std::expected<SynthParameters, SynthSoundPackageError> decodeSynthSoundJSON(std::string_view text);
 // The parameters of the package at `folder`, its sample (if any) now in
 // the store.
 std::expected<SynthParameters, SynthSoundPackageError> readSynthSoundPackage(const std::filesystem::path& folder);
