@@ -36,45 +36,6 @@ bool noteInRange(const AISynthScore::Note& note) {
 
 std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
-// SynthParameters as the score stores it: the instrument id, the six levels
-// and the designed sound when there is one.
-AIJSONValue encodeSound(const SynthParameters& sound) {
-  AIJSONValue object = AIJSONValue::object();
-  object["instrument"] = std::string(rawValue(sound.instrument));
-  object["tuningCents"] = sound.tuningCents;
-  object["brightness"] = sound.brightness;
-  object["texture"] = sound.texture;
-  object["motion"] = sound.motion;
-  object["space"] = sound.space;
-  object["masterGain"] = sound.masterGain;
-  if (sound.design) object["design"] = encodeJSON(*sound.design);
-  return object;
-}
-
-std::expected<SynthParameters, DecodingError> decodeSound(const nlohmann::json& value) {
-  auto decoder = KestrelwoodCore::KeyedDecoder::make(value);
-  if (!decoder) return std::unexpected(decoder.error());
-  SynthParameters sound;
-  const auto instrument = decoder->requiredString("instrument");
-  if (!instrument) return std::unexpected(instrument.error());
-  const auto known = fromRawValue<SynthInstrument>(qtext(*instrument));
-  if (!known) return std::unexpected(KestrelwoodCore::dataCorrupted("instrument", "unknown instrument"));
-  sound.instrument = *known;
-  for (auto [key, field] : {std::pair{"tuningCents", &sound.tuningCents}, std::pair{"brightness", &sound.brightness},
-                            std::pair{"texture", &sound.texture}, std::pair{"motion", &sound.motion},
-                            std::pair{"space", &sound.space}, std::pair{"masterGain", &sound.masterGain}}) {
-    const auto number = decoder->requiredDouble(key);
-    if (!number) return std::unexpected(number.error());
-    *field = *number;
-  }
-  if (!decoder->isNullOrAbsent("design")) {
-    auto design = decodeSynthSoundDesign(*decoder->find("design"));
-    if (!design) return std::unexpected(design.error());
-    sound.design = std::move(*design);
-  }
-  return sound;
-}
-
 // An integer member within lo...hi; a fraction or a value outside fails.
 template <typename T>
 std::expected<T, DecodingError> integerMember(const KestrelwoodCore::KeyedDecoder& decoder, const char* key,
@@ -351,7 +312,7 @@ AIJSONValue encodeJSON(const AISynthScore& score) {
   for (const auto& warning : score.warnings) warnings.push_back(utf8(warning));
   object["warnings"] = std::move(warnings);
   if (score.parentLibraryID) object["parentLibraryID"] = uuidText(*score.parentLibraryID);
-  if (score.sound) object["sound"] = encodeSound(*score.sound);
+  if (score.sound) object["sound"] = encodeJSON(*score.sound);
   return object;
 }
 
@@ -421,7 +382,7 @@ std::expected<AISynthScore, DecodingError> decodeAISynthScore(const nlohmann::js
     score.parentLibraryID = *parentID;
   }
   if (!decoder->isNullOrAbsent("sound")) {
-    auto sound = decodeSound(*decoder->find("sound"));
+    auto sound = decodeSynthParameters(*decoder->find("sound"));
     if (!sound) return std::unexpected(sound.error());
     score.sound = std::move(*sound);
   }

@@ -20,7 +20,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 50> symbolMappings{{
+constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -50,6 +50,7 @@ constexpr std::array<SymbolMapping, 50> symbolMappings{{
     {"internaldrive", "drive-harddisk", u"\u25A6"},
     {"chart.xyaxis.line", "utilities-system-monitor", u"\u2197"},
     {"chevron.right", "go-next", u"\u203A"},
+    {"chevron.up", "", u"\u02C4"},
     {"lock.shield", "security-high", u"\u2302"},  // no common font has a lock or shield
     {"battery.100percent", "battery-full", u"\u25AD"},
     {"cpu", "", u"\u25A3"},

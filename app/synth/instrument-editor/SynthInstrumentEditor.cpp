@@ -1,25 +1,55 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/synth/instrument-editor/SynthArpChordsPage.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/system/ModuleContentStyle.h"
 
 namespace Orvanta {
 
+namespace {
+
+// The platform's panels; a sound package is a folder the user names.
+void installPackagePanels(SynthInstrumentDesigner& designer) {
+  designer.setSavePanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(SynthInstrumentDesigner::proposedPackageName);
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                                        QCoreApplication::translate("SynthInstrumentEditor", "Save Sound"),
+                                                        proposed);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+  });
+  designer.setOpenPanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), QCoreApplication::translate("SynthInstrumentEditor", "Open Sound"));
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+  });
+}
+
+}  // namespace
+
 QStringList synthEditorPages() {
-  // The Sound, Sample, Effects and Arp & Chords pages join as they are built.
-  return {QStringLiteral("Generate")};
+  // The Sample page joins when it is built.
+  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Effects"),
+          QStringLiteral("Arp & Chords")};
 }
 
 SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent)
@@ -54,7 +84,16 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   pages_->setAccessibleName(tr("Sound editor"));
   pages_->setDrawBase(false);
   pages_->setExpanding(false);
-  for (const QString& page : synthEditorPages()) pages_->addTab(tr(page.toUtf8().constData()));
+  for (const QString& page : synthEditorPages()) {
+    // "&" would mark a mnemonic in a tab's text.
+    pages_->setTabData(pages_->addTab(tr(page.toUtf8().constData()).replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                       page);
+  }
+  connect(pages_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index < 0) return;
+    designer_.editorPage = pages_->tabData(index).toString();
+    showChosenPage();
+  });
   body->addWidget(pages_);
 
   auto* scroll = new QScrollArea(body_);
@@ -67,8 +106,11 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* areaColumn = new QVBoxLayout(area);
   areaColumn->setContentsMargins(0, 0, 6, 0);
   areaColumn->setSpacing(10);
+  pageColumn_ = new QVBoxLayout;
+  pageColumn_->setContentsMargins(0, 0, 0, 0);
+  areaColumn->addLayout(pageColumn_);
   generate_ = new SynthGeneratePage(designer_, synthesizer_, area);
-  areaColumn->addWidget(generate_);
+  pageColumn_->addWidget(generate_);
   message_ = plainLabel(area);
   message_->setObjectName(QStringLiteral("synthDesignerMessage"));
   message_->setWordWrap(true);
@@ -82,12 +124,19 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   auto* commands = new QHBoxLayout;
   undo_ = new QPushButton(tr("Undo"), body_);
   compare_ = new QPushButton(tr("A/B"), body_);
+  save_ = new QPushButton(tr("Save Sound…"), body_);
+  open_ = new QPushButton(tr("Open Sound…"), body_);
   stop_ = new QPushButton(tr("Stop All Notes"), body_);
+  if (!designer_.hasPackagePanels()) installPackagePanels(designer_);
+  connect(save_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = designer_.saveSoundPackage(); });
+  connect(open_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto opening = designer_.openSoundPackage(); });
   connect(undo_, &QPushButton::clicked, this, [this] { designer_.undoLastChange(); });
   connect(compare_, &QPushButton::clicked, this, [this] { designer_.compareAlternate(); });
   connect(stop_, &QPushButton::clicked, this, &SynthInstrumentEditor::stopAllNotes);
   commands->addWidget(undo_);
   commands->addWidget(compare_);
+  commands->addWidget(save_);
+  commands->addWidget(open_);
   commands->addStretch(1);
   commands->addWidget(stop_);
   body->addLayout(commands);
@@ -95,8 +144,54 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
 
   connect(&designer_, &SynthInstrumentDesigner::changed, this, &SynthInstrumentEditor::refresh);
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthInstrumentEditor::refresh);
-  refresh();
+  showChosenPage();
   refreshExpansion();
+}
+
+SynthInstrumentEditor::~SynthInstrumentEditor() {
+  // Children going away may still edit (a field losing focus); the drawer
+  // no longer follows.
+  designer_.disconnect(this);
+  synthesizer_.disconnect(this);
+  pages_->disconnect(this);
+}
+
+QWidget* SynthInstrumentEditor::currentPage() const {
+  const QString& page = designer_.editorPage;
+  if (page == QStringLiteral("Sound")) return sound_;
+  if (page == QStringLiteral("Effects")) return effects_;
+  if (page == QStringLiteral("Arp & Chords")) return arpChords_;
+  return generate_;
+}
+
+void SynthInstrumentEditor::showChosenPage() {
+  QWidget* area = generate_->parentWidget();
+  if (designer_.editorPage == QStringLiteral("Sound") && !sound_) {
+    sound_ = new SynthSoundPage(designer_, area);
+    pageColumn_->addWidget(sound_);
+  } else if (designer_.editorPage == QStringLiteral("Effects") && !effects_) {
+    effects_ = new SynthEffectsPage(designer_, synthesizer_, area);
+    pageColumn_->addWidget(effects_);
+  } else if (designer_.editorPage == QStringLiteral("Arp & Chords") && !arpChords_) {
+    arpChords_ = new SynthArpChordsPage(designer_, area);
+    pageColumn_->addWidget(arpChords_);
+  }
+  QWidget* current = currentPage();
+  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, effects_, arpChords_}) {
+    if (page) page->setVisible(page == current);
+  }
+  // Another view of the designer may have chosen the page.
+  const int tab = [&] {
+    for (int index = 0; index < pages_->count(); ++index) {
+      if (pages_->tabData(index).toString() == designer_.editorPage) return index;
+    }
+    return 0;
+  }();
+  if (pages_->currentIndex() != tab) {
+    const QSignalBlocker blocker(pages_);
+    pages_->setCurrentIndex(tab);
+  }
+  refresh();
 }
 
 void SynthInstrumentEditor::setInk(const QColor& ink, bool dark) {
@@ -141,8 +236,22 @@ void SynthInstrumentEditor::refresh() {
   const bool locked = designer_.isLocked();
   undo_->setEnabled(!designer_.undoList().empty() && !locked);
   compare_->setEnabled(designer_.alternate().has_value() && !locked);
+  save_->setEnabled(!locked);
+  open_->setEnabled(!locked);
+  // Generate, Effects and Arp & Chords go off whole; the Sound page decides
+  // per control.
   generate_->setEnabled(!locked);
-  generate_->refresh();
+  QWidget* current = currentPage();
+  if (current == generate_) generate_->refresh();
+  if (sound_ && current == sound_) sound_->refresh();
+  if (effects_) {
+    effects_->setEnabled(!locked);
+    if (current == effects_) effects_->refresh();
+  }
+  if (arpChords_) {
+    arpChords_->setEnabled(!locked);
+    if (current == arpChords_) arpChords_->refresh();
+  }
   const auto& message = designer_.message();
   message_->setVisible(message.has_value());
   message_->setText(message.value_or(QString()));

@@ -2,9 +2,10 @@
 // The instrument editor, a drawer under the synthesizer's own controls: a
 // header that opens and closes it with the sound's summary ("2/4 · Arp off
 // · Chords on"), the page selector, the page with the designer's message
-// under it, and the command row (Undo, A/B, Stop All Notes). It holds no
+// under it, and the command row (Undo, A/B, Save Sound…, Open Sound…, Stop All Notes). It holds no
 // sound of its own: it shows the service's designer and every edit is one
-// of the designer's operations. While the designer is locked the commands
+// of the designer's operations. Save Sound… and Open Sound… use the file
+// panels unless the designer was given its own. While the designer is locked the commands
 // and the Generate page are disabled; Stop All Notes never is.
 //
 // Owner: its host view. Thread: main thread.
@@ -14,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
+class QVBoxLayout;
 
 namespace Orvanta {
 
@@ -22,22 +24,35 @@ class SynthGeneratePage;
 class SynthInstrumentDesigner;
 class SynthesizerService;
 
-// The pages the selector offers, in order.
+class SynthArpChordsPage;
+class SynthEffectsPage;
+class SynthSoundPage;
+
+// The pages the selector offers, in order; each name is also its key.
 QStringList synthEditorPages();
 
 class SynthInstrumentEditor : public QWidget {
   Q_OBJECT
  public:
   explicit SynthInstrumentEditor(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  ~SynthInstrumentEditor() override;
 
   HoverButton* header() const { return header_; }
   QLabel* summary() const { return summary_; }
   QTabBar* pageSelector() const { return pages_; }
   QWidget* pageArea() const { return body_; }
   SynthGeneratePage* generatePage() const { return generate_; }
+  // Made the first time their page is chosen; none before.
+  SynthSoundPage* soundPage() const { return sound_; }
+  SynthEffectsPage* effectsPage() const { return effects_; }
+  SynthArpChordsPage* arpChordsPage() const { return arpChords_; }
+  // The page `editorPage` names; Generate for any other name.
+  QWidget* currentPage() const;
   QLabel* messageLine() const { return message_; }
   QPushButton* undoButton() const { return undo_; }
   QPushButton* compareButton() const { return compare_; }
+  QPushButton* saveButton() const { return save_; }
+  QPushButton* openButton() const { return open_; }
   QPushButton* stopButton() const { return stop_; }
 
   // The host's ink and appearance, for every control of the drawer.
@@ -52,6 +67,7 @@ class SynthInstrumentEditor : public QWidget {
  private:
   void refresh();
   void refreshExpansion();
+  void showChosenPage();
 
   SynthesizerService& synthesizer_;
   SynthInstrumentDesigner& designer_;
@@ -59,10 +75,16 @@ class SynthInstrumentEditor : public QWidget {
   QLabel* summary_;
   QWidget* body_;
   QTabBar* pages_;
+  QVBoxLayout* pageColumn_;
   SynthGeneratePage* generate_;
+  SynthSoundPage* sound_ = nullptr;
+  SynthEffectsPage* effects_ = nullptr;
+  SynthArpChordsPage* arpChords_ = nullptr;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;
+  QPushButton* save_;
+  QPushButton* open_;
   QPushButton* stop_;
 };
 

@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <QLocale>
+
 #include <array>
+#include <cmath>
+
+#include "core/NumberFormat.h"
 
 namespace Orvanta {
 
@@ -47,6 +52,35 @@ QString synthRecipeRatios(const SynthProceduralSource& source) {
     ratios.append(QString::number(partial.ratio, 'f', 2) + QStringLiteral("×"));
   }
   return ratios.join(QStringLiteral(" · "));
+}
+
+QString synthBeatsItem(double beats, int significantDigits) {
+  return QString::fromStdString(KestrelwoodCore::formatGeneral(beats, significantDigits)) + QLatin1Char(' ') +
+         tr("beats");
+}
+
+std::vector<std::int64_t> synthParseIntervals(const QString& text) {
+  std::vector<std::int64_t> intervals;
+  const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+  for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // Horizontal blanks only: a line break makes the piece unreadable.
+    qsizetype first = 0;
+    qsizetype last = piece.size();
+    while (first < last && blank(piece[first])) ++first;
+    while (last > first && blank(piece[last - 1])) --last;
+    // Latin-1 keeps every non-digit a non-digit, so the parse refuses it.
+    const QByteArray number = piece.mid(first, last - first).toLatin1();
+    if (const auto value = KestrelwoodCore::parseInt64(std::string_view(number.constData(), number.size()))) {
+      intervals.push_back(*value);
+    }
+  }
+  return intervals;
+}
+
+QString synthStepAccentText(std::size_t index, double accent) {
+  const auto percent = static_cast<long long>(std::trunc(accent * 100));
+  return tr("%1: %2").arg(QLocale().toString(static_cast<qlonglong>(index + 1)),
+                          QLocale().toString(static_cast<qlonglong>(percent)));
 }
 
 }  // namespace Orvanta

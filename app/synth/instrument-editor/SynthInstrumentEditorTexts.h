@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "app/synth/SynthesizerStatus.h"
 
@@ -18,5 +20,15 @@ QString synthStructureTitle(SynthProceduralSource::Structure structure);
 QString synthRecipeHeadline(const SynthProceduralSource& source, std::uint64_t seed);
 // "1.00× · 2.50× · 3.75×"; empty without partials.
 QString synthRecipeRatios(const SynthProceduralSource& source);
+
+// A beat length as "%.<digits>g" in the C locale, then " beats": 1/3 with
+// three digits reads "0.333 beats"; the sync pickers pass six ("%g").
+QString synthBeatsItem(double beats, int significantDigits);
+// The custom chord intervals typed as "3, , -5, 10": pieces between commas,
+// trimmed of blanks; a piece that is not a whole number (sign and ASCII
+// digits, 64-bit) is dropped.
+std::vector<std::int64_t> synthParseIntervals(const QString& text);
+// "3: 50": the step's number and its accent as a truncated percentage.
+QString synthStepAccentText(std::size_t index, double accent);
 
 }  // namespace Orvanta

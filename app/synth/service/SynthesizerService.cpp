@@ -496,6 +496,12 @@ void SynthesizerService::setAbstractExpression(SynthAbstractExpression expressio
   if (persistsSettings_) defaults_.set(expressionKey, rawValueString(expression));
 }
 
+void SynthesizerService::setFullDesktopVisualizerActive(bool active) {
+  if (fullDesktopVisualizerActive_ == active) return;
+  fullDesktopVisualizerActive_ = active;
+  emit fullDesktopVisualizerActiveChanged();
+}
+
 void SynthesizerService::startMeterTimer() {
   meterTimer_.stop();
   meterTimer_.disconnect();

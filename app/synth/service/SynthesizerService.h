@@ -128,6 +128,9 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void setGeneratedVisualizer(SynthGeneratedVisualizer visualizer);
   SynthAbstractExpression abstractExpression() const { return abstractExpression_; }
   void setAbstractExpression(SynthAbstractExpression expression);
+  // The visualizer fills a Rado Redozuz view; plain view state, never stored.
+  bool fullDesktopVisualizerActive() const { return fullDesktopVisualizerActive_; }
+  void setFullDesktopVisualizerActive(bool active);
   // The studio page rather than the instrument page, in every presentation.
   bool showsTracks() const override { return showsTracks_; }
   void setShowsTracks(bool shows);
@@ -148,6 +151,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void showsTracksChanged();
   void generatedVisualizerChanged();
   void abstractExpressionChanged();
+  void fullDesktopVisualizerActiveChanged();
 
  private:
   // SynthDesignerHost.
@@ -189,6 +193,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   int keyboardOctave_ = 4;
   SynthGeneratedVisualizer generatedVisualizer_ = SynthGeneratedVisualizer::terrain;
   SynthAbstractExpression abstractExpression_ = SynthAbstractExpression::soundDriven;
+  bool fullDesktopVisualizerActive_ = false;
   QStringList midiSourceNames_;
   SynthVisualFrame visualFrame_;
   bool restoringTrackSound_ = false;

@@ -1,11 +1,14 @@
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 
+#include "app/platform/ThreadPoolWork.h"
 #include "app/synth/sound-design/SynthRandomEffects.h"
+#include "app/synth/sound-design/SynthSoundPackage.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
 
@@ -294,6 +297,49 @@ void SynthInstrumentDesigner::cycleArpStep(std::int64_t index) {
     double& step = steps[static_cast<std::size_t>(index)];
     step = step == 1.0 ? 0.5 : step == 0.5 ? 0.0 : 1.0;
   });
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::saveSoundPackage() {
+  if (isLocked() || !host_ || !savePanel_) co_return;
+  const SynthParameters parameters = host_->designerParameters();
+  QPointer<SynthInstrumentDesigner> self(this);
+  auto choosing = savePanel_();
+  const auto destination = co_await choosing;
+  if (!self || !destination || destination->empty() || self->isLocked() || !self->host_) co_return;
+  self->busy = true;
+  emit self->changed();
+  // Named, not a temporary: GCC 12 destroys a temporary awaitable twice.
+  ThreadPoolWork<std::expected<void, SynthSoundPackageError>> writing{
+      [parameters, path = *destination] { return writeSynthSoundPackage(parameters, path); }};
+  const auto written = co_await writing;
+  if (!self) co_return;
+  self->busy = false;
+  self->setMessage(written ? savedMessage : written.error().message());
+  emit self->changed();
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::openSoundPackage() {
+  if (isLocked() || !host_ || !openPanel_) co_return;
+  QPointer<SynthInstrumentDesigner> self(this);
+  auto choosing = openPanel_();
+  const auto folder = co_await choosing;
+  if (!self || !folder || folder->empty() || self->isLocked() || !self->host_) co_return;
+  self->busy = true;
+  emit self->changed();
+  ThreadPoolWork<std::expected<SynthParameters, SynthSoundPackageError>> reading{
+      [path = *folder] { return readSynthSoundPackage(path); }};
+  const auto read = co_await reading;
+  if (!self) co_return;
+  self->busy = false;
+  if (!read) {
+    self->setMessage(read.error().message());
+  } else if (self->isLocked() || !self->host_) {
+    // The studio took the sound meanwhile: nothing is applied.
+  } else {
+    self->commit(*read, true);
+    self->setMessage(openedMessage);
+  }
+  emit self->changed();
 }
 
 }  // namespace Orvanta

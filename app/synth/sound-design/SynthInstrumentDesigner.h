@@ -10,7 +10,10 @@
 // sound, undo and alternate as they were and says so in message().
 #include <QObject>
 #include <QString>
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,6 +42,9 @@ class SynthDesignerHost {
 template <typename Value>
 using SynthDesignField = std::function<Value&(SynthSoundDesign&)>;
 
+// A save or open panel: the chosen path, none when cancelled.
+using SynthPackageChooser = std::function<QCoro::Task<std::optional<std::filesystem::path>>()>;
+
 class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesigning {
   Q_OBJECT
 
@@ -46,6 +52,9 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   static inline const QString invalidMessage = QStringLiteral("Invalid sound settings.");
   static inline const QString generatedMessage =
       QStringLiteral("Sound generated locally. Play the keyboard to audition it.");
+  static inline const QString savedMessage = QStringLiteral("Sound saved with its sample.");
+  static inline const QString openedMessage = QStringLiteral("Sound opened.");
+  static inline const QString proposedPackageName = QStringLiteral("My Sound.orvansound");
   static constexpr std::size_t undoLimit = 32;
 
   explicit SynthInstrumentDesigner(QObject* parent = nullptr);
@@ -106,6 +115,15 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   // Drops undo and alternate (another track chosen, a song made).
   void clearHistory();
 
+  // Sound packages through the panels the host gives; the file work runs
+  // on a worker while the designer is busy. Nothing while locked or
+  // without a panel; the outcome is the message.
+  void setSavePanel(SynthPackageChooser chooser) { savePanel_ = std::move(chooser); }
+  void setOpenPanel(SynthPackageChooser chooser) { openPanel_ = std::move(chooser); }
+  bool hasPackagePanels() const { return savePanel_ && openPanel_; }
+  QCoro::Task<void> saveSoundPackage();
+  QCoro::Task<void> openSoundPackage();
+
   // One value of the design.
   void editDesign(const SynthDesignField<double>& field, double value);
   void editSource(double SynthProceduralSource::*field, double value);
@@ -148,6 +166,8 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   std::vector<SynthParameters> undo_;
   std::optional<SynthParameters> alternate_;
   std::optional<qint64> generationTime_;
+  SynthPackageChooser savePanel_;
+  SynthPackageChooser openPanel_;
 };
 
 }  // namespace Orvanta

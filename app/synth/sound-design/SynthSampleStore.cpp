@@ -269,6 +269,13 @@ std::expected<void, SynthSampleError> SynthSampleStore::importPackaged(const QUu
   }
   auto asset = readSampleFile(fileURL(id, folder), live);
   if (!asset) return std::unexpected(asset.error());
+  // A file whose content is another sample than its name says never
+  // reaches the store.
+  const auto header =
+      sampleHeader(static_cast<std::uint32_t>((*asset)->frames()), static_cast<std::uint32_t>((*asset)->channels()));
+  if (contentID(header, (*asset)->samples()) != id) {
+    return std::unexpected(sampleError(SynthSampleError::Kind::fileReadCorruptFile));
+  }
   auto saved = save(*asset);
   if (!saved) return std::unexpected(saved.error());
   if (*saved != id) return std::unexpected(sampleError(SynthSampleError::Kind::fileReadCorruptFile));

@@ -1,5 +1,7 @@
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 
+#include "app/synth/SynthesizerControlling.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -495,6 +497,44 @@ std::expected<SynthSoundDesign, DecodingError> decodeSynthSoundDesign(const Json
   if (const Json* lfo = r.required("lfo1")) design.lfo1 = readModulation(*lfo, failure);
   if (const Json* lfo = r.required("lfo2")) design.lfo2 = readModulation(*lfo, failure);
   return designResult(std::move(design), failure);
+}
+
+OrderedJson encodeJSON(const SynthParameters& parameters) {
+  OrderedJson object = OrderedJson::object();
+  object["instrument"] = designRawText(parameters.instrument);
+  object["tuningCents"] = parameters.tuningCents;
+  object["brightness"] = parameters.brightness;
+  object["texture"] = parameters.texture;
+  object["motion"] = parameters.motion;
+  object["space"] = parameters.space;
+  object["masterGain"] = parameters.masterGain;
+  if (parameters.design) object["design"] = encodeJSON(*parameters.design);
+  return object;
+}
+
+std::expected<SynthParameters, DecodingError> decodeSynthParameters(const Json& value) {
+  auto decoder = KestrelwoodCore::KeyedDecoder::make(value);
+  if (!decoder) return std::unexpected(decoder.error());
+  SynthParameters parameters;
+  const auto instrument = decoder->requiredString("instrument");
+  if (!instrument) return std::unexpected(instrument.error());
+  const auto known = fromRawValue<SynthInstrument>(std::string_view(*instrument));
+  if (!known) return std::unexpected(dataCorrupted("instrument", "unknown instrument"));
+  parameters.instrument = *known;
+  for (auto [key, field] :
+       {std::pair{"tuningCents", &parameters.tuningCents}, std::pair{"brightness", &parameters.brightness},
+        std::pair{"texture", &parameters.texture}, std::pair{"motion", &parameters.motion},
+        std::pair{"space", &parameters.space}, std::pair{"masterGain", &parameters.masterGain}}) {
+    const auto number = decoder->requiredDouble(key);
+    if (!number) return std::unexpected(number.error());
+    *field = *number;
+  }
+  if (!decoder->isNullOrAbsent("design")) {
+    auto design = decodeSynthSoundDesign(*decoder->find("design"));
+    if (!design) return std::unexpected(design.error());
+    parameters.design = std::move(*design);
+  }
+  return parameters;
 }
 
 }  // namespace Orvanta

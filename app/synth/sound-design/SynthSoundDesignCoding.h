@@ -17,10 +17,15 @@ namespace Orvanta {
 nlohmann::ordered_json encodeJSON(const SynthSoundDesign& design);
 nlohmann::ordered_json encodeJSON(const SynthPedalSettings& settings);
 nlohmann::ordered_json encodeJSON(const SynthEffectModulation& modulation);
+// The whole sound: the instrument's raw value, tuning, the five levels and
+// the design when there is one.
+nlohmann::ordered_json encodeJSON(const SynthParameters& parameters);
 
 std::expected<SynthSoundDesign, KestrelwoodCore::DecodingError> decodeSynthSoundDesign(const nlohmann::json& value);
 std::expected<SynthPedalSettings, KestrelwoodCore::DecodingError> decodeSynthPedalSettings(const nlohmann::json& value);
 std::expected<SynthEffectModulation, KestrelwoodCore::DecodingError> decodeSynthEffectModulation(
     const nlohmann::json& value);
+// The seven scalar keys are required, an unknown instrument fails.
+std::expected<SynthParameters, KestrelwoodCore::DecodingError> decodeSynthParameters(const nlohmann::json& value);
 
 }  // namespace Orvanta

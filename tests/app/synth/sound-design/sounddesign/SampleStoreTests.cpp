@@ -161,7 +161,7 @@ TEST_F(SampleStoreTest, SavingIsBoundByTheLiveBudgetAndACopyMakesItsFolder) {
   EXPECT_EQ(std::filesystem::file_size(SynthSampleStore::fileURL(ids[1], folder)), 12u + 8 * frames);
 }
 
-TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsSavedUnderItsOwnAndRefused) {
+TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsRefusedAndNeverStored) {
   QTemporaryDir package;
   const QUuid wrong = QUuid::createUuid();
   const std::filesystem::path folder = package.path().toStdString();
@@ -169,9 +169,8 @@ TEST_F(SampleStoreTest, APackagedFileUnderAnotherNameIsSavedUnderItsOwnAndRefuse
   const auto imported = SynthSampleStore::importPackaged(wrong, folder);
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error().kind, SynthSampleError::Kind::fileReadCorruptFile);
-  const auto stored = std::distance(std::filesystem::directory_iterator(SynthSampleStore::storeFolder()),
-                                    std::filesystem::directory_iterator());
-  EXPECT_EQ(stored, 1);
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(SynthSampleStore::storeFolder(), error) || error);
 }
 
 TEST_F(SampleStoreTest, PlaybackFadesTheRegionsEdgesAndLoopsWithItsCrossfade) {

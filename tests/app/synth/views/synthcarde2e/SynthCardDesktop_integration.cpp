@@ -7,7 +7,8 @@
 // kept under test-artifacts/. Expanded, the card opens the synthesizer's
 // panel, where z, x and c are heard at their pitches, Abstract chosen in its
 // visualizer menu is kept, and whose moved frame is there again after a
-// restart.
+// restart; its drawer's Sound page turns the synthesis on, Save Sound…
+// writes a package and Open Sound… brings it back after an Undo.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "app/support/DominantFrequency.h"
 #include "app/synth/SynthesizerControlling.h"
@@ -231,12 +234,58 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   }
 
   // The instrument editor's drawer opens from its header.
+  const auto keepPicture = [&](const char* name) {
+    if (screens_.tool("import", {"-window", panel.id, picture})) {
+      const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+      QImage(picture).save(QString::fromStdString((artifacts / name).string()));
+    }
+  };
   click(panel.x + 90, panel.y + 232);
   QThread::msleep(800);
-  if (screens_.tool("import", {"-window", panel.id, picture})) {
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    QImage(picture).save(QString::fromStdString((artifacts / "synth-panel-drawer.png").string()));
+  keepPicture("synth-panel-drawer.png");
+  // Its Sound page: "Edit synthesis" turns the synthesis on.
+  click(panel.x + 146, panel.y + 261);
+  QThread::msleep(500);
+  click(panel.x + 43, panel.y + 291);
+  QThread::msleep(500);
+  keepPicture("synth-panel-sound.png");
+  // The panel scrolled (on its scroll bar) down to the command row.
+  ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 727), QString::number(panel.y + 200)}));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  QThread::msleep(500);
+  keepPicture("synth-panel-commands.png");
+
+  // Save Sound… into a package, Undo turns the synthesis off, Open Sound…
+  // brings the saved sound back.
+  const std::filesystem::path package = std::filesystem::path(folder_.path().toStdString()) / "Kept.orvansound";
+  const auto choose = [&](const char* title, const std::filesystem::path& path) {
+    std::vector<OrvantaTest::XWindow> dialogs;
+    ASSERT_TRUE(waitFor([&] { return !(dialogs = viewable(title)).empty(); }, 20s)) << title << " opened no panel";
+    ASSERT_TRUE(tool({"windowfocus", "--sync", dialogs.front().id}));
+    ASSERT_TRUE(tool({"key", "ctrl+a"}));
+    ASSERT_TRUE(tool({"type", "--delay", "20", QString::fromStdString(path.string())}));
+    ASSERT_TRUE(tool({"key", "Return"}));
+    // A completion list may take the first Return.
+    if (!waitFor([&] { return viewable(title).empty(); }, 3s)) ASSERT_TRUE(tool({"key", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return viewable(title).empty(); }, 10s)) << title << " stayed open";
+  };
+  click(panel.x + 256, panel.y + 310);
+  choose("Save Sound", package);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::is_regular_file(package / "sound.json"); }, 20s))
+      << "Save Sound wrote no package";
+  {
+    std::ifstream in(package / "sound.json");
+    const auto saved = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(saved.value("/design/synthesis/enabled"_json_pointer, false), true) << saved.dump();
   }
+  click(panel.x + 75, panel.y + 310);
+  QThread::msleep(500);
+  click(panel.x + 357, panel.y + 310);
+  choose("Open Sound", package);
+  if (HasFatalFailure()) return;
+  QThread::msleep(1'000);
+  keepPicture("synth-panel-opened.png");
 
   // Abstract, from the header's visualizer menu.
   click(panel.x + 572, panel.y + 36);
@@ -256,6 +305,11 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
         Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((*stored)->string("synthGeneratedVisualizer"), QStringLiteral("abstract"));
+    // The opened package's sound, its synthesis on, is the one kept.
+    const auto design = (*stored)->data("synthSoundDesign");
+    ASSERT_TRUE(design.has_value());
+    const auto json = nlohmann::json::parse(design->toStdString(), nullptr, false);
+    EXPECT_EQ(json.value("/synthesis/enabled"_json_pointer, false), true) << design->toStdString();
   }
   // The expansion itself is not kept: the card's title opens it again.
   SynthOnlyDesktopTest::launch({});

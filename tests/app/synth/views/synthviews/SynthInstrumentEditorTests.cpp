@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,14 @@ TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   defaults->set("synthGeneratedVisualizer", QStringLiteral("marker"));
   (*abstract)->trigger();
   EXPECT_EQ(defaults->string("synthGeneratedVisualizer"), QStringLiteral("marker"));
+
+  // The full-desktop flag is view state: told only of a change, never kept.
+  QSignalSpy fullDesktop(service.get(), &SynthesizerService::fullDesktopVisualizerActiveChanged);
+  service->setFullDesktopVisualizerActive(false);
+  service->setFullDesktopVisualizerActive(true);
+  service->setFullDesktopVisualizerActive(true);
+  EXPECT_EQ(fullDesktop.count(), 1);
+  EXPECT_TRUE(service->fullDesktopVisualizerActive());
 }
 
 }  // namespace

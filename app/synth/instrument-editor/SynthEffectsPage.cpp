@@ -1,0 +1,334 @@
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/synth/dsp/SynthModulation.h"
+#include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include "app/synth/instrument-editor/SynthModulationSection.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/sound-design/SynthInstrumentDesigner.h"
+#include "app/system/ModuleContentStyle.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int maximumUnits = 4;
+
+// A unit's card: its row and, when open, its editor on a faint rounded fill.
+class EffectCard : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.03));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+};
+
+QSlider* unitSlider(QWidget* parent, const QString& accessibleName) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setRange(0, SynthEffectUnitEditor::sliderSteps);
+  slider->setAccessibleName(accessibleName);
+  return slider;
+}
+
+void showSliderValue(QSlider* slider, double value) {
+  const QSignalBlocker blocker(slider);
+  slider->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * SynthEffectUnitEditor::sliderSteps)));
+}
+
+double sliderValue(int step) { return double(step) / SynthEffectUnitEditor::sliderSteps; }
+
+QToolButton* symbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setIcon(symbolIcon(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(accessibleName);
+  return button;
+}
+
+}  // namespace
+
+void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
+                     const std::function<void(SynthPedalSettings&)>& change) {
+  designer.applyDesign([&](SynthSoundDesign& design) {
+    const auto found = std::ranges::find(design.effects, id, &SynthPedalSettings::id);
+    if (found != design.effects.end()) change(*found);
+  });
+}
+
+SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, const SynthPedalSettings& unit,
+                                             QWidget* parent)
+    : QWidget(parent), designer_(designer), id_(unit.id) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const std::array<QString, 4> titles{tr("Mix"), amountLabel(unit.kind), characterLabel(unit.kind), tr("High gain")};
+  const std::array<double SynthPedalSettings::*, 3> fields{&SynthPedalSettings::mix, &SynthPedalSettings::amount,
+                                                           &SynthPedalSettings::character};
+  // The high gain belongs to the equalizer alone.
+  const std::size_t lines = unit.kind == SynthPedalKind::equalizer ? 4 : 3;
+  for (std::size_t index = 0; index < lines; ++index) {
+    auto* line = new QHBoxLayout;
+    labels_[index] = plainLabel(this, titles[index]);
+    if (index < 3) labels_[index]->setFixedWidth(100);
+    knobs_[index] = unitSlider(this, titles[index]);
+    if (index < 3) {
+      connect(knobs_[index], &QSlider::valueChanged, this, [this, field = fields[index]](int step) {
+        edit([&](SynthPedalSettings& u) { u.*field = sliderValue(step); });
+      });
+    } else {
+      connect(knobs_[index], &QSlider::valueChanged, this,
+              [this](int step) { edit([&](SynthPedalSettings& u) { u.extra = sliderValue(step); }); });
+    }
+    line->addWidget(labels_[index]);
+    line->addWidget(knobs_[index], 1);
+    column->addLayout(line);
+  }
+
+  modulation_ = new QCheckBox(tr("Modulation"), this);
+  connect(modulation_, &QCheckBox::toggled, this, [this](bool on) {
+    edit([on](SynthPedalSettings& u) {
+      u.modulation = on ? std::optional(SynthEffectModulation{SynthModulationShape::sine, 0.4, 0.3, std::nullopt})
+                        : std::nullopt;
+    });
+  });
+  column->addWidget(modulation_);
+  modulationBody_ = new QWidget(this);
+  auto* body = new QVBoxLayout(modulationBody_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(6);
+  shape_ = new QComboBox(modulationBody_);
+  shape_->setAccessibleName(tr("Shape"));
+  fillRawValuePicker<SynthModulationShape>(shape_);
+  connect(shape_, &QComboBox::activated, this, [this](int index) {
+    const auto shape = static_cast<SynthModulationShape>(shape_->itemData(index).toInt());
+    editModulation([shape](SynthEffectModulation& m) { m.shape = shape; });
+  });
+  auto* shapeLine = new QHBoxLayout;
+  shapeLine->addWidget(plainLabel(modulationBody_, tr("Shape")));
+  shapeLine->addWidget(shape_);
+  shapeLine->addStretch(1);
+  body->addLayout(shapeLine);
+  depth_ = unitSlider(modulationBody_, tr("Modulation depth"));
+  rate_ = unitSlider(modulationBody_, tr("LFO rate"));
+  connect(depth_, &QSlider::valueChanged, this,
+          [this](int step) { editModulation([step](SynthEffectModulation& m) { m.depth = sliderValue(step); }); });
+  connect(rate_, &QSlider::valueChanged, this,
+          [this](int step) { editModulation([step](SynthEffectModulation& m) { m.rate = sliderValue(step); }); });
+  for (auto [title, slider] : {std::pair{tr("Depth"), depth_}, std::pair{tr("Rate"), rate_}}) {
+    auto* line = new QHBoxLayout;
+    line->addWidget(plainLabel(modulationBody_, title));
+    line->addWidget(slider, 1);
+    body->addLayout(line);
+  }
+  sync_ = new QComboBox(modulationBody_);
+  sync_->setAccessibleName(tr("Sync"));
+  sync_->addItem(tr("Free rate"), 0.0);
+  for (const double beats : synthSyncBeats) sync_->addItem(synthBeatsItem(beats, 6), beats);
+  connect(sync_, &QComboBox::activated, this, [this](int index) {
+    const double beats = sync_->itemData(index).toDouble();
+    editModulation([beats](SynthEffectModulation& m) { m.beats = beats == 0 ? std::nullopt : std::optional(beats); });
+  });
+  auto* syncLine = new QHBoxLayout;
+  syncLine->addWidget(plainLabel(modulationBody_, tr("Sync")));
+  syncLine->addWidget(sync_);
+  syncLine->addStretch(1);
+  body->addLayout(syncLine);
+  column->addWidget(modulationBody_);
+
+  sidechainRow_ = new QWidget(this);
+  auto* sidechainLine = new QHBoxLayout(sidechainRow_);
+  sidechainLine->setContentsMargins(0, 0, 0, 0);
+  sidechain_ = new QComboBox(sidechainRow_);
+  sidechain_->setAccessibleName(tr("Sidechain source"));
+  sidechain_->addItem(tr("This effect's input"), -1);
+  connect(sidechain_, &QComboBox::activated, this, [this](int index) {
+    const int track = sidechain_->itemData(index).toInt();
+    edit([track](SynthPedalSettings& u) {
+      u.sidechainTrack = track < 0 ? std::nullopt : std::optional<std::int64_t>(track);
+    });
+  });
+  sidechainLine->addWidget(plainLabel(sidechainRow_, tr("Sidechain source")));
+  sidechainLine->addWidget(sidechain_);
+  sidechainLine->addStretch(1);
+  column->addWidget(sidechainRow_);
+  refresh(unit, false);
+}
+
+void SynthEffectUnitEditor::edit(const std::function<void(SynthPedalSettings&)>& change) {
+  editSynthEffect(designer_, id_, change);
+}
+
+void SynthEffectUnitEditor::editModulation(const std::function<void(SynthEffectModulation&)>& change) {
+  edit([&](SynthPedalSettings& u) {
+    if (u.modulation) change(*u.modulation);
+  });
+}
+
+void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksOffered) {
+  showSliderValue(knobs_[mixKnob], unit.mix);
+  showSliderValue(knobs_[amountKnob], unit.amount);
+  showSliderValue(knobs_[characterKnob], unit.character);
+  if (knobs_[highGainKnob]) showSliderValue(knobs_[highGainKnob], unit.extra.value_or(0.5));
+  {
+    const QSignalBlocker blocker(modulation_);
+    modulation_->setChecked(unit.modulation.has_value());
+  }
+  modulationBody_->setVisible(unit.modulation.has_value());
+  if (unit.modulation) {
+    selectPickerData(shape_, int(unit.modulation->shape));
+    showSliderValue(depth_, unit.modulation->depth);
+    showSliderValue(rate_, unit.modulation->rate);
+    selectPickerData(sync_, unit.modulation->beats.value_or(0.0));
+  }
+  const bool listens = unit.kind == SynthPedalKind::sidechainCompressor ||
+                       (unit.modulation && unit.modulation->shape == SynthModulationShape::envelope);
+  sidechainRow_->setVisible(listens);
+  if (sidechain_->count() != 1 + (tracksOffered ? 4 : 0)) {
+    const QSignalBlocker blocker(sidechain_);
+    while (sidechain_->count() > 1) sidechain_->removeItem(1);
+    if (tracksOffered) {
+      for (int track = 0; track < 4; ++track) {
+        sidechain_->addItem(tr("Track %1").arg(QLocale().toString(track + 1)), track);
+      }
+    }
+  }
+  // A stored track the list lacks marks no option and stays stored.
+  selectPickerData(sidechain_, unit.sidechainTrack ? int(*unit.sidechainTrack) : -1);
+}
+
+SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer, QWidget* parent)
+    : QWidget(parent), designer_(designer), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthEffectsPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  add_ = new QToolButton(this);
+  add_->setText(tr("Add effect"));
+  add_->setPopupMode(QToolButton::InstantPopup);
+  auto* kinds = new QMenu(add_);
+  for (std::size_t index = 0; index < RawValues<SynthPedalKind>::values.size(); ++index) {
+    const auto kind = static_cast<SynthPedalKind>(index);
+    kinds->addAction(displayName(kind), this, [this, kind] { designer_.addEffect(kind); });
+  }
+  add_->setMenu(kinds);
+  bypass_ = new QToolButton(this);
+  bypass_->setText(tr("Bypass chain"));
+  enable_ = new QToolButton(this);
+  enable_->setText(tr("Enable chain"));
+  connect(bypass_, &QToolButton::clicked, this, [this] { designer_.setChainBypassed(true); });
+  connect(enable_, &QToolButton::clicked, this, [this] { designer_.setChainBypassed(false); });
+  header->addWidget(add_);
+  header->addWidget(bypass_);
+  header->addWidget(enable_);
+  header->addStretch(1);
+  column->addLayout(header);
+  cardColumn_ = new QVBoxLayout;
+  cardColumn_->setSpacing(8);
+  column->addLayout(cardColumn_);
+  refresh();
+}
+
+void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain) {
+  for (auto& card : cards_) {
+    card.card->hide();
+    card.card->deleteLater();
+  }
+  cards_.clear();
+  for (const auto& unit : chain) {
+    auto* card = new EffectCard(this);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(8, 8, 8, 8);
+    cardColumn->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    auto* toggle = new QCheckBox(displayName(unit.kind), card);
+    auto* edit = symbolButton(card, "slider.horizontal.3", tr("Edit effect"));
+    auto* up = symbolButton(card, "arrow.up", tr("Move effect up"));
+    auto* down = symbolButton(card, "arrow.down", tr("Move effect down"));
+    auto* remove = symbolButton(card, "xmark", tr("Remove effect"));
+    const QUuid id = unit.id;
+    connect(toggle, &QCheckBox::toggled, this,
+            [this, id](bool on) { editSynthEffect(designer_, id, [on](SynthPedalSettings& u) { u.bypassed = !on; }); });
+    connect(edit, &QToolButton::clicked, this, [this, id] {
+      effectID_ = effectID_ == id ? std::nullopt : std::optional(id);
+      refresh();
+    });
+    const auto move = [this, id](int step) {
+      designer_.applyDesign([&](SynthSoundDesign& design) {
+        auto& effects = design.effects;
+        const auto found = std::ranges::find(effects, id, &SynthPedalSettings::id);
+        if (found == effects.end()) return;
+        const auto index = found - effects.begin();
+        const auto other = index + step;
+        if (other >= 0 && other < std::ssize(effects)) std::swap(effects[index], effects[other]);
+      });
+    };
+    connect(up, &QToolButton::clicked, this, [move] { move(-1); });
+    connect(down, &QToolButton::clicked, this, [move] { move(1); });
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+      designer_.applyDesign([id](SynthSoundDesign& design) {
+        std::erase_if(design.effects, [&](const SynthPedalSettings& u) { return u.id == id; });
+      });
+    });
+    row->addWidget(toggle);
+    row->addStretch(1);
+    for (auto* button : {edit, up, down, remove}) row->addWidget(button);
+    cardColumn->addLayout(row);
+    SynthEffectUnitEditor* editor = nullptr;
+    if (effectID_ == id) {
+      editor = new SynthEffectUnitEditor(designer_, unit, card);
+      edit->setIcon(symbolIcon(QStringLiteral("chevron.up"), palette().color(QPalette::WindowText)));
+      cardColumn->addWidget(editor);
+    }
+    cardColumn_->addWidget(card);
+    cards_.push_back({id, card, toggle, edit, up, down, remove, editor});
+  }
+  builtOpen_ = effectID_;
+}
+
+void SynthEffectsPage::refresh() {
+  const auto chain = designer_.liveEffects();
+  const bool sameIds = std::ranges::equal(chain, cards_, {}, &SynthPedalSettings::id, &Card::id);
+  // Only the open card holds an editor: a change of it rebuilds.
+  if (!sameIds || builtOpen_ != effectID_) rebuildCards(chain);
+  const auto status = synthesizer_.status();
+  const bool tracksOffered =
+      synthesizer_.showsTracks() || std::ranges::any_of(status.studioStatus.tracks, &SynthTrackInfo::hasAudio);
+  for (std::size_t index = 0; index < cards_.size(); ++index) {
+    const auto& unit = chain[index];
+    auto& card = cards_[index];
+    {
+      const QSignalBlocker blocker(card.toggle);
+      card.toggle->setChecked(!unit.bypassed);
+    }
+    card.up->setEnabled(index > 0);
+    card.down->setEnabled(index + 1 < cards_.size());
+    if (card.editor) card.editor->refresh(unit, tracksOffered);
+  }
+  add_->setEnabled(chain.size() < maximumUnits && !designer_.isLocked());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,116 @@
+#pragma once
+// The sound drawer's Effects page: "Add effect" (the twenty kinds, off at
+// four units), "Bypass chain" / "Enable chain", and one card per unit of
+// the designer's current chain with its on toggle, edit, move and remove
+// buttons; the open unit's card continues with its editor: mix and the
+// kind's two knobs, the equalizer's high gain, the unit's modulation and
+// the sidechain source. Every change finds its unit by id, so a card acts
+// on its own unit even after the chain moved. Cards are made again only
+// when the chain's ids or the open unit change; values update in place.
+//
+// Owner: the sound drawer, whose lifetime the open unit's id shares.
+// Thread: main thread.
+#include <QUuid>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/synth/SynthesizerStatus.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class SynthInstrumentDesigner;
+class SynthesizerService;
+
+// Changes the first unit of the design's chain with `id`; none: nothing.
+void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
+                     const std::function<void(SynthPedalSettings&)>& change);
+
+class SynthEffectUnitEditor : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int sliderSteps = 1000;
+  // The knob lines in order: mix, amount, character, then the high gain.
+  enum Knob { mixKnob, amountKnob, characterKnob, highGainKnob };
+
+  SynthEffectUnitEditor(SynthInstrumentDesigner& designer, const SynthPedalSettings& unit, QWidget* parent = nullptr);
+  void refresh(const SynthPedalSettings& unit, bool tracksOffered);
+
+  QSlider* knob(Knob knob) const { return knobs_[std::size_t(knob)]; }
+  QLabel* knobLabel(Knob knob) const { return labels_[std::size_t(knob)]; }
+  QCheckBox* modulationToggle() const { return modulation_; }
+  QWidget* modulationControls() const { return modulationBody_; }
+  QComboBox* shapePicker() const { return shape_; }
+  QSlider* depthSlider() const { return depth_; }
+  QSlider* rateSlider() const { return rate_; }
+  QComboBox* syncPicker() const { return sync_; }
+  QWidget* sidechainRow() const { return sidechainRow_; }
+  QComboBox* sidechainPicker() const { return sidechain_; }
+
+ private:
+  void edit(const std::function<void(SynthPedalSettings&)>& change);
+  void editModulation(const std::function<void(SynthEffectModulation&)>& change);
+
+  SynthInstrumentDesigner& designer_;
+  QUuid id_;
+  std::array<QSlider*, 4> knobs_{};
+  std::array<QLabel*, 4> labels_{};
+  QCheckBox* modulation_;
+  QWidget* modulationBody_;
+  QComboBox* shape_;
+  QSlider* depth_;
+  QSlider* rate_;
+  QComboBox* sync_;
+  QWidget* sidechainRow_;
+  QComboBox* sidechain_;
+};
+
+class SynthEffectsPage : public QWidget {
+  Q_OBJECT
+ public:
+  SynthEffectsPage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer, QWidget* parent = nullptr);
+
+  void refresh();
+
+  QToolButton* addButton() const { return add_; }
+  QToolButton* bypassButton() const { return bypass_; }
+  QToolButton* enableButton() const { return enable_; }
+  const std::optional<QUuid>& openUnit() const { return effectID_; }
+
+  struct Card {
+    QUuid id;
+    QWidget* card;
+    QCheckBox* toggle;
+    QToolButton* edit;
+    QToolButton* up;
+    QToolButton* down;
+    QToolButton* remove;
+    SynthEffectUnitEditor* editor;  // only on the open unit's card
+  };
+  const std::vector<Card>& cards() const { return cards_; }
+
+ private:
+  void rebuildCards(const std::vector<SynthPedalSettings>& chain);
+
+  SynthInstrumentDesigner& designer_;
+  SynthesizerService& synthesizer_;
+  QToolButton* add_;
+  QToolButton* bypass_;
+  QToolButton* enable_;
+  QVBoxLayout* cardColumn_;
+  std::vector<Card> cards_;
+  std::optional<QUuid> effectID_;
+  std::optional<QUuid> builtOpen_;
+};
+
+}  // namespace Orvanta
