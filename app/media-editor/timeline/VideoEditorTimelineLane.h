@@ -1,6 +1,6 @@
 #pragma once
 // One track's lane of the timeline: its clip blocks (title, duration, the
-// stored waveform, the level with its mute button, the trim grips), the
+// thumbnails or waveform, the level with its mute button, the trim grips), the
 // gaps between them, and the gestures on them: click selection, moves,
 // trims of either end, the split tool's click, and drops of files or of a
 // clip dragged inside this program. The lane edits nothing itself: every
@@ -25,10 +25,10 @@
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
+#include "app/media-editor/timeline/VideoEditorTimelineStrips.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
 namespace Orvanta {
-
-class VideoEditorTimelineViewport;
 
 // The in-app clip drag's payload type; its data is "videoEditorClip:" and the id.
 inline const QString videoEditorClipMimeType = QStringLiteral("application/x-orvanta-video-editor-clip");
@@ -98,6 +98,10 @@ class VideoEditorTimelineLane : public QWidget {
     double frameStep = 1.0 / 30;
     std::optional<QUuid> selectedGapBeforeClipID;
     bool audioMode = false;
+    // The media each block's strips read, by clip.
+    QHash<QUuid, QUrl> playbackURLs;
+    // While a clip is trimmed or moved anywhere on the timeline.
+    bool thumbnailsPaused = false;
   };
 
   VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent = nullptr);
@@ -112,6 +116,7 @@ class VideoEditorTimelineLane : public QWidget {
   // Where a clip's block stands now, in the lane; empty when not laid out.
   QRectF blockRect(const QUuid& clipID) const;
   bool isDragging() const { return drag_.has_value(); }
+  VideoEditorTimelineStrips& strips() { return *strips_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -123,6 +128,7 @@ class VideoEditorTimelineLane : public QWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   enum class Part { content, title, mute, leadingHandle, trailingHandle };
@@ -154,6 +160,9 @@ class VideoEditorTimelineLane : public QWidget {
   void finishDrag();
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
+  void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
+                       const VideoEditorVisibleRange& range);
+  void paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip, const QColor& color);
 
   Callbacks callbacks_;
   Contents contents_;
@@ -161,6 +170,7 @@ class VideoEditorTimelineLane : public QWidget {
   std::optional<Drag> drag_;
   QTimer autoscroll_;
   std::optional<double> dropX_;
+  VideoEditorTimelineStrips* strips_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -188,7 +188,8 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   }
   for (auto signal : {&VideoEditorModel::selectionChanged, &VideoEditorModel::toolChanged,
                       &VideoEditorModel::linkedMoveOffsetsChanged, &VideoEditorModel::groupMoveTrackOffsetChanged,
-                      &VideoEditorModel::frameRateChanged}) {
+                      &VideoEditorModel::frameRateChanged, &VideoEditorModel::isTrimmingChanged,
+                      &VideoEditorModel::isMovingChanged}) {
     connect(&editor_, signal, this, &VideoEditorTimelineArea::refreshLanes);
   }
   connect(&editor_, &VideoEditorModel::textClipsChanged, this, &VideoEditorTimelineArea::refreshTextLane);
@@ -372,6 +373,8 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.frameStep = frameSeconds(editor_.frameRate());
     contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
     contents.audioMode = editor_.isAudioMode();
+    for (const auto& clip : contents.clips) contents.playbackURLs.insert(clip.id, editor_.playbackURL(clip));
+    contents.thumbnailsPaused = editor_.isTrimming() || editor_.isMoving();
     lane->setContents(std::move(contents));
     // A locked lane takes no clicks, drags or drops.
     const bool locked = track.locked.value_or(false);
