@@ -20,6 +20,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorLoopBand.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
@@ -51,7 +52,7 @@ double frameSeconds(VideoEditorFrameRate rate) {
   return static_cast<double>(frame.value) / static_cast<double>(frame.timescale);
 }
 
-// The ruler's marker pins and loop band, drawn over it.
+// The ruler's marker pins, drawn over it and the loop band.
 class RulerMarks : public QWidget {
  public:
   RulerMarks(const VideoEditorModel& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
@@ -64,13 +65,6 @@ class RulerMarks : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const auto& loop = editor_.loopRange()) {
-      const QRectF band(loop->start * pointsPerSecond, 0, std::max((loop->end - loop->start) * pointsPerSecond, 1.0),
-                        6);
-      QColor fill = accent;
-      fill.setAlphaF(loop->enabled ? 0.55F : 0.22F);
-      painter.fillRect(band, fill);
-    }
     painter.setPen(accent);
     QFont font = painter.font();
     font.setPixelSize(10);
@@ -115,6 +109,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   ruler_ = new MediaTimelineRuler(content_);
   ruler_->followViewport(viewport_);
   ruler_->installEventFilter(this);
+  loopBand_ = new VideoEditorLoopBand(editor_, content_);
   rulerMarks_ = new RulerMarks(editor_, content_);
   progress_ = new VideoEditorProgressBar(content_);
   QPointer<VideoEditorModel> target(&editor_);
@@ -200,7 +195,6 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &VideoEditorTimelineArea::placePlayhead);
   connect(&editor_, &VideoEditorModel::durationChanged, this, &VideoEditorTimelineArea::placePlayhead);
   connect(&editor_, &VideoEditorModel::markersChanged, rulerMarks_, qOverload<>(&QWidget::update));
-  connect(&editor_, &VideoEditorModel::loopRangeChanged, rulerMarks_, qOverload<>(&QWidget::update));
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineArea::applyAppearance);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineArea::applyAppearance);
   shownZoom_ = editor_.timelineZoom();
@@ -216,6 +210,7 @@ void VideoEditorTimelineArea::applyAppearance() {
   progress_->setInk(videoEditorInk(model_, 1));
   progress_->setAccent(videoEditorAccent(model_));
   static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
+  loopBand_->setAccent(videoEditorAccent(model_));
   QPalette palette = playhead_->palette();
   palette.setColor(QPalette::Window, videoEditorAccent(model_));
   playhead_->setPalette(palette);
@@ -329,6 +324,9 @@ void VideoEditorTimelineArea::relayout() {
   ruler_->setGeometry(0, 0, trackWidth, rulerHeight);
   ruler_->setDuration(scale_.secondsCovered);
   ruler_->setPointsPerSecond(scale_.pointsPerSecond);
+  loopBand_->setGeometry(0, 0, trackWidth, rulerHeight);
+  loopBand_->setPointsPerSecond(scale_.pointsPerSecond);
+  loopBand_->refresh();
   rulerMarks_->setGeometry(0, 0, trackWidth, rulerHeight);
   static_cast<RulerMarks*>(rulerMarks_)->pointsPerSecond = scale_.pointsPerSecond;
   rulerMarks_->update();

@@ -546,6 +546,38 @@ TEST_F(TimelineTest, TheCommandsMenuZoomsToTheSelectionAndTracksMarkers) {
 }
 
 
+TEST_F(TimelineTest, TheCommandsMenuOpensTheRangeFormAndOffersTheSelectionsExport) {
+  auto& bench = make();
+  editor->selectClip(id(*editor, 1));
+  QMenu menu;
+  bench.fillTimelineCommands(menu);
+  auto entry = [&](const QString& text) -> QAction* {
+    for (auto* action : menu.actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  };
+  QAction* edit = entry(QStringLiteral("Edit Range…"));
+  QAction* exportRange = entry(QStringLiteral("Export Selected Range…"));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(exportRange, nullptr);
+  // Missing media cannot be exported.
+  EXPECT_EQ(exportRange->isEnabled(), editor->canExport());
+  ASSERT_TRUE(exportRange->menu());
+  EXPECT_EQ(exportRange->menu()->actions().size(), 4);
+  ASSERT_TRUE(edit->isEnabled());
+  edit->trigger();
+  ASSERT_NE(bench.rangeEditor(), nullptr);
+  EXPECT_TRUE(bench.rangeEditor()->isVisible());
+  EXPECT_EQ(bench.rangeEditor()->width(), 340);
+  // Closed, it goes; the next showing starts anew.
+  bench.rangeEditor()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.rangeEditor() == nullptr; }, 2000));
+  edit->trigger();
+  ASSERT_NE(bench.rangeEditor(), nullptr);
+  EXPECT_TRUE(bench.rangeEditor()->isVisible());
+}
+
 TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
   auto seeded = project();
   const auto title = OrvantaTest::clipEditTitle(1, 2);
