@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 #include "app/media-editor/timeline/VideoEditorTimelineWaveform.h"
@@ -39,6 +41,9 @@ QRectF muteRect(const QRectF& block, double handle) {
 }
 
 }  // namespace
+
+// In VideoEditorTimelineLaneAccess.cpp.
+void installTimelineLaneAccessibility();
 
 QUuid clipIDFromPayload(const QByteArray& payload) {
   const QString text = QString::fromUtf8(payload);
@@ -81,6 +86,7 @@ VideoEditorTimelineLane::VideoEditorTimelineLane(Callbacks callbacks, QWidget* p
   setFixedHeight(static_cast<int>(videoEditorLaneHeight));
   autoscroll_.setInterval(33);
   connect(&autoscroll_, &QTimer::timeout, this, &VideoEditorTimelineLane::autoscroll);
+  installTimelineLaneAccessibility();
   strips_ = new VideoEditorTimelineStrips(this);
   connect(strips_, &VideoEditorTimelineStrips::changed, this, qOverload<>(&QWidget::update));
 }
@@ -245,10 +251,9 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, infoText);
     // The level and its mute button.
     const QRectF mute = muteRect(block, handle);
-    const bool muted = c->volume <= 0.001;
-    painter.drawText(mute, Qt::AlignCenter, muted ? QStringLiteral("×") : QStringLiteral("◖"));
+    painter.drawText(mute.adjusted(-4, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, levelGlyph(c->volume));
     painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QLocale().toString(static_cast<int>(std::lround(c->volume * 100))) + QStringLiteral("%"));
+                     clipPercentLabel(c->volume));
     painter.restore();
 
     // Trim grips.
@@ -326,6 +331,26 @@ void VideoEditorTimelineLane::paintWaveform(QPainter& painter, const VideoEditor
     path.addRoundedRect(bar.translated(strip.topLeft()), bar.width() / 2, bar.width() / 2);
   }
   painter.fillPath(path, timelineTint(color, 0.68));
+}
+
+bool VideoEditorTimelineLane::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto hit = hitAt(help->pos());
+  const VideoEditorClip* c = hit ? clip(hit->clipID) : nullptr;
+  if (!c) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  const QString text =
+      hit->part == Part::mute ? muteButtonHelp(c->volume)
+      : hit->part == Part::leadingHandle  ? tr("Adjust clip start")
+      : hit->part == Part::trailingHandle ? tr("Adjust clip end")
+                                          : tr("Shift-click or Command-click to select multiple clips, then drag a "
+                                               "selected clip to move them together.");
+  QToolTip::showText(help->globalPos(), text, this);
+  return true;
 }
 
 void VideoEditorTimelineLane::hideEvent(QHideEvent* event) {

@@ -80,6 +80,9 @@ class VideoEditorTimelineLane : public QWidget {
     std::function<void(const QUuid&, double seconds, const QUuid& trackID)> onPlace;
     // The block's context menu, at a global position.
     std::function<void(const QUuid&, QPoint)> onContextMenu;
+    // One frame earlier (−1) or later (+1), committed at once.
+    std::function<void(const QUuid&, int step)> onNudge;
+    std::function<void(const QUuid&)> onRemove;
   };
 
   struct Contents {
@@ -118,6 +121,16 @@ class VideoEditorTimelineLane : public QWidget {
   bool isDragging() const { return drag_.has_value(); }
   VideoEditorTimelineStrips& strips() { return *strips_; }
 
+  // The blocks' actions without the pointer, as assistive technology runs
+  // them: a nudge of a frame, an end trimmed a frame more (+1) or less (−1),
+  // removal. Each selects an unselected clip first.
+  void nudge(const QUuid& clipID, int step);
+  void adjustTrim(const QUuid& clipID, VideoEditorTrimEdge edge, int direction);
+  void removeClip(const QUuid& clipID);
+  void selectClip(const QUuid& clipID);
+  // The clip's description for assistive technology: kind and duration.
+  QString accessibleValue(const QUuid& clipID) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -129,6 +142,7 @@ class VideoEditorTimelineLane : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   enum class Part { content, title, mute, leadingHandle, trailingHandle };

@@ -20,6 +20,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorLoopBand.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
@@ -45,6 +46,12 @@ constexpr int trailingPadding = 8;
 double laneBase(const VideoEditorModel& editor) {
   if (editor.isAudioMode()) return 0;
   return editor.captions().empty() ? 44 : 82;
+}
+
+// Removing a selected clip removes the whole selection.
+void removeClip(VideoEditorModel& editor, const QUuid& clipID) {
+  if (!editor.selectedClipIDs().contains(clipID)) editor.selectClip(clipID);
+  editor.deleteSelection();
 }
 
 double frameSeconds(VideoEditorFrameRate rate) {
@@ -288,6 +295,12 @@ void VideoEditorTimelineArea::syncTracks() {
         callbacks.onContextMenu = [area](const QUuid& clipID, QPoint globalPos) {
           if (area) area->showClipMenu(clipID, globalPos);
         };
+        callbacks.onNudge = [target](const QUuid& clipID, int step) {
+          if (target) target->nudgeClip(clipID, step);
+        };
+        callbacks.onRemove = [target](const QUuid& clipID) {
+          if (target) removeClip(*target, clipID);
+        };
         lane = new VideoEditorTimelineLane(std::move(callbacks), content_);
         lane->setViewport(viewport_);
         lane->show();
@@ -503,28 +516,25 @@ void VideoEditorTimelineArea::showClipMenu(const QUuid& clipID, QPoint globalPos
   const VideoEditorClip clip = *found;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("videoEditorClipMenu"));
-  menu.addAction(clip.volume <= 0.001 ? tr("Unmute") : tr("Mute"),
-                 on([](VideoEditorModel& e, const QUuid& id) { e.toggleClipMute(id); }));
-  if (clip.kind == VideoEditorMediaKind::video) {
-    menu.addAction(tr("Rotate 90°"), on([](VideoEditorModel& e, const QUuid& id) { e.rotateClip(id); }));
-    menu.addAction(tr("Flip Horizontal"), on([](VideoEditorModel& e, const QUuid& id) { e.flipClip(id); }));
-  }
-  menu.addAction(tr("Reverse"), on([](VideoEditorModel& e, const QUuid& id) { e.reverseClip(id); }));
-  menu.addSeparator();
-  menu.addAction(tr("Copy"), on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); }));
-  menu.addAction(tr("Paste"), on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); }));
-  if (clip.kind == VideoEditorMediaKind::video && clip.hasAudio && clip.includesAudio) {
-    menu.addAction(tr("Detach Audio"), on([](VideoEditorModel& e, const QUuid& id) { e.detachAudio(id); }));
-  }
-  if (clip.linkedGroupID) {
-    menu.addAction(tr("Unlink"), on([](VideoEditorModel& e, const QUuid& id) { e.unlinkClip(id); }));
-  }
-  menu.addSeparator();
-  menu.addAction(tr("Delete Clip"), on([](VideoEditorModel& e, const QUuid& id) {
-                   // Removing a selected clip removes the whole selection.
-                   if (!e.selectedClipIDs().contains(id)) e.selectClip(id);
-                   e.deleteSelection();
-                 }));
+  auto with = [target, clipID](auto work) {
+    return [target, clipID, work](double value) {
+      if (target) work(*target, clipID, value);
+    };
+  };
+  VideoEditorClipMenuActions actions;
+  actions.onVolume = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipVolume(id, v); });
+  actions.onFadeIn = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipFadeIn(id, v); });
+  actions.onFadeOut = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipFadeOut(id, v); });
+  actions.onOpacity = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipOpacity(id, v); });
+  actions.onReverse = on([](VideoEditorModel& e, const QUuid& id) { e.reverseClip(id); });
+  actions.onRotate = on([](VideoEditorModel& e, const QUuid& id) { e.rotateClip(id); });
+  actions.onFlipHorizontal = on([](VideoEditorModel& e, const QUuid& id) { e.flipClip(id); });
+  actions.onDetachAudio = on([](VideoEditorModel& e, const QUuid& id) { e.detachAudio(id); });
+  actions.onUnlinkMedia = on([](VideoEditorModel& e, const QUuid& id) { e.unlinkClip(id); });
+  actions.onCopy = on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); });
+  actions.onPaste = on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); });
+  actions.onRemove = on(removeClip);
+  fillClipMenu(menu, clip, editor_.isAudioMode(), actions);
   menu.exec(globalPos);
 }
 
