@@ -35,11 +35,6 @@ constexpr double autoscrollStep = 14;
 // Strips this far beyond the visible edges load too, as the blocks are kept.
 constexpr double stripLoadMargin = 160;
 
-// The mute button's and level text's place, bottom-trailing in the block.
-QRectF muteRect(const QRectF& block, double handle) {
-  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
-}
-
 }  // namespace
 
 // In VideoEditorTimelineLaneAccess.cpp.
@@ -69,6 +64,11 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
   const double t = timelineTimeAt(fullTimeMap.fullSegments, s0, fullTimeMap.origin) + dt;
   const double s1 = std::clamp(sourceTimeAt(fullTimeMap.segments, t), 0.0, std::max(sourceDuration, 0.0));
   return leading ? s1 : sourceDuration - s1;
+}
+
+// Bottom-trailing in the block, the level text after it.
+QRectF muteRect(const QRectF& block, double handle) {
+  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
 }
 
 double clipBlockWidth(double duration, double pointsPerSecond) {

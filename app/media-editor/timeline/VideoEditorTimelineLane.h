@@ -55,6 +55,9 @@ enum class VideoEditorTrimEdge { leading, trailing };
 double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
                    const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond);
 
+// The mute button's place in a block whose grips are `handle` wide.
+QRectF muteRect(const QRectF& block, double handle);
+
 // Width of a block: its timeline length at the scale, at least 1 point; the
 // grip zones at each end, min(width / 3, 18).
 double clipBlockWidth(double duration, double pointsPerSecond);
@@ -128,6 +131,9 @@ class VideoEditorTimelineLane : public QWidget {
   void adjustTrim(const QUuid& clipID, VideoEditorTrimEdge edge, int direction);
   void removeClip(const QUuid& clipID);
   void selectClip(const QUuid& clipID);
+  // As the block's mute button: selects, then mutes or unmutes.
+  void toggleMute(const QUuid& clipID);
+  QRectF muteButtonRect(const QUuid& clipID) const;
   // The clip's description for assistive technology: kind and duration.
   QString accessibleValue(const QUuid& clipID) const;
 

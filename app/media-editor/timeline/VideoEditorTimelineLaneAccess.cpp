@@ -1,11 +1,12 @@
 // The lane for assistive technology: one element per clip block, with its
-// trim handles as adjustable elements inside it.
+// trim handles as adjustable elements and its mute button inside it.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 
 namespace Orvanta {
@@ -14,7 +15,7 @@ namespace {
 
 QString text(const char* english) { return QCoreApplication::translate("VideoEditorTimelineLane", english); }
 
-enum class Element { block, leading, trailing };
+enum class Element { block, leading, trailing, mute };
 
 class BlockAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
@@ -27,11 +28,14 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int index) const override;
-  int childCount() const override { return element_ == Element::block ? 2 : 0; }
+  int childCount() const override { return element_ == Element::block ? 3 : 0; }
   int indexOfChild(const QAccessibleInterface* child) const override;
   QString text(QAccessible::Text t) const override {
     const VideoEditorClip* c = clip();
     if (!c) return {};
+    if (element_ == Element::mute) {
+      return t == QAccessible::Name || t == QAccessible::Help ? muteButtonHelp(c->volume) : QString();
+    }
     if (element_ != Element::block) {
       if (t != QAccessible::Name && t != QAccessible::Help) return {};
       return element_ == Element::leading ? Orvanta::text("Adjust clip start") : Orvanta::text("Adjust clip end");
@@ -53,10 +57,11 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     const double handle = clipHandleWidth(area.width());
     if (element_ == Element::leading) area.setWidth(handle);
     if (element_ == Element::trailing) area.setLeft(area.right() - handle);
+    if (element_ == Element::mute) area = lane_->muteButtonRect(clipID_);
     return QRect(lane_->mapToGlobal(area.topLeft().toPoint()), area.size().toSize());
   }
   QAccessible::Role role() const override {
-    return element_ == Element::block ? QAccessible::Button : QAccessible::Slider;
+    return element_ == Element::block || element_ == Element::mute ? QAccessible::Button : QAccessible::Slider;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
@@ -71,11 +76,16 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
 
   QStringList actionNames() const override {
+    if (element_ == Element::mute) return {pressAction()};
     if (element_ != Element::block) return {increaseAction(), decreaseAction()};
     return {pressAction(), Orvanta::text("Move Earlier"), Orvanta::text("Move Later"), Orvanta::text("Delete Clip")};
   }
   void doAction(const QString& name) override {
     if (!lane_) return;
+    if (element_ == Element::mute) {
+      if (name == pressAction()) lane_->toggleMute(clipID_);
+      return;
+    }
     if (element_ != Element::block) {
       const auto edge = element_ == Element::leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing;
       if (name == increaseAction()) lane_->adjustTrim(clipID_, edge, 1);
@@ -147,8 +157,9 @@ QAccessibleInterface* BlockAccessible::parent() const {
 }
 
 QAccessibleInterface* BlockAccessible::child(int index) const {
-  if (element_ != Element::block || !lane_ || index < 0 || index > 1) return nullptr;
-  return laneAccessible(lane_)->element(clipID_, index == 0 ? Element::leading : Element::trailing);
+  constexpr Element parts[] = {Element::leading, Element::trailing, Element::mute};
+  if (element_ != Element::block || !lane_ || index < 0 || index > 2) return nullptr;
+  return laneAccessible(lane_)->element(clipID_, parts[index]);
 }
 
 int BlockAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -203,6 +214,17 @@ void VideoEditorTimelineLane::adjustTrim(const QUuid& clipID, VideoEditorTrimEdg
   auto& send = leading ? callbacks_.onTrimStart : callbacks_.onTrimEnd;
   if (send) send(value, id);
   if (callbacks_.onTrimEnded) callbacks_.onTrimEnded();
+}
+
+void VideoEditorTimelineLane::toggleMute(const QUuid& clipID) {
+  if (!clip(clipID)) return;
+  selectClip(clipID);
+  if (callbacks_.onToggleMute) callbacks_.onToggleMute(clipID);
+}
+
+QRectF VideoEditorTimelineLane::muteButtonRect(const QUuid& clipID) const {
+  const QRectF block = blockRect(clipID);
+  return block.isEmpty() ? QRectF() : muteRect(block, clipHandleWidth(block.width()));
 }
 
 void VideoEditorTimelineLane::removeClip(const QUuid& clipID) {

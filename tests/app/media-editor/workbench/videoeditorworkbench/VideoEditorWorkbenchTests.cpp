@@ -614,9 +614,17 @@ TEST_F(TimelineTest, AssistiveActionsNudgeTrimAndRemoveABlockAStepEach) {
   ASSERT_NE(trimmed, editor->clips().end());
   EXPECT_NEAR(trimmed->trimEnd, step, 1e-6);
   EXPECT_EQ(editor->undoDepth(), depth + 2);
+  QAccessibleInterface* mute = block->child(2);
+  ASSERT_NE(mute, nullptr);
+  EXPECT_EQ(mute->text(QAccessible::Name), QStringLiteral("Mute clip"));
+  mute->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(std::find_if(editor->clips().begin(), editor->clips().end(),
+                         [&](const VideoEditorClip& c) { return c.id == last; })->volume, 0);
+  EXPECT_EQ(mute->text(QAccessible::Name), QStringLiteral("Unmute clip"));
+  const auto muted = editor->undoDepth();
   lane->child(2)->actionInterface()->doAction(QStringLiteral("Delete Clip"));
   EXPECT_EQ(lane->childCount(), 2);
-  EXPECT_EQ(editor->undoDepth(), depth + 3);
+  EXPECT_EQ(editor->undoDepth(), muted + 1);
 }
 
 TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
