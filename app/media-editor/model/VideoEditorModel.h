@@ -171,7 +171,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void duplicateProject() override { duplicateCurrentProject(); }
   void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl& destination, VideoEditorExportResolution resolution) override;
-  void runAudioExportPanel() override;
+  void runAudioExportPanel() override { runAudioExportPanel(std::nullopt); }
+  // The audio export panel for the whole timeline, or for `range` alone.
+  void runAudioExportPanel(std::optional<std::pair<double, double>> range);
   VideoEditorStatus status() const override;
   bool canExport() const override;
   std::vector<VideoEditorProjectSummary> savedProjectSummaries() const override;

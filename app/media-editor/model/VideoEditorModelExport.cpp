@@ -101,8 +101,8 @@ void VideoEditorModel::exportMovie(const QUrl& destination, VideoEditorExportRes
   exportTimeline(destination, resolution, false, std::nullopt, std::nullopt, false);
 }
 
-void VideoEditorModel::runAudioExportPanel() {
-  if (audioExportPanel_) audioExportPanel_(*this, std::nullopt);
+void VideoEditorModel::runAudioExportPanel(std::optional<std::pair<double, double>> range) {
+  if (audioExportPanel_) audioExportPanel_(*this, range);
 }
 
 void VideoEditorModel::setExportProgress(double value) {

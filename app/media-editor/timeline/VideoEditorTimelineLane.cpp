@@ -9,15 +9,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
+#include "app/media-editor/timeline/VideoEditorTimelineWaveform.h"
 
 namespace Orvanta {
 
@@ -29,13 +32,13 @@ constexpr double moveThreshold = 2;
 // Near these many points of the visible edge a drag scrolls the timeline.
 constexpr double autoscrollEdge = 24;
 constexpr double autoscrollStep = 14;
-
-// The mute button's and level text's place, bottom-trailing in the block.
-QRectF muteRect(const QRectF& block, double handle) {
-  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
-}
+// Strips this far beyond the visible edges load too, as the blocks are kept.
+constexpr double stripLoadMargin = 160;
 
 }  // namespace
+
+// In VideoEditorTimelineLaneAccess.cpp.
+void installTimelineLaneAccessibility();
 
 QUuid clipIDFromPayload(const QByteArray& payload) {
   const QString text = QString::fromUtf8(payload);
@@ -63,6 +66,11 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
   return leading ? s1 : sourceDuration - s1;
 }
 
+// Bottom-trailing in the block, the level text after it.
+QRectF muteRect(const QRectF& block, double handle) {
+  return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
+}
+
 double clipBlockWidth(double duration, double pointsPerSecond) {
   const double width = duration * pointsPerSecond;
   return std::isfinite(width) ? std::max(width, 1.0) : 1.0;
@@ -78,6 +86,9 @@ VideoEditorTimelineLane::VideoEditorTimelineLane(Callbacks callbacks, QWidget* p
   setFixedHeight(static_cast<int>(videoEditorLaneHeight));
   autoscroll_.setInterval(33);
   connect(&autoscroll_, &QTimer::timeout, this, &VideoEditorTimelineLane::autoscroll);
+  installTimelineLaneAccessibility();
+  strips_ = new VideoEditorTimelineStrips(this);
+  connect(strips_, &VideoEditorTimelineStrips::changed, this, qOverload<>(&QWidget::update));
 }
 
 VideoEditorTimelineLane::~VideoEditorTimelineLane() { finishDrag(); }
@@ -153,6 +164,12 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
 
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   if (!contents_.layout) return;
+  strips_->beginPass();
+  // Whatever this pass drew no strip for stops loading.
+  const struct PassEnd {
+    VideoEditorTimelineStrips* strips;
+    ~PassEnd() { strips->endPass(); }
+  } passEnd{strips_};
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
@@ -200,25 +217,13 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
       font.setPixelSize(10);
       painter.setFont(font);
       painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
-    } else if (showsWaveform && !c->waveformPeaks.empty() && c->sourceDuration > 0) {
-      // The stored peaks cover the whole source; the trimmed part is drawn.
-      const auto n = static_cast<double>(c->waveformPeaks.size());
-      const auto from = static_cast<std::size_t>(std::clamp(c->trimStart / c->sourceDuration, 0.0, 1.0) * n);
-      const auto to = static_cast<std::size_t>(
-          std::clamp((c->sourceDuration - c->trimEnd) / c->sourceDuration, 0.0, 1.0) * n);
-      if (to > from) {
-        const QRectF wave(inner.left() + 12, block.bottom() - 25 + 2, std::max(inner.width() - 24, 1.0), 25);
-        const auto bars = waveformBars(std::span(c->waveformPeaks).subspan(from, to - from),
-                                       waveformBarCount(wave.width()));
-        const double step = wave.width() / static_cast<double>(bars.size());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(timelineTint(selected ? accent : ink, 0.55));
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-          const double h = std::max(1.0, std::clamp<double>(bars[i], 0, 1) * wave.height());
-          painter.drawRect(QRectF(wave.left() + step * static_cast<double>(i), wave.center().y() - h / 2,
-                                  std::max(step - 0.6, 0.6), h));
-        }
-      }
+    } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
+      paintThumbnails(painter, *c, inner, range);
+    }
+    if (showsWaveform) {
+      paintWaveform(painter, *c,
+                    QRectF(inner.left() + 12, block.bottom() - 25 + 2, std::max(inner.width() - 24, 0.0), 25),
+                    selected ? accent : ink);
     }
     // Title and duration.
     QFont title = painter.font();
@@ -246,10 +251,9 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, infoText);
     // The level and its mute button.
     const QRectF mute = muteRect(block, handle);
-    const bool muted = c->volume <= 0.001;
-    painter.drawText(mute, Qt::AlignCenter, muted ? QStringLiteral("×") : QStringLiteral("◖"));
+    painter.drawText(mute.adjusted(-4, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, levelGlyph(c->volume));
     painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QLocale().toString(static_cast<int>(std::lround(c->volume * 100))) + QStringLiteral("%"));
+                     clipPercentLabel(c->volume));
     painter.restore();
 
     // Trim grips.
@@ -268,6 +272,91 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   if (dropX_) {
     painter.fillRect(QRectF(*dropX_ - 1, blockTop, 2, videoEditorClipBlockHeight), accent);
   }
+}
+
+void VideoEditorTimelineLane::paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
+                                              const VideoEditorVisibleRange& range) {
+  // While its own trim runs, the strip keeps the width the gesture began
+  // with and samples the whole source.
+  double width = inner.width();
+  const VideoEditorTimeMap* timeMap = &clip.timeMap;
+  if (drag_ && drag_->clipID == clip.id && drag_->trimDraft) {
+    const double initial = std::max(drag_->initialDuration * drag_->pointsPerSecond, 1.0);
+    width = std::max(initial - 2 * clipHandleWidth(initial), 0.0);
+    timeMap = &drag_->fullTimeMap;
+  }
+  const int batches = thumbnailBatchCount(thumbnailCount(width));
+  const QUrl url = contents_.playbackURLs.value(clip.id, clip.url);
+  painter.save();
+  painter.setOpacity(0.95);
+  for (int b = 0; b < batches; ++b) {
+    const auto span = thumbnailBatchSpan(width, b);
+    const double left = inner.left() + videoEditorThumbnailSlot * span.first;
+    // Only batches near the screen load anything.
+    if (left > range.upper + stripLoadMargin || left + span.width < range.lower - stripLoadMargin) continue;
+    const auto& frames = strips_->thumbnails(clip.id, b, {url, thumbnailBatchTimes(width, *timeMap, b)},
+                                             contents_.thumbnailsPaused);
+    const QRectF batchRect(left, inner.top(), span.width, inner.height());
+    painter.setClipRect(batchRect.intersected(inner));
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const QImage& frame = frames[k];
+      if (frame.isNull()) continue;
+      const QRectF cell(left + videoEditorThumbnailSlot * double(k), inner.top(), videoEditorThumbnailFrameWidth,
+                        inner.height());
+      // Filled to the cell, keeping its aspect, the overflow cropped about the centre.
+      const double scale = std::max(cell.width() / frame.width(), cell.height() / frame.height());
+      const QSizeF seen(cell.width() / scale, cell.height() / scale);
+      const QRectF source((frame.width() - seen.width()) / 2, (frame.height() - seen.height()) / 2, seen.width(),
+                          seen.height());
+      painter.drawImage(cell, frame, source);
+    }
+  }
+  painter.restore();
+}
+
+void VideoEditorTimelineLane::paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip,
+                                            const QColor& color) {
+  if (strip.width() <= 0) return;
+  const int count = static_cast<int>(waveformBarCount(strip.width()));
+  const VideoEditorWaveformRequest request{contents_.playbackURLs.value(clip.id, clip.url), count, clip.timeMap, true};
+  const std::vector<float>* detailed = strips_->detailedPeaks(clip.id, request);
+  const std::vector<float> stored =
+      detailed ? std::vector<float>{}
+               : storedWaveformPeaks(clip.waveformPeaks, clip.trimStart, clip.trimEnd, clip.sourceDuration,
+                                     clip.timeMap);
+  const auto rects = waveformBarRects(detailed ? *detailed : stored, count, strip.width(), strip.height());
+  if (rects.empty()) return;
+  QPainterPath path;
+  for (const QRectF& bar : rects) {
+    path.addRoundedRect(bar.translated(strip.topLeft()), bar.width() / 2, bar.width() / 2);
+  }
+  painter.fillPath(path, timelineTint(color, 0.68));
+}
+
+bool VideoEditorTimelineLane::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto hit = hitAt(help->pos());
+  const VideoEditorClip* c = hit ? clip(hit->clipID) : nullptr;
+  if (!c) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  const QString text =
+      hit->part == Part::mute ? muteButtonHelp(c->volume)
+      : hit->part == Part::leadingHandle  ? tr("Adjust clip start")
+      : hit->part == Part::trailingHandle ? tr("Adjust clip end")
+                                          : tr("Shift-click or Command-click to select multiple clips, then drag a "
+                                               "selected clip to move them together.");
+  QToolTip::showText(help->globalPos(), text, this);
+  return true;
+}
+
+void VideoEditorTimelineLane::hideEvent(QHideEvent* event) {
+  // An unseen lane loads nothing and holds no frames; the cache keeps its copy.
+  strips_->clear();
+  QWidget::hideEvent(event);
 }
 
 void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {

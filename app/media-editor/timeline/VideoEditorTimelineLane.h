@@ -1,6 +1,6 @@
 #pragma once
 // One track's lane of the timeline: its clip blocks (title, duration, the
-// stored waveform, the level with its mute button, the trim grips), the
+// thumbnails or waveform, the level with its mute button, the trim grips), the
 // gaps between them, and the gestures on them: click selection, moves,
 // trims of either end, the split tool's click, and drops of files or of a
 // clip dragged inside this program. The lane edits nothing itself: every
@@ -25,10 +25,10 @@
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
+#include "app/media-editor/timeline/VideoEditorTimelineStrips.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
 namespace Orvanta {
-
-class VideoEditorTimelineViewport;
 
 // The in-app clip drag's payload type; its data is "videoEditorClip:" and the id.
 inline const QString videoEditorClipMimeType = QStringLiteral("application/x-orvanta-video-editor-clip");
@@ -55,6 +55,9 @@ enum class VideoEditorTrimEdge { leading, trailing };
 double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
                    const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond);
 
+// The mute button's place in a block whose grips are `handle` wide.
+QRectF muteRect(const QRectF& block, double handle);
+
 // Width of a block: its timeline length at the scale, at least 1 point; the
 // grip zones at each end, min(width / 3, 18).
 double clipBlockWidth(double duration, double pointsPerSecond);
@@ -80,6 +83,9 @@ class VideoEditorTimelineLane : public QWidget {
     std::function<void(const QUuid&, double seconds, const QUuid& trackID)> onPlace;
     // The block's context menu, at a global position.
     std::function<void(const QUuid&, QPoint)> onContextMenu;
+    // One frame earlier (−1) or later (+1), committed at once.
+    std::function<void(const QUuid&, int step)> onNudge;
+    std::function<void(const QUuid&)> onRemove;
   };
 
   struct Contents {
@@ -98,6 +104,10 @@ class VideoEditorTimelineLane : public QWidget {
     double frameStep = 1.0 / 30;
     std::optional<QUuid> selectedGapBeforeClipID;
     bool audioMode = false;
+    // The media each block's strips read, by clip.
+    QHash<QUuid, QUrl> playbackURLs;
+    // While a clip is trimmed or moved anywhere on the timeline.
+    bool thumbnailsPaused = false;
   };
 
   VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent = nullptr);
@@ -112,6 +122,20 @@ class VideoEditorTimelineLane : public QWidget {
   // Where a clip's block stands now, in the lane; empty when not laid out.
   QRectF blockRect(const QUuid& clipID) const;
   bool isDragging() const { return drag_.has_value(); }
+  VideoEditorTimelineStrips& strips() { return *strips_; }
+
+  // The blocks' actions without the pointer, as assistive technology runs
+  // them: a nudge of a frame, an end trimmed a frame more (+1) or less (−1),
+  // removal. Each selects an unselected clip first.
+  void nudge(const QUuid& clipID, int step);
+  void adjustTrim(const QUuid& clipID, VideoEditorTrimEdge edge, int direction);
+  void removeClip(const QUuid& clipID);
+  void selectClip(const QUuid& clipID);
+  // As the block's mute button: selects, then mutes or unmutes.
+  void toggleMute(const QUuid& clipID);
+  QRectF muteButtonRect(const QUuid& clipID) const;
+  // The clip's description for assistive technology: kind and duration.
+  QString accessibleValue(const QUuid& clipID) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -123,6 +147,8 @@ class VideoEditorTimelineLane : public QWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   enum class Part { content, title, mute, leadingHandle, trailingHandle };
@@ -154,6 +180,9 @@ class VideoEditorTimelineLane : public QWidget {
   void finishDrag();
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
+  void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
+                       const VideoEditorVisibleRange& range);
+  void paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip, const QColor& color);
 
   Callbacks callbacks_;
   Contents contents_;
@@ -161,6 +190,7 @@ class VideoEditorTimelineLane : public QWidget {
   std::optional<Drag> drag_;
   QTimer autoscroll_;
   std::optional<double> dropX_;
+  VideoEditorTimelineStrips* strips_ = nullptr;
 };
 
 }  // namespace Orvanta

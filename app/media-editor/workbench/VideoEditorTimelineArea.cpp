@@ -20,6 +20,8 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/media-editor/timeline/VideoEditorLoopBand.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
@@ -46,12 +48,18 @@ double laneBase(const VideoEditorModel& editor) {
   return editor.captions().empty() ? 44 : 82;
 }
 
+// Removing a selected clip removes the whole selection.
+void removeClip(VideoEditorModel& editor, const QUuid& clipID) {
+  if (!editor.selectedClipIDs().contains(clipID)) editor.selectClip(clipID);
+  editor.deleteSelection();
+}
+
 double frameSeconds(VideoEditorFrameRate rate) {
   const auto frame = frameDuration(rate);
   return static_cast<double>(frame.value) / static_cast<double>(frame.timescale);
 }
 
-// The ruler's marker pins and loop band, drawn over it.
+// The ruler's marker pins, drawn over it and the loop band.
 class RulerMarks : public QWidget {
  public:
   RulerMarks(const VideoEditorModel& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
@@ -64,13 +72,6 @@ class RulerMarks : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const auto& loop = editor_.loopRange()) {
-      const QRectF band(loop->start * pointsPerSecond, 0, std::max((loop->end - loop->start) * pointsPerSecond, 1.0),
-                        6);
-      QColor fill = accent;
-      fill.setAlphaF(loop->enabled ? 0.55F : 0.22F);
-      painter.fillRect(band, fill);
-    }
     painter.setPen(accent);
     QFont font = painter.font();
     font.setPixelSize(10);
@@ -115,6 +116,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   ruler_ = new MediaTimelineRuler(content_);
   ruler_->followViewport(viewport_);
   ruler_->installEventFilter(this);
+  loopBand_ = new VideoEditorLoopBand(editor_, content_);
   rulerMarks_ = new RulerMarks(editor_, content_);
   progress_ = new VideoEditorProgressBar(content_);
   QPointer<VideoEditorModel> target(&editor_);
@@ -188,7 +190,8 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   }
   for (auto signal : {&VideoEditorModel::selectionChanged, &VideoEditorModel::toolChanged,
                       &VideoEditorModel::linkedMoveOffsetsChanged, &VideoEditorModel::groupMoveTrackOffsetChanged,
-                      &VideoEditorModel::frameRateChanged}) {
+                      &VideoEditorModel::frameRateChanged, &VideoEditorModel::isTrimmingChanged,
+                      &VideoEditorModel::isMovingChanged}) {
     connect(&editor_, signal, this, &VideoEditorTimelineArea::refreshLanes);
   }
   connect(&editor_, &VideoEditorModel::textClipsChanged, this, &VideoEditorTimelineArea::refreshTextLane);
@@ -199,7 +202,6 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &VideoEditorTimelineArea::placePlayhead);
   connect(&editor_, &VideoEditorModel::durationChanged, this, &VideoEditorTimelineArea::placePlayhead);
   connect(&editor_, &VideoEditorModel::markersChanged, rulerMarks_, qOverload<>(&QWidget::update));
-  connect(&editor_, &VideoEditorModel::loopRangeChanged, rulerMarks_, qOverload<>(&QWidget::update));
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineArea::applyAppearance);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineArea::applyAppearance);
   shownZoom_ = editor_.timelineZoom();
@@ -215,6 +217,7 @@ void VideoEditorTimelineArea::applyAppearance() {
   progress_->setInk(videoEditorInk(model_, 1));
   progress_->setAccent(videoEditorAccent(model_));
   static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
+  loopBand_->setAccent(videoEditorAccent(model_));
   QPalette palette = playhead_->palette();
   palette.setColor(QPalette::Window, videoEditorAccent(model_));
   playhead_->setPalette(palette);
@@ -292,6 +295,12 @@ void VideoEditorTimelineArea::syncTracks() {
         callbacks.onContextMenu = [area](const QUuid& clipID, QPoint globalPos) {
           if (area) area->showClipMenu(clipID, globalPos);
         };
+        callbacks.onNudge = [target](const QUuid& clipID, int step) {
+          if (target) target->nudgeClip(clipID, step);
+        };
+        callbacks.onRemove = [target](const QUuid& clipID) {
+          if (target) removeClip(*target, clipID);
+        };
         lane = new VideoEditorTimelineLane(std::move(callbacks), content_);
         lane->setViewport(viewport_);
         lane->show();
@@ -328,6 +337,9 @@ void VideoEditorTimelineArea::relayout() {
   ruler_->setGeometry(0, 0, trackWidth, rulerHeight);
   ruler_->setDuration(scale_.secondsCovered);
   ruler_->setPointsPerSecond(scale_.pointsPerSecond);
+  loopBand_->setGeometry(0, 0, trackWidth, rulerHeight);
+  loopBand_->setPointsPerSecond(scale_.pointsPerSecond);
+  loopBand_->refresh();
   rulerMarks_->setGeometry(0, 0, trackWidth, rulerHeight);
   static_cast<RulerMarks*>(rulerMarks_)->pointsPerSecond = scale_.pointsPerSecond;
   rulerMarks_->update();
@@ -372,6 +384,8 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.frameStep = frameSeconds(editor_.frameRate());
     contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
     contents.audioMode = editor_.isAudioMode();
+    for (const auto& clip : contents.clips) contents.playbackURLs.insert(clip.id, editor_.playbackURL(clip));
+    contents.thumbnailsPaused = editor_.isTrimming() || editor_.isMoving();
     lane->setContents(std::move(contents));
     // A locked lane takes no clicks, drags or drops.
     const bool locked = track.locked.value_or(false);
@@ -502,28 +516,25 @@ void VideoEditorTimelineArea::showClipMenu(const QUuid& clipID, QPoint globalPos
   const VideoEditorClip clip = *found;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("videoEditorClipMenu"));
-  menu.addAction(clip.volume <= 0.001 ? tr("Unmute") : tr("Mute"),
-                 on([](VideoEditorModel& e, const QUuid& id) { e.toggleClipMute(id); }));
-  if (clip.kind == VideoEditorMediaKind::video) {
-    menu.addAction(tr("Rotate 90°"), on([](VideoEditorModel& e, const QUuid& id) { e.rotateClip(id); }));
-    menu.addAction(tr("Flip Horizontal"), on([](VideoEditorModel& e, const QUuid& id) { e.flipClip(id); }));
-  }
-  menu.addAction(tr("Reverse"), on([](VideoEditorModel& e, const QUuid& id) { e.reverseClip(id); }));
-  menu.addSeparator();
-  menu.addAction(tr("Copy"), on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); }));
-  menu.addAction(tr("Paste"), on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); }));
-  if (clip.kind == VideoEditorMediaKind::video && clip.hasAudio && clip.includesAudio) {
-    menu.addAction(tr("Detach Audio"), on([](VideoEditorModel& e, const QUuid& id) { e.detachAudio(id); }));
-  }
-  if (clip.linkedGroupID) {
-    menu.addAction(tr("Unlink"), on([](VideoEditorModel& e, const QUuid& id) { e.unlinkClip(id); }));
-  }
-  menu.addSeparator();
-  menu.addAction(tr("Delete Clip"), on([](VideoEditorModel& e, const QUuid& id) {
-                   // Removing a selected clip removes the whole selection.
-                   if (!e.selectedClipIDs().contains(id)) e.selectClip(id);
-                   e.deleteSelection();
-                 }));
+  auto with = [target, clipID](auto work) {
+    return [target, clipID, work](double value) {
+      if (target) work(*target, clipID, value);
+    };
+  };
+  VideoEditorClipMenuActions actions;
+  actions.onVolume = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipVolume(id, v); });
+  actions.onFadeIn = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipFadeIn(id, v); });
+  actions.onFadeOut = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipFadeOut(id, v); });
+  actions.onOpacity = with([](VideoEditorModel& e, const QUuid& id, double v) { e.setClipOpacity(id, v); });
+  actions.onReverse = on([](VideoEditorModel& e, const QUuid& id) { e.reverseClip(id); });
+  actions.onRotate = on([](VideoEditorModel& e, const QUuid& id) { e.rotateClip(id); });
+  actions.onFlipHorizontal = on([](VideoEditorModel& e, const QUuid& id) { e.flipClip(id); });
+  actions.onDetachAudio = on([](VideoEditorModel& e, const QUuid& id) { e.detachAudio(id); });
+  actions.onUnlinkMedia = on([](VideoEditorModel& e, const QUuid& id) { e.unlinkClip(id); });
+  actions.onCopy = on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); });
+  actions.onPaste = on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); });
+  actions.onRemove = on(removeClip);
+  fillClipMenu(menu, clip, editor_.isAudioMode(), actions);
   menu.exec(globalPos);
 }
 

@@ -25,6 +25,7 @@ namespace Orvanta {
 
 class AppModel;
 class MediaTimelineRuler;
+class VideoEditorLoopBand;
 class VideoEditorModel;
 class VideoEditorProgressBar;
 class VideoEditorTextTimelineLane;
@@ -46,6 +47,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTextTimelineLane* textLane() const { return textLane_; }
   QScrollArea* scrollArea() const { return scroll_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
+  VideoEditorLoopBand* loopBand() const { return loopBand_; }
 
   // The zoom commands: back to 1, and the selection over four fifths of the
   // lanes, scrolled to its start.
@@ -81,6 +83,7 @@ class VideoEditorTimelineArea : public QWidget {
   QWidget* content_;
   MediaTimelineRuler* ruler_;
   QWidget* rulerMarks_;
+  VideoEditorLoopBand* loopBand_;
   VideoEditorProgressBar* progress_;
   VideoEditorTextTimelineLane* textLane_;
   QLabel* textHeader_;

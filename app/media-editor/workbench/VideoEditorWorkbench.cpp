@@ -24,6 +24,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
+#include "app/media-editor/timeline/VideoEditorRangeControls.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
@@ -361,18 +362,46 @@ void VideoEditorWorkbench::chooseFiles() {
   if (!chosen.isEmpty()) editor_.importMedia(chosen);
 }
 
-void VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution> resolution) {
+void VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution> resolution,
+                                       std::optional<std::pair<double, double>> range) {
   // The mode as the user chose it: a switch while the dialog is open cannot
   // put sound under a movie's name.
   const bool audioOnly = editor_.isAudioMode();
   if (audioOnly || !editor_.hasVideoClips()) {
-    editor_.runAudioExportPanel();
+    editor_.runAudioExportPanel(range);
     return;
   }
   if (!dialogs_.chooseMovieDestination) return;
   const auto destination = dialogs_.chooseMovieDestination(this);
   if (!destination) return;
-  editor_.exportMovie(*destination, resolution.value_or(VideoEditorExportResolution::fullHD));
+  editor_.exportTimeline(*destination, resolution.value_or(VideoEditorExportResolution::fullHD), audioOnly,
+                         std::nullopt, range, false);
+}
+
+void VideoEditorWorkbench::showRangeEditor() {
+  // One showing at a time; each starts from the model's loop range or selection anew.
+  if (rangeEditor_ && rangeEditor_->isVisible()) return;
+  auto* popover = new QWidget(this, Qt::Popup);
+  popover->setObjectName(QStringLiteral("videoEditorRangeEditor"));
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  popover->setFixedWidth(340);
+  auto* layout = new QVBoxLayout(popover);
+  layout->setContentsMargins(16, 16, 16, 16);
+  QPointer<QWidget> closing(popover);
+  QPointer<VideoEditorWorkbench> self(this);
+  layout->addWidget(new VideoEditorRangeControls(
+      editor_,
+      [closing, self](std::pair<double, double> range, VideoEditorExportResolution resolution) {
+        if (closing) closing->close();
+        if (self) self->startExport(resolution, range);
+      },
+      popover));
+  applyPopoverPalette(popover);
+  popover->adjustSize();
+  rangeEditor_ = popover;
+  const QWidget* anchor = toolbar_->button(QStringLiteral("timelineActions"));
+  if (!anchor) anchor = toolbar_;
+  presentPopover(popover, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)), anchor);
 }
 
 void VideoEditorWorkbench::layoutPreview() {
@@ -476,6 +505,21 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
   menu.addAction(loop && loop->enabled ? tr("Disable Loop") : tr("Enable Loop"), &menu,
                  on([](VideoEditorModel& e) { e.toggleLoop(); }))
       ->setEnabled(loop.has_value() || hasSelection);
+  menu.addAction(tr("Edit Range…"), &menu, [this] { showRangeEditor(); })->setEnabled(hasClips);
+  auto* rangeExport = menu.addMenu(tr("Export Selected Range…"));
+  rangeExport->setEnabled(editor_.canExport() && hasSelection);
+  // The range is the selection's when the item is chosen.
+  auto exportSelection = [this](std::optional<VideoEditorExportResolution> resolution) {
+    return [this, resolution] { startExport(resolution, editor_.selectionRange()); };
+  };
+  if (!editor_.isAudioMode() && editor_.hasVideoClips()) {
+    for (auto resolution : {VideoEditorExportResolution::uhd8K, VideoEditorExportResolution::uhd4K,
+                            VideoEditorExportResolution::fullHD, VideoEditorExportResolution::hd}) {
+      rangeExport->addAction(label(resolution), &menu, exportSelection(resolution));
+    }
+  } else {
+    rangeExport->addAction(tr("Export"), &menu, exportSelection(std::nullopt));
+  }
   menu.addSeparator();
   menu.addAction(tr("Select All Clips"), &menu, on([](VideoEditorModel& e) { e.selectAll(); }));
   menu.addAction(tr("Copy Selected Clips"), &menu, on([](VideoEditorModel& e) { e.copySelection(); }))

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/VideoEditorRecords.h"
@@ -96,8 +97,13 @@ class VideoEditorWorkbench : public QWidget {
 
   void chooseFiles();
   // A video export of the chosen size, else (audio mode, or no video) the
-  // audio export panel. The mode is read before the save dialog opens.
-  void startExport(std::optional<VideoEditorExportResolution> resolution);
+  // audio export panel, of the whole timeline or only `range`. The mode is
+  // read before the save dialog opens.
+  void startExport(std::optional<VideoEditorExportResolution> resolution,
+                   std::optional<std::pair<double, double>> range = std::nullopt);
+  // The range form under the timeline's actions button; one at a time.
+  void showRangeEditor();
+  QWidget* rangeEditor() const { return rangeEditor_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -128,6 +134,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorTimelineToolbar* toolbar_;
   VideoEditorTimelineArea* timeline_;
   QPointer<QWidget> markerSheet_;
+  QPointer<QWidget> rangeEditor_;
   QWidget* dragBand_ = nullptr;
   void refreshProjectCount();
   void applyAppearance();

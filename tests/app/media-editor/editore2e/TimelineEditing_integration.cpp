@@ -4,6 +4,9 @@
 // the project name.
 #include <QThread>
 
+#include <algorithm>
+#include <array>
+
 
 #include <gtest/gtest.h>
 
@@ -38,13 +41,27 @@ class TimelineEditing : public OrvantaTest::EditorMenuTest {
 
 // Places in Rado Redozuz's window of the LEFT screen (1600 × 1000): the
 // toolbar's snapping button, the lone clip's trailing grip and its title,
-// the project name field.
+// the project name field; the timeline's time 0 and the ruler's loop handles.
 constexpr int snappingX = 218, snappingY = 668;
 constexpr int trailingGripX = 1554, clipY = 909;
 constexpr int clipTitleX = 200, clipTitleY = 890;
 constexpr int projectNameX = 1500, projectNameY = 149;
 // Rado Redozuz's padding on each side of the timeline area.
 constexpr int padding = 28;
+constexpr int timeZeroX = 92, loopHandleY = 705;
+constexpr int videoLaneTop = 830, videoLaneBottom = 856;
+
+// How many of a picture's pixels in the rows are strongly coloured, by hue sixth.
+std::array<int, 6> saturatedHues(const QImage& image, int top, int bottom) {
+  std::array<int, 6> counts{};
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = image.pixelColor(x, y);
+      if (colour.hsvSaturationF() > 0.6 && colour.valueF() > 0.4) ++counts[std::size_t(colour.hsvHue() / 60 % 6)];
+    }
+  }
+  return counts;
+}
 
 TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
   OrvantaTest::MediaFixtures media;
@@ -99,6 +116,64 @@ TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
   ASSERT_TRUE(last);
   EXPECT_EQ(last->clips.size(), 1u) << "a click split the clip";
   shot(*full, QStringLiteral("named.png"));
+  quitCleanly();
+}
+
+TEST_F(TimelineEditing, VideoBlocksShowTheirFramesAndTheLoopBandsEndDragsInOneStep) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto video = media.make("bars.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
+                                       "-i", "sine=frequency=330:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
+                                       "yuv420p"});
+  ASSERT_TRUE(video) << video.error().toStdString();
+  auto tone = media.make("tone.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=4", "-c:a", "aac"});
+  ASSERT_TRUE(tone) << tone.error().toStdString();
+  auto project = seededProject(QStringLiteral("Frames"));
+  const auto& tracks = *project.tracks;
+  const auto trackOf = [&](Orvanta::VideoEditorMediaKind kind) {
+    return std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.kind == kind; })->id;
+  };
+  auto videoClip = seededClip(*video, Orvanta::VideoEditorMediaKind::video, 4, trackOf(Orvanta::VideoEditorMediaKind::video));
+  videoClip.includesAudio = true;
+  project.clips = {videoClip, seededClip(*tone, Orvanta::VideoEditorMediaKind::audio, 4,
+                                         trackOf(Orvanta::VideoEditorMediaKind::audio))};
+  project.loopRange = Orvanta::VideoEditorLoopRange{1, 3, true};
+  const auto archive = writeOnlyProject(project);
+  const auto full = openEditor();
+  ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
+
+  // The test pattern's colours fill the video block once its frames arrive.
+  QImage picture;
+  const auto framed = [&] {
+    picture = shot(*full, QStringLiteral("frames.png"));
+    const auto hues = saturatedHues(picture, videoLaneTop, videoLaneBottom);
+    return std::count_if(hues.begin(), hues.end(), [](int n) { return n > 150; }) >= 4;
+  };
+  ASSERT_TRUE(OrvantaTest::waitFor(framed, 20s)) << "no frames in the video block (see " << folder_.path().toStdString() << ")";
+
+  // The Out handle dragged half a second later; the menu bar's undo takes the drag back whole.
+  const double pps = Orvanta::timelineScale(full->width - 2 * padding, 4, 1).pointsPerSecond;
+  const int out = full->x + timeZeroX + int(3 * pps) - 4, y = full->y + loopHandleY;
+  ASSERT_TRUE(pointer({"mousemove", QString::number(out), QString::number(y), "mousedown", "1"}));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(pointer({"mousemove", QString::number(out + int(pps / 8 * step)), QString::number(y)}));
+  }
+  ASSERT_TRUE(pointer({"mouseup", "1"}));
+  std::optional<Orvanta::VideoEditorSavedProject> looped;
+  const auto moved = [&] {
+    looped = saved(archive);
+    return looped && looped->loopRange && looped->loopRange->end > 3.2;
+  };
+  ASSERT_TRUE(OrvantaTest::waitFor(moved, 10s)) << "the loop's end did not move (see " << folder_.path().toStdString() << ")";
+  EXPECT_NEAR(looped->loopRange->end, 3.5, 3 / pps);
+  EXPECT_DOUBLE_EQ(looped->loopRange->start, 1);
+  shot(*full, QStringLiteral("looped.png"));
+  ASSERT_TRUE(key("ctrl+z"));
+  const auto restored = [&] {
+    const auto now = saved(archive);
+    return now && now->loopRange && now->loopRange->end == 3;
+  };
+  ASSERT_TRUE(OrvantaTest::waitFor(restored, 10s)) << "the undo did not take the whole drag back";
   quitCleanly();
 }
 

@@ -2,6 +2,7 @@
 // callbacks: drags that end when their block goes, and the drops it takes
 // or refuses.
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 
 namespace {
@@ -181,6 +183,97 @@ TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
   EXPECT_DOUBLE_EQ(importedAt, 2.5);
   // The text's source keeps its text.
   EXPECT_EQ(text.text(), QStringLiteral("hello"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+QStringList menuTexts(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) {
+    if (!action->isSeparator()) texts << action->text();
+  }
+  return texts;
+}
+
+TEST(VideoEditorClipMenuTest, LabelsLooksAndTheCheckedChoice) {
+  const std::pair<double, const char*> percents[] = {{1, "100%"}, {1.2, "120%"}, {0.49, "49%"}, {0, "0%"},
+                                                     {0.3333, "33%"}, {0.999, "99%"}};
+  for (const auto& [value, label] : percents) {
+    EXPECT_EQ(clipPercentLabel(value), QLocale().toString(QString::fromLatin1(label).chopped(1).toLongLong()) + "%");
+  }
+  EXPECT_EQ(clipFadeLabel(0), QStringLiteral("None"));
+  EXPECT_EQ(clipFadeLabel(0.5), QStringLiteral("0.50 s"));
+  EXPECT_EQ(clipFadeLabel(2), QStringLiteral("2.00 s"));
+  EXPECT_EQ(levelLook(1), VideoEditorLevelLook::normal);
+  EXPECT_EQ(levelLook(1.2), VideoEditorLevelLook::loud);
+  EXPECT_EQ(levelLook(0.49), VideoEditorLevelLook::soft);
+  EXPECT_EQ(levelLook(0), VideoEditorLevelLook::muted);
+  EXPECT_EQ(muteButtonHelp(0), QStringLiteral("Unmute clip"));
+  EXPECT_EQ(muteButtonHelp(0.2), QStringLiteral("Mute clip"));
+  EXPECT_TRUE(isCurrentClipValue(1, 1.0005));
+  EXPECT_FALSE(isCurrentClipValue(0.25, 0.3));
+}
+
+TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
+  VideoEditorClip clip;
+  clip.id = QUuid::createUuid();
+  clip.title = QStringLiteral("Voice");
+  clip.kind = VideoEditorMediaKind::audio;
+  clip.volume = 1.0005;
+  clip.fadeIn = 0.3;
+  double volume = -1, fadeOut = -1;
+  int removes = 0;
+  VideoEditorClipMenuActions actions;
+  actions.onVolume = [&](double v) { volume = v; };
+  actions.onFadeOut = [&](double v) { fadeOut = v; };
+  actions.onRemove = [&] { ++removes; };
+  QMenu audio;
+  fillClipMenu(audio, clip, false, actions);
+  const QStringList entries = menuTexts(audio);
+  EXPECT_EQ(entries.front(), QStringLiteral("Voice"));
+  for (const char* absent : {"Unlink Clip", "Rotate 90° Clockwise", "Flip Horizontally", "Opacity", "Detach Audio"}) {
+    EXPECT_FALSE(entries.contains(QString::fromUtf8(absent))) << absent;
+  }
+  EXPECT_TRUE(entries.contains(QStringLiteral("Reverse")));
+  EXPECT_EQ(entries.back(), QStringLiteral("Remove Clip"));
+  QMenu* level = nullptr;
+  QMenu* fadeIn = nullptr;
+  QMenu* fadeOutMenu = nullptr;
+  for (QAction* action : audio.actions()) {
+    if (!action->menu()) continue;
+    if (action->text().endsWith(QStringLiteral("Audio Level"))) level = action->menu();
+    if (action->text() == QStringLiteral("Fade In")) fadeIn = action->menu();
+    if (action->text() == QStringLiteral("Fade Out")) fadeOutMenu = action->menu();
+  }
+  ASSERT_TRUE(level && fadeIn && fadeOutMenu);
+  const auto levels = level->actions();
+  ASSERT_EQ(levels.size(), 9);
+  EXPECT_TRUE(levels[4]->text().startsWith(QStringLiteral("✓"))) << "1.0005 counts as 100%";
+  EXPECT_EQ(std::count_if(levels.begin(), levels.end(), [](QAction* a) { return a->text().startsWith("✓"); }), 1);
+  const auto fades = fadeIn->actions();
+  EXPECT_EQ(std::count_if(fades.begin(), fades.end(), [](QAction* a) { return a->text().startsWith("✓"); }), 0);
+  levels[6]->trigger();
+  EXPECT_DOUBLE_EQ(volume, 2);
+  fadeOutMenu->actions()[2]->trigger();
+  EXPECT_DOUBLE_EQ(fadeOut, 0.5);
+  audio.actions().back()->trigger();
+  EXPECT_EQ(removes, 1);
+  // A linked video clip with its sound offers the picture's entries, but not in audio mode.
+  clip.kind = VideoEditorMediaKind::video;
+  clip.hasAudio = clip.includesAudio = true;
+  clip.linkedGroupID = QUuid::createUuid();
+  QMenu video;
+  fillClipMenu(video, clip, false, actions);
+  for (const char* present : {"Unlink Clip", "Rotate 90° Clockwise", "Flip Horizontally", "Opacity", "Detach Audio"}) {
+    EXPECT_TRUE(menuTexts(video).contains(QString::fromUtf8(present))) << present;
+  }
+  QMenu audioMode;
+  fillClipMenu(audioMode, clip, true, actions);
+  EXPECT_FALSE(menuTexts(audioMode).contains(QStringLiteral("Opacity")));
 }
 
 }  // namespace

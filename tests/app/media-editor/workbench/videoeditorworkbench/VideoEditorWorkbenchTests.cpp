@@ -1,6 +1,7 @@
 // The workbench offscreen: its measures, the header's export control, the
 // status row's buttons, the preview's crop gestures and the stored preview
 // size, over a real editor on a temporary projects folder.
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
@@ -545,6 +547,85 @@ TEST_F(TimelineTest, TheCommandsMenuZoomsToTheSelectionAndTracksMarkers) {
   EXPECT_TRUE(hasMarkers);
 }
 
+
+TEST_F(TimelineTest, TheCommandsMenuOpensTheRangeFormAndOffersTheSelectionsExport) {
+  auto& bench = make();
+  editor->selectClip(id(*editor, 1));
+  QMenu menu;
+  bench.fillTimelineCommands(menu);
+  auto entry = [&](const QString& text) -> QAction* {
+    for (auto* action : menu.actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  };
+  QAction* edit = entry(QStringLiteral("Edit Range…"));
+  QAction* exportRange = entry(QStringLiteral("Export Selected Range…"));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(exportRange, nullptr);
+  // Missing media cannot be exported.
+  EXPECT_EQ(exportRange->isEnabled(), editor->canExport());
+  ASSERT_TRUE(exportRange->menu());
+  EXPECT_EQ(exportRange->menu()->actions().size(), 4);
+  ASSERT_TRUE(edit->isEnabled());
+  edit->trigger();
+  ASSERT_NE(bench.rangeEditor(), nullptr);
+  EXPECT_TRUE(bench.rangeEditor()->isVisible());
+  EXPECT_EQ(bench.rangeEditor()->width(), 340);
+  // Closed, it goes; the next showing starts anew.
+  bench.rangeEditor()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.rangeEditor() == nullptr; }, 2000));
+  edit->trigger();
+  ASSERT_NE(bench.rangeEditor(), nullptr);
+  EXPECT_TRUE(bench.rangeEditor()->isVisible());
+}
+
+TEST_F(TimelineTest, AssistiveActionsNudgeTrimAndRemoveABlockAStepEach) {
+  make();
+  editor->setSnappingEnabled(false);
+  // No modifier left held by an earlier test's events: selection reads them.
+  QTest::keyRelease(&this->lane(v1), Qt::Key_Shift);
+  const QUuid last = id(*editor, 2);
+  auto* lane = QAccessible::queryAccessibleInterface(&this->lane(v1));
+  ASSERT_NE(lane, nullptr);
+  ASSERT_EQ(lane->childCount(), 3);
+  QAccessibleInterface* block = lane->child(2);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->text(QAccessible::Name), QStringLiteral("Clip · Missing Media"));
+  EXPECT_EQ(block->text(QAccessible::Value), QStringLiteral("VIDEO, ") +
+                                                 MediaTimelineRuler::timeLabel(4, RoundingRule::towardZero));
+  EXPECT_EQ(block->parent(), lane);
+  const auto frame = frameDuration(editor->frameRate());
+  const double step = double(frame.value) / frame.timescale;
+  const double before = *editor->timelinePosition(last);
+  const auto depth = editor->undoDepth();
+  block->actionInterface()->doAction(QStringLiteral("Move Later"));
+  EXPECT_NEAR(*editor->timelinePosition(last), before + step, 1e-6);
+  EXPECT_EQ(editor->selectedClipIDs(), QSet<QUuid>{last});
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  // The trailing handle trims one frame more per increment.
+  QAccessibleInterface* trailing = block->child(1);
+  ASSERT_NE(trailing, nullptr);
+  EXPECT_EQ(trailing->text(QAccessible::Name), QStringLiteral("Adjust clip end"));
+  EXPECT_EQ(trailing->parent(), block);
+  trailing->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  const auto trimmed = std::find_if(editor->clips().begin(), editor->clips().end(),
+                                    [&](const VideoEditorClip& c) { return c.id == last; });
+  ASSERT_NE(trimmed, editor->clips().end());
+  EXPECT_NEAR(trimmed->trimEnd, step, 1e-6);
+  EXPECT_EQ(editor->undoDepth(), depth + 2);
+  QAccessibleInterface* mute = block->child(2);
+  ASSERT_NE(mute, nullptr);
+  EXPECT_EQ(mute->text(QAccessible::Name), QStringLiteral("Mute clip"));
+  mute->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(std::find_if(editor->clips().begin(), editor->clips().end(),
+                         [&](const VideoEditorClip& c) { return c.id == last; })->volume, 0);
+  EXPECT_EQ(mute->text(QAccessible::Name), QStringLiteral("Unmute clip"));
+  const auto muted = editor->undoDepth();
+  lane->child(2)->actionInterface()->doAction(QStringLiteral("Delete Clip"));
+  EXPECT_EQ(lane->childCount(), 2);
+  EXPECT_EQ(editor->undoDepth(), muted + 1);
+}
 
 TEST_F(TimelineTest, ATitlesTrimIsOneStepAndItsMoveLandsOnTheDraggedTime) {
   auto seeded = project();

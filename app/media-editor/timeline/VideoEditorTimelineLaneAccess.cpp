@@ -1,0 +1,234 @@
+// The lane for assistive technology: one element per clip block, with its
+// trim handles as adjustable elements and its mute button inside it.
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString text(const char* english) { return QCoreApplication::translate("VideoEditorTimelineLane", english); }
+
+enum class Element { block, leading, trailing, mute };
+
+class BlockAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  BlockAccessible(VideoEditorTimelineLane* lane, QUuid clipID, Element element)
+      : lane_(lane), clipID_(clipID), element_(element) {}
+
+  bool isValid() const override { return lane_ && clip(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return lane_ ? lane_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int index) const override;
+  int childCount() const override { return element_ == Element::block ? 3 : 0; }
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QString text(QAccessible::Text t) const override {
+    const VideoEditorClip* c = clip();
+    if (!c) return {};
+    if (element_ == Element::mute) {
+      return t == QAccessible::Name || t == QAccessible::Help ? muteButtonHelp(c->volume) : QString();
+    }
+    if (element_ != Element::block) {
+      if (t != QAccessible::Name && t != QAccessible::Help) return {};
+      return element_ == Element::leading ? Orvanta::text("Adjust clip start") : Orvanta::text("Adjust clip end");
+    }
+    switch (t) {
+      case QAccessible::Name:
+        return c->isOffline ? c->title + QStringLiteral(" · ") + Orvanta::text("Missing Media") : c->title;
+      case QAccessible::Value: return lane_->accessibleValue(clipID_);
+      case QAccessible::Help:
+        return Orvanta::text(
+            "Shift-click or Command-click to select multiple clips, then drag a selected clip to move them together.");
+      default: return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!lane_) return {};
+    QRectF area = lane_->blockRect(clipID_);
+    const double handle = clipHandleWidth(area.width());
+    if (element_ == Element::leading) area.setWidth(handle);
+    if (element_ == Element::trailing) area.setLeft(area.right() - handle);
+    if (element_ == Element::mute) area = lane_->muteButtonRect(clipID_);
+    return QRect(lane_->mapToGlobal(area.topLeft().toPoint()), area.size().toSize());
+  }
+  QAccessible::Role role() const override {
+    return element_ == Element::block || element_ == Element::mute ? QAccessible::Button : QAccessible::Slider;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (element_ == Element::block && lane_ && lane_->contents().selectedClipIDs.contains(clipID_)) {
+      state.selectable = true;
+      state.selected = true;
+    }
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    if (element_ == Element::mute) return {pressAction()};
+    if (element_ != Element::block) return {increaseAction(), decreaseAction()};
+    return {pressAction(), Orvanta::text("Move Earlier"), Orvanta::text("Move Later"), Orvanta::text("Delete Clip")};
+  }
+  void doAction(const QString& name) override {
+    if (!lane_) return;
+    if (element_ == Element::mute) {
+      if (name == pressAction()) lane_->toggleMute(clipID_);
+      return;
+    }
+    if (element_ != Element::block) {
+      const auto edge = element_ == Element::leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing;
+      if (name == increaseAction()) lane_->adjustTrim(clipID_, edge, 1);
+      if (name == decreaseAction()) lane_->adjustTrim(clipID_, edge, -1);
+      return;
+    }
+    if (name == pressAction()) lane_->selectClip(clipID_);
+    if (name == Orvanta::text("Move Earlier")) lane_->nudge(clipID_, -1);
+    if (name == Orvanta::text("Move Later")) lane_->nudge(clipID_, 1);
+    if (name == Orvanta::text("Delete Clip")) lane_->removeClip(clipID_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  const VideoEditorClip* clip() const {
+    if (!lane_) return nullptr;
+    for (const auto& c : lane_->contents().clips) {
+      if (c.id == clipID_) return &c;
+    }
+    return nullptr;
+  }
+
+  QPointer<VideoEditorTimelineLane> lane_;
+  QUuid clipID_;
+  Element element_;
+};
+
+class LaneAccessible final : public QAccessibleWidget {
+ public:
+  explicit LaneAccessible(VideoEditorTimelineLane* lane)
+      : QAccessibleWidget(lane, QAccessible::List, lane->contents().track.name) {}
+  ~LaneAccessible() override {
+    for (auto id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
+  }
+  int childCount() const override { return static_cast<int>(lane()->contents().clips.size()); }
+  QAccessibleInterface* child(int index) const override {
+    const auto& clips = lane()->contents().clips;
+    if (index < 0 || index >= static_cast<int>(clips.size())) return nullptr;
+    return element(clips[static_cast<std::size_t>(index)].id, Element::block);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (int i = 0; i < childCount(); ++i) {
+      if (this->child(i) == child) return i;
+    }
+    return -1;
+  }
+  // Elements live as long as the lane's interface, one per clip and part.
+  QAccessibleInterface* element(const QUuid& clipID, Element part) const {
+    const auto key = std::make_pair(clipID, static_cast<int>(part));
+    if (const auto found = ids_.constFind(key); found != ids_.constEnd()) return QAccessible::accessibleInterface(*found);
+    auto* made = new BlockAccessible(lane(), clipID, part);
+    ids_.insert(key, QAccessible::registerAccessibleInterface(made));
+    return made;
+  }
+  VideoEditorTimelineLane* lane() const { return static_cast<VideoEditorTimelineLane*>(widget()); }
+
+ private:
+  mutable QHash<std::pair<QUuid, int>, QAccessible::Id> ids_;
+};
+
+LaneAccessible* laneAccessible(VideoEditorTimelineLane* lane) {
+  return lane ? static_cast<LaneAccessible*>(QAccessible::queryAccessibleInterface(lane)) : nullptr;
+}
+
+QAccessibleInterface* BlockAccessible::parent() const {
+  if (!lane_) return nullptr;
+  auto* owner = laneAccessible(lane_);
+  return element_ == Element::block ? static_cast<QAccessibleInterface*>(owner) : owner->element(clipID_, Element::block);
+}
+
+QAccessibleInterface* BlockAccessible::child(int index) const {
+  constexpr Element parts[] = {Element::leading, Element::trailing, Element::mute};
+  if (element_ != Element::block || !lane_ || index < 0 || index > 2) return nullptr;
+  return laneAccessible(lane_)->element(clipID_, parts[index]);
+}
+
+int BlockAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  for (int i = 0; i < childCount(); ++i) {
+    if (this->child(i) == child) return i;
+  }
+  return -1;
+}
+
+QAccessibleInterface* laneAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("Orvanta::VideoEditorTimelineLane") && object && object->isWidgetType()) {
+    return new LaneAccessible(static_cast<VideoEditorTimelineLane*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void installTimelineLaneAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(laneAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+QString VideoEditorTimelineLane::accessibleValue(const QUuid& clipID) const {
+  const VideoEditorClip* c = clip(clipID);
+  if (!c) return {};
+  const QString kind = c->kind == VideoEditorMediaKind::audio ? text("AUDIO") : text("VIDEO");
+  return text("%1, %2").arg(kind, MediaTimelineRuler::timeLabel(timelineLength(c->timeMap), RoundingRule::towardZero));
+}
+
+void VideoEditorTimelineLane::selectClip(const QUuid& clipID) {
+  if (callbacks_.onSelect) callbacks_.onSelect(clipID);
+}
+
+void VideoEditorTimelineLane::nudge(const QUuid& clipID, int step) {
+  if (!clip(clipID)) return;
+  if (!contents_.selectedClipIDs.contains(clipID)) selectClip(clipID);
+  if (callbacks_.onNudge) callbacks_.onNudge(clipID, step);
+}
+
+void VideoEditorTimelineLane::adjustTrim(const QUuid& clipID, VideoEditorTrimEdge edge, int direction) {
+  const VideoEditorClip* c = clip(clipID);
+  if (!c) return;
+  const double d = direction * contents_.frameStep;
+  const bool leading = edge == VideoEditorTrimEdge::leading;
+  const double value = (leading ? c->trimStart : c->trimEnd) + d;
+  const QUuid id = clipID;
+  selectClip(id);
+  auto& send = leading ? callbacks_.onTrimStart : callbacks_.onTrimEnd;
+  if (send) send(value, id);
+  if (callbacks_.onTrimEnded) callbacks_.onTrimEnded();
+}
+
+void VideoEditorTimelineLane::toggleMute(const QUuid& clipID) {
+  if (!clip(clipID)) return;
+  selectClip(clipID);
+  if (callbacks_.onToggleMute) callbacks_.onToggleMute(clipID);
+}
+
+QRectF VideoEditorTimelineLane::muteButtonRect(const QUuid& clipID) const {
+  const QRectF block = blockRect(clipID);
+  return block.isEmpty() ? QRectF() : muteRect(block, clipHandleWidth(block.width()));
+}
+
+void VideoEditorTimelineLane::removeClip(const QUuid& clipID) {
+  if (callbacks_.onRemove) callbacks_.onRemove(clipID);
+}
+
+}  // namespace Orvanta
