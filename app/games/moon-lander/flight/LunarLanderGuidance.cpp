@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/games/moon-lander/flight/LanderBestSites.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
 
 namespace Orvanta {
@@ -34,11 +35,7 @@ std::optional<LunarLandingSite> measureLandingSite(const LanderCollisionGrid& gr
 double siteTilt(const LunarLandingSite& site) { return std::atan(std::hypot(site.slopeX, site.slopeZ)); }
 
 std::vector<LunarLandingSite> landingSiteCandidates(const MoonLanderPhysics& flight, const LanderCollisionGrid& grid) {
-  constexpr std::size_t kept = 8;
-  std::vector<LunarLandingSite> sites;
-  std::vector<double> scores;
-  sites.reserve(kept + 1);
-  scores.reserve(kept + 1);
+  LanderBestSites best;
   for (int x = -34; x <= 34; x += 2) {
     for (int z = -34; z <= 34; z += 2) {
       const auto site = measureLandingSite(grid, x, z);
@@ -46,17 +43,10 @@ std::vector<LunarLandingSite> landingSiteCandidates(const MoonLanderPhysics& fli
       const double siteAngle = siteTilt(*site);
       if (siteAngle >= 0.18 || site->roughness >= 0.45) continue;
       const double score = 35 * site->roughness + 12 * siteAngle + 0.06 * std::hypot(x - flight.x, z - flight.z);
-      if (scores.size() == kept && score >= scores.back()) continue;
-      const auto at = std::upper_bound(scores.begin(), scores.end(), score) - scores.begin();
-      scores.insert(scores.begin() + at, score);
-      sites.insert(sites.begin() + at, *site);
-      if (scores.size() > kept) {
-        scores.pop_back();
-        sites.pop_back();
-      }
+      best.offer(*site, score);
     }
   }
-  return sites;
+  return std::move(best).take();
 }
 
 void steer(LunarLanderGuidance& guidance, MoonLanderPhysics& flight, double gravity, double thrust,

@@ -10,20 +10,12 @@
 
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LunarLanderGuidance.h"
+#include "tests/app/games/moon-lander/flight/landerflight/LanderTestGrids.h"
 
 using namespace Orvanta;
 using Outcome = MoonLanderPhysics::Outcome;
 
 namespace {
-LanderCollisionGrid gridOf(int detail, const std::function<double(double, double)>& height, double turn = 0) {
-  LanderCollisionGrid grid{detail, {}, std::cos(turn), std::sin(turn)};
-  for (int row = 0; row <= detail; ++row) {
-    for (int column = 0; column <= detail; ++column) {
-      grid.heights.push_back(height(-40 + 80.0 * column / detail, -40 + 80.0 * row / detail));
-    }
-  }
-  return grid;
-}
 const LanderCollisionGrid flat = gridOf(40, [](double, double) { return 0.0; });
 
 // Level, its pads `clearance` above flat ground.
