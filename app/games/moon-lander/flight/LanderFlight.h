@@ -59,6 +59,15 @@ LanderStepConstants shipStepConstants(LanderEnvironment environment);
 void step(MoonLanderPhysics& flight, const LanderStepConstants& constants, LanderVector dragAcceleration,
           LanderGround ground);
 
+// The autopilots' on/off engine: over many steps it fires for `fraction`
+// of them, carrying the remainder in `duty`. True when it fires this step.
+inline bool pulseThrottle(double& duty, double fraction) {
+  duty += fraction;
+  if (duty < 1) return false;
+  duty -= 1;
+  return true;
+}
+
 struct LunarLanderFrame {
   struct Position {
     float x = 0, y = 0, z = 0;

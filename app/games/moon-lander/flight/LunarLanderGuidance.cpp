@@ -96,9 +96,7 @@ void steer(LunarLanderGuidance& guidance, MoonLanderPhysics& flight, double grav
   const double fraction =
       std::min(vertical / std::max(thrust * std::cos(flight.angle) * std::cos(flight.pitch), 0.1), 1.0);
   guidance.engineActive = fraction > 0.02;
-  guidance.duty += fraction;
-  flight.throttle = guidance.duty >= 1;
-  if (flight.throttle) guidance.duty -= 1;
+  flight.throttle = pulseThrottle(guidance.duty, fraction);
 
   if (h < 0.16 && flight.vy > -0.9 && std::hypot(flight.vx, flight.vz) < 0.45) {
     flight.throttle = false;

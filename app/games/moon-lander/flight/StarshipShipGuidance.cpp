@@ -114,9 +114,7 @@ void update(StarshipShipGuidance& guidance, MoonLanderPhysics& flight, LanderGro
     const double available = 32 * std::cos(attitude);
     fraction = available >= 1 ? std::min(std::max(demand, 0.0) / available, 1.0) : std::min(std::max(demand, 0.0), 1.0);
   }
-  guidance.duty += fraction;
-  flight.throttle = guidance.duty >= 1;
-  if (flight.throttle) guidance.duty -= 1;
+  flight.throttle = pulseThrottle(guidance.duty, fraction);
   guidance.engineActive = fraction > 0.02;
 
   if (std::min(clearance, h) < 0.2 && flight.vy > -1 && drift < 0.5) {
