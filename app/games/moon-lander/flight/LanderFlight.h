@@ -73,10 +73,7 @@ struct LunarLanderFrame {
     float x = 0, y = 0, z = 0;
     friend bool operator==(const Position&, const Position&) = default;
   } position;
-  struct Rotation {
-    float x = 0, y = 0, z = 0, w = 1;
-    friend bool operator==(const Rotation&, const Rotation&) = default;
-  } rotation;
+  LanderQuaternion rotation;
   float time = 0;
   bool engine = false;
   friend bool operator==(const LunarLanderFrame&, const LunarLanderFrame&) = default;

@@ -12,17 +12,6 @@ std::optional<double> sample(const LanderGround& ground, double x, double z) {
   return h;
 }
 
-LanderVector normalized(LanderVector v) {
-  const double l = length(v);
-  return l > 0 ? (1 / l) * v : v;
-}
-
-LanderVector rotate(const LunarLanderFrame::Rotation& q, LanderVector v) {
-  const LanderVector axis{q.x, q.y, q.z};
-  const LanderVector t = 2.0 * cross(axis, v);
-  return v + static_cast<double>(q.w) * t + cross(axis, t);
-}
-
 LanderVector toVector(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
 std::array<float, 3> toFloats(LanderVector v) {
   return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};

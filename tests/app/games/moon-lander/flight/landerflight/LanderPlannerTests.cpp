@@ -99,7 +99,7 @@ TEST(LanderPlanner, BoosterAndShipPlansVerifyTheirLanding) {
   booster.flight.vy = -60;
   booster.flight.fuel = 400;
   EXPECT_EQ(planBoosterCatch(booster).error(), (LanderPlanError{Kind::unavailable, "No catch tower"}));
-  booster.catchTower = StarshipCatch{0, 0, *booster.scaledCollisionHeight(0, 0)};
+  booster.catchTower = StarshipCatch{0, 0, *booster.scaledCollisionHeight(0, 0), {}, 18, false, 0};
   const auto catchPlan = planLanding(booster, std::nullopt, std::nullopt);
   ASSERT_TRUE(catchPlan) << catchPlan.error().message;
   StarshipGuidance guidance = std::get<StarshipGuidance>(*catchPlan);

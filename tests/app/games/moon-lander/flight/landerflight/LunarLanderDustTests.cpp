@@ -42,7 +42,9 @@ TEST(LunarLanderDust, ThePlumeMeetsTheGroundOnlyWhenBurningDownwardAndWithinReac
     dust.emission = 0.5;
     dust.update(c.frame, 1.0 / 60, 1.62, dustFloor);
     EXPECT_EQ(dust.impact.has_value(), c.hits) << c.name;
-    if (!c.hits) EXPECT_EQ(dust.emission, 0) << c.name;
+    if (!c.hits) {
+      EXPECT_EQ(dust.emission, 0) << c.name;
+    }
   }
   const auto impact = LunarLanderDust::plumeImpact(burning(10), dustFloor);
   ASSERT_TRUE(impact);

@@ -122,7 +122,9 @@ TEST(StarshipShipFlight, HullStrikesOnlyBelowTheGround) {
       return std::abs(x) < 1 && std::abs(z) < 1 ? std::optional<double>{spike} : std::nullopt;
     });
     EXPECT_EQ(flight.outcome == Outcome::crashed, above > 0) << above;
-    if (above > 0) EXPECT_EQ(flight.reason, "Ship struck terrain");
+    if (above > 0) {
+      EXPECT_EQ(flight.reason, "Ship struck terrain");
+    }
   }
 }
 
