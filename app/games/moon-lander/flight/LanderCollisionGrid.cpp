@@ -6,11 +6,19 @@
 namespace Orvanta {
 
 std::optional<double> LanderCollisionGrid::height(double x, double z) const {
-  const auto side = static_cast<std::size_t>(detail) + 1;
+  const auto side = static_cast<std::size_t>(std::max(detail, 0)) + 1;
   if (detail < 1 || heights.size() < side * side) return std::nullopt;
   const double u = x * cosine + z * sine;
   const double w = z * cosine - x * sine;
   if (std::abs(u) > 40 || std::abs(w) > 40) return std::nullopt;
+  return clampedHeight(x, z);
+}
+
+double LanderCollisionGrid::clampedHeight(double x, double z) const {
+  const auto side = static_cast<std::size_t>(std::max(detail, 0)) + 1;
+  if (detail < 1 || heights.size() < side * side) return 0;
+  const double u = x * cosine + z * sine;
+  const double w = z * cosine - x * sine;
   const double fu = std::clamp((u / 40 + 1) / 2, 0.0, 1.0) * detail;
   const double fw = std::clamp((w / 40 + 1) / 2, 0.0, 1.0) * detail;
   const int i = std::min(static_cast<int>(std::floor(fu)), detail - 1);
