@@ -4,7 +4,7 @@
 // and played through it is heard from its first pitch and answered only
 // after its length; save and list show the performance and the library's
 // catalog on disk names it; a single note is heard at its pitch and the
-// status line names the instrument.
+// status line names the instrument; the GUI thread never stalls meanwhile.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -16,6 +16,7 @@
 
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/DominantFrequency.h"
+#include "app/support/GUIStalls.h"
 #include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
 
 namespace {
@@ -33,13 +34,21 @@ class ScoreOverMCP : public OrvantaTest::SynthOnlyDesktopTest {
     if (IsSkipped() || HasFatalFailure()) return;
     startScreens({"xwininfo"}, 252);
     if (IsSkipped() || HasFatalFailure()) return;
-    // A held organ tone without echoes: one clear pitch per note.
-    launch([](Orvanta::UserDefaults& d) {
+    auto environment = screens_.applicationEnvironment();
+    ASSERT_TRUE(environment);
+    environment->insert("PULSE_SERVER", "unix:" + socketPath_);
+    // No echoes: one clear pitch per note.
+    OrvantaTest::writeDesktopSettings(screens_, [](Orvanta::UserDefaults& d) {
+      OrvantaTest::showOnlyModule(d, "showsSynthesizerModule");
       d.set("OrvantaMCPEnabled", true);
       d.set("synthSpace", 0.0);
     });
     if (HasFatalFailure()) return;
+    errors_.attach(app_.process);
+    OrvantaTest::startApplication(app_, *environment, true);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor([&] { return !viewable("Orvanta Desktop Dashboard").empty(); }, 30s)) << "no column came up";
+    errors_.markFirstColumn();
   }
 
   void TearDown() override {
@@ -68,6 +77,8 @@ class ScoreOverMCP : public OrvantaTest::SynthOnlyDesktopTest {
     const auto heard = OrvantaTest::heardAfterOnset(recorded_, from, 0.003F, 4'800, window, 20'000);
     return heard ? OrvantaTest::dominantFrequency(*heard, 48'000) : 0;
   }
+
+  OrvantaTest::ProgramErrors errors_;
 };
 
 TEST_F(ScoreOverMCP, ComposesPlaysSavesAndPlaysANote) {
@@ -135,6 +146,7 @@ TEST_F(ScoreOverMCP, ComposesPlaysSavesAndPlaysANote) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(QRegularExpression(R"(\ASynthesizer: tidalOrgan, octave \d, gain \d\.\d\d\.\z)").match(*status).hasMatch())
       << status->toStdString();
+  errors_.expectNoLongStalls();
 }
 
 }  // namespace
