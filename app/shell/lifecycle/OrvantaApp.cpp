@@ -38,6 +38,7 @@
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/scores/AISynthScoreTools.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
@@ -312,7 +313,8 @@ int OrvantaApp::run() {
   // module-control guides per message and operate the modules through module
   // control, installed once the model exists.
   installMemorySanitiser();
-  installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
+  installAIToolDependencies(
+      std::make_shared<AIAppDataToolDependencies>(std::make_shared<AISynthScoreToolDependencies>()));
   AIChatSessionModel* chatSession = nullptr;
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
     AIChatSessionDependencies dependencies{std::make_shared<AIMemoryStore>(workspaceRoot),
