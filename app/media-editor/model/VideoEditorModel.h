@@ -618,6 +618,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Nothing while no export runs.
   void cancelExport();
   double exportProgress() const { return exportProgress_; }
+  // Changes with each export started or abandoned: tells one run from the next.
+  int exportGeneration() const { return exportGeneration_; }
   const std::optional<QUrl>& lastExportURL() const { return lastExportURL_; }
   const std::optional<QString>& exportResultMessage() const { return exportResultMessage_; }
   std::vector<VideoEditorClip> offlineClips() const;

@@ -38,6 +38,7 @@
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/media-access/AIFileAccessDialogs.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
@@ -300,6 +301,8 @@ int OrvantaApp::run() {
   };
   installDJDeckViews();
   installVideoEditorViews();
+  // Tokens live as long as the run; the dialogs open over the active window.
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(*defaults_, std::make_shared<AIFileAccessDialogs>()));
   installVideoEditorControl();
   installDJDeckControl();
   installSynthesizerControl();

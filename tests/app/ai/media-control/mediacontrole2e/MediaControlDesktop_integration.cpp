@@ -3,12 +3,17 @@
 // the MCP bridge as a desktop client would: a title, the clip's level and a
 // cut land in projects.json and the preview; a refused level leaves the
 // file as it was; showing the retired audio editor id opens audio mode.
+// Two MP3 exports of one title land in AI Workspace/Exports under two
+// names; a file picked through the consent alert and the open panel comes
+// back as a token that imports it once.
+#include <QDirIterator>
 #include <QFile>
 #include <QThread>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "app/support/AssistantBridgeCall.h"
 #include <nlohmann/json.hpp>
@@ -33,6 +38,15 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
   }
   std::optional<QString> editor(const QString& command, const QJsonObject& arguments = {}) {
     return assistant(QStringLiteral("videoEditor"), command, arguments);
+  }
+
+  QString exportsFolder() const {
+    QDirIterator folders(server_.dataHome(), {QStringLiteral("Exports")}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+      const QString folder = folders.next();
+      if (folder.endsWith(QLatin1String("/AI Workspace/Exports"))) return folder;
+    }
+    return {};
   }
 
   QImage keep(const OrvantaTest::XWindow& window, const QString& name) {
@@ -110,6 +124,91 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   const auto status = editor(QStringLiteral("status"));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->contains(QStringLiteral("audio mode true"))) << status->toStdString();
+}
+
+TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
+                                      "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
+                                      "yuv420p"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2"});
+  ASSERT_TRUE(tone) << tone.error().toStdString();
+  auto project = seededProject(QStringLiteral("Walk"));
+  project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
+  project.clips.front().includesAudio = true;
+  writeOnlyProject(project);
+
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsVideoEditorModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+
+  // The opening rebuild may still run.
+  const QJsonObject trip{{"filename", "Trip"}, {"format", "mp3"}};
+  std::optional<QString> exported;
+  waitFor(
+      [&] {
+        exported = editor(QStringLiteral("export"), trip);
+        return exported && !exported->startsWith(QStringLiteral("The video timeline is empty, still preparing"));
+      },
+      30s);
+  ASSERT_EQ(exported.value_or("no answer"), QStringLiteral("Video exported: AI Workspace/Exports/Trip.mp3."));
+  EXPECT_EQ(editor(QStringLiteral("export"), trip).value_or("no answer"),
+            QStringLiteral("Video exported: AI Workspace/Exports/Trip 2.mp3."));
+  const QString exports = exportsFolder();
+  ASSERT_FALSE(exports.isEmpty());
+  EXPECT_EQ(QDir(exports).entryList(QDir::Files | QDir::Hidden).join(u'|'), QStringLiteral("Trip 2.mp3|Trip.mp3"));
+  for (const char* name : {"Trip.mp3", "Trip 2.mp3"}) {
+    const auto probed = media.ffprobeJSON(QDir(exports).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(probed) << probed.error().toStdString();
+    EXPECT_EQ((*probed)["format"].value("format_name", ""), "mp3") << name;
+    EXPECT_NEAR(std::stod((*probed)["format"].value("duration", "0")), 4.0, 0.2) << name;
+  }
+
+  // The command waits for the user: the alert, then the panel.
+  auto authorizing = std::async(std::launch::async, [&] { return editor(QStringLiteral("authorize_import")); });
+  const QString alertTitle = QStringLiteral("Orvanta AI Media Access");
+  ASSERT_TRUE(waitFor([&] { return !viewable(alertTitle).empty(); }, 20s)) << "no consent alert";
+  const QString panelTitle = QStringLiteral("Choose Media for Orvanta AI");
+  bool panel = false;
+  for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
+    ASSERT_TRUE(focusWindowTitled(alertTitle) || !viewable(panelTitle).empty());
+    ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));  // Allow Once, the default button
+    panel = waitFor([&] { return !viewable(panelTitle).empty(); }, 10s);
+  }
+  ASSERT_TRUE(panel) << "Allow Once opened no panel";
+  bool accepted = false;
+  for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+    QThread::msleep(500);
+    ASSERT_TRUE(focusWindowTitled(panelTitle));
+    ASSERT_TRUE(server_.tool("xdotool", {"key", "ctrl+a"}));
+    ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "10", *tone}));
+    ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
+    accepted = waitFor([&] { return viewable(panelTitle).empty(); }, 10s);
+  }
+  ASSERT_TRUE(accepted) << "the typed file was not taken";
+  ASSERT_EQ(authorizing.wait_for(30s), std::future_status::ready);
+  const QString authorized = authorizing.get().value_or("no answer");
+  ASSERT_TRUE(authorized.startsWith(QStringLiteral("Media access authorized. Token: "))) << authorized.toStdString();
+  EXPECT_TRUE(authorized.endsWith(QStringLiteral(
+      ". File: tone.wav. Access: this selected file only. Use videoEditor import_authorized with this token.")))
+      << authorized.toStdString();
+  EXPECT_FALSE(authorized.contains(media.folder()));
+  const QString token = authorized.section(QStringLiteral("Token: "), 1).section(u'.', 0, 0);
+
+  const auto imported = editor(QStringLiteral("import_authorized"), {{"token", token}});
+  ASSERT_TRUE(imported);
+  EXPECT_TRUE(imported->startsWith(QStringLiteral("Imported tone.wav. Selected clip: "))) << imported->toStdString();
+  EXPECT_TRUE(imported->endsWith(QStringLiteral("; kind: audio; duration: 2.00 seconds."))) << imported->toStdString();
+  EXPECT_EQ(editor(QStringLiteral("import_authorized"), {{"token", token}}).value_or("no answer"),
+            QStringLiteral("Invalid app action: the media permission token is missing, expired, or already used"));
+  const auto status = editor(QStringLiteral("status"));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains(QStringLiteral("2 media clip(s)"))) << status->toStdString();
 }
 
 }  // namespace
