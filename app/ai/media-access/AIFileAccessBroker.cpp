@@ -69,6 +69,31 @@ QString fileAccessConsentText(const QString& reason) {
                         "receives the filesystem path.");
 }
 
+QString inspectionConsentText(const QString& reason, AIInspectionSubject subject) {
+  QString words;
+  words.reserve(reason.size());
+  for (const QChar character : reason) {
+    const auto category = character.category();
+    words.append(category == QChar::Other_Control || category == QChar::Other_Format ||
+                         category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+                     ? QChar(u' ')
+                     : character);
+  }
+  const QString receiver = QStringLiteral(
+      "the assistant that asked for it (the AI service of AI Chat, or an external assistant connected over MCP)");
+  const QString fixed =
+      subject == AIInspectionSubject::editedImage
+          ? QStringLiteral("Orvanta will send a compressed preview of the current edited image to %1. The "
+                           "full-resolution source and its metadata are not uploaded.")
+                .arg(receiver)
+          : QStringLiteral("Orvanta will create one compressed contact sheet from %1 and send that derived image to "
+                           "%2. The source video is not uploaded.")
+                .arg(subject == AIInspectionSubject::sourceClip ? QStringLiteral("the selected source clip before editing")
+                                                                : QStringLiteral("the current edited timeline"),
+                     receiver);
+  return fixed + QStringLiteral("\n\nThe assistant's reason, in its own words: ") + graphemePrefix(words.trimmed(), 500);
+}
+
 AIFileAccessBroker::AIFileAccessBroker(UserDefaults& defaults, std::shared_ptr<AIFileAccessPrompting> prompter)
     : defaults_(defaults), prompter_(std::move(prompter)) {}
 
@@ -150,6 +175,26 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
                                 consent == AIFileAccessConsent::alwaysAllowFolder};
   grants_.insert(granted.token, granted);
   co_return granted;
+}
+
+QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermission(QString reason,
+                                                                                    AIInspectionSubject subject) {
+  const bool image = subject == AIInspectionSubject::editedImage;
+  const QString key = QLatin1String(image ? aiImageInspectionAlwaysAllowedKey : aiVideoInspectionAlwaysAllowedKey);
+  if (defaults_.boolValue(key)) co_return AIAppControlResult<void>();
+  if (prompting_) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("A media permission prompt is open.")));
+  }
+  prompting_ = true;
+  const auto consent = co_await prompter_->askInspectionConsent(
+      image ? QStringLiteral("Allow Orvanta AI to view the edited image?")
+            : QStringLiteral("Allow Orvanta AI to view video frames?"),
+      inspectionConsentText(reason, subject),
+      image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection"));
+  prompting_ = false;
+  if (consent == AIInspectionConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
+  if (consent == AIInspectionConsent::alwaysAllow) (void)defaults_.set(key, true);
+  co_return AIAppControlResult<void>();
 }
 
 AIAppControlResult<AIAuthorizedMediaFile> AIFileAccessBroker::redeem(const QUuid& token) {

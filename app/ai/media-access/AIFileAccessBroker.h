@@ -38,6 +38,9 @@ struct AIAuthorizedMediaFile {
 
 enum class AIFileAccessConsent { allowOnce, alwaysAllowFolder, denied };
 enum class AIFileAccessError { denied, cancelled, unavailable };
+enum class AIInspectionConsent { allowOnce, alwaysAllow, denied };
+// What an inspection shows the assistant.
+enum class AIInspectionSubject { sourceClip, editedTimeline, editedImage };
 QString message(AIFileAccessError error);
 
 // The consent alert and the one-file open panel, awaited. The application
@@ -56,7 +59,13 @@ class AIFileAccessPrompting {
   virtual QCoro::Task<AIFileAccessConsent> askConsent(QString informativeText) = 0;
   // The chosen file; none when the user cancelled.
   virtual QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel panel) = 0;
+  // Allow Once, `alwaysTitle`, Don't Allow.
+  virtual QCoro::Task<AIInspectionConsent> askInspectionConsent(QString message, QString informativeText,
+                                                                QString alwaysTitle) = 0;
 };
+
+inline constexpr auto aiVideoInspectionAlwaysAllowedKey = "aiVideoInspectionAlwaysAllowed";
+inline constexpr auto aiImageInspectionAlwaysAllowedKey = "aiImageInspectionAlwaysAllowed";
 
 inline constexpr auto aiMediaFolderBookmarkPrefix = "aiMediaFolderBookmark.";
 
@@ -69,6 +78,10 @@ class AIFileAccessBroker {
   // prompt is open is refused.
   QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> authorize(AIMediaFileKind kind, QString reason,
                                                                    QString folder);
+  // Before any picture of the user's media goes to the assistant: asks
+  // unless that subject's kind is always allowed; a refusal is "denied".
+  QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(QString reason, AIInspectionSubject subject);
+
   // Spends the token; an unknown or spent one changes nothing.
   AIAppControlResult<AIAuthorizedMediaFile> redeem(const QUuid& token);
 
@@ -90,6 +103,10 @@ class AIFileAccessBroker {
 // The alert's informative text: the reason's first 500 characters, then the
 // fixed explanation.
 QString fileAccessConsentText(const QString& reason);
+
+// The fixed explanation first, naming who receives the picture, then the
+// assistant's reason as its own words: controls as blanks, 500 characters.
+QString inspectionConsentText(const QString& reason, AIInspectionSubject subject);
 
 // The lifecycle's broker; none in a run without one (commands then answer
 // that media access is unavailable).

@@ -11,20 +11,24 @@
 
 namespace Orvanta {
 
-QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informativeText) {
+namespace {
+
+// 0, 1 or 2 for the three buttons in their order; 2 also when the box is
+// closed otherwise.
+QCoro::Task<int> askThreeWay(QString message, QString informativeText, QString secondTitle) {
   QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setIcon(QMessageBox::Information);
   box->setWindowTitle(QMessageBox::tr("Orvanta AI Media Access"));
   box->setTextFormat(Qt::PlainText);
-  box->setText(QMessageBox::tr("Allow Orvanta AI to choose a media file?"));
+  box->setText(message);
   box->setInformativeText(informativeText);
   // The reason is the assistant's text: never rendered as markup.
   if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
     label->setTextFormat(Qt::PlainText);
   }
   QPushButton* once = box->addButton(QMessageBox::tr("Allow Once"), QMessageBox::AcceptRole);
-  QPushButton* always = box->addButton(QMessageBox::tr("Always Allow Folder"), QMessageBox::AcceptRole);
+  QPushButton* always = box->addButton(secondTitle, QMessageBox::AcceptRole);
   box->addButton(QMessageBox::tr("Don\u2019t Allow"), QMessageBox::RejectRole);
   box->setDefaultButton(once);
   box->setWindowModality(Qt::ApplicationModal);
@@ -32,9 +36,29 @@ QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informa
   QObject::connect(box, &QMessageBox::buttonClicked, box, [&clicked](QAbstractButton* button) { clicked = button; });
   box->open();
   co_await qCoro(box.data(), &QDialog::finished);
-  if (clicked && clicked == once) co_return AIFileAccessConsent::allowOnce;
-  if (clicked && clicked == always) co_return AIFileAccessConsent::alwaysAllowFolder;
-  co_return AIFileAccessConsent::denied;
+  if (clicked && clicked == once) co_return 0;
+  if (clicked && clicked == always) co_return 1;
+  co_return 2;
+}
+
+}  // namespace
+
+QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informativeText) {
+  switch (co_await askThreeWay(QMessageBox::tr("Allow Orvanta AI to choose a media file?"), informativeText,
+                               QMessageBox::tr("Always Allow Folder"))) {
+    case 0: co_return AIFileAccessConsent::allowOnce;
+    case 1: co_return AIFileAccessConsent::alwaysAllowFolder;
+    default: co_return AIFileAccessConsent::denied;
+  }
+}
+
+QCoro::Task<AIInspectionConsent> AIFileAccessDialogs::askInspectionConsent(QString message, QString informativeText,
+                                                                          QString alwaysTitle) {
+  switch (co_await askThreeWay(message, informativeText, alwaysTitle)) {
+    case 0: co_return AIInspectionConsent::allowOnce;
+    case 1: co_return AIInspectionConsent::alwaysAllow;
+    default: co_return AIInspectionConsent::denied;
+  }
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFile(Panel panel) {

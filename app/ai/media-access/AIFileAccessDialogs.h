@@ -10,6 +10,8 @@ class AIFileAccessDialogs final : public AIFileAccessPrompting {
  public:
   QCoro::Task<AIFileAccessConsent> askConsent(QString informativeText) override;
   QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel panel) override;
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString message, QString informativeText,
+                                                        QString alwaysTitle) override;
 };
 
 }  // namespace Orvanta

@@ -12,6 +12,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/media-control/AIVideoEditorInspection.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -210,6 +211,9 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
   }
   if (command == QLatin1String("export")) co_return co_await exportTimeline(model, editor, arguments, progress);
   if (command == QLatin1String("cancel_export")) co_return co_await cancelExport(editor, progress);
+  if (command == QLatin1String("inspect_timeline")) {
+    co_return co_await inspectEditedTimeline(model, editor, arguments, progress);
+  }
   co_return std::nullopt;
 }
 

@@ -456,6 +456,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The timeline rebuild's result: the composition and its audio lanes.
   void adoptComposition(MediaComposition composition, std::vector<VideoEditorAudioLane> lanes);
   bool hasComposition() const { return composition_.has_value(); }
+  // The built composition the player shows; none before the first build.
+  const std::optional<MediaComposition>& composition() const { return composition_; }
   const MediaAudioMix& audioMix() const { return audioMix_; }
   int audioMixRevision() const { return audioMixRevision_; }
   void setLaneTapMaker(VideoEditorLaneTapMaker maker) { laneTapMaker_ = std::move(maker); }

@@ -17,10 +17,10 @@
 
 namespace OrvantaTest {
 
-// The application's text answer (or the error's message); none when no
-// grant appeared or the bridge gave no answer in time.
-inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
-                                                     const QString& command, const QJsonObject& arguments = {}) {
+// The bridge's whole answer to the call (its "result" or "error"); none when
+// no grant appeared or the bridge gave no answer in time.
+inline std::optional<QJsonObject> assistantModuleReply(const DummyTwoScreenServer& screens, const QString& module,
+                                                       const QString& command, const QJsonObject& arguments = {}) {
   using namespace std::chrono_literals;
   QString grant;
   waitFor(
@@ -59,17 +59,14 @@ inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer&
                                                                       {"command", command},
                                                                       {"arguments", arguments}}}}}}));
   QByteArray output;
-  std::optional<QString> answer;
+  std::optional<QJsonObject> answer;
   waitFor(
       [&] {
         bridge.waitForReadyRead(100);
         output += bridge.readAllStandardOutput();
         for (const auto& reply : output.split('\n')) {
           const auto json = QJsonDocument::fromJson(reply).object();
-          if (json.value("id").toInt() != 2) continue;
-          const auto content = json.value("result").toObject().value("content").toArray();
-          answer = content.isEmpty() ? json.value("error").toObject().value("message").toString()
-                                     : content.first().toObject().value("text").toString();
+          if (json.value("id").toInt() == 2) answer = json;
         }
         return answer.has_value();
       },
@@ -77,6 +74,16 @@ inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer&
   bridge.closeWriteChannel();
   bridge.waitForFinished(5'000);
   return answer;
+}
+
+// The application's text answer (or the error's message).
+inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
+                                                     const QString& command, const QJsonObject& arguments = {}) {
+  const auto json = assistantModuleReply(screens, module, command, arguments);
+  if (!json) return std::nullopt;
+  const auto content = json->value("result").toObject().value("content").toArray();
+  return content.isEmpty() ? json->value("error").toObject().value("message").toString()
+                           : content.first().toObject().value("text").toString();
 }
 
 }  // namespace OrvantaTest

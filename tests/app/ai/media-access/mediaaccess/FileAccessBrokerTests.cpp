@@ -36,6 +36,9 @@ class ScriptedPrompter : public AIFileAccessPrompting {
     if (!picks.empty()) picks.pop_front();
     co_return pick;
   }
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
+    co_return AIInspectionConsent::denied;
+  }
 };
 
 class FileAccessBrokerTest : public OrvantaTest::ModelFixture {

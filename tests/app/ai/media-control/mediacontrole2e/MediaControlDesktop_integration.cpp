@@ -4,9 +4,12 @@
 // cut land in projects.json and the preview; a refused level leaves the
 // file as it was; showing the retired audio editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
-// names; a file picked through the consent alert and the open panel comes
+// names; the allowed timeline sheet reaches the client as one picture; a file picked through the consent alert and the open panel comes
 // back as a token that imports it once.
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QFile>
 #include <QThread>
 
@@ -169,9 +172,43 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
     EXPECT_NEAR(std::stod((*probed)["format"].value("duration", "0")), 4.0, 0.2) << name;
   }
 
+  // The timeline's sheet, once the user allows it; only the picture goes
+  // to the client, the attachment line never.
+  const QString alertTitle = QStringLiteral("Orvanta AI Media Access");
+  const auto allowOnce = [&] {
+    ASSERT_TRUE(waitFor([&] { return !viewable(alertTitle).empty(); }, 20s)) << "no consent alert";
+    for (int attempt = 0; attempt < 3 && !viewable(alertTitle).empty(); ++attempt) {
+      if (focusWindowTitled(alertTitle)) ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));  // the default
+      waitFor([&] { return viewable(alertTitle).empty(); }, 5s);
+    }
+  };
+  auto inspecting = std::async(std::launch::async, [&] {
+    return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
+  });
+  allowOnce();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(inspecting.wait_for(30s), std::future_status::ready);
+  const auto inspected = inspecting.get();
+  ASSERT_TRUE(inspected);
+  const auto content = inspected->value("result").toObject().value("content").toArray();
+  ASSERT_EQ(content.size(), 2) << QJsonDocument(*inspected).toJson().toStdString();
+  const QString sheetText = content[0].toObject().value("text").toString();
+  EXPECT_TRUE(sheetText.startsWith(QStringLiteral("Visual inspection sheet created (frame 1=0.00s, ")))
+      << sheetText.toStdString();
+  EXPECT_FALSE(sheetText.contains(QStringLiteral("TESSARINE_VISUAL_ATTACHMENT"))) << sheetText.toStdString();
+  const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
+  EXPECT_EQ(sheet.size(), QSize(1440, 990));
+  const QString inspections = QFileInfo(exports).dir().filePath(QStringLiteral("Inspections"));
+  const QStringList sheets = QDir(inspections).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(sheets.size(), 1) << sheets.join(u' ').toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^video-timeline-[0-9a-f-]{36}\\.jpg$")).match(sheets[0]).hasMatch())
+      << sheets[0].toStdString();
+  QImage(QDir(inspections).filePath(sheets[0]))
+      .save(QString::fromStdString((std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts" /
+                                    "mediacontrol-inspection.jpg").string()));
+
   // The command waits for the user: the alert, then the panel.
   auto authorizing = std::async(std::launch::async, [&] { return editor(QStringLiteral("authorize_import")); });
-  const QString alertTitle = QStringLiteral("Orvanta AI Media Access");
   ASSERT_TRUE(waitFor([&] { return !viewable(alertTitle).empty(); }, 20s)) << "no consent alert";
   const QString panelTitle = QStringLiteral("Choose Media for Orvanta AI");
   bool panel = false;
