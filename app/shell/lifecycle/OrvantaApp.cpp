@@ -39,6 +39,7 @@
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
 #include "app/ai/media-access/AIFileAccessDialogs.h"
+#include "app/ai/media-access/AIImageEditorControl.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
@@ -304,6 +305,7 @@ int OrvantaApp::run() {
   // Tokens live as long as the run; the dialogs open over the active window.
   installFileAccessBroker(std::make_shared<AIFileAccessBroker>(*defaults_, std::make_shared<AIFileAccessDialogs>()));
   installVideoEditorControl();
+  installImageEditorControl();
   installDJDeckControl();
   installSynthesizerControl();
   // The one chat session, on the AI Workspace; without a data folder there is

@@ -5,7 +5,7 @@
 // file as it was; showing the retired audio editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
 // names; the allowed timeline sheet reaches the client as one picture; a file picked through the consent alert and the open panel comes
-// back as a token that imports it once.
+// back as a token that imports it once; the image editor answers its status.
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -148,7 +148,8 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
     defaults.set("OrvantaMCPEnabled", true);
   });
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+  const auto window = openFullDesktopFromFirstCard();
+  ASSERT_TRUE(window) << "Rado Redozuz did not open from the editor's card";
 
   // The opening rebuild may still run.
   const QJsonObject trip{{"filename", "Trip"}, {"format", "mp3"}};
@@ -181,13 +182,18 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
       if (focusWindowTitled(alertTitle)) ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));  // the default
       waitFor([&] { return viewable(alertTitle).empty(); }, 5s);
     }
+    ASSERT_TRUE(viewable(alertTitle).empty()) << "the alert stayed open:\n"
+                                              << server_.tool("xwininfo", {"-root", "-tree"}).value_or(QString()).toStdString();
   };
   auto inspecting = std::async(std::launch::async, [&] {
     return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
   });
   allowOnce();
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_EQ(inspecting.wait_for(30s), std::future_status::ready);
+  if (inspecting.wait_for(30s) != std::future_status::ready) {
+    keep(*window, QStringLiteral("inspection-waiting.png"));
+    FAIL() << "no answer to inspect_timeline";
+  }
   const auto inspected = inspecting.get();
   ASSERT_TRUE(inspected);
   const auto content = inspected->value("result").toObject().value("content").toArray();
@@ -246,6 +252,10 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
   const auto status = editor(QStringLiteral("status"));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->contains(QStringLiteral("2 media clip(s)"))) << status->toStdString();
+
+  const auto image = assistant(QStringLiteral("imageEditor"), QStringLiteral("status"));
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->startsWith(QStringLiteral("Image Editor: loaded=false, busy=false, source_width=0"))) << image->toStdString();
 }
 
 }  // namespace
