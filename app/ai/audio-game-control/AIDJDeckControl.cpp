@@ -204,7 +204,11 @@ QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model
   if (command == QLatin1String("import_latest_recording")) co_return co_await importLatestRecording(model, arguments);
   if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(model, arguments);
   if (command == QLatin1String("authorize_import")) {
-    co_return co_await authorizeMediaImportReply(arguments, QStringLiteral("djDeck"));
+    const QString module = QStringLiteral("djDeck");
+    const QString reason = QStringLiteral("AI Chat requested a media import.");
+    const QString folder = QStringLiteral("media");
+    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder);
+    co_return reply;
   }
   co_return controlDJDeck(model, command, arguments);
 }

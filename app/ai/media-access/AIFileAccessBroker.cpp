@@ -158,7 +158,8 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
   const auto remembered = rememberedFolder(key);
   AIFileAccessConsent consent = AIFileAccessConsent::alwaysAllowFolder;
   if (!remembered) {
-    consent = co_await prompter_->askConsent(fileAccessConsentText(reason));
+    const QString text = fileAccessConsentText(reason);
+    consent = co_await prompter_->askConsent(text);
     if (consent == AIFileAccessConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   }
   auto panel = panelFor(kind);
@@ -186,11 +187,13 @@ QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermi
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("A media permission prompt is open.")));
   }
   prompting_ = true;
-  const auto consent = co_await prompter_->askInspectionConsent(
-      image ? QStringLiteral("Allow Orvanta AI to view the edited image?")
-            : QStringLiteral("Allow Orvanta AI to view video frames?"),
-      inspectionConsentText(reason, subject),
-      image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection"));
+  // Plain locals around each co_await: GCC 12 mishandles temporaries in one.
+  const QString question = image ? QStringLiteral("Allow Orvanta AI to view the edited image?")
+                                 : QStringLiteral("Allow Orvanta AI to view video frames?");
+  const QString text = inspectionConsentText(reason, subject);
+  const QString always =
+      image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection");
+  const auto consent = co_await prompter_->askInspectionConsent(question, text, always);
   prompting_ = false;
   if (consent == AIInspectionConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   if (consent == AIInspectionConsent::alwaysAllow) (void)defaults_.set(key, true);
@@ -227,8 +230,9 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
   const auto broker = installedFileAccessBroker();
   if (!broker) co_return std::unexpected(noBroker());
   if (progress) progress(QStringLiteral("A media permission prompt is open."));
-  const auto file = co_await broker->authorize(AIMediaFileKind::media, reason->value_or(defaultReason),
-                                               folder->value_or(defaultFolder));
+  const QString why = reason->value_or(defaultReason);
+  const QString where = folder->value_or(defaultFolder);
+  const auto file = co_await broker->authorize(AIMediaFileKind::media, why, where);
   if (!file) co_return std::unexpected(file.error());
   const QString name = file->url.fileName();
   if (progress) progress(QStringLiteral("Selected %1.").arg(name));

@@ -220,7 +220,8 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
                                           jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
   if (!reserved) co_return std::unexpected(AIAppControlError::unavailable(reserved.error()));
   const int pixels = static_cast<int>(width->value_or(std::clamp<qint64>(editor->exportWidth(), 1, 16'000)));
-  const auto exported = co_await editor->exportForCapability(reserved->path, pixels, jpeg, quality->value_or(0.9));
+  const double fraction = quality->value_or(0.9);
+  const auto exported = co_await editor->exportForCapability(reserved->path, pixels, jpeg, fraction);
   if (!exported) {
     releaseExportReservation(*reserved);
     co_return std::unexpected(AIAppControlError::unavailable(exported.error().message));
@@ -266,9 +267,9 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     if (!folder) co_return std::unexpected(folder.error());
     const auto broker = installedFileAccessBroker();
     if (!broker) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
-    const auto file = co_await broker->authorize(AIMediaFileKind::media,
-                                                 reason->value_or(QStringLiteral("Import an image for editing.")),
-                                                 folder->value_or(QStringLiteral("images")));
+    const QString why = reason->value_or(QStringLiteral("Import an image for editing."));
+    const QString where = folder->value_or(QStringLiteral("images"));
+    const auto file = co_await broker->authorize(AIMediaFileKind::media, why, where);
     if (!file) co_return std::unexpected(file.error());
     co_return QStringLiteral("Image import authorized. Use import_authorized {token:\"%1\"}.")
         .arg(file->token.toString(QUuid::WithoutBraces).toUpper());
@@ -335,7 +336,8 @@ QCoro::Task<AIControlReply> AIImageEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlArguments arguments, AIControlProgress) {
   auto* editor = dynamic_cast<ImageEditorModel*>(model.imageEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
-  co_return co_await controlImageEditor(model, *editor, std::move(command), std::move(arguments));
+  auto controlled = co_await controlImageEditor(model, *editor, std::move(command), std::move(arguments));
+  co_return controlled;
 }
 
 void installImageEditorControl() {

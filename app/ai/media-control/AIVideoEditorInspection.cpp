@@ -125,9 +125,8 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   if (!broker) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
   }
-  const auto allowed = co_await broker->requestInspectionPermission(
-      reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline.")),
-      AIInspectionSubject::editedTimeline);
+  const QString why = reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline."));
+  const auto allowed = co_await broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
   if (!allowed) co_return std::unexpected(allowed.error());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
 
@@ -173,12 +172,15 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   QHash<QUuid, QUrl> playback;
   for (const auto& clip : editor->clips()) playback.insert(clip.id, editor->playbackURL(clip));
   visual.playbackURL = [playback](const VideoEditorClip& clip) { return playback.value(clip.id, clip.url); };
-  auto pictures = co_await makeVideoComposition(std::move(visual));
+  auto making = makeVideoComposition(std::move(visual));
+  auto pictures = co_await making;
   if (!pictures) co_return std::unexpected(AIAppControlError::unavailable(pictures.error().description()));
-  const auto rendered = co_await ThreadPoolWork<std::expected<void, MediaError>>{
+  // Named: GCC 12 destroys a temporary inside co_await twice.
+  ThreadPoolWork<std::expected<void, MediaError>> drawing{
       [composition, video = std::move(*pictures), chosen, strip, file = image.file()] {
         return renderVideoInspectionSheet(composition, video, chosen, strip, file);
       }};
+  const auto rendered = co_await drawing;
   if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
   if (!editor || !(TimelineInspectionState::of(*editor) == before) || !editor->composition()) {
     co_return std::unexpected(AIAppControlError::unavailable(

@@ -39,7 +39,9 @@ QCoro::Task<AIControlReply> importAuthorized(VideoEditorModel& editor, AIControl
   // The token is spent here, whatever the import does next.
   const auto file = redeemMediaToken(arguments);
   if (!file) co_return std::unexpected(file.error());
-  co_return co_await importAndSummarise(editor, file->url, file->url.fileName(), progress);
+  const QUrl url = file->url;
+  auto summary = co_await importAndSummarise(editor, url, url.fileName(), progress);
+  co_return summary;
 }
 
 QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorModel& editor,
@@ -48,9 +50,9 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorMo
   if (!source) co_return std::unexpected(source.error());
   const auto url = latestRecordingTrackURL(*source, model);
   if (!url) co_return std::unexpected(url.error());
-  co_return co_await importAndSummarise(editor, *url,
-                                        QStringLiteral("latest %1 recording").arg(displayName(*source).toLower()),
-                                        progress);
+  const QString name = QStringLiteral("latest %1 recording").arg(displayName(*source).toLower());
+  auto summary = co_await importAndSummarise(editor, *url, name, progress);
+  co_return summary;
 }
 
 }  // namespace
@@ -201,9 +203,11 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
                                                                          QString command, AIControlArguments arguments,
                                                                          AIControlProgress progress) {
   if (command == QLatin1String("authorize_import")) {
-    co_return co_await authorizeMediaImportReply(arguments, QStringLiteral("videoEditor"),
-                                                 QStringLiteral("AI Chat requested a media import."),
-                                                 QStringLiteral("media"), progress);
+    const QString module = QStringLiteral("videoEditor");
+    const QString reason = QStringLiteral("AI Chat requested a media import.");
+    const QString folder = QStringLiteral("media");
+    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder, progress);
+    co_return reply;
   }
   if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(editor, arguments, progress);
   if (command == QLatin1String("import_latest_recording")) {

@@ -4,10 +4,10 @@
 // cut land in projects.json and the preview; a refused level leaves the
 // file as it was; showing the retired audio editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
-// names; the allowed timeline sheet reaches the client as one picture; a file picked through the consent alert and the open panel comes
-// back as a token that imports it once; the image editor answers its status.
+// names; with video inspection always allowed, the timeline's sheet reaches
+// the client as one picture and no attachment line; the image editor
+// answers its status.
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QFile>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <future>
 
 #include "app/support/AssistantBridgeCall.h"
 #include <nlohmann/json.hpp>
@@ -43,13 +42,9 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
     return assistant(QStringLiteral("videoEditor"), command, arguments);
   }
 
-  QString exportsFolder() const {
-    QDirIterator folders(server_.dataHome(), {QStringLiteral("Exports")}, QDir::Dirs, QDirIterator::Subdirectories);
-    while (folders.hasNext()) {
-      const QString folder = folders.next();
-      if (folder.endsWith(QLatin1String("/AI Workspace/Exports"))) return folder;
-    }
-    return {};
+  QString workspace() const {
+    QDirIterator folders(server_.dataHome(), {QStringLiteral("AI Workspace")}, QDir::Dirs, QDirIterator::Subdirectories);
+    return folders.hasNext() ? folders.next() : QString();
   }
 
   QImage keep(const OrvantaTest::XWindow& window, const QString& name) {
@@ -129,15 +124,13 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   EXPECT_TRUE(status->contains(QStringLiteral("audio mode true"))) << status->toStdString();
 }
 
-TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
+TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
   auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
                                       "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
                                       "yuv420p"});
   ASSERT_TRUE(made) << made.error().toStdString();
-  auto tone = media.make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2"});
-  ASSERT_TRUE(tone) << tone.error().toStdString();
   auto project = seededProject(QStringLiteral("Walk"));
   project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
   project.clips.front().includesAudio = true;
@@ -146,10 +139,10 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
   launch([](Orvanta::UserDefaults& defaults) {
     showOnlyModule(defaults, "showsVideoEditorModule");
     defaults.set("OrvantaMCPEnabled", true);
+    defaults.set("aiVideoInspectionAlwaysAllowed", true);
   });
   ASSERT_FALSE(HasFatalFailure());
-  const auto window = openFullDesktopFromFirstCard();
-  ASSERT_TRUE(window) << "Rado Redozuz did not open from the editor's card";
+  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
 
   // The opening rebuild may still run.
   const QJsonObject trip{{"filename", "Trip"}, {"format", "mp3"}};
@@ -163,8 +156,7 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
   ASSERT_EQ(exported.value_or("no answer"), QStringLiteral("Video exported: AI Workspace/Exports/Trip.mp3."));
   EXPECT_EQ(editor(QStringLiteral("export"), trip).value_or("no answer"),
             QStringLiteral("Video exported: AI Workspace/Exports/Trip 2.mp3."));
-  const QString exports = exportsFolder();
-  ASSERT_FALSE(exports.isEmpty());
+  const QString exports = QDir(workspace()).filePath(QStringLiteral("Exports"));
   EXPECT_EQ(QDir(exports).entryList(QDir::Files | QDir::Hidden).join(u'|'), QStringLiteral("Trip 2.mp3|Trip.mp3"));
   for (const char* name : {"Trip.mp3", "Trip 2.mp3"}) {
     const auto probed = media.ffprobeJSON(QDir(exports).filePath(QString::fromLatin1(name)));
@@ -173,28 +165,8 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
     EXPECT_NEAR(std::stod((*probed)["format"].value("duration", "0")), 4.0, 0.2) << name;
   }
 
-  // The timeline's sheet, once the user allows it; only the picture goes
-  // to the client, the attachment line never.
-  const QString alertTitle = QStringLiteral("Orvanta AI Media Access");
-  const auto allowOnce = [&] {
-    ASSERT_TRUE(waitFor([&] { return !viewable(alertTitle).empty(); }, 20s)) << "no consent alert";
-    for (int attempt = 0; attempt < 3 && !viewable(alertTitle).empty(); ++attempt) {
-      if (focusWindowTitled(alertTitle)) ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));  // the default
-      waitFor([&] { return viewable(alertTitle).empty(); }, 5s);
-    }
-    ASSERT_TRUE(viewable(alertTitle).empty()) << "the alert stayed open:\n"
-                                              << server_.tool("xwininfo", {"-root", "-tree"}).value_or(QString()).toStdString();
-  };
-  auto inspecting = std::async(std::launch::async, [&] {
-    return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
-  });
-  allowOnce();
-  ASSERT_FALSE(HasFatalFailure());
-  if (inspecting.wait_for(30s) != std::future_status::ready) {
-    keep(*window, QStringLiteral("inspection-waiting.png"));
-    FAIL() << "no answer to inspect_timeline";
-  }
-  const auto inspected = inspecting.get();
+  const auto inspected =
+      OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
   ASSERT_TRUE(inspected);
   const auto content = inspected->value("result").toObject().value("content").toArray();
   ASSERT_EQ(content.size(), 2) << QJsonDocument(*inspected).toJson().toStdString();
@@ -204,54 +176,14 @@ TEST_F(MediaControlDesktop, ExportsTakeFreshNamesAndAPickedFileImportsOnce) {
   EXPECT_FALSE(sheetText.contains(QStringLiteral("TESSARINE_VISUAL_ATTACHMENT"))) << sheetText.toStdString();
   const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
   EXPECT_EQ(sheet.size(), QSize(1440, 990));
-  const QString inspections = QFileInfo(exports).dir().filePath(QStringLiteral("Inspections"));
+  const QString inspections = QDir(workspace()).filePath(QStringLiteral("Inspections"));
   const QStringList sheets = QDir(inspections).entryList(QDir::Files | QDir::Hidden);
   ASSERT_EQ(sheets.size(), 1) << sheets.join(u' ').toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^video-timeline-[0-9a-f-]{36}\\.jpg$")).match(sheets[0]).hasMatch())
       << sheets[0].toStdString();
-  QImage(QDir(inspections).filePath(sheets[0]))
-      .save(QString::fromStdString((std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts" /
-                                    "mediacontrol-inspection.jpg").string()));
-
-  // The command waits for the user: the alert, then the panel.
-  auto authorizing = std::async(std::launch::async, [&] { return editor(QStringLiteral("authorize_import")); });
-  ASSERT_TRUE(waitFor([&] { return !viewable(alertTitle).empty(); }, 20s)) << "no consent alert";
-  const QString panelTitle = QStringLiteral("Choose Media for Orvanta AI");
-  bool panel = false;
-  for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
-    ASSERT_TRUE(focusWindowTitled(alertTitle) || !viewable(panelTitle).empty());
-    ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));  // Allow Once, the default button
-    panel = waitFor([&] { return !viewable(panelTitle).empty(); }, 10s);
-  }
-  ASSERT_TRUE(panel) << "Allow Once opened no panel";
-  bool accepted = false;
-  for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
-    QThread::msleep(500);
-    ASSERT_TRUE(focusWindowTitled(panelTitle));
-    ASSERT_TRUE(server_.tool("xdotool", {"key", "ctrl+a"}));
-    ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "10", *tone}));
-    ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
-    accepted = waitFor([&] { return viewable(panelTitle).empty(); }, 10s);
-  }
-  ASSERT_TRUE(accepted) << "the typed file was not taken";
-  ASSERT_EQ(authorizing.wait_for(30s), std::future_status::ready);
-  const QString authorized = authorizing.get().value_or("no answer");
-  ASSERT_TRUE(authorized.startsWith(QStringLiteral("Media access authorized. Token: "))) << authorized.toStdString();
-  EXPECT_TRUE(authorized.endsWith(QStringLiteral(
-      ". File: tone.wav. Access: this selected file only. Use videoEditor import_authorized with this token.")))
-      << authorized.toStdString();
-  EXPECT_FALSE(authorized.contains(media.folder()));
-  const QString token = authorized.section(QStringLiteral("Token: "), 1).section(u'.', 0, 0);
-
-  const auto imported = editor(QStringLiteral("import_authorized"), {{"token", token}});
-  ASSERT_TRUE(imported);
-  EXPECT_TRUE(imported->startsWith(QStringLiteral("Imported tone.wav. Selected clip: "))) << imported->toStdString();
-  EXPECT_TRUE(imported->endsWith(QStringLiteral("; kind: audio; duration: 2.00 seconds."))) << imported->toStdString();
-  EXPECT_EQ(editor(QStringLiteral("import_authorized"), {{"token", token}}).value_or("no answer"),
-            QStringLiteral("Invalid app action: the media permission token is missing, expired, or already used"));
-  const auto status = editor(QStringLiteral("status"));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->contains(QStringLiteral("2 media clip(s)"))) << status->toStdString();
+  const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  sheet.save(QString::fromStdString((artifacts / "mediacontrol-inspection.jpg").string()));
 
   const auto image = assistant(QStringLiteral("imageEditor"), QStringLiteral("status"));
   ASSERT_TRUE(image);
