@@ -458,6 +458,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The timeline rebuild's result: the composition and its audio lanes.
   void adoptComposition(MediaComposition composition, std::vector<VideoEditorAudioLane> lanes);
   bool hasComposition() const { return composition_.has_value(); }
+  // The built composition the player shows; none before the first build.
+  const std::optional<MediaComposition>& composition() const { return composition_; }
   const MediaAudioMix& audioMix() const { return audioMix_; }
   int audioMixRevision() const { return audioMixRevision_; }
   void setLaneTapMaker(VideoEditorLaneTapMaker maker) { laneTapMaker_ = std::move(maker); }
@@ -620,6 +622,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Nothing while no export runs.
   void cancelExport();
   double exportProgress() const { return exportProgress_; }
+  // Changes with each export started or abandoned: tells one run from the next.
+  int exportGeneration() const { return exportGeneration_; }
   const std::optional<QUrl>& lastExportURL() const { return lastExportURL_; }
   const std::optional<QString>& exportResultMessage() const { return exportResultMessage_; }
   std::vector<VideoEditorClip> offlineClips() const;

@@ -38,6 +38,8 @@
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/media-access/AIFileAccessDialogs.h"
+#include "app/ai/media-access/AIImageEditorControl.h"
 #include "app/ai/scores/AISynthScoreTools.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
@@ -302,7 +304,10 @@ int OrvantaApp::run() {
   };
   installDJDeckViews();
   installVideoEditorViews();
+  // Tokens live as long as the run; the dialogs open over the active window.
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(*defaults_, std::make_shared<AIFileAccessDialogs>()));
   installVideoEditorControl();
+  installImageEditorControl();
   installDJDeckControl();
   installSynthesizerControl();
   // The one chat session, on the AI Workspace; without a data folder there is

@@ -107,18 +107,23 @@ class AssistantBridgeCall {
   QProcess bridge_;
 };
 
-// The application's text answer to `control_tessarine_module` (or the
-// error's message); none when no grant appeared or the bridge gave no
-// answer in time.
-inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
-                                                     const QString& command, const QJsonObject& arguments = {}) {
+// The bridge's whole answer to `control_tessarine_module` (its "result" or
+// "error"); none when no grant appeared or the bridge gave no answer in time.
+inline std::optional<QJsonObject> assistantModuleReply(const DummyTwoScreenServer& screens, const QString& module,
+                                                       const QString& command, const QJsonObject& arguments = {}) {
   using namespace std::chrono_literals;
   AssistantBridgeCall call;
   if (!call.startTool(screens, QStringLiteral("control_tessarine_module"),
                       {{"module", module}, {"command", command}, {"arguments", arguments}})) {
     return std::nullopt;
   }
-  const auto reply = call.wait(30s);
+  return call.wait(30s);
+}
+
+// The application's text answer (or the error's message).
+inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
+                                                     const QString& command, const QJsonObject& arguments = {}) {
+  const auto reply = assistantModuleReply(screens, module, command, arguments);
   if (!reply) return std::nullopt;
   return AssistantBridgeCall::text(*reply);
 }
