@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,17 +79,16 @@ VideoEditorCaptionInspector::VideoEditorCaptionInspector(VideoEditorModel& edito
   title_ = new QLabel(tr("Captions"), this);
   header->addWidget(title_);
   header->addStretch(1);
-  menuButton_ = new QToolButton(this);
+  menuButton_ = new HoverButton(QStringLiteral("\u2026"), this);
   menuButton_->setObjectName(QStringLiteral("captionMenu"));
-  menuButton_->setText(QStringLiteral("\u2026"));
   menuButton_->setAccessibleName(tr("Caption actions"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setContentPadding(4, 0);
   menu_ = new QMenu(menuButton_);
   connect(menu_->addAction(tr("Import SRT…")), &QAction::triggered, this, &VideoEditorCaptionInspector::importSRT);
   exportAction_ = menu_->addAction(tr("Export SRT…"));
   connect(exportAction_, &QAction::triggered, this, &VideoEditorCaptionInspector::exportSRT);
-  menuButton_->setMenu(menu_);
+  connect(menuButton_, &QAbstractButton::clicked, this,
+          [this] { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
   header->addWidget(menuButton_);
   stack->addLayout(header);
 
@@ -218,6 +216,7 @@ void VideoEditorCaptionInspector::setAppearance(const QColor& ink) {
     stylePanelText(widget, points, weight, panelInk(ink, opacity));
   };
   paint(title_, 10, QFont::DemiBold, 0.7);
+  paint(menuButton_, 10, QFont::DemiBold, 0.7);
   for (QWidget* widget : std::initializer_list<QWidget*>{navigator_, burn_, offsetTitle_, apply_, previous_, next_}) {
     paint(widget, 9, QFont::Medium, 0.7);
   }

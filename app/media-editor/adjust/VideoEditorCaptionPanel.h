@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QToolButton;
 
 namespace Orvanta {
 
@@ -44,7 +43,7 @@ class VideoEditorCaptionInspector : public QWidget {
   void exportSRT();
 
   QMenu* menu() const { return menu_; }
-  QToolButton* menuButton() const { return menuButton_; }
+  HoverButton* menuButton() const { return menuButton_; }
   HoverButton* previousButton() const { return previous_; }
   HoverButton* nextButton() const { return next_; }
   QLabel* navigatorText() const { return navigator_; }
@@ -68,7 +67,7 @@ class VideoEditorCaptionInspector : public QWidget {
   FileChooser chooseExport_;
   double offsetSeconds_ = 0;
   QLabel* title_;
-  QToolButton* menuButton_;
+  HoverButton* menuButton_;
   QMenu* menu_;
   QAction* exportAction_;
   QWidget* body_;

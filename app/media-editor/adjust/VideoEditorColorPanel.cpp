@@ -11,6 +11,7 @@
 
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/media-editor/adjust/VideoEditorSelectionNotice.h"
 #include "app/media-editor/adjust/VideoEditorToneCurves.h"
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -108,6 +109,8 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   stack->setContentsMargins(0, 8, 0, 0);
   stack->setSpacing(10);
   outer->addWidget(content_);
+  notice_ = new VideoEditorSelectionNotice(editor_, VideoEditorNoticeKind::color, content_);
+  stack->addWidget(notice_);
   const auto addRow = [&](Row row) {
     const RowKind& kind = rowKinds()[row];
     SliderRow& entry = rows_[row];
@@ -213,6 +216,7 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
 void VideoEditorColorInspector::setClip(const VideoEditorClip& clip) {
   if (!clip_ || clip_->id != clip.id) {
     clip_ = clip;
+    notice_->setClipID(clip.id);
     setExpanded(false);
     setChannel(0);
   } else {
@@ -236,6 +240,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
   stylePanelText(curveHint_, 8 * fontScale, QFont::Normal, panelInk(ink, 0.4));
   stylePanelText(resetCurve_, 8 * fontScale, QFont::Normal, panelInk(ink, 0.72));
   plot_->setColors(ink, accent);
+  notice_->setAppearance(ink);
   setChannel(plot_->channel());
 }
 

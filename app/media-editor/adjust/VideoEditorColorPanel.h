@@ -1,6 +1,6 @@
 #pragma once
 // The colour section of a video clip's inspector: the "Properties" group
-// with brightness, exposure and saturation, the grade's contrast, vibrance,
+// with the multi-clip notice, brightness, exposure and saturation, the grade's contrast, vibrance,
 // shadows, highlights, temperature and tint, the white-balance eyedropper,
 // the reset, and the tone curves.
 // Every change goes to the model live, grouped into one undo step per
@@ -24,6 +24,7 @@ namespace Orvanta {
 class HoverButton;
 class VideoEditorInspectorSlider;
 class VideoEditorModel;
+class VideoEditorSelectionNotice;
 class VideoEditorToneCurvePlot;
 class VideoEditorWhiteBalancePicker;
 
@@ -59,6 +60,7 @@ class VideoEditorColorInspector : public QWidget {
   HoverButton* resetCurveButton() const { return resetCurve_; }
   HoverButton* channelChip(int channel) const { return chips_[std::size_t(channel)]; }
   VideoEditorToneCurvePlot* curvePlot() const { return plot_; }
+  VideoEditorSelectionNotice* selectionNotice() const { return notice_; }
 
  private:
   struct SliderRow {
@@ -83,6 +85,7 @@ class VideoEditorColorInspector : public QWidget {
   double fontScale_ = 1;
   HoverButton* disclosure_;
   QWidget* content_;
+  VideoEditorSelectionNotice* notice_;
   std::array<SliderRow, rowCount> rows_;
   QLabel* whiteBalance_;
   HoverButton* eyedropper_;

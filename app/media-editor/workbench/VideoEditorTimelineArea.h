@@ -27,6 +27,7 @@ class AppModel;
 class MediaTimelineRuler;
 class VideoEditorModel;
 class VideoEditorProgressBar;
+class VideoEditorCaptionLane;
 class VideoEditorTextTimelineLane;
 class VideoEditorTimelineLane;
 class VideoEditorTimelineViewport;
@@ -44,6 +45,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTrackHeader* trackHeader(const QUuid& trackID) const { return headers_.value(trackID); }
   MediaTimelineRuler* ruler() const { return ruler_; }
   VideoEditorTextTimelineLane* textLane() const { return textLane_; }
+  VideoEditorCaptionLane* captionLane() const { return captionLane_; }
   QScrollArea* scrollArea() const { return scroll_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
 
@@ -83,6 +85,7 @@ class VideoEditorTimelineArea : public QWidget {
   QWidget* rulerMarks_;
   VideoEditorProgressBar* progress_;
   VideoEditorTextTimelineLane* textLane_;
+  VideoEditorCaptionLane* captionLane_;
   QLabel* textHeader_;
   QWidget* playhead_;
   VideoEditorTimelineViewport* viewport_;
