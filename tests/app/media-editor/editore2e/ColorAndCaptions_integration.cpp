@@ -18,10 +18,10 @@ using OrvantaTest::waitFor;
 
 // Places in the window, from its top left or top right corner.
 constexpr int firstClipX = 460, firstClipY = 830;
-constexpr int propertiesFromRight = 270, propertiesFromTop = 464;
-constexpr int saturationFromRight = 173, saturationFromTop = 596;
+constexpr int propertiesFromRight = 270, propertiesFromTop = 459;
+constexpr int saturationFromRight = 173, saturationFromTop = 586;
 constexpr int saturationLeftFromRight = 300;
-constexpr int captionMenuFromRight = 70, captionMenuFromTop = 329;
+constexpr int captionMenuFromRight = 68, captionMenuFromTop = 326;
 constexpr int picturePreviewX = 500, picturePreviewY = 300;
 
 // How far the picture's pixels stand from grey, on average.
