@@ -318,8 +318,8 @@ void VideoEditorColorInspector::changeColor(const std::function<void(VideoEditor
 VideoEditorWhiteBalancePicker* VideoEditorColorInspector::whiteBalancePicker() const { return picker_.data(); }
 
 void VideoEditorColorInspector::openWhiteBalancePicker() {
-  if (!clip_) return;
-  if (picker_) picker_->close();
+  // One picker at a time, for the clip it was opened on.
+  if (!clip_ || picker_) return;
   picker_ = new VideoEditorWhiteBalancePicker(editor_, clip_->id, this);
   picker_->adjustSize();
   // Below the eyedropper, kept on its screen.

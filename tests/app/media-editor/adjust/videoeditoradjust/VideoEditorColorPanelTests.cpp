@@ -3,13 +3,16 @@
 // tone curve's drags, resets and assistive steps.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QPointer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorToneCurves.h"
+#include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
@@ -177,6 +180,17 @@ TEST_F(ColorPanelTest, AnotherClipStartsClosedOnTheMasterCurve) {
   panel->disclosure()->click();
   EXPECT_TRUE(panel->isExpanded());
   EXPECT_TRUE(panel->slider(Row::saturation)->isVisibleTo(panel.get()));
+  // The eyedropper opens one picker; a second press while it is open keeps it.
+  panel->eyedropperButton()->click();
+  QPointer<VideoEditorWhiteBalancePicker> first = panel->whiteBalancePicker();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisible());
+  panel->eyedropperButton()->click();
+  EXPECT_EQ(panel->whiteBalancePicker(), first.data());
+  first->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QTest::qWait(50);
 }
 
 }  // namespace
