@@ -723,6 +723,7 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (command == QLatin1String("white_balance")) co_return co_await runWhiteBalanceControl(model, *editor, arguments);
   if (auto waited = co_await handleVideoEditorMediaCommand(model, *editor, command, arguments, progress)) {
     co_return std::move(*waited);
   }

@@ -33,6 +33,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/model/VideoEditorWhiteBalance.h"
 #include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/pipeline/VideoEditorRemovalRanges.h"
@@ -273,6 +274,19 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void removeCaption(const QUuid& captionID);
   bool shiftCaptions(double offset);
   void setBurnsCaptions(bool burns);
+  // The file's first 2,000,001 bytes, read on a worker, replace the captions
+  // as importCaptions does; dropped when another project opened meanwhile.
+  // The outcome goes into `feedback`.
+  QCoro::Task<void> importCaptionsFile(QString path);
+  // Writes the captions as SRT on a worker; only a failure sets `feedback`.
+  QCoro::Task<void> exportCaptionsFile(QString path);
+  // The selected caption's place in `captions`; none when nothing valid is
+  // selected.
+  std::optional<std::size_t> selectedCaptionIndex() const;
+  // The next (direction > 0) or previous caption, clamped to the list; from
+  // no selection the first or the last. Selects it and moves the playhead to
+  // its start.
+  void selectAdjacentCaption(int direction);
 
   // --- Media ---
   // Marks clips whose source file is gone as offline; never clears the mark.
@@ -384,6 +398,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The end of an audio-control drag: the next edit starts a new step, and
   // the save and the mix happen now.
   void commitAudioEdit();
+
+  // --- White balance (VideoEditorModelWhiteBalance.cpp) ---
+  // The selected video clip's frame at the playhead (the player's time while
+  // playing), rendered on a worker with the clip's look; pauses playback.
+  // selectFrame when the playhead is outside that clip or a build or import
+  // runs; changed when the project, the selection or the clip changed
+  // meanwhile.
+  QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure>> loadWhiteBalanceFrame(
+      QUuid clipID);
+  // Balances the frame's clip alone on the patch around `samplePoint`
+  // (normalised, from the top left), sampled on a worker, as one "color:"
+  // step that the next edit does not join; changed or unsuitable change
+  // nothing.
+  QCoro::Task<std::expected<void, VideoEditorWhiteBalanceFailure>> applyWhiteBalance(
+      VideoEditorWhiteBalanceFrame frame, QPointF samplePoint);
 
   // --- Selection, tracks and placement (VideoEditorModelSelection.cpp) ---
   // Selecting never changes the project: no step, no save, no rebuild.
@@ -816,6 +845,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void textClipsChanged();
   void tracksChanged();
   void captionsChanged();
+  void burnsCaptionsChanged();
   void projectNameChanged();
   void currentProjectIDChanged();
   void savedProjectsChanged();

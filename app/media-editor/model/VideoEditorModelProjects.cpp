@@ -191,7 +191,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   std::vector<VideoEditorTextClip> texts = project.textClips.value_or(std::vector<VideoEditorTextClip>{});
   frameRate_ = project.frameRate.value_or(VideoEditorFrameRate::fps30);
   assign(captions_, project.captions.value_or(std::vector<VideoEditorCaption>{}), &VideoEditorModel::captionsChanged);
-  burnsCaptions_ = project.burnsCaptions.value_or(true);
+  assign(burnsCaptions_, project.burnsCaptions.value_or(true), &VideoEditorModel::burnsCaptionsChanged);
   markers_.clear();
   for (const auto& marker : project.markers.value_or(std::vector<VideoEditorMarker>{})) {
     if (std::isfinite(marker.time) && marker.time >= 0 && markers_.size() < 500) markers_.push_back(marker);

@@ -79,6 +79,16 @@ class ClipEditFixture : public ::testing::Test {
   }
   static QUuid id(const Orvanta::VideoEditorModel& model, std::size_t index) { return model.clips().at(index).id; }
 
+  // A built timeline of `seconds` with no media behind it, for the
+  // playhead to move on.
+  void buildEmptyTimeline(Orvanta::VideoEditorModel& model, double seconds) {
+    clock->advance(1);
+    Orvanta::MediaComposition composition;
+    composition.addTrack(Orvanta::MediaTrackKind::video, 1);
+    composition.insertEmptyTimeRange({Orvanta::MediaTime::fromSeconds(0), Orvanta::MediaTime::fromSeconds(seconds)});
+    model.adoptComposition(composition, {});
+  }
+
   // Runs every debounce, then waits for the worker's answer.
   void letSaveFinish(Orvanta::VideoEditorModel& model) {
     clock->advance(1);
