@@ -126,8 +126,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   static constexpr double saveDelaySeconds = 0.18;
   static constexpr double rebuildDelaySeconds = 0.06;
 
-  // Without a folder the model keeps its projects in memory only. Reads the
-  // archive (or starts an "Untitled Project") and saves at once.
+  // Without a folder the model keeps its projects in memory only. Opens an
+  // "Untitled Project" and reads the archive on the thread pool; once read
+  // (`projectsLoaded`), its active project opens unless this one was edited
+  // meanwhile, and the archive is saved.
   explicit VideoEditorModel(std::optional<std::filesystem::path> projectsFolder,
                             std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
   ~VideoEditorModel() override;
@@ -138,6 +140,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool isRebuilding() const override { return isRebuilding_; }
   void prepareForTermination() override;
   std::expected<void, QString> saveProjectNow() override;
+  QCoro::Task<void> untilProjectsLoad() override;
   VideoEditorRestartState restartState() const override;
   QCoro::Task<void> restore(VideoEditorRestartState state) override;
   bool isEmpty() const override;
@@ -208,6 +211,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool saveFailed() const { return saveFailed_; }
   const std::optional<QString>& feedback() const { return feedback_; }
   const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
+  bool isLoadingProjects() const { return isLoadingProjects_; }
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
   const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
@@ -235,8 +239,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
-  // Commits, saves at once, and stops saving; after a failed load the
-  // session's projects go beside the archive.
+  // Commits and stops saving; the last save goes to the save queue's worker,
+  // which finishes it before the store goes. When it fails, and after a
+  // failed load, the session's projects go beside the archive.
   void shutdown();
 
   // --- Update relaunch (VideoEditorModelRestart.cpp) ---
@@ -849,6 +854,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void projectNameChanged();
   void currentProjectIDChanged();
   void savedProjectsChanged();
+  // The archive read at start is in (or failed; see projectLoadError).
+  void projectsLoaded();
   void saveStatusChanged();
   void feedbackChanged();
   void canUndoChanged();
@@ -928,12 +935,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setCanRedo(bool value);
   void setTextClips(std::vector<VideoEditorTextClip> textClips);
   void editTail();
-  void loadArchive();
+  using ArchiveLoad = std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>;
+  static QCoro::Task<void> loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder);
+  void adoptLoadedArchive(ArchiveLoad loaded);
+  static QCoro::Task<void> startNewProject(QPointer<VideoEditorModel> model);
+  // Captures the open project and writes the archive on a worker.
+  QCoro::Task<std::expected<void, VideoEditorArchiveError>> saveProjectsInBackground();
+  // The save a debounce ends in, handed to the queue at once.
+  void queueProjectSave();
+  // Numbers the save, shows it under way and captures the open project.
+  int beginBackgroundSave();
   VideoEditorProjectArchive currentArchive() const;
   // Stills only the undo history or the clipboard still name: kept by the pruning.
   std::vector<QString> heldStillPaths() const;
   std::expected<void, VideoEditorArchiveError> saveProjectsNow();
-  void keepSessionBesideArchive();
+  void showKeptSession(const std::expected<std::filesystem::path, VideoEditorArchiveError>& kept);
   std::string unsavedArchiveFileName() const;
   void finishScheduledSave(int revision, VideoEditorSaveQueue::Result result);
   VideoEditorSavedClip makeSavedClip(const VideoEditorClip& clip) const;
@@ -999,6 +1015,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::vector<VideoEditorSavedProject> savedProjects_;
   std::optional<QString> saveStatus_;
   std::optional<VideoEditorArchiveError> projectLoadError_;
+  // The archive is still being read: nothing is written over it meanwhile.
+  bool isLoadingProjects_ = false;
+  bool editedWhileLoading_ = false;
+  bool isStartingNewProject_ = false;
   // Where the session goes after a failed load, named in the message.
   std::string unsavedFileName_;
   std::optional<QString> loadFailureMessage_;

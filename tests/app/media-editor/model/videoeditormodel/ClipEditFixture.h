@@ -13,6 +13,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace OrvantaTest {
@@ -69,10 +70,12 @@ class ClipEditFixture : public ::testing::Test {
   std::unique_ptr<Orvanta::VideoEditorModel> start(const Orvanta::VideoEditorSavedProject& seed) {
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, seed.id, {seed}});
-    return std::make_unique<Orvanta::VideoEditorModel>(root, clock);
+    return restart();
   }
   std::unique_ptr<Orvanta::VideoEditorModel> start() { return start(project()); }
-  std::unique_ptr<Orvanta::VideoEditorModel> restart() { return std::make_unique<Orvanta::VideoEditorModel>(root, clock); }
+  std::unique_ptr<Orvanta::VideoEditorModel> restart() {
+    return loadedVideoEditor(std::make_unique<Orvanta::VideoEditorModel>(root, clock));
+  }
 
   static const Orvanta::VideoEditorClip& clip(const Orvanta::VideoEditorModel& model, std::size_t index) {
     return model.clips().at(index);
