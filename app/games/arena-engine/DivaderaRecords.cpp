@@ -1,5 +1,7 @@
 #include "app/games/arena-engine/DivaderaRecords.h"
 
+#include "app/games/arena-engine/DivaderaMessages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,7 @@ template <> std::expected<DivaderaFighter, DecodingError> decode<DivaderaFighter
 template <> std::expected<DivaderaItem, DecodingError> decode<DivaderaItem>(const nlohmann::json&);
 template <> std::expected<DivaderaEffect, DecodingError> decode<DivaderaEffect>(const nlohmann::json&);
 template <> std::expected<DivaderaProjectile, DecodingError> decode<DivaderaProjectile>(const nlohmann::json&);
+template <> std::expected<DivaderaSnapshot, DecodingError> decode<DivaderaSnapshot>(const nlohmann::json&);
 
 namespace {
 
@@ -158,6 +161,27 @@ void snapshotFields(R& r, V& v) {
   v("winner", r.winner);
 }
 
+template <typename R, typename V>
+void controlsFields(R& r, V& v) {
+  v("match", r.match);
+  v("input", r.input);
+  v("presses", r.presses);
+  v("aims", r.aims);
+}
+
+template <typename R, typename V>
+void frameFields(R& r, V& v) {
+  v("state", r.state);
+  v("running", r.running);
+}
+
+template <typename R, typename V>
+void commandFields(R& r, V& v) {
+  v("match", r.match);
+  v("name", r.name);
+  v("hero", r.hero);
+}
+
 struct Encoder {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
 
@@ -165,7 +189,9 @@ struct Encoder {
   static nlohmann::ordered_json value(const T& v) {
     if constexpr (isEnum<T>) return std::string(rawValue(v));
     else if constexpr (std::is_same_v<T, KestrelwoodCore::UUID>) return v.uuidString();
-    else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, bool> || std::is_integral_v<T>) return v;
+    else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, bool> || std::is_integral_v<T> ||
+                       std::is_same_v<T, std::string>)
+      return v;
     else return encode(v);
   }
   template <typename T>
@@ -175,7 +201,7 @@ struct Encoder {
   template <typename T>
   void operator()(std::string_view key, const std::vector<T>& v) {
     auto array = nlohmann::ordered_json::array();
-    for (const auto& e : v) array.push_back(encode(e));
+    for (const auto& e : v) array.push_back(value(e));
     object[std::string(key)] = std::move(array);
   }
   template <typename T>
@@ -220,6 +246,9 @@ struct Decoder {
     } else if constexpr (std::is_same_v<T, bool>) {
       if (!j.is_boolean()) return fail(KestrelwoodCore::typeMismatch(key, "a Bool"));
       out = j.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (!j.is_string()) return fail(KestrelwoodCore::typeMismatch(key, "a String"));
+      out = j.get<std::string>();
     } else if constexpr (std::is_integral_v<T>) {
       // A whole number only: 3.7 is refused rather than cut to 3.
       if (j.is_number_integer()) {
@@ -383,6 +412,9 @@ ORVANTA_ARENA_CODING(DivaderaItem, itemFields)
 ORVANTA_ARENA_CODING(DivaderaEffect, effectFields)
 ORVANTA_ARENA_CODING(DivaderaProjectile, projectileFields)
 ORVANTA_ARENA_CODING(DivaderaSnapshot, snapshotFields)
+ORVANTA_ARENA_CODING(DivaderaControls, controlsFields)
+ORVANTA_ARENA_CODING(DivaderaFrame, frameFields)
+ORVANTA_ARENA_CODING(DivaderaCommand, commandFields)
 
 #undef ORVANTA_ARENA_CODING
 

@@ -1,4 +1,4 @@
-// The arena snapshot fuzz target's entry over its seed corpus and
+// The arena peer records' fuzz target's entry over its seed corpus and
 // deterministic mutations of it, under this build's sanitizers; the
 // libFuzzer target (scripts/fuzz) explores further.
 #include "TestPaths.h"
@@ -7,7 +7,7 @@
 #include <random>
 #include <string_view>
 
-#include "fuzz/ArenaSnapshotFuzz.h"
+#include "fuzz/ArenaPeerFuzz.h"
 #include "fuzz/FuzzReplay.h"
 
 namespace {
@@ -16,19 +16,21 @@ namespace {
 constexpr std::string_view arenaAlphabet{
     "{}[]\",:-+.0123456789e1001e308truefalsenull\"owner\"\"hitMask\"\"winner\"\"fighters\"\"moth\"\"mine\"\\u"};
 
-TEST(ArenaSnapshotFuzzReplay, MutatedSnapshotsKeepEveryInvariant) {
+TEST(ArenaPeerFuzzReplay, MutatedPeerRecordsKeepEveryInvariant) {
   const auto seeds =
-      OrvantaFuzz::corpusSeeds(std::filesystem::path(ORVANTA_SOURCE_DIR) / "fuzz/corpus/arena_snapshot");
+      OrvantaFuzz::corpusSeeds(std::filesystem::path(ORVANTA_SOURCE_DIR) / "fuzz/corpus/arena_peer");
   ASSERT_FALSE(seeds.empty()) << "the seed corpus is missing";
   for (const auto& seed : seeds) {
-    // Every seed reaches the round trip and the steps.
-    const auto snapshot = Orvanta::Arena::decode<Orvanta::Arena::DivaderaSnapshot>(*KestrelwoodCore::parseJSON(seed));
-    ASSERT_TRUE(snapshot && snapshot->isPlausible());
-    OrvantaFuzz::fuzzArenaSnapshotJSON(seed);
+    // Every seed is one of the peer records, a snapshot a plausible one.
+    using namespace Orvanta::Arena;
+    const auto json = *KestrelwoodCore::parseJSON(seed);
+    const auto snapshot = decode<DivaderaSnapshot>(json);
+    ASSERT_TRUE((snapshot && snapshot->isPlausible()) || decode<DivaderaControls>(json) || decode<DivaderaCommand>(json));
+    OrvantaFuzz::fuzzArenaPeerJSON(seed);
   }
   std::mt19937 random(20261229);
   for (int round = 0; round < 1500; ++round) {
-    OrvantaFuzz::fuzzArenaSnapshotJSON(
+    OrvantaFuzz::fuzzArenaPeerJSON(
         OrvantaFuzz::mutatedSeed(seeds[random() % seeds.size()], seeds, arenaAlphabet, 16, random));
   }
 }
