@@ -1,7 +1,8 @@
 // Orvanta on an X server with two monitors side by side: both screens get
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
-// two restarts in a row put the columns and every stored setting back.
+// two restarts in a row put the columns and every stored setting back, each
+// module's own settings at values other than their defaults among them.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
@@ -23,12 +24,116 @@
 #include <optional>
 #include <vector>
 
+#include "app/info/DesktopTodoItem.h"
+#include "app/info/podcasts/PodcastRecords.h"
+#include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
+#include "app/system/state/CalendarDayEntry.h"
+#include "core/JSONWriter.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
+using Orvanta::DefaultsValue;
+
+QByteArray settingsData(const nlohmann::ordered_json& json) { return Orvanta::encodedData(json).value_or(QByteArray()); }
+
+// Each module's own settings at a value other than its default, as a
+// previous session of the user would have left them.
+std::vector<std::pair<QString, DefaultsValue>> chosenModuleSettings() {
+  std::vector<std::pair<QString, DefaultsValue>> chosen{
+      {"clockStyle", "analog"},
+      {"analogClockFace", "roman"},
+      {"clockFontDesign", "serif"},
+      {"clockFontWeight", "medium"},
+      {"clockFormat", "twelveHour"},
+      {"clockTimeZoneIdentifiers", QStringList{"Europe/Berlin", "America/New_York"}},
+      {"showsTimeZoneConverter", true},
+      {"highTemperatureThreshold", 40.0},
+      {"stopAtHighTemperature", false},
+      {"audioVisualizerPreset", "halo"},
+      {"audioVisualizerColorMode", "colors"},
+      {"audioRecorderCapturesSystemAudio", true},
+      {"audioRecorderCapturesAudioInput", false},
+      {"audioRecorderInputDeviceUID", "usb-microphone"},
+      {"synthInstrument", "lunarChoir"},
+      {"synthBrightness", 0.7},
+      {"synthTexture", 0.5},
+      {"synthMotion", 0.6},
+      {"synthSpace", 0.4},
+      {"synthMasterGain", 0.6},
+      {"synthTuningCents", 12.0},
+      {"synthKeyboardOctave", 5},
+      {"synthGeneratedVisualizer", "abstract"},
+      {"synthAbstractExpression", "ribbons"},
+      {"synthProceduralEffects", true},
+      {"djScratchSensitivity", 1.1},
+      {"videoEditorPreviewSizeFraction", 0.6},
+      {"weatherLocationName", "Berlin, Germany"},
+      {"weatherLatitude", 52.52},
+      {"weatherLongitude", 13.405},
+      {"weatherTimeZoneIdentifier", "Europe/Berlin"},
+      {"weatherCountryCode", "DE"},
+      {"weatherForecastDays", 4},
+      {"weatherForecastInterval", 1},
+      {"weatherMapLayer", "hybrid"},
+      {"earthquakeDisplayCount", 6},
+      {"flightTrackerIdentifier", "NH106"},
+      {"flightTrackerRefreshInterval", 30},
+      {"xFeedHashtag", "eclipse"},
+      {"xFeedMentionUsername", "observatory"},
+      {"xFeedDisplayCount", 5},
+      {"xFeedRefreshInterval", 60},
+      {"desktopNote", "Film for the camera\nCall Aiko"},
+      {"placesNotepadOppositeSide", false},
+      {"aiChatStackHeight", 400.0},
+      {"pinsAIChatInputToStackBottom", true},
+      {"aiProvider", "anthropic"},
+      {"anthropicReasoningLevel", "medium"},
+      {"keepsAILocalHistory", false},
+      {"vocabularyDifficulty", "advanced"},
+      {"documentsFillEnabled", true},
+      {"documentsRecognitionLanguages", "jpn+eng"},
+  };
+  chosen.emplace_back("calendarEntries",
+                      settingsData(Orvanta::encodeJSON(Orvanta::CalendarEntries{{"2027-01-15", {"Dentist"}}})));
+  chosen.emplace_back("todoItems", settingsData(Orvanta::encodeJSON(Orvanta::DesktopTodoItems{
+                                       {QUuid("{6f1c9a52-3b1e-4d7a-9c1e-2a5b8d4e7f10}"), "Post the letters"}})));
+  const Orvanta::PodcastSubscription subscription{"subscription-1", "Night Sky", "Observatory",
+                                                  QUrl("https://podcasts.example/night-sky.xml"), std::nullopt};
+  chosen.emplace_back("podcastSubscriptions",
+                      QByteArray::fromStdString(
+                          KestrelwoodCore::writeJSON(Orvanta::encodePodcastSubscriptions({subscription})).value_or("")));
+  chosen.emplace_back("selectedPodcastSubscription", subscription.id);
+  // Every module on the side it does not take by default (top-right corner:
+  // the corner's modules and the notepad, kept beside them here, go left).
+  for (const auto& keys : Orvanta::Settings::moduleSettingKeys()) {
+    const bool cornerSide = keys.defaultSide != Orvanta::Settings::DefaultSide::oppositeSide;
+    chosen.emplace_back(keys.sideKey, cornerSide ? "left" : "right");
+  }
+  return chosen;
+}
+
+// What a module's status tells the assistant of the chosen settings: the
+// program read them, not only left them in the file.
+struct StatusReadBack {
+  const char* module;
+  const char* shows;
+};
+constexpr StatusReadBack chosenSettingsInStatus[] = {
+    {"clock", "twelveHour"},
+    {"audioVisualizer", "halo"},
+    {"synthesizer", "lunarChoir"},
+    {"weather", "Berlin"},
+    {"earthquakes", "showing 6"},
+    {"flightTracker", "NH106"},
+    {"xFeed", "#eclipse"},
+    {"vocabularyStudy", "advanced"},
+    {"todoList", "1 item(s)"},
+    {"notepad", "(29 characters)"},
+};
 
 struct WindowPlacement {
   int x = 0, y = 0, width = 0, height = 0;
@@ -122,8 +227,8 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
 }
 
 // Each start reads what the one before stored and stores it again: the
-// columns stand where they stood, and every setting reads as it was (the
-// recorder's source switches among them).
+// columns stand where they stood, and every setting reads as it was, each
+// module's own at the value chosen before the first start.
 TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
   const auto columnsSettled = [&] {
     std::vector<QString> frames;
@@ -150,30 +255,51 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();
   };
-  const auto runOnce = [&](const std::function<void(Orvanta::UserDefaults&)>& configure) {
+  const auto chosen = chosenModuleSettings();
+  const auto expectChosenSettingsStored = [&] {
+    auto defaults =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
+    ASSERT_TRUE(defaults.has_value());
+    for (const auto& [key, value] : chosen) {
+      const DefaultsValue* stored = (*defaults)->storedObject(key);
+      EXPECT_TRUE(stored && *stored == value) << key.toStdString();
+    }
+  };
+  const auto runOnce = [&](const std::function<void(Orvanta::UserDefaults&)>& configure,
+                           const std::function<void()>& whileShown = {}) {
     launch(configure);
     EXPECT_TRUE(waitForFirstColumn());
     auto frames = columnsSettled();
+    if (whileShown) whileShown();
     quitCleanly();
     return frames;
   };
 
-  const auto first = runOnce([](Orvanta::UserDefaults& defaults) {
-    defaults.set("audioRecorderCapturesSystemAudio", true);
-    defaults.set("audioRecorderCapturesAudioInput", false);
+  const auto first = runOnce([&](Orvanta::UserDefaults& defaults) {
+    defaults.set("OrvantaMCPEnabled", true);
+    // That session had placed the notepad once by the newer default.
+    defaults.set("tessarineNotepadPlacementDefaultMigrationComplete", true);
+    for (const auto& [key, value] : chosen) defaults.set(key, value);
   });
   if (HasFailure()) return;
+  expectChosenSettingsStored();
   const QJsonObject stored = storedSettings();
+  const auto readBack = [&] {
+    for (const auto& [module, shows] : chosenSettingsInStatus) {
+      const auto answer = OrvantaTest::assistantModuleCommand(server_, module, QStringLiteral("status"));
+      EXPECT_TRUE(answer && answer->contains(QString::fromUtf8(shows)))
+          << module << ": " << answer.value_or(QStringLiteral("no answer")).toStdString();
+    }
+  };
   for (int restart = 1; restart <= 2; ++restart) {
     SCOPED_TRACE(restart == 1 ? "first restart" : "second restart");
-    EXPECT_EQ(runOnce({}), first);
+    EXPECT_EQ(runOnce({}, restart == 2 ? std::function<void()>(readBack) : std::function<void()>()), first);
     const QJsonObject again = storedSettings();
     for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
       EXPECT_EQ(again.value(entry.key()), entry.value()) << entry.key().toStdString();
     }
+    expectChosenSettingsStored();
   }
-  EXPECT_EQ(stored.value("audioRecorderCapturesSystemAudio"), QJsonValue(true));
-  EXPECT_EQ(stored.value("audioRecorderCapturesAudioInput"), QJsonValue(false));
 }
 
 }  // namespace
