@@ -2,7 +2,9 @@
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
 // two restarts in a row put the columns and every stored setting back, each
-// module's own settings at values other than their defaults among them.
+// module's own settings at values other than their defaults among them; a
+// quit with every module shown leaves none of Qt's warnings of a network
+// object used after its time.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
@@ -163,6 +165,29 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
     }
     return windows;
   }
+
+  // The shown columns (title, x, y, width) once they stay the same for half
+  // a second.
+  std::vector<QString> settledColumns() {
+    std::vector<QString> frames;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          std::vector<QString> now;
+          for (const auto& [title, list] : columnWindows()) {
+            for (const auto& window : list) {
+              if (window.viewable) now.push_back(QStringLiteral("%1 %2,%3 %4").arg(title).arg(window.x).arg(window.y).arg(window.width));
+            }
+          }
+          std::ranges::sort(now);
+          const bool steady = !now.empty() && now == frames;
+          frames = now;
+          if (!steady) QThread::msleep(500);
+          return steady;
+        },
+        30s))
+        << "the columns did not settle";
+    return frames;
+  }
 };
 
 TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly) {
@@ -230,26 +255,6 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
 // columns stand where they stood, and every setting reads as it was, each
 // module's own at the value chosen before the first start.
 TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
-  const auto columnsSettled = [&] {
-    std::vector<QString> frames;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          std::vector<QString> now;
-          for (const auto& [title, list] : columnWindows()) {
-            for (const auto& window : list) {
-              if (window.viewable) now.push_back(QStringLiteral("%1 %2,%3 %4").arg(title).arg(window.x).arg(window.y).arg(window.width));
-            }
-          }
-          std::ranges::sort(now);
-          const bool steady = !now.empty() && now == frames;
-          frames = now;
-          if (!steady) QThread::msleep(500);
-          return steady;
-        },
-        30s))
-        << "the columns did not settle";
-    return frames;
-  };
   const auto storedSettings = [&] {
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -269,7 +274,7 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
                            const std::function<void()>& whileShown = {}) {
     launch(configure);
     EXPECT_TRUE(waitForFirstColumn());
-    auto frames = columnsSettled();
+    auto frames = settledColumns();
     if (whileShown) whileShown();
     quitCleanly();
     return frames;
@@ -299,6 +304,30 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
       EXPECT_EQ(again.value(entry.key()), entry.value()) << entry.key().toStdString();
     }
     expectChosenSettingsStored();
+  }
+}
+
+// As the session's end sends SIGTERM, with every module's card shown (their
+// services, feeds and requests started): once at the first column, while the
+// start's requests are still failing on this offline machine, once when the
+// columns have settled.
+TEST_F(TwoScreenDesktop, QuittingWithEveryModuleShownLeavesNoNetworkWarnings) {
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "quit at the first column" : "quit once settled");
+    launch([](Orvanta::UserDefaults& defaults) {
+      for (const auto& keys : Orvanta::Settings::moduleSettingKeys()) {
+        if (keys.module != Orvanta::DesktopModule::rorirEvizar) defaults.set(keys.visibilityKey, true);
+      }
+    });
+    if (HasFatalFailure()) return;
+    // The start with every card shown has stalls of its own, which this run
+    // does not judge: it never marks the first column.
+    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    if (!atOnce) settledColumns();
+    quitCleanly();
+    const QString errors = errors_.text();
+    EXPECT_FALSE(errors.contains(QStringLiteral("invalid nullptr parameter"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("this method must only be called once"))) << errors.toStdString();
   }
 }
 
