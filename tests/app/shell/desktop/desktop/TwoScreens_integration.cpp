@@ -307,6 +307,49 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
   }
 }
 
+// What the assistant changes in each module is stored before it answers and
+// read again at the next start.
+struct AssistantChange {
+  const char* module;
+  const char* command;
+  QJsonObject arguments;
+  const char* statusShows;
+};
+
+TEST_F(TwoScreenDesktop, ModuleSettingsTheAssistantChangesComeBackAfterARestart) {
+  const std::vector<AssistantChange> changes{
+      {"clock", "configure", {{"format", "twelveHour"}, {"style", "analog"}}, "twelveHour"},
+      {"synthesizer", "configure", {{"instrument", "rainAlloy"}, {"octave", 6}}, "rainAlloy"},
+      {"audioRecorder", "configure", {{"system_audio", true}, {"audio_input", false}}, "system audio on, input off"},
+      {"audioVisualizer", "configure", {{"preset", "starfield"}, {"color_mode", "monochrome"}}, "starfield"},
+      {"weather", "configure", {{"days", 5}}, "5 day(s)"},
+      {"earthquakes", "configure", {{"display_count", 3}}, "showing 3"},
+      {"flightTracker", "configure", {{"identifier", "JL5"}}, "JL5"},
+      {"xFeed", "configure", {{"hashtag", "aurora"}, {"display_count", 3}}, "#aurora"},
+      {"vocabularyStudy", "configure", {{"difficulty", "expert"}}, "expert"},
+      {"notepad", "set", {{"text", "Return the library books"}}, "(24 characters)"},
+  };
+  const auto command = [&](const char* module, const char* name, const QJsonObject& arguments = {}) {
+    return OrvantaTest::assistantModuleCommand(server_, module, name, arguments).value_or(QStringLiteral("no answer"));
+  };
+  launch([](Orvanta::UserDefaults& defaults) { defaults.set("OrvantaMCPEnabled", true); });
+  ASSERT_TRUE(waitForFirstColumn());
+  for (const auto& change : changes) {
+    const QString answer = command(change.module, change.command, change.arguments);
+    EXPECT_TRUE(answer.contains(QString::fromUtf8(change.statusShows))) << change.module << ": " << answer.toStdString();
+  }
+  quitCleanly();
+  if (HasFailure()) return;
+
+  launch();
+  ASSERT_TRUE(waitForFirstColumn());
+  for (const auto& change : changes) {
+    const QString status = command(change.module, "status");
+    EXPECT_TRUE(status.contains(QString::fromUtf8(change.statusShows))) << change.module << ": " << status.toStdString();
+  }
+  quitCleanly();
+}
+
 // As the session's end sends SIGTERM, with every module's card shown (their
 // services, feeds and requests started): once at the first column, while the
 // start's requests are still failing on this offline machine, once when the
