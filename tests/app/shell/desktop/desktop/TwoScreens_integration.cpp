@@ -10,11 +10,13 @@
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
 // which Qt reports as two screens (Xvfb and Xinerama do not).
 #include "TestPaths.h"
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -146,7 +148,7 @@ struct WindowPlacement {
 
 class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override { startServer({"xwininfo", "xprop", "import"}, 90); }
+  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage"}, 90); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -305,6 +307,64 @@ TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
     }
     expectChosenSettingsStored();
   }
+}
+
+// A layout change lays the columns out again without lifting them over the
+// user's windows: a window over LEFT stays over the left column while a card
+// joins that column. No window manager here: a raise is the stacking itself.
+TEST_F(TwoScreenDesktop, ALayoutChangeLeavesTheUsersWindowOverTheColumns) {
+  // The clock alone: short columns, which the calculator's card lengthens.
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsClockModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_TRUE(waitForFirstColumn());
+  settledColumns();
+  const auto leftColumn = [&]() -> std::optional<WindowPlacement> {
+    auto columns = columnWindows();
+    for (const auto& window : columns["Orvanta Desktop Dashboard Left"]) {
+      if (window.viewable && window.x < 1600) return window;
+    }
+    return std::nullopt;
+  };
+  const auto before = leftColumn();
+  ASSERT_TRUE(before);
+  const QString picture = QDir(server_.configHome()).filePath("column.png");
+  // The share of the column's area that shows the covering window's magenta.
+  const auto coveredShare = [&] {
+    const auto column = leftColumn().value_or(*before);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(column.width).arg(column.height).arg(column.x).arg(column.y);
+    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return 0.0;
+    const QImage image(picture);
+    if (image.isNull()) return 0.0;
+    int magenta = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() > 200) ++magenta;
+      }
+    }
+    return double(magenta) / (image.width() * image.height());
+  };
+
+  OrvantaTest::ChildProcess cover;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", server_.display());
+  cover.process.setProcessEnvironment(environment);
+  cover.process.start(QStandardPaths::findExecutable("xmessage"),
+                      {"-geometry", "1600x1000+0+0", "-bg", "magenta", "-fg", "magenta", "cover"});
+  ASSERT_TRUE(cover.process.waitForStarted(5000));
+  ASSERT_TRUE(waitFor([&] { return coveredShare() > 0.9; }, 10s)) << "the window did not cover the column";
+
+  // The calculator's card goes to the left column, which grows for it.
+  const auto answer = OrvantaTest::assistantModuleCommand(server_, "calculator", "show");
+  ASSERT_TRUE(answer) << "no answer to show";
+  ASSERT_TRUE(waitFor([&] { return leftColumn() && leftColumn()->height != before->height; }, 15s))
+      << "the left column was not laid out again: " << answer->toStdString();
+  EXPECT_GT(coveredShare(), 0.9) << "the column came up over the window";
+  cover.process.kill();
+  cover.process.waitForFinished(5000);
+  quitCleanly();
 }
 
 // What the assistant changes in each module is stored before it answers and
