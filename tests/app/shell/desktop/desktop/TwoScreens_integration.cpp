@@ -30,6 +30,7 @@
 
 #include "app/info/DesktopTodoItem.h"
 #include "app/info/podcasts/PodcastRecords.h"
+#include "app/platform/ServiceHosts.h"
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
@@ -411,15 +412,19 @@ TEST_F(TwoScreenDesktop, ModuleSettingsTheAssistantChangesComeBackAfterARestart)
 }
 
 // As the session's end sends SIGTERM, with every module's card shown (their
-// services, feeds and requests started): once at the first column, while the
-// start's requests are still failing on this offline machine, once when the
-// columns have settled.
+// services, feeds and requests started, every service at a closed loopback
+// port): once at the first column, while the start's requests are still
+// failing, once when the columns have settled.
 TEST_F(TwoScreenDesktop, QuittingWithEveryModuleShownLeavesNoNetworkWarnings) {
   for (const bool atOnce : {true, false}) {
     SCOPED_TRACE(atOnce ? "quit at the first column" : "quit once settled");
     launch([](Orvanta::UserDefaults& defaults) {
       for (const auto& keys : Orvanta::Settings::moduleSettingKeys()) {
         if (keys.module != Orvanta::DesktopModule::rorirEvizar) defaults.set(keys.visibilityKey, true);
+      }
+      for (std::size_t host = 0; host < Orvanta::serviceHostCount; ++host) {
+        defaults.set(Orvanta::serviceHostSettingsKey(static_cast<Orvanta::ServiceHost>(host)),
+                     QStringLiteral("https://127.0.0.1:9"));
       }
     });
     if (HasFatalFailure()) return;
