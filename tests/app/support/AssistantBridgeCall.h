@@ -1,7 +1,8 @@
 #pragma once
-// One assistant command to a running Orvanta over its MCP bridge, as an MCP
-// client gives it: the bridge is started with the grant the application
-// wrote, initialised, and asked for `control_tessarine_module`.
+// One assistant tool call to a running Orvanta over its MCP bridge, as an
+// MCP client gives it: the bridge is started with the grant the application
+// wrote, initialised, and asked for the tool (`control_tessarine_module`
+// for a module command, `read_tessarine_data` for the app's data).
 #include "TestPaths.h"
 #include <QDir>
 #include <QDirIterator>
@@ -19,8 +20,8 @@ namespace OrvantaTest {
 
 // The application's text answer (or the error's message); none when no
 // grant appeared or the bridge gave no answer in time.
-inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
-                                                     const QString& command, const QJsonObject& arguments = {}) {
+inline std::optional<QString> assistantToolCall(const DummyTwoScreenServer& screens, const QString& tool,
+                                                const QJsonObject& arguments) {
   using namespace std::chrono_literals;
   QString grant;
   waitFor(
@@ -54,10 +55,7 @@ inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer&
   bridge.write(line({{"jsonrpc", "2.0"},
                      {"id", 2},
                      {"method", "tools/call"},
-                     {"params", QJsonObject{{"name", "control_tessarine_module"},
-                                            {"arguments", QJsonObject{{"module", module},
-                                                                      {"command", command},
-                                                                      {"arguments", arguments}}}}}}));
+                     {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}}));
   QByteArray output;
   std::optional<QString> answer;
   waitFor(
@@ -77,6 +75,12 @@ inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer&
   bridge.closeWriteChannel();
   bridge.waitForFinished(5'000);
   return answer;
+}
+
+inline std::optional<QString> assistantModuleCommand(const DummyTwoScreenServer& screens, const QString& module,
+                                                     const QString& command, const QJsonObject& arguments = {}) {
+  return assistantToolCall(screens, QStringLiteral("control_tessarine_module"),
+                           {{"module", module}, {"command", command}, {"arguments", arguments}});
 }
 
 }  // namespace OrvantaTest
