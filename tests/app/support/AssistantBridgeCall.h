@@ -107,6 +107,19 @@ class AssistantBridgeCall {
   QProcess bridge_;
 };
 
+// A tool's text answer (or the error's message), e.g. `read_tessarine_data`
+// for the app's data; none when no grant appeared or the bridge gave no
+// answer in time.
+inline std::optional<QString> assistantToolCall(const DummyTwoScreenServer& screens, const QString& tool,
+                                                const QJsonObject& arguments) {
+  using namespace std::chrono_literals;
+  AssistantBridgeCall call;
+  if (!call.startTool(screens, tool, arguments)) return std::nullopt;
+  const auto reply = call.wait(30s);
+  if (!reply) return std::nullopt;
+  return AssistantBridgeCall::text(*reply);
+}
+
 // The bridge's whole answer to `control_tessarine_module` (its "result" or
 // "error"); none when no grant appeared or the bridge gave no answer in time.
 inline std::optional<QJsonObject> assistantModuleReply(const DummyTwoScreenServer& screens, const QString& module,
