@@ -70,6 +70,8 @@ class VideoEditorControlling {
 
   // Writes the current project to the archive at once.
   virtual std::expected<void, QString> saveProjectNow() = 0;
+  // Ends once the archive read at start is in.
+  virtual QCoro::Task<void> untilProjectsLoad() { co_return; }
   virtual VideoEditorRestartState restartState() const = 0;
   // Puts the editor back to that time, selection and playback once the
   // project is ready.

@@ -7,7 +7,8 @@
 // newer than the last written one writes nothing.
 //
 // Thread: any; `save`'s completion runs on the worker, after the queue's lock
-// is released. Destruction finishes a running write and drops a waiting one.
+// is released. Destruction finishes a running write and then the waiting one:
+// the last state asked for at quit is never dropped.
 #include <pthread.h>
 
 #include <condition_variable>
@@ -36,7 +37,6 @@ class LatestWriteQueue {
     {
       std::lock_guard guard(lock_);
       stopping_ = true;
-      pending_.reset();
     }
     wake_.notify_all();
     worker_.join();
@@ -83,7 +83,7 @@ class LatestWriteQueue {
       {
         std::unique_lock guard(lock_);
         wake_.wait(guard, [this] { return stopping_ || pending_.has_value(); });
-        if (stopping_) return;
+        if (!pending_) return;
         request = std::move(*pending_);
         pending_.reset();
       }

@@ -107,6 +107,8 @@ class SynthesizerControlling {
   virtual void setSpace(double value) = 0;
   virtual void setMasterGain(double value) = 0;
   virtual void setKeyboardOctave(int octave) = 0;
+  // The instrument, designed sound and levels together, as a score's sound.
+  virtual void apply(const SynthParameters& parameters) = 0;
   // The score the assistant composes and the last one that played to its
   // end; published in status().
   virtual void setAIScore(std::optional<AISynthScore> score) = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/ai/audio-game-control/AILatestRecording.h"
+#include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/shell/model/AppModel.h"
@@ -85,6 +86,18 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, AIControlArgu
       .arg(selected->number);
 }
 
+QCoro::Task<AIControlReply> importAuthorized(AppModel& model, AIControlArguments arguments) {
+  const auto selected = selectedDJTrack(model, arguments);
+  if (!selected) co_return std::unexpected(selected.error());
+  // The token is spent here, whatever the load does next.
+  const auto file = redeemMediaToken(arguments);
+  if (!file) co_return std::unexpected(file.error());
+  if (!selected->deck) co_return std::unexpected(missingDeck());
+  const auto loaded = co_await loadDJTrackFile(model, *selected->deck, file->url);
+  if (!loaded) co_return std::unexpected(loaded.error());
+  co_return QStringLiteral("Loaded %1 on DJ track %2.").arg(file->url.fileName()).arg(selected->number);
+}
+
 AIControlReply controlDJDeck(AppModel& model, const QString& command, const AIControlArguments& arguments) {
   const auto selected = selectedDJTrack(model, arguments);
   if (!selected) return std::unexpected(selected.error());
@@ -94,12 +107,6 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
   const auto is = [&](const char* name) { return command == QLatin1String(name); };
 
   if (is("status")) return status();
-  // Both wait for the media import's permission broker; once it redeems a
-  // file they load it through loadDJTrackFile.
-  if (is("authorize_import") || is("import_authorized")) {
-    return std::unexpected(
-        AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
-  }
   if (is("play") || is("pause") || is("stop")) {
     if (!deck) return std::unexpected(missingDeck());
     if (is("play") && !deck->isPlaying()) deck->togglePlayback();
@@ -195,6 +202,14 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
 QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
                                                                  AIControlArguments arguments, AIControlProgress) {
   if (command == QLatin1String("import_latest_recording")) co_return co_await importLatestRecording(model, arguments);
+  if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(model, arguments);
+  if (command == QLatin1String("authorize_import")) {
+    const QString module = QStringLiteral("djDeck");
+    const QString reason = QStringLiteral("AI Chat requested a media import.");
+    const QString folder = QStringLiteral("media");
+    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder);
+    co_return reply;
+  }
   co_return controlDJDeck(model, command, arguments);
 }
 

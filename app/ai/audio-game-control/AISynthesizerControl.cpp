@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/ai/audio-game-control/AISynthScoreCommand.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AISynthInstrumentNames.h"
 #include "app/shell/model/AppModel.h"
@@ -105,16 +106,18 @@ AIControlReply playNote(AppModel& model, SynthesizerControlling& synthesizer, co
 
 QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress) {
+                                                                      AIControlProgress progress) {
   SynthesizerControlling* synthesizer = model.synthesizer();
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
   // Rows whose targets land later: the studio, the sound designer's
-  // commands, the score command and the file broker's import.
+  // commands and the file broker's import.
   if (isOneOf(command, {"inspect_studio", "compose_song", "write_track", "configure_track", "select_track",
                         "play_song", "stop_song", "sound_controls", "inspect_sound", "generate_sound",
-                        "configure_sound", "edit_sound", "undo_sound", "compare_sound", "configure_visualizer",
-                        "play_sequence"})) {
+                        "configure_sound", "edit_sound", "undo_sound", "compare_sound", "configure_visualizer"})) {
     co_return std::unexpected(notYet(command));
+  }
+  if (command == QLatin1String("play_sequence")) {
+    co_return co_await controlSynthScore(model, std::move(arguments), std::move(progress));
   }
   if (command == QLatin1String("status")) co_return statusText(*synthesizer);
   if (command == QLatin1String("configure")) {

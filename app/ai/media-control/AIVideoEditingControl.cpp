@@ -451,6 +451,28 @@ Reply titleTiming(const Control& c, const QString& command) {
 
 }  // namespace
 
+QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorModel& editor,
+                                                   AIControlArguments arguments) {
+  QPointer<VideoEditorModel> guarded(&editor);
+  const Control c{model, editor, arguments};
+  const auto clip = c.targetClip(false, true);
+  if (!clip) co_return std::unexpected(clip.error());
+  const auto x = boundedNumberArgument("x", arguments, 0, 1);
+  if (!x) co_return std::unexpected(x.error());
+  const auto y = boundedNumberArgument("y", arguments, 0, 1);
+  if (!y) co_return std::unexpected(y.error());
+  if (!*x || !*y) co_return std::unexpected(invalid("Supply normalized x/y of a neutral patch in the clip frame"));
+  const QPointF point(**x, **y);
+  editor.selectClip(clip->id, VideoEditorSelecting::alone);
+  auto frame = co_await editor.loadWhiteBalanceFrame(clip->id);
+  if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (!frame) co_return std::unexpected(AIAppControlError::unavailable(frame.error().text));
+  const auto applied = co_await editor.applyWhiteBalance(std::move(*frame), point);
+  if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (!applied) co_return std::unexpected(AIAppControlError::unavailable(applied.error().text));
+  co_return c.state();
+}
+
 std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEditorModel& editor,
                                                         const QString& command, const AIControlArguments& arguments) {
   const Control c{model, editor, arguments};
@@ -489,9 +511,8 @@ std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEd
     }
     return c.state();
   }
-  // White balance (its frame read), relinking and the preparation controls
-  // have no assistant path yet.
-  if (isOneOf(command, {"white_balance", "retry_rebuild", "cancel_import", "relink_authorized"})) {
+  // Relinking and the preparation controls have no assistant path yet.
+  if (isOneOf(command, {"retry_rebuild", "cancel_import", "relink_authorized"})) {
     return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
   }

@@ -5,6 +5,8 @@
 // all its arguments before its first change and answers with the editor's
 // `video_editor` app-data text (the listings answer with their pages).
 // Main thread.
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 #include "app/ai/control/AIModuleControl.h"
@@ -12,6 +14,12 @@
 namespace Orvanta {
 
 class VideoEditorModel;
+
+// `white_balance`: selects the clip, then waits for its frame at the
+// playhead and the balance on the patch at x, y; the model's failures are
+// passed on as they are.
+QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorModel& editor,
+                                                   AIControlArguments arguments);
 
 // Nothing for a command outside the set: the handler's chain takes it.
 std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEditorModel& editor,

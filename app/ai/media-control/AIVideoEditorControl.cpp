@@ -8,6 +8,7 @@
 #include "app/ai/media-control/AIMediaControlValidation.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditingControl.h"
+#include "app/ai/media-control/AIVideoEditorMediaCommands.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/shell/model/AppModel.h"
@@ -25,8 +26,7 @@ const std::initializer_list<const char*> preselectedCommands = {
 
 // Commands of areas that have no assistant path yet.
 const std::initializer_list<const char*> notYetControllable = {
-    "authorize_import", "import_authorized", "import_latest_recording", "analyze_audio", "align_to_beats",
-    "inspect_clip", "inspect_timeline", "preview_and_inspect", "cancel_export", "export"};
+    "analyze_audio", "align_to_beats", "inspect_clip", "preview_and_inspect"};
 
 const VideoEditorClip* clipWithID(const VideoEditorModel& editor, const QUuid& id) {
   const auto& clips = editor.clips();
@@ -723,6 +723,10 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (command == QLatin1String("white_balance")) co_return co_await runWhiteBalanceControl(model, *editor, arguments);
+  if (auto waited = co_await handleVideoEditorMediaCommand(model, *editor, command, arguments, progress)) {
+    co_return std::move(*waited);
+  }
   co_return controlVideoEditor(model, *editor, command, arguments, progress);
 }
 

@@ -34,7 +34,7 @@ bool noteInRange(const AISynthScore::Note& note) {
          note.channel <= 15;
 }
 
-std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+std::string scoreUUIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // An integer member within lo...hi; a fraction or a value outside fails.
 template <typename T>
@@ -154,13 +154,19 @@ double endBeat(const AISynthScore& score) {
 }
 
 AIAppControlResult<double> beatsPerBar(const QString& meter) {
-  static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{1,3})/([0-9]{1,3})\\z"));
-  const auto match = pattern.match(meter);
-  if (match.hasMatch()) {
-    const int numerator = match.captured(1).toInt();
-    const int denominator = match.captured(2).toInt();
+  // Empty pieces are dropped ("4//4" reads as 4 and 4); each piece is a
+  // signed decimal integer with nothing around it.
+  const QStringList pieces = meter.split(u'/', Qt::SkipEmptyParts);
+  static const QRegularExpression integer(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+  if (pieces.size() == 2 && integer.match(pieces[0]).hasMatch() && integer.match(pieces[1]).hasMatch()) {
+    bool numeratorRead = false;
+    bool denominatorRead = false;
+    const qlonglong numerator = pieces[0].toLongLong(&numeratorRead);
+    const qlonglong denominator = pieces[1].toLongLong(&denominatorRead);
     const bool powerOfTwo = denominator > 0 && denominator <= 32 && (denominator & (denominator - 1)) == 0;
-    if (numerator >= 1 && numerator <= 32 && powerOfTwo) return numerator * 4.0 / denominator;
+    if (numeratorRead && denominatorRead && numerator >= 1 && numerator <= 32 && powerOfTwo) {
+      return static_cast<double>(numerator) * 4.0 / static_cast<double>(denominator);
+    }
   }
   return std::unexpected(invalid(QStringLiteral("time_signature must be a meter such as 4/4, 3/4, 6/8, 9/8 or 12/8")));
 }
@@ -286,7 +292,7 @@ AIAppControlResult<AISynthScore::Note> scoreNoteEvent(const AIJSONValue& value, 
 
 AIJSONValue encodeJSON(const AISynthScore& score) {
   AIJSONValue object = AIJSONValue::object();
-  object["id"] = uuidText(score.id);
+  object["id"] = scoreUUIDText(score.id);
   object["title"] = utf8(score.title);
   object["key"] = utf8(score.key);
   object["meter"] = utf8(score.meter);
@@ -311,7 +317,7 @@ AIJSONValue encodeJSON(const AISynthScore& score) {
   AIJSONValue warnings = AIJSONValue::array();
   for (const auto& warning : score.warnings) warnings.push_back(utf8(warning));
   object["warnings"] = std::move(warnings);
-  if (score.parentLibraryID) object["parentLibraryID"] = uuidText(*score.parentLibraryID);
+  if (score.parentLibraryID) object["parentLibraryID"] = scoreUUIDText(*score.parentLibraryID);
   if (score.sound) object["sound"] = encodeJSON(*score.sound);
   return object;
 }

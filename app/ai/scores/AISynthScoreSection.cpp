@@ -92,7 +92,7 @@ AIAppControlResult<void> expandPattern(AISynthScore& score, const AIJSONValue& p
                     std::ranges::all_of(notes, [&](const auto& note) { return note.beat < *length; }) &&
                     notes.size() <= room / static_cast<std::size_t>(*repeats);
   if (!fits) {
-    return std::unexpected(invalid(
+    return std::unexpected(refusal(
         "patterns need positive length, notes starting inside that length, and at most 50,000 expanded notes"));
   }
   score.lengthBeats = std::max(score.lengthBeats, offset + *start + *length * static_cast<double>(*repeats));

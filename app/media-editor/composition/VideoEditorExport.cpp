@@ -105,6 +105,9 @@ std::expected<VideoEditorExportFile, MediaError> VideoEditorExportFile::make(
   if (!resolved) return std::unexpected(resolved.error());
   VideoEditorExportFile file;
   file.destination_ = *resolved;
+  if (struct stat existing {}; ::lstat(resolved->c_str(), &existing) == 0) {
+    file.found_ = Found{existing.st_dev, existing.st_ino, existing.st_size};
+  }
   const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   const std::string extension = destination.extension().string();
   file.staging_ = resolved->parent_path() / (".Orvanta-" + uuid.toStdString() + extension);
@@ -122,6 +125,15 @@ std::expected<void, MediaError> VideoEditorExportFile::commit(const std::vector<
     return std::unexpected(MediaError{MediaErrorKind::fileWriteUnknown, {}});
   }
   if (!exportFlush(staging_, O_RDONLY | O_NOFOLLOW)) return std::unexpected(exportSystemError(errno));
+  struct stat present {};
+  const bool exists = ::lstat(destination_.c_str(), &present) == 0;
+  if (exists != found_.has_value() ||
+      (found_ && (present.st_dev != found_->device || present.st_ino != found_->inode ||
+                  present.st_size != found_->size))) {
+    return std::unexpected(MediaError{MediaErrorKind::fileSystem,
+                                      QCoreApplication::translate("VideoEditorExport",
+                                                                  "The export destination changed meanwhile.")});
+  }
   if (::rename(staging_.c_str(), destination_.c_str()) != 0) return std::unexpected(exportSystemError(errno));
   if (!exportFlush(destination_.parent_path(), O_RDONLY | O_DIRECTORY)) {
     return std::unexpected(exportSystemError(errno));

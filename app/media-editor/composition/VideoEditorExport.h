@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "app/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/VideoEditorRecords.h"
 #include "app/platform/media/MediaComposition.h"
@@ -50,7 +52,9 @@ class VideoEditorExportFile {
       const std::filesystem::path& destination, const std::vector<std::filesystem::path>& sources);
 
   // Checks the destination again, then moves the staging file over it in
-  // one rename; the file and its folder reach the disk around it, so a crash
+  // one rename, only while the destination is what `make` found there (the
+  // same file unchanged, or nothing), so a file put there meanwhile is
+  // never replaced; the file and its folder reach the disk around it, so a crash
   // after success never leaves an empty file. An empty or missing staging
   // file fails and the destination stays as it was.
   std::expected<void, MediaError> commit(const std::vector<std::filesystem::path>& sources) const;
@@ -59,8 +63,15 @@ class VideoEditorExportFile {
   const std::filesystem::path& staging() const { return staging_; }
 
  private:
+  struct Found {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+  };
+
   std::filesystem::path destination_;
   std::filesystem::path staging_;
+  std::optional<Found> found_;
 };
 
 // "01-Dialogue.m4a": the position from 1 in two digits or more, the name

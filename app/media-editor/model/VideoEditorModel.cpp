@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -26,10 +29,15 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
       clips_(std::make_shared<const std::vector<VideoEditorClip>>()),
       textClips_(std::make_shared<const std::vector<VideoEditorTextClip>>()),
       projectName_(untitledProjectName()) {
-  if (projectsFolder) store_.emplace(*projectsFolder);
-  loadArchive();
+  savedProjects_ = {makeEmptyProject(untitledProjectName())};
+  currentProjectID_ = savedProjects_.front().id;
+  restoreProject(savedProjects_.front());
+  if (!projectsFolder) return;
+  store_.emplace(*projectsFolder);
+  // An archive can take seconds to read and decode: never on this thread.
+  isLoadingProjects_ = true;
+  [[maybe_unused]] auto loading = loadArchive(QPointer<VideoEditorModel>(this), *projectsFolder);
 }
-
 VideoEditorModel::~VideoEditorModel() = default;
 
 void VideoEditorModel::setFeedback(std::optional<QString> text) {
@@ -52,28 +60,47 @@ std::string VideoEditorModel::unsavedArchiveFileName() const {
          ".json";
 }
 
-void VideoEditorModel::loadArchive() {
+QCoro::Task<void> VideoEditorModel::loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder) {
+  // Kept in a variable: GCC 12 destroys a temporary awaiter across the suspension.
+  ThreadPoolWork<ArchiveLoad> reading{[rootFolder] { return VideoEditorProjectStore::loadFrom(rootFolder); }};
+  auto loaded = co_await reading;
+  if (model) model->adoptLoadedArchive(std::move(loaded));
+}
+
+void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
+  isLoadingProjects_ = false;
+  const bool edited = std::exchange(editedWhileLoading_, false);
+  // Shut down meanwhile: the quit kept the session's edits beside the archive.
+  if (hasShutDown_) {
+    emit projectsLoaded();
+    return;
+  }
   std::optional<VideoEditorProjectArchive> archive;
-  if (store_) {
-    auto loaded = store_->load();
-    if (loaded) {
-      archive = std::move(*loaded);
-    } else {
-      projectLoadError_ = loaded.error();
-    }
+  if (loaded) {
+    archive = std::move(*loaded);
+  } else {
+    projectLoadError_ = loaded.error();
   }
   if (archive && !archive->projects.empty()) {
-    savedProjects_ = archive->projects;
-    const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                     [&](const auto& project) { return project.id == archive->activeProjectID; });
-    currentProjectID_ = active != savedProjects_.end() ? active->id : savedProjects_.front().id;
-  } else {
-    savedProjects_ = {makeEmptyProject(untitledProjectName())};
-    currentProjectID_ = savedProjects_.front().id;
+    if (edited) {
+      // What was made before the archive came stays open, beside the stored projects.
+      captureCurrentProject();
+      auto session = std::move(savedProjects_);
+      savedProjects_ = std::move(archive->projects);
+      for (auto& project : session) {
+        if (std::ranges::none_of(savedProjects_, [&](const auto& p) { return p.id == project.id; })) {
+          savedProjects_.push_back(std::move(project));
+        }
+      }
+    } else {
+      savedProjects_ = std::move(archive->projects);
+      const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
+                                       [&](const auto& project) { return project.id == archive->activeProjectID; });
+      const VideoEditorSavedProject open = active != savedProjects_.end() ? *active : savedProjects_.front();
+      restoreProject(open);
+    }
+    emit savedProjectsChanged();
   }
-  const auto open = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                 [&](const auto& project) { return project.id == currentProjectID_; });
-  restoreProject(*open);
 
   if (projectLoadError_) {
     unsavedFileName_ = unsavedArchiveFileName();
@@ -83,11 +110,15 @@ void VideoEditorModel::loadArchive() {
                    "beside it as %2 when Orvanta quits.")
             .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_));
     setFeedback(std::nullopt);
-    return;
+  } else {
+    queueProjectSave();
   }
-  if (auto saved = saveProjectsNow(); !saved) {
-    setFeedback(editorText("Could not save project: %1").arg(saved.error().description));
-  }
+  emit projectsLoaded();
+}
+
+QCoro::Task<void> VideoEditorModel::untilProjectsLoad() {
+  if (!isLoadingProjects_) co_return;
+  co_await qCoro(this, &VideoEditorModel::projectsLoaded);
 }
 
 bool VideoEditorModel::isEmpty() const { return clips_->empty() && textClips_->empty(); }

@@ -33,6 +33,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorAudioMixing.h"
 #include "app/media-editor/model/VideoEditorPreviewCropState.h"
+#include "app/media-editor/model/VideoEditorWhiteBalance.h"
 #include "app/media-editor/pipeline/VideoEditorEqualizerTap.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/pipeline/VideoEditorRemovalRanges.h"
@@ -125,8 +126,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   static constexpr double saveDelaySeconds = 0.18;
   static constexpr double rebuildDelaySeconds = 0.06;
 
-  // Without a folder the model keeps its projects in memory only. Reads the
-  // archive (or starts an "Untitled Project") and saves at once.
+  // Without a folder the model keeps its projects in memory only. Opens an
+  // "Untitled Project" and reads the archive on the thread pool; once read
+  // (`projectsLoaded`), its active project opens unless this one was edited
+  // meanwhile, and the archive is saved.
   explicit VideoEditorModel(std::optional<std::filesystem::path> projectsFolder,
                             std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
   ~VideoEditorModel() override;
@@ -137,6 +140,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool isRebuilding() const override { return isRebuilding_; }
   void prepareForTermination() override;
   std::expected<void, QString> saveProjectNow() override;
+  QCoro::Task<void> untilProjectsLoad() override;
   VideoEditorRestartState restartState() const override;
   QCoro::Task<void> restore(VideoEditorRestartState state) override;
   bool isEmpty() const override;
@@ -207,6 +211,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool saveFailed() const { return saveFailed_; }
   const std::optional<QString>& feedback() const { return feedback_; }
   const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
+  bool isLoadingProjects() const { return isLoadingProjects_; }
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
   const std::optional<VideoEditorProjectStore>& projectStore() const { return store_; }
@@ -234,8 +239,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
-  // Commits, saves at once, and stops saving; after a failed load the
-  // session's projects go beside the archive.
+  // Commits and stops saving; the last save goes to the save queue's worker,
+  // which finishes it before the store goes. When it fails, and after a
+  // failed load, the session's projects go beside the archive.
   void shutdown();
 
   // --- Update relaunch (VideoEditorModelRestart.cpp) ---
@@ -273,6 +279,19 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void removeCaption(const QUuid& captionID);
   bool shiftCaptions(double offset);
   void setBurnsCaptions(bool burns);
+  // The file's first 2,000,001 bytes, read on a worker, replace the captions
+  // as importCaptions does; dropped when another project opened meanwhile.
+  // The outcome goes into `feedback`.
+  QCoro::Task<void> importCaptionsFile(QString path);
+  // Writes the captions as SRT on a worker; only a failure sets `feedback`.
+  QCoro::Task<void> exportCaptionsFile(QString path);
+  // The selected caption's place in `captions`; none when nothing valid is
+  // selected.
+  std::optional<std::size_t> selectedCaptionIndex() const;
+  // The next (direction > 0) or previous caption, clamped to the list; from
+  // no selection the first or the last. Selects it and moves the playhead to
+  // its start.
+  void selectAdjacentCaption(int direction);
 
   // --- Media ---
   // Marks clips whose source file is gone as offline; never clears the mark.
@@ -385,6 +404,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // the save and the mix happen now.
   void commitAudioEdit();
 
+  // --- White balance (VideoEditorModelWhiteBalance.cpp) ---
+  // The selected video clip's frame at the playhead (the player's time while
+  // playing), rendered on a worker with the clip's look; pauses playback.
+  // selectFrame when the playhead is outside that clip or a build or import
+  // runs; changed when the project, the selection or the clip changed
+  // meanwhile.
+  QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure>> loadWhiteBalanceFrame(
+      QUuid clipID);
+  // Balances the frame's clip alone on the patch around `samplePoint`
+  // (normalised, from the top left), sampled on a worker, as one "color:"
+  // step that the next edit does not join; changed or unsuitable change
+  // nothing.
+  QCoro::Task<std::expected<void, VideoEditorWhiteBalanceFailure>> applyWhiteBalance(
+      VideoEditorWhiteBalanceFrame frame, QPointF samplePoint);
+
   // --- Selection, tracks and placement (VideoEditorModelSelection.cpp) ---
   // Selecting never changes the project: no step, no save, no rebuild.
   void selectClip(const QUuid& clipID, VideoEditorSelecting selecting = VideoEditorSelecting::alone);
@@ -458,6 +492,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The timeline rebuild's result: the composition and its audio lanes.
   void adoptComposition(MediaComposition composition, std::vector<VideoEditorAudioLane> lanes);
   bool hasComposition() const { return composition_.has_value(); }
+  // The built composition the player shows; none before the first build.
+  const std::optional<MediaComposition>& composition() const { return composition_; }
   const MediaAudioMix& audioMix() const { return audioMix_; }
   int audioMixRevision() const { return audioMixRevision_; }
   void setLaneTapMaker(VideoEditorLaneTapMaker maker) { laneTapMaker_ = std::move(maker); }
@@ -620,6 +656,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Nothing while no export runs.
   void cancelExport();
   double exportProgress() const { return exportProgress_; }
+  // Changes with each export started or abandoned: tells one run from the next.
+  int exportGeneration() const { return exportGeneration_; }
   const std::optional<QUrl>& lastExportURL() const { return lastExportURL_; }
   const std::optional<QString>& exportResultMessage() const { return exportResultMessage_; }
   std::vector<VideoEditorClip> offlineClips() const;
@@ -812,9 +850,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void textClipsChanged();
   void tracksChanged();
   void captionsChanged();
+  void burnsCaptionsChanged();
   void projectNameChanged();
   void currentProjectIDChanged();
   void savedProjectsChanged();
+  // The archive read at start is in (or failed; see projectLoadError).
+  void projectsLoaded();
   void saveStatusChanged();
   void feedbackChanged();
   void canUndoChanged();
@@ -894,12 +935,21 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setCanRedo(bool value);
   void setTextClips(std::vector<VideoEditorTextClip> textClips);
   void editTail();
-  void loadArchive();
+  using ArchiveLoad = std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>;
+  static QCoro::Task<void> loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder);
+  void adoptLoadedArchive(ArchiveLoad loaded);
+  static QCoro::Task<void> startNewProject(QPointer<VideoEditorModel> model);
+  // Captures the open project and writes the archive on a worker.
+  QCoro::Task<std::expected<void, VideoEditorArchiveError>> saveProjectsInBackground();
+  // The save a debounce ends in, handed to the queue at once.
+  void queueProjectSave();
+  // Numbers the save, shows it under way and captures the open project.
+  int beginBackgroundSave();
   VideoEditorProjectArchive currentArchive() const;
   // Stills only the undo history or the clipboard still name: kept by the pruning.
   std::vector<QString> heldStillPaths() const;
   std::expected<void, VideoEditorArchiveError> saveProjectsNow();
-  void keepSessionBesideArchive();
+  void showKeptSession(const std::expected<std::filesystem::path, VideoEditorArchiveError>& kept);
   std::string unsavedArchiveFileName() const;
   void finishScheduledSave(int revision, VideoEditorSaveQueue::Result result);
   VideoEditorSavedClip makeSavedClip(const VideoEditorClip& clip) const;
@@ -965,6 +1015,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::vector<VideoEditorSavedProject> savedProjects_;
   std::optional<QString> saveStatus_;
   std::optional<VideoEditorArchiveError> projectLoadError_;
+  // The archive is still being read: nothing is written over it meanwhile.
+  bool isLoadingProjects_ = false;
+  bool editedWhileLoading_ = false;
+  bool isStartingNewProject_ = false;
   // Where the session goes after a failed load, named in the message.
   std::string unsavedFileName_;
   std::optional<QString> loadFailureMessage_;

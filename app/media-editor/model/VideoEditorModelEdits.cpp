@@ -198,7 +198,7 @@ std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(
   auto before = makeUndoState();
   selectedCaptionID_ = parsed->front().id;
   assign(captions_, std::move(*parsed), &VideoEditorModel::captionsChanged);
-  burnsCaptions_ = true;
+  assign(burnsCaptions_, true, &VideoEditorModel::burnsCaptionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
   return {};
@@ -280,7 +280,7 @@ bool VideoEditorModel::shiftCaptions(double offset) {
 void VideoEditorModel::setBurnsCaptions(bool burns) {
   if (burns == burnsCaptions_) return;
   auto before = makeUndoState();
-  burnsCaptions_ = burns;
+  assign(burnsCaptions_, burns, &VideoEditorModel::burnsCaptionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
 }

@@ -1,6 +1,6 @@
 // The open project and the archive: capture into the saved projects, the
-// restore of a saved project, new projects, the debounced and the immediate
-// save, and shutdown.
+// restore of a saved project, new projects, the debounced, the immediate and
+// the background save, and shutdown.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -12,12 +12,17 @@
 #include "app/media-editor/projects/VideoEditorClipCopies.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
 namespace {
 
 QString projectText(const char* text) { return QCoreApplication::translate("VideoEditor", text); }
+
+VideoEditorArchiveError stillLoadingError() {
+  return {VideoEditorArchiveError::Code::fileSystem, projectText("The saved projects are still being read")};
+}
 
 double clampedBetween(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
@@ -191,7 +196,7 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
   std::vector<VideoEditorTextClip> texts = project.textClips.value_or(std::vector<VideoEditorTextClip>{});
   frameRate_ = project.frameRate.value_or(VideoEditorFrameRate::fps30);
   assign(captions_, project.captions.value_or(std::vector<VideoEditorCaption>{}), &VideoEditorModel::captionsChanged);
-  burnsCaptions_ = project.burnsCaptions.value_or(true);
+  assign(burnsCaptions_, project.burnsCaptions.value_or(true), &VideoEditorModel::burnsCaptionsChanged);
   markers_.clear();
   for (const auto& marker : project.markers.value_or(std::vector<VideoEditorMarker>{})) {
     if (std::isfinite(marker.time) && marker.time >= 0 && markers_.size() < 500) markers_.push_back(marker);
@@ -278,24 +283,38 @@ VideoEditorProjectArchive VideoEditorModel::currentArchive() const {
 void VideoEditorModel::scheduleProjectSave() {
   if (!store_ || projectLoadError_) return;
   projectSaveTimer_.reset();
+  if (isLoadingProjects_) {
+    // Saved with the archive once it is in.
+    editedWhileLoading_ = true;
+    return;
+  }
+  setSaveStatus(projectText("Saving\u2026"));
+  projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this] { queueProjectSave(); });
+}
+
+int VideoEditorModel::beginBackgroundSave() {
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
   saveFailed_ = false;
   setSaveStatus(projectText("Saving\u2026"));
-  projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this, revision] {
-    captureCurrentProject();
-    QPointer<VideoEditorModel> self(this);
-    store_->writer().save(revision, store_->writeAction(currentArchive(), heldStillPaths()),
-                          [self, revision](VideoEditorSaveQueue::Result result) {
-                            // The worker's answer, back on the main thread.
-                            QMetaObject::invokeMethod(
-                                QCoreApplication::instance(),
-                                [self, revision, result = std::move(result)] {
-                                  if (self) self->finishScheduledSave(revision, result);
-                                },
-                                Qt::QueuedConnection);
-                          });
-  });
+  captureCurrentProject();
+  return revision;
+}
+
+void VideoEditorModel::queueProjectSave() {
+  if (!store_ || projectLoadError_ || isLoadingProjects_) return;
+  const int revision = beginBackgroundSave();
+  QPointer<VideoEditorModel> self(this);
+  store_->writer().save(revision, store_->writeAction(currentArchive(), heldStillPaths()),
+                        [self, revision](VideoEditorSaveQueue::Result result) {
+                          // The worker's answer, back on the main thread.
+                          QMetaObject::invokeMethod(
+                              QCoreApplication::instance(),
+                              [self, revision, result = std::move(result)] {
+                                if (self) self->finishScheduledSave(revision, result);
+                              },
+                              Qt::QueuedConnection);
+                        });
 }
 
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
@@ -313,6 +332,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   projectSaveTimer_.reset();
   if (!store_) return {};
   if (projectLoadError_) return std::unexpected(*projectLoadError_);
+  if (isLoadingProjects_) return std::unexpected(stillLoadingError());
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
   captureCurrentProject();
@@ -320,6 +340,25 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   saveFailed_ = !result;
   setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   return result;
+}
+
+QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::saveProjectsInBackground() {
+  projectSaveTimer_.reset();
+  if (!store_) co_return std::expected<void, VideoEditorArchiveError>{};
+  if (projectLoadError_) co_return std::unexpected(*projectLoadError_);
+  if (isLoadingProjects_) co_return std::unexpected(stillLoadingError());
+  const int revision = beginBackgroundSave();
+  QPointer<VideoEditorModel> self(this);
+  ThreadPoolWork<VideoEditorSaveQueue::Result> writing{
+      [writer = store_->sharedWriter(), revision, write = store_->writeAction(currentArchive(), heldStillPaths())] {
+        return writer->saveNow(revision, write);
+      }};
+  auto result = co_await writing;
+  if (self && revision == saveRevision_) {
+    saveFailed_ = !result;
+    setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+  }
+  co_return result;
 }
 
 std::expected<void, QString> VideoEditorModel::saveProjectNow() {
@@ -330,20 +369,34 @@ std::expected<void, QString> VideoEditorModel::saveProjectNow() {
 }
 
 void VideoEditorModel::newProject() {
-  if (hasShutDown_) return;
+  if (hasShutDown_ || isStartingNewProject_) return;
+  // After a failed load nothing is saved, so no project is made.
+  if (store_ && projectLoadError_) return;
   endDrags();
-  if (auto saved = saveProjectNow(); !saved) return;
-  auto project = makeEmptyProject(uniqueProjectName());
-  savedProjects_.push_back(project);
-  emit savedProjectsChanged();
-  restoreProject(project);
-  [[maybe_unused]] auto saved = saveProjectNow();
+  [[maybe_unused]] auto starting = startNewProject(QPointer<VideoEditorModel>(this));
 }
 
-void VideoEditorModel::keepSessionBesideArchive() {
-  captureCurrentProject();
-  if (unsavedFileName_.empty()) unsavedFileName_ = unsavedArchiveFileName();
-  auto kept = store_->keepBeside(currentArchive(), unsavedFileName_);
+QCoro::Task<void> VideoEditorModel::startNewProject(QPointer<VideoEditorModel> model) {
+  model->isStartingNewProject_ = true;
+  auto saving = model->saveProjectsInBackground();
+  const auto saved = co_await saving;
+  if (!model) co_return;
+  model->isStartingNewProject_ = false;
+  if (model->hasShutDown_) co_return;
+  if (!saved) {
+    model->setFeedback(projectText("Could not save project: %1").arg(saved.error().description));
+    co_return;
+  }
+  // Edits made while the save ran go with the next one.
+  model->captureCurrentProject();
+  auto project = model->makeEmptyProject(model->uniqueProjectName());
+  model->savedProjects_.push_back(project);
+  emit model->savedProjectsChanged();
+  model->restoreProject(project);
+  model->queueProjectSave();
+}
+
+void VideoEditorModel::showKeptSession(const std::expected<std::filesystem::path, VideoEditorArchiveError>& kept) {
   if (kept) {
     setFeedback(projectText("This session's projects were kept in %1; projects.json was left as it was.")
                     .arg(QString::fromStdString(kept->string())));
@@ -355,8 +408,38 @@ void VideoEditorModel::keepSessionBesideArchive() {
 
 void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
-  // Whatever stopped the save, this session's edits outlive it.
-  if (auto saved = saveProjectNow(); !saved && store_) keepSessionBesideArchive();
+  projectSaveTimer_.reset();
+  // Unedited, the placeholder shown while the archive is read holds nothing to keep.
+  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_)) {
+    captureCurrentProject();
+    if (unsavedFileName_.empty()) unsavedFileName_ = unsavedArchiveFileName();
+    const auto archive = currentArchive();
+    // Never over an archive that failed to load or is not read yet.
+    const bool besideOnly = projectLoadError_ || isLoadingProjects_;
+    const int revision = store_->writer().nextRevision();
+    saveRevision_ = revision;
+    QPointer<VideoEditorModel> self(this);
+    // The queue finishes this before the store goes, so the exit waits for it.
+    store_->writer().save(
+        revision,
+        [write = besideOnly ? VideoEditorSaveQueue::Write() : store_->writeAction(archive, heldStillPaths()),
+         root = store_->rootFolder(), archive, name = unsavedFileName_, self]() -> VideoEditorSaveQueue::Result {
+          VideoEditorSaveQueue::Result written = std::unexpected(stillLoadingError());
+          if (write) {
+            written = write();
+            if (written) return written;
+          }
+          // Whatever stopped the save, this session's edits outlive it.
+          auto kept = VideoEditorProjectStore::keepBesideIn(root, archive, name);
+          if (auto* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application, [self, kept = std::move(kept)] { if (self) self->showKeptSession(kept); },
+                Qt::QueuedConnection);
+          }
+          return written;
+        },
+        [](VideoEditorSaveQueue::Result) {});
+  }
   hasShutDown_ = true;
   isRestoringProject_ = true;
   cancelBackgroundWork();

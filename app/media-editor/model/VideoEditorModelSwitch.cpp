@@ -72,7 +72,7 @@ void VideoEditorModel::resetForProjectSwitch() {
   setGroupMoveTrackOffset(0);
 
   selectedCaptionID_.reset();
-  burnsCaptions_ = true;
+  assign(burnsCaptions_, true, &VideoEditorModel::burnsCaptionsChanged);
   assign(frameRate_, VideoEditorFrameRate::fps30, &VideoEditorModel::frameRateChanged);
 
   outputMeter_->removeAll();

@@ -93,7 +93,7 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
   assign(cropAspect_, state.cropAspect, &VideoEditorModel::cropAspectChanged);
   assign(frameRate_, state.frameRate, &VideoEditorModel::frameRateChanged);
   assign(captions_, state.captions, &VideoEditorModel::captionsChanged);
-  burnsCaptions_ = state.burnsCaptions;
+  assign(burnsCaptions_, state.burnsCaptions, &VideoEditorModel::burnsCaptionsChanged);
   markers_ = state.markers;
   loopRange_ = state.loopRange;
   publishMarkersAndLoop();

@@ -111,6 +111,22 @@ VideoEditorColor neutralColor() {
   return color;
 }
 
+bool applyNeutralSample(VideoEditorColor& color, double red, double green, double blue) {
+  const double encoded[] = {red, green, blue};
+  if (std::ranges::any_of(encoded, [](double c) { return !std::isfinite(c) || c <= 0.02 || c >= 0.98; })) return false;
+  double linear[3];
+  for (int i = 0; i < 3; ++i) {
+    const double c = encoded[i];
+    linear[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  const double mean = (linear[0] + linear[1] + linear[2]) / 3;
+  color.neutralRed *= mean / linear[0];
+  color.neutralGreen *= mean / linear[1];
+  color.neutralBlue *= mean / linear[2];
+  normalize(color);
+  return true;
+}
+
 void normalize(VideoEditorColor& color) {
   color.contrast = finiteWithin(color.contrast, 0, 2, 1);
   color.vibrance = finiteWithin(color.vibrance, -1, 1, 0);

@@ -35,6 +35,10 @@ bool isAudible(const VideoEditorSound& sound);
 
 VideoEditorColor neutralColor();
 void normalize(VideoEditorColor& color);
+// Balances the grade on a sampled grey (gamma-encoded sRGB): each channel's
+// gain multiplied by the linear mean over its linear value, then normalised.
+// A channel not strictly within 0.02...0.98 changes nothing: false.
+bool applyNeutralSample(VideoEditorColor& color, double red, double green, double blue);
 
 enum class VideoEditorCaptionFailure { tooLarge, invalid, overlap };
 bool isValid(const VideoEditorCaption& caption);

@@ -96,12 +96,12 @@ std::filesystem::path VideoEditorProjectStore::defaultRootFolder() {
   return KestrelwoodCore::applicationSupportFolder() / "Video Editor";
 }
 
-std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> VideoEditorProjectStore::load()
-    const {
-  const auto root = existingRoot(rootFolder_);
+std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> VideoEditorProjectStore::loadFrom(
+    const std::filesystem::path& rootFolder) {
+  const auto root = existingRoot(rootFolder);
   if (!root) return std::unexpected(root.error());
   if (!*root) return std::nullopt;
-  const auto path = archivePath();
+  const auto path = rootFolder / archiveFileName;
   std::int64_t size = 0;
   const auto state = archiveFileState(path, &size);
   if (state == std::errc::no_such_file_or_directory) return std::nullopt;
@@ -159,12 +159,12 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
   return {};
 }
 
-std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::keepBeside(
-    const VideoEditorProjectArchive& archive, const std::string& fileName) const {
+std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::keepBesideIn(
+    const std::filesystem::path& rootFolder, const VideoEditorProjectArchive& archive, const std::string& fileName) {
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto root = preparedRoot(rootFolder_); !root) return std::unexpected(root.error());
-  const auto path = rootFolder_ / fileName;
+  if (auto root = preparedRoot(rootFolder); !root) return std::unexpected(root.error());
+  const auto path = rootFolder / fileName;
   // O_EXCL: an earlier copy of that name is never replaced.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(fileSystemError(KestrelwoodCore::lastErrno()));

@@ -7,8 +7,9 @@
 // that is a link or no regular file is refused, never followed.
 //
 // Owner: the media editor model (a copy shares the save queue and pruner).
-// Thread: `load` and `save` on any one thread at a time; the model saves on
-// the queue's worker. Failures come back as VideoEditorArchiveError.
+// Thread: `load` and `save` on any one thread at a time; the model loads on
+// the thread pool and saves on the queue's worker. Failures come back as
+// VideoEditorArchiveError.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,10 +37,17 @@ class VideoEditorProjectStore {
   std::filesystem::path archivePath() const { return rootFolder_ / archiveFileName; }
   std::filesystem::path stillsFolder() const { return rootFolder_ / "Stills-v2"; }
   VideoEditorSaveQueue& writer() const { return *writer_; }
+  // For work on another thread that may outlive the store.
+  std::shared_ptr<VideoEditorSaveQueue> sharedWriter() const { return writer_; }
 
   // No archive when no file exists; an error when it cannot be read,
   // decoded or validated, or is past `maximumArchiveBytes`.
-  std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> load() const;
+  std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> load() const {
+    return loadFrom(rootFolder_);
+  }
+  // The same for the store in `rootFolder`, without a store (and its queue).
+  static std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> loadFrom(
+      const std::filesystem::path& rootFolder);
   std::expected<void, VideoEditorArchiveError> save(const VideoEditorProjectArchive& archive) const;
   // The save of that archive as the queue runs it; it holds the folder and
   // the pruner, never the queue, so the queue always ends on its owner's
@@ -50,7 +58,11 @@ class VideoEditorProjectStore {
   // Writes the archive under a new name beside projects.json (never over a
   // file that exists) and gives its path.
   std::expected<std::filesystem::path, VideoEditorArchiveError> keepBeside(const VideoEditorProjectArchive& archive,
-                                                                           const std::string& fileName) const;
+                                                                           const std::string& fileName) const {
+    return keepBesideIn(rootFolder_, archive, fileName);
+  }
+  static std::expected<std::filesystem::path, VideoEditorArchiveError> keepBesideIn(
+      const std::filesystem::path& rootFolder, const VideoEditorProjectArchive& archive, const std::string& fileName);
 
  private:
   static std::expected<void, VideoEditorArchiveError> saveArchive(const std::filesystem::path& rootFolder,

@@ -1,6 +1,8 @@
 #include "app/media-editor/projects/VideoEditorSubtitles.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -114,10 +116,31 @@ std::expected<QString, VideoEditorCaptionFailure> formatSubtitles(const std::vec
   QStringList cues;
   for (std::size_t i = 0; i < captions.size(); ++i) {
     const auto& caption = captions[i];
+    // A blank line ends a cue in SRT, so the text's blank lines are left out
+    // and the file reads back as the same cues.
+    QStringList lines = caption.text.split(u'\n');
+    lines.removeIf([](const QString& line) { return trimmedOfSpacesAndTabs(line).isEmpty(); });
     cues.append(QString::number(i + 1) + u'\n' + subtitleTime(caption.start) + QStringLiteral(" --> ") +
-                subtitleTime(caption.end) + u'\n' + caption.text + u'\n');
+                subtitleTime(caption.end) + u'\n' + lines.join(u'\n') + u'\n');
   }
   return cues.join(u'\n');
+}
+
+std::expected<QByteArray, QString> readSubtitleFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
+  // One byte over the limit is enough for the parser to refuse the file.
+  QByteArray bytes = file.read(maximumSubtitleBytes + 1);
+  if (file.error() != QFileDevice::NoError) return std::unexpected(file.errorString());
+  return bytes;
+}
+
+std::expected<void, QString> writeSubtitleFile(const QString& path, const QString& text) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) return std::unexpected(file.errorString());
+  return {};
 }
 
 }  // namespace Orvanta

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
+#include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -340,6 +342,8 @@ void VideoEditorInspectorColumn::buildProject() {
   });
   rateRow->addWidget(frameRate_);
   column_->addWidget(frameRateRow_);
+  captionPanel_ = new VideoEditorCaptionInspector(editor_, this);
+  column_->addWidget(captionPanel_);
   frameRateDivider_ = divider(0.2);
   column_->addWidget(frameRateDivider_);
 
@@ -415,6 +419,11 @@ void VideoEditorInspectorColumn::buildClipSection() {
   fades->addStretch(1);
   levelStack->addLayout(fades);
   column_->addWidget(levelRow_);
+
+  colorDivider_ = divider(0.25);
+  column_->addWidget(colorDivider_);
+  colorPanel_ = new VideoEditorColorInspector(editor_, this);
+  column_->addWidget(colorPanel_);
 
   clipHint_ = label(QString(), 8, QFont::Medium, 0.42, this);
   clipHint_->setObjectName(QStringLiteral("inspectorClipHint"));
@@ -496,6 +505,8 @@ void VideoEditorInspectorColumn::applyAppearance() {
   QPalette accent = linked_->palette();
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
+  colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  captionPanel_->setAppearance(ink);
   refresh();
 }
 
@@ -530,6 +541,8 @@ void VideoEditorInspectorColumn::refresh() {
     sectionClip_.reset();
     position_->setVisible(false);
     levelRow_->setVisible(false);
+    colorDivider_->setVisible(false);
+    colorPanel_->setVisible(false);
   }
   prompt_->setVisible(shown == VideoEditorInspectorSelection::prompt);
   gestureHint_->setVisible(!audioMode);
@@ -567,6 +580,7 @@ void VideoEditorInspectorColumn::refreshProject(bool audioMode) {
     detailsLength_->setText(length);
   }
   frameRateRow_->setVisible(!audioMode);
+  captionPanel_->setVisible(!audioMode);
   frameRateDivider_->setVisible(!audioMode);
   cropRow_->setVisible(!audioMode);
   if (!audioMode) {
@@ -609,6 +623,12 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
       control->setEnabled(!locked);
     }
   }
+  // The colour panel is not locked with the clip's track: its edits skip
+  // locked clips themselves.
+  const bool showsColor = !audioMode && clip.kind == VideoEditorMediaKind::video && !showsAudio_;
+  colorDivider_->setVisible(showsColor);
+  colorPanel_->setVisible(showsColor);
+  if (showsColor) colorPanel_->setClip(clip);
   clipHint_->setText(audioMode ? tr("Right-click for audio level, fades, copy and paste. Video soundtrack edits also "
                                     "affect the video clip.")
                                : tr("Right-click for audio, fades, opacity, duplicate, and detach."));

@@ -1,7 +1,8 @@
 #pragma once
 // The inspector column beside the viewer: the open project (name, summary,
 // frame rate, crop), then what belongs to the selection: a title's styling,
-// a media clip's header, level and fades, or a prompt to select a clip.
+// a media clip's header, level and fades, its colour, or a prompt to select a
+// clip; the captions in video mode.
 //
 // Owner: the workbench's inspector pane. Thread: main thread. Keeps only the
 // view state the workbench hands it (which settings a video clip shows, the
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/media-editor/VideoEditorRecords.h"
+#include "app/media-editor/adjust/VideoEditorFineSlider.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +32,8 @@ namespace Orvanta {
 
 class AppModel;
 class HoverButton;
+class VideoEditorCaptionInspector;
+class VideoEditorColorInspector;
 namespace inspector {
 class LineLimitedLabel;
 }
@@ -57,32 +61,6 @@ QString textColorHex(const QColor& color);
 enum class VideoEditorInspectorSelection { textStyling, mediaClip, prompt };
 VideoEditorInspectorSelection inspectorSelection(bool audioMode, VideoEditorSelectionKind kind, bool hasSelectedText,
                                                  const std::optional<VideoEditorClip>& clip);
-
-// A continuous slider over a range of real numbers (the widget counts in
-// ten-thousandths of it), reporting user changes and the end of a drag.
-class VideoEditorInspectorSlider : public QSlider {
-  Q_OBJECT
- public:
-  VideoEditorInspectorSlider(double low, double high, QWidget* parent = nullptr);
-  double low() const { return low_; }
-  double high() const { return high_; }
-  double realValue() const;
-  // Shown without reporting; clamped to the range.
-  void showValue(double value);
-  // As a user's change: moved and reported.
-  void setRealValue(double value);
-
- signals:
-  void edited(double value);
-  void editingEnded();
-
- private:
-  int position(double value) const;
-
-  double low_;
-  double high_;
-  std::optional<double> shown_;
-};
 
 // The round swatch of a title's colour; a click asks for another colour.
 class VideoEditorColorWell : public QWidget {
@@ -142,6 +120,8 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorInspectorSlider* titleOpacitySlider() const { return titleOpacity_; }
   VideoEditorColorWell* titleColorWell() const { return titleColor_; }
   QCheckBox* titleShadowSwitch() const { return titleShadow_; }
+  VideoEditorCaptionInspector* captionPanel() const { return captionPanel_; }
+  VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
 
   // Brings every row up to date with the model.
   void refresh();
@@ -196,6 +176,7 @@ class VideoEditorInspectorColumn : public QWidget {
   QLabel* detailsLength_;
   QWidget* frameRateRow_;
   QComboBox* frameRate_;
+  VideoEditorCaptionInspector* captionPanel_;
   QWidget* frameRateDivider_;
   QWidget* cropRow_;
   QLabel* crop_;
@@ -211,6 +192,8 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorInspectorSlider* level_;
   QToolButton* fadeIn_;
   QToolButton* fadeOut_;
+  QWidget* colorDivider_;
+  VideoEditorColorInspector* colorPanel_;
   QLabel* clipHint_;
   QLabel* prompt_;
 

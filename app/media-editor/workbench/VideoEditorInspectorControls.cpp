@@ -1,5 +1,4 @@
-// The inspector's values as text, its real-valued slider (with the real value
-// for assistive tools) and the title colour's swatch.
+// The inspector's values as text and the title colour's swatch.
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -20,8 +19,6 @@ namespace Orvanta {
 
 namespace {
 
-constexpr int sliderSteps = 10000;
-
 // Whole percent toward zero, kept within what an int holds.
 int wholePercentOf(double fraction) {
   const double percent = std::trunc(fraction * 100);
@@ -37,28 +34,6 @@ QString signedPercent(double fraction) {
   return (shown < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QLocale().toString(std::abs(shown), 'f', 0) +
          QStringLiteral("%");
 }
-
-class InspectorSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
- public:
-  explicit InspectorSliderAccessible(VideoEditorInspectorSlider* slider)
-      : QAccessibleWidget(slider, QAccessible::Slider), slider_(slider) {}
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-  QVariant currentValue() const override { return slider_->realValue(); }
-  void setCurrentValue(const QVariant& value) override { slider_->setRealValue(value.toDouble()); }
-  QVariant maximumValue() const override { return slider_->high(); }
-  QVariant minimumValue() const override { return slider_->low(); }
-  QVariant minimumStepSize() const override { return (slider_->high() - slider_->low()) / 100; }
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return QLocale().toString(slider_->realValue(), 'f', 2);
-    return QAccessibleWidget::text(t);
-  }
-
- private:
-  VideoEditorInspectorSlider* slider_;
-};
 
 class ColorWellAccessible : public QAccessibleWidget {
  public:
@@ -79,9 +54,6 @@ class ColorWellAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* inspectorAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("Orvanta::VideoEditorInspectorSlider")) {
-    return new InspectorSliderAccessible(static_cast<VideoEditorInspectorSlider*>(object));
-  }
   if (className == QLatin1String("Orvanta::VideoEditorColorWell")) {
     return new ColorWellAccessible(static_cast<VideoEditorColorWell*>(object));
   }
@@ -145,42 +117,6 @@ VideoEditorInspectorSelection inspectorSelection(bool audioMode, VideoEditorSele
   }
   if (clip && (!audioMode || clip->hasAudio)) return VideoEditorInspectorSelection::mediaClip;
   return VideoEditorInspectorSelection::prompt;
-}
-
-VideoEditorInspectorSlider::VideoEditorInspectorSlider(double low, double high, QWidget* parent)
-    : QSlider(Qt::Horizontal, parent), low_(low), high_(high) {
-  installInspectorAccessibility();
-  setRange(0, sliderSteps);
-  setSingleStep(sliderSteps / 100);
-  setPageStep(sliderSteps / 10);
-  // Every change but the model's own (shown quietly) is the user's.
-  connect(this, &QAbstractSlider::valueChanged, this, [this](int) { emit edited(realValue()); });
-  connect(this, &QAbstractSlider::sliderReleased, this, &VideoEditorInspectorSlider::editingEnded);
-}
-
-double VideoEditorInspectorSlider::realValue() const {
-  // The value shown exactly while the handle still stands on its step.
-  if (shown_ && value() == position(*shown_)) return *shown_;
-  return low_ + (high_ - low_) * double(value()) / sliderSteps;
-}
-
-int VideoEditorInspectorSlider::position(double value) const {
-  const double fraction = std::clamp((value - low_) / (high_ - low_), 0.0, 1.0);
-  return static_cast<int>(std::round(fraction * sliderSteps));
-}
-
-void VideoEditorInspectorSlider::showValue(double value) {
-  if (!std::isfinite(value)) value = low_;
-  value = std::clamp(value, low_, high_);
-  shown_ = value;
-  const QSignalBlocker quiet(this);
-  QSlider::setValue(position(value));
-}
-
-void VideoEditorInspectorSlider::setRealValue(double value) {
-  if (!std::isfinite(value)) return;
-  showValue(value);
-  emit edited(std::clamp(value, low_, high_));
 }
 
 VideoEditorColorWell::VideoEditorColorWell(QWidget* parent) : QWidget(parent) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <cmath>
 
+#include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
 
@@ -49,7 +50,9 @@ class TitleTextField : public QPlainTextEdit {
 
 }  // namespace
 
-bool VideoEditorInspectorColumn::textEditorIsFocused() const { return titleText_->hasFocus(); }
+bool VideoEditorInspectorColumn::textEditorIsFocused() const {
+  return titleText_->hasFocus() || captionPanel_->textEditorIsFocused();
+}
 
 void VideoEditorInspectorColumn::buildTextSection() {
   textSection_ = new QWidget(this);

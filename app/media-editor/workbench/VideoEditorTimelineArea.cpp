@@ -20,6 +20,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/adjust/VideoEditorCaptionLane.h"
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorLoopBand.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
@@ -172,6 +173,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   };
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
+  captionLane_ = new VideoEditorCaptionLane(editor_, content_);
   textHeader_ = new QLabel(QStringLiteral("T\n") + tr("TEXT"), headerColumn_);
   textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
   textHeader_->setAlignment(Qt::AlignCenter);
@@ -353,6 +355,11 @@ void VideoEditorTimelineArea::relayout() {
   textLane_->move(0, textY);
   textHeader_->setGeometry(0, textY, headerWidth, VideoEditorTextTimelineLane::laneHeight);
   refreshTextLane();
+  // The caption lane takes the place above the text lane while cues exist.
+  captionLane_->setVisible(showsText && !editor_.captions().empty());
+  captionLane_->move(0, lanesTop);
+  captionLane_->setScale(scale_.pointsPerSecond, scale_.contentWidth);
+  captionLane_->setColors(videoEditorInk(model_, 1), videoEditorAccent(model_));
   for (std::size_t i = 0; i < trackOrder_.size(); ++i) {
     const int y = lanesTop + static_cast<int>(base) + static_cast<int>(i) * 80;
     lanes_.value(trackOrder_[i])->move(0, y);

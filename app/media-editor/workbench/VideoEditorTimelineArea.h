@@ -28,6 +28,7 @@ class MediaTimelineRuler;
 class VideoEditorLoopBand;
 class VideoEditorModel;
 class VideoEditorProgressBar;
+class VideoEditorCaptionLane;
 class VideoEditorTextTimelineLane;
 class VideoEditorTimelineLane;
 class VideoEditorTimelineViewport;
@@ -45,6 +46,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTrackHeader* trackHeader(const QUuid& trackID) const { return headers_.value(trackID); }
   MediaTimelineRuler* ruler() const { return ruler_; }
   VideoEditorTextTimelineLane* textLane() const { return textLane_; }
+  VideoEditorCaptionLane* captionLane() const { return captionLane_; }
   QScrollArea* scrollArea() const { return scroll_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
   VideoEditorLoopBand* loopBand() const { return loopBand_; }
@@ -86,6 +88,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorLoopBand* loopBand_;
   VideoEditorProgressBar* progress_;
   VideoEditorTextTimelineLane* textLane_;
+  VideoEditorCaptionLane* captionLane_;
   QLabel* textHeader_;
   QWidget* playhead_;
   VideoEditorTimelineViewport* viewport_;

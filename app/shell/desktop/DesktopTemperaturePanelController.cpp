@@ -69,7 +69,9 @@ void DesktopTemperaturePanelController::setColumnExtras(const DesktopColumnExtra
 void DesktopTemperaturePanelController::orderPanels() {
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
-      panel->orderFront();
+      // Only a column shown now comes forward: a layout or library change
+      // never lifts the shown ones over the user's windows.
+      if (!panel->isVisible()) panel->orderFront();
     } else {
       panel->hide();
     }

@@ -38,6 +38,9 @@
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/media-access/AIFileAccessDialogs.h"
+#include "app/ai/media-access/AIImageEditorControl.h"
+#include "app/ai/scores/AISynthScoreTools.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
 #include "app/audio/dj-deck/DJControllerMIDI.h"
@@ -301,7 +304,10 @@ int OrvantaApp::run() {
   };
   installDJDeckViews();
   installVideoEditorViews();
+  // Tokens live as long as the run; the dialogs open over the active window.
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(*defaults_, std::make_shared<AIFileAccessDialogs>()));
   installVideoEditorControl();
+  installImageEditorControl();
   installDJDeckControl();
   installSynthesizerControl();
   // The one chat session, on the AI Workspace; without a data folder there is
@@ -312,7 +318,8 @@ int OrvantaApp::run() {
   // module-control guides per message and operate the modules through module
   // control, installed once the model exists.
   installMemorySanitiser();
-  installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>());
+  installAIToolDependencies(
+      std::make_shared<AIAppDataToolDependencies>(std::make_shared<AISynthScoreToolDependencies>()));
   AIChatSessionModel* chatSession = nullptr;
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
     AIChatSessionDependencies dependencies{std::make_shared<AIMemoryStore>(workspaceRoot),

@@ -66,6 +66,9 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
     if (auto saved = chat->saveActiveConversation(); !saved) co_return std::unexpected(saved.error());
   }
   if (services_.videoEditor) {
+    auto loading = services_.videoEditor->untilProjectsLoad();
+    co_await loading;
+    if (!self) co_return std::unexpected(translated("The restart was cancelled."));
     if (auto saved = services_.videoEditor->saveProjectNow(); !saved) co_return std::unexpected(saved.error());
   }
   if (services_.synthesizer) {
@@ -156,6 +159,10 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
   }
 
   if (services_.videoEditor) {
+    // The reopened project is the archive's, read on the thread pool.
+    auto loading = services_.videoEditor->untilProjectsLoad();
+    co_await loading;
+    if (!self) co_return;
     VideoEditorRestartState editorState = snapshot.videoEditor;
     if (snapshot.retiredAudioWorkspace) {
       const bool presents = snapshot.retiredAudioWasPresented.value_or(false) || services_.videoEditor->isEmpty();

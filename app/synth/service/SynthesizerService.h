@@ -100,7 +100,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void setKeyboardOctave(int octave) override;
   // Replaces the whole sound: one write, one push; an invalid design
   // changes nothing.
-  void apply(const SynthParameters& parameters);
+  void apply(const SynthParameters& parameters) override;
   void pushParametersToRenderer();
   // The factory preset's sound with the tuning in force; an unknown id
   // changes nothing.

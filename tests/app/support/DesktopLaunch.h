@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,21 @@ inline void writeDesktopSettings(const DummyTwoScreenServer& server,
   ASSERT_TRUE((*defaults)->synchronize().has_value());
 }
 
+// Turns the program's path into the command that starts it (a launcher
+// and its arguments, the path among them).
+using LaunchCommand = std::function<QStringList(const QString& program)>;
+
 // The program on `server` in `environment` (the server's own when none);
-// its errors go to the test's own unless `keepErrors`.
-inline void startApplication(ChildProcess& app, const QProcessEnvironment& environment, bool keepErrors = false) {
+// its errors go to the test's own unless `keepErrors`. Started by
+// `command` when given: the child is then that command's process, which
+// must end by exec'ing the program, so that signals reach it.
+inline void startApplication(ChildProcess& app, const QProcessEnvironment& environment, bool keepErrors = false,
+                             const LaunchCommand& command = {}) {
   app.process.setProcessEnvironment(environment);
   if (!keepErrors) app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  app.process.start(applicationPath(), {});
+  QStringList words = command ? command(applicationPath()) : QStringList{applicationPath()};
+  const QString program = words.takeFirst();
+  app.process.start(program, words);
   ASSERT_TRUE(app.process.waitForStarted(10'000)) << applicationPath().toStdString() << " did not start";
 }
 

@@ -24,6 +24,7 @@ struct QuietSynthesizer : Orvanta::SynthesizerControlling {
   void setSpace(double) override {}
   void setMasterGain(double) override {}
   void setKeyboardOctave(int) override {}
+  void apply(const Orvanta::SynthParameters&) override {}
   void setAIScore(std::optional<Orvanta::AISynthScore>) override {}
   void setLastPerformedScore(std::optional<Orvanta::AISynthScore>) override {}
   void refreshStatus() override {}

@@ -56,14 +56,17 @@ class TwoScreenApplicationTest : public ::testing::Test {
   }
 
   // Started with the suite's settings over the dark desktop's (see
-  // writeDesktopSettings); its errors kept for quitCleanly.
-  void launch(const std::function<void(Orvanta::UserDefaults&)>& configure = {}) {
-    const auto environment = server_.applicationEnvironment();
+  // writeDesktopSettings); its errors kept for quitCleanly. `command`, when
+  // given, starts it (see startApplication); `extra` joins its environment.
+  void launch(const std::function<void(Orvanta::UserDefaults&)>& configure = {}, const LaunchCommand& command = {},
+              const QProcessEnvironment& extra = {}) {
+    auto environment = server_.applicationEnvironment();
     ASSERT_TRUE(environment);
+    for (const auto& key : extra.keys()) environment->insert(key, extra.value(key));
     writeDesktopSettings(server_, configure);
     if (HasFatalFailure()) return;
     errors_.attach(app_.process);
-    startApplication(app_, *environment, true);
+    startApplication(app_, *environment, true, command);
   }
 
   // Once the desktop's first column shows; from then on a stall over half

@@ -3,6 +3,13 @@
 // the MCP bridge as a desktop client would: a title, the clip's level and a
 // cut land in projects.json and the preview; a refused level leaves the
 // file as it was; showing the retired audio editor id opens audio mode.
+// Two MP3 exports of one title land in AI Workspace/Exports under two
+// names; with video inspection always allowed, the timeline's sheet reaches
+// the client as one picture and no attachment line; the image editor
+// answers its status.
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QFile>
 #include <QThread>
 
@@ -33,6 +40,11 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
   }
   std::optional<QString> editor(const QString& command, const QJsonObject& arguments = {}) {
     return assistant(QStringLiteral("videoEditor"), command, arguments);
+  }
+
+  QString workspace() const {
+    QDirIterator folders(server_.dataHome(), {QStringLiteral("AI Workspace")}, QDir::Dirs, QDirIterator::Subdirectories);
+    return folders.hasNext() ? folders.next() : QString();
   }
 
   QImage keep(const OrvantaTest::XWindow& window, const QString& name) {
@@ -110,6 +122,72 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   const auto status = editor(QStringLiteral("status"));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->contains(QStringLiteral("audio mode true"))) << status->toStdString();
+}
+
+TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
+                                      "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
+                                      "yuv420p"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  auto project = seededProject(QStringLiteral("Walk"));
+  project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
+  project.clips.front().includesAudio = true;
+  writeOnlyProject(project);
+
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsVideoEditorModule");
+    defaults.set("OrvantaMCPEnabled", true);
+    defaults.set("aiVideoInspectionAlwaysAllowed", true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+
+  // The opening rebuild may still run.
+  const QJsonObject trip{{"filename", "Trip"}, {"format", "mp3"}};
+  std::optional<QString> exported;
+  waitFor(
+      [&] {
+        exported = editor(QStringLiteral("export"), trip);
+        return exported && !exported->startsWith(QStringLiteral("The video timeline is empty, still preparing"));
+      },
+      30s);
+  ASSERT_EQ(exported.value_or("no answer"), QStringLiteral("Video exported: AI Workspace/Exports/Trip.mp3."));
+  EXPECT_EQ(editor(QStringLiteral("export"), trip).value_or("no answer"),
+            QStringLiteral("Video exported: AI Workspace/Exports/Trip 2.mp3."));
+  const QString exports = QDir(workspace()).filePath(QStringLiteral("Exports"));
+  EXPECT_EQ(QDir(exports).entryList(QDir::Files | QDir::Hidden).join(u'|'), QStringLiteral("Trip 2.mp3|Trip.mp3"));
+  for (const char* name : {"Trip.mp3", "Trip 2.mp3"}) {
+    const auto probed = media.ffprobeJSON(QDir(exports).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(probed) << probed.error().toStdString();
+    EXPECT_EQ((*probed)["format"].value("format_name", ""), "mp3") << name;
+    EXPECT_NEAR(std::stod((*probed)["format"].value("duration", "0")), 4.0, 0.2) << name;
+  }
+
+  const auto inspected =
+      OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
+  ASSERT_TRUE(inspected);
+  const auto content = inspected->value("result").toObject().value("content").toArray();
+  ASSERT_EQ(content.size(), 2) << QJsonDocument(*inspected).toJson().toStdString();
+  const QString sheetText = content[0].toObject().value("text").toString();
+  EXPECT_TRUE(sheetText.startsWith(QStringLiteral("Visual inspection sheet created (frame 1=0.00s, ")))
+      << sheetText.toStdString();
+  EXPECT_FALSE(sheetText.contains(QStringLiteral("TESSARINE_VISUAL_ATTACHMENT"))) << sheetText.toStdString();
+  const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
+  EXPECT_EQ(sheet.size(), QSize(1440, 990));
+  const QString inspections = QDir(workspace()).filePath(QStringLiteral("Inspections"));
+  const QStringList sheets = QDir(inspections).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(sheets.size(), 1) << sheets.join(u' ').toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^video-timeline-[0-9a-f-]{36}\\.jpg$")).match(sheets[0]).hasMatch())
+      << sheets[0].toStdString();
+  const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  sheet.save(QString::fromStdString((artifacts / "mediacontrol-inspection.jpg").string()));
+
+  const auto image = assistant(QStringLiteral("imageEditor"), QStringLiteral("status"));
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->startsWith(QStringLiteral("Image Editor: loaded=false, busy=false, source_width=0"))) << image->toStdString();
 }
 
 }  // namespace

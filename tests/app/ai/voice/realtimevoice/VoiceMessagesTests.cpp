@@ -13,6 +13,7 @@
 #include "app/ai/voice/RealtimeVoiceToolFlow.h"
 #include "app/ai/voice/XAIRealtimeVoiceError.h"
 #include "app/support/TestProcesses.h"
+#include "app/support/ToolSchemaCheck.h"
 #include "tests/app/ai/providers/aiformats/TestToolDependencies.h"
 #include "TestPaths.h"
 
@@ -288,22 +289,13 @@ TEST(VoiceToolFlow, CallsRunOnceAndOnlyForCompletedResponses) {
 // The catalogue's schemas compiled by a JSON Schema validator, with sample
 // arguments each must accept or refuse.
 TEST_F(VoiceMessages, ToolSchemasCompileAndCheckSampleArguments) {
-  const QString checker = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/ai/voice/realtimevoice/fixtures/schemacheck");
-  if (!QFile::exists(checker + "/node_modules/ajv/package.json")) {
+  if (!OrvantaTest::toolSchemaCheckerInstalled()) {
     if (OrvantaTest::runsInCI()) FAIL() << "ajv is missing: scripts/setup installs it";
     GTEST_SKIP() << "ajv is not installed (scripts/setup)";
   }
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
   auto tools = voiceToolDefinitions(false);
   ASSERT_TRUE(tools);
-  const auto write = [&](const char* name, const std::string& text) {
-    QFile file(folder.filePath(QString::fromUtf8(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.data(), static_cast<qint64>(text.size()));
-  };
-  write("tools.json", tools->dump());
-  write("samples.json", R"([
+  const auto check = OrvantaTest::checkToolSchemas(tools->dump(), R"([
     {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "bach_prelude_c_major"}, "valid": true},
     {"tool": "play_tessarine_synth_preset", "arguments": {"preset": "unknown"}, "valid": false},
     {"tool": "play_tessarine_podcast", "arguments": {"show": "News", "latest": true}, "valid": true},
@@ -323,12 +315,7 @@ TEST_F(VoiceMessages, ToolSchemasCompileAndCheckSampleArguments) {
     {"tool": "control_tessarine_module", "arguments": {"module": "clock", "command": "hide"}, "valid": false},
     {"tool": "recall_user_memory", "arguments": {"query": "tea"}, "valid": true}
   ])");
-  QProcess node;
-  node.setProcessChannelMode(QProcess::MergedChannels);
-  node.setWorkingDirectory(checker);
-  node.start(QStringLiteral("node"), {checker + "/check.js", folder.filePath("tools.json"), folder.filePath("samples.json")});
-  ASSERT_TRUE(node.waitForFinished(60'000));
-  EXPECT_EQ(node.exitCode(), 0) << node.readAll().toStdString();
+  EXPECT_TRUE(check.passed) << check.report.toStdString();
 }
 
 }  // namespace

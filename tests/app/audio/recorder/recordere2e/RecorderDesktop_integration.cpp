@@ -33,6 +33,7 @@
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
@@ -88,6 +89,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
       app_.process.terminate();
       app_.process.waitForFinished(20'000);
     }
+    // Its stalls once a column showed, in each of its runs.
+    errors_.expectNoLongStalls();
     PrivateSoundServerTest::TearDown();
   }
 
@@ -109,10 +112,12 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
       });
       if (HasFatalFailure()) return;
     }
-    OrvantaTest::startApplication(app_, *environment);
+    errors_.attach(app_.process);
+    OrvantaTest::startApplication(app_, *environment, true);
     if (HasFatalFailure()) return;
     std::vector<OrvantaTest::XWindow> shown;
     ASSERT_TRUE(waitFor([&] { return !(shown = columns()).empty(); }, 30s)) << "no column came up";
+    errors_.markFirstColumn();
     // The scan and the first input list land just after the window.
     QThread::msleep(1'500);
     column_ = columns().front();
@@ -308,6 +313,8 @@ class RecorderOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
   }
 
   OrvantaTest::DummyTwoScreenServer screens_;
+  // Before the program that writes into it.
+  OrvantaTest::ProgramErrors errors_;
   OrvantaTest::ChildProcess app_;
   OrvantaTest::XWindow column_;
   QTemporaryDir folder_;

@@ -15,6 +15,7 @@
 #include "app/shell/model/AppModel.h"
 #include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace Orvanta {
 
@@ -58,7 +59,7 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
     const std::filesystem::path projects = root() / "Video Editor";
     std::filesystem::create_directories(projects);
     std::ofstream(projects / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto made = std::make_unique<VideoEditorModel>(projects);
+    auto made = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(projects));
     made->setExportWorkingFolder(root() / "work");
     editor = made.get();
     AppModelServices services;

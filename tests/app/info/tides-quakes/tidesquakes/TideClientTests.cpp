@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include "EarthquakeFixtures.h"
+#include "JMATideReplies.h"
 #include "app/info/tides-quakes/RegionalTideClient.h"
 #include "app/info/tides-quakes/TideForecastRules.h"
 
@@ -22,24 +23,7 @@ KestrelwoodCore::Date japan(int year, int month, int day, int hour, int minute =
   return KestrelwoodCore::dateFromUnixSeconds(static_cast<double>(at.toSecsSinceEpoch()));
 }
 
-struct TideSlot {
-  int time;
-  int height;
-};
-
-// One day of a JMA table: 24 hourly heights, then the date, the station's
-// two letters and four high and four low waters (9999/999 for none).
-QString tideLine(int year, int month, int day, int base, std::vector<TideSlot> highs = {},
-                 std::vector<TideSlot> lows = {}) {
-  QString line;
-  for (int hour = 0; hour < 24; ++hour) line += QStringLiteral("%1").arg(base + hour, 3);
-  line += QStringLiteral("%1%2%3TK").arg(year % 100, 2, 10, QChar(u'0')).arg(month, 2).arg(day, 2);
-  for (auto waters : {highs, lows}) {
-    waters.resize(4, TideSlot{9999, 999});
-    for (const auto& [time, height] : waters) line += QStringLiteral("%1%2").arg(time, 4).arg(height, 3);
-  }
-  return line;
-}
+using OrvantaTest::tideLine;
 
 const JMATideStation tokyoStation{"TK", "東京", 35.65, 139.77, 113.9};
 
@@ -187,8 +171,7 @@ class RegionalTides : public OrvantaTest::RegionalEarthquakeFixture {
     QStringList lines;
     for (int day = 14; day <= 18; ++day) lines << tideLine(2027, 1, day, 100);
     server.route("GET", "/kaiyou/db/tide/suisan/station2027.php",
-                 {200, "text/html",
-                  R"(<tr class="mtx"><td>1</td><td>TK</td><td><a>東京</a></td><td>35°39'</td><td>139°46'</td><td>113.9</td>)"});
+                 {200, "text/html", OrvantaTest::jmaTokyoTideStationRow});
     server.route("GET", "/kaiyou/data/db/tide/suisan/txt/2027/TK.txt", {200, "text/plain", lines.join(u'\n').toUtf8()});
   }
   std::unique_ptr<RegionalTideClient> tides;

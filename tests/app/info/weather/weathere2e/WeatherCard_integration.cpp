@@ -30,6 +30,7 @@
 #include "app/info/weather/views/WindParticleLayer.h"
 #include "app/info/weather-maps/GFSWindField.h"
 #include "app/info/weather-maps/weathermaps/GRIBFixtures.h"
+#include "app/info/weather/weatherservice/JMAForecastReplies.h"
 #include "app/info/weather/weatherservice/WeatherServiceFixtures.h"
 #include "app/platform/ServiceHosts.h"
 #include "app/shell/model/AppModel.h"
@@ -45,48 +46,10 @@ namespace {
 
 constexpr const char* weatherChildVariable = "ORVANTA_WEATHER_CARD_CHILD";
 
-const QTimeZone& japan() {
-  static const QTimeZone zone("Asia/Tokyo");
-  return zone;
-}
-
-std::string japanTime(const QDateTime& at) { return at.toTimeZone(japan()).toString(Qt::ISODate).toStdString(); }
-
 QByteArray jsonBytes(const Json& value) { return QByteArray::fromStdString(value.dump()); }
 
-// Today and the next days near-term, chances over the next 12 hours.
-QByteArray officeFile(const QDateTime& now) {
-  const QDateTime today(now.toTimeZone(japan()).date(), QTime(0, 0), japan());
-  Json days = Json::array();
-  for (int day = 0; day < 3; ++day) days.push_back(japanTime(today.addDays(day)));
-  Json area = {{"area", {{"name", "東京地方"}, {"code", "130010"}}},
-               {"weatherCodes", {"300", "100", "200"}},
-               {"weathers", {"くもり　夜　雨", "晴れ", "くもり"}}};
-  Json nearTerm = {{"timeDefines", days}, {"areas", {area}}};
-  Json chances = {{"timeDefines", {japanTime(now.addSecs(-3600)), japanTime(now.addSecs(6 * 3600))}},
-                  {"areas", {{{"area", {{"name", "東京地方"}, {"code", "130010"}}}, {"pops", {"60", "30"}}}}}};
-  return jsonBytes(Json::array({{{"publishingOffice", "気象庁"},
-                                 {"reportDatetime", japanTime(now.addSecs(-3600))},
-                                 {"timeSeries", {nearTerm, chances}}}}));
-}
-
-QByteArray distributionFile(const QDateTime& now) {
-  const QDateTime local = now.toTimeZone(japan());
-  QDateTime step(local.date(), QTime(local.time().hour() / 3 * 3, 0), japan());
-  Json times = Json::array();
-  Json weathers = Json::array();
-  Json temperatures = Json::array();
-  for (int i = 0; i < 6; ++i) {
-    times.push_back({{"dateTime", japanTime(step.addSecs(3 * 3600LL * i))}});
-    weathers.push_back(i % 2 ? "雨" : "くもり");
-    temperatures.push_back(12 + i);
-  }
-  return jsonBytes({{"areaTimeSeries", {{"timeDefines", times}, {"weather", weathers}}},
-                    {"pointTimeSeries", {{"timeDefines", times}, {"temperature", temperatures}}}});
-}
-
 QByteArray warningFile(const QDateTime& now) {
-  return jsonBytes({{"reportDatetime", japanTime(now.addSecs(-600))},
+  return jsonBytes({{"reportDatetime", OrvantaTest::japanISOTime(now.addSecs(-600))},
                     {"areaTypes",
                      {{{"areas", {{{"code", "130000"}, {"warnings", Json::array()}}}}},
                       {{"areas", {{{"code", "130010"}, {"warnings", {{{"code", "10"}, {"status", "発表"}}}}}}}}}}});
@@ -216,8 +179,8 @@ TEST(WeatherCardDesktop, ShowsTokyoTheWindAndTheWorkspace) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   OrvantaTest::RecordedReplyServer server;
   ASSERT_TRUE(server.start());
-  server.route("GET", "/bosai/forecast/data/forecast/130000.json", {200, "application/json", officeFile(now)});
-  server.route("GET", "/bosai/jmatile/data/wdist/VPFD/130010.json", {200, "application/json", distributionFile(now)});
+  server.route("GET", "/bosai/forecast/data/forecast/130000.json", {200, "application/json", OrvantaTest::jmaOfficeForecast(now)});
+  server.route("GET", "/bosai/jmatile/data/wdist/VPFD/130010.json", {200, "application/json", OrvantaTest::jmaDistributionForecast(now)});
   server.route("GET", "/bosai/warning/data/warning/130000.json", {200, "application/json", warningFile(now)});
   server.route("GET", "/bosai/jmatile/data/nowc/targetTimes_N1.json", {200, "application/json", targetTimes(now)});
   server.route("GET", "/cgi-bin/filter_gfs_0p25.pl", {200, "application/octet-stream", windFile()});

@@ -147,4 +147,37 @@ TEST_F(ExportFileTest, ASourceIsRefusedByPathLinkOrInodeAlsoAtCommit) {
   EXPECT_EQ(read(path("source.mov")), "media");
 }
 
+TEST_F(ExportFileTest, ADestinationThatChangedMeanwhileIsNeverReplaced) {
+  // Nothing there when the export began, a file there at its end.
+  auto fresh = VideoEditorExportFile::make(path("fresh.mp4"), {path("source.mov")});
+  ASSERT_TRUE(fresh);
+  write(fresh->staging(), "new");
+  write(path("fresh.mp4"), "theirs");
+  EXPECT_FALSE(fresh->commit({path("source.mov")}));
+  EXPECT_EQ(read(path("fresh.mp4")), "theirs");
+
+  // An empty reservation that was written into, or swapped for another file.
+  for (const bool swapped : {false, true}) {
+    write(path("kept.mp4"), "");
+    write(path("other.mp4"), "");
+    auto file = VideoEditorExportFile::make(path("kept.mp4"), {path("source.mov")});
+    ASSERT_TRUE(file);
+    write(file->staging(), "new");
+    if (swapped) {
+      std::filesystem::rename(path("other.mp4"), path("kept.mp4"));
+    } else {
+      write(path("kept.mp4"), "theirs");
+    }
+    EXPECT_FALSE(file->commit({path("source.mov")})) << swapped;
+    EXPECT_NE(read(path("kept.mp4")), "new") << swapped;
+  }
+  // Untouched, the reservation is replaced.
+  write(path("mine.mp4"), "");
+  auto mine = VideoEditorExportFile::make(path("mine.mp4"), {path("source.mov")});
+  ASSERT_TRUE(mine);
+  write(mine->staging(), "new");
+  ASSERT_TRUE(mine->commit({path("source.mov")}));
+  EXPECT_EQ(read(path("mine.mp4")), "new");
+}
+
 }  // namespace

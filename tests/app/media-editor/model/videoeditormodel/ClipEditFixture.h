@@ -13,6 +13,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace OrvantaTest {
@@ -69,15 +70,27 @@ class ClipEditFixture : public ::testing::Test {
   std::unique_ptr<Orvanta::VideoEditorModel> start(const Orvanta::VideoEditorSavedProject& seed) {
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *Orvanta::encodeArchive({1, seed.id, {seed}});
-    return std::make_unique<Orvanta::VideoEditorModel>(root, clock);
+    return restart();
   }
   std::unique_ptr<Orvanta::VideoEditorModel> start() { return start(project()); }
-  std::unique_ptr<Orvanta::VideoEditorModel> restart() { return std::make_unique<Orvanta::VideoEditorModel>(root, clock); }
+  std::unique_ptr<Orvanta::VideoEditorModel> restart() {
+    return loadedVideoEditor(std::make_unique<Orvanta::VideoEditorModel>(root, clock));
+  }
 
   static const Orvanta::VideoEditorClip& clip(const Orvanta::VideoEditorModel& model, std::size_t index) {
     return model.clips().at(index);
   }
   static QUuid id(const Orvanta::VideoEditorModel& model, std::size_t index) { return model.clips().at(index).id; }
+
+  // A built timeline of `seconds` with no media behind it, for the
+  // playhead to move on.
+  void buildEmptyTimeline(Orvanta::VideoEditorModel& model, double seconds) {
+    clock->advance(1);
+    Orvanta::MediaComposition composition;
+    composition.addTrack(Orvanta::MediaTrackKind::video, 1);
+    composition.insertEmptyTimeRange({Orvanta::MediaTime::fromSeconds(0), Orvanta::MediaTime::fromSeconds(seconds)});
+    model.adoptComposition(composition, {});
+  }
 
   // Runs every debounce, then waits for the worker's answer.
   void letSaveFinish(Orvanta::VideoEditorModel& model) {

@@ -301,7 +301,7 @@ TEST_F(ExportTest, AProjectSwitchEndsTheRunWithoutAWord) {
   model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::fullHD, false, std::nullopt,
                         std::nullopt, false);
   ASSERT_TRUE(model->isExporting());
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   EXPECT_FALSE(model->isExporting());
   QTest::qWait(1500);
   EXPECT_FALSE(model->exportResultMessage().has_value());

@@ -20,6 +20,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/support/MediaFixtures.h"
 #include "tests/app/support/ManualClock.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 // libx265 3.5 keeps one block of its own past closing its encoder.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
@@ -45,7 +46,9 @@ class VideoEditorImportTest : public OrvantaTest::MediaFixtureTest {
     qputenv("XDG_CACHE_HOME", previousCache_);
   }
 
-  std::unique_ptr<VideoEditorModel> start() { return std::make_unique<VideoEditorModel>(root, clock); }
+  std::unique_ptr<VideoEditorModel> start() {
+    return OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root, clock));
+  }
 
   void waitForImport(VideoEditorModel& model) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isImporting(); }, 60000));
@@ -242,7 +245,7 @@ TEST_F(VideoEditorImportTest, AProjectSwitchDuringARunAddsNothing) {
   const QUrl still = QUrl::fromLocalFile(picture());
   auto model = start();
   model->importMedia({still});
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   EXPECT_FALSE(model->isImporting());
   // The run notices at its next check and leaves no still behind.
   QTest::qWait(0);
@@ -285,7 +288,7 @@ TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
   for (const auto& clip : saved["clips"]) EXPECT_EQ(clip["waveformPeaks"].size(), 180u);
 
   // The copy goes with the project that held it.
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   EXPECT_FALSE(QFileInfo::exists(copy));
 }
 

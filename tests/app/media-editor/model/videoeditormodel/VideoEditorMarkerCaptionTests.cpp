@@ -13,14 +13,7 @@ using namespace Orvanta;
 
 class MarkerCaptionTest : public OrvantaTest::ClipEditFixture {
  protected:
-  // A 20 s built timeline.
-  void build(VideoEditorModel& model) {
-    clock->advance(1);
-    MediaComposition composition;
-    composition.addTrack(MediaTrackKind::video, 1);
-    composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(20)});
-    model.adoptComposition(composition, {});
-  }
+  void build(VideoEditorModel& model) { buildEmptyTimeline(model, 20); }
   static VideoEditorCaption caption(double start, double end, const QString& text = QStringLiteral("line")) {
     return {QUuid::createUuid(), start, end, text};
   }

@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +19,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/support/ManualClock.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace {
 
@@ -50,7 +53,9 @@ class VideoEditorModelTest : public ::testing::Test {
   fs::path root = fs::path(temporary.path().toStdString()) / "Video Editor";
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
 
-  std::unique_ptr<VideoEditorModel> start() { return std::make_unique<VideoEditorModel>(root, clock); }
+  std::unique_ptr<VideoEditorModel> start() {
+    return OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root, clock));
+  }
 
   // An archive with one project of two video clips on the first track.
   VideoEditorProjectArchive seeded(double volume = 1) {
@@ -155,6 +160,8 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
     EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
 
     model->prepareForTermination();
+    // Written on the save queue's worker, then named on the line.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->feedback()->contains(QStringLiteral("were kept in")); }, 10000));
     EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
     EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
     const auto beside = unsavedBeside();
@@ -192,11 +199,95 @@ TEST_F(VideoEditorModelTest, ASaveThatFailsAtQuitKeepsTheSessionBeside) {
   fs::remove(root / "projects.json");
   fs::create_directory(root / "projects.json");
   model->prepareForTermination();
+  model.reset();
   const auto beside = unsavedBeside();
   ASSERT_EQ(beside.size(), 1u);
   const auto kept = decodeArchive(fileBytes(beside[0]));
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Edited before the disk failed"));
+}
+
+// An archive read and written on workers: the GUI thread answers meanwhile,
+// what is edited before the read ends stays, and the last edit at quit is
+// written even while an earlier save still runs.
+TEST_F(VideoEditorModelTest, ALargeArchiveIsReadAndWrittenOffTheGUIThreadAndQuitKeepsTheLastEdit) {
+  auto archive = seeded();
+  const auto base = archive.projects[0];
+  for (int i = 0; i < 100; ++i) {
+    auto copy = base;
+    copy.id = QUuid::createUuid();
+    for (auto& clip : copy.clips) {
+      clip.id = QUuid::createUuid();
+      clip.waveformPeaks = std::vector<float>(180, 0.5F);
+    }
+    copy.captions->at(0).id = QUuid::createUuid();
+    copy.captions->at(1).id = QUuid::createUuid();
+    archive.projects.push_back(std::move(copy));
+  }
+  writeArchive(archive);
+  ASSERT_GT(fs::file_size(root / "projects.json"), 150'000u);
+
+  // Answered while the read is still under way.
+  auto model = std::make_unique<VideoEditorModel>(root, clock);
+  EXPECT_TRUE(model->isLoadingProjects());
+  bool answeredWhileLoading = false;
+  QMetaObject::invokeMethod(
+      model.get(), [&] { answeredWhileLoading = model->isLoadingProjects(); }, Qt::QueuedConnection);
+  model->setProjectName(QStringLiteral("Made while loading"));
+  const QUuid session = model->currentProjectID();
+  EXPECT_FALSE(model->saveProjectNow().has_value()) << "nothing is written over an archive not read yet";
+  OrvantaTest::waitForProjectsLoad(*model);
+  EXPECT_TRUE(answeredWhileLoading);
+  EXPECT_FALSE(model->projectLoadError().has_value());
+  EXPECT_EQ(model->currentProjectID(), session);
+  EXPECT_EQ(model->projectName(), QStringLiteral("Made while loading"));
+  EXPECT_EQ(model->savedProjects().size(), archive.projects.size() + 1);
+
+  // A new project waits for the save on a worker, not on this thread.
+  const QUuid before = model->currentProjectID();
+  bool answeredWhileSaving = false;
+  model->newProject();
+  QMetaObject::invokeMethod(
+      model.get(), [&] { answeredWhileSaving = model->currentProjectID() == before; }, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->currentProjectID() != before; }, 60000));
+  EXPECT_TRUE(answeredWhileSaving);
+
+  // The new project's save is still running when the quit asks for the last one.
+  model->setProjectName(QStringLiteral("Last edit"));
+  model->prepareForTermination();
+  model.reset();
+  const auto stored = decodeArchive(fileBytes(root / "projects.json"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->projects.size(), archive.projects.size() + 2);
+  const auto open = std::ranges::find(stored->projects, stored->activeProjectID, &VideoEditorSavedProject::id);
+  ASSERT_NE(open, stored->projects.end());
+  EXPECT_EQ(open->name, QStringLiteral("Last edit"));
+  EXPECT_TRUE(std::ranges::any_of(stored->projects, [&](const auto& p) { return p.id == session; }));
+}
+
+// Quit while the archive is still being read: it is left alone and only
+// what this session made goes beside it.
+TEST_F(VideoEditorModelTest, AQuitBeforeTheArchiveIsReadLeavesItAndKeepsTheSessionBeside) {
+  writeArchive(seeded());
+  const std::string bytes = fileBytes(root / "projects.json");
+  {
+    auto untouched = std::make_unique<VideoEditorModel>(root, clock);
+    untouched->prepareForTermination();
+  }
+  EXPECT_TRUE(unsavedBeside().empty());
+  auto model = std::make_unique<VideoEditorModel>(root, clock);
+  model->setProjectName(QStringLiteral("Before the read"));
+  model->prepareForTermination();
+  model.reset();
+  EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
+  const auto beside = unsavedBeside();
+  ASSERT_EQ(beside.size(), 1u);
+  const auto kept = decodeArchive(fileBytes(beside[0]));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Before the read"));
+  // The reads end and resume into models that are gone.
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {

@@ -10,6 +10,7 @@
 #include "app/support/SinkMonitorSamples.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class EditorPlayback : public OrvantaTest::PrivateSoundServerTest {
     shape(project);
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto model = std::make_unique<VideoEditorModel>(root);
+    auto model = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root));
     model->attachMediaPlayer();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasComposition() && !model->isRebuilding(); }, 10'000));
     return model;

@@ -9,6 +9,7 @@
 
 #include "app/platform/media/MediaComposition.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class ProjectListTest : public OrvantaTest::ClipEditFixture {
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary)
         << *encodeArchive({1, projects.front().id, std::move(projects)});
-    return std::make_unique<VideoEditorModel>(root, clock);
+    return restart();
   }
 };
 
@@ -70,8 +71,8 @@ TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
   const QUuid seeded = model->currentProjectID();
   model->selectClip(id(*model, 0));
   model->copySelection();
-  model->newProject();
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
+  OrvantaTest::startNewProject(*model);
   EXPECT_EQ(model->projectName(), QStringLiteral("Untitled Project 2"));
   EXPECT_TRUE(model->clips().empty());
   EXPECT_EQ(written().projects.size(), 3u);
@@ -114,7 +115,7 @@ TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
   EXPECT_EQ(model->currentProjectID(), last.projects.front().id);
 
   // Newest first in the list the assistant reads.
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   clock->advance(5);
   model->renameProject(QStringLiteral("Later"));
   model->saveProjectNow();
@@ -178,6 +179,7 @@ TEST_F(ProjectListTest, AFailedLoadRefusesDuplicateAndNew) {
   std::filesystem::create_directories(root);
   std::ofstream(root / "projects.json", std::ios::binary) << "{broken";
   VideoEditorModel model(root, clock);
+  OrvantaTest::waitForProjectsLoad(model);
   const auto projects = model.savedProjects();
   const QUuid open = model.currentProjectID();
   EXPECT_FALSE(model.duplicateCurrentProject());
@@ -238,7 +240,7 @@ TEST_F(ProjectListTest, ASwitchStopsTheOldProjectsWorkAndKeepsNothingOfIt) {
   const int generation = model->rebuildGeneration();
   calls.clear();
 
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "pause") << "playback stops before anything is cleared";
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "release"), 1);
@@ -275,7 +277,7 @@ TEST_F(ProjectListTest, TheArchiveIsShownOnlyWhenItExistsForAKnownProject) {
   model->setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
   model->revealProjectArchive(QUuid::createUuid());
   EXPECT_TRUE(shown.empty());
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   for (const auto& project : model->savedProjects()) model->revealProjectArchive(project.id);
   EXPECT_EQ(shown, (std::vector<std::filesystem::path>(2, root / "projects.json")));
 

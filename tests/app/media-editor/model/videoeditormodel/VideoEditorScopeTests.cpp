@@ -17,6 +17,7 @@
 #include "app/shell/model/AppModel.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class VideoEditorScope : public OrvantaTest::ModelFixture {
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive(scopeArchive());
     AppModelServices services;
-    services.videoEditor = std::make_unique<VideoEditorModel>(root, clock);
+    services.videoEditor = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root, clock));
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 };

@@ -196,7 +196,7 @@ TEST_F(TitleTest, ThePreviewsTitlesComeFromOneRendererUntilTheTitlesChange) {
   EXPECT_EQ(shown(5.5), QList<QUuid>{early.id});
   model->undo();
   EXPECT_EQ(shown(5.5), (QList<QUuid>{late.id, early.id}));
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   EXPECT_TRUE(shown(5.5).isEmpty());
 }
 

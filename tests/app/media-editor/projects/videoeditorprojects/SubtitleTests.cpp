@@ -82,6 +82,13 @@ TEST(Subtitles, WritesNumberedCuesWithMillisecondTimes) {
   const auto written = formatSubtitles({captions[0], {QUuid::createUuid(), 3723.25, 3724, QStringLiteral("Bye")}});
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(*written, QStringLiteral("1\n00:00:00,000 --> 00:00:01,500\nHi\n\n2\n01:02:03,250 --> 01:02:04,000\nBye\n"));
+  // A blank line would end the cue early: the text's blank lines stay out.
+  const auto blank = formatSubtitles({{QUuid::createUuid(), 0, 1, QStringLiteral("\na\n \n\tb\n")}});
+  ASSERT_TRUE(blank.has_value());
+  EXPECT_EQ(*blank, QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\na\n\tb\n"));
+  const auto read = parseSubtitles(blank->toUtf8());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->front().text, QStringLiteral("a\n\tb"));
 }
 
 }  // namespace

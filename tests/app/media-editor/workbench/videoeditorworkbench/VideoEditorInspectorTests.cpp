@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -141,20 +142,21 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   seed.textClips = std::vector{OrvantaTest::clipEditTitle(0, 2)};
   make(seed);
   const QStringList top = {"inspectorProjectRow", "inspectorStat VIDEO", "inspectorStat AUDIO", "inspectorStat TEXT",
-                           "inspectorStat TRACKS", "inspectorStat LENGTH", "inspectorFrameRateRow", "inspectorDivider",
-                           "inspectorStat CROP", "inspectorDivider"};
+                           "inspectorStat TRACKS", "inspectorStat LENGTH", "inspectorFrameRateRow",
+                           "videoEditorCaptionInspector", "inspectorDivider", "inspectorStat CROP", "inspectorDivider"};
   const QStringList audioTop = {"inspectorProjectRow", "inspectorProjectDetails", "inspectorDivider"};
   editor->selectTrack(v1);
   ASSERT_FALSE(editor->selectedClip());
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorPrompt", "inspectorGestureHint"}));
 
   editor->selectClip(id(*editor, 0));
-  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorClipHint",
-                                           "inspectorGestureHint"}));
+  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
+                                           "videoEditorColorInspector", "inspectorClipHint", "inspectorGestureHint"}));
   // A zoomed video clip shows where its crop sits.
   editor->updatePreviewCropScale(1.01);
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorPosition", "inspectorLevel",
-                                           "inspectorClipHint", "inspectorGestureHint"}));
+                                           "inspectorDivider", "videoEditorColorInspector", "inspectorClipHint",
+                                           "inspectorGestureHint"}));
   editor->updatePreviewCropScale(1);
   EXPECT_FALSE(column->findChild<QLabel*>("inspectorPosition")->isVisibleTo(column.get()));
 
@@ -247,8 +249,10 @@ TEST_F(InspectorTest, TheSettingsButtonSwitchesAVideoClipsSoundAndANewClipStarts
   editor->selectClip(id(*editor, 0));
   ASSERT_TRUE(settings->isVisibleTo(column.get()));
   EXPECT_EQ(settings->accessibleName(), "Show audio settings");
+  EXPECT_TRUE(column->colorPanel()->isVisibleTo(column.get()));
   settings->click();
   EXPECT_TRUE(column->inspectorShowsAudio());
+  EXPECT_FALSE(column->colorPanel()->isVisibleTo(column.get()));
   EXPECT_EQ(settings->toolTip(), "Show video settings");
   // The title takes two lines at most, the second cut.
   const QStringList lines = column->clipTitleLines();

@@ -375,7 +375,8 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   clock->advance(5);
   view.createProject();
   EXPECT_EQ(dismissed, 1);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // The new project opens once the open one is saved on a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentProjectID() != first; }, 10000));
   view.reload();
   ASSERT_EQ(view.rowNames().size(), 2);
   EXPECT_EQ(view.rowNames().front(), QStringLiteral("Untitled Project")) << "the newest first";

@@ -1,17 +1,22 @@
 // Orvanta on an X server with two monitors side by side: both screens get
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
-// two restarts in a row put the columns and every stored setting back.
+// two restarts in a row put the columns and every stored setting back, each
+// module's own settings at values other than their defaults among them; a
+// quit with every module shown leaves none of Qt's warnings of a network
+// object used after its time.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
 // which Qt reports as two screens (Xvfb and Xinerama do not).
 #include "TestPaths.h"
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -23,12 +28,117 @@
 #include <optional>
 #include <vector>
 
+#include "app/info/DesktopTodoItem.h"
+#include "app/info/podcasts/PodcastRecords.h"
+#include "app/platform/ServiceHosts.h"
+#include "app/shell/settings-store/SettingsStore.h"
+#include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
+#include "app/system/state/CalendarDayEntry.h"
+#include "core/JSONWriter.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
+using Orvanta::DefaultsValue;
+
+QByteArray settingsData(const nlohmann::ordered_json& json) { return Orvanta::encodedData(json).value_or(QByteArray()); }
+
+// Each module's own settings at a value other than its default, as a
+// previous session of the user would have left them.
+std::vector<std::pair<QString, DefaultsValue>> chosenModuleSettings() {
+  std::vector<std::pair<QString, DefaultsValue>> chosen{
+      {"clockStyle", "analog"},
+      {"analogClockFace", "roman"},
+      {"clockFontDesign", "serif"},
+      {"clockFontWeight", "medium"},
+      {"clockFormat", "twelveHour"},
+      {"clockTimeZoneIdentifiers", QStringList{"Europe/Berlin", "America/New_York"}},
+      {"showsTimeZoneConverter", true},
+      {"highTemperatureThreshold", 40.0},
+      {"stopAtHighTemperature", false},
+      {"audioVisualizerPreset", "halo"},
+      {"audioVisualizerColorMode", "colors"},
+      {"audioRecorderCapturesSystemAudio", true},
+      {"audioRecorderCapturesAudioInput", false},
+      {"audioRecorderInputDeviceUID", "usb-microphone"},
+      {"synthInstrument", "lunarChoir"},
+      {"synthBrightness", 0.7},
+      {"synthTexture", 0.5},
+      {"synthMotion", 0.6},
+      {"synthSpace", 0.4},
+      {"synthMasterGain", 0.6},
+      {"synthTuningCents", 12.0},
+      {"synthKeyboardOctave", 5},
+      {"synthGeneratedVisualizer", "abstract"},
+      {"synthAbstractExpression", "ribbons"},
+      {"synthProceduralEffects", true},
+      {"djScratchSensitivity", 1.1},
+      {"videoEditorPreviewSizeFraction", 0.6},
+      {"weatherLocationName", "Berlin, Germany"},
+      {"weatherLatitude", 52.52},
+      {"weatherLongitude", 13.405},
+      {"weatherTimeZoneIdentifier", "Europe/Berlin"},
+      {"weatherCountryCode", "DE"},
+      {"weatherForecastDays", 4},
+      {"weatherForecastInterval", 1},
+      {"weatherMapLayer", "hybrid"},
+      {"earthquakeDisplayCount", 6},
+      {"flightTrackerIdentifier", "NH106"},
+      {"flightTrackerRefreshInterval", 30},
+      {"xFeedHashtag", "eclipse"},
+      {"xFeedMentionUsername", "observatory"},
+      {"xFeedDisplayCount", 5},
+      {"xFeedRefreshInterval", 60},
+      {"desktopNote", "Film for the camera\nCall Aiko"},
+      {"placesNotepadOppositeSide", false},
+      {"aiChatStackHeight", 400.0},
+      {"pinsAIChatInputToStackBottom", true},
+      {"aiProvider", "anthropic"},
+      {"anthropicReasoningLevel", "medium"},
+      {"keepsAILocalHistory", false},
+      {"vocabularyDifficulty", "advanced"},
+      {"documentsFillEnabled", true},
+      {"documentsRecognitionLanguages", "jpn+eng"},
+  };
+  chosen.emplace_back("calendarEntries",
+                      settingsData(Orvanta::encodeJSON(Orvanta::CalendarEntries{{"2027-01-15", {"Dentist"}}})));
+  chosen.emplace_back("todoItems", settingsData(Orvanta::encodeJSON(Orvanta::DesktopTodoItems{
+                                       {QUuid("{6f1c9a52-3b1e-4d7a-9c1e-2a5b8d4e7f10}"), "Post the letters"}})));
+  const Orvanta::PodcastSubscription subscription{"subscription-1", "Night Sky", "Observatory",
+                                                  QUrl("https://podcasts.example/night-sky.xml"), std::nullopt};
+  chosen.emplace_back("podcastSubscriptions",
+                      QByteArray::fromStdString(
+                          KestrelwoodCore::writeJSON(Orvanta::encodePodcastSubscriptions({subscription})).value_or("")));
+  chosen.emplace_back("selectedPodcastSubscription", subscription.id);
+  // Every module on the side it does not take by default (top-right corner:
+  // the corner's modules and the notepad, kept beside them here, go left).
+  for (const auto& keys : Orvanta::Settings::moduleSettingKeys()) {
+    const bool cornerSide = keys.defaultSide != Orvanta::Settings::DefaultSide::oppositeSide;
+    chosen.emplace_back(keys.sideKey, cornerSide ? "left" : "right");
+  }
+  return chosen;
+}
+
+// What a module's status tells the assistant of the chosen settings: the
+// program read them, not only left them in the file.
+struct StatusReadBack {
+  const char* module;
+  const char* shows;
+};
+constexpr StatusReadBack chosenSettingsInStatus[] = {
+    {"clock", "twelveHour"},
+    {"audioVisualizer", "halo"},
+    {"synthesizer", "lunarChoir"},
+    {"weather", "Berlin"},
+    {"earthquakes", "showing 6"},
+    {"flightTracker", "NH106"},
+    {"xFeed", "#eclipse"},
+    {"vocabularyStudy", "advanced"},
+    {"todoList", "1 item(s)"},
+    {"notepad", "(29 characters)"},
+};
 
 struct WindowPlacement {
   int x = 0, y = 0, width = 0, height = 0;
@@ -39,7 +149,7 @@ struct WindowPlacement {
 
 class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override { startServer({"xwininfo", "xprop", "import"}, 90); }
+  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage"}, 90); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -57,6 +167,29 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
           {window.x, window.y, window.width, window.height, window.viewable, hints.value_or("")});
     }
     return windows;
+  }
+
+  // The shown columns (title, x, y, width) once they stay the same for half
+  // a second.
+  std::vector<QString> settledColumns() {
+    std::vector<QString> frames;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          std::vector<QString> now;
+          for (const auto& [title, list] : columnWindows()) {
+            for (const auto& window : list) {
+              if (window.viewable) now.push_back(QStringLiteral("%1 %2,%3 %4").arg(title).arg(window.x).arg(window.y).arg(window.width));
+            }
+          }
+          std::ranges::sort(now);
+          const bool steady = !now.empty() && now == frames;
+          frames = now;
+          if (!steady) QThread::msleep(500);
+          return steady;
+        },
+        30s))
+        << "the columns did not settle";
+    return frames;
   }
 };
 
@@ -122,58 +255,188 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
 }
 
 // Each start reads what the one before stored and stores it again: the
-// columns stand where they stood, and every setting reads as it was (the
-// recorder's source switches among them).
+// columns stand where they stood, and every setting reads as it was, each
+// module's own at the value chosen before the first start.
 TEST_F(TwoScreenDesktop, TwoRestartsInARowPutTheColumnsAndEverySettingBack) {
-  const auto columnsSettled = [&] {
-    std::vector<QString> frames;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          std::vector<QString> now;
-          for (const auto& [title, list] : columnWindows()) {
-            for (const auto& window : list) {
-              if (window.viewable) now.push_back(QStringLiteral("%1 %2,%3 %4").arg(title).arg(window.x).arg(window.y).arg(window.width));
-            }
-          }
-          std::ranges::sort(now);
-          const bool steady = !now.empty() && now == frames;
-          frames = now;
-          if (!steady) QThread::msleep(500);
-          return steady;
-        },
-        30s))
-        << "the columns did not settle";
-    return frames;
-  };
   const auto storedSettings = [&] {
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();
   };
-  const auto runOnce = [&](const std::function<void(Orvanta::UserDefaults&)>& configure) {
+  const auto chosen = chosenModuleSettings();
+  const auto expectChosenSettingsStored = [&] {
+    auto defaults =
+        Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
+    ASSERT_TRUE(defaults.has_value());
+    for (const auto& [key, value] : chosen) {
+      const DefaultsValue* stored = (*defaults)->storedObject(key);
+      EXPECT_TRUE(stored && *stored == value) << key.toStdString();
+    }
+  };
+  const auto runOnce = [&](const std::function<void(Orvanta::UserDefaults&)>& configure,
+                           const std::function<void()>& whileShown = {}) {
     launch(configure);
     EXPECT_TRUE(waitForFirstColumn());
-    auto frames = columnsSettled();
+    auto frames = settledColumns();
+    if (whileShown) whileShown();
     quitCleanly();
     return frames;
   };
 
-  const auto first = runOnce([](Orvanta::UserDefaults& defaults) {
-    defaults.set("audioRecorderCapturesSystemAudio", true);
-    defaults.set("audioRecorderCapturesAudioInput", false);
+  const auto first = runOnce([&](Orvanta::UserDefaults& defaults) {
+    defaults.set("OrvantaMCPEnabled", true);
+    // That session had placed the notepad once by the newer default.
+    defaults.set("tessarineNotepadPlacementDefaultMigrationComplete", true);
+    for (const auto& [key, value] : chosen) defaults.set(key, value);
   });
   if (HasFailure()) return;
+  expectChosenSettingsStored();
   const QJsonObject stored = storedSettings();
+  const auto readBack = [&] {
+    for (const auto& [module, shows] : chosenSettingsInStatus) {
+      const auto answer = OrvantaTest::assistantModuleCommand(server_, module, QStringLiteral("status"));
+      EXPECT_TRUE(answer && answer->contains(QString::fromUtf8(shows)))
+          << module << ": " << answer.value_or(QStringLiteral("no answer")).toStdString();
+    }
+  };
   for (int restart = 1; restart <= 2; ++restart) {
     SCOPED_TRACE(restart == 1 ? "first restart" : "second restart");
-    EXPECT_EQ(runOnce({}), first);
+    EXPECT_EQ(runOnce({}, restart == 2 ? std::function<void()>(readBack) : std::function<void()>()), first);
     const QJsonObject again = storedSettings();
     for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
       EXPECT_EQ(again.value(entry.key()), entry.value()) << entry.key().toStdString();
     }
+    expectChosenSettingsStored();
   }
-  EXPECT_EQ(stored.value("audioRecorderCapturesSystemAudio"), QJsonValue(true));
-  EXPECT_EQ(stored.value("audioRecorderCapturesAudioInput"), QJsonValue(false));
+}
+
+// A layout change lays the columns out again without lifting them over the
+// user's windows: a window over LEFT stays over the left column while a card
+// joins that column. No window manager here: a raise is the stacking itself.
+TEST_F(TwoScreenDesktop, ALayoutChangeLeavesTheUsersWindowOverTheColumns) {
+  // The clock alone: short columns, which the calculator's card lengthens.
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsClockModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_TRUE(waitForFirstColumn());
+  settledColumns();
+  const auto leftColumn = [&]() -> std::optional<WindowPlacement> {
+    auto columns = columnWindows();
+    for (const auto& window : columns["Orvanta Desktop Dashboard Left"]) {
+      if (window.viewable && window.x < 1600) return window;
+    }
+    return std::nullopt;
+  };
+  const auto before = leftColumn();
+  ASSERT_TRUE(before);
+  const QString picture = QDir(server_.configHome()).filePath("column.png");
+  // The share of the column's area that shows the covering window's magenta.
+  const auto coveredShare = [&] {
+    const auto column = leftColumn().value_or(*before);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(column.width).arg(column.height).arg(column.x).arg(column.y);
+    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return 0.0;
+    const QImage image(picture);
+    if (image.isNull()) return 0.0;
+    int magenta = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() > 200) ++magenta;
+      }
+    }
+    return double(magenta) / (image.width() * image.height());
+  };
+
+  OrvantaTest::ChildProcess cover;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", server_.display());
+  cover.process.setProcessEnvironment(environment);
+  cover.process.start(QStandardPaths::findExecutable("xmessage"),
+                      {"-geometry", "1600x1000+0+0", "-bg", "magenta", "-fg", "magenta", "cover"});
+  ASSERT_TRUE(cover.process.waitForStarted(5000));
+  ASSERT_TRUE(waitFor([&] { return coveredShare() > 0.9; }, 10s)) << "the window did not cover the column";
+
+  // The calculator's card goes to the left column, which grows for it.
+  const auto answer = OrvantaTest::assistantModuleCommand(server_, "calculator", "show");
+  ASSERT_TRUE(answer) << "no answer to show";
+  ASSERT_TRUE(waitFor([&] { return leftColumn() && leftColumn()->height != before->height; }, 15s))
+      << "the left column was not laid out again: " << answer->toStdString();
+  EXPECT_GT(coveredShare(), 0.9) << "the column came up over the window";
+  cover.process.kill();
+  cover.process.waitForFinished(5000);
+  quitCleanly();
+}
+
+// What the assistant changes in each module is stored before it answers and
+// read again at the next start.
+struct AssistantChange {
+  const char* module;
+  const char* command;
+  QJsonObject arguments;
+  const char* statusShows;
+};
+
+TEST_F(TwoScreenDesktop, ModuleSettingsTheAssistantChangesComeBackAfterARestart) {
+  const std::vector<AssistantChange> changes{
+      {"clock", "configure", {{"format", "twelveHour"}, {"style", "analog"}}, "twelveHour"},
+      {"synthesizer", "configure", {{"instrument", "rainAlloy"}, {"octave", 6}}, "rainAlloy"},
+      {"audioRecorder", "configure", {{"system_audio", true}, {"audio_input", false}}, "system audio on, input off"},
+      {"audioVisualizer", "configure", {{"preset", "starfield"}, {"color_mode", "monochrome"}}, "starfield"},
+      {"weather", "configure", {{"days", 5}}, "5 day(s)"},
+      {"earthquakes", "configure", {{"display_count", 3}}, "showing 3"},
+      {"flightTracker", "configure", {{"identifier", "JL5"}}, "JL5"},
+      {"xFeed", "configure", {{"hashtag", "aurora"}, {"display_count", 3}}, "#aurora"},
+      {"vocabularyStudy", "configure", {{"difficulty", "expert"}}, "expert"},
+      {"notepad", "set", {{"text", "Return the library books"}}, "(24 characters)"},
+  };
+  const auto command = [&](const char* module, const char* name, const QJsonObject& arguments = {}) {
+    return OrvantaTest::assistantModuleCommand(server_, module, name, arguments).value_or(QStringLiteral("no answer"));
+  };
+  launch([](Orvanta::UserDefaults& defaults) { defaults.set("OrvantaMCPEnabled", true); });
+  ASSERT_TRUE(waitForFirstColumn());
+  for (const auto& change : changes) {
+    const QString answer = command(change.module, change.command, change.arguments);
+    EXPECT_TRUE(answer.contains(QString::fromUtf8(change.statusShows))) << change.module << ": " << answer.toStdString();
+  }
+  quitCleanly();
+  if (HasFailure()) return;
+
+  launch();
+  ASSERT_TRUE(waitForFirstColumn());
+  for (const auto& change : changes) {
+    const QString status = command(change.module, "status");
+    EXPECT_TRUE(status.contains(QString::fromUtf8(change.statusShows))) << change.module << ": " << status.toStdString();
+  }
+  quitCleanly();
+}
+
+// As the session's end sends SIGTERM, with every module's card shown (their
+// services, feeds and requests started, every service at a closed loopback
+// port): once at the first column, while the start's requests are still
+// failing, once when the columns have settled.
+TEST_F(TwoScreenDesktop, QuittingWithEveryModuleShownLeavesNoNetworkWarnings) {
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "quit at the first column" : "quit once settled");
+    launch([](Orvanta::UserDefaults& defaults) {
+      for (const auto& keys : Orvanta::Settings::moduleSettingKeys()) {
+        if (keys.module != Orvanta::DesktopModule::rorirEvizar) defaults.set(keys.visibilityKey, true);
+      }
+      for (std::size_t host = 0; host < Orvanta::serviceHostCount; ++host) {
+        defaults.set(Orvanta::serviceHostSettingsKey(static_cast<Orvanta::ServiceHost>(host)),
+                     QStringLiteral("https://127.0.0.1:9"));
+      }
+    });
+    if (HasFatalFailure()) return;
+    // The start with every card shown has stalls of its own, which this run
+    // does not judge: it never marks the first column.
+    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s));
+    if (!atOnce) settledColumns();
+    quitCleanly();
+    const QString errors = errors_.text();
+    EXPECT_FALSE(errors.contains(QStringLiteral("invalid nullptr parameter"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("this method must only be called once"))) << errors.toStdString();
+  }
 }
 
 }  // namespace

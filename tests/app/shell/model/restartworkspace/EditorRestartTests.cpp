@@ -12,6 +12,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "tests/app/support/LoadedVideoEditor.h"
 
 namespace OrvantaTest {
 namespace {
@@ -61,7 +62,7 @@ class EditorRestartTest : public ::testing::Test {
     AppModelServices services;
     services.sensor = sensor_;
     services.powerController = power_;
-    auto editor = std::make_unique<VideoEditorModel>(root_, clock_);
+    auto editor = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root_, clock_));
     editor_ = editor.get();
     services.videoEditor = std::move(editor);
     model_ = std::make_unique<AppModel>(*store_, std::move(services));

@@ -266,7 +266,9 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
     ASSERT_TRUE(tool({"type", "--delay", "20", QString::fromStdString(path.string())}));
     ASSERT_TRUE(tool({"key", "Return"}));
     // A completion list may take the first Return.
-    if (!waitFor([&] { return viewable(title).empty(); }, 3s)) ASSERT_TRUE(tool({"key", "Return"}));
+    if (!waitFor([&] { return viewable(title).empty(); }, 3s)) {
+      ASSERT_TRUE(tool({"key", "Return"}));
+    }
     ASSERT_TRUE(waitFor([&] { return viewable(title).empty(); }, 10s)) << title << " stayed open";
   };
   click(panel.x + 256, panel.y + 310);

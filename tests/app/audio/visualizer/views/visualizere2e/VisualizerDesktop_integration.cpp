@@ -86,8 +86,10 @@ class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     OrvantaTest::startApplication(app_, *environment);
   }
 
+  // The card's column: the corner's side, right. The left one shows too (it
+  // holds the header), and the window list gives them in stacking order.
   std::vector<OrvantaTest::XWindow> columns() {
-    return OrvantaTest::viewableWindows(server_, QStringLiteral("Orvanta Desktop Dashboard"));
+    return OrvantaTest::viewableWindows(server_, QStringLiteral("Orvanta Desktop Dashboard Right"));
   }
 
   bool click(int x, int y) {

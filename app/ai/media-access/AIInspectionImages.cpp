@@ -1,0 +1,80 @@
+#include "app/ai/media-access/AIInspectionImages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orvanta {
+
+namespace {
+
+AIAppControlError outsideWorkspace() {
+  return AIAppControlError::unavailable(QStringLiteral("The provider returned unsupported or invalid image data."));
+}
+
+bool realFolderInside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(folder, error);
+  return !error && canonical == folder && canonical.parent_path() == root;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot) {
+  std::error_code error;
+  std::filesystem::create_directories(workspaceRoot, error);
+  const auto root = std::filesystem::canonical(workspaceRoot, error);
+  if (error) return std::unexpected(outsideWorkspace());
+  const auto folder = root / "Inspections";
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0) {
+    if (!realFolderInside(folder, root)) return std::unexpected(outsideWorkspace());
+    return folder;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("AI Workspace/Inspections could not be created: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+  }
+  if (!realFolderInside(folder, root)) return std::unexpected(outsideWorkspace());
+  return folder;
+}
+
+void pruneVideoInspectionImages(const std::filesystem::path& folder) {
+  struct Candidate {
+    std::filesystem::path path;
+    struct timespec modified;
+  };
+  std::vector<Candidate> candidates;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const auto& path = entries->path();
+    const std::string name = path.filename().string();
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!(name.starts_with("video-timeline-") || name.starts_with("video-source-")) || extension != ".jpg") continue;
+    struct stat status {};
+    // Only regular files: a link or folder of that name is left alone.
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    candidates.push_back({path, status.st_mtim});
+  }
+  if (candidates.size() < static_cast<std::size_t>(videoInspectionImagesKept + 1)) return;
+  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                  : a.modified.tv_nsec > b.modified.tv_nsec;
+  });
+  for (std::size_t index = videoInspectionImagesKept; index < candidates.size(); ++index) {
+    ::unlink(candidates[index].path.c_str());
+  }
+}
+
+AIInspectionImageGuard::~AIInspectionImageGuard() {
+  if (!kept_) ::unlink(file_.c_str());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,201 @@
+#include "app/ai/media-control/AIVideoEditorInspection.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/ai/media-access/AIInspectionImages.h"
+#include "app/ai/media-control/AIMediaEditorReplies.h"
+#include "app/media-editor/composition/VideoEditorExport.h"
+#include "app/media-editor/composition/VideoEditorVisualComposition.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/pipeline/VideoEditorInspectionSheet.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/platform/ThreadPoolWork.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+AIAppControlError timelineInspectionRange() {
+  return AIAppControlError::invalid(QStringLiteral("count 1...6; times must contain 1...6 seconds within the timeline"));
+}
+
+// What the sheet's pixels depend on; compared again after the drawing.
+struct TimelineInspectionState {
+  QUuid projectID;
+  std::vector<VideoEditorClip> clips;
+  std::vector<VideoEditorTextClip> textClips;
+  std::vector<VideoEditorCaption> captions;
+  std::vector<VideoEditorTrack> tracks;
+  VideoEditorCropAspect cropAspect;
+  VideoEditorFrameRate frameRate;
+  bool burnsCaptions;
+  int rebuildGeneration;
+
+  static TimelineInspectionState of(const VideoEditorModel& editor) {
+    return {editor.currentProjectID(), editor.clips(),      editor.textClips(),   editor.captions(),
+            editor.tracks(),           editor.cropAspect(), editor.frameRate(),   editor.burnsCaptions(),
+            editor.rebuildGeneration()};
+  }
+  friend bool operator==(const TimelineInspectionState&, const TimelineInspectionState&) = default;
+};
+
+}  // namespace
+
+std::vector<double> inspectionFrameTimes(double timelineExtent, double frameSeconds,
+                                         const std::vector<double>& cutStarts,
+                                         const std::optional<std::vector<double>>& times, int count) {
+  const double last = std::max(timelineExtent - frameSeconds, 0.0);
+  std::vector<double> chosen;
+  if (times) {
+    for (const double time : *times) chosen.push_back(std::clamp(time, 0.0, last));
+    std::ranges::sort(chosen);
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    if (chosen.size() > static_cast<std::size_t>(count)) chosen.resize(static_cast<std::size_t>(count));
+    return chosen;
+  }
+  if (!(last > 0)) return {};
+  std::vector<double> candidates{0, 0.25 * last, 0.5 * last, 0.75 * last, std::max(last - 0.04, 0.0)};
+  for (const double start : cutStarts) {
+    if (start > 0 && start < last) candidates.push_back(start);
+  }
+  std::ranges::sort(candidates);
+  for (const double candidate : candidates) {
+    const bool apart = std::ranges::all_of(chosen, [&](double kept) { return std::abs(kept - candidate) >= 0.03; });
+    if (apart) chosen.push_back(candidate);
+  }
+  const auto kept = static_cast<int>(chosen.size());
+  if (count >= kept) return chosen;
+  std::vector<double> spread;
+  for (int index = 0; index < count; ++index) {
+    spread.push_back(chosen[static_cast<std::size_t>(index * (kept - 1) / std::max(count - 1, 1))]);
+  }
+  return spread;
+}
+
+QString visualAttachmentReply(const QString& message, const QString& relativePath) {
+  return oneLineText(message) + u'\n' + QLatin1String(visualAttachmentMarker) + relativePath;
+}
+
+QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorModel& editorRef,
+                                                  AIControlArguments arguments, AIControlProgress progress) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  if (editor->clips().empty() || editor->isRebuilding() || !editor->composition()) {
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("The video timeline is empty or still preparing.")));
+  }
+  const auto timesArgument = optionalArrayArgument("times", arguments);
+  if (!timesArgument) co_return std::unexpected(timesArgument.error());
+  std::optional<std::vector<double>> times;
+  if (*timesArgument) {
+    times.emplace();
+    for (const auto& element : **timesArgument) {
+      if (!element.is_number() || !std::isfinite(element.get<double>())) {
+        co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("'time' must be a finite number")));
+      }
+      times->push_back(element.get<double>());
+    }
+  }
+  const auto countArgument = optionalIntegerArgument("count", arguments);
+  if (!countArgument) co_return std::unexpected(countArgument.error());
+  const std::int64_t count = countArgument->value_or(6);
+  const double extent = editor->timelineExtent();
+  if (count < 1 || count > 6 ||
+      (times && (times->empty() || times->size() > 6 ||
+                 std::ranges::any_of(*times, [&](double time) { return time < 0 || time > extent; })))) {
+    co_return std::unexpected(timelineInspectionRange());
+  }
+  const auto audioID = optionalUUIDArgument("audio_id", arguments);
+  if (!audioID) co_return std::unexpected(audioID.error());
+  if (*audioID && std::ranges::none_of(editor->clips(), [&](const VideoEditorClip& clip) {
+        return clip.id == **audioID && clip.hasAudio && clip.includesAudio && !clip.isOffline;
+      })) {
+    co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Unknown or unavailable audio_id")));
+  }
+  const TimelineInspectionState before = TimelineInspectionState::of(*editor);
+  const auto reason = optionalStringArgument("reason", arguments);
+  if (!reason) co_return std::unexpected(reason.error());
+
+  const auto broker = installedFileAccessBroker();
+  if (!broker) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
+  }
+  const QString why = reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline."));
+  const auto allowed = co_await broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  if (!allowed) co_return std::unexpected(allowed.error());
+  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+
+  const auto duration = frameDuration(editor->frameRate());
+  std::vector<double> cuts;
+  const auto index = editor->timelineIndex();
+  for (const auto& clip : editor->clips()) {
+    if (clip.kind != VideoEditorMediaKind::video) continue;
+    if (const auto found = index.positions.constFind(clip.id); found != index.positions.cend()) cuts.push_back(*found);
+  }
+  const auto chosen = inspectionFrameTimes(editor->timelineExtent(),
+                                           static_cast<double>(duration.value) / static_cast<double>(duration.timescale),
+                                           cuts, times, static_cast<int>(count));
+  if (chosen.empty() || !editor->composition()) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No inspectable video frames are available.")));
+  }
+
+  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
+  if (!folder) co_return std::unexpected(folder.error());
+  pruneVideoInspectionImages(*folder);
+  const QString name =
+      QStringLiteral("video-timeline-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+  AIInspectionImageGuard image(*folder / name.toStdString());
+  if (progress) {
+    progress(QStringLiteral("Rendering %1 edited timeline frames and waveform\u2026").arg(chosen.size()));
+  }
+  VideoEditorInspectionStrip strip;
+  strip.timelineLength = editor->timelineExtent();
+  // The pictures as the export makes them, with a compositor of their own:
+  // the player's may be drawing on its thread meanwhile.
+  const MediaComposition composition = *editor->composition();
+  VideoEditorVisualRequest visual;
+  visual.tracks = editor->tracks();
+  visual.clips = editor->clips();
+  visual.textClips = editor->textClips();
+  visual.cropAspect = editor->cropAspect();
+  visual.frameRate = editor->frameRate();
+  visual.captions = editor->captions();
+  visual.burnsCaptions = editor->burnsCaptions();
+  visual.applyingCrop = true;
+  visual.outputSize = exportRenderSize(editor->cropAspect(), VideoEditorExportResolution::hd);
+  visual.duration = composition.duration();
+  QHash<QUuid, QUrl> playback;
+  for (const auto& clip : editor->clips()) playback.insert(clip.id, editor->playbackURL(clip));
+  visual.playbackURL = [playback](const VideoEditorClip& clip) { return playback.value(clip.id, clip.url); };
+  auto making = makeVideoComposition(std::move(visual));
+  auto pictures = co_await making;
+  if (!pictures) co_return std::unexpected(AIAppControlError::unavailable(pictures.error().description()));
+  // Named: GCC 12 destroys a temporary inside co_await twice.
+  ThreadPoolWork<std::expected<void, MediaError>> drawing{
+      [composition, video = std::move(*pictures), chosen, strip, file = image.file()] {
+        return renderVideoInspectionSheet(composition, video, chosen, strip, file);
+      }};
+  const auto rendered = co_await drawing;
+  if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
+  if (!editor || !(TimelineInspectionState::of(*editor) == before) || !editor->composition()) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The timeline changed while inspecting. Read state and inspect again.")));
+  }
+  image.keep();
+  QStringList frames;
+  for (std::size_t frame = 0; frame < chosen.size(); ++frame) {
+    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(mediaSeconds(chosen[frame]));
+  }
+  co_return visualAttachmentReply(
+      QStringLiteral("Visual inspection sheet created (%1). The bottom panel is the audio waveform; green lines are "
+                     "detected beats.")
+          .arg(frames.join(QStringLiteral(", "))),
+      QStringLiteral("Inspections/") + name);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,33 @@
+#pragma once
+// `inspect_timeline`: with the user's leave, one sheet of up to six frames of
+// the edited timeline as the player shows it, written into
+// AI Workspace/Inspections and handed to the assistant by the attachment
+// line, the only line of the reply that can begin with the marker. The
+// sheet is dropped when the timeline changed while it was drawn.
+//
+// Thread: main thread; the frames are decoded and drawn on the thread pool.
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/ai/control/AIModuleControl.h"
+
+namespace Orvanta {
+
+class VideoEditorModel;
+
+// The frame times: given times clamped to the last whole frame, distinct and
+// sorted, the first `count`; else the quarters, the last frame and the cuts,
+// 0.03 s apart at least, spread over `count`.
+std::vector<double> inspectionFrameTimes(double timelineExtent, double frameSeconds,
+                                         const std::vector<double>& cutStarts,
+                                         const std::optional<std::vector<double>>& times, int count);
+
+QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorModel& editor,
+                                                  AIControlArguments arguments, AIControlProgress progress);
+
+// `message`, its line breaks as blanks, then the attachment line.
+QString visualAttachmentReply(const QString& message, const QString& relativePath);
+
+}  // namespace Orvanta

@@ -1,0 +1,224 @@
+#include "app/ai/media-control/AIVideoEditorMediaCommands.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/ai/audio-game-control/AILatestRecording.h"
+#include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/ai/media-access/AIMediaImport.h"
+#include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/media-control/AIVideoEditorInspection.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+AIAppControlError editorGone() {
+  return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
+}
+
+QCoro::Task<AIControlReply> importAndSummarise(VideoEditorModel& editorRef, QUrl url, QString name,
+                                               AIControlProgress progress) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  const auto clip = co_await importMediaIntoVideoEditor(*editor, url, progress);
+  if (!clip) co_return std::unexpected(clip.error());
+  if (!editor) co_return std::unexpected(editorGone());
+  co_return mediaImportSummary(*editor, name, *clip);
+}
+
+QCoro::Task<AIControlReply> importAuthorized(VideoEditorModel& editor, AIControlArguments arguments,
+                                             AIControlProgress progress) {
+  // The token is spent here, whatever the import does next.
+  const auto file = redeemMediaToken(arguments);
+  if (!file) co_return std::unexpected(file.error());
+  const QUrl url = file->url;
+  auto summary = co_await importAndSummarise(editor, url, url.fileName(), progress);
+  co_return summary;
+}
+
+QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorModel& editor,
+                                                  AIControlArguments arguments, AIControlProgress progress) {
+  const auto source = recorderSourceArgument(arguments);
+  if (!source) co_return std::unexpected(source.error());
+  const auto url = latestRecordingTrackURL(*source, model);
+  if (!url) co_return std::unexpected(url.error());
+  const QString name = QStringLiteral("latest %1 recording").arg(displayName(*source).toLower());
+  auto summary = co_await importAndSummarise(editor, *url, name, progress);
+  co_return summary;
+}
+
+}  // namespace
+
+AIAppControlResult<VideoEditorExportRequest> videoEditorExportRequest(const VideoEditorModel& editor,
+                                                                      const AIControlArguments& arguments) {
+  VideoEditorExportRequest request;
+  const auto resolution = optionalStringArgument("resolution", arguments);
+  if (!resolution) return std::unexpected(resolution.error());
+  const QString wanted = resolution->value_or(QStringLiteral("1080p")).toLower();
+  if (wanted == QLatin1String("8k")) {
+    request.resolution = VideoEditorExportResolution::uhd8K;
+  } else if (wanted == QLatin1String("4k") || wanted == QLatin1String("uhd")) {
+    request.resolution = VideoEditorExportResolution::uhd4K;
+  } else if (wanted == QLatin1String("1080p") || wanted == QLatin1String("fullhd")) {
+    request.resolution = VideoEditorExportResolution::fullHD;
+  } else if (wanted == QLatin1String("720p") || wanted == QLatin1String("hd")) {
+    request.resolution = VideoEditorExportResolution::hd;
+  } else {
+    return std::unexpected(AIAppControlError::invalid(QStringLiteral("resolution must be 720p, 1080p, 4k, or 8k")));
+  }
+
+  const auto format = optionalStringArgument("format", arguments);
+  if (!format) return std::unexpected(format.error());
+  const bool hasVideo = editor.hasVideoClips();
+  request.format = format->value_or(hasVideo ? QStringLiteral("mp4") : QStringLiteral("m4a"));
+  if (!(request.format == QLatin1String("m4a") || request.format == QLatin1String("mp3") ||
+        (request.format == QLatin1String("mp4") && hasVideo))) {
+    return std::unexpected(AIAppControlError::invalid(QStringLiteral("format must be mp4 (with video), m4a, or mp3")));
+  }
+
+  const auto start = optionalNumberArgument("start", arguments);
+  if (!start) return std::unexpected(start.error());
+  const auto end = optionalNumberArgument("end", arguments);
+  if (!end) return std::unexpected(end.error());
+  if (start->has_value() || end->has_value()) {
+    const double first = start->value_or(NAN);
+    const double last = end->value_or(NAN);
+    if (!(first >= 0 && first < last && last <= editor.duration())) {
+      return std::unexpected(
+          AIAppControlError::invalid(QStringLiteral("Supply both start and end within the prepared timeline")));
+    }
+    request.range = VideoEditorModel::ExportRange{first, last};
+  }
+
+  const auto bitrate = optionalIntegerArgument("bitrate", arguments);
+  if (!bitrate) return std::unexpected(bitrate.error());
+  const auto channels = optionalIntegerArgument("channels", arguments);
+  if (!channels) return std::unexpected(channels.error());
+  const auto mp3Refusal = [] {
+    return AIAppControlError::invalid(
+        QStringLiteral("MP3 bitrate is 64/128/192/256 and channels is 1/2; use these only with mp3"));
+  };
+  if (request.format == QLatin1String("mp3")) {
+    const auto raw = [](std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, -1, 1024)); };
+    const auto rate = MP3ExportSettings::bitrateFromRaw(raw(bitrate->value_or(192)));
+    const auto count = MP3ExportSettings::channelsFromRaw(raw(channels->value_or(2)));
+    if (!rate || !count) return std::unexpected(mp3Refusal());
+    MP3ExportSettings settings;
+    settings.bitrate = *rate;
+    settings.channels = *count;
+    request.mp3 = settings;
+  } else if (bitrate->has_value() || channels->has_value()) {
+    return std::unexpected(mp3Refusal());
+  }
+
+  const auto filename = optionalStringArgument("filename", arguments);
+  if (!filename) return std::unexpected(filename.error());
+  request.title = filename->value_or(editor.projectName());
+  return request;
+}
+
+namespace {
+
+QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& editorRef, AIControlArguments arguments,
+                                           AIControlProgress progress) {
+  const auto report = [&progress](const QString& text) {
+    if (progress) progress(text);
+  };
+  QPointer<VideoEditorModel> editor(&editorRef);
+  if (editor->clips().empty() || editor->isRebuilding() || editor->isExporting()) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The video timeline is empty, still preparing, or already exporting.")));
+  }
+  const auto request = videoEditorExportRequest(*editor, arguments);
+  if (!request) co_return std::unexpected(request.error());
+  const auto reserved = reserveExportFile(model.aiWorkspaceRootURL(), request->title, request->format);
+  if (!reserved) co_return std::unexpected(AIAppControlError::unavailable(reserved.error()));
+  const QUrl destination = QUrl::fromLocalFile(QString::fromStdString(reserved->path.string()));
+  const QString shown = QStringLiteral("AI Workspace/Exports/") + reserved->fileName;
+
+  editor->exportTimeline(destination, request->resolution, request->format != QLatin1String("mp4"), request->mp3,
+                         request->range, false);
+  if (!editor->isExporting()) {
+    releaseExportReservation(*reserved);
+    const QString feedback = editor->feedback().value_or(QString());
+    co_return std::unexpected(AIAppControlError::unavailable(
+        feedback.isEmpty() ? QStringLiteral("The video export could not start.") : feedback));
+  }
+  const int generation = editor->exportGeneration();
+  report(QStringLiteral("Exporting %1\u2026").arg(shown));
+  int reportedTenth = -1;
+  while (editor && editor->isExporting()) {
+    if (editor->exportGeneration() != generation) {
+      co_return std::unexpected(AIAppControlError::unavailable(
+          QStringLiteral("The export changed during this request. Inspect its status before continuing.")));
+    }
+    const int tenth = static_cast<int>(std::floor(editor->exportProgress() * 10));
+    if (tenth >= 1 && tenth > reportedTenth) {
+      report(QStringLiteral("Video export %1%.").arg(std::min(tenth * 10, 100)));
+      reportedTenth = tenth;
+    }
+    co_await QCoro::sleepFor(250ms);
+  }
+  if (!editor) co_return std::unexpected(editorGone());
+  // The model's own result says whether this export wrote its file.
+  if (editor->exportGeneration() == generation && editor->lastExportURL() == destination) {
+    report(QStringLiteral("Video export finished."));
+    co_return QStringLiteral("Video exported: %1.").arg(shown);
+  }
+  releaseExportReservation(*reserved);
+  const QString feedback = editor->feedback().value_or(QString());
+  co_return std::unexpected(
+      AIAppControlError::unavailable(feedback.isEmpty() ? QStringLiteral("The video export failed.") : feedback));
+}
+
+QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlProgress progress) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  if (!editor->isExporting()) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No video export is active.")));
+  }
+  editor->cancelExport();
+  if (progress) progress(QStringLiteral("Cancelling the video export\u2026"));
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (editor && editor->isExporting() && std::chrono::steady_clock::now() < deadline) {
+    co_await QCoro::sleepFor(50ms);
+  }
+  if (!editor) co_return std::unexpected(editorGone());
+  if (editor->isExporting()) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The video export is still cancelling.")));
+  }
+  co_return QStringLiteral("Video export cancelled; the partial file was removed.");
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppModel& model, VideoEditorModel& editor,
+                                                                         QString command, AIControlArguments arguments,
+                                                                         AIControlProgress progress) {
+  if (command == QLatin1String("authorize_import")) {
+    const QString module = QStringLiteral("videoEditor");
+    const QString reason = QStringLiteral("AI Chat requested a media import.");
+    const QString folder = QStringLiteral("media");
+    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder, progress);
+    co_return reply;
+  }
+  if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(editor, arguments, progress);
+  if (command == QLatin1String("import_latest_recording")) {
+    co_return co_await importLatestRecording(model, editor, arguments, progress);
+  }
+  if (command == QLatin1String("export")) co_return co_await exportTimeline(model, editor, arguments, progress);
+  if (command == QLatin1String("cancel_export")) co_return co_await cancelExport(editor, progress);
+  if (command == QLatin1String("inspect_timeline")) {
+    co_return co_await inspectEditedTimeline(model, editor, arguments, progress);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace Orvanta

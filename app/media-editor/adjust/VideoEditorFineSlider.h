@@ -1,0 +1,39 @@
+#pragma once
+// The inspectors' fine slider: a continuous slider over a range of real
+// numbers (the widget counts in ten-thousandths of it). It reports every
+// change the user makes (`edited`) and the end of each gesture
+// (`editingEnded`): the release of a drag, and each key, wheel or track
+// step, so that an owner grouping undo steps sees one group per gesture.
+//
+// Thread: main thread. Holds no value of its own beyond what it shows.
+#include <QSlider>
+
+#include <optional>
+
+namespace Orvanta {
+
+class VideoEditorInspectorSlider : public QSlider {
+  Q_OBJECT
+ public:
+  VideoEditorInspectorSlider(double low, double high, QWidget* parent = nullptr);
+  double low() const { return low_; }
+  double high() const { return high_; }
+  double realValue() const;
+  // Shown without reporting; clamped to the range.
+  void showValue(double value);
+  // As a user's change: moved and reported.
+  void setRealValue(double value);
+
+ signals:
+  void edited(double value);
+  void editingEnded();
+
+ private:
+  int position(double value) const;
+
+  double low_;
+  double high_;
+  std::optional<double> shown_;
+};
+
+}  // namespace Orvanta

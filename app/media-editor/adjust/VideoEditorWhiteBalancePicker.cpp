@@ -1,0 +1,172 @@
+#include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/shell/desktop/ControlHover.h"
+
+namespace Orvanta {
+
+QSizeF whiteBalanceFrameDisplaySize(QSize pixels) {
+  if (pixels.isEmpty()) return {};
+  const double aspect = double(pixels.width()) / pixels.height();
+  const double width = std::min(aspect * 340, 440.0);
+  return {width, width / aspect};
+}
+
+VideoEditorWhiteBalanceFrameView::VideoEditorWhiteBalanceFrameView(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::CrossCursor);
+  setAccessibleName(tr("Video frame for white balance"));
+  setAccessibleDescription(tr("Use arrow keys to move the sample point; press Return to apply."));
+}
+
+void VideoEditorWhiteBalanceFrameView::setImage(const QImage& image) {
+  image_ = image;
+  setFixedSize(whiteBalanceFrameDisplaySize(image.size()).toSize());
+  update();
+}
+
+void VideoEditorWhiteBalanceFrameView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.drawImage(QRectF(rect()), image_);
+  const QPointF centre(width() * samplePoint_.x(), height() * samplePoint_.y());
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 3));
+  painter.drawEllipse(centre, 6, 6);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.drawEllipse(centre, 6, 6);
+}
+
+void VideoEditorWhiteBalanceFrameView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || image_.isNull()) return QWidget::mouseReleaseEvent(event);
+  samplePoint_ = {event->position().x() / std::max(width(), 1), event->position().y() / std::max(height(), 1)};
+  update();
+  emit sampleRequested(samplePoint_);
+}
+
+void VideoEditorWhiteBalanceFrameView::keyPressEvent(QKeyEvent* event) {
+  if (image_.isNull()) return QWidget::keyPressEvent(event);
+  // One step is the patch's side in the frame's own pixels.
+  const double dx = 7.0 / image_.width(), dy = 7.0 / image_.height();
+  switch (event->key()) {
+    case Qt::Key_Left: samplePoint_.setX(std::max(samplePoint_.x() - dx, 0.0)); break;
+    case Qt::Key_Right: samplePoint_.setX(std::min(samplePoint_.x() + dx, 1.0)); break;
+    case Qt::Key_Up: samplePoint_.setY(std::max(samplePoint_.y() - dy, 0.0)); break;
+    case Qt::Key_Down: samplePoint_.setY(std::min(samplePoint_.y() + dy, 1.0)); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: emit sampleRequested(samplePoint_); return;
+    default: return QWidget::keyPressEvent(event);
+  }
+  update();
+}
+
+VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& editor, QUuid clipID, QWidget* parent)
+    : QWidget(parent, Qt::Popup), editor_(editor), clipID_(clipID) {
+  setObjectName(QStringLiteral("whiteBalancePicker"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMaximumWidth(468);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(14, 14, 14, 14);
+  stack->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  auto* title = new QLabel(tr("White balance"), this);
+  QFont headline = title->font();
+  headline.setWeight(QFont::DemiBold);
+  title->setFont(headline);
+  header->addWidget(title);
+  header->addStretch(1);
+  cancel_ = new HoverButton(tr("Cancel"), this);
+  cancel_->setContentPadding(6, 6);
+  cancel_->setLightInk(palette().color(QPalette::WindowText).lightnessF() > 0.5F);
+  connect(cancel_, &QAbstractButton::clicked, this, &QWidget::close);
+  header->addWidget(cancel_);
+  stack->addLayout(header);
+  auto* instruction = new QLabel(tr("Click a neutral gray patch in this video frame."), this);
+  stack->addWidget(instruction);
+  loading_ = new QWidget(this);
+  loading_->setFixedSize(440, 248);
+  auto* loadingLayout = new QVBoxLayout(loading_);
+  auto* spinner = new QProgressBar(loading_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedWidth(120);
+  loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+  stack->addWidget(loading_);
+  frameView_ = new VideoEditorWhiteBalanceFrameView(this);
+  frameView_->setVisible(false);
+  connect(frameView_, &VideoEditorWhiteBalanceFrameView::sampleRequested, this,
+          &VideoEditorWhiteBalancePicker::startSampling);
+  stack->addWidget(frameView_);
+  error_ = new QLabel(this);
+  error_->setObjectName(QStringLiteral("whiteBalanceError"));
+  error_->setWordWrap(true);
+  error_->setVisible(false);
+  stack->addWidget(error_);
+}
+
+void VideoEditorWhiteBalancePicker::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!loadStarted_) {
+    loadStarted_ = true;
+    load();
+  }
+}
+
+void VideoEditorWhiteBalancePicker::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void VideoEditorWhiteBalancePicker::showError(const QString& text) {
+  error_->setText(text);
+  error_->setVisible(true);
+  adjustSize();
+}
+
+void VideoEditorWhiteBalancePicker::load() {
+  [](QPointer<VideoEditorWhiteBalancePicker> picker, VideoEditorModel& editor, QUuid clipID) -> QCoro::Task<void> {
+    auto frame = co_await editor.loadWhiteBalanceFrame(clipID);
+    if (!picker) co_return;
+    picker->loading_->setVisible(false);
+    if (!frame) {
+      picker->showError(frame.error().text);
+      co_return;
+    }
+    picker->frame_ = std::move(*frame);
+    picker->frameView_->setImage(picker->frame_->image);
+    picker->frameView_->setVisible(true);
+    picker->adjustSize();
+    picker->frameView_->setFocus();
+  }(this, editor_, clipID_);
+}
+
+void VideoEditorWhiteBalancePicker::startSampling(QPointF point) {
+  if (sampling_ || !frame_) return;
+  sampling_ = true;
+  [](QPointer<VideoEditorWhiteBalancePicker> picker, VideoEditorModel& editor, VideoEditorWhiteBalanceFrame frame,
+     QPointF point) -> QCoro::Task<void> {
+    const auto applied = co_await editor.applyWhiteBalance(std::move(frame), point);
+    if (!picker) co_return;
+    picker->sampling_ = false;
+    if (applied) {
+      picker->close();
+      co_return;
+    }
+    picker->showError(applied.error().text);
+  }(this, editor_, *frame_, point);
+}
+
+}  // namespace Orvanta

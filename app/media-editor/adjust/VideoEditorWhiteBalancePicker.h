@@ -1,0 +1,82 @@
+#pragma once
+// The white-balance picker: a popup over the colour panel's eyedropper that
+// loads the clip's frame at the playhead, shows it with the sample point,
+// and balances the clip on the patch there when the user clicks it or presses
+// Return (the arrows move the point by the patch's side). It closes itself
+// once the balance is stored; failures stay in its error line.
+//
+// Owner: the colour panel (deleted on close). Thread: main thread; the frame
+// and the patch are read in the model's tasks on the pool.
+#include <QImage>
+#include <QPointF>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/media-editor/model/VideoEditorWhiteBalance.h"
+
+class QLabel;
+
+namespace Orvanta {
+
+class HoverButton;
+class VideoEditorModel;
+
+// The frame shown at most 440 points wide and 340 high, keeping its aspect.
+QSizeF whiteBalanceFrameDisplaySize(QSize pixels);
+
+class VideoEditorWhiteBalanceFrameView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VideoEditorWhiteBalanceFrameView(QWidget* parent = nullptr);
+  void setImage(const QImage& image);
+  QPointF samplePoint() const { return samplePoint_; }
+
+ signals:
+  // A click (at its release, unclamped) or Return.
+  void sampleRequested(QPointF point);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QImage image_;
+  QPointF samplePoint_{0.5, 0.5};
+};
+
+class VideoEditorWhiteBalancePicker : public QWidget {
+  Q_OBJECT
+ public:
+  VideoEditorWhiteBalancePicker(VideoEditorModel& editor, QUuid clipID, QWidget* parent = nullptr);
+
+  const std::optional<VideoEditorWhiteBalanceFrame>& frame() const { return frame_; }
+  VideoEditorWhiteBalanceFrameView* frameView() const { return frameView_; }
+  QLabel* errorLine() const { return error_; }
+  HoverButton* cancelButton() const { return cancel_; }
+  bool isSampling() const { return sampling_; }
+  // One sampling at a time: a request while one runs is ignored.
+  void startSampling(QPointF point);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void load();
+  void showError(const QString& text);
+
+  VideoEditorModel& editor_;
+  QUuid clipID_;
+  bool loadStarted_ = false;
+  bool sampling_ = false;
+  std::optional<VideoEditorWhiteBalanceFrame> frame_;
+  HoverButton* cancel_;
+  QWidget* loading_;
+  VideoEditorWhiteBalanceFrameView* frameView_;
+  QLabel* error_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,81 @@
+#include "app/media-editor/model/VideoEditorWhiteBalance.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/pipeline/VideoEditorStillFrames.h"
+#include "app/media-editor/rendering/VideoEditorColorPass.h"
+#include "app/platform/media/MediaReaders.h"
+
+namespace Orvanta {
+
+QString message(VideoEditorWhiteBalanceError error) {
+  switch (error) {
+    case VideoEditorWhiteBalanceError::selectFrame:
+      return QCoreApplication::translate("VideoEditor", "Move the playhead inside the selected video clip.");
+    case VideoEditorWhiteBalanceError::changed:
+      return QCoreApplication::translate("VideoEditor", "The clip changed. Open the frame picker again.");
+    case VideoEditorWhiteBalanceError::unavailable:
+      return QCoreApplication::translate("VideoEditor", "Could not load this video frame.");
+    case VideoEditorWhiteBalanceError::unsuitable:
+      return QCoreApplication::translate("VideoEditor",
+                                         "Choose a midtone gray patch, away from black or clipped highlights.");
+  }
+  return {};
+}
+
+std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure> makeWhiteBalanceFrame(
+    const VideoEditorClip& clip, const QString& path, bool isStill, double sourceTime, const QUuid& projectID) {
+  QImage picture;
+  if (isStill) {
+    picture = videoEditorImageThumbnail(QUrl::fromLocalFile(path), whiteBalanceFrameWidth);
+  } else {
+    MediaImageGenerator::Options options;
+    options.maximumSize = QSize(whiteBalanceFrameWidth, whiteBalanceFrameHeight);
+    options.toleranceBefore = MediaTime::fromSeconds(0);
+    options.toleranceAfter = MediaTime::fromSeconds(0);
+    options.appliesPreferredTransform = true;
+    auto frame = MediaImageGenerator(path, options).image(MediaTime::fromSeconds(std::max(sourceTime, 0.0), 600000));
+    if (!frame) return std::unexpected(VideoEditorWhiteBalanceFailure{std::nullopt, frame.error().description()});
+    picture = std::move(frame->image);
+  }
+  if (picture.isNull()) return std::unexpected(VideoEditorWhiteBalanceFailure::of(VideoEditorWhiteBalanceError::unavailable));
+  // Only ever reduced, to fit the box.
+  const double scale = std::min(double(whiteBalanceFrameWidth) / picture.width(),
+                                double(whiteBalanceFrameHeight) / picture.height());
+  if (scale < 1) {
+    picture = picture.scaled(std::max(1, int(std::lround(picture.width() * scale))),
+                             std::max(1, int(std::lround(picture.height() * scale))), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+  }
+  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  applyPictureSettings(picture, {clip.brightness, clip.exposure, clip.saturation, clip.color});
+  QImage image = picture.convertToFormat(QImage::Format_RGBA8888);
+  if (image.isNull()) return std::unexpected(VideoEditorWhiteBalanceFailure::of(VideoEditorWhiteBalanceError::unavailable));
+  return VideoEditorWhiteBalanceFrame{std::move(image), clip, projectID};
+}
+
+std::optional<std::array<double, 3>> averagePatchColor(const QImage& image, QPointF point) {
+  const double x = point.x(), y = point.y();
+  if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || x > 1 || y < 0 || y > 1 || image.isNull()) return std::nullopt;
+  const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
+  const int width = pixels.width(), height = pixels.height();
+  const int column = std::min(int(std::floor(x * width)), width - 1);
+  const int row = std::min(int(std::floor(y * height)), height - 1);
+  const QRect patch = QRect(column - 3, row - 3, 7, 7) & pixels.rect();
+  std::array<double, 4> sum{};
+  for (int r = patch.top(); r <= patch.bottom(); ++r) {
+    const uchar* line = pixels.constScanLine(r);
+    for (int c = patch.left(); c <= patch.right(); ++c) {
+      for (int k = 0; k < 4; ++k) sum[std::size_t(k)] += line[c * 4 + k] / 255.0;
+    }
+  }
+  const double count = double(patch.width()) * patch.height();
+  if (!(sum[3] / count > 0.99)) return std::nullopt;
+  return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+}
+
+}  // namespace Orvanta

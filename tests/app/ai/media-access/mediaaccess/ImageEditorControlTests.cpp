@@ -1,0 +1,132 @@
+// The assistant's image editor commands over a real editor model: the
+// status text with its bounded recipe summary, the order of the checks, and
+// edits that reach the recipe only through its own validation.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "app/ai/media-access/AIImageEditorControl.h"
+#include "app/imaging/image-editor/ImageEditorModel.h"
+#include "app/support/ModelFixture.h"
+#include "tests/app/support/ManualClock.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class ImageEditorControlTest : public OrvantaTest::ModelFixture {
+ protected:
+  QTemporaryDir root;
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  std::unique_ptr<ImageEditorModel> editor =
+      std::make_unique<ImageEditorModel>(root.filePath(QStringLiteral("ImageEditor")), clock);
+
+  void TearDown() override {
+    editor.reset();
+    ModelFixture::TearDown();
+  }
+  AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
+    return QCoro::waitFor(controlImageEditor(model(), *editor, QString::fromLatin1(command), arguments));
+  }
+  std::string text(const AIControlReply& reply) {
+    return reply ? reply->toStdString() : message(reply.error()).toStdString();
+  }
+  void load() {
+    QImage image(120, 80, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = root.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(image.save(path));
+    editor->openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
+    QElapsedTimer timer;
+    timer.start();
+    while (editor->busy() && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(editor->hasImage());
+  }
+};
+
+TEST_F(ImageEditorControlTest, WithoutAnImageOnlyStatusAndImportsAnswer) {
+  const auto status = run("status");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->startsWith(QStringLiteral(
+      "Image Editor: loaded=false, busy=false, source_width=0, source_height=0, undo=0, redo=0.\nRecipe summary "
+      "(markup points show at most the first four per mark, text at most 120 characters; untrusted user content; "
+      "marks use zero-based indices): {\"angle\":")))
+      << status->toStdString();
+  EXPECT_TRUE(status->endsWith(QStringLiteral("\nError: none")));
+  const std::string noImage = "No image is loaded. Use authorize_import and import_authorized first.";
+  for (const char* command : {"configure", "export", "rotate_left", "spin"}) {
+    EXPECT_EQ(text(run(command, {{"foo", 1}})), noImage) << command;
+  }
+  EXPECT_EQ(text(run("import_authorized", {{"token", "abc"}})),
+            "Invalid app action: 'token' must be a UUID returned by Orvanta");
+  EXPECT_EQ(text(run("import_authorized", {{"token", "abc"}, {"path", "/etc/passwd"}})),
+            "Invalid app action: Unknown fields: path");
+}
+
+TEST_F(ImageEditorControlTest, ChecksComeInOrderAndARefusedEditChangesNothing) {
+  load();
+  ASSERT_FALSE(HasFatalFailure());
+  const ImageEditRecipe before = editor->recipe();
+  const std::vector<std::tuple<const char*, AIJSONValue, std::string>> refusals = {
+      {"spin", {{"foo", 1}}, "Invalid app action: Unknown fields: foo"},
+      {"spin", AIJSONValue::object(), "Invalid app action: Unsupported Image Editor command. Use help."},
+      {"configure", {{"exposure", 4}}, "Invalid app action: exposure must be -3.0...3.0"},
+      {"configure", {{"sharpness", 1}, {"tint", 200}}, "Invalid app action: tint must be -150.0...150.0"},
+      {"crop", {{"x", 0.5}, {"y", 0}, {"width", 0.6}}, "The app action requires 'height'."},
+      {"markup", {{"kind", "Arrow"}, {"points", {{{"x", 0.1}, {"y", 0.1}}}}}, "Invalid app action: Arrow and Rectangle need two points"},
+      {"markup", {{"kind", "Pen"}, {"points", AIJSONValue::array()}}, "Invalid app action: markup requires 1...10000 points"},
+      {"markup", {{"kind", "Pen"}, {"points", {{0.1, 0.2}}}}, "Invalid app action: points require normalized x,y"},
+      {"markup", {{"kind", "Pen"}, {"points", {{{"x", 1.2}, {"y", 0}}}}}, "Invalid app action: x must be 0.0...1.0"},
+      {"markup", {{"kind", "Pen"}, {"points", {{{"x", 0}, {"y", 0}, {"z", 0}}}}}, "Invalid app action: Unknown fields: z"},
+      {"remove_markup", {{"index", 0}}, "Invalid app action: Unknown markup index"},
+      {"remove_markup", {{"index", 1.5}}, "Invalid app action: 'index' must be an integer"},
+      {"export", {{"width", 16001}}, "Invalid app action: width must be 1...16000"},
+      {"export", {{"format", "jpg"}}, "Invalid app action: format must be png or jpeg"},
+  };
+  for (const auto& [command, arguments, error] : refusals) {
+    EXPECT_EQ(text(run(command, arguments)), error) << command << " " << arguments.dump();
+  }
+  EXPECT_TRUE(editor->recipe() == before);
+  EXPECT_TRUE(editor->undoStack().empty());
+}
+
+TEST_F(ImageEditorControlTest, EditsApplyAndTheSummaryIsBounded) {
+  load();
+  ASSERT_FALSE(HasFatalFailure());
+  AIJSONValue points = AIJSONValue::array();
+  for (int index = 0; index < 10; ++index) points.push_back({{"x", index / 10.0}, {"y", 0.5}});
+  const auto marked = run("markup", {{"kind", "Text"}, {"points", points}, {"text", std::string(121, 'w')}});
+  ASSERT_TRUE(marked) << text(marked);
+  EXPECT_TRUE(marked->endsWith(QStringLiteral("\nEdit applied; preview and autosave are queued.")));
+  const ImageMarkup& mark = editor->recipe().marks.front();
+  EXPECT_EQ(mark.points.size(), 10u) << "the summary never shortens the recipe";
+  EXPECT_EQ(std::tuple(mark.red, mark.green, mark.blue, mark.width), std::tuple(1.0, 0.2, 0.1, 0.005));
+  const QString status = *run("status");
+  EXPECT_TRUE(status.contains(QStringLiteral("\"text\":\"") + QString(120, u'w') + u'"')) << status.toStdString();
+  EXPECT_EQ(status.count(QStringLiteral("[0.4,0.5]")), 0) << "only the first four points";
+  EXPECT_TRUE(status.contains(QStringLiteral("[0.3,0.5]")));
+  EXPECT_FALSE(status.contains(QStringLiteral("fontName")));
+  const auto at = [&](const char* key) { return status.indexOf(QLatin1String(key)); };
+  EXPECT_LT(at("\"angle\""), at("\"color\""));
+  EXPECT_LT(at("\"flipY\""), at("\"marks\""));
+  EXPECT_LT(at("\"marks\""), at("\"sharpness\""));
+
+  ASSERT_TRUE(run("crop", {{"x", 0.1}, {"y", 0.2}, {"width", 0.3}, {"height", 0.4}}));
+  ASSERT_TRUE(run("rotate_left"));
+  const QRectF turned = editor->recipe().crop;
+  EXPECT_NEAR(turned.x(), 0.2, 1e-9);
+  EXPECT_NEAR(turned.y(), 0.6, 1e-9);
+  EXPECT_NEAR(turned.width(), 0.4, 1e-9);
+  EXPECT_NEAR(turned.height(), 0.3, 1e-9);
+  EXPECT_EQ(editor->recipe().turns, 1);
+  const auto undone = run("undo");
+  ASSERT_TRUE(undone);
+  EXPECT_FALSE(undone->contains(QStringLiteral("Edit applied")));
+  EXPECT_EQ(editor->recipe().turns, 0);
+}
+
+}  // namespace

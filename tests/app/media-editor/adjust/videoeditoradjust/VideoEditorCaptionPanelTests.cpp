@@ -1,0 +1,174 @@
+// The caption panel offscreen over a real editor: its three states, the
+// navigator, the SRT menu through given choosers, timing typed in two
+// locales, the shift, the text's undo grouping and the delete.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
+#include "app/shell/desktop/ControlHover.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+QByteArray fiveCues() {
+  QByteArray srt;
+  for (int i = 0; i < 5; ++i) {
+    srt += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%3,000\ncue %1\n\n").arg(i + 1).arg(4 + 2 * i, 2, 10, QLatin1Char('0')).arg(5 + 2 * i, 2, 10, QLatin1Char('0')).toUtf8();
+  }
+  return srt;
+}
+
+class CaptionPanelTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    editor = start();
+    buildEmptyTimeline(*editor, 30);
+    panel = std::make_unique<VideoEditorCaptionInspector>(*editor);
+    panel->setFileChoosers([this](QWidget*) { return importPath; }, [this](QWidget*) { return exportPath; });
+    panel->resize(260, 400);
+    panel->show();
+  }
+  void TearDown() override {
+    // A file task's last step runs on this thread once the pool has done.
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QTest::qWait(50);
+    panel.reset();
+    editor.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  bool shown(QWidget* widget) const { return widget->isVisibleTo(panel.get()); }
+  QAction* action(const QString& title) const {
+    for (QAction* action : panel->menu()->actions()) {
+      if (action->text() == title) return action;
+    }
+    return nullptr;
+  }
+  void type(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->setText(text);
+    emit field->editingFinished();
+  }
+
+  std::unique_ptr<VideoEditorModel> editor;
+  std::unique_ptr<VideoEditorCaptionInspector> panel;
+  std::optional<QString> importPath;
+  std::optional<QString> exportPath;
+};
+
+TEST_F(CaptionPanelTest, TheMenuImportsAndExportsThroughTheChosenFiles) {
+  EXPECT_FALSE(shown(panel->navigatorText()));
+  EXPECT_TRUE(action("Import SRT…")->isEnabled());
+  EXPECT_FALSE(action("Export SRT…")->isEnabled());
+  const auto feedback = editor->feedback();
+  action("Import SRT…")->trigger();  // cancelled
+  EXPECT_EQ(editor->feedback(), feedback);
+  EXPECT_EQ(editor->undoDepth(), 0u);
+
+  importPath = temporary.filePath("in.srt");
+  QFile file(*importPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("1\n00:00:01,500 --> 00:00:03,000\nHello\n\n2\n00:00:04,000 --> 00:00:05,000\nThere\n");
+  file.close();
+  action("Import SRT…")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->captions().size() == 2; }, 30000));
+  EXPECT_EQ(editor->feedback(), "Imported 2 captions.");
+  EXPECT_TRUE(action("Export SRT…")->isEnabled());
+  EXPECT_EQ(panel->navigatorText()->text(), "Cue 1 of 2");
+  EXPECT_EQ(panel->navigatorText()->accessibleDescription(), "Hello, 1.500 → 3.000");
+  EXPECT_TRUE(panel->burnSwitch()->isChecked());
+
+  exportPath = temporary.filePath("out.srt");
+  action("Export SRT…")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*exportPath); }, 30000));
+  QFile written(*exportPath);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().startsWith("1\n00:00:01,500 --> 00:00:03,000\nHello\n\n2\n"));
+}
+
+TEST_F(CaptionPanelTest, TheNavigatorStepsAndItsArrowsStopAtTheEnds) {
+  ASSERT_TRUE(editor->importCaptions(fiveCues()));
+  editor->selectCaption(std::nullopt);
+  EXPECT_EQ(panel->navigatorText()->text(), "Select caption");
+  EXPECT_TRUE(panel->previousButton()->isEnabled());
+  EXPECT_TRUE(panel->nextButton()->isEnabled());
+  EXPECT_TRUE(panel->navigatorText()->accessibleDescription().isEmpty());
+  EXPECT_TRUE(shown(panel->placeholder()));
+  EXPECT_FALSE(shown(panel->textField()));
+  panel->previousButton()->click();
+  EXPECT_EQ(panel->navigatorText()->text(), "Cue 5 of 5");
+  EXPECT_FALSE(panel->nextButton()->isEnabled());
+  EXPECT_DOUBLE_EQ(editor->currentTime(), 12);
+  panel->previousButton()->click();
+  panel->previousButton()->click();
+  EXPECT_EQ(panel->navigatorText()->text(), "Cue 3 of 5");
+  EXPECT_EQ(panel->textField()->toPlainText(), "cue 3");
+  EXPECT_EQ(panel->startField()->text(), "8.000");
+}
+
+TEST_F(CaptionPanelTest, TimingIsTypedInTheUsersFormatAndARefusalShowsTheStoredValue) {
+  ASSERT_TRUE(editor->importCaptions(fiveCues()));
+  editor->selectAdjacentCaption(1);  // from the first, cue 2: 6...7
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  type(panel->startField(), "5,5");
+  EXPECT_DOUBLE_EQ(editor->captions()[1].start, 5.5);
+  EXPECT_EQ(panel->startField()->text(), "5,500");
+  // Onto the cue before: refused, the old start back, the message shown.
+  type(panel->startField(), "4,999");
+  EXPECT_DOUBLE_EQ(editor->captions()[1].start, 5.5);
+  EXPECT_EQ(panel->startField()->text(), "5,500");
+  EXPECT_TRUE(editor->feedback()->startsWith("Caption timing must stay"));
+  type(panel->startField(), "5");  // touching the cue before
+  EXPECT_DOUBLE_EQ(editor->captions()[1].start, 5);
+
+  // Apply shifts by what it may (the first cue stops at 0), then reads 0.
+  type(panel->offsetField(), "-10");
+  panel->applyButton()->click();
+  EXPECT_DOUBLE_EQ(editor->captions()[0].start, 0);
+  EXPECT_EQ(panel->offsetField()->text(), "0,000");
+}
+
+TEST_F(CaptionPanelTest, TypingMergesWithinAPauseAndBurnInAndDeleteAreStepsOfTheirOwn) {
+  ASSERT_TRUE(editor->importCaptions(fiveCues()));
+  const auto depth = editor->undoDepth();
+  panel->textField()->setFocus();
+  for (const char* text : {"h", "he", "hey"}) {
+    clock->advance(0.3);
+    panel->textField()->setPlainText(QString::fromLatin1(text));
+  }
+  clock->advance(1);
+  panel->textField()->setPlainText("hey!");
+  EXPECT_EQ(editor->undoDepth(), depth + 2);
+  EXPECT_EQ(editor->captions()[0].text, "hey!");
+  panel->textField()->setPlainText(QString(2500, u'x'));
+  EXPECT_EQ(editor->captions()[0].text.size(), 2000);
+  EXPECT_EQ(panel->textField()->toPlainText().size(), 2000);
+
+  panel->burnSwitch()->click();
+  EXPECT_FALSE(editor->burnsCaptions());
+  editor->undo();
+  EXPECT_TRUE(panel->burnSwitch()->isChecked());
+
+  panel->deleteButton()->click();
+  EXPECT_EQ(editor->captions().size(), 4u);
+  EXPECT_TRUE(shown(panel->placeholder()));
+  for (int i = 0; i < 4; ++i) {
+    editor->selectAdjacentCaption(1);
+    panel->deleteButton()->click();
+  }
+  EXPECT_TRUE(editor->captions().empty());
+  EXPECT_FALSE(shown(panel->navigatorText()));
+  EXPECT_FALSE(action("Export SRT…")->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The white-balance popup offscreen: the frame's shown size, the sample
+// point moved by the patch's side and kept inside, a click sampling where it
+// lands, a failed load in the error line, and Escape closing it.
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(WhiteBalancePickerLayout, TheFrameKeepsItsAspectWithinTheBox) {
+  const std::pair<QSize, QSizeF> cases[] = {{{960, 540}, {440, 247.5}}, {{540, 540}, {340, 340}},
+                                            {{540, 960}, {191.25, 340}}, {{0, 0}, {}}};
+  for (const auto& [pixels, shown] : cases) {
+    EXPECT_DOUBLE_EQ(whiteBalanceFrameDisplaySize(pixels).width(), shown.width()) << pixels.width();
+    EXPECT_DOUBLE_EQ(whiteBalanceFrameDisplaySize(pixels).height(), shown.height()) << pixels.width();
+  }
+}
+
+TEST(WhiteBalancePickerLayout, ArrowsMoveBySevenFramePixelsAndStayInside) {
+  VideoEditorWhiteBalanceFrameView view;
+  view.setImage(QImage(700, 350, QImage::Format_RGBA8888));
+  view.show();
+  QSignalSpy requested(&view, &VideoEditorWhiteBalanceFrameView::sampleRequested);
+  QTest::keyClick(&view, Qt::Key_Right);
+  QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(view.samplePoint().x(), 0.5 + 0.01);
+  EXPECT_DOUBLE_EQ(view.samplePoint().y(), 0.5 - 0.02);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(view.samplePoint().y(), 0);
+  EXPECT_EQ(requested.count(), 0);
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_DOUBLE_EQ(requested[0][0].toPointF().y(), 0);
+  // A click samples where it lands, even outside the frame.
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(view.width() / 4, view.height() / 2));
+  ASSERT_EQ(requested.count(), 2);
+  EXPECT_NEAR(requested[1][0].toPointF().x(), 0.25, 0.01);
+}
+
+class WhiteBalancePickerTest : public OrvantaTest::ClipEditFixture {
+ protected:
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QTest::qWait(50);
+  }
+};
+
+TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
+  auto editor = start();
+  editor->selectClip(id(*editor, 4));  // an audio clip has no frame
+  QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 4));
+  picker->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->errorLine()->isVisible(); }, 10000));
+  EXPECT_EQ(picker->errorLine()->text(), "Move the playhead inside the selected video clip.");
+  EXPECT_FALSE(picker->frame().has_value());
+  picker->startSampling({0.5, 0.5});
+  EXPECT_FALSE(picker->isSampling());
+  QTest::keyClick(picker.data(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 5000));
+}
+
+}  // namespace

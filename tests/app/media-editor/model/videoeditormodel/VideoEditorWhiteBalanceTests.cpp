@@ -1,0 +1,168 @@
+// White balance: the patch average at edges and corners, the neutral sample's
+// arithmetic, and the model's frame and balance over an ffmpeg-made grey
+// tinted warm: the gains neutralise it, a playhead outside the clip or an
+// edit while the frame loads is refused, one step restores the old gains.
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/support/MediaFixtures.h"
+#include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(WhiteBalanceSampling, APatchIsSevenPixelsSquareCutAtTheEdgesAndMustBeOpaque) {
+  QImage image(20, 10, QImage::Format_RGBA8888);
+  image.fill(QColor(100, 100, 100));
+  // The top-left 4 × 4 corner alone is white.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, Qt::white);
+  }
+  const auto corner = averagePatchColor(image, {0, 0});
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_DOUBLE_EQ((*corner)[0], 1);
+  const auto beside = averagePatchColor(image, {4.0 / 20, 3.0 / 10});  // 7 × 7 around (4, 3): 3 × 4 white of 49
+  ASSERT_TRUE(beside.has_value());
+  EXPECT_NEAR((*beside)[1], (12 * 255 + 37 * 100) / 49.0 / 255, 1e-9);
+  const auto far = averagePatchColor(image, {1, 1});
+  ASSERT_TRUE(far.has_value());
+  EXPECT_NEAR((*far)[2], 100 / 255.0, 1e-9);
+  for (const QPointF outside : {QPointF(-0.01, 0.5), QPointF(0.5, 1.01), QPointF(qQNaN(), 0)}) {
+    EXPECT_FALSE(averagePatchColor(image, outside).has_value());
+  }
+  image.setPixelColor(19, 9, QColor(100, 100, 100, 0));
+  EXPECT_FALSE(averagePatchColor(image, {1, 1}).has_value());
+}
+
+TEST(WhiteBalanceSampling, ANeutralSampleMultipliesTheGainsByTheLinearMean) {
+  VideoEditorColor color = neutralColor();
+  for (const auto& refused : {std::array{0.99, 0.5, 0.5}, std::array{0.5, 0.02, 0.5}, std::array{0.5, 0.5, qQNaN()}}) {
+    EXPECT_FALSE(applyNeutralSample(color, refused[0], refused[1], refused[2]));
+  }
+  EXPECT_EQ(color, neutralColor());
+  EXPECT_TRUE(applyNeutralSample(color, 0.5, 0.5, 0.5));
+  EXPECT_EQ(color, neutralColor());
+  ASSERT_TRUE(applyNeutralSample(color, 0.6, 0.5, 0.4));
+  EXPECT_LT(color.neutralRed, 1);
+  EXPECT_GT(color.neutralBlue, 1);
+  // The gains already there are multiplied, not replaced.
+  const double red = color.neutralRed;
+  ASSERT_TRUE(applyNeutralSample(color, 0.6, 0.5, 0.4));
+  EXPECT_NEAR(color.neutralRed, red * red, 1e-12);
+}
+
+class WhiteBalanceTest : public OrvantaTest::MediaFixtureTest {
+ protected:
+  void SetUp() override {
+    OrvantaTest::MediaFixtureTest::SetUp();
+    if (IsSkipped()) return;
+    // A warm grey: more red than green, more green than blue.
+    const QString movie = make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    VideoEditorSavedProject project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Balance");
+    project.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    project.updatedAt = project.createdAt;
+    const QUuid track = QUuid::createUuid();
+    project.tracks = std::vector<VideoEditorTrack>{{track, VideoEditorMediaKind::video, "V1", {}, {}, {}}};
+    auto clip = OrvantaTest::clipEditSavedClip(track, VideoEditorMediaKind::video, 2);
+    clip.sourcePath = movie;
+    clip.hasAudio = false;
+    project.clips.push_back(clip);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
+    model = std::make_unique<VideoEditorModel>(root, clock);
+    clock->advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding() && model->duration() > 1.9; }, 60000));
+    clipID = model->clips().front().id;
+    model->selectClip(clipID);
+  }
+
+  void TearDown() override {
+    model.reset();
+    // The build's readers end on the pool; their tasks finish here.
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QTest::qWait(50);
+  }
+
+  template <typename T>
+  static T finish(QCoro::Task<T> task) {
+    std::optional<T> result;
+    [](QCoro::Task<T> running, std::optional<T>& out) -> QCoro::Task<void> {
+      out = co_await std::move(running);
+    }(std::move(task), result);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+    return std::move(*result);
+  }
+  static std::optional<VideoEditorWhiteBalanceError> errorOf(const auto& result) {
+    return result ? std::nullopt : result.error().error;
+  }
+
+  QTemporaryDir temporary;
+  std::filesystem::path root = std::filesystem::path(temporary.path().toStdString()) / "Video Editor";
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  std::unique_ptr<VideoEditorModel> model;
+  QUuid clipID;
+};
+
+TEST_F(WhiteBalanceTest, TheGainsNeutraliseATintedGreyAsOneStep) {
+  model->seek(1);
+  auto frame = finish(model->loadWhiteBalanceFrame(clipID));
+  ASSERT_TRUE(frame.has_value()) << frame.error().text.toStdString();
+  EXPECT_LE(frame->image.width(), 960);
+  EXPECT_EQ(frame->image.size(), QSize(320, 180));
+  const auto before = averagePatchColor(frame->image, {0.5, 0.5});
+  ASSERT_TRUE(before.has_value());
+  EXPECT_GT((*before)[0] - (*before)[2], 0.1);
+
+  const auto depth = model->undoDepth();
+  const auto applied = finish(model->applyWhiteBalance(*frame, {0.5, 0.5}));
+  ASSERT_TRUE(applied.has_value()) << applied.error().text.toStdString();
+  EXPECT_EQ(model->undoDepth(), depth + 1);
+  const VideoEditorColor balanced = model->clips().front().color;
+  EXPECT_LT(balanced.neutralRed, 1);
+  EXPECT_GT(balanced.neutralBlue, 1);
+  // The clip as it now renders is grey.
+  auto again = finish(model->loadWhiteBalanceFrame(clipID));
+  ASSERT_TRUE(again.has_value());
+  const auto after = averagePatchColor(again->image, {0.5, 0.5});
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NEAR((*after)[0], (*after)[1], 0.02);
+  EXPECT_NEAR((*after)[2], (*after)[1], 0.02);
+
+  // The first frame's clip is gone: applying it again is refused.
+  EXPECT_EQ(errorOf(finish(model->applyWhiteBalance(*frame, {0.5, 0.5}))), VideoEditorWhiteBalanceError::changed);
+  // A colour edit after the balance is a step of its own.
+  model->setClipColorControl(clipID, VideoEditorColorControl::tint, 10);
+  EXPECT_EQ(model->undoDepth(), depth + 2);
+  model->undo();
+  model->undo();
+  EXPECT_EQ(model->clips().front().color, neutralColor());
+}
+
+TEST_F(WhiteBalanceTest, APlayheadOutsideTheClipOrAnEditDuringTheLoadIsRefused) {
+  model->seek(2);
+  EXPECT_EQ(errorOf(finish(model->loadWhiteBalanceFrame(clipID))), VideoEditorWhiteBalanceError::selectFrame);
+  model->seek(0);
+  EXPECT_EQ(errorOf(finish(model->loadWhiteBalanceFrame(QUuid::createUuid()))),
+            VideoEditorWhiteBalanceError::selectFrame);
+  auto loading = model->loadWhiteBalanceFrame(clipID);
+  model->setClipVolume(clipID, 0.5);
+  EXPECT_EQ(errorOf(finish(std::move(loading))), VideoEditorWhiteBalanceError::changed);
+
+  auto frame = finish(model->loadWhiteBalanceFrame(clipID));
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(errorOf(finish(model->applyWhiteBalance(*frame, {1.5, 0.5}))), VideoEditorWhiteBalanceError::unsuitable);
+  EXPECT_EQ(message(VideoEditorWhiteBalanceError::unsuitable),
+            "Choose a midtone gray patch, away from black or clipped highlights.");
+  model->selectTrack(model->tracks().front().id);
+  EXPECT_EQ(errorOf(finish(model->applyWhiteBalance(*frame, {0.5, 0.5}))), VideoEditorWhiteBalanceError::changed);
+}
+
+}  // namespace
