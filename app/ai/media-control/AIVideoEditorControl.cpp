@@ -723,7 +723,8 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
-  if (auto waited = co_await handleVideoEditorMediaCommand(model, *editor, command, arguments, progress)) {
+  auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress);
+  if (auto waited = co_await handling) {
     co_return std::move(*waited);
   }
   co_return controlVideoEditor(model, *editor, command, arguments, progress);

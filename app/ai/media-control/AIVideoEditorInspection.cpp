@@ -126,7 +126,8 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
   }
   const QString why = reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline."));
-  const auto allowed = co_await broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  auto asking = broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
 
