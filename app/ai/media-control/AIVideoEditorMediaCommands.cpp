@@ -12,6 +12,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditorInspection.h"
 #include "app/shell/model/AppModel.h"
 
@@ -230,6 +231,12 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
   if (command == QLatin1String("cancel_export")) {
     auto cancelling = cancelExport(editor, progress);
     co_return co_await cancelling;
+  }
+  if (command == QLatin1String("analyze_audio")) {
+    auto analysing = analyzeVideoEditorAudio(editor, arguments, progress);
+    const auto analysed = co_await analysing;
+    if (!analysed) co_return std::unexpected(analysed.error());
+    co_return beatAnalysisSummary(analysed->second, analysed->first);
   }
   if (command == QLatin1String("inspect_timeline")) {
     auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);

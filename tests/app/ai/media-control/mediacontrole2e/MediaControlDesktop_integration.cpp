@@ -5,7 +5,8 @@
 // file as it was; showing the retired audio editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
 // names; once the user allows it once, the timeline's sheet reaches the
-// client as one picture and no attachment line; the image editor answers
+// client as one picture with the analysed sound in its strip and no
+// attachment line; the clip's beats are analysed; the image editor answers
 // its status. A file the user picks through the alert and the panel comes
 // in by its token, once.
 #include <QDirIterator>
@@ -189,6 +190,9 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   EXPECT_TRUE(sheetText.startsWith(QStringLiteral("Visual inspection sheet created (frame 1=0.00s, ")))
       << sheetText.toStdString();
   EXPECT_FALSE(sheetText.contains(QStringLiteral("TESSARINE_VISUAL_ATTACHMENT"))) << sheetText.toStdString();
+  // The clip's tone was analysed for the strip, and the summary follows.
+  EXPECT_TRUE(sheetText.contains(QStringLiteral("green lines are detected beats. Audio analysis for ")))
+      << sheetText.toStdString();
   const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
   EXPECT_EQ(sheet.size(), QSize(1440, 990));
   const QString inspections = QDir(workspace()).filePath(QStringLiteral("Inspections"));
@@ -199,6 +203,11 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
   std::filesystem::create_directories(artifacts);
   sheet.save(QString::fromStdString((artifacts / "mediacontrol-inspection.jpg").string()));
+
+  const auto heard = editor(QStringLiteral("analyze_audio"));
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(heard->startsWith(QStringLiteral("Audio analysis for "))) << heard->toStdString();
+  EXPECT_TRUE(heard->endsWith(QStringLiteral("] seconds."))) << heard->toStdString();
 
   const auto image = assistant(QStringLiteral("imageEditor"), QStringLiteral("status"));
   ASSERT_TRUE(image);
