@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
@@ -17,6 +19,7 @@ namespace Orvanta {
 namespace {
 
 constexpr std::size_t summaryListLimit = 96;
+constexpr std::size_t changeListLimit = 32;
 
 QString fixedList(const std::vector<double>& times) {
   QStringList items;
@@ -76,6 +79,60 @@ QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEd
   QObject::disconnect(gone);
   if (!analysis) co_return std::unexpected(AIAppControlError::unavailable(analysis.error().description()));
   co_return AIAnalysedAudio{clip, std::move(*analysis)};
+}
+
+QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AIControlArguments arguments,
+                                              AIControlProgress progress) {
+  using namespace std::chrono_literals;
+  QPointer<VideoEditorModel> editor(&editorRef);
+  auto analysing = analyzeVideoEditorAudio(editorRef, arguments, progress);
+  const auto analysed = co_await analysing;
+  if (!analysed) co_return std::unexpected(analysed.error());
+  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  const auto& [clip, analysis] = *analysed;
+  const auto bpm = optionalNumberArgument("bpm", arguments);
+  if (!bpm) co_return std::unexpected(bpm.error());
+  std::vector<double> beats = analysis.beatTimes;
+  if (const auto tempo = bpm->has_value() ? *bpm : analysis.bpm) {
+    const auto positions = editor->timelineIndex().positions;
+    const double anchor =
+        analysis.transientTimes.empty() ? positions.value(clip.id, 0) : analysis.transientTimes.front();
+    beats = beatGrid(*tempo, anchor, editor->timelineExtent());
+  }
+  const auto strideArgument = optionalIntegerArgument("beat_stride", arguments);
+  if (!strideArgument) co_return std::unexpected(strideArgument.error());
+  const auto stride = static_cast<std::size_t>(std::clamp<std::int64_t>(strideArgument->value_or(1), 1, 16));
+  std::vector<double> kept;
+  for (std::size_t index = 0; index < beats.size(); index += stride) kept.push_back(beats[index]);
+  if (kept.empty()) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("No reliable beats were found. Supply bpm explicitly or choose a clearer audio track.")));
+  }
+  if (progress) progress(QStringLiteral("Snapping video cut points to the detected beat grid\u2026"));
+  const auto changes = alignVideoCutsToBeats(*editor, kept);
+  if (changes.empty()) {
+    co_return QStringLiteral("No video transitions needed adjustment for %1. %2")
+        .arg(clip.title, beatAnalysisSummary(analysis, clip));
+  }
+  // The edit stands; the answer waits for the rebuilt timeline, two minutes at most.
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (editor && editor->isRebuilding() && std::chrono::steady_clock::now() < deadline) {
+    auto pause = QCoro::sleepFor(50ms);
+    co_await pause;
+  }
+  QStringList listed;
+  for (std::size_t index = 0; index < std::min(changes.size(), changeListLimit); ++index) {
+    listed << beatAlignmentChangeSummary(changes[index]);
+  }
+  const QString phrase = stride == 1 ? QStringLiteral("the beat") : QStringLiteral("every %1 beats").arg(stride);
+  co_return QStringLiteral("Aligned %1 video transition(s) to %2 using %3. Changes: %4.")
+      .arg(QString::number(changes.size()), phrase, clip.title, listed.join(QStringLiteral(", ")));
+}
+
+QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change) {
+  return QStringLiteral("%1: %2s \u2192 %3s")
+      .arg(change.clipID.toString(QUuid::WithoutBraces).toUpper(), assistantFixedText(change.previousEnd),
+           assistantFixedText(change.alignedEnd));
 }
 
 QString beatAnalysisSummary(const VideoEditorBeatAnalysis& analysis, const VideoEditorClip& clip) {

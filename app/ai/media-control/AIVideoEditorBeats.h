@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ai/control/AIModuleControl.h"
+#include "app/media-editor/model/VideoEditorBeatAlignment.h"
 #include "app/media-editor/pipeline/VideoEditorBeatAnalysis.h"
 
 namespace Orvanta {
@@ -25,6 +26,15 @@ AIAppControlResult<VideoEditorClip> beatAnalysisClip(const VideoEditorModel& edi
 QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEditorModel& editor,
                                                                          AIControlArguments arguments,
                                                                          AIControlProgress progress);
+
+// `align_to_beats`: the analysed clip's beats (or a grid of the given or
+// estimated tempo from its first transient), every `beat_stride`th, as the
+// cuts of the video lanes; answers once the timeline is rebuilt.
+QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editor, AIControlArguments arguments,
+                                              AIControlProgress progress);
+
+// "<UUID>: 1.00s → 1.50s".
+QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change);
 
 // "Audio analysis for <title>: estimated BPM …" with the first 96 beats and
 // transients, every number "%.2f".

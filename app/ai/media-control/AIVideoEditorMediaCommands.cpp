@@ -238,6 +238,10 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     if (!analysed) co_return std::unexpected(analysed.error());
     co_return beatAnalysisSummary(analysed->second, analysed->first);
   }
+  if (command == QLatin1String("align_to_beats")) {
+    auto aligning = alignVideoToBeats(editor, arguments, progress);
+    co_return co_await aligning;
+  }
   if (command == QLatin1String("inspect_timeline")) {
     auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);
     co_return co_await inspecting;

@@ -1,5 +1,5 @@
 // Which clip `analyze_audio` hears, in the order of the choice, with its
-// refusals; the summary's numbers, bounds and words.
+// refusals; the summary's numbers, bounds and words; a moved cut's line.
 #include <gtest/gtest.h>
 
 #include "app/ai/media-control/AIVideoEditorBeats.h"
@@ -50,6 +50,12 @@ TEST(BeatAnalysisSummary, NumbersListsAndWords) {
   // 95 of the 200 beats after the first, and one transient.
   EXPECT_EQ(text.count(QStringLiteral("1.00")), 96);
   EXPECT_TRUE(text.endsWith(QStringLiteral("1.00] seconds; detected transients [0.50, 1.00] seconds."))) << text.toStdString();
+}
+
+TEST(BeatAlignmentChangeSummary, UpperCaseIdAndBothEnds) {
+  const QUuid id = QUuid::fromString(QStringLiteral("0b5e3c1a-0000-4000-8000-00000000000a"));
+  EXPECT_EQ(beatAlignmentChangeSummary({id, -0.003, 2.456}),
+            QStringLiteral("0B5E3C1A-0000-4000-8000-00000000000A: 0.00s \u2192 2.46s"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Rado Redozuz over a seeded 4 s video clip, driven by the assistant through
 // the MCP bridge as a desktop client would: a title, the clip's level and a
 // cut land in projects.json and the preview; a refused level leaves the
-// file as it was; showing the retired audio editor id opens audio mode.
+// file as it was; the cut moves onto a beat; showing the retired audio
+// editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
 // names; once the user allows it once, the timeline's sheet reaches the
 // client as one picture with the analysed sound in its strip and no
@@ -128,6 +129,16 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   EXPECT_EQ(*refused, QStringLiteral("Invalid app action: 'value' must be a finite number"));
   QThread::msleep(1000);  // longer than a save's delay
   EXPECT_EQ(OrvantaTest::editorFileText(projects), before);
+
+  // The cut at 2 s moves onto every second beat of a 100 BPM grid laid
+  // from the clip's first transient.
+  const auto aligned = editor(QStringLiteral("align_to_beats"), {{"bpm", 100}, {"beat_stride", 2}});
+  ASSERT_TRUE(aligned);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aligned 1 video transition\\(s\\) to every 2 beats using .+\\. "
+                                                "Changes: [0-9A-F-]{36}: 2\\.00s \u2192 \\d\\.\\d\\ds\\.$"))
+                  .match(*aligned)
+                  .hasMatch())
+      << aligned->toStdString();
 
   ASSERT_TRUE(assistant(QStringLiteral("audio_clip_editor"), QStringLiteral("show")));
   const auto status = editor(QStringLiteral("status"));
