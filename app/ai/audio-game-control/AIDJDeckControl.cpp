@@ -56,7 +56,8 @@ QCoro::Task<std::expected<void, AIAppControlError>> loadDJTrackFile(AppModel& mo
   std::expected<void, QString> loaded;
   if (auto* player = dynamic_cast<DJDeckPlayer*>(&deck)) {
     QPointer<AppModel> weakModel(&model);
-    loaded = co_await player->loadOnThreadPool(url);
+    auto loading = player->loadOnThreadPool(url);
+    loaded = co_await loading;
     if (!weakModel) co_return std::unexpected(missingDeck());
   } else {
     loaded = deck.load(url);
@@ -79,7 +80,8 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, AIControlArgu
   if (!url) co_return std::unexpected(url.error());
   if (!selected->deck) co_return std::unexpected(missingDeck());
   const QUrl track = *url;
-  const auto loaded = co_await loadDJTrackFile(model, *selected->deck, track);
+  auto loading = loadDJTrackFile(model, *selected->deck, track);
+  const auto loaded = co_await loading;
   if (!loaded) co_return std::unexpected(loaded.error());
   co_return QStringLiteral("Loaded the latest %1 recording on DJ track %2.")
       .arg(displayName(*source).toLower())
@@ -93,7 +95,9 @@ QCoro::Task<AIControlReply> importAuthorized(AppModel& model, AIControlArguments
   const auto file = redeemMediaToken(arguments);
   if (!file) co_return std::unexpected(file.error());
   if (!selected->deck) co_return std::unexpected(missingDeck());
-  const auto loaded = co_await loadDJTrackFile(model, *selected->deck, file->url);
+  const QUrl track = file->url;
+  auto loading = loadDJTrackFile(model, *selected->deck, track);
+  const auto loaded = co_await loading;
   if (!loaded) co_return std::unexpected(loaded.error());
   co_return QStringLiteral("Loaded %1 on DJ track %2.").arg(file->url.fileName()).arg(selected->number);
 }
@@ -201,13 +205,20 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
 
 QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
                                                                  AIControlArguments arguments, AIControlProgress) {
-  if (command == QLatin1String("import_latest_recording")) co_return co_await importLatestRecording(model, arguments);
-  if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(model, arguments);
+  if (command == QLatin1String("import_latest_recording")) {
+    auto importing = importLatestRecording(model, arguments);
+    co_return co_await importing;
+  }
+  if (command == QLatin1String("import_authorized")) {
+    auto importing = importAuthorized(model, arguments);
+    co_return co_await importing;
+  }
   if (command == QLatin1String("authorize_import")) {
     const QString module = QStringLiteral("djDeck");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
     const QString folder = QStringLiteral("media");
-    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder);
+    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder);
+    auto reply = co_await authorizing;
     co_return reply;
   }
   co_return controlDJDeck(model, command, arguments);

@@ -147,7 +147,8 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::autho
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("A media permission prompt is open.")));
   }
   prompting_ = true;
-  auto result = co_await prompt(kind, std::move(reason), std::move(folder));
+  auto prompting = prompt(kind, std::move(reason), std::move(folder));
+  auto result = co_await prompting;
   prompting_ = false;
   co_return result;
 }
@@ -159,7 +160,8 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
   AIFileAccessConsent consent = AIFileAccessConsent::alwaysAllowFolder;
   if (!remembered) {
     const QString text = fileAccessConsentText(reason);
-    consent = co_await prompter_->askConsent(text);
+    auto asking = prompter_->askConsent(text);
+    consent = co_await asking;
     if (consent == AIFileAccessConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   }
   auto panel = panelFor(kind);
@@ -168,7 +170,8 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
   } else if (key.contains(QLatin1String("download"))) {
     panel.startFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
   }
-  const auto chosen = co_await prompter_->chooseFile(std::move(panel));
+  auto choosing = prompter_->chooseFile(std::move(panel));
+  const auto chosen = co_await choosing;
   const auto file = chosen ? pickedFile(*chosen) : std::nullopt;
   if (!file) co_return std::unexpected(accessError(AIFileAccessError::cancelled));
   if (consent == AIFileAccessConsent::alwaysAllowFolder) rememberFolder(file->parent_path(), key);
@@ -193,7 +196,8 @@ QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermi
   const QString text = inspectionConsentText(reason, subject);
   const QString always =
       image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection");
-  const auto consent = co_await prompter_->askInspectionConsent(question, text, always);
+  auto asking = prompter_->askInspectionConsent(question, text, always);
+  const auto consent = co_await asking;
   prompting_ = false;
   if (consent == AIInspectionConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   if (consent == AIInspectionConsent::alwaysAllow) (void)defaults_.set(key, true);
@@ -232,7 +236,8 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
   if (progress) progress(QStringLiteral("A media permission prompt is open."));
   const QString why = reason->value_or(defaultReason);
   const QString where = folder->value_or(defaultFolder);
-  const auto file = co_await broker->authorize(AIMediaFileKind::media, why, where);
+  auto authorizing = broker->authorize(AIMediaFileKind::media, why, where);
+  const auto file = co_await authorizing;
   if (!file) co_return std::unexpected(file.error());
   const QString name = file->url.fileName();
   if (progress) progress(QStringLiteral("Selected %1.").arg(name));

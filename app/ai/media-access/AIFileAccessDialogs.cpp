@@ -60,7 +60,9 @@ QCoro::Task<int> askThreeWay(QString message, QString informativeText, QString s
   QPointer<QAbstractButton> clicked;
   QObject::connect(box, &QMessageBox::buttonClicked, box, [&clicked](QAbstractButton* button) { clicked = button; });
   box->open();
-  co_await DialogFinished{box.data()};
+  // Named: GCC 12 destroys a temporary inside co_await twice.
+  DialogFinished finished{box.data()};
+  co_await finished;
   const int answer = clicked && clicked == once ? 0 : clicked && clicked == always ? 1 : 2;
   if (box) box->deleteLater();
   co_return answer;
@@ -72,7 +74,8 @@ QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informa
   // Plain locals around each co_await: GCC 12 mishandles temporaries in one.
   const QString message = QMessageBox::tr("Allow Orvanta AI to choose a media file?");
   const QString always = QMessageBox::tr("Always Allow Folder");
-  const int answer = co_await askThreeWay(message, informativeText, always);
+  auto asking = askThreeWay(message, informativeText, always);
+  const int answer = co_await asking;
   switch (answer) {
     case 0: co_return AIFileAccessConsent::allowOnce;
     case 1: co_return AIFileAccessConsent::alwaysAllowFolder;
@@ -82,7 +85,8 @@ QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informa
 
 QCoro::Task<AIInspectionConsent> AIFileAccessDialogs::askInspectionConsent(QString message, QString informativeText,
                                                                           QString alwaysTitle) {
-  const int answer = co_await askThreeWay(message, informativeText, alwaysTitle);
+  auto asking = askThreeWay(message, informativeText, alwaysTitle);
+  const int answer = co_await asking;
   switch (answer) {
     case 0: co_return AIInspectionConsent::allowOnce;
     case 1: co_return AIInspectionConsent::alwaysAllow;
@@ -102,7 +106,8 @@ QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFil
   if (!panel.startFolder.empty()) dialog->setDirectory(QString::fromStdString(panel.startFolder.string()));
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->open();
-  const int result = co_await DialogFinished{dialog.data()};
+  DialogFinished finished{dialog.data()};
+  const int result = co_await finished;
   if (!dialog) co_return std::nullopt;
   const QStringList files = dialog->selectedFiles();
   dialog->deleteLater();

@@ -190,7 +190,8 @@ QCoro::Task<AIControlReply> importAuthorized(ImageEditorModel& editorRef, AICont
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (editor && (editor->busy() || editor->generation() == generation) && !editor->error() &&
          std::chrono::steady_clock::now() < deadline) {
-    co_await QCoro::sleepFor(50ms);
+    auto pause = QCoro::sleepFor(50ms);
+    co_await pause;
   }
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
   if (editor->error()) co_return std::unexpected(AIAppControlError::unavailable(*editor->error()));
@@ -221,7 +222,8 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
   if (!reserved) co_return std::unexpected(AIAppControlError::unavailable(reserved.error()));
   const int pixels = static_cast<int>(width->value_or(std::clamp<qint64>(editor->exportWidth(), 1, 16'000)));
   const double fraction = quality->value_or(0.9);
-  const auto exported = co_await editor->exportForCapability(reserved->path, pixels, jpeg, fraction);
+  auto exporting = editor->exportForCapability(reserved->path, pixels, jpeg, fraction);
+  const auto exported = co_await exporting;
   if (!exported) {
     releaseExportReservation(*reserved);
     co_return std::unexpected(AIAppControlError::unavailable(exported.error().message));
@@ -269,14 +271,16 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     if (!broker) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
     const QString why = reason->value_or(QStringLiteral("Import an image for editing."));
     const QString where = folder->value_or(QStringLiteral("images"));
-    const auto file = co_await broker->authorize(AIMediaFileKind::media, why, where);
+    auto authorizing = broker->authorize(AIMediaFileKind::media, why, where);
+    const auto file = co_await authorizing;
     if (!file) co_return std::unexpected(file.error());
     co_return QStringLiteral("Image import authorized. Use import_authorized {token:\"%1\"}.")
         .arg(file->token.toString(QUuid::WithoutBraces).toUpper());
   }
   if (is("import_authorized")) {
     if (auto known = checkFields(arguments, {"token"}); !known) co_return std::unexpected(known.error());
-    co_return co_await importAuthorized(*editor, arguments);
+    auto importing = importAuthorized(*editor, arguments);
+    co_return co_await importing;
   }
   if (!editor->hasImage()) {
     co_return std::unexpected(
@@ -286,7 +290,8 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     if (auto known = checkFields(arguments, {"filename", "width", "format", "quality"}); !known) {
       co_return std::unexpected(known.error());
     }
-    co_return co_await exportImage(model, *editor, arguments);
+    auto exporting = exportImage(model, *editor, arguments);
+    co_return co_await exporting;
   }
   // Its picture goes out through the image inspection, not built yet.
   if (is("inspect")) {
@@ -324,7 +329,8 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     co_return imageEditorStatusText(*editor);
   }
   if (is("clear")) {
-    co_await editor->clearEditor();
+    auto clearing = editor->clearEditor();
+    co_await clearing;
     if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
     if (editor->error()) co_return std::unexpected(AIAppControlError::unavailable(*editor->error()));
     co_return imageEditorStatusText(*editor);
@@ -336,7 +342,8 @@ QCoro::Task<AIControlReply> AIImageEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlArguments arguments, AIControlProgress) {
   auto* editor = dynamic_cast<ImageEditorModel*>(model.imageEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
-  auto controlled = co_await controlImageEditor(model, *editor, std::move(command), std::move(arguments));
+  auto controlling = controlImageEditor(model, *editor, std::move(command), std::move(arguments));
+  auto controlled = co_await controlling;
   co_return controlled;
 }
 

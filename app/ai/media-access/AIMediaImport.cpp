@@ -36,7 +36,8 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
   for (const auto& clip : editor->clips()) before.insert(clip.id);
   report(QStringLiteral("Importing %1 into the Video Editor\u2026").arg(name));
   editor->importMedia({url}, std::nullopt, std::nullopt);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await turn;
 
   const auto until = std::chrono::steady_clock::now() + deadline;
   const auto gone = [] {
@@ -63,7 +64,8 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
     if (!busy && editor->feedback() && !editor->feedback()->isEmpty()) {
       co_return std::unexpected(AIAppControlError::unavailable(*editor->feedback()));
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(100));
+    co_await pause;
   }
 }
 

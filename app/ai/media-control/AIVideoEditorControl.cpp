@@ -26,7 +26,7 @@ const std::initializer_list<const char*> preselectedCommands = {
 
 // Commands of areas that have no assistant path yet.
 const std::initializer_list<const char*> notYetControllable = {
-    "analyze_audio", "align_to_beats", "inspect_clip", "preview_and_inspect"};
+    "inspect_clip", "preview_and_inspect"};
 
 const VideoEditorClip* clipWithID(const VideoEditorModel& editor, const QUuid& id) {
   const auto& clips = editor.clips();
@@ -723,8 +723,12 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
-  if (command == QLatin1String("white_balance")) co_return co_await runWhiteBalanceControl(model, *editor, arguments);
-  if (auto waited = co_await handleVideoEditorMediaCommand(model, *editor, command, arguments, progress)) {
+  if (command == QLatin1String("white_balance")) {
+    auto balancing = runWhiteBalanceControl(model, *editor, arguments);
+    co_return co_await balancing;
+  }
+  auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress);
+  if (auto waited = co_await handling) {
     co_return std::move(*waited);
   }
   co_return controlVideoEditor(model, *editor, command, arguments, progress);

@@ -9,11 +9,13 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIInspectionImages.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
+#include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/media-editor/composition/VideoEditorExport.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/pipeline/VideoEditorInspectionSheet.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
@@ -126,7 +128,8 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
   }
   const QString why = reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline."));
-  const auto allowed = co_await broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  auto asking = broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
 
@@ -150,11 +153,25 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   const QString name =
       QStringLiteral("video-timeline-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
   AIInspectionImageGuard image(*folder / name.toStdString());
+  // A failed analysis leaves the strip empty and the summary out.
+  auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress);
+  const auto analysed = co_await analysing;
+  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (progress) {
     progress(QStringLiteral("Rendering %1 edited timeline frames and waveform\u2026").arg(chosen.size()));
   }
   VideoEditorInspectionStrip strip;
   strip.timelineLength = editor->timelineExtent();
+  QString summary;
+  if (analysed) {
+    const auto& [clip, analysis] = *analysed;
+    strip.waveformPeaks = analysis.waveformPeaks;
+    strip.beatTimes = analysis.beatTimes;
+    const auto positions = editor->timelineIndex().positions;
+    strip.audioStart = positions.value(clip.id, 0);
+    strip.audioLength = timelineLength(clip.timeMap);
+    summary = u' ' + beatAnalysisSummary(analysis, clip);
+  }
   // The pictures as the export makes them, with a compositor of their own:
   // the player's may be drawing on its thread meanwhile.
   const MediaComposition composition = *editor->composition();
@@ -193,8 +210,8 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   }
   co_return visualAttachmentReply(
       QStringLiteral("Visual inspection sheet created (%1). The bottom panel is the audio waveform; green lines are "
-                     "detected beats.")
-          .arg(frames.join(QStringLiteral(", "))),
+                     "detected beats.%2")
+          .arg(frames.join(QStringLiteral(", ")), summary),
       QStringLiteral("Inspections/") + name);
 }
 

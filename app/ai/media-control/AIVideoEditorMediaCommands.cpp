@@ -12,6 +12,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditorInspection.h"
 #include "app/shell/model/AppModel.h"
 
@@ -28,7 +29,8 @@ AIAppControlError editorGone() {
 QCoro::Task<AIControlReply> importAndSummarise(VideoEditorModel& editorRef, QUrl url, QString name,
                                                AIControlProgress progress) {
   QPointer<VideoEditorModel> editor(&editorRef);
-  const auto clip = co_await importMediaIntoVideoEditor(*editor, url, progress);
+  auto importing = importMediaIntoVideoEditor(*editor, url, progress);
+  const auto clip = co_await importing;
   if (!clip) co_return std::unexpected(clip.error());
   if (!editor) co_return std::unexpected(editorGone());
   co_return mediaImportSummary(*editor, name, *clip);
@@ -40,7 +42,8 @@ QCoro::Task<AIControlReply> importAuthorized(VideoEditorModel& editor, AIControl
   const auto file = redeemMediaToken(arguments);
   if (!file) co_return std::unexpected(file.error());
   const QUrl url = file->url;
-  auto summary = co_await importAndSummarise(editor, url, url.fileName(), progress);
+  auto importing = importAndSummarise(editor, url, url.fileName(), progress);
+  auto summary = co_await importing;
   co_return summary;
 }
 
@@ -51,7 +54,8 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorMo
   const auto url = latestRecordingTrackURL(*source, model);
   if (!url) co_return std::unexpected(url.error());
   const QString name = QStringLiteral("latest %1 recording").arg(displayName(*source).toLower());
-  auto summary = co_await importAndSummarise(editor, *url, name, progress);
+  auto importing = importAndSummarise(editor, *url, name, progress);
+  auto summary = co_await importing;
   co_return summary;
 }
 
@@ -165,7 +169,8 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
       report(QStringLiteral("Video export %1%.").arg(std::min(tenth * 10, 100)));
       reportedTenth = tenth;
     }
-    co_await QCoro::sleepFor(250ms);
+    auto pause = QCoro::sleepFor(250ms);
+    co_await pause;
   }
   if (!editor) co_return std::unexpected(editorGone());
   // The model's own result says whether this export wrote its file.
@@ -188,7 +193,8 @@ QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlP
   if (progress) progress(QStringLiteral("Cancelling the video export\u2026"));
   const auto deadline = std::chrono::steady_clock::now() + 15s;
   while (editor && editor->isExporting() && std::chrono::steady_clock::now() < deadline) {
-    co_await QCoro::sleepFor(50ms);
+    auto pause = QCoro::sleepFor(50ms);
+    co_await pause;
   }
   if (!editor) co_return std::unexpected(editorGone());
   if (editor->isExporting()) {
@@ -206,17 +212,39 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     const QString module = QStringLiteral("videoEditor");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
     const QString folder = QStringLiteral("media");
-    auto reply = co_await authorizeMediaImportReply(arguments, module, reason, folder, progress);
+    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder, progress);
+    auto reply = co_await authorizing;
     co_return reply;
   }
-  if (command == QLatin1String("import_authorized")) co_return co_await importAuthorized(editor, arguments, progress);
-  if (command == QLatin1String("import_latest_recording")) {
-    co_return co_await importLatestRecording(model, editor, arguments, progress);
+  if (command == QLatin1String("import_authorized")) {
+    auto importing = importAuthorized(editor, arguments, progress);
+    co_return co_await importing;
   }
-  if (command == QLatin1String("export")) co_return co_await exportTimeline(model, editor, arguments, progress);
-  if (command == QLatin1String("cancel_export")) co_return co_await cancelExport(editor, progress);
+  if (command == QLatin1String("import_latest_recording")) {
+    auto importing = importLatestRecording(model, editor, arguments, progress);
+    co_return co_await importing;
+  }
+  if (command == QLatin1String("export")) {
+    auto exporting = exportTimeline(model, editor, arguments, progress);
+    co_return co_await exporting;
+  }
+  if (command == QLatin1String("cancel_export")) {
+    auto cancelling = cancelExport(editor, progress);
+    co_return co_await cancelling;
+  }
+  if (command == QLatin1String("analyze_audio")) {
+    auto analysing = analyzeVideoEditorAudio(editor, arguments, progress);
+    const auto analysed = co_await analysing;
+    if (!analysed) co_return std::unexpected(analysed.error());
+    co_return beatAnalysisSummary(analysed->second, analysed->first);
+  }
+  if (command == QLatin1String("align_to_beats")) {
+    auto aligning = alignVideoToBeats(editor, arguments, progress);
+    co_return co_await aligning;
+  }
   if (command == QLatin1String("inspect_timeline")) {
-    co_return co_await inspectEditedTimeline(model, editor, arguments, progress);
+    auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);
+    co_return co_await inspecting;
   }
   co_return std::nullopt;
 }

@@ -242,7 +242,9 @@ QCoro::Task<std::expected<void, MediaError>> fillWithSilence(MediaComposition& c
                                                              std::filesystem::path silence, MediaTimeRange range,
                                                              std::function<bool()> stopped) {
   const auto corrupt = [] { return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}}); };
-  auto asset = co_await MediaAsset::load(QString::fromStdString(silence.string()));
+  const QString silencePath = QString::fromStdString(silence.string());
+  auto loading = MediaAsset::load(silencePath);
+  auto asset = co_await loading;
   if (!asset) co_return std::unexpected(asset.error());
   const MediaTrack* source = asset->firstTrack(MediaTrackKind::audio);
   if (!source) co_return corrupt();
@@ -274,7 +276,8 @@ QCoro::Task<std::expected<void, MediaError>> appendExportAudioTails(MediaComposi
     if (last == track->segments.rend()) continue;
     const QString path = last->sourcePath;
     const int stream = last->sourceStreamIndex;
-    auto asset = co_await MediaAsset::load(path);
+    auto loading = MediaAsset::load(path);
+    auto asset = co_await loading;
     if (!asset) co_return std::unexpected(asset.error());
     const auto found = std::find_if(asset->tracks.begin(), asset->tracks.end(), [stream](const MediaTrack& candidate) {
       return candidate.kind == MediaTrackKind::audio && candidate.streamIndex == stream;

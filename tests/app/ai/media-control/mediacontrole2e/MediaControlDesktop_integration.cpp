@@ -2,11 +2,14 @@
 // Rado Redozuz over a seeded 4 s video clip, driven by the assistant through
 // the MCP bridge as a desktop client would: a title, the clip's level and a
 // cut land in projects.json and the preview; a refused level leaves the
-// file as it was; showing the retired audio editor id opens audio mode.
+// file as it was; the cut moves onto a beat; showing the retired audio
+// editor id opens audio mode.
 // Two MP3 exports of one title land in AI Workspace/Exports under two
-// names; with video inspection always allowed, the timeline's sheet reaches
-// the client as one picture and no attachment line; the image editor
-// answers its status.
+// names; once the user allows it once, the timeline's sheet reaches the
+// client as one picture with the analysed sound in its strip and no
+// attachment line; the clip's beats are analysed; the image editor answers
+// its status. A file the user picks through the alert and the panel comes
+// in by its token, once.
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "app/support/AssistantBridgeCall.h"
 #include <nlohmann/json.hpp>
@@ -40,6 +44,14 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
   }
   std::optional<QString> editor(const QString& command, const QJsonObject& arguments = {}) {
     return assistant(QStringLiteral("videoEditor"), command, arguments);
+  }
+
+  // Answers the consent alert with its default button, Allow Once.
+  void allowOnce() {
+    const QString alert = QStringLiteral("Orvanta AI Media Access");
+    ASSERT_TRUE(waitFor([&] { return !viewable(alert).empty(); }, 30s)) << "no consent alert";
+    ASSERT_TRUE(focusWindowTitled(alert));
+    ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
   }
 
   QString workspace() const {
@@ -118,6 +130,16 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   QThread::msleep(1000);  // longer than a save's delay
   EXPECT_EQ(OrvantaTest::editorFileText(projects), before);
 
+  // The cut at 2 s moves onto every second beat of a 100 BPM grid laid
+  // from the clip's first transient.
+  const auto aligned = editor(QStringLiteral("align_to_beats"), {{"bpm", 100}, {"beat_stride", 2}});
+  ASSERT_TRUE(aligned);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aligned 1 video transition\\(s\\) to every 2 beats using .+\\. "
+                                                "Changes: [0-9A-F-]{36}: 2\\.00s \u2192 \\d\\.\\d\\ds\\.$"))
+                  .match(*aligned)
+                  .hasMatch())
+      << aligned->toStdString();
+
   ASSERT_TRUE(assistant(QStringLiteral("audio_clip_editor"), QStringLiteral("show")));
   const auto status = editor(QStringLiteral("status"));
   ASSERT_TRUE(status);
@@ -139,7 +161,6 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   launch([](Orvanta::UserDefaults& defaults) {
     showOnlyModule(defaults, "showsVideoEditorModule");
     defaults.set("OrvantaMCPEnabled", true);
-    defaults.set("aiVideoInspectionAlwaysAllowed", true);
   });
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
@@ -165,8 +186,14 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
     EXPECT_NEAR(std::stod((*probed)["format"].value("duration", "0")), 4.0, 0.2) << name;
   }
 
-  const auto inspected =
-      OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
+  // The call waits for the user: the alert is answered with its default
+  // button, Allow Once, while the bridge holds the request.
+  auto inspecting = std::async(std::launch::async, [this] {
+    return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_timeline"));
+  });
+  allowOnce();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto inspected = inspecting.get();
   ASSERT_TRUE(inspected);
   const auto content = inspected->value("result").toObject().value("content").toArray();
   ASSERT_EQ(content.size(), 2) << QJsonDocument(*inspected).toJson().toStdString();
@@ -174,6 +201,9 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   EXPECT_TRUE(sheetText.startsWith(QStringLiteral("Visual inspection sheet created (frame 1=0.00s, ")))
       << sheetText.toStdString();
   EXPECT_FALSE(sheetText.contains(QStringLiteral("TESSARINE_VISUAL_ATTACHMENT"))) << sheetText.toStdString();
+  // The clip's tone was analysed for the strip, and the summary follows.
+  EXPECT_TRUE(sheetText.contains(QStringLiteral("green lines are detected beats. Audio analysis for ")))
+      << sheetText.toStdString();
   const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
   EXPECT_EQ(sheet.size(), QSize(1440, 990));
   const QString inspections = QDir(workspace()).filePath(QStringLiteral("Inspections"));
@@ -185,9 +215,68 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   std::filesystem::create_directories(artifacts);
   sheet.save(QString::fromStdString((artifacts / "mediacontrol-inspection.jpg").string()));
 
+  const auto heard = editor(QStringLiteral("analyze_audio"));
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(heard->startsWith(QStringLiteral("Audio analysis for "))) << heard->toStdString();
+  EXPECT_TRUE(heard->endsWith(QStringLiteral("] seconds."))) << heard->toStdString();
+
   const auto image = assistant(QStringLiteral("imageEditor"), QStringLiteral("status"));
   ASSERT_TRUE(image);
   EXPECT_TRUE(image->startsWith(QStringLiteral("Image Editor: loaded=false, busy=false, source_width=0"))) << image->toStdString();
+}
+
+TEST_F(MediaControlDesktop, AFilePickedThroughTheAlertAndThePanelImportsByItsTokenOnce) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto walk = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-pix_fmt",
+                                      "yuv420p"});
+  ASSERT_TRUE(walk) << walk.error().toStdString();
+  auto beach = media.make("beach.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=3:size=320x180:rate=30", "-pix_fmt",
+                                        "yuv420p"});
+  ASSERT_TRUE(beach) << beach.error().toStdString();
+  auto project = seededProject(QStringLiteral("Walk"));
+  project.clips = {seededClip(*walk, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
+  const std::filesystem::path projects = writeOnlyProject(project);
+
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsVideoEditorModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+
+  auto authorizing = std::async(std::launch::async, [this] {
+    return OrvantaTest::assistantModuleCommand(server_, QStringLiteral("videoEditor"), QStringLiteral("authorize_import"),
+                                               {{"reason", "Add the beach shot."}});
+  });
+  allowOnce();
+  ASSERT_FALSE(HasFatalFailure());
+  // The panel's file name field has the keyboard; a whole path picks the file.
+  ASSERT_TRUE(focusWindowTitled(QStringLiteral("Choose Media for Orvanta AI")));
+  ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "20", *beach}));
+  ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
+  const auto authorized = authorizing.get();
+  ASSERT_TRUE(authorized);
+  const auto token = QRegularExpression(QStringLiteral(
+      "^Media access authorized\\. Token: ([0-9A-F-]{36})\\. File: beach\\.mp4\\. Access: this selected file only\\. "
+      "Use videoEditor import_authorized with this token\\.$")).match(*authorized);
+  ASSERT_TRUE(token.hasMatch()) << authorized->toStdString();
+
+  const QJsonObject redeem{{"token", token.captured(1)}};
+  const auto imported = editor(QStringLiteral("import_authorized"), redeem);
+  ASSERT_TRUE(imported);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                  "^Imported beach\\.mp4\\. Selected clip: [0-9A-F-]{36}; kind: video; duration: 3\\.\\d+ seconds\\.$"))
+                  .match(*imported)
+                  .hasMatch())
+      << imported->toStdString();
+  const auto both = [&] {
+    const auto parsed = nlohmann::json::parse(OrvantaTest::editorFileText(projects), nullptr, false);
+    return !parsed.is_discarded() && parsed["projects"][0]["clips"].size() == 2;
+  };
+  EXPECT_TRUE(waitFor(both, 10s)) << OrvantaTest::editorFileText(projects);
+  EXPECT_EQ(editor(QStringLiteral("import_authorized"), redeem).value_or("no answer"),
+            QStringLiteral("Invalid app action: the media permission token is missing, expired, or already used"));
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// Beats of sox click tracks (120 BPM as it is, 240 halved, 40 doubled) in
+// timeline seconds through a trim, a timeline start and a double speed; the
+// grid and the waveform reduction at their bounds; a stop ends the read.
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stop_token>
+
+#include "app/media-editor/pipeline/VideoEditorBeatAnalysis.h"
+#include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/support/MediaFixtures.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class VideoEditorBeatAnalysisTest : public OrvantaTest::MediaFixtureTest {
+ protected:
+  // Short 1 kHz clicks every `period` seconds for `seconds`, at 44.1 kHz.
+  QString clicks(const QString& name, double period, double seconds) {
+    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    if (sox.isEmpty()) return {};
+    const QString path = media.path(name);
+    const int repeats = static_cast<int>(std::lround(seconds / period)) - 1;
+    QProcess run;
+    run.start(sox, {"-n", "-r", "44100", "-c", "1", path, "synth", "0.01", "sine", "1000", "pad", "0",
+                    QString::number(period - 0.01), "repeat", QString::number(repeats)});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    return path;
+  }
+};
+
+TEST_F(VideoEditorBeatAnalysisTest, ClickTracksGiveTheirTempoFoldedIntoRange) {
+  struct Case {
+    double period;
+    double bpm;
+  };
+  for (const Case& test : {Case{0.5, 120}, Case{0.25, 120}, Case{1.5, 80}}) {
+    SCOPED_TRACE(test.period);
+    const QString track = clicks(QStringLiteral("clicks-%1.wav").arg(test.period), test.period, 24);
+    if (track.isEmpty()) GTEST_SKIP() << "sox is not installed";
+    const auto analysis = analyzeVideoEditorBeats(track, buildTimeMap(0, 24, {}), 0, 0, 0);
+    ASSERT_TRUE(analysis) << analysis.error().description().toStdString();
+    ASSERT_TRUE(analysis->bpm);
+    // Gaps are whole 1024-frame blocks (23 ms): 0.5 s reads as 21 or 22.
+    EXPECT_NEAR(*analysis->bpm, test.bpm, 3);
+    EXPECT_EQ(analysis->confidence, 1.0);
+    // Every transient is a click (the first, in the first block, has no rise before it).
+    ASSERT_GE(analysis->transientTimes.size(), 13u);
+    for (const double time : analysis->transientTimes) {
+      EXPECT_NEAR(time, std::round(time / test.period) * test.period, 0.05) << time;
+    }
+    EXPECT_EQ(analysis->waveformPeaks.size(), 160u);
+    EXPECT_TRUE(std::ranges::all_of(analysis->waveformPeaks, [](float peak) { return peak >= 0 && peak <= 1; }));
+    EXPECT_LE(analysis->beatTimes.back(), 24);
+    EXPECT_GT(analysis->beatTimes.back(), 24 - 60 / test.bpm - 0.5);
+  }
+}
+
+TEST_F(VideoEditorBeatAnalysisTest, TimesFollowTheTrimTheTimelineStartAndTheSpeed) {
+  const QString track = clicks(QStringLiteral("clicks.wav"), 0.5, 12);
+  if (track.isEmpty()) GTEST_SKIP() << "sox is not installed";
+  // Trimmed by 2.25 s at the front and 2 s at the end, on the timeline at 10 s.
+  const auto trimmed = analyzeVideoEditorBeats(track, buildTimeMap(2.25, 10, {}), 2.25, 2, 10);
+  ASSERT_TRUE(trimmed);
+  ASSERT_FALSE(trimmed->transientTimes.empty());
+  // The first click after the trim is at source 2.5 s, 0.25 s into the clip.
+  EXPECT_NEAR(trimmed->transientTimes.front(), 10.25, 0.05);
+  EXPECT_LE(trimmed->beatTimes.back(), 10 + 7.75 + 0.001);
+
+  // At double speed the clicks come twice as often on the timeline.
+  VideoEditorClipAnimation fast;
+  fast.rate = 2;
+  const auto doubled = analyzeVideoEditorBeats(track, buildTimeMap(0, 12, fast), 0, 0, 0);
+  ASSERT_TRUE(doubled && doubled->bpm);
+  EXPECT_NEAR(*doubled->bpm, 240, 6);
+  ASSERT_GE(doubled->transientTimes.size(), 3u);
+  EXPECT_NEAR(doubled->transientTimes[2] - doubled->transientTimes[1], 0.25, 0.05);
+}
+
+TEST_F(VideoEditorBeatAnalysisTest, SilenceAStopAndAMissingFile) {
+  const QString quiet = make(QStringLiteral("quiet.wav"), {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono:d=2"});
+  const auto silent = analyzeVideoEditorBeats(quiet, buildTimeMap(0, 2, {}), 0, 0, 0);
+  ASSERT_TRUE(silent);
+  EXPECT_FALSE(silent->bpm);
+  EXPECT_EQ(silent->confidence, 0);
+  EXPECT_EQ(silent->waveformPeaks, std::vector<float>(160, 0));
+
+  std::stop_source stop;
+  stop.request_stop();
+  const auto stopped = analyzeVideoEditorBeats(quiet, buildTimeMap(0, 2, {}), 0, 0, 0, stop.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_TRUE(stopped.error().isCancellation());
+
+  EXPECT_FALSE(analyzeVideoEditorBeats(media.path(QStringLiteral("missing.wav")), buildTimeMap(0, 2, {}), 0, 0, 0));
+  // A trim past the end leaves nothing to read.
+  const auto past = analyzeVideoEditorBeats(quiet, buildTimeMap(0, 2, {}), 3, 0, 0);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(*past, VideoEditorBeatAnalysis{});
+}
+
+TEST(VideoEditorBeatGrid, Bounds) {
+  EXPECT_EQ(beatGrid(120, 1, 2.4), (std::vector<double>{1, 1.5, 2}));
+  EXPECT_EQ(beatGrid(120, -1, 0.5), (std::vector<double>{0, 0.5}));
+  EXPECT_TRUE(beatGrid(19, 0, 10).empty());
+  EXPECT_TRUE(beatGrid(301, 0, 10).empty());
+  EXPECT_TRUE(beatGrid(std::nan(""), 0, 10).empty());
+  EXPECT_TRUE(beatGrid(120, 3, 2).empty());
+  EXPECT_EQ(beatGrid(300, 0, 1000).size(), 512u);
+}
+
+TEST(VideoEditorBeatWaveform, BucketMaximaAgainstTheLargest) {
+  EXPECT_EQ(reduceBeatWaveform({}, 4), std::vector<float>(4, 0));
+  // Fewer values than buckets: each bucket takes at least one value.
+  EXPECT_EQ(reduceBeatWaveform({0.25f, 1.0f}, 4), (std::vector<float>{0.5f, 0.5f, 1, 1}));
+  EXPECT_EQ(reduceBeatWaveform({0.25f, 1.0f, 0.0625f, 0.0f}, 2), (std::vector<float>{1, 0.25f}));
+  EXPECT_EQ(estimateBeatTempo({0, 10}, 0.05), std::nullopt);
+  // Gaps of 0.1 s and 3 s are no tempo.
+  EXPECT_EQ(estimateBeatTempo({0, 2, 62}, 0.05), std::nullopt);
+}
+
+}  // namespace
