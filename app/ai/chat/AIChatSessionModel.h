@@ -37,6 +37,7 @@
 #include "app/ai/chat/AIChatSessionModelTask.h"
 #include "app/ai/workspace/AIConversationRecord.h"
 #include "app/ai/workspace/AIConversationStore.h"
+#include "app/ai/workspace/AIConversationWriter.h"
 #include "app/ai/providers/AIImageGenerationClient.h"
 #include "app/ai/workspace/AILocalHistoryStore.h"
 #include "app/ai/memory/AIMemoryRecords.h"
@@ -231,10 +232,8 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<AIAppActionResult> performMemoryAction(AIWorkspaceToolCall call);
 
   // Conversations.
+  // Queues the save; the history and cache follow at once.
   std::expected<void, QString> persistActiveConversation();
-  // The same, encoded and written on the thread pool (a reply may hold
-  // megabytes); the history follows once it is stored.
-  QCoro::Task<std::expected<void, QString>> persistActiveConversationOffThread();
   AIConversationRecord activeConversationRecord() const;
   void noteSavedConversation(const AIConversationRecord& record);
   void selectConversation(const QUuid& id);
@@ -456,6 +455,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   TessarineBillingClient managedIvraClient_;
   AIImageGenerationClient imageClient_;
   AIConversationStore conversationStore_;
+  AIConversationWriter conversationWriter_;
   QList<AIConversationRecord> conversationCache_;
   AILocalHistoryStore localHistoryStore_;
   AIAgentDiagnosticStore diagnosticStore_;

@@ -113,22 +113,11 @@ void AIChatSessionModel::noteSavedConversation(const AIConversationRecord& recor
 std::expected<void, QString> AIChatSessionModel::persistActiveConversation() {
   if (isLoadingHistory_) return std::unexpected(tr("The conversation history is still loading."));
   const AIConversationRecord record = activeConversationRecord();
-  if (auto saved = conversationStore_.save(record); !saved) return std::unexpected(message(saved.error()));
+  // Encoded and written on the writer's thread (a reply may hold megabytes);
+  // a failure shows in the error line when it comes.
+  conversationWriter_.save(record);
   noteSavedConversation(record);
   return {};
-}
-
-QCoro::Task<std::expected<void, QString>> AIChatSessionModel::persistActiveConversationOffThread() {
-  if (isLoadingHistory_) co_return std::unexpected(tr("The conversation history is still loading."));
-  QPointer<AIChatSessionModel> self(this);
-  const AIConversationRecord record = activeConversationRecord();
-  const AIConversationStore store = conversationStore_;
-  ThreadPoolWork<AIConversationStoreResult<void>> saving{[store, record] { return store.save(record); }};
-  const auto saved = co_await saving;
-  if (!self) co_return std::expected<void, QString>{};
-  if (!saved) co_return std::unexpected(message(saved.error()));
-  noteSavedConversation(record);
-  co_return std::expected<void, QString>{};
 }
 
 void AIChatSessionModel::cacheConversation(const AIConversationRecord& record) {
@@ -144,6 +133,8 @@ void AIChatSessionModel::selectConversation(const QUuid& id) {
   if (const auto cached = std::ranges::find(conversationCache_, id, &AIConversationRecord::id);
       cached != conversationCache_.end()) {
     record = *cached;
+  } else if (auto unwritten = conversationWriter_.unwritten(id)) {
+    record = std::move(*unwritten);
   } else if (auto loaded = conversationStore_.load(id)) {
     record = std::move(*loaded);
   } else {
@@ -170,7 +161,7 @@ void AIChatSessionModel::beginFreshConversation() {
   history.prepend(summaryOf(record));
   setConversationHistory(std::move(history));
   cacheConversation(record);
-  if (auto saved = conversationStore_.save(record); !saved) setErrorMessage(message(saved.error()));
+  conversationWriter_.save(record);
 }
 
 void AIChatSessionModel::startNewConversation() {
@@ -186,6 +177,8 @@ void AIChatSessionModel::startNewConversation() {
 void AIChatSessionModel::deleteActiveConversation() {
   if (isLoadingHistory_ || isSending_) return;
   const QUuid id = activeConversationID_;
+  // A save still queued would bring the file back after the delete.
+  if (auto flushed = conversationWriter_.flush(); !flushed) setErrorMessage(message(flushed.error()));
   auto deleted = conversationStore_.deleteConversation(id);
   if (deleted) {
     conversationCache_.removeIf([&](const AIConversationRecord& cached) { return cached.id == id; });
@@ -227,6 +220,7 @@ QCoro::Task<void> AIChatSessionModel::revealPreparedWorkspace() {
 
 void AIChatSessionModel::exportDebugReport() {
   if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
+  if (auto flushed = conversationWriter_.flush(); !flushed) setErrorMessage(message(flushed.error()));
   // The report is written from what is stored, even when this save failed.
   auto record = conversationStore_.load(activeConversationID_);
   if (!record) {

@@ -27,6 +27,10 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       managedIvraClient_(std::move(dependencies.managedIvraClient)),
       imageClient_(sessionOrShared(dependencies.urlSession)),
       conversationStore_(AIWorkspaceService::conversationsURL(workspaceRootURL_)),
+      conversationWriter_(conversationStore_,
+                          [this](const AIConversationStoreError& error) {
+                            if (!closing_) setErrorMessage(message(error));
+                          }),
       localHistoryStore_(workspaceRootURL_ / "History.md"),
       diagnosticStore_(workspaceRootURL_),
       memoryStore_(std::move(dependencies.memoryStore)),
@@ -234,9 +238,12 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
     const auto conversations = conversationStore_;
     const auto history = localHistoryStore_;
     const auto diagnostics = diagnosticStore_;
+    const auto writes = conversationWriter_.exclusive();
     AIChatSessionBackgroundWork<std::optional<QString>> removing{
-        resumptions_, [conversations, history, diagnostics]() -> std::optional<QString> {
-          if (auto removed = conversations.deleteAll(); !removed) return message(removed.error());
+        resumptions_, [conversations, history, diagnostics, writes]() -> std::optional<QString> {
+          // No queued save may bring a conversation back once the folder is erased.
+          auto erased = writes.run([&] { return conversations.deleteAll(); });
+          if (!erased) return message(erased.error());
           if (auto removed = history.deleteHistory(); !removed) return deletionErrorText(removed.error());
           if (auto removed = diagnostics.removeAll(); !removed) return deletionErrorText(removed.error());
           return std::nullopt;
@@ -265,6 +272,10 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
 
 std::expected<void, QString> AIChatSessionModel::saveActiveConversation() {
   auto saved = persistActiveConversation();
+  if (saved) {
+    // Its callers go on to relaunch: the file must be there.
+    if (auto flushed = conversationWriter_.flush(); !flushed) saved = std::unexpected(message(flushed.error()));
+  }
   if (!saved) setErrorMessage(saved.error());
   return saved;
 }

@@ -515,10 +515,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   answered.detail = finalText;
   answered.success = true;
   recordEvent(answered);
-  auto persisting = persistActiveConversationOffThread();
-  const auto saved = co_await persisting;
-  if (!self) co_return;
-  if (!saved) setErrorMessage(saved.error());
+  if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
 
   AIContextUsageSnapshot usage;
   usage.provider = inputs.provider;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -32,10 +33,23 @@ QPointer<AppModel>& sharedModelReference() {
   static QPointer<AppModel> model;
   return model;
 }
+
+// The first OpenGL context of the process loads the driver (with llvmpipe,
+// LLVM too): a tenth of a second, seconds on a loaded machine. Made on a
+// worker, that is done by the time the animated wallpaper or the full-desktop editor
+// makes its own context on the GUI thread. Nothing is drawn with it.
+std::jthread startOpenGLWarmUp() {
+  if (!QOpenGLContext::supportsThreadedOpenGL()) return {};
+  return std::jthread([] {
+    QOpenGLContext context;
+    (void)context.create();
+  });
+}
 }  // namespace
 
 AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& screens, QObject* parent)
     : QObject(parent),
+      openGLWarmUp_(startOpenGLWarmUp()),
       desktopTemperaturePanel_(std::make_unique<DesktopTemperaturePanelController>(positionDefaults, screens)),
       desktopExpandedModulePanel_(std::make_unique<DesktopExpandedModulePanelController>(
           positionDefaults, screens,

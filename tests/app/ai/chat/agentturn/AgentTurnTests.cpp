@@ -49,6 +49,7 @@ TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
                          Kind::toolProgress, Kind::toolProgress, Kind::toolResult, Kind::toolProgress,
                          Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
   // The saved conversation holds the answer as well.
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->messages, session->messages());
@@ -79,6 +80,7 @@ TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
   for (const auto& sent : provider->requests.back().messages) {
     EXPECT_FALSE(sent.text.startsWith(QStringLiteral("Updated file: "))) << sent.text.toStdString();
   }
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->messages, messages);
@@ -135,6 +137,7 @@ TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitEndWithTh
     {"role": "user", "text": "is it done?"}
   ])");
   EXPECT_EQ(sent, golden) << sent.dump(2);
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(std::ranges::count_if(saved->messages, &AIChatMessage::modelOnly), 0);
@@ -196,6 +199,7 @@ TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
   ])");
   EXPECT_EQ(sent, golden) << sent.dump(2);
   // The activity lines are still in the conversation, marked, and stay so when read back.
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   ASSERT_EQ(saved->messages.size(), 7);

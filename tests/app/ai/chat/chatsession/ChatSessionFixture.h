@@ -26,6 +26,8 @@ struct AIChatSessionModelTesting {
   static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
     session.setMessages(std::move(messages));
   }
+  // The queued conversation saves, written before the test reads the files.
+  static void flushWrites(AIChatSessionModel& session) { ASSERT_TRUE(session.conversationWriter_.flush().has_value()); }
   static void setCompactedSummary(AIChatSessionModel& session, QString summary) {
     session.assign(session.compactedSummary_, std::move(summary), &AIChatSessionModel::compactedSummaryChanged);
   }
@@ -257,6 +259,7 @@ class ChatSessionTest : public ::testing::Test {
     QCoro::waitFor(session.waitForHistoryLoad());
     QCoro::waitFor(session.awaitPendingMemoryWork());
     QCoreApplication::processEvents();
+    AIChatSessionModelTesting::flushWrites(session);
   }
 
   QTemporaryDir folder;

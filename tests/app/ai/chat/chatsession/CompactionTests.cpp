@@ -133,6 +133,7 @@ TEST_F(CompactionTest, FoldsTheOldestChunkIntoSummaryEpisodeAndFacts) {
   EXPECT_TRUE(memory->remembered[0].preserveExistingKeys);
   EXPECT_EQ(memory->remembered[0].sourceMessageID, before[11].id);
 
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->messages.size(), 8);
@@ -190,6 +191,7 @@ TEST_P(CompactionInterleavingTest, AUserActionAtAnAwaitLeavesTheConversationAlon
   EXPECT_FALSE(session->isCompactingMemory());
   EXPECT_NE(session->summaryVersion(), 3);
   EXPECT_NE(session->compactedSummary(), QStringLiteral("Planned the garden beds."));
+  AIChatSessionModelTesting::flushWrites(*session);
   auto saved = store().load(conversationID);
   ASSERT_TRUE(saved.has_value());
   EXPECT_FALSE(saved->summaryVersion);

@@ -90,6 +90,7 @@ TEST_F(ChatSessionTest, SavingMovesConversationToTopAndKeepsItsTitle) {
   session->recordActivity("Opened the notes", "text", std::nullopt);
   ASSERT_EQ(session->messages().size(), 2);
   EXPECT_EQ(session->messages().back().text, "Activity · Opened the notes");
+  AIChatSessionModelTesting::flushWrites(*session);
   const auto saved = store().load(older.id);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->title, "Older");
@@ -103,7 +104,42 @@ TEST_F(ChatSessionTest, SavingNamesAnUntitledConversationOnce) {
   auto session = loadedSession();
   ASSERT_TRUE(session->persistActiveConversation().has_value());
   EXPECT_EQ(session->conversationHistory().front().title, "plan the trip");
+  AIChatSessionModelTesting::flushWrites(*session);
   EXPECT_EQ(store().load(untitled.id)->title, "plan the trip");
+}
+
+TEST_F(ChatSessionTest, SavesAreWrittenByTheWriterFailuresShowAndTheLastOnesOutliveTheSession) {
+  auto session = loadedSession();
+  const QUuid first = session->activeConversationID();
+  const auto messagesOf = [&](const QUuid& id) {
+    const auto record = store().load(id);
+    return record ? record->messages.size() : qsizetype(-1);
+  };
+
+  AIChatSessionModelTesting::setMessages(*session, {userMessage("one")});
+  ASSERT_TRUE(session->persistActiveConversation().has_value());
+  QTRY_COMPARE_WITH_TIMEOUT(messagesOf(first), 1, 10000);
+
+  // A folder with contents where the file goes: the failure reaches the
+  // error line later, and the record is written along with the next save.
+  const auto blocked = store().fileURL(first);
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked / "kept");
+  AIChatSessionModelTesting::setMessages(*session, {userMessage("one"), userMessage("two")});
+  ASSERT_TRUE(session->persistActiveConversation().has_value());
+  QTRY_VERIFY_WITH_TIMEOUT(session->errorMessage().has_value(), 10000);
+  std::filesystem::remove_all(blocked);
+
+  // The next save is of another conversation; both are written, and the
+  // session's end waits for them.
+  session->startNewConversation();
+  const QUuid second = session->activeConversationID();
+  AIChatSessionModelTesting::setMessages(*session, {userMessage("three")});
+  ASSERT_TRUE(session->persistActiveConversation().has_value());
+  session.reset();
+  EXPECT_EQ(messagesOf(first), 2);
+  EXPECT_EQ(messagesOf(second), 1);
+  EXPECT_EQ(store().loadSummaries()->size(), 2);
 }
 
 TEST_F(ChatSessionTest, PersistBeforeLoadFailsAndChangesNothing) {
@@ -194,6 +230,7 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
   const QUuid second = session->activeConversationID();
   ASSERT_NE(first, second);
   ASSERT_EQ(session->conversationHistory().size(), 2);
+  AIChatSessionModelTesting::flushWrites(*session);
   EXPECT_TRUE(store().load(second).has_value());
 
   session->deleteActiveConversation();
@@ -202,6 +239,7 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
   QList<QUuid> listed;
   for (const auto& entry : session->conversationHistory()) listed.append(entry.id);
   EXPECT_EQ(listed, (QList<QUuid>{third, first}));
+  AIChatSessionModelTesting::flushWrites(*session);
   EXPECT_TRUE(store().load(third).has_value());
 
   // A file that cannot be deleted (a folder with contents in its place):
@@ -220,6 +258,7 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
   for (const auto& entry : session->conversationHistory()) listed.append(entry.id);
   EXPECT_EQ(listed, (QList<QUuid>{fourth, third, first}));
   EXPECT_TRUE(std::filesystem::exists(blocked / "kept"));
+  AIChatSessionModelTesting::flushWrites(*session);
   EXPECT_TRUE(store().load(fourth).has_value());
 }
 

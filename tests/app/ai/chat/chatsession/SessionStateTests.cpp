@@ -73,6 +73,7 @@ TEST_F(ChatSessionTest, EraseRemovesLocalDataAndLeavesOneFreshConversation) {
   EXPECT_EQ(session->conversationHistory().front().id, session->activeConversationID());
   EXPECT_TRUE(session->messages().isEmpty());
   EXPECT_TRUE(session->draft().isEmpty());
+  AIChatSessionModelTesting::flushWrites(*session);
   const auto stored = store().loadSummaries();
   ASSERT_TRUE(stored.has_value());
   ASSERT_EQ(stored->size(), 1);

@@ -95,6 +95,7 @@ TEST_F(VoiceSessionTest, TranscriptsGroupOneSpokenExchangeUnderOneVoiceTurn) {
   EXPECT_EQ(logged[2].provider, QStringLiteral("xAI"));
   EXPECT_FALSE(logged[3].provider);
   EXPECT_EQ(logged[3].success, true);
+  AIChatSessionModelTesting::flushWrites(*session);
   EXPECT_EQ(store().load(session->activeConversationID())->messages.size(), 3);
 }
 
