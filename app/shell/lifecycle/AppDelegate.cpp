@@ -36,8 +36,9 @@ QPointer<AppModel>& sharedModelReference() {
 
 // The first OpenGL context of the process loads the driver (with llvmpipe,
 // LLVM too): a tenth of a second, seconds on a loaded machine. Made on a
-// worker, that is done by the time the animated wallpaper or the full-desktop editor
-// makes its own context on the GUI thread. Nothing is drawn with it.
+// worker while the columns come up, that is done by the time the animated
+// wallpaper makes its own context on the GUI thread. Nothing is drawn with
+// it; a desktop without the wallpaper does not load the driver at start.
 std::jthread startOpenGLWarmUp() {
   if (!QOpenGLContext::supportsThreadedOpenGL()) return {};
   return std::jthread([] {
@@ -49,7 +50,6 @@ std::jthread startOpenGLWarmUp() {
 
 AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& screens, QObject* parent)
     : QObject(parent),
-      openGLWarmUp_(startOpenGLWarmUp()),
       desktopTemperaturePanel_(std::make_unique<DesktopTemperaturePanelController>(positionDefaults, screens)),
       desktopExpandedModulePanel_(std::make_unique<DesktopExpandedModulePanelController>(
           positionDefaults, screens,
@@ -332,6 +332,7 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
+    if (model.desktopAnimatedWallpaper().isEnabled && !openGLWarmUp_.joinable()) openGLWarmUp_ = startOpenGLWarmUp();
     afterLaunchFrame([this] {
       QList<QWidget*> columns;
       for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));

@@ -134,8 +134,8 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
-  // Loads the OpenGL driver off the GUI thread (see AppDelegate.cpp); first,
-  // so that it starts before the desktop is made.
+  // Loads the OpenGL driver off the GUI thread while the animated wallpaper
+  // waits for the columns (see AppDelegate.cpp).
   std::jthread openGLWarmUp_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
