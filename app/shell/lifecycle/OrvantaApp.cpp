@@ -22,6 +22,7 @@
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
@@ -204,7 +205,12 @@ int OrvantaApp::run() {
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The rally session is made on first use, over the model's settings.
   services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions options) -> std::unique_ptr<RallySessionControlling> {
-    return std::make_unique<RallySession>(defaults, options, std::make_shared<SystemClock>(), nullptr);
+    // The game relay's own address, else the hosted service's.
+    QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
+    if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+    auto clock = std::make_shared<SystemClock>();
+    auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, relay) : nullptr;
+    return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
   };
   // The documents model and its archive are made on first use; the archive
   // touches the disk only when an operation runs.

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
+#include "tests/app/games/GameTestApplication.h"
 #include "core/JSONWriter.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
@@ -18,22 +18,6 @@ using namespace Orvanta;
 using namespace Orvanta::Rally;
 using OrvantaTest::ManualClock;
 using OrvantaTest::RallyRoom;
-
-// The settings store's write timer wants an application object.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "rally";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QByteArray jsonBytes(const nlohmann::ordered_json& json) { return QByteArray::fromStdString(*KestrelwoodCore::writeJSON(json)); }
 
