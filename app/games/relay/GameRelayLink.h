@@ -19,12 +19,12 @@ namespace Orvanta {
 class GameRelayLink {
  public:
   struct Handlers {
-    std::function<void(const std::string& member)> memberJoined;
-    std::function<void(const std::string& member)> memberLeft;
+    std::function<void(const std::string& member)> memberJoined{};
+    std::function<void(const std::string& member)> memberLeft{};
     // A message of this link's game; `sender()` names its member meanwhile.
-    std::function<void(const std::string& type, const nlohmann::json& payload)> message;
+    std::function<void(const std::string& type, const nlohmann::json& payload)> message{};
     // This guest's connection to the room ended.
-    std::function<void()> left;
+    std::function<void()> left{};
   };
 
   virtual ~GameRelayLink() = default;

@@ -82,9 +82,9 @@ TEST(RallyWire, FrameRules) {
     bool valid;
   } cases[] = {
       {"plain", [](RallyFrame&) {}, true},
-      {"24 events", [](RallyFrame& f) { f.events.assign(24, RallyEvent{1, RallyEventKind::horn, 1}); }, true},
-      {"25 events", [](RallyFrame& f) { f.events.assign(25, RallyEvent{1, RallyEventKind::horn, 1}); }, false},
-      {"event of a third racer", [](RallyFrame& f) { f.events = {RallyEvent{1, RallyEventKind::horn, 2}}; }, false},
+      {"24 events", [](RallyFrame& f) { f.events.assign(24, RallyEvent{1, RallyEventKind::horn, 1, std::nullopt, std::nullopt}); }, true},
+      {"25 events", [](RallyFrame& f) { f.events.assign(25, RallyEvent{1, RallyEventKind::horn, 1, std::nullopt, std::nullopt}); }, false},
+      {"event of a third racer", [](RallyFrame& f) { f.events = {RallyEvent{1, RallyEventKind::horn, 2, std::nullopt, std::nullopt}}; }, false},
       {"winner = bodies", [](RallyFrame& f) { f.winner = 2; }, false},
       {"winner 1", [](RallyFrame& f) { f.winner = 1; }, true},
       {"countdown 3", [](RallyFrame& f) { f.countdown = 3; }, true},

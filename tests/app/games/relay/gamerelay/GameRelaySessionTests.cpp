@@ -50,7 +50,9 @@ TEST(GameRelayLinks, OnlyCompleteInvitationsAreRead) {
     SCOPED_TRACE(c.name);
     auto read = GameRelaySession::invitationURL(c.link, base);
     EXPECT_EQ(read.has_value(), c.read);
-    if (read) EXPECT_EQ(read->room, room);
+    if (read) {
+      EXPECT_EQ(read->room, room);
+    }
   }
 }
 
