@@ -21,6 +21,9 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/relay/GameRelaySession.h"
+#include "app/platform/Clock.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
@@ -203,6 +206,15 @@ int OrvantaApp::run() {
   services.usageRecorder = usage_;
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
+  // The rally session is made on first use, over the model's settings.
+  services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions options) -> std::unique_ptr<RallySessionControlling> {
+    // The game relay's own address, else the hosted service's.
+    QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
+    if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+    auto clock = std::make_shared<SystemClock>();
+    auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, relay) : nullptr;
+    return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+  };
   // The documents model and its archive are made on first use; the archive
   // touches the disk only when an operation runs.
   services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {

@@ -1,0 +1,968 @@
+#include "app/games/rally-session/RallySession.h"
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "app/games/rally-engine/RallyEngine.h"
+#include "app/platform/Clock.h"
+#include "app/platform/UserDefaults.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+namespace {
+
+using namespace Rally;
+using KestrelwoodCore::UUID;
+
+constexpr std::int64_t lobbySeed = 7319;
+constexpr double realtimeInterval = 1.0 / 15;
+constexpr std::size_t lockerCapacity = 60;
+constexpr qsizetype lockerByteLimit = 100'000;
+
+const QString setupKey = QStringLiteral("radaRozev.setup");
+const QString secondSetupKey = QStringLiteral("radaRozev.secondSetup");
+const QString partsKey = QStringLiteral("radaRozev.parts");
+const QString profileKey = QStringLiteral("radaRozev.profile");
+const QString mutedKey = QStringLiteral("radaRozev.muted");
+const QString hoodViewKey = QStringLiteral("radaRozev.hoodView");
+const QString stageKey = QStringLiteral("radaRozev.stage");
+
+namespace Key {
+constexpr std::uint16_t a = 0, s = 1, d = 2, h = 4, b = 11, w = 13, j = 38, space = 49;
+constexpr std::uint16_t f5 = 96, f6 = 97, f7 = 98, f8 = 100;
+constexpr std::uint16_t left = 123, right = 124, down = 125, up = 126;
+}  // namespace Key
+
+struct Roster {
+  const char* driver;
+  const char* vehicle;
+};
+constexpr std::array<Roster, 5> roster{{{"Dust Devil", "Buggy"},
+                                        {"Cactus Jack", "Racer"},
+                                        {"Sidewinder", "Truck"},
+                                        {"Roadrunner", "Jumper"},
+                                        {"Sundown", "Compact"}}};
+
+bool isComputer(const std::string& member) { return member.starts_with("npc:"); }
+
+RallyInput neutralInput() { return {}; }
+
+template <typename T>
+std::optional<T> decodeStored(const std::optional<QByteArray>& data) {
+  if (!data) return std::nullopt;
+  auto json = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
+  if (!json) return std::nullopt;
+  auto value = decode<T>(*json);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+std::optional<QByteArray> encodeStored(const nlohmann::ordered_json& json) {
+  auto text = KestrelwoodCore::writeJSON(json);
+  if (!text) return std::nullopt;
+  return QByteArray::fromStdString(*text);
+}
+
+}  // namespace
+
+QString rallyModeLabel(RallyMode mode) {
+  switch (mode) {
+    case RallyMode::computer: return QStringLiteral("Computer");
+    case RallyMode::local: return QStringLiteral("Two players");
+    case RallyMode::friendRace: return QStringLiteral("Friend");
+  }
+  return {};
+}
+
+std::optional<RallyMode> rallyModeFromLabel(const QString& label) {
+  for (auto mode : {RallyMode::computer, RallyMode::local, RallyMode::friendRace}) {
+    if (rallyModeLabel(mode) == label) return mode;
+  }
+  return std::nullopt;
+}
+
+RallySession::RallySession(UserDefaults& defaults, RallySessionOptions options, std::shared_ptr<Clock> clock,
+                           std::unique_ptr<GameRelayLink> team, std::function<std::int64_t()> seeds)
+    : defaults_(defaults),
+      persistsSettings_(options.persistsSettings),
+      allowsNetworking_(options.allowsNetworking),
+      clock_(std::move(clock)),
+      team_(options.allowsNetworking ? std::move(team) : nullptr),
+      seeds_(std::move(seeds)) {
+  profiles_ = {profile_, Profile{QStringLiteral("Dust Devil"), std::nullopt}};
+  engine_ = std::make_unique<RallyEngine>(lobbySeed, std::vector<RallySetup>{setup_, setup_}, stage_, distance_);
+  if (!seeds_) {
+    seeds_ = [generator = std::mt19937_64(std::random_device{}())]() mutable {
+      return std::uniform_int_distribution<std::int64_t>(1, 2'000'000'000)(generator);
+    };
+  }
+  loadSettings();
+  if (team_) {
+    team_->configure(std::string(rallyGameID), realtimeInterval);
+    // The session owns the link, so its handlers never outlive the session.
+    team_->setHandlers({
+        .memberJoined = [this](const std::string& id) { memberJoined(id); },
+        .memberLeft = [this](const std::string& id) { memberLeft(id); },
+        .message = [this](const std::string& type, const nlohmann::json& payload) { handleMessage(type, payload); },
+        .left = [this] { connectionEnded(); },
+    });
+  }
+}
+
+RallySession::~RallySession() {
+  if (team_) team_->setHandlers({});
+}
+
+double RallySession::now() const { return clock_->uptime(); }
+
+void RallySession::bump() {
+  ++revision_;
+  Q_EMIT changed();
+}
+
+void RallySession::setNotice(QString text) {
+  if (notice_ == text) return;
+  notice_ = std::move(text);
+  Q_EMIT changed();
+}
+
+void RallySession::setRunning(bool running) {
+  if (running_ == running) return;
+  running_ = running;
+  Q_EMIT changed();
+}
+
+// Settings --------------------------------------------------------------------
+
+void RallySession::loadSettings() {
+  for (auto [key, target] : {std::pair{setupKey, &setup_}, std::pair{secondSetupKey, &secondSetup_}}) {
+    if (auto stored = decodeStored<RallySetup>(defaults_.data(key)); stored && stored->isValid()) *target = *stored;
+  }
+  loadLocker();
+  for (auto* target : {&setup_, &secondSetup_}) {
+    std::erase_if(target->parts, [&](const RallyPart& part) {
+      return std::find(inventory_.begin(), inventory_.end(), part) == inventory_.end();
+    });
+  }
+  if (auto stored = decodeStored<Profile>(defaults_.data(profileKey)); stored && stored->isValid()) profile_ = *stored;
+  setMuted(defaults_.boolValue(mutedKey));
+  profiles_[0] = profile_;
+  setHoodView(defaults_.boolValue(hoodViewKey));
+  const auto raw = defaults_.string(stageKey);
+  stage_ = raw ? rallyStageFromRawValue(raw->toStdString()).value_or(RallyStage::desert) : RallyStage::desert;
+  engine_ = std::make_unique<RallyEngine>(lobbySeed, std::vector<RallySetup>{setup_, secondSetup_}, stage_, distance_);
+}
+
+// Keeps every valid part of a stored locker; one that cannot be read at all
+// stays stored as it is, so a later save does not erase it.
+void RallySession::loadLocker() {
+  const auto data = defaults_.data(partsKey);
+  if (!data) return;
+  lockerLoaded_ = false;
+  if (data->size() >= lockerByteLimit) return;
+  auto json = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
+  if (!json || !json->is_array()) return;
+  std::set<std::string> ids;
+  for (const auto& element : *json) {
+    if (inventory_.size() == lockerCapacity) break;
+    auto part = decode<RallyPart>(element);
+    if (!part || !part->isValid() || !ids.insert(part->id).second) continue;
+    inventory_.push_back(std::move(*part));
+  }
+  lockerLoaded_ = true;
+}
+
+void RallySession::saveSettings() {
+  if (!persistsSettings_) return;
+  if (lockerLoaded_) {
+    auto parts = nlohmann::ordered_json::array();
+    for (const auto& part : inventory_) parts.push_back(encodeJSON(part));
+    if (auto data = encodeStored(parts)) (void)defaults_.set(partsKey, *data);
+  }
+  if (auto data = encodeStored(encodeJSON(secondSetup_))) (void)defaults_.set(secondSetupKey, *data);
+  if (auto data = encodeStored(encodeJSON(setup_))) (void)defaults_.set(setupKey, *data);
+  if (profile_.isValid()) {
+    if (auto data = encodeStored(encodeJSON(profile_))) (void)defaults_.set(profileKey, *data);
+  }
+}
+
+void RallySession::setMuted(bool muted) {
+  if (muted_ != muted) {
+    muted_ = muted;
+    Q_EMIT changed();
+  }
+  if (persistsSettings_) (void)defaults_.set(mutedKey, muted);
+}
+
+void RallySession::setHoodView(bool hoodView) {
+  if (hoodView_ != hoodView) {
+    hoodView_ = hoodView;
+    Q_EMIT changed();
+  }
+  if (persistsSettings_) (void)defaults_.set(hoodViewKey, hoodView);
+}
+
+void RallySession::setMode(RallyMode mode) {
+  if (mode_ != mode) {
+    mode_ = mode;
+    Q_EMIT changed();
+  }
+  applyMode();
+}
+
+void RallySession::setNPCCount(int count) {
+  if (!canEditLobby()) return;
+  count = std::max(count, mode_ == RallyMode::computer ? 1 : 0);
+  const int humans = humanRacerCount();
+  count = humans <= 6 ? std::min(count, 6 - humans) : 0;
+  if (npcCount_ != count) {
+    npcCount_ = count;
+    Q_EMIT changed();
+  }
+  refreshLobby();
+}
+
+void RallySession::setLandscape(RallyStage stage) {
+  if (!canEditLobby() || stage == stage_) return;
+  stage_ = stage;
+  if (persistsSettings_) (void)defaults_.set(stageKey, QString::fromUtf8(rawValue(stage).data()));
+  Q_EMIT changed();
+  refreshLobby();
+}
+
+// Derived state ---------------------------------------------------------------
+
+bool RallySession::isHost() const { return team_ && team_->isHost(); }
+
+bool RallySession::isInLobby() const { return engine_->elapsed == 0 && engine_->countdown == 3 && !running_; }
+
+bool RallySession::canEditLobby() const { return isInLobby() && (mode_ != RallyMode::friendRace || isHost()); }
+
+bool RallySession::canStart() const {
+  if (engine_->finished) return false;
+  if (mode_ != RallyMode::friendRace) return true;
+  if (!team_ || !team_->isConnected() || !isHost() || members_.size() < 2) return false;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const bool fallen = i < engine_->bodies.size() && engine_->bodies[i].fallen;
+    if (!isComputer(members_[i]) && !readyPlayers_.contains(members_[i]) && !fallen) return false;
+  }
+  return true;
+}
+
+int RallySession::humanRacerCount() const {
+  switch (mode_) {
+    case RallyMode::computer: return 1;
+    case RallyMode::local: return 2;
+    case RallyMode::friendRace: return static_cast<int>(std::ranges::count_if(members_, [](const auto& m) { return !isComputer(m); }));
+  }
+  return 1;
+}
+
+std::string RallySession::localMemberID() const {
+  return mode_ == RallyMode::friendRace && !isHost() && team_ ? team_->participantID() : std::string("host");
+}
+
+int RallySession::localRacerIndex() const {
+  if (mode_ != RallyMode::friendRace || isHost()) return 0;
+  const std::string id = team_ ? team_->participantID() : std::string();
+  if (auto it = std::ranges::find(members_, id); it != members_.end()) return static_cast<int>(it - members_.begin());
+  return engine_->bodies.size() >= 2 ? 1 : 0;
+}
+
+bool RallySession::isLocalRacerReady() const { return readyPlayers_.contains(localMemberID()); }
+
+bool RallySession::isSpectating() const {
+  if (engine_->finished) return false;
+  const auto& bodies = engine_->bodies;
+  if (mode_ == RallyMode::local) {
+    return bodies.empty() || (bodies[0].fallen && (bodies.size() < 2 || bodies[1].fallen));
+  }
+  const auto index = static_cast<std::size_t>(localRacerIndex());
+  return index < bodies.size() && bodies[index].fallen;
+}
+
+bool RallySession::hasSingleDriver() const {
+  if (mode_ != RallyMode::local) return true;
+  const auto& bodies = engine_->bodies;
+  int up = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(2, bodies.size()); ++i) up += bodies[i].fallen ? 0 : 1;
+  return up < 2;
+}
+
+int RallySession::viewedRacerIndex() const {
+  const auto& bodies = engine_->bodies;
+  if (mode_ == RallyMode::local && bodies.size() >= 2 && bodies[0].fallen && !bodies[1].fallen) return 1;
+  if (!isSpectating()) return localRacerIndex();
+  if (spectatorTarget_ && *spectatorTarget_ >= 0 && static_cast<std::size_t>(*spectatorTarget_) < bodies.size() &&
+      !bodies[static_cast<std::size_t>(*spectatorTarget_)].fallen) {
+    return *spectatorTarget_;
+  }
+  std::optional<std::size_t> leader;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (!bodies[i].fallen && (!leader || bodies[i].position.z > bodies[*leader].position.z)) leader = i;
+  }
+  return leader ? static_cast<int>(*leader) : localRacerIndex();
+}
+
+std::vector<RallyBody> RallySession::displayedBodies() const {
+  if (mode_ == RallyMode::friendRace && !isHost() && running_) {
+    if (auto bodies = snapshots_.bodies(now())) return *bodies;
+  }
+  return engine_->bodies;
+}
+
+QString RallySession::winnerText(int index) const {
+  const QString name = index >= 0 && static_cast<std::size_t>(index) < profiles_.size()
+                           ? profiles_[static_cast<std::size_t>(index)].name
+                           : QString();
+  return name + QStringLiteral(" wins!");
+}
+
+RallyInput RallySession::input(bool secondRacer, const Keys& keys) const {
+  const auto racer = static_cast<std::size_t>(secondRacer ? 1 : localRacerIndex());
+  if (racer < engine_->bodies.size() && engine_->bodies[racer].fallen) return neutralInput();
+  const auto held = [&](std::uint16_t key) { return keys.contains(key) ? 1.0 : 0.0; };
+  struct Map {
+    std::uint16_t forward, back, left, right, boost;
+  };
+  const Map map = secondRacer ? Map{Key::up, Key::down, Key::left, Key::right, Key::f7}
+                              : Map{Key::w, Key::s, Key::a, Key::d, Key::b};
+  RallyInput input;
+  input.throttle = held(map.forward) - held(map.back);
+  input.steering = held(map.left) - held(map.right);
+  input.action = secondRacer ? secondAction_ : action_;
+  input.lights = secondRacer ? secondLights_ : lights_;
+  input.horn = secondRacer ? secondHorn_ : horn_;
+  input.boost = keys.contains(map.boost);
+  return input;
+}
+
+// Lobby -----------------------------------------------------------------------
+
+void RallySession::addComputerRacers(std::vector<RallySetup>& setups) {
+  npcCount_ = std::clamp(npcCount_, 0, std::max(0, 6 - static_cast<int>(setups.size())));
+  for (int i = 0; i < npcCount_; ++i) {
+    const auto& entry = roster[static_cast<std::size_t>(i)];
+    members_.push_back("npc:" + std::to_string(i));
+    profiles_.push_back({QString::fromUtf8(entry.driver) + QStringLiteral(" · ") + QString::fromUtf8(entry.vehicle),
+                         std::nullopt});
+    setups.push_back(RallySetup::preset(i));
+  }
+}
+
+void RallySession::applyMode() {
+  npcCount_ = mode_ == RallyMode::computer ? 1 : 0;
+  refreshLobby();
+}
+
+void RallySession::refreshLobby() {
+  if (!validateGarage()) return;
+  if (mode_ == RallyMode::friendRace && !isHost()) {
+    shareSetup();
+    return;
+  }
+  stop();
+  saveSettings();
+  std::vector<RallySetup> setups;
+  if (mode_ == RallyMode::friendRace) {
+    std::vector<std::string> members{"host"};
+    std::vector<Profile> profiles{profile_};
+    setups.push_back(setup_);
+    for (std::size_t i = 1; i < members_.size(); ++i) {
+      if (!connectedMembers_.contains(members_[i])) continue;
+      members.push_back(members_[i]);
+      profiles.push_back(i < profiles_.size() ? profiles_[i] : Profile{});
+      setups.push_back(i < engine_->setups.size() ? engine_->setups[i] : RallySetup{});
+    }
+    members_ = std::move(members);
+    profiles_ = std::move(profiles);
+    addComputerRacers(setups);
+    resetRace(std::move(setups));
+    send("lobby", {{"locked", false}}, false);
+    broadcastLobby();
+  } else {
+    members_ = {"host"};
+    profiles_ = {profile_};
+    setups = {setup_};
+    if (mode_ == RallyMode::local) {
+      members_.push_back("local:2");
+      profiles_.push_back({QStringLiteral("Driver 2"), std::nullopt});
+      setups.push_back(secondSetup_);
+    } else {
+      npcCount_ = std::max(npcCount_, 1);
+    }
+    addComputerRacers(setups);
+    resetRace(std::move(setups));
+  }
+  notice_.clear();
+  Q_EMIT changed();
+}
+
+bool RallySession::shareSetup() {
+  if (mode_ == RallyMode::friendRace && !isInLobby()) return false;
+  if (!validateGarage()) return false;
+  saveSettings();
+  if (mode_ == RallyMode::friendRace && !isHost()) {
+    if (team_) readyPlayers_.erase(team_->participantID());
+    sendCommand(neutralInput(), true, true, false);
+    setNotice(QStringLiteral("Setup shared · click Ready when you are happy with it."));
+    return true;
+  }
+  refreshLobby();
+  return true;
+}
+
+void RallySession::importThumbnail(const std::optional<QByteArray>& bytes) {
+  auto thumbnail = bytes ? Profile::normalizedThumbnail(*bytes) : std::nullopt;
+  if (!thumbnail) {
+    setNotice(QStringLiteral("Thumbnail must be exactly 32 × 32 pixels and at most 16 KB."));
+    return;
+  }
+  profile_.thumbnail = std::move(*thumbnail);
+  notice_ = QStringLiteral("Thumbnail added.");
+  Q_EMIT changed();
+}
+
+bool RallySession::garageEditAllowed() const {
+  return (mode_ != RallyMode::friendRace || isInLobby()) && !running_;
+}
+
+void RallySession::equip(const RallyPart& part, bool second) {
+  if (!garageEditAllowed() || std::ranges::find(inventory_, part) == inventory_.end()) return;
+  auto& target = second ? secondSetup_ : setup_;
+  std::erase_if(target.parts, [&](const RallyPart& p) { return p.slot == part.slot; });
+  target.parts.push_back(part);
+  Q_EMIT changed();
+  withdrawReady();
+  saveSettings();
+}
+
+void RallySession::unequip(RallyPartSlot slot, bool second) {
+  if (!garageEditAllowed()) return;
+  auto& target = second ? secondSetup_ : setup_;
+  std::erase_if(target.parts, [&](const RallyPart& p) { return p.slot == slot; });
+  Q_EMIT changed();
+  withdrawReady();
+  saveSettings();
+}
+
+void RallySession::discard(const RallyPart& part) {
+  if (!garageEditAllowed()) return;
+  const auto installed = [&](const RallySetup& s) { return std::ranges::find(s.parts, part) != s.parts.end(); };
+  if (installed(setup_) || installed(secondSetup_)) return;
+  std::erase_if(inventory_, [&](const RallyPart& p) { return p.id == part.id; });
+  lockerLoaded_ = true;
+  Q_EMIT changed();
+  saveSettings();
+}
+
+void RallySession::hostFriendRace() {
+  if (!allowsNetworking_ || !team_) return;
+  stop();
+  mode_ = RallyMode::friendRace;
+  npcCount_ = 0;
+  members_ = {"host"};
+  profiles_ = {profile_};
+  connectedMembers_.clear();
+  resetRace({setup_});
+  team_->createInvitation();
+}
+
+void RallySession::joinFriendRace(const QString& link) {
+  if (!allowsNetworking_ || !team_) return;
+  stop();
+  mode_ = RallyMode::friendRace;
+  peerReady_ = false;
+  readyPlayers_.clear();
+  hostSender_.clear();
+  Q_EMIT changed();
+  team_->join(link.toStdString());
+}
+
+void RallySession::leaveFriendRace() {
+  stop();
+  if (team_) team_->leave();
+  hostSender_.clear();
+  mode_ = RallyMode::computer;
+  connectedMembers_.clear();
+  npcCount_ = 1;
+  refreshLobby();
+}
+
+void RallySession::markReady() {
+  if (mode_ != RallyMode::friendRace || engine_->finished || !setup_.isValid() || !profile_.isValid()) return;
+  if (isHost()) {
+    readyPlayers_.insert("host");
+    broadcastLobby();
+    Q_EMIT changed();
+    return;
+  }
+  if (!peerReady_) return;
+  sendCommand(neutralInput(), false, isInLobby(), false);
+  awaitingHost_ = true;
+  receivedAt_ = now();
+  setNotice(QStringLiteral("Ready · waiting for host"));
+}
+
+void RallySession::withdrawReady() {
+  if (isHost()) {
+    readyPlayers_.erase("host");
+    broadcastLobby();
+  } else {
+    awaitingHost_ = false;
+    if (team_) readyPlayers_.erase(team_->participantID());
+    sendCommand(neutralInput(), true, false, false);
+  }
+  Q_EMIT changed();
+}
+
+void RallySession::startCountdown() {
+  if (!canStart()) return;
+  if (beforeStart && !beforeStart()) return;
+  if (engine_->countdown == 3) engine_->emit(RallyEventKind::countdown, 0, std::nullopt, std::nullopt, 0);
+  startedAt_ = now();
+  setRunning(true);
+  setNotice({});
+  if (onStart) onStart();
+  send("lobby", {{"locked", true}}, false);
+  broadcastFrame(false);
+}
+
+void RallySession::stop() {
+  aiKeys_.clear();
+  ++aiInputGeneration_;
+  const bool wasRunning = running_;
+  setRunning(false);
+  if (!wasRunning || mode_ != RallyMode::friendRace) return;
+  if (isHost()) {
+    readyPlayers_.clear();
+    broadcastLobby();
+    broadcastFrame(false);
+  } else {
+    if (team_) readyPlayers_.erase(team_->participantID());
+    sendCommand(neutralInput(), true, false, false);
+  }
+}
+
+// Garage ----------------------------------------------------------------------
+
+bool RallySession::validateGarage() {
+  setup_.settleParameters();
+  secondSetup_.settleParameters();
+  Q_EMIT changed();
+  if (!setup_.isValid() || !secondSetup_.isValid()) {
+    setNotice(QStringLiteral("Check the garage: vehicle dimensions or parts are outside their allowed limits."));
+    return false;
+  }
+  if (!profile_.isValid()) {
+    setNotice(QStringLiteral("Check your garage username and thumbnail before starting a new race."));
+    return false;
+  }
+  return true;
+}
+
+void RallySession::claimSalvage() {
+  std::vector<std::size_t> racers;
+  if (mode_ == RallyMode::local) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, engine_->bodies.size()); ++i) racers.push_back(i);
+  } else if (static_cast<std::size_t>(localRacerIndex()) < engine_->bodies.size()) {
+    racers.push_back(static_cast<std::size_t>(localRacerIndex()));
+  }
+  bool stored = false;
+  const std::string raceText = race_.uuidString();
+  for (auto racer : racers) {
+    const auto& salvage = engine_->bodies[racer].salvage;
+    if (!salvage) continue;
+    for (int number : *salvage) {
+      const std::string key = raceText + "." + std::to_string(racer) + "." + std::to_string(number);
+      if (!claimed_.insert(key).second) continue;
+      if (inventory_.size() < lockerCapacity) {
+        auto part = RallyPart::salvage(engine_->seed, number, static_cast<std::int64_t>(racer), key);
+        salvageNotice_ = QStringLiteral("Found: ") + QString::fromStdString(part.handlingSummary()) +
+                         QStringLiteral(" · install in Garage");
+        inventory_.push_back(std::move(part));
+        stored = true;
+      } else {
+        salvageNotice_ = QStringLiteral("Garage full · this part could not be stored. Discard unused parts to make room.");
+      }
+      salvageNoticeUntil_ = engine_->elapsed + 6;
+      Q_EMIT changed();
+    }
+  }
+  if (stored) {
+    lockerLoaded_ = true;
+    saveSettings();
+    bump();
+  }
+}
+
+// Race tick -------------------------------------------------------------------
+
+void RallySession::step(const Keys& keys) {
+  if (!keys.empty() && !aiKeys_.empty()) {
+    aiKeys_.clear();
+    ++aiInputGeneration_;
+  }
+  Keys held = keys;
+  held.insert(aiKeys_.begin(), aiKeys_.end());
+  const auto progress = [&] {
+    if (onProgress) onProgress();
+  };
+  if (!running_) return progress();
+
+  if (mode_ == RallyMode::friendRace && !isHost()) {
+    sendCommand(input(false, held), false, false, true);
+    if (receivedAt_ > 0 && now() - receivedAt_ > 3) {
+      stop();
+      setNotice(QStringLiteral("Connection delayed. Race paused."));
+    }
+    return progress();
+  }
+
+  if (mode_ == RallyMode::friendRace) {
+    const double at = now();
+    bool blocked = !team_ || !team_->isConnected();
+    for (std::size_t i = 1; i < members_.size() && !blocked; ++i) {
+      const auto& id = members_[i];
+      if (isComputer(id) || (i < engine_->bodies.size() && engine_->bodies[i].fallen)) continue;
+      const auto heard = received_.find(id);
+      const double last = heard == received_.end() ? 0 : heard->second;
+      blocked = !readyPlayers_.contains(id) || (at - startedAt_ > 3 && at - last > 3);
+    }
+    if (blocked) {
+      stop();
+      setNotice(QStringLiteral("Waiting for every racer to click Ready."));
+      return progress();
+    }
+  }
+
+  for (int n = 0; n < 4; ++n) {
+    std::vector<RallyInput> inputs;
+    inputs.reserve(engine_->bodies.size());
+    for (std::size_t i = 0; i < engine_->bodies.size(); ++i) {
+      const std::string& id = i < members_.size() ? members_[i] : std::string();
+      if (i == 0) {
+        inputs.push_back(input(false, held));
+      } else if (isComputer(id)) {
+        inputs.push_back(engine_->computerInput(static_cast<int>(i)));
+      } else if (i == 1 && mode_ == RallyMode::local) {
+        inputs.push_back(input(true, held));
+      } else {
+        auto command = remote_.find(id);
+        inputs.push_back(command == remote_.end() ? neutralInput() : command->second.input);
+      }
+    }
+    engine_->step(inputs);
+  }
+  if (++ticks_ % 3 == 0) bump();
+  claimSalvage();
+  broadcastFrame(true);
+  concludeIfFinished();
+  progress();
+}
+
+void RallySession::pressKey(std::uint16_t key) {
+  if (!running_) return;
+  const bool local = mode_ == RallyMode::local;
+  switch (key) {
+    case Key::h: ++lights_; break;
+    case Key::j: ++horn_; break;
+    case Key::space: ++action_; break;
+    case Key::f5: secondAction_ += local ? 1 : 0; break;
+    case Key::f6: secondLights_ += local ? 1 : 0; break;
+    case Key::f8: secondHorn_ += local ? 1 : 0; break;
+    default: break;
+  }
+}
+
+void RallySession::cycleSpectator(int direction) {
+  if (!isSpectating()) return;
+  std::vector<int> up;
+  for (std::size_t i = 0; i < engine_->bodies.size(); ++i) {
+    if (!engine_->bodies[i].fallen) up.push_back(static_cast<int>(i));
+  }
+  if (up.empty()) return;
+  auto it = std::ranges::find(up, viewedRacerIndex());
+  if (it == up.end()) return;
+  const auto count = static_cast<std::ptrdiff_t>(up.size());
+  const auto place = ((it - up.begin()) + (direction >= 0 ? 1 : -1) + count) % count;
+  spectatorTarget_ = up[static_cast<std::size_t>(place)];
+  bump();
+}
+
+// Relay synchronisation ------------------------------------------------------
+
+void RallySession::send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) {
+  if (team_) team_->send(type, payload, realtime);
+}
+
+void RallySession::sendCommand(const RallyInput& input, bool paused, bool withGarage, bool realtime) {
+  RallyCommand command{race_, input, paused, std::nullopt, std::nullopt};
+  if (withGarage) {
+    command.setup = setup_;
+    command.profile = profile_;
+  }
+  send("player", encodeJSON(command), realtime);
+}
+
+void RallySession::resetRace(std::vector<RallySetup> setups) {
+  claimed_.clear();
+  salvageNotice_.clear();
+  race_ = UUID::random();
+  spectatorTarget_.reset();
+  snapshots_ = {};
+  action_ = lights_ = secondAction_ = secondLights_ = horn_ = secondHorn_ = 0;
+  remote_.clear();
+  received_.clear();
+  readyPlayers_.clear();
+  for (const auto& member : members_) {
+    if (isComputer(member)) readyPlayers_.insert(member);
+  }
+  awaitingHost_ = false;
+  const std::int64_t seed = worldSeed_ ? *worldSeed_ : seeds_();
+  engine_ = std::make_unique<RallyEngine>(seed, std::move(setups), stage_, distance_);
+  bump();
+  if (onReset) onReset();
+}
+
+void RallySession::broadcastLobby() {
+  if (!isHost()) return;
+  RallyOffer offer;
+  offer.seed = engine_->seed;
+  offer.race = race_;
+  offer.setups = engine_->setups;
+  offer.members = members_;
+  offer.profiles = profiles_;
+  for (const auto& member : members_) offer.ready.push_back(isComputer(member) || readyPlayers_.contains(member));
+  offer.stage = engine_->stage;
+  offer.distance = engine_->distance;
+  send("world", encodeJSON(offer), false);
+}
+
+void RallySession::broadcastFrame(bool realtime) {
+  if (mode_ != RallyMode::friendRace || !isHost()) return;
+  const RallyFrame frame{race_,
+                         engine_->bodies,
+                         engine_->elapsed,
+                         engine_->countdown,
+                         running_,
+                         engine_->finished,
+                         engine_->winner,
+                         engine_->events,
+                         engine_->reactions};
+  send("snapshot", encodeJSON(frame), realtime);
+}
+
+void RallySession::concludeIfFinished() {
+  if (!engine_->finished) return;
+  const bool wasRunning = running_;
+  setRunning(false);
+  bump();
+  setNotice(engine_->winner ? winnerText(*engine_->winner) : QStringLiteral("All vehicles fell · Draw"));
+  if (wasRunning && isHost()) broadcastFrame(false);
+}
+
+void RallySession::completeObjective(bool success) {
+  if (allowsNetworking_ || !running_ || engine_->finished) return;
+  engine_->finished = true;
+  QString text;
+  if (success) {
+    engine_->winner = localRacerIndex();
+    engine_->events.push_back({++engine_->eventID, RallyEventKind::win, localRacerIndex(), std::nullopt, std::nullopt});
+    if (engine_->events.size() > 24) engine_->events.erase(engine_->events.begin(), engine_->events.end() - 24);
+    text = QStringLiteral("Objective complete");
+  } else {
+    engine_->winner.reset();
+    text = QStringLiteral("Objective missed");
+  }
+  concludeIfFinished();
+  setNotice(text);
+}
+
+void RallySession::memberJoined(const std::string& id) {
+  if (!isHost() || !isInLobby() || humanRacerCount() > 5) return;
+  if (std::ranges::find(members_, id) != members_.end()) return;
+  connectedMembers_.insert(id);
+  std::vector<std::string> members;
+  std::vector<Profile> profiles;
+  std::vector<RallySetup> setups;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (isComputer(members_[i])) continue;
+    members.push_back(members_[i]);
+    profiles.push_back(i < profiles_.size() ? profiles_[i] : Profile{});
+    setups.push_back(i < engine_->setups.size() ? engine_->setups[i] : RallySetup{});
+  }
+  members.push_back(id);
+  profiles.push_back({QStringLiteral("Driver ") + QString::number(members.size()), std::nullopt});
+  setups.emplace_back();
+  members_ = std::move(members);
+  profiles_ = std::move(profiles);
+  addComputerRacers(setups);
+  resetRace(std::move(setups));
+  peerReady_ = true;
+  broadcastLobby();
+  Q_EMIT changed();
+}
+
+void RallySession::memberLeft(const std::string& id) {
+  auto it = std::ranges::find(members_, id);
+  if (!isHost() || it == members_.end()) return;
+  const auto index = static_cast<std::size_t>(it - members_.begin());
+  connectedMembers_.erase(id);
+  readyPlayers_.erase(id);
+  remote_.erase(id);
+  received_.erase(id);
+  if (isInLobby()) {
+    auto setups = engine_->setups;
+    if (index < setups.size()) setups.erase(setups.begin() + static_cast<std::ptrdiff_t>(index));
+    members_.erase(it);
+    if (index < profiles_.size()) profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(index));
+    resetRace(std::move(setups));
+    broadcastLobby();
+  } else {
+    if (index < engine_->bodies.size()) engine_->bodies[index].fallen = true;
+    readyPlayers_.insert(id);
+    engine_->checkFinish();
+    broadcastFrame(false);
+    concludeIfFinished();
+  }
+  bump();
+  setNotice(QStringLiteral("A racer left the lobby or race."));
+}
+
+void RallySession::connectionEnded() {
+  peerReady_ = false;
+  hostSender_.clear();
+  stop();
+  setNotice(QStringLiteral("The race connection ended."));
+}
+
+void RallySession::handleMessage(const std::string& type, const nlohmann::json& payload) {
+  if (!team_) return;
+  if (type == "world") {
+    if (!isHost()) applyOffer(payload);
+  } else if (type == "player") {
+    if (isHost()) applyCommand(payload);
+  } else if (type == "snapshot") {
+    if (!isHost()) applyFrame(payload);
+  }
+}
+
+void RallySession::applyOffer(const nlohmann::json& payload) {
+  const std::string sender = team_->sender();
+  if (sender.empty() || (!hostSender_.empty() && sender != hostSender_)) return;
+  auto offer = decode<RallyOffer>(payload);
+  if (!offer) return;
+  if (offer->version != rallyOfferVersion) {
+    peerReady_ = false;
+    stop();
+    setNotice(QStringLiteral("All racers need the same updated Rada Rozev build."));
+    return;
+  }
+  if (!offer->isValid()) return;
+  const bool listed = std::ranges::find(offer->members, team_->participantID()) != offer->members.end();
+  if (team_->isConnected() && !listed) return;
+  if (hostSender_.empty()) hostSender_ = sender;
+  if (offer->race != race_ || offer->setups != engine_->setups || *offer->stage != engine_->stage) {
+    running_ = false;
+    spectatorTarget_.reset();
+    race_ = offer->race;
+    engine_ = std::make_unique<RallyEngine>(offer->seed, offer->setups, *offer->stage, offer->distance);
+    snapshots_ = {};
+    action_ = lights_ = horn_ = 0;
+    awaitingHost_ = false;
+    claimed_.clear();
+    salvageNotice_.clear();
+  }
+  stage_ = *offer->stage;
+  members_ = offer->members;
+  profiles_ = offer->profiles;
+  distance_ = offer->distance;
+  npcCount_ = static_cast<int>(std::ranges::count_if(members_, [](const auto& m) { return isComputer(m); }));
+  readyPlayers_.clear();
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (offer->ready[i]) readyPlayers_.insert(members_[i]);
+  }
+  peerReady_ = true;
+  notice_ = isLocalRacerReady() ? QStringLiteral("Ready · waiting for host")
+                                : QStringLiteral("Tune your vehicle, then click Ready.");
+  bump();
+}
+
+void RallySession::applyCommand(const nlohmann::json& payload) {
+  auto command = decode<RallyCommand>(payload);
+  if (!command || command->race != race_ || !command->isValid()) return;
+  const std::string sender = team_->sender();
+  auto it = std::ranges::find(members_, sender);
+  if (it == members_.end() || it == members_.begin() || !connectedMembers_.contains(sender)) return;
+  const auto index = static_cast<std::size_t>(it - members_.begin());
+  const auto readyBefore = readyPlayers_;
+  bool changedGarage = false;
+  if (isInLobby()) {
+    auto setups = engine_->setups;
+    if (command->setup && index < setups.size() && *command->setup != setups[index]) {
+      changedGarage = true;
+    } else if (command->profile && index < profiles_.size() && *command->profile != profiles_[index]) {
+      changedGarage = true;
+    }
+    if (command->setup && index < setups.size()) setups[index] = *command->setup;
+    if (command->profile && index < profiles_.size()) profiles_[index] = *command->profile;
+    if (changedGarage) {
+      readyPlayers_.clear();
+      for (const auto& member : members_) {
+        if (isComputer(member)) readyPlayers_.insert(member);
+      }
+      engine_ = std::make_unique<RallyEngine>(engine_->seed, std::move(setups), stage_, distance_);
+    }
+  }
+  received_[sender] = now();
+  peerReady_ = true;
+  const bool paused = command->paused;
+  remote_[sender] = std::move(*command);
+  if (paused) {
+    readyPlayers_.erase(sender);
+    if (running_) stop();
+  } else {
+    readyPlayers_.insert(sender);
+  }
+  if (!changedGarage && readyPlayers_ == readyBefore) return;
+  broadcastLobby();
+  bump();
+}
+
+void RallySession::applyFrame(const nlohmann::json& payload) {
+  if (hostSender_.empty() || team_->sender() != hostSender_) return;
+  auto frame = decode<RallyFrame>(payload);
+  if (!frame || frame->race != race_ || !frame->isValid()) return;
+  if (frame->bodies.size() != engine_->setups.size()) return;
+  for (std::size_t i = 0; i < frame->bodies.size(); ++i) {
+    if (frame->bodies[i].wheels.size() != static_cast<std::size_t>(engine_->setups[i].wheelCount())) return;
+  }
+  snapshotAt_ = now();
+  if (!running_) snapshots_ = {};
+  snapshots_.record(frame->bodies, frame->elapsed + 3 - frame->countdown, snapshotAt_);
+  engine_->bodies = std::move(frame->bodies);
+  engine_->elapsed = frame->elapsed;
+  engine_->countdown = frame->countdown;
+  engine_->finished = frame->finished;
+  engine_->winner = frame->winner;
+  engine_->events = std::move(frame->events);
+  engine_->reactions = std::move(frame->reactions);
+  engine_->refreshObjects();
+  receivedAt_ = snapshotAt_;
+  if (frame->running) {
+    if (awaitingHost_ || isLocalRacerReady() || running_) {
+      setRunning(true);
+      awaitingHost_ = false;
+      setNotice({});
+    }
+  } else {
+    setRunning(false);
+  }
+  claimSalvage();
+  bump();
+  concludeIfFinished();
+}
+
+}  // namespace Orvanta

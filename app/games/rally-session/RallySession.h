@@ -1,0 +1,224 @@
+#pragma once
+// One rally race module: its mode (computer racers, two players at one
+// keyboard, or a friend race through the game relay), the player's two
+// vehicles, locker, profile and view settings, the lobby, the running race
+// engine and what keeps a friend race in step. The host (or the only side)
+// runs the engine; a guest sends its driver's controls and draws the host's
+// frames through the snapshot buffer. Peers' messages are decoded and
+// checked before use; one that fails changes nothing.
+//
+// Keys are the platform's virtual key codes the views hand over (W 13, S 1,
+// A 0, D 2, B 11, H 4, J 38, space 49; arrows 123...126, F5 96, F6 97, F7 98,
+// F8 100).
+//
+// Owner: the application model (or a created racing engine). Thread: main
+// thread only. Failures: refused operations return quietly; the user learns
+// why through `notice` where there is something to fix.
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/games/RallySessionControlling.h"
+#include "app/games/rally-engine/RallySnapshots.h"
+#include "app/games/rally-session/RallyWire.h"
+#include "app/games/relay/GameRelayLink.h"
+
+namespace Orvanta::Rally {
+class RallyEngine;
+}
+
+namespace Orvanta {
+
+class Clock;
+class UserDefaults;
+
+enum class RallyMode { computer, local, friendRace };
+QString rallyModeLabel(RallyMode mode);
+std::optional<RallyMode> rallyModeFromLabel(const QString& label);
+
+class RallySession final : public QObject, public RallySessionControlling {
+  Q_OBJECT
+
+ public:
+  using Profile = Rally::RallyProfile;
+  using Keys = std::set<std::uint16_t>;
+
+  // `team` is the relay client; none (or networking not allowed) gives a
+  // session that never goes online. `seeds` draws a race's course seed.
+  RallySession(UserDefaults& defaults, RallySessionOptions options, std::shared_ptr<Clock> clock,
+               std::unique_ptr<GameRelayLink> team, std::function<std::int64_t()> seeds = {});
+  ~RallySession() override;
+
+  // Settings and state the views read.
+  RallyMode mode() const { return mode_; }
+  const Rally::RallySetup& setup() const { return setup_; }
+  const Rally::RallySetup& secondSetup() const { return secondSetup_; }
+  const std::vector<Rally::RallyPart>& inventory() const { return inventory_; }
+  const Profile& profile() const { return profile_; }
+  Rally::RallyStage stage() const { return stage_; }
+  double distance() const { return distance_; }
+  int npcCount() const { return npcCount_; }
+  bool muted() const { return muted_; }
+  bool hoodView() const { return hoodView_; }
+  bool running() const { return running_; }
+  int revision() const { return revision_; }
+  const QString& notice() const { return notice_; }
+  const QString& salvageNotice() const { return salvageNotice_; }
+  bool peerReady() const { return peerReady_; }
+  const std::vector<std::string>& members() const { return members_; }
+  const std::vector<Profile>& profiles() const { return profiles_; }
+  const std::set<std::string>& readyPlayers() const { return readyPlayers_; }
+  const Rally::RallyEngine& engine() const { return *engine_; }
+  const KestrelwoodCore::UUID& race() const { return race_; }
+  bool persistsSettings() const { return persistsSettings_; }
+  bool allowsNetworking() const { return allowsNetworking_; }
+  std::optional<std::int64_t> worldSeed() const { return worldSeed_; }
+  void setWorldSeed(std::optional<std::int64_t> seed) { worldSeed_ = seed; }
+
+  bool isInLobby() const;
+  bool canEditLobby() const;
+  bool canStart() const;
+  bool isHost() const;
+  int humanRacerCount() const;
+  int localRacerIndex() const;
+  bool isLocalRacerReady() const;
+  bool isSpectating() const;
+  bool hasSingleDriver() const;
+  int viewedRacerIndex() const;
+  std::vector<Rally::RallyBody> displayedBodies() const;
+  QString winnerText(int index) const;
+
+  // Settings.
+  void setMode(RallyMode mode);  // then applyMode()
+  void setMuted(bool muted);
+  void setHoodView(bool hoodView);
+  void setNPCCount(int count);
+  void setLandscape(Rally::RallyStage stage);
+
+  // Lobby and race start.
+  void applyMode();
+  void refreshLobby();
+  bool shareSetup();
+  // The picked file's bytes (the view reads them off the main thread).
+  void importThumbnail(const std::optional<QByteArray>& bytes);
+  void equip(const Rally::RallyPart& part, bool second);
+  void unequip(Rally::RallyPartSlot slot, bool second);
+  void discard(const Rally::RallyPart& part);
+  void hostFriendRace();
+  void joinFriendRace(const QString& link);
+  void leaveFriendRace();
+  void markReady();
+  void withdrawReady();
+  void startCountdown();
+  void stop();
+
+  // The race tick (every 1/30 s while running) and single presses.
+  void step(const Keys& keys);
+  void pressKey(std::uint16_t key);
+  void cycleSpectator(int direction);
+  Rally::RallyInput input(bool secondRacer, const Keys& keys) const;
+
+  // Garage.
+  bool validateGarage();
+  void saveSettings();
+  void claimSalvage();
+
+  // Hooks of created racing engines.
+  std::function<bool()> beforeStart;
+  std::function<void()> onStart;
+  std::function<void()> onProgress;
+  std::function<void()> onReset;
+  void completeObjective(bool success);
+
+  // The relay's callbacks (installed at construction; public for the tests).
+  void memberJoined(const std::string& id);
+  void memberLeft(const std::string& id);
+  void handleMessage(const std::string& type, const nlohmann::json& payload);
+  void connectionEnded();
+
+  GameRelayLink* team() const { return team_.get(); }
+
+ Q_SIGNALS:
+  // After every change the views show.
+  void changed();
+
+ private:
+  void resetRace(std::vector<Rally::RallySetup> setups);
+  void broadcastLobby();
+  void broadcastFrame(bool realtime);
+  void concludeIfFinished();
+  void addComputerRacers(std::vector<Rally::RallySetup>& setups);
+  void sendCommand(const Rally::RallyInput& input, bool paused, bool withGarage, bool realtime);
+  void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime);
+  bool garageEditAllowed() const;
+  void loadSettings();
+  void loadLocker();
+  void bump();
+  void setNotice(QString text);
+  void setRunning(bool running);
+  std::string localMemberID() const;
+  double now() const;
+
+  void applyOffer(const nlohmann::json& payload);
+  void applyCommand(const nlohmann::json& payload);
+  void applyFrame(const nlohmann::json& payload);
+
+  UserDefaults& defaults_;
+  const bool persistsSettings_;
+  const bool allowsNetworking_;
+  std::shared_ptr<Clock> clock_;
+  std::unique_ptr<GameRelayLink> team_;
+  std::function<std::int64_t()> seeds_;
+
+  RallyMode mode_ = RallyMode::computer;
+  std::optional<std::int64_t> worldSeed_;
+  Rally::RallySetup setup_;
+  Rally::RallySetup secondSetup_;
+  std::vector<Rally::RallyPart> inventory_;
+  // A stored locker that could not be read stays stored until the user changes the locker.
+  bool lockerLoaded_ = true;
+  QString salvageNotice_;
+  std::set<std::string> claimed_;
+  double salvageNoticeUntil_ = 0;
+  Profile profile_{QStringLiteral("Driver"), std::nullopt};
+  Rally::RallyStage stage_ = Rally::RallyStage::desert;
+  double distance_ = 2000;
+  int npcCount_ = 1;
+  std::optional<int> spectatorTarget_;
+  bool muted_ = false;
+  bool hoodView_ = false;
+  bool running_ = false;
+  int revision_ = 0;
+  QString notice_;
+  bool peerReady_ = false;
+  std::vector<std::string> members_{"host", "npc:0"};
+  std::vector<Profile> profiles_;
+  std::set<std::string> readyPlayers_;
+  std::unique_ptr<Rally::RallyEngine> engine_;
+  KestrelwoodCore::UUID race_ = KestrelwoodCore::UUID::random();
+  std::map<std::string, Rally::RallyCommand> remote_;
+  std::map<std::string, double> received_;
+  std::set<std::string> connectedMembers_;
+  std::int64_t ticks_ = 0;
+  std::int64_t action_ = 0, lights_ = 0, horn_ = 0;
+  std::int64_t secondAction_ = 0, secondLights_ = 0, secondHorn_ = 0;
+  Keys aiKeys_;
+  std::int64_t aiInputGeneration_ = 0;
+  Rally::RallySnapshots snapshots_;
+  double snapshotAt_ = 0;
+  double receivedAt_ = 0;
+  double startedAt_ = 0;
+  bool awaitingHost_ = false;
+  // A guest takes lobbies and frames from one sender only: the host whose
+  // first valid offer listed it.
+  std::string hostSender_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,50 @@
+#pragma once
+// A game's view of the relay room it plays in: who this side is (host or a
+// guest's participant id), whether a room is connected, fire-and-forget
+// game messages with realtime pacing, and the room's events. The rally and
+// the arena sessions talk to their peers only through this.
+//
+// Owner: the game session that makes it. Thread: main thread only; the
+// handlers run on it. Failures: a send without a connected room, one that
+// cannot be encoded or one over the frame limit is dropped silently; room
+// errors reach the user through the client's own status text.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Orvanta {
+
+class GameRelayLink {
+ public:
+  struct Handlers {
+    std::function<void(const std::string& member)> memberJoined{};
+    std::function<void(const std::string& member)> memberLeft{};
+    // A message of this link's game; `sender()` names its member meanwhile.
+    std::function<void(const std::string& type, const nlohmann::json& payload)> message{};
+    // This guest's connection to the room ended.
+    std::function<void()> left{};
+  };
+
+  virtual ~GameRelayLink() = default;
+
+  virtual void configure(std::string gameID, double realtimeInterval) = 0;
+  virtual void setHandlers(Handlers handlers) = 0;
+
+  virtual bool isHost() const = 0;
+  virtual bool isConnected() const = 0;
+  virtual std::string participantID() const = 0;
+  // The relay's member id of the message being delivered; empty otherwise.
+  virtual std::string sender() const = 0;
+
+  // A realtime send is dropped while the previous one is in flight or
+  // sooner than the interval after it; other sends are never paced.
+  virtual void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) = 0;
+
+  virtual void createInvitation() = 0;
+  virtual void join(std::string_view link) = 0;
+  virtual void leave() = 0;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,93 @@
+#pragma once
+// The relay client every online game plays through: the host asks the relay
+// service for a room over HTTPS and gets an invitation link; a guest pastes
+// that link; each member then opens a WebSocket to the room and exchanges
+// JSON text frames, the relay's own "ready", "joined" and "left" and the
+// game messages it forwards with their sender. Tokens and links never reach
+// the log or the status text.
+//
+// Owner: the game session. Thread: main thread only. Failures: shown in
+// `status()`; a send that cannot leave is dropped silently.
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <memory>
+#include <optional>
+
+#include "app/games/relay/GameRelayLink.h"
+#include "core/UUID.h"
+
+namespace Orvanta {
+
+class Clock;
+
+class GameRelaySession final : public QObject, public GameRelayLink {
+  Q_OBJECT
+
+ public:
+  static constexpr qsizetype maximumFrame = 131072;
+
+  struct Invitation {
+    QUrl base;
+    QString room;
+    QString token;
+  };
+
+  // `base` is the relay service's address (https, a host, no path); an
+  // empty or unusable one makes room creation fail with its reason.
+  GameRelaySession(std::shared_ptr<Clock> clock, QUrl base);
+  ~GameRelaySession() override;
+
+  // Reads a pasted link against the relay's base address.
+  static std::optional<Invitation> invitationURL(const QString& text, const QUrl& base);
+
+  const QString& status() const { return status_; }
+  const std::optional<QUrl>& invitation() const { return invitation_; }
+  bool busy() const { return busy_; }
+
+  void configure(std::string gameID, double realtimeInterval) override;
+  void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+  bool isHost() const override { return isHost_; }
+  bool isConnected() const override { return connected_; }
+  std::string participantID() const override { return participantID_; }
+  std::string sender() const override { return sender_; }
+  void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) override;
+  void createInvitation() override;
+  void join(std::string_view link) override;
+  void leave() override;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void open(const QString& room, const QString& token);
+  void receive(const QByteArray& bytes);
+  void fail(const QString& reason);
+  void setStatus(QString text);
+
+  std::shared_ptr<Clock> clock_;
+  QUrl base_;
+  QNetworkAccessManager network_;
+  QPointer<QNetworkReply> setup_;
+  std::unique_ptr<QWebSocket> socket_;
+  QTimer handshake_;
+  Handlers handlers_;
+  QString status_;
+  std::optional<QUrl> invitation_;
+  bool connected_ = false;
+  bool isHost_ = false;
+  bool busy_ = false;
+  std::string gameID_ = "nativeGame";
+  double realtimeInterval_ = 0.15;
+  std::string participantID_ = "host";
+  std::string sender_;
+  KestrelwoodCore::UUID generation_ = KestrelwoodCore::UUID::random();
+  double sentAt_ = 0;
+  bool sending_ = false;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,10 @@
+// libFuzzer entry: one rally "world" payload per input.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/RallyWireFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  OrvantaFuzz::fuzzRallyRecord<Orvanta::Rally::RallyOffer>({reinterpret_cast<const char*>(data), size});
+  return 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// An in-process relay room for rally sessions: each link is one member; a
+// send is queued and delivered to every other member when the test pumps,
+// with the sender's member id, as the relay does.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/games/relay/GameRelayLink.h"
+#include "core/JSONWriter.h"
+
+namespace OrvantaTest {
+
+class RallyRoom {
+ public:
+  class Link final : public Orvanta::GameRelayLink {
+   public:
+    Link(RallyRoom& room, std::string id, bool host) : room_(room), id_(std::move(id)), host_(host) {}
+    void configure(std::string gameID, double) override { game = std::move(gameID); }
+    void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+    bool isHost() const override { return host_; }
+    bool isConnected() const override { return connected; }
+    std::string participantID() const override { return id_; }
+    std::string sender() const override { return sender_; }
+    void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) override {
+      if (!connected) return;
+      auto text = KestrelwoodCore::writeJSON(payload);
+      if (!text) return;
+      ++sent;
+      room_.queue_.push_back({id_, std::string(type), *text, realtime});
+    }
+    void createInvitation() override { connected = true; }
+    void join(std::string_view) override { connected = true; }
+    void leave() override { connected = false; }
+
+    // What the relay would deliver to this member.
+    void deliver(const std::string& from, const std::string& type, const std::string& text) {
+      auto json = KestrelwoodCore::parseJSON(text);
+      if (!json || !handlers_.message) return;
+      sender_ = from;
+      handlers_.message(type, *json);
+      sender_.clear();
+    }
+    void joined(const std::string& member) {
+      if (handlers_.memberJoined) handlers_.memberJoined(member);
+    }
+    void left(const std::string& member) {
+      if (handlers_.memberLeft) handlers_.memberLeft(member);
+    }
+
+    std::string game;
+    bool connected = true;
+    int sent = 0;
+
+   private:
+    RallyRoom& room_;
+    std::string id_;
+    bool host_;
+    std::string sender_;
+    Handlers handlers_;
+  };
+
+  struct Envelope {
+    std::string from, type, text;
+    bool realtime = false;
+  };
+
+  std::unique_ptr<Link> link(std::string id, bool host) {
+    auto made = std::make_unique<Link>(*this, std::move(id), host);
+    links_.push_back(made.get());
+    return made;
+  }
+  void forget(const Link* link) { std::erase(links_, link); }
+
+  // Delivers until the room is quiet (bounded, so a feedback loop fails the test instead of hanging).
+  int pump(int limit = 10'000) {
+    int delivered = 0;
+    while (!queue_.empty() && delivered < limit) {
+      auto envelope = queue_.front();
+      queue_.pop_front();
+      for (auto* link : std::vector<Link*>(links_)) {
+        if (link->participantID() != envelope.from && link->connected) link->deliver(envelope.from, envelope.type, envelope.text);
+      }
+      ++delivered;
+    }
+    return delivered;
+  }
+  void drop() { queue_.clear(); }
+  const std::deque<Envelope>& queued() const { return queue_; }
+
+ private:
+  std::vector<Link*> links_;
+  std::deque<Envelope> queue_;
+};
+
+}  // namespace OrvantaTest
