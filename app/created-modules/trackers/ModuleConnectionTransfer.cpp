@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <list>
 #include <coroutine>
 #include <cstring>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -48,6 +52,8 @@ struct TransferState {
   std::optional<TransferResult> result;
   std::coroutine_handle<> waiting;
   QPointer<QObject> context;
+  // Set when `context` was the application: once it is gone, nobody waits.
+  bool onEventLoop = false;
   QByteArray buffer;
   std::int64_t count = 0;
   int file = -1;
@@ -59,6 +65,7 @@ struct TransferState {
   void finish(TransferResult outcome) {
     std::coroutine_handle<> resume;
     QPointer<QObject> target;
+    bool onEventLoop = false;
     {
       std::lock_guard guard(lock);
       if (finished) return;
@@ -74,17 +81,48 @@ struct TransferState {
       result = std::move(outcome);
       resume = waiting;
       target = context;
+      onEventLoop = this->onEventLoop;
     }
     if (!resume) return;
     if (target) {
       QMetaObject::invokeMethod(target, [resume] { resume.resume(); }, Qt::QueuedConnection);
-    } else {
+    } else if (!onEventLoop) {
       resume.resume();
     }
   }
 
   void fail(ModuleConnectionFailure failure) { finish(std::unexpected(std::move(failure))); }
 };
+
+// Every worker thread, so that the exit can stop and join them. Never
+// destroyed: a worker left past the exit's bound still marks its entry.
+struct WorkerThreads {
+  struct Entry {
+    std::shared_ptr<TransferState> state;
+    std::thread thread;
+    bool done = false;
+  };
+  std::mutex lock;
+  std::condition_variable ended;
+  std::list<Entry> entries;
+
+  // Joins the workers that have ended; called with `lock` held.
+  void reap() {
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      if (!entry->done) {
+        ++entry;
+        continue;
+      }
+      entry->thread.join();
+      entry = entries.erase(entry);
+    }
+  }
+};
+
+WorkerThreads& workerThreads() {
+  static auto* threads = new WorkerThreads;
+  return *threads;
+}
 
 // The response as its header lines describe it, reset by every status line.
 struct ResponseHead {
@@ -352,6 +390,7 @@ struct TransferAwaiter {
       std::lock_guard guard(state->lock);
       state->waiting = waiting;
       state->context = QCoreApplication::instance();
+      state->onEventLoop = state->context != nullptr;
     }
     std::weak_ptr<TransferState> weak = state;
     onStop = std::make_shared<std::stop_callback<std::function<void()>>>(stop, std::function<void()>([weak] {
@@ -363,9 +402,19 @@ struct TransferAwaiter {
                      }
                      shared->fail(ModuleConnectionFailure::cancelled());
                    }));
-    std::thread([worker = std::make_shared<Worker>(Worker{state, std::move(request), {}, false, {}})] {
+    auto& threads = workerThreads();
+    std::lock_guard guard(threads.lock);
+    threads.reap();
+    auto& entry = threads.entries.emplace_back(WorkerThreads::Entry{state, {}, false});
+    // The worker marks its own entry, which stays in place until it is joined.
+    entry.thread = std::thread([worker = std::make_shared<Worker>(Worker{state, std::move(request), {}, false, {}}),
+                                done = &entry.done] {
       worker->perform();
-    }).detach();
+      auto& threads = workerThreads();
+      std::lock_guard guard(threads.lock);
+      *done = true;
+      threads.ended.notify_all();
+    });
   }
   TransferResult await_resume() {
     onStop.reset();
@@ -410,6 +459,30 @@ QCoro::Task<std::expected<ModuleConnectionOutput, ModuleConnectionFailure>> run(
 int activeCount() {
   std::lock_guard guard(budgetLock);
   return budgetActive;
+}
+
+bool stopAll(std::chrono::milliseconds bound) {
+  auto& threads = workerThreads();
+  std::vector<std::shared_ptr<TransferState>> states;
+  {
+    std::lock_guard guard(threads.lock);
+    for (const auto& entry : threads.entries) states.push_back(entry.state);
+  }
+  // The worker sees the stop in its next callback (about once a second while
+  // a connection waits), and its result is then dropped.
+  for (const auto& state : states) {
+    {
+      std::lock_guard guard(state->lock);
+      state->cancelled = true;
+    }
+    state->fail(ModuleConnectionFailure::cancelled());
+  }
+  std::unique_lock guard(threads.lock);
+  const bool allEnded = threads.ended.wait_for(guard, bound, [&] {
+    return std::ranges::all_of(threads.entries, [](const auto& entry) { return entry.done; });
+  });
+  threads.reap();
+  return allEnded;
 }
 
 std::optional<std::filesystem::path> audioFolder() {

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -99,6 +100,13 @@ QCoro::Task<std::expected<ModuleConnectionOutput, ModuleConnectionFailure>> run(
 
 // Requests in flight now.
 int activeCount();
+
+// At the application's exit, before its static state goes: cancels every
+// transfer and joins its worker, waiting at most `bound`. A cancelled
+// transfer resumes its caller through the event loop, and no more once the
+// application object is gone. False when a worker was still inside the
+// network library at the bound (it is then left to the process's end).
+bool stopAll(std::chrono::milliseconds bound);
 
 // The per-user folder (0700) of downloaded MP3s: under $XDG_RUNTIME_DIR,
 // else the temporary folder with the user's id in its name. Made on first

@@ -31,6 +31,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
 #include "app/created-modules/trackers/views/ModuleTrackerViews.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
@@ -562,6 +563,9 @@ int OrvantaApp::run() {
   delegate_->firstRunRecommendations().onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
   // The controller's panels go while the application and the model still exist.
   installDesktopOnboardingControllerMaker({});
+  // A created module's request still inside the network library would race
+  // its TLS library's exit cleanup; the cancellations resume in the drain.
+  ModuleConnectionTransfer::stopAll(std::chrono::seconds(3));
   // Work still on the thread pool resumes its coroutine through the event
   // loop, which has ended: let it finish, so that no coroutine is left
   // suspended (and its state unsaved) at exit.

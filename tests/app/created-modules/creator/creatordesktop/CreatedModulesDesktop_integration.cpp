@@ -8,8 +8,16 @@
 #include "TestPaths.h"
 #include <QImage>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
@@ -46,6 +54,65 @@ class CreatedModulesDesktop : public TwoScreenApplicationTest {
   }
 
   bool exists(const char* name) const { return fs::exists(library() / name); }
+
+  // The habits sample's water counter and a remote value "Level" read from
+  // `url`, alone at fixed places in the module's window, installed on the left.
+  void installLevelModule(const QString& url) {
+    Orvanta::CreatedModule module;
+    module.id = QUuid::createUuid();
+    module.recipe = Orvanta::sampleRecipe(0);
+    module.recipe.schemaVersion = std::max<std::int64_t>(module.recipe.schemaVersion, 3);
+    Orvanta::ModuleRecipe::Component level(u"remoteValue", 100);
+    level.id = QStringLiteral("level");
+    level.title = QStringLiteral("Level");
+    level.connection = Orvanta::ModuleRecipe::Connection{url, QStringLiteral("/reading"), {}, false};
+    module.recipe.components.removeIf([](const auto& component) { return component.id != QLatin1String("water"); });
+    module.recipe.components.append(level);
+    module.desktopSide = Orvanta::DesktopSide::left;
+    Orvanta::ModuleCreatorDocument document;
+    document.installed = {module};
+    ASSERT_TRUE(Orvanta::ModuleCreatorStorage(library()).saveLibrary(document));
+  }
+
+  // The card's expand button opens the module's window, where the level's
+  // "Fetch data…" asks first; Connect sends the request. The window, once
+  // the review has closed.
+  std::optional<XWindow> connectLevel() {
+    const QString windowTitle = QStringLiteral("Orvanta Created Module");
+    std::vector<XWindow> shown;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          if (!(shown = viewable(windowTitle)).empty()) return true;
+          click(341, 88);
+          return waitFor([&] { return !(shown = viewable(windowTitle)).empty(); }, 3s);
+        },
+        20s))
+        << "the module's window did not open";
+    if (shown.empty()) return std::nullopt;
+    const auto window = settledWindow(windowTitle, shown.front());
+    if (!window || !focusWindow(*window)) {
+      ADD_FAILURE() << "the module's window did not settle";
+      return std::nullopt;
+    }
+    click(window->x + 57, window->y + 202);
+    std::optional<XWindow> dialog;
+    const auto review = [&] {
+      dialog.reset();
+      for (const auto& candidate : viewable(QStringLiteral("Orvanta")))
+        if (candidate.title == QStringLiteral("Orvanta")) dialog = candidate;
+      return dialog.has_value();
+    };
+    if (!waitFor(review, 10s)) {
+      ADD_FAILURE() << "the request's review did not open";
+      return std::nullopt;
+    }
+    click(dialog->x + 388, dialog->y + 130);
+    if (!waitFor([&] { return !review(); }, 10s)) {
+      ADD_FAILURE() << "the review stayed open";
+      return std::nullopt;
+    }
+    return window;
+  }
 };
 
 TEST_F(CreatedModulesDesktop, AnInstalledModuleShowsAndACrashPausesIt) {
@@ -97,21 +164,8 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
   }));
   PrivateCertificateStore store;
   ASSERT_TRUE(store.make(server.certificatePath()));
-  Orvanta::CreatedModule module;
-  module.id = QUuid::createUuid();
-  module.recipe = Orvanta::sampleRecipe(0);
-  module.recipe.schemaVersion = std::max<std::int64_t>(module.recipe.schemaVersion, 3);
-  Orvanta::ModuleRecipe::Component level(u"remoteValue", 100);
-  level.id = QStringLiteral("level");
-  level.title = QStringLiteral("Level");
-  level.connection = Orvanta::ModuleRecipe::Connection{server.origin() + "/level", QStringLiteral("/reading"), {}, false};
-  // The water counter and the level alone, at fixed places in the window.
-  module.recipe.components.removeIf([](const auto& component) { return component.id != QLatin1String("water"); });
-  module.recipe.components.append(level);
-  module.desktopSide = Orvanta::DesktopSide::left;
-  Orvanta::ModuleCreatorDocument document;
-  document.installed = {module};
-  ASSERT_TRUE(Orvanta::ModuleCreatorStorage(library()).saveLibrary(document));
+  installLevelModule(server.origin() + "/level");
+  if (HasFatalFailure()) return;
 
   launch({}, [&](const QString& program) { return store.command(program); });
   if (HasFatalFailure()) return;
@@ -124,38 +178,9 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
     return QImage(QString::fromStdString(path.string()));
   };
 
-  // The card's expand button opens the module's window, where the level's
-  // "Fetch data…" asks first; Connect sends the request.
-  const QString windowTitle = QStringLiteral("Orvanta Created Module");
-  std::vector<XWindow> shown;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (!(shown = viewable(windowTitle)).empty()) return true;
-        click(341, 88);
-        return waitFor([&] { return !(shown = viewable(windowTitle)).empty(); }, 3s);
-      },
-      20s))
-      << "the module's window did not open";
-  const XWindow window = *settledWindow(windowTitle, shown.front());
-  ASSERT_TRUE(focusWindow(window));
-  click(window.x + 57, window.y + 202);
-  std::optional<XWindow> dialog;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        for (const auto& candidate : viewable(QStringLiteral("Orvanta"))) {
-          if (candidate.title == QStringLiteral("Orvanta")) dialog = candidate;
-        }
-        return dialog.has_value();
-      },
-      10s))
-      << "the request's review did not open";
-  click(dialog->x + 388, dialog->y + 130);
-  const auto reviewShown = [&] {
-    for (const auto& candidate : viewable(QStringLiteral("Orvanta")))
-      if (candidate.title == QStringLiteral("Orvanta")) return true;
-    return false;
-  };
-  ASSERT_TRUE(waitFor([&] { return !reviewShown(); }, 10s)) << "the review stayed open";
+  const auto connected = connectLevel();
+  if (HasFatalFailure()) return;
+  const XWindow window = *connected;
 
   // The value is drawn under the level's button with its "Updated" line,
   // which "Connecting…" lacks; the counter's row above.
@@ -197,6 +222,72 @@ TEST_F(CreatedModulesDesktop, ACounterTapLeavesTheFetchedValueOnScreen) {
   EXPECT_EQ(tapped.copy(valueBox), fetched.copy(valueBox)) << "the fetched value changed on the tap";
   const auto requests = server.stop();
   EXPECT_EQ(requests.size(), 1) << "the tap sent the request again";
+  quitCleanly();
+}
+
+// A server that takes a connection and sends the start of a TLS record, a
+// byte every few milliseconds, never finishing it: the client stays busy in
+// its handshake, inside the TLS library, until it gives up.
+class TricklingHandshakeServer {
+ public:
+  ~TricklingHandshakeServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  bool start() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return false;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+    return true;
+  }
+  int port() const { return port_; }
+  bool connected() const { return connected_; }
+
+ private:
+  void serve() {
+    pollfd waiting{listener_, POLLIN, 0};
+    while (!stop_ && ::poll(&waiting, 1, 50) <= 0) {}
+    if (stop_) return;
+    const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) return;
+    connected_ = true;
+    // A handshake record of 16 KiB, then a ServerHello's type byte and padding.
+    const unsigned char head[] = {0x16, 0x03, 0x03, 0x40, 0x00, 0x02};
+    bool open = ::send(peer, head, sizeof head, MSG_NOSIGNAL) == sizeof head;
+    while (!stop_ && open) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const unsigned char pad = 0;
+      open = ::send(peer, &pad, 1, MSG_NOSIGNAL) == 1;
+    }
+    ::close(peer);
+  }
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false}, connected_{false};
+  std::thread thread_;
+};
+
+// A quit while the level's request is in its TLS handshake: the request is
+// cancelled and its worker joined before the program's exit cleanup, which
+// ends with no report.
+TEST_F(CreatedModulesDesktop, AQuitWhileTheLevelConnectsEndsCleanly) {
+  TricklingHandshakeServer server;
+  ASSERT_TRUE(server.start());
+  installLevelModule(QStringLiteral("https://127.0.0.1:%1/level").arg(server.port()));
+  if (HasFatalFailure()) return;
+  launch();
+  ASSERT_TRUE(waitFor([&] { return exists("known-good.json"); }, 20s));
+  const auto window = connectLevel();
+  if (HasFatalFailure() || !window) return;
+  ASSERT_TRUE(waitFor([&] { return server.connected(); }, 10s)) << "the level never connected";
   quitCleanly();
 }
 

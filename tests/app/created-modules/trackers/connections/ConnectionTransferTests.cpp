@@ -3,6 +3,7 @@
 // arrives, MP3 files, the budget of two, stops, proxies from the
 // environment, and connections pinned to vetted addresses.
 #include <QFile>
+#include <QTcpServer>
 
 #include <sys/stat.h>
 
@@ -123,6 +124,28 @@ TEST_F(ConnectionTransfer, AThirdRequestIsRefusedAtOnceAndStopsFreeTheirSlots) {
 
   server.responses = {{.body = "1"}};
   EXPECT_TRUE(transferToEnd(ModuleTransferBody::json, get()));
+}
+
+// The exit's stop: one transfer waits in its TLS handshake (a listener that
+// never accepts), one for an answer that never comes; both end, cancelled,
+// and their workers are joined well within the bound.
+TEST_F(ConnectionTransfer, TheExitStopEndsEveryTransferAndJoinsItsWorker) {
+  QTcpServer mute;
+  ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+  mute.pauseAccepting();
+  server.responses = {{.silent = true}};
+  ModuleConnectionRequest handshake;
+  handshake.url = QUrl(QStringLiteral("https://127.0.0.1:%1/value").arg(mute.serverPort()));
+  auto shaking = startTransfer(ModuleTransferBody::json, handshake);
+  auto waiting = startTransfer(ModuleTransferBody::json, get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10000));
+  EXPECT_FALSE(shaking->result->has_value());
+
+  EXPECT_TRUE(Transfer::stopAll(std::chrono::seconds(10))) << "a worker was still running";
+  ASSERT_TRUE(shaking->wait(3000) && waiting->wait(3000));
+  EXPECT_TRUE((*shaking->result)->error().isCancellation());
+  EXPECT_TRUE((*waiting->result)->error().isCancellation());
+  EXPECT_EQ(Transfer::activeCount(), 0);
 }
 
 TEST_F(ConnectionTransfer, StopsBeforeTheStartAndInMidBodyLeaveNoFile) {
