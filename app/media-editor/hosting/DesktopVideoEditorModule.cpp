@@ -176,8 +176,6 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
                                   accessory);
   expand_->setObjectName(QStringLiteral("videoEditorExpandButton"));
   expand_->setFixedSize(18, 18);
-  // Clicking the title expands too: on a narrow card the name comes first.
-  setGivesWayToModuleTitle(expand_);
   header->addWidget(expand_);
   // Rado Redozuz's button is the card's own, beside this row.
   setModuleTitleAccessory(this, accessory);

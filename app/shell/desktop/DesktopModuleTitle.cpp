@@ -84,12 +84,6 @@ void DesktopModuleTitle::fitTitle() {
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
 }
 
-int DesktopModuleTitle::wholeTitleWidth() const {
-  const int glyph = glyph_ ? glyph_->width() + layout()->spacing() : 0;
-  return glyph + QFontMetrics(titleLabel_->font()).horizontalAdvance(title_) + contentsMargins().left() +
-         contentsMargins().right();
-}
-
 std::optional<QString> moduleTitleSymbol(DesktopModule) { return std::nullopt; }
 
 }  // namespace Orvanta

@@ -27,8 +27,6 @@ class DesktopModuleTitle : public QWidget {
   QString title() const { return title_; }
   // The name as drawn now.
   QString shownTitle() const { return titleLabel_->text(); }
-  // The width the whole name takes with its glyph, at the current font.
-  int wholeTitleWidth() const;
   // Off: the row asks for the whole name's width. On: it takes what it gets.
   void setElidesTitle(bool elides);
 

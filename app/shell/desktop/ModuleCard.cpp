@@ -106,12 +106,6 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   ModuleCardArrival::attach(*this, module);
 }
 
-bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
-  // The accessory grew or shrank (an activity shown, a control hidden).
-  if (event->type() == QEvent::LayoutRequest && watched == moduleTitleAccessory(view_)) fitTitleRow();
-  return QFrame::eventFilter(watched, event);
-}
-
 void ModuleCard::makeView() {
   if (!viewIsPlaceholder_) return;
   QWidget* placeholder = std::exchange(view_, moduleView(module_, model_, this));
@@ -157,7 +151,6 @@ void ModuleCard::applyAppearance() {
   } else {
     pressPosition_.reset();
   }
-  fitTitleRow();
   update();
 }
 
@@ -167,43 +160,9 @@ void ModuleCard::takeTitleAccessory() {
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
   static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
-  accessory->installEventFilter(this);
-  fitTitleRow();
 }
 
-void ModuleCard::layoutTitleRow() {
-  titleRow_->setGeometry(0, 0, width(), titleRowHeight);
-  fitTitleRow();
-}
-
-void ModuleCard::fitTitleRow() {
-  QWidget* accessory = moduleTitleAccessory(view_);
-  if (!accessory || accessory->parentWidget() != titleRow_) return;
-  QList<QWidget*> yielding;
-  for (auto* child : accessory->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (givesWayToModuleTitle(child)) yielding.push_back(child);
-  }
-  if (yielding.isEmpty()) return;
-  // From the size hints, as if the yielding controls were shown: the answer
-  // never depends on the last one, so the row cannot flip back and forth.
-  auto* row = titleRow_->layout();
-  const QMargins margins = row->contentsMargins();
-  int taken = margins.left() + margins.right();
-  int items = 0;
-  for (int i = 0; i < row->count(); ++i) {
-    QWidget* widget = row->itemAt(i)->widget();
-    if (!widget || widget->isHidden() || widget == title_) continue;
-    taken += widget->sizeHint().width();
-    ++items;
-  }
-  const int accessorySpacing = std::max(accessory->layout()->spacing(), 0);
-  for (auto* control : yielding) {
-    if (control->isHidden()) taken += control->sizeHint().width() + accessorySpacing;
-  }
-  taken += std::max(row->spacing(), 0) * items;
-  const bool fits = titleRow_->width() - taken >= title_->wholeTitleWidth();
-  for (auto* control : yielding) control->setVisible(fits);
-}
+void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }
 
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);

@@ -80,8 +80,6 @@ class ModuleCard : public QFrame {
   void takeTitleAccessory();
   void updateExpandHelp();
   void layoutTitleRow();
-  void fitTitleRow();
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void startArrangementDrag();
 
   AppModel& model_;

@@ -33,10 +33,6 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
-void setGivesWayToModuleTitle(QWidget* control) { control->setProperty("givesWayToModuleTitle", true); }
-
-bool givesWayToModuleTitle(const QWidget* control) { return control->property("givesWayToModuleTitle").toBool(); }
-
 void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }

@@ -31,10 +31,6 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // into that row. Until one does, it stays the view's own child.
 void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* moduleTitleAccessory(const QWidget* view);
-// A control of that accessory the row can do without: it is hidden while the
-// whole title would not fit beside it.
-void setGivesWayToModuleTitle(QWidget* control);
-bool givesWayToModuleTitle(const QWidget* control);
 
 // The chat's composer controls that a stack holding the chat shows at its
 // bottom while the chat's input is pinned there; null until the chat views

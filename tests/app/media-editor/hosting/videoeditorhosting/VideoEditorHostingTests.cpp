@@ -13,10 +13,8 @@
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
-#include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
-#include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
@@ -89,34 +87,6 @@ class HostingTest : public OrvantaTest::ClipEditFixture {
 
 const DesktopScreen left{QStringLiteral("display-a"), QRectF(0, 0, 1600, 1000), QRectF(0, 0, 1600, 1000)};
 const DesktopScreen right{QStringLiteral("display-b"), QRectF(1600, 200, 1280, 800), QRectF(1600, 200, 1280, 800)};
-
-// The idle card's name is cut only where it must be: narrowing the card, the
-// expand button (a click on the title expands too) gives way before the name
-// loses a letter, and comes back once there is room.
-TEST_F(HostingTest, TheCardsExpandButtonGivesWayBeforeTheTitleIsCut) {
-  installVideoEditorViews();
-  ModuleCard card(app(false), DesktopModule::videoEditor);
-  auto* expand = card.findChild<QWidget*>(QStringLiteral("videoEditorExpandButton"));
-  ASSERT_NE(expand, nullptr);
-  card.show();
-  const auto at = [&](int width) {
-    card.resize(width, 200);
-    QCoreApplication::processEvents();
-    return std::pair(card.shownTitle() == QStringLiteral("Media Editor"), expand->isVisible());
-  };
-  EXPECT_EQ(at(600), std::pair(true, true));
-  bool gaveWayUsefully = false, hidden = false;
-  for (int width = 600; width >= 120; width -= 2) {
-    const auto [whole, shown] = at(width);
-    EXPECT_TRUE(whole || !shown) << width << ": the button kept room the name needed";
-    EXPECT_FALSE(hidden && shown) << width << ": the button came back on a narrower card";
-    hidden = hidden || !shown;
-    gaveWayUsefully = gaveWayUsefully || (whole && !shown);
-  }
-  EXPECT_TRUE(gaveWayUsefully);
-  EXPECT_EQ(at(120), std::pair(false, false));
-  EXPECT_EQ(at(600), std::pair(true, true));
-}
 
 TEST_F(HostingTest, ThePanelFollowsTheFlagsAndTellsTheEditorWhetherItsPreviewShows) {
   screens.screens_ = {left};
