@@ -139,8 +139,9 @@ TEST_F(MCPClientEndToEnd, TheOfficialClientListsCallsWaitsAndCancels) {
     EXPECT_TRUE(result["instructions"].get<std::string>().starts_with("Control the running Orvanta app"));
   }
   EXPECT_EQ(report["serverVersion"]["version"], "1.0.0");
-  // The synthesizer's tool joins once the synthesizer offers its score schema.
-  EXPECT_EQ(report["tools"], (nlohmann::json{"read_tessarine_data", "control_tessarine_module"}));
+  // The synthesizer's score tool stands beside the two every app offers.
+  EXPECT_EQ(report["tools"],
+            (nlohmann::json{"read_tessarine_data", "control_tessarine_module", "play_tessarine_synth_sequence"}));
 
   EXPECT_EQ(report["control"]["isError"], false) << report["control"].dump();
   EXPECT_EQ(report["read"]["isError"], false) << report["read"].dump();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/support/LoadedVideoEditor.h"
+
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/support/MediaFixtures.h"
@@ -77,7 +79,7 @@ class WhiteBalanceTest : public OrvantaTest::MediaFixtureTest {
     project.clips.push_back(clip);
     std::filesystem::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    model = std::make_unique<VideoEditorModel>(root, clock);
+    model = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(root, clock));
     clock->advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding() && model->duration() > 1.9; }, 60000));
     clipID = model->clips().front().id;
