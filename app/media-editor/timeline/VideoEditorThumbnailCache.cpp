@@ -1,5 +1,7 @@
 #include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 
+#include <atomic>
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -77,10 +79,23 @@ VideoEditorThumbnailCache::VideoEditorThumbnailCache(FrameMaker maker)
   worker_.setObjectName(QStringLiteral("Orvanta.editor.thumbnails"));
 }
 
+namespace {
+std::atomic<VideoEditorThumbnailCache*> sharedCache{nullptr};
+}  // namespace
+
 VideoEditorThumbnailCache& VideoEditorThumbnailCache::shared() {
   // Kept to the end of the process: a load may still be queued at exit.
-  static auto* cache = new VideoEditorThumbnailCache;
+  static auto* cache = [] {
+    auto* made = new VideoEditorThumbnailCache;
+    sharedCache = made;
+    return made;
+  }();
   return *cache;
+}
+
+bool VideoEditorThumbnailCache::waitForSharedWorker(int milliseconds) {
+  auto* cache = sharedCache.load();
+  return cache == nullptr || cache->worker_.waitForDone(milliseconds);
 }
 
 VideoEditorThumbnailCache::StripResult VideoEditorThumbnailCache::frames(const QUrl& url, std::span<const double> times,

@@ -70,6 +70,10 @@ class VideoEditorThumbnailCache {
 
   explicit VideoEditorThumbnailCache(FrameMaker maker = {});
   static VideoEditorThumbnailCache& shared();
+  // Waits up to `milliseconds` for the shared cache's worker, if the cache
+  // was made; false while a load still runs. The exit drain uses it so that
+  // no load's coroutine is left suspended.
+  static bool waitForSharedWorker(int milliseconds);
 
   // Blocking: the strip for the first six times, from the store or made.
   StripResult frames(const QUrl& url, std::span<const double> times, std::stop_token stop = {});

@@ -56,6 +56,7 @@
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/workbench/AudioExportOptionsView.h"
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/prompts/AIAppDataReading.h"
@@ -571,12 +572,14 @@ int OrvantaApp::run() {
   // suspended (and its state unsaved) at exit.
   // A chain of such steps takes a round each; a task that never ends does
   // not hold the exit for more than a few seconds.
-  // The module library's storage has a worker of its own.
+  // The module library's storage and the timeline's thumbnails have workers
+  // of their own.
   for (int round = 0; round < 8; ++round) {
     const bool poolDone = QThreadPool::globalInstance()->waitForDone(500);
     const bool storageDone = ModuleCreatorStorage::waitForWorker(500);
+    const bool thumbnailsDone = VideoEditorThumbnailCache::waitForSharedWorker(500);
     QCoreApplication::sendPostedEvents();
-    if (!poolDone || !storageDone) break;
+    if (!poolDone || !storageDone || !thumbnailsDone) break;
   }
   // No window shows any more: a failure of the last write goes to standard error.
   settingsNotice_.reset();
