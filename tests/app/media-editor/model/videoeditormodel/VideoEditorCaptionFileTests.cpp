@@ -79,7 +79,7 @@ TEST_F(CaptionFileTest, AnImportFinishingAfterAProjectSwitchIsDropped) {
   auto model = start();
   const QString file = write(QStringLiteral("cues.srt"), oneCue(1'000'000));
   auto importing = model->importCaptionsFile(file);
-  model->newProject();
+  OrvantaTest::startNewProject(*model);
   finish(std::move(importing));
   EXPECT_TRUE(model->captions().empty());
   EXPECT_FALSE(model->feedback().has_value());
