@@ -27,7 +27,8 @@ class PrivateCertificateStore {
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {"--mount", "--propagation", "private", "true"});
     if (!probe.waitForFinished(10'000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-      return QStringLiteral("unshare --mount is not permitted here (it needs root); the program cannot be given a "
+      return QStringLiteral("unshare --mount is not permitted here (it needs root with the right to make mount namespaces); "
+                            "the program cannot be given a "
                             "private certificate store");
     }
     if (!QDir(QString::fromLatin1(machineFolder)).exists()) return QStringLiteral("there is no /etc/ssl/certs");
