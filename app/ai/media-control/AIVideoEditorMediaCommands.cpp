@@ -13,7 +13,7 @@
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
 #include "app/ai/media-control/AIVideoEditorBeats.h"
-#include "app/ai/media-control/AIVideoEditorInspection.h"
+#include "app/ai/media-control/AIVideoEditorFrameReview.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

@@ -5,7 +5,7 @@
 
 #include "app/ai/chat/AITurnVisualAttachments.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
-#include "app/ai/media-control/AIVideoEditorInspection.h"
+#include "app/ai/media-control/AIVideoEditorFrameReview.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "app/media-editor/pipeline/VideoEditorInspectionSheet.h"
+#include "app/media-editor/pipeline/VideoEditorContactSheet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ai/media-access/AIInspectionImages.h"
+#include "app/ai/media-access/AIReviewImages.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "app/ai/media-control/AIVideoEditorInspection.h"
+#include "app/ai/media-control/AIVideoEditorFrameReview.h"
 
 #include <QPointer>
 
@@ -7,13 +7,13 @@
 
 #include "app/ai/chat/AITurnVisualAttachments.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
-#include "app/ai/media-access/AIInspectionImages.h"
+#include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/media-editor/composition/VideoEditorExport.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/media-editor/pipeline/VideoEditorInspectionSheet.h"
+#include "app/media-editor/pipeline/VideoEditorContactSheet.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/ThreadPoolWork.h"

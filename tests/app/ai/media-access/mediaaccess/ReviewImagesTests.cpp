@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "app/ai/media-access/AIFileAccessBroker.h"
-#include "app/ai/media-access/AIInspectionImages.h"
+#include "app/ai/media-access/AIReviewImages.h"
 #include "app/support/ModelFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/media-editor/pipeline/VideoEditorInspectionSheet.h"
+#include "app/media-editor/pipeline/VideoEditorContactSheet.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
