@@ -104,4 +104,26 @@ inline std::vector<XWindow> viewableWindows(const DummyTwoScreenServer& server, 
   return shown;
 }
 
+// Types `text` over the name field of the open dialog titled `title` and
+// presses Return, until the dialog closes (three tries). On a loaded
+// machine the keys may reach the dialog before its field takes them, and a
+// completion list may take a Return; a user types again, and so does this.
+inline bool typeIntoDialog(const DummyTwoScreenServer& server, const QString& title, const QString& text) {
+  using namespace std::chrono_literals;
+  if (!waitFor([&] { return !viewableWindows(server, title).empty(); }, 20s)) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto shown = viewableWindows(server, title);
+    if (shown.empty()) return true;
+    QThread::msleep(500);
+    server.tool("xdotool", {"windowfocus", "--sync", shown.front().id}, false);
+    server.tool("xdotool", {"key", "ctrl+a"}, false);
+    server.tool("xdotool", {"type", "--delay", "10", text}, false);
+    server.tool("xdotool", {"key", "Return"}, false);
+    if (waitFor([&] { return viewableWindows(server, title).empty(); }, 3s)) return true;
+    server.tool("xdotool", {"key", "Return"}, false);
+    if (waitFor([&] { return viewableWindows(server, title).empty(); }, 7s)) return true;
+  }
+  return false;
+}
+
 }  // namespace OrvantaTest

@@ -91,16 +91,22 @@ class TwoScreenApplicationTest : public ::testing::Test {
     constexpr int buttonX = 330, buttonY = 64;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
     if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
-    QThread::msleep(1000);
-    for (const auto& column : viewable(dashboard)) {
-      const int x = column.x + buttonX, y = column.y + buttonY;
-      if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return std::nullopt;
-      QThread::msleep(200);
-      if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;
-      std::vector<XWindow> full;
-      const auto opened = [&] { return !(full = viewable(fullDesktopTitle())).empty(); };
-      if (waitFor(opened, 3s)) return settledWindow(fullDesktopTitle(), full.front());
+    // A loaded machine may lay the card out after the column shows, or open
+    // the window a while after the click (hiding the columns meanwhile): the
+    // rounds wait longer each time.
+    std::vector<XWindow> full;
+    const auto opened = [&] { return !(full = viewable(fullDesktopTitle())).empty(); };
+    for (int round = 1; round <= 3; ++round) {
+      if (waitFor(opened, 1s)) return settledWindow(fullDesktopTitle(), full.front());
+      for (const auto& column : viewable(dashboard)) {
+        const int x = column.x + buttonX, y = column.y + buttonY;
+        if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return std::nullopt;
+        QThread::msleep(200);
+        if (!server_.tool("xdotool", {"click", "1"})) return std::nullopt;
+        if (waitFor(opened, round * 3s)) return settledWindow(fullDesktopTitle(), full.front());
+      }
     }
+    if (waitFor(opened, 3s)) return settledWindow(fullDesktopTitle(), full.front());
     return std::nullopt;
   }
   // `shown` once the window titled `title` keeps its id for half a second:

@@ -118,15 +118,7 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
       keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("no-dialog.png"));
       FAIL() << "LOAD opened no dialog";
     }
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      QThread::msleep(500);
-      ASSERT_TRUE(screens_.tool("xdotool", {"key", "ctrl+a"}));
-      ASSERT_TRUE(screens_.tool("xdotool", {"type", "--delay", "10", folder_.filePath(file)}));
-      ASSERT_TRUE(screens_.tool("xdotool", {"key", "Return"}));
-      closed = waitFor([&] { return viewable(title).empty(); }, 10s);
-    }
-    ASSERT_TRUE(closed) << "the typed path was not taken";
+    ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, title, folder_.filePath(file))) << "the typed path was not taken";
   }
 
   // A picture of `area`, kept under test-artifacts/ as `name`.

@@ -66,17 +66,7 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   click(full[0].x + full[0].width / 2, full[0].y + full[0].height / 2);
   ASSERT_TRUE(tool("xdotool", {"key", "ctrl+o"}));
   ASSERT_TRUE(waitFor([&] { return !viewable("Open 3D Model").empty(); }, 10s)) << "Ctrl+O opened no dialog";
-  // On a loaded machine the dialog's field may take keys only once it has
-  // settled: the path is typed again over what arrived until it opens.
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    QThread::msleep(500);
-    ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
-    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", model}));
-    ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
-    opened = waitFor([&] { return viewable("Open 3D Model").empty(); }, 10s);
-  }
-  ASSERT_TRUE(opened) << "the typed path did not open";
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Open 3D Model"), model)) << "the typed path did not open";
 
   QImage shown;
   ASSERT_TRUE(waitFor(

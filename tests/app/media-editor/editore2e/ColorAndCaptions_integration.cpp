@@ -107,8 +107,9 @@ TEST_F(ColorAndCaptions, SaturationToNoneAndAnImportedSrtAreSaved) {
   ASSERT_TRUE(key("Return"));
   QThread::msleep(1200);
   shot(*window, QStringLiteral("dialog.png"));
-  ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "20", srt}));
-  ASSERT_TRUE(key("Return"));
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(
+      server_, QStringLiteral("Import SRT subtitles. This replaces the current caption lane; Undo restores it."), srt))
+      << "the typed path was not taken (see dialog.png)";
   EXPECT_TRUE(waitFor([&] {
     const std::string text = editorFileText(archive);
     return text.find("First words") != std::string::npos && text.find("Second words") != std::string::npos;

@@ -252,9 +252,8 @@ TEST_F(MediaControlDesktop, AFilePickedThroughTheAlertAndThePanelImportsByItsTok
   allowOnce();
   ASSERT_FALSE(HasFatalFailure());
   // The panel's file name field has the keyboard; a whole path picks the file.
-  ASSERT_TRUE(focusWindowTitled(QStringLiteral("Choose Media for Orvanta AI")));
-  ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "20", *beach}));
-  ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Choose Media for Orvanta AI"), *beach))
+      << "the typed path was not taken";
   const auto authorized = authorizing.get();
   ASSERT_TRUE(authorized);
   const auto token = QRegularExpression(QStringLiteral(

@@ -259,17 +259,8 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   // brings the saved sound back.
   const std::filesystem::path package = std::filesystem::path(folder_.path().toStdString()) / "Kept.orvansound";
   const auto choose = [&](const char* title, const std::filesystem::path& path) {
-    std::vector<OrvantaTest::XWindow> dialogs;
-    ASSERT_TRUE(waitFor([&] { return !(dialogs = viewable(title)).empty(); }, 20s)) << title << " opened no panel";
-    ASSERT_TRUE(tool({"windowfocus", "--sync", dialogs.front().id}));
-    ASSERT_TRUE(tool({"key", "ctrl+a"}));
-    ASSERT_TRUE(tool({"type", "--delay", "20", QString::fromStdString(path.string())}));
-    ASSERT_TRUE(tool({"key", "Return"}));
-    // A completion list may take the first Return.
-    if (!waitFor([&] { return viewable(title).empty(); }, 3s)) {
-      ASSERT_TRUE(tool({"key", "Return"}));
-    }
-    ASSERT_TRUE(waitFor([&] { return viewable(title).empty(); }, 10s)) << title << " stayed open";
+    ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, QString::fromLatin1(title), QString::fromStdString(path.string())))
+        << title << " opened no panel or stayed open";
   };
   click(panel.x + 256, panel.y + 310);
   choose("Save Sound", package);
