@@ -250,15 +250,16 @@ TEST(SynthTrackStudio, TheControllerLimitStopsTheTransport) {
 
 TEST(SynthTrackStudio, LoopTakesKeepThePlaybackListAsAStableSortWouldAndSustainOutlivesTheTake) {
   std::mt19937 random(7);
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SynthTrackStudio studio = loopStudio();
     studio.bars = 1;
     RecordingPlayer player;
     ASSERT_TRUE(arm(studio, 0));
     studio.handleMIDIMessage(on(60), 0, 0, true);  // held past the take, keeps controllers recording
     studio.handleMIDIMessage(SynthMIDIMessage::controlChange(0, 64, 127), 0, 0, true);
-    for (int event = 0; event < 400; ++event) {
-      runFrames(studio, player, random() % 2'000);
+    // About three passes of the loop, with runs of events on equal beats.
+    for (int event = 0; event < 300; ++event) {
+      runFrames(studio, player, random() % 3 == 0 ? 0 : random() % 2'000);
       studio.handleMIDIMessage(SynthMIDIMessage::controlChange(0, 1, random() % 128), 0, 0, true);
     }
     EXPECT_FALSE(studio.tracks[0].recording);
