@@ -1,6 +1,7 @@
 #include "app/synth/studio/SynthStudioDocument.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -275,6 +276,54 @@ std::expected<SynthEffectAutomation, DecodingError> decodeSynthEffectAutomation(
   if (auto settings = reader.record<SynthPedalSettings>(reader.required("settings"), decodeSynthPedalSettings))
     point.settings = std::move(*settings);
   return finish(std::move(point), failure);
+}
+
+namespace {
+
+template <typename T>
+std::expected<std::vector<T>, QString> readSideFile(const std::filesystem::path& file,
+                                                    std::expected<T, DecodingError> (*decode)(const Json&)) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return std::vector<T>{};
+  const auto name = QString::fromStdString(file.filename().string());
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size > synthStudioSideFileLimitBytes)
+    return std::unexpected(QStringLiteral("The session file \"%1\" is damaged.").arg(name));
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (!in && !in.eof()) return std::unexpected(QStringLiteral("Could not read \"%1\".").arg(name));
+  const Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array())
+    return std::unexpected(QStringLiteral("The session file \"%1\" is damaged.").arg(name));
+  std::vector<T> records;
+  records.reserve(parsed.size());
+  for (const Json& item : parsed) {
+    auto decoded = decode(item);
+    if (!decoded)
+      return std::unexpected(
+          QStringLiteral("The session file \"%1\" is damaged: %2").arg(name, QString::fromStdString(decoded.error().message())));
+    records.push_back(std::move(*decoded));
+  }
+  return records;
+}
+
+}  // namespace
+
+std::expected<std::vector<SynthMIDIControllerEvent>, QString> readSynthControllerEvents(
+    const std::filesystem::path& file) {
+  return readSideFile<SynthMIDIControllerEvent>(file, decodeSynthControllerEvent);
+}
+
+std::expected<std::vector<SynthEffectAutomation>, QString> readSynthEffectAutomation(const std::filesystem::path& file) {
+  return readSideFile<SynthEffectAutomation>(file, decodeSynthEffectAutomation);
+}
+
+bool isValidSynthControllerEvent(const SynthMIDIControllerEvent& event) {
+  if (!std::isfinite(event.beat) || event.beat < 0 || event.beat > 1e9 || event.channel > 15) return false;
+  if (event.controller <= 127) return event.value >= 0 && event.value <= 127;
+  if (event.controller == 128) return event.value >= -8'192 && event.value <= 8'191;
+  if (event.controller == 129) return event.value >= 0 && event.value <= 127;
+  return false;
 }
 
 }  // namespace Orvanta

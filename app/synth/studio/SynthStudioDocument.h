@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -73,5 +74,16 @@ nlohmann::ordered_json encodeJSON(const SynthMIDIControllerEvent& event);
 std::expected<SynthMIDIControllerEvent, DecodingError> decodeSynthControllerEvent(const nlohmann::json& value);
 nlohmann::ordered_json encodeJSON(const SynthEffectAutomation& point);
 std::expected<SynthEffectAutomation, DecodingError> decodeSynthEffectAutomation(const nlohmann::json& value);
+
+// A session's side files: no file gives an empty list; a file above 16 MB
+// or of unknown size is refused before it is decoded.
+inline constexpr std::uintmax_t synthStudioSideFileLimitBytes = 16'000'000;
+std::expected<std::vector<SynthMIDIControllerEvent>, QString> readSynthControllerEvents(
+    const std::filesystem::path& file);
+std::expected<std::vector<SynthEffectAutomation>, QString> readSynthEffectAutomation(const std::filesystem::path& file);
+// A controller event a track may replay: a finite beat in 0...1e9, channel
+// 0...15, a control change 0...127 with its value, pitch bend (128) within
+// -8192...8191 or pressure (129) within 0...127.
+bool isValidSynthControllerEvent(const SynthMIDIControllerEvent& event);
 
 }  // namespace Orvanta

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <limits>
 
 #include "app/synth/studio/SynthStudioDocument.h"
@@ -103,6 +106,42 @@ TEST(SynthStudioDocument, ANumberThatIsNotFiniteIsNeverWritten) {
   document.tracks[2].gain = 1;
   document.imprintBlend = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(encodeSynthStudioDocument(document));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+TEST(SynthStudioSideFiles, ReadWhatIsThereAndRefuseWhatIsNot) {
+  QTemporaryDir folder;
+  const std::filesystem::path root = folder.path().toStdString();
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(root / name) << text;
+    return root / name;
+  };
+  EXPECT_EQ(readSynthControllerEvents(root / "controllers-0.json")->size(), 0u) << "no file, no events";
+  const auto events = readSynthControllerEvents(
+      write("controllers-1.json", R"([{"beat":2,"channel":0,"controller":1,"value":5},)"
+                                  R"({"beat":1,"channel":3,"controller":128,"value":-8192}])"));
+  ASSERT_TRUE(events);
+  EXPECT_EQ((*events)[1], (SynthMIDIControllerEvent{1, 3, 128, -8'192})) << "kept in file order";
+  EXPECT_FALSE(readSynthControllerEvents(write("broken.json", "[{")));
+  EXPECT_FALSE(readSynthControllerEvents(write("missing-key.json", R"([{"beat":2,"channel":0,"value":5}])")));
+  EXPECT_FALSE(readSynthEffectAutomation(write("large.json", std::string(16'000'001, ' '))));
+  EXPECT_TRUE(readSynthEffectAutomation(write("empty.json", "[]")));
+
+  struct Case {
+    SynthMIDIControllerEvent event;
+    bool valid;
+  };
+  for (const Case& c : {Case{{0, 15, 127, 127}, true}, Case{{1e9, 0, 128, -8'192}, true},
+                        Case{{0, 0, 129, 127}, true}, Case{{0, 16, 1, 0}, false}, Case{{0, 0, 130, 0}, false},
+                        Case{{0, 0, 128, 8'192}, false}, Case{{0, 0, 1, 128}, false}, Case{{-1, 0, 1, 0}, false},
+                        Case{{std::numeric_limits<double>::infinity(), 0, 1, 0}, false}})
+    EXPECT_EQ(isValidSynthControllerEvent(c.event), c.valid)
+        << c.event.beat << " " << int(c.event.channel) << " " << int(c.event.controller) << " " << c.event.value;
 }
 
 }  // namespace
