@@ -95,7 +95,9 @@ TEST(SynthNoteFile, EachTamperIsRefusedAndTheOtherMagicReads) {
     writeBytes(file, bytes);
     const auto read = readSynthNoteFile(file, 2);
     EXPECT_EQ(read.has_value(), c.reads) << c.name;
-    if (c.reads) EXPECT_EQ((*read)->note(1).seed, 6u) << c.name;
+    if (c.reads) {
+      EXPECT_EQ((*read)->note(1).seed, 6u) << c.name;
+    }
   }
   EXPECT_FALSE(readSynthNoteFile(original, 1'000'001));
 }

@@ -382,7 +382,9 @@ TEST(SynthNoteStorage, SortByBeatRestoresOrderAndPageEnds) {
   const auto notes = storage.notes();
   EXPECT_TRUE(std::ranges::is_sorted(notes, {}, &SynthTrackNote::beat));
   for (std::size_t index = 1; index < notes.size(); ++index)
-    if (notes[index].beat == notes[index - 1].beat) EXPECT_LT(notes[index - 1].id, notes[index].id);
+    if (notes[index].beat == notes[index - 1].beat) {
+      EXPECT_LT(notes[index - 1].id, notes[index].id);
+    }
   EXPECT_EQ(storage.notes(98, 200, 10'000).size(),
             std::size_t(std::ranges::count_if(beats, [](double beat) { return beat + 1 > 98; })));
 }
