@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -142,7 +143,7 @@ class SynthTrackStudio {
   bool songMode = true;
   std::int64_t elapsedFrames = 0;
   SynthStudioMessage message = SynthStudioMessage::none;
-  double eventEndBeat = INFINITY;
+  double eventEndBeat = std::numeric_limits<double>::infinity();
 
   // Tempo into 60...180 and bars to 1, 2, 4 or 8 (the nearest not above,
   // else 1), the values a session file may hold.
