@@ -20,6 +20,8 @@ enum class SceneBlendMode { alpha, add, subtract, multiply, screen, replace };
 struct SceneMaterial {
   SceneLightingModel lightingModel = SceneLightingModel::blinn;
   QColor diffuse = Qt::white;
+  // Scales the diffuse colour (not its alpha); above 1 brightens.
+  double diffuseIntensity = 1.0;
   // When set, multiplies `diffuse`; texture coordinates start at the top left.
   QImage diffuseImage;
   bool repeatsDiffuseHorizontally = false;

@@ -336,7 +336,8 @@ struct SceneRenderer::Impl {
     program->setUniformValue(at.normalMatrix, modelView.normalMatrix());
     program->setUniformValue(at.lit, material.lightingModel == SceneLightingModel::blinn);
     const QColor& d = material.diffuse;
-    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d), static_cast<float>(d.alphaF())));
+    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d) * static_cast<float>(material.diffuseIntensity),
+                                                   static_cast<float>(d.alphaF())));
     const bool textured = !material.diffuseImage.isNull();
     program->setUniformValue(at.hasTexture, textured);
     if (textured) {

@@ -3,7 +3,7 @@
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
-// and a view that draws only when asked.
+// diffuse intensity, and a view that draws only when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -207,6 +207,29 @@ TEST(SceneOnScreenChild, FogTurnsWhatLiesPastItsEndToItsColourAndLeavesWhatIsBef
   EXPECT_EQ(pixelAt(*picture, 0.75, 0.5), QColor(Qt::red));
 }
 
+TEST(SceneOnScreenChild, DiffuseIntensityScalesTheSurfaceColour) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  for (const auto& [x, intensity] : {std::pair{-1.0f, 0.5}, {1.0f, 1.5}}) {
+    auto grey = std::make_shared<SceneMaterial>();
+    grey->lightingModel = SceneLightingModel::constant;
+    grey->diffuse = QColor(100, 100, 100);
+    grey->diffuseIntensity = intensity;
+    auto plane = SceneShapes::plane(1.8, 1.8);
+    plane->setFirstMaterial(grey);
+    auto node = SceneNode::make(plane);
+    node->position = {x, 0, -5};
+    scene.rootNode->addChild(node);
+  }
+  auto eye = addCamera(scene, {0, 0, 0.001F}, 1);
+  eye->look({0, 0, -1});
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_NEAR(pixelAt(*picture, 0.25, 0.5).red(), 50, 2);
+  EXPECT_NEAR(pixelAt(*picture, 0.75, 0.5).red(), 150, 2);
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -263,7 +286,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 7 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
