@@ -52,6 +52,8 @@ uniform bool uLit;
 uniform vec4 uDiffuse;
 uniform bool uHasTexture;
 uniform sampler2D uTexture;
+uniform bool uHasMask;
+uniform sampler2D uMask;
 uniform vec3 uSpecular;
 uniform float uShininess;
 uniform vec3 uEmission;
@@ -72,6 +74,7 @@ uniform bool uFogFades;
 void main() {
   vec4 base = uDiffuse * vColor;
   if (uHasTexture) base *= texture(uTexture, vTexCoord);
+  if (uHasMask) base.a *= texture(uMask, vTexCoord).a;
   vec3 color = base.rgb;
   if (uLit) {
     vec3 n = normalize(vNormal);
@@ -152,8 +155,8 @@ struct SceneRenderer::Impl {
   std::size_t drawCount = 0;
 
   struct Locations {
-    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, specular, shininess, emission,
-        multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
+    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, hasMask, mask, specular, shininess,
+        emission, multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
         attenuation, fog, fogColor, fogRange, fogFades;
   } at{};
 
@@ -345,6 +348,14 @@ struct SceneRenderer::Impl {
       texture(material.diffuseImage, material.repeatsDiffuseHorizontally);
       program->setUniformValue(at.texture, 0);
     }
+    const bool masked = !material.transparentImage.isNull();
+    program->setUniformValue(at.hasMask, masked);
+    if (masked) {
+      gl->glActiveTexture(GL_TEXTURE1);
+      texture(material.transparentImage, false);
+      program->setUniformValue(at.mask, 1);
+      gl->glActiveTexture(GL_TEXTURE0);
+    }
     program->setUniformValue(at.specular, sceneRGB(material.specular));
     program->setUniformValue(at.shininess, static_cast<float>(std::max(material.shininess * 128.0, 1.0)));
     program->setUniformValue(at.emission,
@@ -375,6 +386,32 @@ struct SceneRenderer::Impl {
     gl->glDrawElements(element.mode, element.count, element.indexType, nullptr);
     ++drawCount;
   }
+
+  // A quad over the whole view, before the scene and under its depth.
+  void drawBackground(const QImage& image) {
+    if (!backgroundQuad) {
+      backgroundQuad = SceneGeometry::make();
+      backgroundQuad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+      backgroundQuad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      backgroundQuad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
+      auto material = std::make_shared<SceneMaterial>();
+      material->lightingModel = SceneLightingModel::constant;
+      material->doubleSided = true;
+      material->readsFromDepthBuffer = false;
+      material->writesToDepthBuffer = false;
+      material->blendMode = SceneBlendMode::replace;
+      backgroundQuad->materials.push_back(std::move(material));
+    }
+    backgroundQuad->materials.front()->diffuseImage = image;
+    SceneDrawList identity;
+    SceneDrawItem item;
+    item.geometry = backgroundQuad;
+    item.material = backgroundQuad->materials.front();
+    program->setUniformValue(at.projection, identity.projection);
+    draw(item, identity, SceneFog());
+  }
+
+  std::shared_ptr<SceneGeometry> backgroundQuad;
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -405,7 +442,8 @@ std::expected<void, QString> SceneRenderer::initialize() {
   auto& at = impl_->at;
   const auto location = [&](const char* name) { return program->uniformLocation(name); };
   at = {location("uModelView"),     location("uProjection"),    location("uNormalMatrix"), location("uLit"),
-        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uSpecular"),
+        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uHasMask"),
+        location("uMask"),          location("uSpecular"),
         location("uShininess"),     location("uEmission"),      location("uMultiply"),     location("uOpacity"),
         location("uAmbient"),       location("uLightCount"),    location("uLightSpot"),    location("uLightRadiance"),
         location("uLightDirection"), location("uLightPosition"), location("uSpotCosines"),  location("uAttenuation"),
@@ -443,6 +481,10 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
                                           static_cast<float>(scene.fog.endDistance),
                                           static_cast<float>(scene.fog.densityExponent)));
   impl.setLights(list);
+  if (!scene.backgroundImage.isNull()) {
+    impl.drawBackground(scene.backgroundImage);
+    impl.program->setUniformValue(impl.at.projection, list.projection);
+  }
   for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
 
   gl->glBindVertexArray(0);

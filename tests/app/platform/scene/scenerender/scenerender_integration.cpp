@@ -3,7 +3,8 @@
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
-// diffuse intensity, and a view that draws only when asked.
+// diffuse intensity, a background image under a masked surface, and a view
+// that draws only when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -230,6 +231,34 @@ TEST(SceneOnScreenChild, DiffuseIntensityScalesTheSurfaceColour) {
   EXPECT_NEAR(pixelAt(*picture, 0.75, 0.5).red(), 150, 2);
 }
 
+TEST(SceneOnScreenChild, ABackgroundImageFillsTheViewAndAMaskCutsTheSurfaceOverIt) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.backgroundImage = QImage(4, 64, QImage::Format_RGB32);
+  scene.backgroundImage.fill(Qt::blue);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 4; ++x) scene.backgroundImage.setPixelColor(x, y, Qt::red);
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  // Opaque on its left half, clear on its right.
+  white->transparentImage = QImage(64, 4, QImage::Format_ARGB32);
+  white->transparentImage.fill(Qt::transparent);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 32; ++x) white->transparentImage.setPixelColor(x, y, Qt::white);
+  auto plane = SceneShapes::plane(1.8, 1.8);
+  plane->setFirstMaterial(white);
+  scene.rootNode->addChild(SceneNode::make(plane));
+  auto eye = addCamera(scene, {0, 0, 5}, 1);
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_EQ(pixelAt(*picture, 0.1, 0.1), QColor(Qt::red));
+  EXPECT_EQ(pixelAt(*picture, 0.1, 0.9), QColor(Qt::blue));
+  EXPECT_EQ(pixelAt(*picture, 0.35, 0.25), QColor(Qt::white));
+  EXPECT_EQ(pixelAt(*picture, 0.65, 0.25), QColor(Qt::red));
+  EXPECT_EQ(pixelAt(*picture, 0.65, 0.75), QColor(Qt::blue));
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -286,7 +315,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 7 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 8 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
