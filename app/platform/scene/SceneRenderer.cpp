@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/platform/scene/SceneBloom.h"
 #include "app/platform/scene/SceneDrawList.h"
 
 namespace Orvanta {
@@ -412,6 +413,7 @@ struct SceneRenderer::Impl {
   }
 
   std::shared_ptr<SceneGeometry> backgroundQuad;
+  SceneBloom bloom;
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -459,6 +461,8 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   impl.drawCount = 0;
   const double aspect = static_cast<double>(pixels.width()) / pixels.height();
   const SceneDrawList list = makeSceneDrawList(scene, pointOfView, aspect);
+  const SceneCamera* lens = pointOfView.camera.get();
+  const bool blooms = lens != nullptr && lens->blooms() && impl.bloom.begin(*gl, pixels);
 
   gl->glViewport(0, 0, pixels.width(), pixels.height());
   const QColor& background = scene.background;
@@ -486,6 +490,7 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
     impl.program->setUniformValue(impl.at.projection, list.projection);
   }
   for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
+  if (blooms) impl.bloom.finish(*gl, *lens);
 
   gl->glBindVertexArray(0);
   gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -506,6 +511,7 @@ void SceneRenderer::releaseResources() {
     for (auto& [key, uploaded] : impl.geometries) impl.freeGeometry(uploaded);
     for (auto& [key, uploaded] : impl.images) impl.gl->glDeleteTextures(1, &uploaded.texture);
   }
+  impl.bloom.release(impl.gl);
   impl.geometries.clear();
   impl.images.clear();
   impl.program.reset();

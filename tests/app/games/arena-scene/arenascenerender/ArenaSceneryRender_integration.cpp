@@ -1,6 +1,6 @@
 // Each stage's scenery drawn on a real OpenGL driver (Mesa's llvmpipe on the
 // two-screen dummy X server, in a second run of this executable) from the
-// arena camera's resting place, against a golden per stage.
+// arena camera's resting place, with its bloom, against a golden per stage.
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -56,6 +56,10 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
     eye->camera->fieldOfView = 50;
     eye->camera->zNear = 0.1;
     eye->camera->zFar = 180;
+    eye->camera->wantsHDR = true;
+    eye->camera->bloomIntensity = 0.22;
+    eye->camera->bloomThreshold = 1.1;
+    eye->camera->bloomBlurRadius = 4;
     eye->position = {0, 2.5f, 29};
     scene.rootNode->addChild(eye);
     auto picture = (*made)->render(scene, *eye, {640, 400});

@@ -3,8 +3,8 @@
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
-// diffuse intensity, a background image under a masked surface, and a view
-// that draws only when asked.
+// diffuse intensity, a background image under a masked surface, an HDR
+// camera's bloom, and a view that draws only when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -259,6 +259,43 @@ TEST(SceneOnScreenChild, ABackgroundImageFillsTheViewAndAMaskCutsTheSurfaceOverI
   EXPECT_EQ(pixelAt(*picture, 0.65, 0.75), QColor(Qt::blue));
 }
 
+TEST(SceneOnScreenChild, AnHDRCameraBloomsWhatIsBrighterThanItsThresholdOnly) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  const auto picture = [&](double emission, bool hdr) {
+    Scene scene;
+    scene.background = Qt::black;
+    auto bright = std::make_shared<SceneMaterial>();
+    bright->lightingModel = SceneLightingModel::constant;
+    bright->diffuse = QColor(128, 128, 128);
+    bright->emission = Qt::white;
+    bright->emissionIntensity = emission;
+    auto plane = SceneShapes::plane(0.5, 0.5);
+    plane->setFirstMaterial(bright);
+    scene.rootNode->addChild(SceneNode::make(plane));
+    auto eye = addCamera(scene, {0, 0, 5}, 1);
+    eye->camera->wantsHDR = hdr;
+    eye->camera->bloomIntensity = 0.5;
+    eye->camera->bloomThreshold = 1.1;
+    eye->camera->bloomBlurRadius = 4;
+    auto image = offscreen->render(scene, *eye, {128, 64});
+    EXPECT_TRUE(image) << image.error().toStdString();
+    return image ? *image : QImage();
+  };
+  // The plane spans columns 56 to 71; 3 pixels past its edge, and far off.
+  const QImage bloomed = picture(2, true);
+  ASSERT_FALSE(bloomed.isNull());
+  EXPECT_EQ(bloomed.pixelColor(64, 32), QColor(Qt::white)) << "clamped into the view";
+  EXPECT_GT(bloomed.pixelColor(75, 32).red(), 0);
+  EXPECT_GT(bloomed.pixelColor(73, 32).red(), bloomed.pixelColor(75, 32).red()) << "it fades with distance";
+  EXPECT_EQ(bloomed.pixelColor(110, 32), QColor(Qt::black));
+  EXPECT_EQ(picture(2, false).pixelColor(75, 32), QColor(Qt::black));
+  // Below the threshold nothing spreads.
+  const QImage dim = picture(0.3, true);
+  EXPECT_EQ(dim.pixelColor(75, 32), QColor(Qt::black));
+  EXPECT_NEAR(dim.pixelColor(64, 32).red(), 128 + 77, 3);
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -315,7 +352,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 8 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 9 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
