@@ -26,7 +26,7 @@ const std::initializer_list<const char*> preselectedCommands = {
 
 // Commands of areas that have no assistant path yet.
 const std::initializer_list<const char*> notYetControllable = {
-    "inspect_clip", "preview_and_inspect"};
+    "preview_and_inspect"};
 
 const VideoEditorClip* clipWithID(const VideoEditorModel& editor, const QUuid& id) {
   const auto& clips = editor.clips();

@@ -242,6 +242,10 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     auto aligning = alignVideoToBeats(editor, arguments, progress);
     co_return co_await aligning;
   }
+  if (command == QLatin1String("inspect_clip")) {
+    auto inspecting = inspectSourceClip(model, editor, arguments, progress);
+    co_return co_await inspecting;
+  }
   if (command == QLatin1String("inspect_timeline")) {
     auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);
     co_return co_await inspecting;
