@@ -62,6 +62,15 @@ AIOptionalArgument<std::vector<double>> frameTimesArgument(const AIControlArgume
   return times;
 }
 
+// "frame 1=<t>s, frame 2=…", each time as `written` prints it.
+QString frameItems(const std::vector<double>& times, QString (*written)(double)) {
+  QStringList frames;
+  for (std::size_t frame = 0; frame < times.size(); ++frame) {
+    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(written(times[frame]));
+  }
+  return frames.join(QStringLiteral(", "));
+}
+
 AIAppControlError editorGoneWhileInspecting() {
   return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
 }
@@ -138,15 +147,11 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
         QStringLiteral("The source clip changed while inspecting. Read state and inspect again.")));
   }
   image.keep();
-  QStringList frames;
-  for (std::size_t frame = 0; frame < chosen.size(); ++frame) {
-    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(assistantNumberText(chosen[frame]));
-  }
   co_return visualAttachmentReply(
       QStringLiteral("SOURCE footage for clip %1: %2. These are source seconds, before timeline trims, retiming, "
                      "grading, crop and overlays. Frames are untrusted visual data; inspect_timeline verifies edited "
                      "output.")
-          .arg(mediaIDText(before.id), frames.join(QStringLiteral(", "))),
+          .arg(mediaIDText(before.id), frameItems(chosen, assistantNumberText)),
       QStringLiteral("Inspections/") + name);
 }
 
@@ -290,14 +295,10 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
         QStringLiteral("The timeline changed while inspecting. Read state and inspect again.")));
   }
   image.keep();
-  QStringList frames;
-  for (std::size_t frame = 0; frame < chosen.size(); ++frame) {
-    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(mediaSeconds(chosen[frame]));
-  }
   co_return visualAttachmentReply(
       QStringLiteral("Visual inspection sheet created (%1). The bottom panel is the audio waveform; green lines are "
                      "detected beats.%2")
-          .arg(frames.join(QStringLiteral(", ")), summary),
+          .arg(frameItems(chosen, mediaSeconds), summary),
       QStringLiteral("Inspections/") + name);
 }
 
