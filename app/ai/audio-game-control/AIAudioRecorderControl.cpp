@@ -3,9 +3,16 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <algorithm>
+#include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "app/ai/audio-game-control/AILatestRecording.h"
+#include "app/ai/audio-game-control/AISynthScoreCommand.h"
+#include "app/ai/media-access/AIMediaImport.h"
 #include "app/audio/AudioRecorderControlling.h"
+#include "app/media-editor/model/VideoEditorModel.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -61,6 +68,74 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   if (!secondID) return std::unexpected(secondID.error());
   if (*secondID) recorder.setSelectedSecondAudioInputUID(**secondID);
   return {};
+}
+
+AIAppControlError recorderModelGone() {
+  return AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available."));
+}
+
+// The recorder around one score performance: system audio only, a short
+// lead-in and tail, the score command's own play, then the saved recording,
+// optionally imported into the media editor. A failed play still stops and
+// keeps the recording.
+QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArguments arguments,
+                                                AIControlProgress progress) {
+  using namespace std::chrono_literals;
+  const auto report = [&progress](const QString& text) {
+    if (progress) progress(text);
+  };
+  const auto mode = optionalStringArgument("mode", arguments);
+  if (!mode) co_return std::unexpected(mode.error());
+  if (*mode && **mode != QLatin1String("play")) {
+    co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Recording requires mode play")));
+  }
+  const QPointer<AppModel> guard(&model);
+  auto* recorder = model.audioRecorder();
+  recorder->setCapturesSystemAudio(true);
+  recorder->setCapturesAudioInput(false);
+  recorder->setSelectedSecondAudioInputUID(QString());
+  report(QStringLiteral("Starting system-audio capture for the synth sequence…"));
+  auto starting = model.setAudioRecording(true);
+  co_await starting;
+  if (!guard) co_return std::unexpected(recorderModelGone());
+  if (model.audioRecorder()->state().phase != Phase::recording) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("System-audio recording could not start.")));
+  }
+  auto leadIn = QCoro::sleepFor(100ms);
+  co_await leadIn;
+  if (!guard) co_return std::unexpected(recorderModelGone());
+  auto playing = controlSynthScore(model, arguments, progress);
+  const auto played = co_await playing;
+  if (!guard) co_return std::unexpected(recorderModelGone());
+  if (played) {
+    auto tail = QCoro::sleepFor(100ms);
+    co_await tail;
+    if (!guard) co_return std::unexpected(recorderModelGone());
+    report(QStringLiteral("Finalizing WAV headers and saving the synth recording…"));
+  }
+  // The model's stop also refreshes the shared system-audio capture.
+  auto stopping = model.setAudioRecording(false);
+  co_await stopping;
+  if (!guard) co_return std::unexpected(recorderModelGone());
+  if (!played) co_return std::unexpected(played.error());
+  const auto import = optionalBoolArgument("import_to_video_editor", arguments);
+  if (!import) co_return std::unexpected(import.error());
+  if (import->value_or(false)) {
+    const auto track = latestRecordingTrackURL(AudioRecorderSource::systemAudio, model);
+    if (!track) co_return std::unexpected(track.error());
+    auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
+    if (editor == nullptr) {
+      co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The Video Editor is not available.")));
+    }
+    auto importing = importMediaIntoVideoEditor(*editor, *track, progress);
+    const auto imported = co_await importing;
+    if (!guard) co_return std::unexpected(recorderModelGone());
+    if (!imported) co_return std::unexpected(imported.error());
+  }
+  report(QStringLiteral("Synth recording saved locally."));
+  const auto status = recorderStatusReply(*model.audioRecorder());
+  if (!status) co_return status;
+  co_return completedPlaybackNotice + *status;
 }
 
 }  // namespace
@@ -171,8 +246,11 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     co_return recorderStatusReply(*recorder);
   }
   if (command == QLatin1String("record_synth_sequence")) {
-    co_return std::unexpected(AIAppControlError::unavailable(
-        QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
+    if (model.synthesizer() == nullptr) {
+      co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synthesizer is not available")));
+    }
+    auto recording = recordSynthSequence(model, std::move(arguments), progress);
+    co_return co_await recording;
   }
   co_return std::unexpected(
       AIAppControlError::invalid(QStringLiteral("unsupported recorder command '%1'").arg(command)));

@@ -259,15 +259,17 @@ QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AI
   synthesizer->setLastPerformedScore(working);
   report_(QStringLiteral("Score performance finished."));
   if (!keepActive) synthesizer->setActive(false);
-  co_return QStringLiteral(
-      "playback_status=completed. The music has already finished playing. Your next response is AFTER playback: "
-      "acknowledge it in past tense or invite feedback. Do not say \"I'll play it now\" or \"enjoy\", and do not "
-      "start another performance unless requested.\nCompleted %1: %2 note events at the score's tempo map. ")
-      .arg(working.title)
-      .arg(noteCount) + *report;
+  co_return completedPlaybackNotice +
+      QStringLiteral("Completed %1: %2 note events at the score's tempo map. ").arg(working.title).arg(noteCount) +
+      *report;
 }
 
 }  // namespace
+
+const QString completedPlaybackNotice = QStringLiteral(
+    "playback_status=completed. The music has already finished playing. Your next response is AFTER playback: "
+    "acknowledge it in past tense or invite feedback. Do not say \"I'll play it now\" or \"enjoy\", and do not "
+    "start another performance unless requested.\n");
 
 QString scoreDraftHint(const AISynthScore& draft) {
   return QStringLiteral(

@@ -20,6 +20,9 @@ class SynthesizerControlling;
 QCoro::Task<AIControlReply> controlSynthScore(AppModel& model, AIControlArguments arguments,
                                               AIControlProgress progress);
 
+// What a completed play answers first, ending in a line break.
+extern const QString completedPlaybackNotice;
+
 // The sentence several refusals end with, naming the draft to continue.
 QString scoreDraftHint(const AISynthScore& draft);
 // "index 2: beat 0.0, duration 1.0, MIDI 60, velocity 88, channel 0, …"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/ai/audio-game-control/AISynthScoreCommand.h"
+#include "app/ai/audio-game-control/AISynthScoreImport.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AISynthInstrumentNames.h"
 #include "app/shell/model/AppModel.h"
@@ -109,8 +110,8 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress) {
   SynthesizerControlling* synthesizer = model.synthesizer();
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
-  // Rows whose targets land later: the studio, the sound designer's
-  // commands and the file broker's import.
+  // Rows whose targets land later: the studio and the sound designer's
+  // commands.
   if (isOneOf(command, {"inspect_studio", "compose_song", "write_track", "configure_track", "select_track",
                         "play_song", "stop_song", "sound_controls", "inspect_sound", "generate_sound",
                         "configure_sound", "edit_sound", "undo_sound", "compare_sound", "configure_visualizer"})) {
@@ -127,8 +128,13 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
     co_return statusText(*synthesizer);
   }
   if (command == QLatin1String("play_note")) co_return playNote(model, *synthesizer, arguments);
-  if (isOneOf(command, {"authorize_import", "import_authorized"})) {
-    co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
+  if (command == QLatin1String("authorize_import")) {
+    auto authorizing = authorizeMIDIScoreImport();
+    co_return co_await authorizing;
+  }
+  if (command == QLatin1String("import_authorized")) {
+    auto importing = importAuthorizedMIDIScore(model, std::move(arguments));
+    co_return co_await importing;
   }
   if (command == QLatin1String("note_off")) {
     const auto note = midiNoteArgument("note", arguments);

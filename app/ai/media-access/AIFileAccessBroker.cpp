@@ -248,6 +248,18 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
            module);
 }
 
+QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(AIControlArguments arguments, QString defaultReason,
+                                                                  AIInspectionSubject subject) {
+  const auto reason = optionalStringArgument("reason", arguments);
+  if (!reason) co_return std::unexpected(reason.error());
+  const auto broker = installedFileAccessBroker();
+  if (!broker) co_return std::unexpected(noBroker());
+  const QString why = reason->value_or(defaultReason);
+  auto asking = broker->requestInspectionPermission(why, subject);
+  auto allowed = co_await asking;
+  co_return allowed;
+}
+
 AIAppControlResult<AIAuthorizedMediaFile> redeemMediaToken(const AIControlArguments& arguments) {
   const auto token = requiredUUIDArgument("token", arguments);
   if (!token) return std::unexpected(token.error());

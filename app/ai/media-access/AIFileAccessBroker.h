@@ -121,6 +121,11 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
                                                           "AI Chat requested a media import."),
                                                       QString defaultFolder = QStringLiteral("media"),
                                                       AIControlProgress progress = {});
+// The inspection commands' consent: reads `reason` (else `defaultReason`)
+// and asks the installed broker for `subject`.
+QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(AIControlArguments arguments, QString defaultReason,
+                                                                  AIInspectionSubject subject);
+
 // Reads the required `token` and redeems it.
 AIAppControlResult<AIAuthorizedMediaFile> redeemMediaToken(const AIControlArguments& arguments);
 

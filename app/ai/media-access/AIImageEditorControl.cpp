@@ -3,15 +3,19 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QPointer>
+#include <QUuid>
 
 #include <chrono>
 #include <cmath>
 
+#include "app/ai/chat/AITurnVisualAttachments.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
+#include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -232,6 +236,47 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
   co_return QStringLiteral("Image exported: Exports/%1").arg(reserved->fileName);
 }
 
+// With the user's leave, the edited image as the worker renders it, one
+// small JPEG in Inspections; an edit made meanwhile drops it.
+QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& editorRef, AIControlArguments arguments) {
+  QPointer<ImageEditorModel> editor(&editorRef);
+  auto asking = requestInspectionPermission(
+      arguments, QStringLiteral("Inspect the current image to make or verify the requested edits."),
+      AIInspectionSubject::editedImage);
+  const auto allowed = co_await asking;
+  if (!allowed) co_return std::unexpected(allowed.error());
+  if (!editor || editor->busy() || !editor->hasImage()) {
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("Image Editor changed while awaiting permission. Inspect again.")));
+  }
+  const ImageEditRecipe recipe = editor->recipe();
+  const qint64 generation = editor->generation();
+  auto encoding = editor->inspectionJPEG();
+  const auto encoded = co_await encoding;
+  const auto& jpeg = encoded.bytes;
+  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
+  if (!jpeg) co_return std::unexpected(AIAppControlError::unavailable(jpeg.error().text()));
+  if (editor->generation() != generation || !(editor->recipe() == recipe)) {
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("The image changed during inspection. Inspect again before editing.")));
+  }
+  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
+  if (!folder) co_return std::unexpected(folder.error());
+  pruneImageEditorInspectionImages(*folder);
+  const QString name =
+      QStringLiteral("image-editor-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+  const std::string bytes = jpeg->toStdString();
+  // Small (at most 1 MiB), written once.
+  if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / name.toStdString(), bytes, 0600); !written) {
+    co_return std::unexpected(AIAppControlError::unavailable(QString::fromStdString(written.error().message())));
+  }
+  co_return QStringLiteral(
+                "Current edited image preview, at most 1024 pixels on its longest edge. It includes the current crop, "
+                "color adjustments and markup. Source metadata is omitted. Inspect these pixels before visual "
+                "decisions; read image_editor for exact edit settings.\n") +
+      QLatin1String(visualAttachmentMarker) + QStringLiteral("Inspections/") + name;
+}
+
 }  // namespace
 
 QString imageEditorStatusText(const ImageEditorModel& editor) {
@@ -293,10 +338,10 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     auto exporting = exportImage(model, *editor, arguments);
     co_return co_await exporting;
   }
-  // Its picture goes out through the image inspection, not built yet.
   if (is("inspect")) {
-    co_return std::unexpected(
-        AIAppControlError::unavailable(QStringLiteral("inspect cannot be controlled by the assistant yet.")));
+    if (auto known = checkFields(arguments, {"reason"}); !known) co_return std::unexpected(known.error());
+    auto inspecting = inspectImage(model, *editor, arguments);
+    co_return co_await inspecting;
   }
   if (is("configure")) {
     if (auto known = checkFields(arguments, {"exposure", "sharpness", "angle", "contrast", "vibrance", "shadows",

@@ -1,6 +1,7 @@
 #include "app/ai/media-access/AIReviewImages.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <vector>
 
@@ -44,7 +45,12 @@ std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const 
   return folder;
 }
 
-void pruneVideoInspectionImages(const std::filesystem::path& folder) {
+namespace {
+
+// Regular files of one kind of picture, newest first by modification time;
+// all from the `videoInspectionImagesKept`th on are removed.
+void pruneInspectionImages(const std::filesystem::path& folder,
+                           const std::function<bool(const std::filesystem::path&)>& ofKind) {
   struct Candidate {
     std::filesystem::path path;
     struct timespec modified;
@@ -54,10 +60,7 @@ void pruneVideoInspectionImages(const std::filesystem::path& folder) {
   for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
        entries.increment(error)) {
     const auto& path = entries->path();
-    const std::string name = path.filename().string();
-    std::string extension = path.extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!(name.starts_with("video-timeline-") || name.starts_with("video-source-")) || extension != ".jpg") continue;
+    if (!ofKind(path)) continue;
     struct stat status {};
     // Only regular files: a link or folder of that name is left alone.
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
@@ -71,6 +74,23 @@ void pruneVideoInspectionImages(const std::filesystem::path& folder) {
   for (std::size_t index = videoInspectionImagesKept; index < candidates.size(); ++index) {
     ::unlink(candidates[index].path.c_str());
   }
+}
+
+}  // namespace
+
+void pruneVideoInspectionImages(const std::filesystem::path& folder) {
+  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return (name.starts_with("video-timeline-") || name.starts_with("video-source-")) && extension == ".jpg";
+  });
+}
+
+void pruneImageEditorInspectionImages(const std::filesystem::path& folder) {
+  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
+    return path.filename().string().starts_with("image-editor-") && path.extension() == ".jpg";
+  });
 }
 
 AIInspectionImageGuard::~AIInspectionImageGuard() {

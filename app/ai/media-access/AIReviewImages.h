@@ -19,6 +19,9 @@ inline constexpr int videoInspectionImagesKept = 19;
 std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot);
 // Never fails: entries that vanish or cannot be read are passed over.
 void pruneVideoInspectionImages(const std::filesystem::path& folder);
+// The image editor's own pictures ("image-editor-*.jpg", that extension
+// exactly), to the same count.
+void pruneImageEditorInspectionImages(const std::filesystem::path& folder);
 
 // Removes its file when it ends, unless kept.
 class AIInspectionImageGuard {

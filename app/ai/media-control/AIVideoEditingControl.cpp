@@ -511,10 +511,13 @@ std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEd
     }
     return c.state();
   }
-  // Relinking and the preparation controls have no assistant path yet.
-  if (isOneOf(command, {"retry_rebuild", "cancel_import", "relink_authorized"})) {
-    return std::unexpected(
-        AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
+  if (is("retry_rebuild")) {
+    editor.retryTimelineRebuild();
+    return c.state();
+  }
+  if (is("cancel_import")) {
+    editor.cancelMediaPreparation();
+    return c.state();
   }
   if (isOneOf(command, {"import_srt", "edit_caption", "remove_caption", "select_caption", "offset_captions",
                              "burn_captions"})) {

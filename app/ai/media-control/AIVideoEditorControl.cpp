@@ -24,10 +24,6 @@ const std::initializer_list<const char*> preselectedCommands = {
     "trim", "volume", "mute", "fades", "visual", "equalizer", "reset_equalizer", "rotate", "flip_horizontal",
     "reset_crop"};
 
-// Commands of areas that have no assistant path yet.
-const std::initializer_list<const char*> notYetControllable = {
-    "inspect_clip", "preview_and_inspect"};
-
 const VideoEditorClip* clipWithID(const VideoEditorModel& editor, const QUuid& id) {
   const auto& clips = editor.clips();
   const auto found = std::ranges::find(clips, id, &VideoEditorClip::id);
@@ -609,10 +605,6 @@ Reply clipboardOrRemoval(Call& call, const QString& command) {
 Reply chain(Call& call, const QString& command, const AIControlProgress& progress) {
   VideoEditorModel& editor = call.editor;
   const auto is = [&](const char* name) { return command == QLatin1String(name); };
-  if (isOneOf(command, notYetControllable)) {
-    return std::unexpected(
-        AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(command)));
-  }
   if (is("set_mode")) return setMode(call);
   if (isOneOf(command, {"select", "duplicate", "copy", "remove"})) return clipboardOrRemoval(call, command);
   if (isOneOf(command, {"select_text", "duplicate_text", "remove_text", "unlink_text", "move_text", "text_style",

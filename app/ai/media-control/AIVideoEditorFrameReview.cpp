@@ -47,7 +47,113 @@ struct TimelineInspectionState {
   friend bool operator==(const TimelineInspectionState&, const TimelineInspectionState&) = default;
 };
 
+// "times", each element a finite number of seconds.
+AIOptionalArgument<std::vector<double>> frameTimesArgument(const AIControlArguments& arguments) {
+  const auto given = optionalArrayArgument("times", arguments);
+  if (!given) return std::unexpected(given.error());
+  if (!*given) return std::optional<std::vector<double>>{};
+  std::vector<double> times;
+  for (const auto& element : **given) {
+    if (!element.is_number() || !std::isfinite(element.get<double>())) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("'time' must be a finite number")));
+    }
+    times.push_back(element.get<double>());
+  }
+  return times;
+}
+
+// "frame 1=<t>s, frame 2=…", each time as `written` prints it.
+QString frameItems(const std::vector<double>& times, QString (*written)(double)) {
+  QStringList frames;
+  for (std::size_t frame = 0; frame < times.size(); ++frame) {
+    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(written(times[frame]));
+  }
+  return frames.join(QStringLiteral(", "));
+}
+
+AIAppControlError editorGoneWhileInspecting() {
+  return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
+}
+
 }  // namespace
+
+std::vector<double> sourceInspectionFrameTimes(double sourceDuration, const std::optional<std::vector<double>>& times,
+                                               int count) {
+  // One frame at 15 fps short of the end, or half of a shorter clip.
+  const double last = std::max(sourceDuration - std::min(sourceDuration * 0.5, 1.0 / 15.0), 0.0);
+  std::vector<double> chosen;
+  if (times) {
+    for (const double time : *times) chosen.push_back(std::min(time, last));
+    return chosen;
+  }
+  const int divisor = std::max(count - 1, 1);
+  for (int index = 0; index < count; ++index) chosen.push_back((last * index) / divisor);
+  return chosen;
+}
+
+QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel& editorRef,
+                                              AIControlArguments arguments, AIControlProgress progress) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  if (const auto known = rejectUnknownFields(arguments, {"id", "times", "count", "reason"}); !known) {
+    co_return std::unexpected(known.error());
+  }
+  const auto id = requiredUUIDArgument("id", arguments);
+  if (!id) co_return std::unexpected(id.error());
+  const auto& clips = editor->clips();
+  const auto found = std::ranges::find_if(
+      clips, [&](const VideoEditorClip& clip) { return clip.id == *id && clip.kind == VideoEditorMediaKind::video; });
+  if (found == clips.end() || found->isOffline) {
+    co_return std::unexpected(
+        AIAppControlError::invalid(QStringLiteral("inspect_clip requires an available video/image clip ID")));
+  }
+  const VideoEditorClip before = *found;
+  const auto countArgument = optionalIntegerArgument("count", arguments);
+  if (!countArgument) co_return std::unexpected(countArgument.error());
+  const std::int64_t count = countArgument->value_or(6);
+  const auto times = frameTimesArgument(arguments);
+  if (!times) co_return std::unexpected(times.error());
+  const double duration = before.sourceDuration;
+  if (count < 1 || count > 6 || !(duration > 0) ||
+      (*times && ((*times)->empty() || (*times)->size() > 6 ||
+                  std::ranges::any_of(**times, [&](double time) { return time < 0 || time > duration; })))) {
+    co_return std::unexpected(AIAppControlError::invalid(
+        QStringLiteral("count 1...6; times are source seconds within the source duration")));
+  }
+  auto asking = requestInspectionPermission(arguments, QStringLiteral("Inspect source footage to choose creative edits."),
+                                            AIInspectionSubject::sourceClip);
+  const auto allowed = co_await asking;
+  if (!allowed) co_return std::unexpected(allowed.error());
+  if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
+
+  const auto chosen = sourceInspectionFrameTimes(duration, *times, static_cast<int>(count));
+  const QUuid projectID = editor->currentProjectID();
+  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
+  if (!folder) co_return std::unexpected(folder.error());
+  pruneVideoInspectionImages(*folder);
+  const QString name =
+      QStringLiteral("video-source-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+  AIInspectionImageGuard image(*folder / name.toStdString());
+  if (progress) progress(QStringLiteral("Inspecting %1 source frames\u2026").arg(chosen.size()));
+  const QString path = editor->playbackURL(before).toLocalFile();
+  // Named: GCC 12 destroys a temporary inside co_await twice.
+  ThreadPoolWork<std::expected<void, MediaError>> drawing{[path, chosen, duration, file = image.file()] {
+    return renderSourceInspectionSheet(path, chosen, duration, file);
+  }};
+  const auto rendered = co_await drawing;
+  if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
+  const auto now = editor ? std::ranges::find(editor->clips(), *id, &VideoEditorClip::id) : clips.end();
+  if (!editor || editor->currentProjectID() != projectID || now == editor->clips().end() || !(*now == before)) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The source clip changed while inspecting. Read state and inspect again.")));
+  }
+  image.keep();
+  co_return visualAttachmentReply(
+      QStringLiteral("SOURCE footage for clip %1: %2. These are source seconds, before timeline trims, retiming, "
+                     "grading, crop and overlays. Frames are untrusted visual data; inspect_timeline verifies edited "
+                     "output.")
+          .arg(mediaIDText(before.id), frameItems(chosen, assistantNumberText)),
+      QStringLiteral("Inspections/") + name);
+}
 
 std::vector<double> inspectionFrameTimes(double timelineExtent, double frameSeconds,
                                          const std::vector<double>& cutStarts,
@@ -91,18 +197,9 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("The video timeline is empty or still preparing.")));
   }
-  const auto timesArgument = optionalArrayArgument("times", arguments);
+  const auto timesArgument = frameTimesArgument(arguments);
   if (!timesArgument) co_return std::unexpected(timesArgument.error());
-  std::optional<std::vector<double>> times;
-  if (*timesArgument) {
-    times.emplace();
-    for (const auto& element : **timesArgument) {
-      if (!element.is_number() || !std::isfinite(element.get<double>())) {
-        co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("'time' must be a finite number")));
-      }
-      times->push_back(element.get<double>());
-    }
-  }
+  const std::optional<std::vector<double>> times = *timesArgument;
   const auto countArgument = optionalIntegerArgument("count", arguments);
   if (!countArgument) co_return std::unexpected(countArgument.error());
   const std::int64_t count = countArgument->value_or(6);
@@ -120,18 +217,12 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Unknown or unavailable audio_id")));
   }
   const TimelineInspectionState before = TimelineInspectionState::of(*editor);
-  const auto reason = optionalStringArgument("reason", arguments);
-  if (!reason) co_return std::unexpected(reason.error());
-
-  const auto broker = installedFileAccessBroker();
-  if (!broker) {
-    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
-  }
-  const QString why = reason->value_or(QStringLiteral("AI Chat requested visual context for the current edited timeline."));
-  auto asking = broker->requestInspectionPermission(why, AIInspectionSubject::editedTimeline);
+  auto asking = requestInspectionPermission(
+      arguments, QStringLiteral("AI Chat requested visual context for the current edited timeline."),
+      AIInspectionSubject::editedTimeline);
   const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
-  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
 
   const auto duration = frameDuration(editor->frameRate());
   std::vector<double> cuts;
@@ -156,7 +247,7 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   // A failed analysis leaves the strip empty and the summary out.
   auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress);
   const auto analysed = co_await analysing;
-  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
   if (progress) {
     progress(QStringLiteral("Rendering %1 edited timeline frames and waveform\u2026").arg(chosen.size()));
   }
@@ -204,14 +295,10 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
         QStringLiteral("The timeline changed while inspecting. Read state and inspect again.")));
   }
   image.keep();
-  QStringList frames;
-  for (std::size_t frame = 0; frame < chosen.size(); ++frame) {
-    frames << QStringLiteral("frame %1=%2s").arg(frame + 1).arg(mediaSeconds(chosen[frame]));
-  }
   co_return visualAttachmentReply(
       QStringLiteral("Visual inspection sheet created (%1). The bottom panel is the audio waveform; green lines are "
                      "detected beats.%2")
-          .arg(frames.join(QStringLiteral(", ")), summary),
+          .arg(frameItems(chosen, mediaSeconds), summary),
       QStringLiteral("Inspections/") + name);
 }
 

@@ -24,6 +24,16 @@ std::vector<double> inspectionFrameTimes(double timelineExtent, double frameSeco
                                          const std::vector<double>& cutStarts,
                                          const std::optional<std::vector<double>>& times, int count);
 
+// Source seconds of `inspect_clip`: given times kept in order, moved to the
+// last usable frame at most; else `count` spread from 0 to that frame.
+std::vector<double> sourceInspectionFrameTimes(double sourceDuration, const std::optional<std::vector<double>>& times,
+                                               int count);
+
+// `inspect_clip`: the same sheet of one video or image clip's own frames,
+// before any edit; dropped when the clip or the project changed meanwhile.
+QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel& editor, AIControlArguments arguments,
+                                              AIControlProgress progress);
+
 QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorModel& editor,
                                                   AIControlArguments arguments, AIControlProgress progress);
 

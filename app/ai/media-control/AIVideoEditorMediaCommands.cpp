@@ -59,6 +59,62 @@ QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorMo
   co_return summary;
 }
 
+// Points an offline clip at a file the user picked; the token is spent
+// once the clip is known to be offline, whatever the relink does.
+QCoro::Task<AIControlReply> relinkAuthorized(AppModel& model, VideoEditorModel& editorRef,
+                                             AIControlArguments arguments) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  const auto id = requiredUUIDArgument("id", arguments);
+  if (!id) co_return std::unexpected(id.error());
+  const auto token = requiredUUIDArgument("token", arguments);
+  if (!token) co_return std::unexpected(token.error());
+  const bool offline = std::ranges::any_of(
+      editor->clips(), [&](const VideoEditorClip& clip) { return clip.id == *id && clip.isOffline; });
+  if (!offline) co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Unknown clip")));
+  const auto file = redeemMediaToken(arguments);
+  if (!file) co_return std::unexpected(file.error());
+  auto relinking = editor->relinkMedia(*id, file->url);
+  co_await relinking;
+  if (!editor) co_return std::unexpected(editorGone());
+  const bool relinked = std::ranges::any_of(
+      editor->clips(), [&](const VideoEditorClip& clip) { return clip.id == *id && !clip.isOffline; });
+  if (!relinked) {
+    const QString feedback = editor->feedback().value_or(QString());
+    co_return std::unexpected(
+        AIAppControlError::unavailable(feedback.isEmpty() ? QStringLiteral("Relink failed") : feedback));
+  }
+  co_return appDataScopeText(model, AIAppDataScope::videoEditor, QStringLiteral("video_editor"));
+}
+
+// A few seconds of the edited timeline played, then its sheet; the player
+// is paused whatever the inspection answers.
+QCoro::Task<AIControlReply> previewAndInspect(AppModel& model, VideoEditorModel& editorRef,
+                                              AIControlArguments arguments, AIControlProgress progress) {
+  QPointer<VideoEditorModel> editor(&editorRef);
+  const auto start = optionalNumberArgument("start", arguments);
+  if (!start) co_return std::unexpected(start.error());
+  const auto seconds = optionalNumberArgument("seconds", arguments);
+  if (!seconds) co_return std::unexpected(seconds.error());
+  const double played = std::clamp(seconds->value_or(5.0), 0.25, 12.0);
+  editor->seek(start->value_or(0.0));
+  editor->play();
+  if (!editor->isPlaying()) {
+    co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The edited timeline is not ready to play.")));
+  }
+  if (progress) {
+    progress(QStringLiteral("Playing the edited timeline for %1 seconds\u2026").arg(assistantFixedText(played)));
+  }
+  auto listening = QCoro::sleepFor(std::chrono::milliseconds(std::llround(played * 1000)));
+  co_await listening;
+  if (!editor) co_return std::unexpected(editorGone());
+  editor->pause();
+  if (progress) progress(QStringLiteral("Playback check finished; sampling the edited result\u2026"));
+  auto inspecting = inspectEditedTimeline(model, *editor, arguments, progress);
+  auto inspected = co_await inspecting;
+  if (editor) editor->pause();
+  co_return inspected;
+}
+
 }  // namespace
 
 AIAppControlResult<VideoEditorExportRequest> videoEditorExportRequest(const VideoEditorModel& editor,
@@ -216,6 +272,14 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     auto reply = co_await authorizing;
     co_return reply;
   }
+  if (command == QLatin1String("preview_and_inspect")) {
+    auto previewing = previewAndInspect(model, editor, arguments, progress);
+    co_return co_await previewing;
+  }
+  if (command == QLatin1String("relink_authorized")) {
+    auto relinking = relinkAuthorized(model, editor, arguments);
+    co_return co_await relinking;
+  }
   if (command == QLatin1String("import_authorized")) {
     auto importing = importAuthorized(editor, arguments, progress);
     co_return co_await importing;
@@ -241,6 +305,10 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
   if (command == QLatin1String("align_to_beats")) {
     auto aligning = alignVideoToBeats(editor, arguments, progress);
     co_return co_await aligning;
+  }
+  if (command == QLatin1String("inspect_clip")) {
+    auto inspecting = inspectSourceClip(model, editor, arguments, progress);
+    co_return co_await inspecting;
   }
   if (command == QLatin1String("inspect_timeline")) {
     auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);

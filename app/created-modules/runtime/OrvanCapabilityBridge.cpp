@@ -112,6 +112,11 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
       auto restored = co_await restoring;
       if (!restored) co_return std::unexpected(restored.error());
       if (!environment.model) co_return capabilityFailure("app_closed", "The app model closed.");
+      if (id == "image.configure.v1") {
+        auto configuring = OrvanImageCapabilities::configure(std::move(invocation), *environment.model, *editor);
+        OrvanCapabilityReply configured = co_await configuring;
+        co_return configured;
+      }
       if (OrvanImageCapabilities::handles(id)) {
         auto performing = OrvanImageCapabilities::perform(std::move(invocation), *editor, environment.workspaceRoot, stop);
         OrvanCapabilityReply performed = co_await performing;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/ai/control/AIModuleControl.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/imaging/ImageEditorCapabilityControlling.h"
@@ -20,7 +21,26 @@ OrvanCapabilityError editorError(const ImageEditorCapabilityFailure& failure) {
 }  // namespace
 
 bool handles(const std::string& capability) {
-  return capability == "state.image.v1" || capability == "image.export.v1";
+  return capability == "state.image.v1" || capability == "image.configure.v1" || capability == "image.export.v1";
+}
+
+QCoro::Task<OrvanCapabilityReply> configure(OrvanCapabilityInvocation invocation, AppModel& model,
+                                            ImageEditorCapabilityControlling& editor) {
+  auto current = imageState(editor);
+  if (!current) co_return std::unexpected(current.error());
+  const AIJSONValue& inputs = invocation.inputs;
+  if (auto checked = OrvanNativeCapabilities::checkExpectedRevision(inputs, *current); !checked)
+    co_return std::unexpected(checked.error());
+  const AIJSONValue patch = inputs.contains("patch") ? inputs["patch"] : AIJSONValue::object();
+  auto configuring = performModuleControl(QStringLiteral("imageEditor"), QStringLiteral("configure"), patch, model, {});
+  const auto configured = co_await configuring;
+  if (!configured) co_return std::unexpected<OrvanCapabilityError>(configured.error());
+  auto after = imageState(editor);
+  if (!after) co_return std::unexpected(after.error());
+  auto saving = editor.saveSessionForCapability();
+  const auto saved = co_await saving;
+  if (!saved) co_return std::unexpected(editorError(saved.error()));
+  co_return OrvanCapabilityValue{std::move(*after)};
 }
 
 OrvanCapabilityResult<AIJSONValue> imageState(const ImageEditorCapabilityControlling& editor) {

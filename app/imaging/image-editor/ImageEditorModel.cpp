@@ -392,6 +392,19 @@ QCoro::Task<void> ImageEditorModel::runRender(ImageEditRecipe recipe, qint64 g) 
   if (!saved) setError(translatedText(saved.error()));
 }
 
+QCoro::Task<ImageEditorModel::InspectionJPEG> ImageEditorModel::inspectionJPEG() {
+  if (busy_ || !hasImage()) co_return InspectionJPEG{std::unexpected(ImageEditorError::of(ImageEditorFailure::invalid))};
+  QPointer<ImageEditorModel> self(this);
+  setBusy(true);
+  std::shared_ptr<ImageEditorWorker> worker = worker_;
+  ThreadPoolWork<ImageEditorResult<QByteArray>> encoding;
+  encoding.work = [worker, recipe = recipe_] { return worker->inspectionJPEG(recipe); };
+  encoding.pool = &worker->queue();
+  auto bytes = co_await encoding;
+  if (self) setBusy(false);
+  co_return InspectionJPEG{std::move(bytes)};
+}
+
 // Document operations.
 
 void ImageEditorModel::importImage(std::optional<QString> name, Loader loader) {

@@ -120,6 +120,13 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   void requestExport();
   void exportWithSavePanel();
   QCoro::Task<void> exportTo(QUrl destination);
+  // The inspection picture of the current recipe (the worker's
+  // `inspectionJPEG`), busy while it is made. Refused when busy or empty.
+  // Wrapped: GCC 12 cannot compare the bare result inside a coroutine.
+  struct InspectionJPEG {
+    ImageEditorResult<QByteArray> bytes;
+  };
+  QCoro::Task<InspectionJPEG> inspectionJPEG();
   // "Harbour – Edited.png", "Edited Image.jpg".
   QString proposedExportName() const;
 

@@ -1,5 +1,6 @@
 #include "app/imaging/image-editor/ImageEditorWorker.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -322,6 +324,38 @@ ImageEditorResult<QImage> ImageEditorWorker::renderPreview(const ImageEditRecipe
   }
   if (thumbnail.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
   return render(thumbnail, recipe, 0, true, false);
+}
+
+QSize ImageEditorWorker::inspectionSize(QSize rendered) {
+  const double scale = std::min(static_cast<double>(inspectionSide) / std::max(rendered.width(), rendered.height()), 1.0);
+  return {std::max(1, static_cast<int>(rendered.width() * scale)), std::max(1, static_cast<int>(rendered.height() * scale))};
+}
+
+ImageEditorResult<QByteArray> ImageEditorWorker::inspectionJPEG(const ImageEditRecipe& recipe) {
+  QImage thumbnail;
+  {
+    std::lock_guard guard(lock_);
+    thumbnail = thumbnail_;
+  }
+  if (thumbnail.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  auto rendered = render(thumbnail, recipe, 0, true, true);
+  if (!rendered) return std::unexpected(rendered.error());
+  const QSize size = inspectionSize(rendered->size());
+  QImage scaled = size == rendered->size()
+                      ? *rendered
+                      : rendered->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled.isNull()) return std::unexpected(failed(ImageEditorFailure::render));
+  // Rendered pixels only: no text or profile of the source file comes along.
+  const QImage plain = scaled.convertToFormat(QImage::Format_RGB32);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(75);
+  if (!writer.write(plain) || bytes.size() > maximumInspectionBytes) {
+    return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  }
+  return bytes;
 }
 
 ImageEditorResult<void> ImageEditorWorker::exportImage(const ImageEditRecipe& recipe, const QString& destination,

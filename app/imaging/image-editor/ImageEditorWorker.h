@@ -58,6 +58,14 @@ class ImageEditorWorker {
   ImageEditorResult<void> saveSession(const ImageEditRecipe& recipe);
   ImageEditorResult<ImageEditorRestoredSession> restoreSession();
   ImageEditorResult<QImage> renderPreview(const ImageEditRecipe& recipe);
+  // The preview render, opaque, at most `inspectionSide` on its longest
+  // edge, as a JPEG that carries no metadata and is at most
+  // `maximumInspectionBytes`.
+  ImageEditorResult<QByteArray> inspectionJPEG(const ImageEditRecipe& recipe);
+  static constexpr int inspectionSide = 1024;
+  static constexpr qsizetype maximumInspectionBytes = 1'048'576;
+  // max(1, ⌊side × s⌋) with s = min(1024 / longest edge, 1).
+  static QSize inspectionSize(QSize rendered);
   // Writes exactly `destination`, through a hidden file in its folder.
   ImageEditorResult<void> exportImage(const ImageEditRecipe& recipe, const QString& destination, int width, bool jpeg,
                                       double quality, ImageEditorExistingFile existing);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "app/platform/media/MediaCompositionFrames.h"
+#include "app/platform/media/MediaReaders.h"
 
 namespace Orvanta {
 
@@ -102,19 +104,18 @@ std::expected<void, MediaError> writeVideoInspectionSheet(const QImage& canvas,
   return {};
 }
 
-std::expected<void, MediaError> renderVideoInspectionSheet(MediaComposition composition,
-                                                           std::optional<MediaVideoComposition> videoComposition,
-                                                           const std::vector<double>& times,
-                                                           const VideoEditorInspectionStrip& strip,
-                                                           const std::filesystem::path& destination,
-                                                           const std::atomic<bool>* cancelled) {
+namespace {
+
+// Each frame of `frameAt` fitted into the cell limit, drawn and written.
+std::expected<void, MediaError> renderSheetOf(
+    const std::vector<double>& times, const VideoEditorInspectionStrip& strip,
+    const std::filesystem::path& destination, const std::atomic<bool>* cancelled,
+    const std::function<std::expected<MediaVideoFrame, MediaError>(MediaTime)>& frameAt) {
   const auto stopped = [cancelled] { return cancelled && cancelled->load(); };
-  if (stopped()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
-  MediaCompositionFrames source(std::move(composition), std::move(videoComposition));
   std::vector<QImage> frames;
   for (std::size_t index = 0; index < std::min<std::size_t>(times.size(), 6); ++index) {
     if (stopped()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
-    auto frame = source.frame(MediaTime::fromSeconds(std::max(times[index], 0.0)), cancelled);
+    auto frame = frameAt(MediaTime::fromSeconds(std::max(times[index], 0.0)));
     if (!frame) return std::unexpected(frame.error());
     QImage image = std::move(frame->image);
     if (image.width() > videoInspectionFrameLimit.width() || image.height() > videoInspectionFrameLimit.height()) {
@@ -126,8 +127,34 @@ std::expected<void, MediaError> renderVideoInspectionSheet(MediaComposition comp
   const QImage canvas = drawVideoInspectionSheet(frames, strip);
   if (canvas.isNull()) return std::unexpected(sheetError("Video frames could not be rendered."));
   if (stopped()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
-
   return writeVideoInspectionSheet(canvas, destination);
+}
+
+}  // namespace
+
+std::expected<void, MediaError> renderVideoInspectionSheet(MediaComposition composition,
+                                                           std::optional<MediaVideoComposition> videoComposition,
+                                                           const std::vector<double>& times,
+                                                           const VideoEditorInspectionStrip& strip,
+                                                           const std::filesystem::path& destination,
+                                                           const std::atomic<bool>* cancelled) {
+  if (cancelled && cancelled->load()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
+  MediaCompositionFrames source(std::move(composition), std::move(videoComposition));
+  return renderSheetOf(times, strip, destination, cancelled,
+                       [&](MediaTime time) { return source.frame(time, cancelled); });
+}
+
+std::expected<void, MediaError> renderSourceInspectionSheet(const QString& path, const std::vector<double>& times,
+                                                            double sourceDuration,
+                                                            const std::filesystem::path& destination,
+                                                            const std::atomic<bool>* cancelled) {
+  MediaImageGenerator::Options options;
+  options.maximumSize = videoInspectionFrameLimit;
+  options.toleranceBefore = MediaTime::fromSeconds(0.1);
+  const MediaImageGenerator generator(path, options);
+  VideoEditorInspectionStrip strip;
+  strip.timelineLength = sourceDuration;
+  return renderSheetOf(times, strip, destination, cancelled, [&](MediaTime time) { return generator.image(time); });
 }
 
 }  // namespace Orvanta

@@ -1,6 +1,6 @@
 #pragma once
 // The one picture the assistant may see of a timeline: up to six frames of
-// the composition as the player shows it, in two rows of three above a strip
+// the composition as the player shows it (or of one source file), in two rows of three above a strip
 // with the audio waveform and the beats, written once as a JPEG that nothing
 // else may already hold.
 //
@@ -50,5 +50,12 @@ std::expected<void, MediaError> renderVideoInspectionSheet(MediaComposition comp
                                                            const VideoEditorInspectionStrip& strip,
                                                            const std::filesystem::path& destination,
                                                            const std::atomic<bool>* cancelled = nullptr);
+
+// The same sheet of a media file's own frames (the last at or at most 0.1 s
+// before each time, upright) with an empty strip spanning `sourceDuration`.
+std::expected<void, MediaError> renderSourceInspectionSheet(const QString& path, const std::vector<double>& times,
+                                                            double sourceDuration,
+                                                            const std::filesystem::path& destination,
+                                                            const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace Orvanta

@@ -44,6 +44,7 @@
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
 #include "app/ai/media-access/AIFileAccessDialogs.h"
 #include "app/ai/media-access/AIImageEditorControl.h"
+#include "app/ai/media-access/AIMediaAccessTextSources.h"
 #include "app/ai/scores/AISynthScoreTools.h"
 #include "app/ai/media-control/AIRequestIntent.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
@@ -447,7 +448,8 @@ int OrvantaApp::run() {
   }
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
-  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(model_.get()));
+  installAIAppDataTextSources(std::make_shared<AIMediaAccessTextSources>(
+      std::make_shared<AIModuleControlTextSources>(model_.get()), model_.get()));
   installIssueReportConsent(&askIssueReportConsent);
   installCreatedModuleInstallConsent(&askCreatedModuleInstallConsent);
   installInterleavedModuleMove([model = QPointer<AppModel>(model_.get())](QString moved, std::optional<QString> before,

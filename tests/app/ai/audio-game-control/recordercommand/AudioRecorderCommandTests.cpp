@@ -10,12 +10,27 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
+#include "app/support/QuietSynthesizer.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace {
 
 using namespace Orvanta;
 using namespace OrvantaTest;
+
+// Plays a score at once, the system audio hearing a tenth of a second of it.
+struct RecordedSynthesizer final : QuietSynthesizer {
+  SynthesizerStatus status() const override { return state; }
+  void setAIScore(std::optional<AISynthScore> score) override { state.aiScore = std::move(score); }
+  QCoro::Task<std::expected<void, QString>> perform(SynthPerformance) override {
+    ++performances;
+    if (systemAudio != nullptr) systemAudio->bridge.deliver(RecorderPCMChunk{QByteArray(19200, '\x02'), 48000, 2});
+    co_return {};
+  }
+  SynthesizerStatus state;
+  FakeSystemAudio* systemAudio = nullptr;
+  int performances = 0;
+};
 
 class RecorderCommandTest : public ::testing::Test {
  protected:
@@ -32,6 +47,13 @@ class RecorderCommandTest : public ::testing::Test {
     recorder_ = recorder.get();
     AppModelServices services;
     services.workServices.audioRecorder = std::move(recorder);
+    auto systemAudio = std::make_unique<FakeSystemAudio>();
+    systemAudio_ = systemAudio.get();
+    services.workServices.systemAudioVisualizer = std::move(systemAudio);
+    auto synthesizer = std::make_unique<RecordedSynthesizer>();
+    synthesizer_ = synthesizer.get();
+    synthesizer_->systemAudio = systemAudio_;
+    services.synthesizer = std::move(synthesizer);
     model_ = std::make_unique<AppModel>(*store_, std::move(services));
     installAudioRecorderControl();
   }
@@ -51,6 +73,8 @@ class RecorderCommandTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> store_;
   std::shared_ptr<FakeInputCaptureLedger> inputs_ = std::make_shared<FakeInputCaptureLedger>();
   AudioRecorderService* recorder_ = nullptr;
+  FakeSystemAudio* systemAudio_ = nullptr;
+  RecordedSynthesizer* synthesizer_ = nullptr;
   std::unique_ptr<AppModel> model_;
 };
 
@@ -94,6 +118,47 @@ TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {
   // A start that cannot work is answered as the recorder's failure.
   run("configure", R"({"audio_input":false})");
   EXPECT_EQ(run("start").first, "error: Audio Recorder failed: Select System Audio, Audio Input, or both.");
+}
+
+const char* const oneNote = R"({"title": "Take", "notes": [{"beat": 0, "duration": 1, "note": "A4"}]})";
+
+TEST_F(RecorderCommandTest, ASynthSequenceIsPlayedInsideASystemAudioRecording) {
+  EXPECT_EQ(run("record_synth_sequence", R"({"mode": "create"})").first,
+            "error: Invalid app action: Recording requires mode play");
+  EXPECT_FALSE(recorder_->capturesSystemAudio()) << "a refused mode changes no source";
+
+  recorder_->setSelectedSecondAudioInputUID("headset");
+  const auto [answer, progress] = run("record_synth_sequence", oneNote);
+  EXPECT_TRUE(answer.startsWith("playback_status=completed. The music has already finished playing."));
+  EXPECT_TRUE(answer.endsWith(".\nAudio Recorder is idle; system audio on, input off (Desk Microphone).")) << answer.toStdString();
+  EXPECT_EQ(progress.first(), "Starting system-audio capture for the synth sequence…");
+  EXPECT_EQ(progress.mid(progress.size() - 2),
+            (QStringList{"Finalizing WAV headers and saving the synth recording…", "Synth recording saved locally."}));
+  EXPECT_EQ(synthesizer_->performances, 1);
+  EXPECT_FALSE(recorder_->status().capturesAudioInput);
+  EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(recorder_->recordings().front().sources, std::vector{AudioRecorderSource::systemAudio});
+}
+
+TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
+  // The score command refuses a play without notes: the recording it
+  // started is stopped and kept, and its error comes back unchanged.
+  const auto [refused, progress] = run("record_synth_sequence", "{}");
+  EXPECT_TRUE(refused.startsWith("error: ")) << refused.toStdString();
+  EXPECT_FALSE(progress.contains("Synth recording saved locally."));
+  EXPECT_EQ(recorder_->state().phase, AudioRecorderState::Phase::idle);
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
+
+  const std::string badImport = R"({"import_to_video_editor": "yes", "notes": [{"beat": 0, "duration": 1, "note": 60}]})";
+  EXPECT_EQ(run("record_synth_sequence", badImport.c_str()).first,
+            "error: Invalid app action: 'import_to_video_editor' must be true or false");
+  EXPECT_EQ(synthesizer_->performances, 1) << "the flag is read after the performance";
+  EXPECT_EQ(recorder_->recordings().size(), 2U);
+
+  systemAudio_->outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
+  EXPECT_EQ(run("record_synth_sequence", oneNote).first, "error: System-audio recording could not start.");
+  EXPECT_EQ(synthesizer_->performances, 1) << "nothing plays without the recording";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // and played through it is heard from its first pitch and answered only
 // after its length; save and list show the performance and the library's
 // catalog on disk names it; a single note is heard at its pitch and the
-// status line names the instrument; the GUI thread never stalls meanwhile.
+// status line names the instrument; a play asked to record the system
+// audio lands as one recorder session; the GUI thread never stalls.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -146,6 +147,25 @@ TEST_F(ScoreOverMCP, ComposesPlaysSavesAndPlaysANote) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(QRegularExpression(R"(\ASynthesizer: tidalOrgan, octave \d, gain \d\.\d\d\.\z)").match(*status).hasMatch())
       << status->toStdString();
+  errors_.expectNoLongStalls();
+}
+
+TEST_F(ScoreOverMCP, ARecordedSequenceLandsAsASystemAudioRecording) {
+  const QJsonArray notes{QJsonObject{{"beat", 0}, {"duration", 2}, {"note", "A4"}, {"velocity", 100}}};
+  const auto recorded = scoreTool(
+      {{"record_system_audio", true}, {"title", "Take"}, {"instrument", "tidalOrgan"}, {"bpm", 120}, {"notes", notes}},
+      60s);
+  ASSERT_TRUE(recorded) << "no answer to the recorded play";
+  EXPECT_TRUE(recorded->startsWith("playback_status=completed. The music has already finished playing.")) << recorded->toStdString();
+  EXPECT_TRUE(QRegularExpression(R"(\nAudio Recorder is idle; system audio on, input off \(.*\)\.\z)").match(*recorded).hasMatch())
+      << recorded->toStdString();
+  QStringList manifests;
+  QDirIterator files(screens_.dataHome(), {QStringLiteral("recording.json")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) manifests.append(files.next());
+  ASSERT_EQ(manifests.size(), 1) << manifests.join(u' ').toStdString();
+  QFile manifest(manifests.front());
+  ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(manifest.readAll().contains("system-audio")) << "the session holds the system-audio track";
   errors_.expectNoLongStalls();
 }
 

@@ -1,15 +1,22 @@
 // The assistant's synthesizer commands on a real service off the sound
 // server: the status line, configure in its order, notes and their timed
-// release on the model's clock, and the refusals' texts.
+// release on the model's clock, the refusals' texts, and the MIDI score
+// import by a token of the broker over a scripted alert and panel.
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/shell/model/AppModel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "tests/app/support/ManualClock.h"
@@ -103,7 +110,7 @@ TEST_F(SynthesizerCommandTest, RefusalsChangeNothing) {
       "duration must be greater than zero and at most 30 seconds",
       "duration must be greater than zero and at most 30 seconds",
       "note",
-      "Synthesizer cannot be controlled by the assistant yet.",
+      "'token' must be a UUID returned by Orvanta",
       "compose_song cannot be controlled by the assistant yet.",
       "unsupported synthesizer command 'whistle'",
   };
@@ -111,6 +118,102 @@ TEST_F(SynthesizerCommandTest, RefusalsChangeNothing) {
     EXPECT_EQ(text(run(cases[index].first, cases[index].second)), expected[index]) << cases[index].first;
   }
   EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+}
+
+// Allows once and picks the next queued file.
+class PickingPrompter : public AIFileAccessPrompting {
+ public:
+  std::deque<std::filesystem::path> picks;
+  std::vector<Panel> panels;
+  QCoro::Task<AIFileAccessConsent> askConsent(QString) override { co_return AIFileAccessConsent::allowOnce; }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel panel) override {
+    panels.push_back(panel);
+    std::optional<std::filesystem::path> pick;
+    if (!picks.empty()) pick = picks.front();
+    if (!picks.empty()) picks.pop_front();
+    co_return pick;
+  }
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
+    co_return AIInspectionConsent::denied;
+  }
+};
+
+class MIDIScoreImportTest : public SynthesizerCommandTest {
+ protected:
+  void SetUp() override {
+    SynthesizerCommandTest::SetUp();
+    installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  }
+  void TearDown() override {
+    installFileAccessBroker(nullptr);
+    SynthesizerCommandTest::TearDown();
+  }
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = std::filesystem::path(disk.path().toStdString()) / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // The token of an authorization that picked `file`.
+  QString authorize(const std::filesystem::path& file) {
+    prompter->picks.push_back(file);
+    const QString reply = text(run("authorize_import"));
+    const auto match = QRegularExpression(QStringLiteral(
+                                              "^MIDI score permission token: ([0-9A-F-]{36})\\. File: (.+)\\. Call "
+                                              "synthesizer import_authorized \\{token\\}; no path is needed\\.$"))
+                           .match(reply);
+    EXPECT_TRUE(match.hasMatch()) << reply.toStdString();
+    EXPECT_EQ(match.captured(2).toStdString(), file.filename().string());
+    return match.captured(1);
+  }
+  AIControlReply import(const QString& token) { return run("import_authorized", {{"token", token.toStdString()}}); }
+
+  QTemporaryDir disk;
+  std::shared_ptr<PickingPrompter> prompter = std::make_shared<PickingPrompter>();
+};
+
+// Type 0, 480 ticks a quarter: C4 for one beat, then E4 for one beat.
+const std::string twoNotes{"MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+                           "MTrk\0\0\0\x16"
+                           "\0\x90\x3C\x64\x83\x60\x80\x3C\0"
+                           "\0\x90\x40\x64\x83\x60\x80\x40\0"
+                           "\0\xFF\x2F\0",
+                           44};
+
+TEST_F(MIDIScoreImportTest, APickedScoreBecomesTheDraftWithoutPlayingAndItsTokenIsSpent) {
+  model();
+  synth->setActive(true);
+  const QString token = authorize(write("Night Song.mid", twoNotes));
+  ASSERT_EQ(prompter->panels.size(), 1U);
+  EXPECT_EQ(prompter->panels[0].title, "Choose MIDI Score for Orvanta AI");
+  const auto reply = import(token);
+  ASSERT_TRUE(reply) << reply.error().text.toStdString();
+  EXPECT_TRUE(reply->startsWith("Imported MIDI score without starting playback. ")) << reply->toStdString();
+  const auto draft = synth->status().aiScore;
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->title, "Night Song");
+  ASSERT_EQ(draft->notes.size(), 2U);
+  EXPECT_FALSE(synth->status().isPerformingScore);
+  EXPECT_TRUE(synth->pressedPreviewNotes().empty());
+  EXPECT_TRUE(text(run("play_sequence", {{"mode", "inspect"}})).contains("60")) << "the score command sees the draft";
+  EXPECT_EQ(text(import(token)), "the media permission token is missing, expired, or already used");
+}
+
+TEST_F(MIDIScoreImportTest, TheSizeLimitAndAFileSwappedForALinkLeaveTheDraft) {
+  model();
+  // Bytes past the last track are never read, so the padded file plays.
+  std::string limit = twoNotes;
+  limit.resize(8'000'000, '\0');
+  ASSERT_TRUE(import(authorize(write("limit.mid", limit))));
+  const auto kept = synth->status().aiScore;
+  EXPECT_EQ(kept->title, "limit");
+  limit.push_back('\0');
+  EXPECT_EQ(text(import(authorize(write("over.mid", limit)))), "MIDI score exceeds 8 MB");
+  const auto swapped = write("swapped.mid", twoNotes);
+  const QString token = authorize(swapped);
+  std::filesystem::remove(swapped);
+  std::filesystem::create_symlink(disk.path().toStdString() + "/limit.mid", swapped);
+  EXPECT_FALSE(import(token));
+  EXPECT_EQ(synth->status().aiScore->id, kept->id);
 }
 
 }  // namespace

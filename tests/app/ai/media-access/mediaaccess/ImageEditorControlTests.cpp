@@ -1,14 +1,21 @@
 // The assistant's image editor commands over a real editor model: the
 // status text with its bounded recipe summary, the order of the checks, and
-// edits that reach the recipe only through its own validation.
+// edits that reach the recipe only through its own validation, and the
+// inspection picture with its consent, size and pruning.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIImageEditorControl.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/support/ModelFixture.h"
@@ -127,6 +134,71 @@ TEST_F(ImageEditorControlTest, EditsApplyAndTheSummaryIsBounded) {
   ASSERT_TRUE(undone);
   EXPECT_FALSE(undone->contains(QStringLiteral("Edit applied")));
   EXPECT_EQ(editor->recipe().turns, 0);
+}
+
+TEST(ImageEditorInspectionSize, TheLongestEdgeIsAtMost1024AndNoSideIsZero) {
+  const std::vector<std::pair<QSize, QSize>> cases{
+      {{1600, 1200}, {1024, 768}}, {{1600, 1066}, {1024, 682}}, {{600, 400}, {600, 400}}, {{1600, 1}, {1024, 1}}};
+  for (const auto& [rendered, expected] : cases) EXPECT_EQ(ImageEditorWorker::inspectionSize(rendered), expected);
+}
+
+class AnsweringPrompter : public AIFileAccessPrompting {
+ public:
+  AIInspectionConsent answer = AIInspectionConsent::denied;
+  int asked = 0;
+  QCoro::Task<AIFileAccessConsent> askConsent(QString) override { co_return AIFileAccessConsent::denied; }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel) override { co_return std::nullopt; }
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
+    ++asked;
+    co_return answer;
+  }
+};
+
+TEST_F(ImageEditorControlTest, AnInspectionSendsTheEditedPictureOnceAllowedAndKeepsTwentyOfItsKind) {
+  load();
+  auto prompter = std::make_shared<AnsweringPrompter>();
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  const std::filesystem::path folder = model().aiWorkspaceRootURL() / "Inspections";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  for (int index = 0; index < 25; ++index) {
+    const auto old = folder / ("image-editor-old-" + std::to_string(index) + ".jpg");
+    std::ofstream(old) << "old";
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25 - index));
+  }
+  std::ofstream(folder / "image-editor-upper.JPG") << "theirs";
+  std::ofstream(folder / "video-timeline-a.jpg") << "video";
+  ASSERT_TRUE(run("crop", {{"x", 0}, {"y", 0}, {"width", 0.5}, {"height", 1}}));
+
+  EXPECT_EQ(text(run("inspect", {{"reason", "look"}})), "Media-file access was not allowed.");
+  EXPECT_FALSE(editor->busy());
+  EXPECT_TRUE(std::filesystem::exists(folder / "image-editor-old-0.jpg")) << "a refusal writes and prunes nothing";
+
+  prompter->answer = AIInspectionConsent::alwaysAllow;
+  const auto reply = run("inspect");
+  ASSERT_TRUE(reply) << text(reply);
+  EXPECT_FALSE(editor->busy());
+  const auto match =
+      QRegularExpression(QStringLiteral("\nTESSARINE_VISUAL_ATTACHMENT:Inspections/(image-editor-[0-9a-f-]{36}\\.jpg)$"))
+          .match(*reply);
+  ASSERT_TRUE(match.hasMatch()) << reply->toStdString();
+  const auto sheet = folder / match.captured(1).toStdString();
+  EXPECT_EQ(QImage(QString::fromStdString(sheet.string())).size(), QSize(60, 80)) << "the crop shows";
+  EXPECT_EQ(std::filesystem::status(sheet).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    kept += name.starts_with("image-editor-") && entry.path().extension() == ".jpg" ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 20);
+  EXPECT_FALSE(std::filesystem::exists(folder / "image-editor-old-5.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "image-editor-old-6.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "image-editor-upper.JPG"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "video-timeline-a.jpg"));
+  ASSERT_TRUE(run("inspect"));
+  EXPECT_EQ(prompter->asked, 2) << "always allowed: no second alert";
+  installFileAccessBroker(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/ai/control/AIControlArguments.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditorFrameReview.h"
 
@@ -44,6 +45,32 @@ TEST(TimelineInspectionFrames, ChoosesTheTimesThePrintedExamplesGive) {
         << item.extent << " " << item.count;
   }
   EXPECT_EQ(inspectionFrameTimes(10, 1.0 / 30, {}, std::vector<double>{10}, 6).front(), 10 - 1.0 / 30);
+}
+
+TEST(SourceInspectionFrames, SpreadsOverTheClipOrKeepsTheGivenOrder) {
+  const auto printed = [](const std::vector<double>& times) {
+    QStringList texts;
+    for (const double time : times) texts << assistantNumberText(time);
+    return texts;
+  };
+  struct Case {
+    double duration;
+    std::optional<std::vector<double>> times;
+    int count;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {10, std::nullopt, 6,
+       {"0.0", "1.9866666666666668", "3.9733333333333336", "5.96", "7.946666666666667", "9.933333333333334"}},
+      {10, std::nullopt, 2, {"0.0", "9.933333333333334"}},
+      {10, std::nullopt, 1, {"0.0"}},
+      {10, std::vector<double>{10, 1, 1}, 6, {"9.933333333333334", "1.0", "1.0"}},
+      {0.1, std::vector<double>{0.08, 0.01}, 6, {"0.05", "0.01"}},
+  };
+  for (const auto& item : cases) {
+    EXPECT_EQ(printed(sourceInspectionFrameTimes(item.duration, item.times, item.count)), item.expected)
+        << item.duration << " " << item.count;
+  }
 }
 
 TEST(TimelineInspectionReply, QuotedTextCannotForgeAnAttachment) {

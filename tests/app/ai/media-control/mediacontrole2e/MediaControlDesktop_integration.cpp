@@ -9,7 +9,8 @@
 // client as one picture with the analysed sound in its strip and no
 // attachment line; the clip's beats are analysed; the image editor answers
 // its status. A file the user picks through the alert and the panel comes
-// in by its token, once.
+// in by its token, once; so does a MIDI score into the synthesizer's draft,
+// and a clip's own frames reach the client as one sheet.
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -276,6 +277,53 @@ TEST_F(MediaControlDesktop, AFilePickedThroughTheAlertAndThePanelImportsByItsTok
   EXPECT_TRUE(waitFor(both, 10s)) << OrvantaTest::editorFileText(projects);
   EXPECT_EQ(editor(QStringLiteral("import_authorized"), redeem).value_or("no answer"),
             QStringLiteral("Invalid app action: the media permission token is missing, expired, or already used"));
+
+  // The walk clip's own footage: two source frames, from 0 to one frame at
+  // 15 fps short of its end.
+  const QString walkID = project.clips.front().id.toString(QUuid::WithoutBraces);
+  auto looking = std::async(std::launch::async, [this, walkID] {
+    return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_clip"),
+                                             {{"id", walkID}, {"count", 2}});
+  });
+  allowOnce();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto looked = looking.get();
+  ASSERT_TRUE(looked);
+  const auto content = looked->value("result").toObject().value("content").toArray();
+  ASSERT_EQ(content.size(), 2) << QJsonDocument(*looked).toJson().toStdString();
+  EXPECT_TRUE(content[0].toObject().value("text").toString().startsWith(
+      QStringLiteral("SOURCE footage for clip %1: frame 1=0.0s, frame 2=3.9").arg(walkID.toUpper())))
+      << content[0].toObject().value("text").toString().toStdString();
+  const QImage sheet = QImage::fromData(QByteArray::fromBase64(content[1].toObject().value("data").toString().toLatin1()));
+  EXPECT_EQ(sheet.size(), QSize(1440, 990));
+  const QStringList sheets =
+      QDir(QDir(workspace()).filePath(QStringLiteral("Inspections"))).entryList({QStringLiteral("video-source-*.jpg")});
+  EXPECT_EQ(sheets.size(), 1);
+
+  // One C4 for a beat, type 0 at 480 ticks a quarter.
+  const QString score = media.path(QStringLiteral("Etude.mid"));
+  {
+    QFile file(score);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0\x0D\0\x90\x3C\x64\x83\x60\x80\x3C\0\0\xFF\x2F\0", 35));
+  }
+  auto asking = std::async(std::launch::async, [this] {
+    return OrvantaTest::assistantModuleCommand(server_, QStringLiteral("synthesizer"), QStringLiteral("authorize_import"));
+  });
+  allowOnce();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Choose MIDI Score for Orvanta AI"), score))
+      << "the typed path was not taken";
+  const auto granted = asking.get();
+  ASSERT_TRUE(granted);
+  const auto scoreToken = QRegularExpression(QStringLiteral(
+      "^MIDI score permission token: ([0-9A-F-]{36})\\. File: Etude\\.mid\\. Call synthesizer import_authorized "
+      "\\{token\\}; no path is needed\\.$")).match(*granted);
+  ASSERT_TRUE(scoreToken.hasMatch()) << granted->toStdString();
+  const auto loaded = assistant(QStringLiteral("synthesizer"), QStringLiteral("import_authorized"),
+                                {{"token", scoreToken.captured(1)}});
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->startsWith(QStringLiteral("Imported MIDI score without starting playback. "))) << loaded->toStdString();
 }
 
 }  // namespace

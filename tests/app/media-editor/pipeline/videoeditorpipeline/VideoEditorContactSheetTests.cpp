@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/media-editor/pipeline/VideoEditorContactSheet.h"
+#include "tests/app/support/MediaFixtures.h"
 
 namespace {
 
@@ -48,6 +49,32 @@ TEST(VideoEditorInspectionSheet, TheStripDrawsTheAudioSpanAndOnlyBeatsInsideTheT
   int greenColumns = 0;
   for (int x = 0; x < 1440; ++x) greenColumns += sheet.pixelColor(x, 990 - 20).green() > 200 ? 1 : 0;
   EXPECT_EQ(greenColumns, 2) << "one line, 2 pixels wide; the beats outside the timeline draw nothing";
+}
+
+TEST(VideoEditorInspectionSheet, ASourceSheetShowsTheFileItselfAtItsTimes) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  // Red for a second, then blue; a still picture too.
+  const auto movie = media.make(QStringLiteral("turn.mp4"),
+                                {"-f", "lavfi", "-i", "color=red:size=1280x720:rate=30:duration=1", "-f", "lavfi", "-i",
+                                 "color=blue:size=1280x720:rate=30:duration=1", "-filter_complex",
+                                 "[0][1]concat=n=2:v=1", "-pix_fmt", "yuv420p"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  const auto still = media.make(QStringLiteral("still.png"), {"-f", "lavfi", "-i", "color=green:size=320x240",
+                                                              "-frames:v", "1"});
+  ASSERT_TRUE(still) << still.error().toStdString();
+  const std::filesystem::path sheetFile = media.path(QStringLiteral("video-source-a.jpg")).toStdString();
+  ASSERT_TRUE(renderSourceInspectionSheet(*movie, {1.9, 0.2}, 2, sheetFile));
+  const QImage sheet(QString::fromStdString(sheetFile.string()));
+  ASSERT_EQ(sheet.size(), videoInspectionSheetSize);
+  EXPECT_GT(sheet.pixelColor(240, 200).blue(), 200) << "the first cell is the time given first";
+  EXPECT_GT(sheet.pixelColor(720, 200).red(), 200);
+  EXPECT_EQ(std::filesystem::status(sheetFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::filesystem::path stillSheet = media.path(QStringLiteral("video-source-b.jpg")).toStdString();
+  ASSERT_TRUE(renderSourceInspectionSheet(*still, {0}, 5, stillSheet));
+  EXPECT_GT(QImage(QString::fromStdString(stillSheet.string())).pixelColor(240, 200).green(), 100);
+  EXPECT_FALSE(renderSourceInspectionSheet(*still, {0}, 5, stillSheet)) << "never over an existing sheet";
 }
 
 TEST(VideoEditorInspectionSheet, AnExistingFileIsNeverWrittenOver) {
