@@ -150,6 +150,22 @@ struct SceneRenderer::Impl {
   std::unordered_map<const SceneGeometry*, UploadedGeometry> geometries;
   std::unordered_map<qint64, UploadedImage> images;
   std::size_t drawCount = 0;
+  // The viewport in clip space, row 0 of the image at the top.
+  const std::shared_ptr<SceneGeometry> backgroundQuad = [] {
+    auto quad = SceneGeometry::make();
+    quad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    quad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    quad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
+    return quad;
+  }();
+  const std::shared_ptr<SceneMaterial> backgroundMaterial = [] {
+    auto material = std::make_shared<SceneMaterial>();
+    material->lightingModel = SceneLightingModel::constant;
+    material->doubleSided = true;
+    material->readsFromDepthBuffer = false;
+    material->writesToDepthBuffer = false;
+    return material;
+  }();
 
   struct Locations {
     int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, specular, shininess, emission,
@@ -435,6 +451,13 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   gl->glEnable(GL_MULTISAMPLE);
 
   impl.program->bind();
+  if (!scene.backgroundImage.isNull()) {
+    impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
+    SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
+                       impl.backgroundMaterial->needsBlending(), 0.0};
+    impl.program->setUniformValue(impl.at.projection, QMatrix4x4());
+    impl.draw(item, SceneDrawList{}, SceneFog{});
+  }
   impl.program->setUniformValue(impl.at.projection, list.projection);
   impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
   impl.program->setUniformValue(impl.at.fogRange,
