@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/games/rally-engine/RallyCanyonTerrain.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-engine/RallyRecords.h"
 
@@ -17,8 +18,6 @@ constexpr double hoodBlend = 0.3296799539643607;        // k = 0.4
 constexpr double spectatorEyeBlend = 0.11011822901197621;  // k = 7/60
 constexpr double slowBlend = 0.15351827510938587;       // k = 1/6
 constexpr double canyonEyeLimit = 30.68;
-
-double baseHeight(double z) { return 10.5 * std::sin(2 * pi * z / 240) - 0.2 * z; }
 
 Vec3 toward(Vec3 from, Vec3 to, double f) { return from + (to - from) * f; }
 
@@ -48,7 +47,7 @@ void clampToCanyon(const RallyEngine& engine, Vec3& eye) {
 std::pair<Vec3, Vec3> RallyCamera::chase(const RallyEngine& engine, const RallyBody& body, bool smooth) {
   const Vec3 p = body.position;
   const double speed = std::min(length(body.velocity), 60.0);
-  const double g0 = engine.groundHeight(clamp(p.x, -courseHalfWidth, courseHalfWidth), p.z).value_or(baseHeight(p.z));
+  const double g0 = engine.groundHeight(clamp(p.x, -courseHalfWidth, courseHalfWidth), p.z).value_or(courseWaves(p.z));
   const double lateral = clamp(0.35 * body.velocity.x, -5, 5);
   const double base = std::max(p.y, g0 + 1);
   const Vec3 newEye{clamp(p.x - lateral, -30.68, 30.68), base + 6 + 0.035 * speed, p.z - 18 - 0.1 * speed};
@@ -152,7 +151,7 @@ std::pair<Vec3, Vec3> RallyCamera::shared(const RallyEngine& engine, const std::
   for (const Vec3 target : {a, first.position + Vec3{0, 1, 0}, second.position + Vec3{0, 1, 0}}) {
     // Far points take the closed-form course height, which bounds the cost.
     if (length(target - e) > 640)
-      clearSightline(e, target, 32, 0.6, [](double, double z) { return std::optional(baseHeight(z) + 1.5); });
+      clearSightline(e, target, 32, 0.6, [](double, double z) { return std::optional(courseWaves(z) + 1.5); });
     else
       clearSightline(e, target, 32, 0.6, [&](double x, double z) { return engine.groundHeight(x, z); });
   }
