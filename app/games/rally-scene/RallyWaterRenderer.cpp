@@ -24,13 +24,16 @@ constexpr int ringPoints = 24;
 // One basin's sheet, appended to `geometry` and `indices`.
 void addWater(const RallyEngine& engine, const RallyPuddle& puddle, SceneGeometry& geometry,
               std::vector<std::uint32_t>& indices) {
-  const auto ground = [&](double x, double z) { return Vec3{x, engine.groundHeight(x, z).value_or(courseWaves(z)), z}; };
+  const auto ground = [&](double x, double z) {
+    return Vec3{x, engine.groundHeight(x, z).value_or(courseWaves(z)), z};
+  };
   std::vector<Vec3> points{ground(puddle.x, puddle.z)};
   for (int r = 1; r <= ringCount; ++r) {
     const double f = (double(r) / ringCount) * 0.4472135954999579;
     for (int s = 0; s < ringPoints; ++s) {
       const double a = 2 * pi * s / ringPoints;
-      points.push_back(ground(puddle.x + f * puddle.radiusX * std::cos(a), puddle.z + f * puddle.radiusZ * std::sin(a)));
+      points.push_back(
+          ground(puddle.x + f * puddle.radiusX * std::cos(a), puddle.z + f * puddle.radiusZ * std::sin(a)));
     }
   }
   const auto at = [](int ring, int s) { return std::size_t(1 + ringPoints * (ring - 1) + (s % ringPoints)); };

@@ -108,7 +108,8 @@ TEST(RallyCamera, HoodDirection) {
   expectNear(eye, Vec3{0, 1000, 100} + rotate(climb, {0, 0.5 * setup.bodyHeight + 0.72, -0.28 * setup.bodyLength}));
   // Diving: the view drops to -0.8.
   RallyCamera diving;
-  const auto [de, dt] = diving.hood(engine, bodyAt({0, 1000, 100}, {}, axisAngle({1, 0, 0}, 80 * pi / 180)), setup, false);
+  const RallyBody dive = bodyAt({0, 1000, 100}, {}, axisAngle({1, 0, 0}, 80 * pi / 180));
+  const auto [de, dt] = diving.hood(engine, dive, setup, false);
   expectNear(dt - de, normalized(Vec3{0, -0.8, 1}) * 30);
 
   // A stored point of another mode is not blended in; a stored direction is.
