@@ -7,6 +7,7 @@
 
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
+#include "app/games/rally-scene/RallyEffectMesh.h"
 #include "app/platform/scene/SceneGeometry.h"
 #include "app/platform/scene/SceneMaterial.h"
 #include "app/platform/scene/SceneNode.h"
@@ -154,14 +155,7 @@ void RallyDustRenderer::update(const RallyEngine& engine, const std::vector<Rall
     }
     indices.insert(indices.end(), {n, n + 1, n + 2, n, n + 2, n + 3});
   }
-  if (geometry->positions.empty()) {
-    node_->hidden = true;
-    return;
-  }
-  geometry->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, indices));
-  geometry->materials.push_back(material_);
-  node_->geometry = geometry;
-  node_->hidden = false;
+  showEffectMesh(*node_, geometry, indices, material_);
 }
 
 }  // namespace Orvanta::Rally

@@ -10,6 +10,7 @@
 
 #include "app/games/rally-engine/RallyCanyonTerrain.h"
 #include "app/games/rally-engine/RallyEngine.h"
+#include "app/games/rally-scene/RallyEffectMesh.h"
 #include "app/platform/scene/SceneGeometry.h"
 #include "app/platform/scene/SceneMaterial.h"
 #include "app/platform/scene/SceneNode.h"
@@ -123,15 +124,8 @@ void RallyWaterRenderer::update(const RallyEngine& engine, const std::vector<Ral
     ++puddleCount_;
     addWater(engine, *puddle, *geometry, indices);
   }
-  if (geometry->positions.empty()) {
-    node_->geometry.reset();
-    node_->hidden = true;
-    return;
-  }
-  geometry->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, indices));
-  geometry->materials.push_back(material_);
-  node_->geometry = geometry;
-  node_->hidden = false;
+  // No water left: nothing of the old sheet stays.
+  if (!showEffectMesh(*node_, geometry, indices, material_)) node_->geometry.reset();
 }
 
 }  // namespace Orvanta::Rally
