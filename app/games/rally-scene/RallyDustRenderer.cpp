@@ -16,11 +16,8 @@ namespace Orvanta::Rally {
 
 namespace {
 
-constexpr double emissionInterval = 0.085;
-constexpr double spawnReach = 110;
+constexpr double dustEmissionInterval = 0.085;
 constexpr int cursorWrap = 100000;
-
-QVector3D single(Vec3 v) { return {float(v.x), float(v.y), float(v.z)}; }
 
 }  // namespace
 
@@ -105,11 +102,11 @@ void RallyDustRenderer::update(const RallyEngine& engine, const std::vector<Rall
     puff.velocity = {puff.velocity.x() * e, puff.velocity.y() * e + float(lift * dt), puff.velocity.z() * e};
   }
 
-  if (emit && now - lastEmission_ >= emissionInterval) {
+  if (emit && now - lastEmission_ >= dustEmissionInterval) {
     lastEmission_ = now;
     const QVector3D eye = camera.position;
     for (const RallyDustContact& contact : contacts(engine, bodies)) {
-      if ((single(contact.position) - eye).lengthSquared() >= float(spawnReach * spawnReach)) continue;
+      if (!withinEffectReach(contact.position, eye)) continue;
       const Vec3 v = contact.velocity;
       const double s = contact.strength;
       for (int k = 0; k < (contact.water ? 3 : 1); ++k) {
@@ -117,7 +114,8 @@ void RallyDustRenderer::update(const RallyEngine& engine, const std::vector<Rall
         const Vec3 velocity =
             contact.water ? Vec3{0.12 * v.x + 4 * j, 0.12 * v.y + 1.4 * s + 2.2 + k / 4.0, 0.12 * v.z - 0.4 * k - 1.0}
                           : Vec3{0.06 * v.x + 0.5 * j, 0.06 * v.y + 0.3 * s + 0.35, 0.06 * v.z - 0.2};
-        puffs_[std::size_t(cursor_) % poolSize] = Puff{single(contact.position), single(velocity), 0, s, contact.water};
+        puffs_[std::size_t(cursor_) % poolSize] =
+            Puff{singlePrecision(contact.position), singlePrecision(velocity), 0, s, contact.water};
         cursor_ = (cursor_ + 1) % cursorWrap;
       }
     }
