@@ -76,6 +76,16 @@ const std::array<QColor, 6>& paintColors() {
   return colors;
 }
 
+QColor systemColor(SystemColor color) {
+  switch (color) {
+    case SystemColor::red: return srgb(255, 59, 48);
+    case SystemColor::orange: return srgb(255, 149, 0);
+    case SystemColor::gray: return srgb(142, 142, 147);
+    case SystemColor::brown: return srgb(162, 132, 94);
+  }
+  return srgb(0, 0, 0);
+}
+
 QColor blend(const QColor& first, const QColor& second, double f) {
   return QColor::fromRgbF(float((1 - f) * first.redF() + f * second.redF()),
                           float((1 - f) * first.greenF() + f * second.greenF()),

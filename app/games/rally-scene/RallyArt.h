@@ -34,6 +34,10 @@ struct Palette {
 // The six car paints, racer i taking entry i mod 6.
 const std::array<QColor, 6>& paintColors();
 
+// The few system colours the rally draws with, as fixed sRGB values.
+enum class SystemColor { red, orange, gray, brown };
+QColor systemColor(SystemColor color);
+
 // (1 - f) first + f second, per sRGB component.
 QColor blend(const QColor& first, const QColor& second, double f);
 QVector3D rgb(const QColor& color);
