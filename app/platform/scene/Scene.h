@@ -34,8 +34,8 @@ struct Scene {
   SceneFog fog;
   // Clear by default: what is behind the view shows through.
   QColor background = Qt::transparent;
-  // When set, stretched over the whole view behind everything in place of
-  // `background`; row 0 at the top.
+  // When set, stretched over the whole view on top of `background` and
+  // behind every node, unfogged (a sky); row 0 at the top.
   QImage backgroundImage;
 };
 

@@ -40,13 +40,15 @@ struct SceneMaterial {
   SceneFillMode fillMode = SceneFillMode::fill;
   SceneBlendMode blendMode = SceneBlendMode::alpha;
   bool doubleSided = false;
+  // The vertex colours' alpha is coverage (translucent meshes such as water).
+  bool blendsVertexAlpha = false;
   bool writesToDepthBuffer = true;
   bool readsFromDepthBuffer = true;
 
   // Drawn in the transparent pass (after every opaque surface, back to
   // front) whatever the node's opacity.
   bool needsBlending() const {
-    return transparency < 1.0 || diffuse.alphaF() < 1.0 || blendMode == SceneBlendMode::add ||
+    return transparency < 1.0 || diffuse.alphaF() < 1.0 || blendsVertexAlpha || blendMode == SceneBlendMode::add ||
            blendMode == SceneBlendMode::subtract || blendMode == SceneBlendMode::multiply ||
            blendMode == SceneBlendMode::screen || (!diffuseImage.isNull() && diffuseImage.hasAlphaChannel()) ||
            !transparentImage.isNull();

@@ -154,6 +154,22 @@ struct SceneRenderer::Impl {
   std::unordered_map<const SceneGeometry*, UploadedGeometry> geometries;
   std::unordered_map<qint64, UploadedImage> images;
   std::size_t drawCount = 0;
+  // The viewport in clip space, row 0 of the image at the top.
+  const std::shared_ptr<SceneGeometry> backgroundQuad = [] {
+    auto quad = SceneGeometry::make();
+    quad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    quad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    quad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
+    return quad;
+  }();
+  const std::shared_ptr<SceneMaterial> backgroundMaterial = [] {
+    auto material = std::make_shared<SceneMaterial>();
+    material->lightingModel = SceneLightingModel::constant;
+    material->doubleSided = true;
+    material->readsFromDepthBuffer = false;
+    material->writesToDepthBuffer = false;
+    return material;
+  }();
 
   struct Locations {
     int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, hasMask, mask, specular, shininess,
@@ -388,30 +404,6 @@ struct SceneRenderer::Impl {
     ++drawCount;
   }
 
-  // A quad over the whole view, before the scene and under its depth.
-  void drawBackground(const QImage& image) {
-    if (!backgroundQuad) {
-      backgroundQuad = SceneGeometry::make();
-      backgroundQuad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-      backgroundQuad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-      backgroundQuad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
-      auto material = std::make_shared<SceneMaterial>();
-      material->lightingModel = SceneLightingModel::constant;
-      material->doubleSided = true;
-      material->readsFromDepthBuffer = false;
-      material->writesToDepthBuffer = false;
-      material->blendMode = SceneBlendMode::replace;
-      backgroundQuad->materials.push_back(std::move(material));
-    }
-    backgroundQuad->materials.front()->diffuseImage = image;
-    SceneDrawList identity;
-    SceneDrawItem item;
-    item.geometry = backgroundQuad;
-    item.material = backgroundQuad->materials.front();
-    program->setUniformValue(at.projection, identity.projection);
-    draw(item, identity, SceneFog());
-  }
-
   std::shared_ptr<SceneGeometry> backgroundQuad;
   SceneBloom bloom;
 };
@@ -478,6 +470,13 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   gl->glEnable(GL_MULTISAMPLE);
 
   impl.program->bind();
+  if (!scene.backgroundImage.isNull()) {
+    impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
+    SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
+                       impl.backgroundMaterial->needsBlending(), 0.0};
+    impl.program->setUniformValue(impl.at.projection, QMatrix4x4());
+    impl.draw(item, SceneDrawList{}, SceneFog{});
+  }
   impl.program->setUniformValue(impl.at.projection, list.projection);
   impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
   impl.program->setUniformValue(impl.at.fogRange,
@@ -485,10 +484,6 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
                                           static_cast<float>(scene.fog.endDistance),
                                           static_cast<float>(scene.fog.densityExponent)));
   impl.setLights(list);
-  if (!scene.backgroundImage.isNull()) {
-    impl.drawBackground(scene.backgroundImage);
-    impl.program->setUniformValue(impl.at.projection, list.projection);
-  }
   for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
   if (blooms) impl.bloom.finish(*gl, *lens);
 

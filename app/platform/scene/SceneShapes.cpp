@@ -1,6 +1,7 @@
 #include "app/platform/scene/SceneShapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -207,6 +208,30 @@ std::shared_ptr<SceneGeometry> plane(double width, double height) {
   const std::uint32_t bottomRight = builder.vertex({w, -h, 0}, normal, {1, 1});
   const std::uint32_t bottomLeft = builder.vertex({-w, -h, 0}, normal, {0, 1});
   builder.quad(bottomLeft, bottomRight, topRight, topLeft);
+  builder.closeElement();
+  return builder.geometry;
+}
+
+std::shared_ptr<SceneGeometry> pyramid(double width, double height, double length) {
+  ShapeBuilder builder;
+  const auto w = static_cast<float>(width / 2.0);
+  const auto l = static_cast<float>(length / 2.0);
+  const QVector3D apex(0, static_cast<float>(height), 0);
+  const std::array<QVector3D, 4> base{QVector3D(-w, 0, l), QVector3D(w, 0, l), QVector3D(w, 0, -l),
+                                      QVector3D(-w, 0, -l)};
+  // Flat faces: each side has vertices of its own.
+  for (std::size_t i = 0; i < 4; ++i) {
+    const QVector3D a = base[i], b = base[(i + 1) % 4];
+    const QVector3D normal = QVector3D::crossProduct(b - a, apex - a).normalized();
+    builder.triangle(builder.vertex(a, normal, {0, 1}), builder.vertex(b, normal, {1, 1}),
+                     builder.vertex(apex, normal, {0.5F, 0}));
+  }
+  const QVector3D down(0, -1, 0);
+  const std::uint32_t first = builder.vertex(base[0], down, {0, 0});
+  builder.vertex(base[1], down, {1, 0});
+  builder.vertex(base[2], down, {1, 1});
+  builder.vertex(base[3], down, {0, 1});
+  builder.quad(first + 3, first + 2, first + 1, first);
   builder.closeElement();
   return builder.geometry;
 }

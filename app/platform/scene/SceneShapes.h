@@ -21,6 +21,8 @@ std::shared_ptr<SceneGeometry> cone(double topRadius, double bottomRadius, doubl
                                     int radialSegmentCount = 48);
 // In the xy plane, facing +z; one element.
 std::shared_ptr<SceneGeometry> plane(double width, double height);
+// A square-based pyramid standing on the xz plane, apex up; one element.
+std::shared_ptr<SceneGeometry> pyramid(double width, double height, double length);
 // Its ring in the xz plane around y; one element.
 std::shared_ptr<SceneGeometry> torus(double ringRadius, double pipeRadius, int ringSegmentCount = 48,
                                      int pipeSegmentCount = 24);

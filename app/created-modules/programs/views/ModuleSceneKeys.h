@@ -1,7 +1,7 @@
 #pragma once
-// The keys module scenes read, by position: X keycodes (evdev + 8), so any
-// keyboard layout plays the same; by Qt key where the platform reports no
-// scan code (offscreen). Each scene takes the names it uses.
+// The keys module scenes read, by position (the platform's positional key
+// table), so any keyboard layout plays the same. Each scene takes the names
+// it uses.
 #include <QKeyEvent>
 
 #include <optional>

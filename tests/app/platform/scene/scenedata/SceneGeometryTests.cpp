@@ -58,6 +58,8 @@ TEST(SceneShapesTable, SegmentCountsAndEveryTriangleFacingOutward) {
       {"cylinder of 8 radial segments", [] { return SceneShapes::cylinder(0.14, 0.65, 8); }, {16, 8, 8}},
       {"cone of 3 radial segments", [] { return SceneShapes::cone(0, 0.075, 1, 3); }, {6, 0, 3}},
       {"plane", [] { return SceneShapes::plane(1, 0.7); }, {2}},
+      {"pyramid", [] { return SceneShapes::pyramid(0.4, 0.5, 0.3); }, {6},
+       [](const QVector3D&) { return QVector3D(0, 0.125F, 0); }},
       {"torus", [] { return SceneShapes::torus(3.8, 0.065, 32, 6); }, {32 * 6 * 2},
        [](const QVector3D& p) { return QVector3D(p.x(), 0, p.z()).normalized() * 3.8F; }},
   };

@@ -3,8 +3,9 @@
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
-// diffuse intensity, a background image under a masked surface, an HDR
-// camera's bloom, and a view that draws only when asked.
+// diffuse intensity, a background image under a masked surface and unfogged
+// behind a fogged one, an HDR camera's bloom, and a view that draws only
+// when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -296,6 +297,37 @@ TEST(SceneOnScreenChild, AnHDRCameraBloomsWhatIsBrighterThanItsThresholdOnly) {
   EXPECT_NEAR(dim.pixelColor(64, 32).red(), 128 + 77, 3);
 }
 
+TEST(SceneOnScreenChild, ABackgroundImageFillsTheViewBehindEveryNodeUnfogged) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.background = Qt::red;
+  scene.fog.color = Qt::red;
+  scene.fog.startDistance = 0;
+  scene.fog.endDistance = 1;
+  QImage sky(4, 4, QImage::Format_ARGB32);
+  sky.fill(Qt::blue);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 2; y < 4; ++y) sky.setPixelColor(x, y, Qt::green);
+  scene.backgroundImage = sky;
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  auto plane = SceneShapes::plane(0.5, 0.5);
+  plane->setFirstMaterial(white);
+  auto node = SceneNode::make(plane);
+  node->position = {0, 0, -5};
+  scene.rootNode->addChild(node);
+  auto eye = addCamera(scene, {0, 0, 0.001F}, 1);
+  eye->look({0, 0, -1});
+  auto picture = offscreen->render(scene, *eye, {128, 128});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  // The image's top row at the top, not fogged; the plane, 5 m away, in
+  // front of it and all fog.
+  EXPECT_EQ(pixelAt(*picture, 0.05, 0.05), QColor(Qt::blue));
+  EXPECT_EQ(pixelAt(*picture, 0.95, 0.95), QColor(Qt::green));
+  EXPECT_EQ(pixelAt(*picture, 0.5, 0.5), QColor(Qt::red));
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -352,7 +384,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 9 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 10 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");

@@ -1,0 +1,124 @@
+#include "app/games/rally-scene/RallyTerrainStrip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "app/games/rally-engine/RallyCanyonTerrain.h"
+#include "app/games/rally-engine/RallyEngine.h"
+#include "app/games/rally-scene/RallyArt.h"
+#include "app/platform/scene/SceneGeometry.h"
+#include "app/platform/scene/SceneMaterial.h"
+#include "app/platform/scene/SceneNode.h"
+
+namespace Orvanta::Rally {
+
+namespace {
+
+// Wide views drop the terrain detail for flat rows.
+bool isFlat(double step) { return step > 8; }
+
+double stripHeight(const RallyEngine& engine, double x, double z, double step) {
+  if (isFlat(step)) return courseWaves(z) - 1.5;
+  return engine.groundHeight(clamp(x, -courseHalfWidth, courseHalfWidth), z).value_or(courseWaves(z));
+}
+
+QVector3D stripNormal(const RallyEngine& engine, double x, double z, double step) {
+  if (isFlat(step)) return QVector3D(0, 1, float(-(courseWaves(z + 1) - courseWaves(z - 1)) / 2)).normalized();
+  const double x1 = std::max(x - 0.2, -courseHalfWidth), x2 = std::min(x + 0.2, courseHalfWidth);
+  const double w = std::max(x2 - x1, 0.01);
+  const auto h = [&](double px, double pz) { return stripHeight(engine, px, pz, step); };
+  return QVector3D(float(-(h(x2, z) - h(x1, z)) / w), 1, float(-(h(x, z + 0.2) - h(x, z - 0.2)) / 0.4)).normalized();
+}
+
+std::shared_ptr<SceneNode> wall(const RallyEngine& engine, double x, double z0, double step, const QImage& cliff) {
+  // The canyon's cliff stands on its +x side; elsewhere a skirt hides the
+  // strip's underside.
+  const bool cliffSide = engine.stage == RallyStage::canyon && x > 0;
+  const double phase = engine.canyon ? engine.canyon->phase() : 0.0;
+  auto geometry = SceneGeometry::make();
+  const QVector3D normal(x < 0 ? 1.0f : -1.0f, 0, 0);
+  for (int i = -10; i < RallyTerrainStrip::rows - 10; ++i) {
+    const double z = z0 + step * i;
+    const double edge = stripHeight(engine, x, z, step);
+    double top = edge, bottom = edge - 24;
+    if (cliffSide) {
+      top = edge + (engine.canyon ? 26 + 3.2 * std::sin(2 * pi * z / 67 + phase) +
+                                        1.4 * std::sin(2 * pi * z / 29 - phase)
+                                  : 26);
+      bottom = edge;
+    }
+    geometry->positions.emplace_back(float(x), float(top), float(z - z0));
+    geometry->positions.emplace_back(float(x), float(bottom), float(z - z0));
+    geometry->textureCoordinates.emplace_back(float(z / 48), 1.0f);
+    geometry->textureCoordinates.emplace_back(float(z / 48), 0.0f);
+    geometry->normals.insert(geometry->normals.end(), 2, normal);
+  }
+  std::vector<std::uint32_t> indices;
+  for (std::uint32_t j = 0; j + 1 < RallyTerrainStrip::rows; ++j)
+    indices.insert(indices.end(), {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 1, 2 * j + 3, 2 * j + 2});
+  geometry->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
+  auto material = std::make_shared<SceneMaterial>();
+  material->diffuseImage = cliff;
+  material->repeatsDiffuseHorizontally = true;
+  material->shininess = 0.2;
+  material->doubleSided = true;
+  geometry->materials.push_back(material);
+  auto node = SceneNode::make(geometry);
+  // The course's left, seen driving towards +z, is +x.
+  node->name = x < 0 ? QStringLiteral("rightBoundary") : QStringLiteral("leftBoundary");
+  return node;
+}
+
+}  // namespace
+
+RallyTerrainStrip::RallyTerrainStrip(std::shared_ptr<SceneMaterial> ground)
+    : node_(SceneNode::make()), ground_(std::move(ground)) {
+  node_->name = QStringLiteral("rallyTerrain");
+}
+
+bool RallyTerrainStrip::needsRebuild(std::int64_t anchor, double step, std::int64_t seed) const {
+  return anchor != anchor_ || step != step_ || seed != seed_;
+}
+
+void RallyTerrainStrip::rebuild(const RallyEngine& engine, std::int64_t anchor, double step, const QImage& cliff) {
+  anchor_ = anchor;
+  seed_ = engine.seed;
+  step_ = step;
+  const double z0 = double(anchor) * step;
+  const RallyArt::Palette palette(engine.stage);
+  const QVector3D earth = RallyArt::rgb(palette.earth), shoulder = RallyArt::rgb(palette.shoulder);
+
+  auto ground = SceneGeometry::make();
+  ground->positions.reserve(rows * columns);
+  for (int r = 0; r < rows; ++r) {
+    const double z = z0 + step * (r - 10);
+    const double centre = 3 * std::sin(0.013 * z) + 1.2 * std::sin(0.039 * z);
+    for (int c = 0; c < columns; ++c) {
+      const double x = c == columns - 1 ? courseHalfWidth : -courseHalfWidth + courseWidth * c / (columns - 1);
+      ground->positions.emplace_back(float(x), float(stripHeight(engine, x, z, step)), float(z - z0));
+      ground->normals.push_back(stripNormal(engine, x, z, step));
+      // The winding centre line in the earth colour, the shoulder towards the edges.
+      const double t = std::min(std::pow(std::abs(x - centre) / 30.4128, 2), 1.0);
+      const double shade = 0.91 + 0.07 * std::sin(0.13 * z + 0.43 * x) * std::sin(0.071 * z - 0.21 * x);
+      ground->colors.emplace_back((earth + (shoulder - earth) * float(t)) * float(shade), 1.0f);
+    }
+  }
+  std::vector<std::uint32_t> indices;
+  indices.reserve((rows - 1) * (columns - 1) * 6);
+  const auto v = [](std::uint32_t r, std::uint32_t c) { return std::uint32_t(columns) * r + c; };
+  for (std::uint32_t r = 1; r < rows; ++r)
+    for (std::uint32_t c = 0; c + 1 < columns; ++c)
+      indices.insert(indices.end(), {v(r - 1, c), v(r, c), v(r - 1, c + 1), v(r - 1, c + 1), v(r, c), v(r, c + 1)});
+  ground->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
+  ground->materials.push_back(ground_);
+  node_->geometry = ground;
+  node_->position.setZ(float(z0));
+
+  node_->removeAllChildren();
+  node_->addChild(wall(engine, -courseHalfWidth, z0, step, cliff));
+  node_->addChild(wall(engine, courseHalfWidth, z0, step, cliff));
+}
+
+}  // namespace Orvanta::Rally

@@ -1,0 +1,51 @@
+#pragma once
+// The visible stretch of the endless course: 64 rows of ground, 23 points
+// across, coloured by the landscape, with a wall along each edge. The frame
+// update moves it with the cars by choosing an anchor row and a row spacing;
+// it is rebuilt only when those or the course seed change. Main thread only.
+#include <QImage>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace Orvanta {
+class SceneNode;
+struct SceneMaterial;
+}  // namespace Orvanta
+
+namespace Orvanta::Rally {
+
+class RallyEngine;
+
+class RallyTerrainStrip {
+ public:
+  static constexpr int rows = 64;
+  static constexpr int columns = 23;
+
+  // `ground` shades the strip (its vertex colours carry the landscape).
+  explicit RallyTerrainStrip(std::shared_ptr<SceneMaterial> ground);
+
+  // Whether a frame with this window must rebuild; always after `invalidate`.
+  bool needsRebuild(std::int64_t anchor, double step, std::int64_t seed) const;
+  // Rows anchor - 10 to anchor + 53, `step` metres apart; from a step of 16
+  // on the rows are flat. The walls take `cliff`.
+  void rebuild(const RallyEngine& engine, std::int64_t anchor, double step, const QImage& cliff);
+  // A stage switch: the next frame rebuilds.
+  void invalidate() { anchor_ = std::numeric_limits<std::int64_t>::min(); }
+
+  // Named "rallyTerrain"; holds the ground and, as children, the walls.
+  const std::shared_ptr<SceneNode>& node() const { return node_; }
+  std::int64_t anchor() const { return anchor_; }
+  std::int64_t seed() const { return seed_; }
+  double step() const { return step_; }
+
+ private:
+  std::shared_ptr<SceneNode> node_;
+  std::shared_ptr<SceneMaterial> ground_;
+  std::int64_t anchor_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t seed_ = 0;
+  double step_ = 4.0;
+};
+
+}  // namespace Orvanta::Rally
