@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
@@ -67,6 +70,35 @@ QString instructionText(LanderVehicle vehicle, LanderEnvironment environment) {
   return {};
 }
 
+// The vehicle switch's drawn icons: the lander's symbol, the booster's
+// finned body and the ship's nosed one.
+QIcon vehicleIcon(LanderVehicle vehicle, QColor ink) {
+  if (vehicle == LanderVehicle::lunar) return symbolIcon(QStringLiteral("lander"), ink, 18);
+  QPixmap pixmap(36, 36);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ink, 1.3));
+  painter.setBrush(Qt::NoBrush);
+  if (vehicle == LanderVehicle::starship) {
+    painter.drawRect(QRectF(7, 2.5, 4, 13));
+    painter.drawLine(QPointF(7, 4), QPointF(4.5, 6));
+    painter.drawLine(QPointF(11, 4), QPointF(13.5, 6));
+  } else {
+    QPainterPath body;
+    body.moveTo(7, 15.5);
+    body.lineTo(7, 6);
+    body.quadTo(9, 1, 11, 6);
+    body.lineTo(11, 15.5);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.drawLine(QPointF(7, 13), QPointF(5, 15.5));
+    painter.drawLine(QPointF(11, 13), QPointF(13, 15.5));
+  }
+  return QIcon(pixmap);
+}
+
 // A capsule filled to the tank's fraction.
 class FuelGauge : public QWidget {
  public:
@@ -106,28 +138,36 @@ class FuelGauge : public QWidget {
 
 }  // namespace
 
-DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, QWidget* parent)
-    : QWidget(parent), model_(model), game_(&game) {
+DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader,
+                                                 QWidget* parent)
+    : QWidget(parent), model_(model), game_(&game), ownHeader_(ownHeader) {
   setObjectName(QStringLiteral("desktopMoonLanderModule"));
   setFocusPolicy(Qt::StrongFocus);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
-  QColor ink = palette.ink;
+  const QColor ink = palette.ink;
+  ink_ = ink;
   QFont font = this->font();
   font.setPointSizeF(11);
   setFont(font);
-  QPalette colours = this->palette();
-  colours.setColor(QPalette::WindowText, ink);
-  setPalette(colours);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Below the card's title row, inside its sides.
+  if (ownHeader) {
+    column->setContentsMargins(0, 0, 0, 0);
+  } else {
+    column->setContentsMargins(14, 28, 14, 12);
+  }
   column->setSpacing(7);
 
-  auto* header = new QHBoxLayout;
+  auto* headerRow = new QWidget(this);
+  headerRow->setObjectName(QStringLiteral("landerHeader"));
+  auto* header = new QHBoxLayout(headerRow);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  title_ = new QLabel(this);
-  title_->setObjectName(QStringLiteral("landerTitle"));
-  title_->setTextFormat(Qt::PlainText);
+  QPalette headerColours = headerRow->palette();
+  headerColours.setColor(QPalette::ButtonText, ink);
+  headerRow->setPalette(headerColours);
+  title_ = makeLabel("landerTitle", headerRow);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   QFont titleFont = font;
   titleFont.setPointSizeF(10);
@@ -135,19 +175,19 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   title_->setFont(titleFont);
   header->addWidget(title_);
   for (auto*& button : switches_) {
-    button = new QToolButton(this);
+    button = new QToolButton(headerRow);
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
-    button->setFont(titleFont);
+    button->setIconSize(QSize(18, 18));
     header->addWidget(button);
   }
-  environmentMenu_ = new QToolButton(this);
+  environmentMenu_ = new QToolButton(headerRow);
   environmentMenu_->setObjectName(QStringLiteral("landerEnvironmentMenu"));
   environmentMenu_->setAutoRaise(true);
   environmentMenu_->setPopupMode(QToolButton::InstantPopup);
   environmentMenu_->setMenu(new QMenu(environmentMenu_));
   header->addWidget(environmentMenu_);
-  header->addStretch(1);
+  if (ownHeader) header->addStretch(1);
   QColor tint = palette.ink;
   tint.setAlphaF(0.56f);
   expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Expand Lunar Lander"),
@@ -157,29 +197,39 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
                                     } else {
                                       model_.expandModule(DesktopModule::moonLander, false);
                                     }
-                                  }, this);
+                                  }, headerRow);
   fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"),
                                        QStringLiteral("Open Lunar Lander in Rado Redozuz"), tint,
                                        model.usesDarkDesktopAppearance(),
-                                       [this] { model_.showFullDesktop(DesktopModule::moonLander); }, this);
+                                       [this] { model_.showFullDesktop(DesktopModule::moonLander); }, headerRow);
   header->addWidget(expand_);
   header->addWidget(fullDesktop_);
-  column->addLayout(header);
+  if (ownHeader) {
+    column->addWidget(headerRow);
+  } else {
+    // The card's title row names the module and has its own expand controls.
+    for (QWidget* hidden : {static_cast<QWidget*>(title_), static_cast<QWidget*>(expand_),
+                            static_cast<QWidget*>(fullDesktop_)}) {
+      hidden->setVisible(false);
+    }
+    setModuleTitleAccessory(this, headerRow);
+  }
 
   scene_ = new LanderSceneView(game, this);
-  scene_->setMinimumHeight(170);
+  // A stack's card is short; the panels have room for the whole fall.
+  scene_->setMinimumHeight(ownHeader ? 220 : 130);
+  scene_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // A click on the scene gives the card the keys.
   scene_->setFocusProxy(this);
   column->addWidget(scene_, 1);
 
-  const auto label = [this](const char* name) {
-    auto* line = new QLabel(this);
-    line->setObjectName(QString::fromLatin1(name));
-    line->setTextFormat(Qt::PlainText);
-    return line;
-  };
+  const auto label = [this](const char* name) { return makeLabel(name, this); };
 
-  headsUp_ = new QWidget(this);
+  // One place for the heads-up and the instruction blocks, as tall as the
+  // taller: the card keeps its height when an attempt starts or is cleared.
+  auto* blocks = new QWidget(this);
+  blocks_ = new QStackedLayout(blocks);
+  headsUp_ = new QWidget(blocks);
   auto* hud = new QVBoxLayout(headsUp_);
   hud->setContentsMargins(0, 0, 0, 0);
   hud->setSpacing(7);
@@ -191,11 +241,13 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   QFont digits = font;
   digits.setStyleHint(QFont::Monospace);
   digits.setFamily(QStringLiteral("monospace"));
+  digits.setPointSizeF(10);
   for (auto* line : {motion_, altitude_, engines_, fins_}) line->setFont(digits);
   for (auto* line : {status_, motion_, altitude_, engines_, fins_}) hud->addWidget(line);
   auto* fuelRow = new QHBoxLayout;
   fuelRow->setSpacing(8);
-  auto* fuelLabel = new QLabel(QStringLiteral("FUEL"), headsUp_);
+  auto* fuelLabel = makeLabel("landerFuelLabel", headsUp_);
+  fuelLabel->setText(QStringLiteral("FUEL"));
   QFont small = font;
   small.setPointSizeF(9);
   small.setWeight(QFont::Medium);
@@ -240,9 +292,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   caption.setPointSizeF(10);
   hint->setFont(caption);
   hud->addWidget(hint);
-  column->addWidget(headsUp_);
+  blocks_->addWidget(headsUp_);
 
-  instructions_ = new QWidget(this);
+  instructions_ = new QWidget(blocks);
   auto* intro = new QVBoxLayout(instructions_);
   intro->setContentsMargins(0, 0, 0, 0);
   intro->setSpacing(7);
@@ -261,7 +313,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   }
   startRow->addStretch(1);
   intro->addLayout(startRow);
-  column->addWidget(instructions_);
+  intro->addStretch(1);
+  blocks_->addWidget(instructions_);
+  column->addWidget(blocks);
 
   rule_ = label("landerRule");
   rule_->setWordWrap(true);
@@ -300,8 +354,7 @@ void DesktopMoonLanderModule::refreshHeader() {
     if (vehicle == current) continue;
     QToolButton* button = switches_[slot++];
     button->disconnect();
-    static constexpr const char* glyphs[] = {"L", "B", "S"};
-    button->setText(QString::fromLatin1(glyphs[static_cast<int>(vehicle)]));
+    button->setIcon(vehicleIcon(vehicle, ink_));
     const QString tip = QStringLiteral("Switch to %1").arg(text(title(vehicle)));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -332,8 +385,8 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
-  expand_->setVisible(!inFullDesktop);
-  fullDesktop_->setVisible(!inFullDesktop);
+  expand_->setVisible(ownHeader_ && !inFullDesktop);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
 }
 
 void DesktopMoonLanderModule::refreshReadouts() {
@@ -341,8 +394,7 @@ void DesktopMoonLanderModule::refreshReadouts() {
   const LanderGameSession& game = *game_;
   const LanderVehicle vehicle = game.vehicle();
   const bool showsHeadsUp = game.isPresented();
-  headsUp_->setVisible(showsHeadsUp);
-  instructions_->setVisible(!showsHeadsUp);
+  blocks_->setCurrentWidget(showsHeadsUp ? headsUp_ : instructions_);
   instruction_->setText(instructionText(vehicle, game.environment()));
   rule_->setText(vehicle == LanderVehicle::starship
                      ? QStringLiteral("Catch: descent ≤ 2 m/s · drift ≤ 1 m/s · tilt ≤ 4°. Fins must meet both arms.")
@@ -374,6 +426,16 @@ void DesktopMoonLanderModule::refreshReadouts() {
   static_cast<FuelGauge*>(gauge_)->setFuel(flight.fuel);
   pause_->setText(game.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   pause_->setEnabled(game.phase() != MoonLanderPhase::finished);
+}
+
+QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent) {
+  auto* line = new QLabel(parent);
+  line->setObjectName(QString::fromLatin1(name));
+  line->setTextFormat(Qt::PlainText);
+  QPalette colours = line->palette();
+  colours.setColor(QPalette::WindowText, ink_);
+  line->setPalette(colours);
+  return line;
 }
 
 bool DesktopMoonLanderModule::handleKeyEvent(QKeyEvent* event, bool isDown) {

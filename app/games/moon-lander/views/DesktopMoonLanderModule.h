@@ -6,11 +6,13 @@
 // Values update in place on the game's changes.
 //
 // Owner: its parent widget. Thread: main thread only.
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class QStackedLayout;
 class QToolButton;
 
 namespace Orvanta {
@@ -23,7 +25,10 @@ class LanderSceneView;
 class DesktopMoonLanderModule : public QWidget {
   Q_OBJECT
  public:
-  DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, QWidget* parent = nullptr);
+  // In a desktop stack the card's own title row carries the vehicle switch
+  // and the terrain menu (`ownHeader` false); the expanded panel and Rado
+  // Redozuz have no title row, so the card draws its header.
+  DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader, QWidget* parent = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -35,6 +40,7 @@ class DesktopMoonLanderModule : public QWidget {
   void refreshHeader();
   void refreshReadouts();
   bool handleKeyEvent(QKeyEvent* event, bool isDown);
+  QLabel* makeLabel(const char* name, QWidget* parent);
 
   AppModel& model_;
   QPointer<LanderGameSession> game_;
@@ -44,6 +50,7 @@ class DesktopMoonLanderModule : public QWidget {
   DesktopIconButton* expand_ = nullptr;
   DesktopIconButton* fullDesktop_ = nullptr;
   LanderSceneView* scene_ = nullptr;
+  QStackedLayout* blocks_ = nullptr;
   QWidget* headsUp_ = nullptr;
   QWidget* instructions_ = nullptr;
   QLabel* instruction_ = nullptr;
@@ -56,6 +63,8 @@ class DesktopMoonLanderModule : public QWidget {
   QToolButton* sound_ = nullptr;
   QPushButton* pause_ = nullptr;
   QLabel* rule_ = nullptr;
+  QColor ink_;
+  bool ownHeader_;
 };
 
 }  // namespace Orvanta

@@ -41,7 +41,6 @@ LanderVector toDouble(LanderFloat3 v) { return {v.x, v.y, v.z}; }
 
 LanderSceneView::LanderSceneView(LanderGameSession& game, QWidget* parent) : QWidget(parent), game_(&game) {
   setObjectName(QStringLiteral("landerScene"));
-  setMinimumHeight(150);
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&game, &LanderGameSession::flightChanged, this, qOverload<>(&QWidget::update));
   connect(&game, &LanderGameSession::presentedChanged, this, qOverload<>(&QWidget::update));
@@ -74,10 +73,8 @@ void LanderSceneView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const LanderVehicle vehicle = game.vehicle();
   const double scale = landerWorldScale(vehicle);
-  // The scene's 80-unit square fills about the view's width at zoom 1.
-  LunarLanderCamera camera = game.displayCamera();
-  const double fit = width() / (80.0 * 5.7);
-  camera.zoom *= fit;
+  // The wallpaper's projection: the start altitude fits the view's height.
+  const LunarLanderCamera camera = game.displayCamera();
   const Projector to{camera, static_cast<double>(width()), static_cast<double>(height()), scale};
 
   if (const auto& terrain = game.terrain()) {
