@@ -19,6 +19,8 @@
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
 #include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -145,6 +147,36 @@ TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
   EXPECT_FALSE(game_->isLoopRunning());
   // Hiding the card pauses the attempt.
   EXPECT_TRUE(game_->isPaused());
+}
+
+TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(700, 700);
+  expanded.show();
+  // The lander's own view replaces the panel's title bar.
+  EXPECT_FALSE(expanded.showsTitleBar());
+  auto* title = expanded.findChild<QLabel*>("landerTitle");
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_EQ(title->text(), "LUNAR LANDER");
+  // The stack's card leaves the name to the card's own title row.
+  card_->show();
+  EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
+
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  auto* inner = full->findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(inner);
+  for (auto* button : inner->findChildren<QToolButton*>()) {
+    EXPECT_FALSE(button->isVisible() && (button->toolTip() == "Expand Lunar Lander" ||
+                                         button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
+  }
+  // The card rests in the bottom corner, over the scene.
+  EXPECT_EQ(inner->parentWidget()->geometry().left(), 24);
+  EXPECT_EQ(inner->parentWidget()->geometry().bottom(), 800 - 24 - 1);
 }
 
 }  // namespace
