@@ -408,7 +408,7 @@ LanderVector LanderGameSession::sceneFocus() const {
 }
 
 LunarLanderCamera LanderGameSession::displayCamera() const {
-  if (presented_ && phase_ == MoonLanderPhase::celebration && !reducesMotion_) {
+  if (presented_ && phase_ == MoonLanderPhase::celebration && !(reducesMotion_ && reducesMotion_())) {
     return celebrationCamera(landingCamera_, celebrationElapsed_, sceneFocus());
   }
   return camera_;

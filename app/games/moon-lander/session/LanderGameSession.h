@@ -10,6 +10,7 @@
 // nothing.
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -102,7 +103,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // World metres; none off the terrain.
   std::optional<double> terrainHeight(double x, double z) const;
 
-  void setReducesMotion(bool reduces) { reducesMotion_ = reduces; }
+  // Asked at each celebration frame: with reduced motion the camera stays.
+  void setReducesMotion(std::function<bool()> reduces) { reducesMotion_ = std::move(reduces); }
 
  signals:
   void vehicleChanged();
@@ -146,7 +148,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::set<std::string, std::less<>> heldKeys_;
   bool soundEnabled_ = true;
   int shownSurfaces_ = 0;
-  bool reducesMotion_ = false;
+  std::function<bool()> reducesMotion_;
   double lastTick_ = 0;
   std::unique_ptr<ClockTimer> frameTimer_;
 };

@@ -1,5 +1,6 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/FullDesktopLunarLanderView.h"
@@ -11,7 +12,9 @@
 namespace Orvanta {
 
 void installMoonLanderViews(AppModel& model) {
-  model.moonLander = std::make_shared<LanderGameSession>(model.clock());
+  auto game = std::make_shared<LanderGameSession>(model.clock());
+  game->setReducesMotion([] { return systemSceneEnvironment()->reducesMotion(); });
+  model.moonLander = std::move(game);
   // The game is the model's: it goes with the model, before the views' makers.
   const auto maker = [](bool ownHeader) {
     return [ownHeader](AppModel& model, QWidget* parent) -> QWidget* {
