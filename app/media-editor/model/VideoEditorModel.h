@@ -616,6 +616,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Writes the draft as one undo step (a group move, a reorder or a single
   // move); always closes the session first.
   void endMove();
+  // Closes the session without writing: the move became a drag that a drop
+  // will write.
+  void cancelMove();
   void nudgeClip(const QUuid& clipID, int frames);
   void placeClip(const QUuid& clipID, double start, const QUuid& trackID, double pointsPerSecond);
   bool isMoving() const { return moveSession_.has_value(); }

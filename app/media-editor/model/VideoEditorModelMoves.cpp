@@ -281,6 +281,14 @@ void VideoEditorModel::finishDrag(VideoEditorUndoState before) {
   requestTimelineRebuild();
 }
 
+void VideoEditorModel::cancelMove() {
+  if (!moveSession_) return;
+  moveSession_.reset();
+  setLinkedMoveOffsets({});
+  setGroupMoveTrackOffset(0);
+  emit isMovingChanged();
+}
+
 void VideoEditorModel::endMove() {
   if (!moveSession_) return;
   const MoveSession session = std::move(*moveSession_);

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QLocale>
 #include <QMimeData>
@@ -456,6 +457,10 @@ void VideoEditorTimelineLane::updateDrag(QPointF point) {
       if (!contents_.selectedClipIDs.contains(id) && callbacks_.onSelect) callbacks_.onSelect(id);
     }
     if (!drag_) return;
+    if (leftTheTimeline()) {
+      dragClipOut(id);
+      return;
+    }
     auto draft = callbacks_.onMovePreview ? callbacks_.onMovePreview(id, QSizeF(translation.x(), translation.y()))
                                           : std::nullopt;
     if (drag_) drag_->moveDraft = draft;
@@ -487,6 +492,26 @@ void VideoEditorTimelineLane::finishDrag() {
     }
   }
   update();
+}
+
+bool VideoEditorTimelineLane::leftTheTimeline() const {
+  if (!viewport_ || !viewport_->scrollArea()) return false;
+  return viewport_->scrollArea()->viewport()->mapFromGlobal(QCursor::pos()).x() < 0;
+}
+
+void VideoEditorTimelineLane::dragClipOut(const QUuid& clipID) {
+  const QRect block = blockRect(clipID).toAlignedRect();
+  autoscroll_.stop();
+  drag_.reset();
+  if (callbacks_.onMoveCancelled) callbacks_.onMoveCancelled();
+  update();
+  auto* data = new QMimeData;
+  data->setData(videoEditorClipMimeType,
+                QStringLiteral("videoEditorClip:%1").arg(clipID.toString(QUuid::WithoutBraces).toUpper()).toUtf8());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  if (!block.isEmpty()) drag->setPixmap(grab(block).scaledToHeight(std::min(block.height(), 48)));
+  drag->exec(Qt::MoveAction);
 }
 
 void VideoEditorTimelineLane::autoscroll() {

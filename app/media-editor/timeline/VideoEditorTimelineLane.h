@@ -73,6 +73,9 @@ class VideoEditorTimelineLane : public QWidget {
     std::function<void(const QUuid&)> onSelect;
     std::function<std::optional<MoveDraft>(const QUuid&, QSizeF translation)> onMovePreview;
     std::function<void()> onMoveEnded;
+    // A move carried past the timeline's leading edge (over the track
+    // headers) becomes a drag of the clip; the move so far is dropped.
+    std::function<void()> onMoveCancelled;
     std::function<std::optional<TrimDraft>(double value, const QUuid&)> onTrimStart;
     std::function<std::optional<TrimDraft>(double value, const QUuid&)> onTrimEnd;
     std::function<void()> onTrimEnded;
@@ -178,6 +181,8 @@ class VideoEditorTimelineLane : public QWidget {
   std::optional<Hit> hitAt(QPointF point) const;
   void updateDrag(QPointF globalPoint);
   void finishDrag();
+  bool leftTheTimeline() const;
+  void dragClipOut(const QUuid& clipID);
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
   void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,

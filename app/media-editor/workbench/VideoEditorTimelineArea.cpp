@@ -263,6 +263,9 @@ void VideoEditorTimelineArea::syncTracks() {
         callbacks.onMoveEnded = [target] {
           if (target) target->endMove();
         };
+        callbacks.onMoveCancelled = [target] {
+          if (target) target->cancelMove();
+        };
         auto trim = [target, area](bool isStart) {
           return [target, area, isStart](double value,
                                          const QUuid& clipID) -> std::optional<VideoEditorModel::TrimDraft> {

@@ -2,6 +2,7 @@
 // A scene: its root node, fog and background. Owned by its view or by the
 // caller that renders it offscreen; main thread only.
 #include <QColor>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,9 @@ struct Scene {
   SceneFog fog;
   // Clear by default: what is behind the view shows through.
   QColor background = Qt::transparent;
+  // When set, stretched over the whole view behind everything in place of
+  // `background`; row 0 at the top.
+  QImage backgroundImage;
 };
 
 }  // namespace Orvanta

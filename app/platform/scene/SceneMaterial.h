@@ -20,9 +20,14 @@ enum class SceneBlendMode { alpha, add, subtract, multiply, screen, replace };
 struct SceneMaterial {
   SceneLightingModel lightingModel = SceneLightingModel::blinn;
   QColor diffuse = Qt::white;
+  // Scales the diffuse colour (not its alpha); above 1 brightens.
+  double diffuseIntensity = 1.0;
   // When set, multiplies `diffuse`; texture coordinates start at the top left.
   QImage diffuseImage;
   bool repeatsDiffuseHorizontally = false;
+  // When set, its alpha multiplies the surface's (a glow sprite's mask),
+  // over the same texture coordinates.
+  QImage transparentImage;
   QColor specular = Qt::black;
   // Specular exponent is 128 × shininess.
   double shininess = 1.0;
@@ -43,7 +48,8 @@ struct SceneMaterial {
   bool needsBlending() const {
     return transparency < 1.0 || diffuse.alphaF() < 1.0 || blendMode == SceneBlendMode::add ||
            blendMode == SceneBlendMode::subtract || blendMode == SceneBlendMode::multiply ||
-           blendMode == SceneBlendMode::screen || (!diffuseImage.isNull() && diffuseImage.hasAlphaChannel());
+           blendMode == SceneBlendMode::screen || (!diffuseImage.isNull() && diffuseImage.hasAlphaChannel()) ||
+           !transparentImage.isNull();
   }
 };
 

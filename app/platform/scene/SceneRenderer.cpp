@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/platform/scene/SceneBloom.h"
 #include "app/platform/scene/SceneDrawList.h"
 
 namespace Orvanta {
@@ -52,6 +53,8 @@ uniform bool uLit;
 uniform vec4 uDiffuse;
 uniform bool uHasTexture;
 uniform sampler2D uTexture;
+uniform bool uHasMask;
+uniform sampler2D uMask;
 uniform vec3 uSpecular;
 uniform float uShininess;
 uniform vec3 uEmission;
@@ -72,6 +75,7 @@ uniform bool uFogFades;
 void main() {
   vec4 base = uDiffuse * vColor;
   if (uHasTexture) base *= texture(uTexture, vTexCoord);
+  if (uHasMask) base.a *= texture(uMask, vTexCoord).a;
   vec3 color = base.rgb;
   if (uLit) {
     vec3 n = normalize(vNormal);
@@ -152,8 +156,8 @@ struct SceneRenderer::Impl {
   std::size_t drawCount = 0;
 
   struct Locations {
-    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, specular, shininess, emission,
-        multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
+    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, hasMask, mask, specular, shininess,
+        emission, multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
         attenuation, fog, fogColor, fogRange, fogFades;
   } at{};
 
@@ -336,13 +340,22 @@ struct SceneRenderer::Impl {
     program->setUniformValue(at.normalMatrix, modelView.normalMatrix());
     program->setUniformValue(at.lit, material.lightingModel == SceneLightingModel::blinn);
     const QColor& d = material.diffuse;
-    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d), static_cast<float>(d.alphaF())));
+    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d) * static_cast<float>(material.diffuseIntensity),
+                                                   static_cast<float>(d.alphaF())));
     const bool textured = !material.diffuseImage.isNull();
     program->setUniformValue(at.hasTexture, textured);
     if (textured) {
       gl->glActiveTexture(GL_TEXTURE0);
       texture(material.diffuseImage, material.repeatsDiffuseHorizontally);
       program->setUniformValue(at.texture, 0);
+    }
+    const bool masked = !material.transparentImage.isNull();
+    program->setUniformValue(at.hasMask, masked);
+    if (masked) {
+      gl->glActiveTexture(GL_TEXTURE1);
+      texture(material.transparentImage, false);
+      program->setUniformValue(at.mask, 1);
+      gl->glActiveTexture(GL_TEXTURE0);
     }
     program->setUniformValue(at.specular, sceneRGB(material.specular));
     program->setUniformValue(at.shininess, static_cast<float>(std::max(material.shininess * 128.0, 1.0)));
@@ -374,6 +387,33 @@ struct SceneRenderer::Impl {
     gl->glDrawElements(element.mode, element.count, element.indexType, nullptr);
     ++drawCount;
   }
+
+  // A quad over the whole view, before the scene and under its depth.
+  void drawBackground(const QImage& image) {
+    if (!backgroundQuad) {
+      backgroundQuad = SceneGeometry::make();
+      backgroundQuad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+      backgroundQuad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      backgroundQuad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
+      auto material = std::make_shared<SceneMaterial>();
+      material->lightingModel = SceneLightingModel::constant;
+      material->doubleSided = true;
+      material->readsFromDepthBuffer = false;
+      material->writesToDepthBuffer = false;
+      material->blendMode = SceneBlendMode::replace;
+      backgroundQuad->materials.push_back(std::move(material));
+    }
+    backgroundQuad->materials.front()->diffuseImage = image;
+    SceneDrawList identity;
+    SceneDrawItem item;
+    item.geometry = backgroundQuad;
+    item.material = backgroundQuad->materials.front();
+    program->setUniformValue(at.projection, identity.projection);
+    draw(item, identity, SceneFog());
+  }
+
+  std::shared_ptr<SceneGeometry> backgroundQuad;
+  SceneBloom bloom;
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -404,7 +444,8 @@ std::expected<void, QString> SceneRenderer::initialize() {
   auto& at = impl_->at;
   const auto location = [&](const char* name) { return program->uniformLocation(name); };
   at = {location("uModelView"),     location("uProjection"),    location("uNormalMatrix"), location("uLit"),
-        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uSpecular"),
+        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uHasMask"),
+        location("uMask"),          location("uSpecular"),
         location("uShininess"),     location("uEmission"),      location("uMultiply"),     location("uOpacity"),
         location("uAmbient"),       location("uLightCount"),    location("uLightSpot"),    location("uLightRadiance"),
         location("uLightDirection"), location("uLightPosition"), location("uSpotCosines"),  location("uAttenuation"),
@@ -420,6 +461,8 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   impl.drawCount = 0;
   const double aspect = static_cast<double>(pixels.width()) / pixels.height();
   const SceneDrawList list = makeSceneDrawList(scene, pointOfView, aspect);
+  const SceneCamera* lens = pointOfView.camera.get();
+  const bool blooms = lens != nullptr && lens->blooms() && impl.bloom.begin(*gl, pixels);
 
   gl->glViewport(0, 0, pixels.width(), pixels.height());
   const QColor& background = scene.background;
@@ -442,7 +485,12 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
                                           static_cast<float>(scene.fog.endDistance),
                                           static_cast<float>(scene.fog.densityExponent)));
   impl.setLights(list);
+  if (!scene.backgroundImage.isNull()) {
+    impl.drawBackground(scene.backgroundImage);
+    impl.program->setUniformValue(impl.at.projection, list.projection);
+  }
   for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
+  if (blooms) impl.bloom.finish(*gl, *lens);
 
   gl->glBindVertexArray(0);
   gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -463,6 +511,7 @@ void SceneRenderer::releaseResources() {
     for (auto& [key, uploaded] : impl.geometries) impl.freeGeometry(uploaded);
     for (auto& [key, uploaded] : impl.images) impl.gl->glDeleteTextures(1, &uploaded.texture);
   }
+  impl.bloom.release(impl.gl);
   impl.geometries.clear();
   impl.images.clear();
   impl.program.reset();

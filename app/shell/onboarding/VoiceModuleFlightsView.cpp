@@ -1,5 +1,6 @@
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,38 @@ QRectF paintedArea(const FlightFrame& frame) {
   const auto [left, right] = std::minmax({frame.start.x(), frame.control1.x(), frame.control2.x(), frame.end.x()});
   const auto [top, bottom] = std::minmax({frame.start.y(), frame.control1.y(), frame.control2.y(), frame.end.y()});
   return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-160, -30, 160, 30) | frame.destination.adjusted(-2, -22, 2, 22);
+}
+
+// The flight drawn with its cyan glow (0.55, about 8 points, no offset)
+// beneath it: the layer's coverage averaged down and smoothed back up, which
+// costs a few small scalings per frame instead of a blur filter.
+void paintGlowingFlight(QPainter& painter, const FlightFrame& frame, const QString& name, const QColor& foreground,
+                        qreal pixelRatio) {
+  const QRect area = paintedArea(frame).adjusted(-10, -10, 10, 10).toAlignedRect();
+  if (area.isEmpty() || frame.opacity <= 0) return;
+  QImage layer(area.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(pixelRatio);
+  layer.fill(Qt::transparent);
+  {
+    QPainter flight(&layer);
+    flight.translate(-area.topLeft());
+    paintFlight(flight, frame, name, foreground);
+  }
+  constexpr int spread = 6;
+  const QSize small((layer.width() + spread - 1) / spread, (layer.height() + spread - 1) / spread);
+  QImage glow = layer.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .scaled(layer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  {
+    QPainter tint(&glow);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(glow.rect(), flightCyan);
+  }
+  glow.setDevicePixelRatio(pixelRatio);
+  painter.save();
+  painter.setOpacity(painter.opacity() * 0.55);
+  painter.drawImage(area.topLeft(), glow);
+  painter.restore();
+  painter.drawImage(area.topLeft(), layer);
 }
 
 }  // namespace
@@ -154,7 +187,7 @@ void VoiceModuleFlightsView::tick() {
   const double now = controller_.clock()->uptime();
   QRegion dirty;
   for (const auto& flight : controller_.voiceFlights()) {
-    dirty += paintedArea(flightFrame(flight, screen, now - flight.startedAt)).toAlignedRect();
+    dirty += paintedArea(flightFrame(flight, screen, now - flight.startedAt)).adjusted(-10, -10, 10, 10).toAlignedRect();
   }
   update(dirty | painted_);
   painted_ = dirty;
@@ -169,7 +202,8 @@ void VoiceModuleFlightsView::paintEvent(QPaintEvent*) {
   const double now = controller_.clock()->uptime();
   const QColor foreground = controller_.chooserForegroundColor();
   for (const auto& flight : controller_.voiceFlights()) {
-    paintFlight(painter, flightFrame(flight, screen, now - flight.startedAt), title(flight.module), foreground);
+    paintGlowingFlight(painter, flightFrame(flight, screen, now - flight.startedAt), title(flight.module), foreground,
+                       devicePixelRatioF());
   }
 }
 

@@ -24,14 +24,35 @@ void SynthNoteStorage::addPage() {
 
 void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize)); }
 
+void SynthNoteStorage::sortByBeat() {
+  for (std::size_t index = 1; index < count_; ++index) {
+    const SynthTrackNote moving = note(index);
+    std::size_t to = index;
+    while (to > 0 && moving.beat < note(to - 1).beat) {
+      pages_[to / pageSize]->records[to % pageSize] = note(to - 1);
+      --to;
+    }
+    if (to != index) pages_[to / pageSize]->records[to % pageSize] = moving;
+  }
+  for (std::size_t page = 0; page < pages_.size(); ++page) {
+    double end = 0;
+    const std::size_t last = std::min(count_, (page + 1) * pageSize);
+    for (std::size_t index = page * pageSize; index < last; ++index) {
+      const SynthTrackNote& stored = pages_[page]->records[index % pageSize];
+      end = std::max(end, stored.beat + stored.duration);
+    }
+    pages_[page]->maximumEnd = end;
+  }
+}
+
 void SynthNoteStorage::set(const SynthTrackNote& note, std::size_t index) {
   Page& page = *pages_[index / pageSize];
-  page.slots[index % pageSize] = note;
+  page.records[index % pageSize] = note;
   page.maximumEnd = std::max(page.maximumEnd, note.beat + note.duration);
 }
 
 const SynthTrackNote& SynthNoteStorage::note(std::size_t index) const {
-  return pages_[index / pageSize]->slots[index % pageSize];
+  return pages_[index / pageSize]->records[index % pageSize];
 }
 
 std::vector<SynthTrackNote> SynthNoteStorage::notes() const {
@@ -47,7 +68,7 @@ std::vector<SynthTrackNote> SynthNoteStorage::notes(double from, double to, std:
     if (!(from < pages_[page]->maximumEnd)) continue;
     const std::size_t end = std::min(count_, (page + 1) * pageSize);
     for (std::size_t index = page * pageSize; index < end; ++index) {
-      const SynthTrackNote& candidate = pages_[page]->slots[index % pageSize];
+      const SynthTrackNote& candidate = pages_[page]->records[index % pageSize];
       if (to <= candidate.beat || found.size() >= limit) return found;
       if (from < candidate.beat + candidate.duration) found.push_back(candidate);
     }

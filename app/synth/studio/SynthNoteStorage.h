@@ -47,6 +47,10 @@ class SynthNoteStorage {
   void addPage();
   // Keeps the pages the stored notes use. Main thread.
   void trim();
+  // Stable by beat and each page's maximum end taken afresh, so edits and
+  // overdubs that landed out of order read back whole. In place, without
+  // allocating; linear on notes already in order.
+  void sortByBeat();
 
   // Requires index < capacity(); raises the page's maximum end.
   void set(const SynthTrackNote& note, std::size_t index);
@@ -60,7 +64,7 @@ class SynthNoteStorage {
  private:
   struct Page {
     double maximumEnd = 0;
-    std::unique_ptr<SynthTrackNote[]> slots = std::make_unique<SynthTrackNote[]>(pageSize);
+    std::unique_ptr<SynthTrackNote[]> records = std::make_unique<SynthTrackNote[]>(pageSize);
   };
   std::vector<std::unique_ptr<Page>> pages_;
   std::size_t count_ = 0;

@@ -41,6 +41,8 @@ ModuleProgramCanvas::ModuleProgramCanvas(ModuleProgramRuntime* runtime, QWidget*
   connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this,
           &ModuleProgramCanvas::thermalNotification);
   connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &ModuleProgramCanvas::suspendNotification);
+  // Wire solids stand still or turn with the preference.
+  connect(environment_.get(), &ModuleSceneEnvironment::reducesMotionChanged, this, qOverload<>(&QWidget::update));
   if (runtime_) {
     // Play and Pause arrive through the runtime; publications redraw.
     connect(runtime_, &ModuleProgramRuntime::runningChanged, this, &ModuleProgramCanvas::updateTimer);

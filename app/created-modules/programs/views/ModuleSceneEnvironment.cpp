@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/SessionActivityEvents.h"
 #include "app/system/ProcessThermalState.h"
 
@@ -16,7 +17,13 @@ class SystemSceneEnvironment final : public ModuleSceneEnvironment {
   explicit SystemSceneEnvironment(QObject* parent)
       : session_([this](const QString&, bool suspendedNow) {
           if (suspendedNow) Q_EMIT suspended();
-        }) {
+        }),
+        reducesMotion_(desktopInterfaceDisablesAnimations()),
+        animationsWatch_(watchDesktopInterfaceAnimations([this](bool disables) {
+          if (disables == reducesMotion_) return;
+          reducesMotion_ = disables;
+          Q_EMIT reducesMotionChanged();
+        })) {
     setParent(parent);
     connect(&ProcessThermalState::shared(), &ProcessThermalState::thermalStateDidChange, this,
             &ModuleSceneEnvironment::thermalStateChanged);
@@ -35,11 +42,13 @@ class SystemSceneEnvironment final : public ModuleSceneEnvironment {
   KestrelwoodCore::SystemThermalState thermalState() const override {
     return ProcessThermalState::shared().thermalState();
   }
-  // Linux desktops publish no common reduce-motion preference.
-  bool reducesMotion() const override { return false; }
+  // The desktop's "enable-animations" switched off stands for reduce motion.
+  bool reducesMotion() const override { return reducesMotion_; }
 
  private:
   SessionActivityEvents session_;
+  bool reducesMotion_;
+  std::unique_ptr<DesktopAnimationsWatch> animationsWatch_;
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ class ModuleSceneEnvironment : public QObject {
   // A window became or stopped being key; null: any window may have.
   void keyWindowChanged(QWidget* window);
   void thermalStateChanged();
+  void reducesMotionChanged();
   // Screens asleep, the session inactive, the machine going to sleep.
   void suspended();
 };
@@ -42,8 +43,8 @@ class ModuleSceneEnvironment : public QObject {
 // thermal pressure.
 bool moduleSceneMayPlay(const QWidget& scene, bool enabled, const ModuleSceneEnvironment& environment);
 
-// Qt's active window, ProcessThermalState and SessionActivityEvents; owned
-// by the application object.
+// Qt's active window, ProcessThermalState, SessionActivityEvents and the
+// desktop's animation setting; owned by the application object.
 std::shared_ptr<ModuleSceneEnvironment> systemSceneEnvironment();
 
 }  // namespace Orvanta

@@ -1,7 +1,8 @@
 // Rado Redozuz's timeline driven by the pointer and the keyboard over a
 // seeded project of one audio clip: the snapping button, a drag of the
 // clip's trailing edge, the menu bar's undo, and a typed "s" that stays in
-// the project name.
+// the project name. A clip carried onto its track's header goes to the
+// track's end in one undo step.
 #include <QThread>
 
 #include <algorithm>
@@ -174,6 +175,40 @@ TEST_F(TimelineEditing, VideoBlocksShowTheirFramesAndTheLoopBandsEndDragsInOneSt
     return now && now->loopRange && now->loopRange->end == 3;
   };
   ASSERT_TRUE(OrvantaTest::waitFor(restored, 10s)) << "the undo did not take the whole drag back";
+  quitCleanly();
+}
+
+TEST_F(TimelineEditing, AClipCarriedOntoItsTracksHeaderGoesToTheTracksEnd) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto archive = seedProject(media);
+  ASSERT_FALSE(HasFailure());
+  const auto before = saved(archive);
+  ASSERT_TRUE(before && before->clips.size() == 2);
+  const QUuid first = before->clips[0].id, second = before->clips[1].id;
+  const auto full = openEditor();
+  ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
+
+  // From the first clip's middle, left over the video track's header.
+  const double pps = Orvanta::timelineScale(full->width - 2 * padding, 2, 1).pointsPerSecond;
+  const int y = full->y + (videoLaneTop + videoLaneBottom) / 2;
+  const int start = full->x + timeZeroX + int(pps / 2), header = full->x + padding + 30;
+  ASSERT_TRUE(pointer({"mousemove", QString::number(start), QString::number(y), "mousedown", "1"}));
+  for (const int x : {start - 10, start - 40, full->x + timeZeroX + 4, full->x + timeZeroX - 20, header, header + 2}) {
+    ASSERT_TRUE(pointer({"mousemove", QString::number(x), QString::number(y)}));
+  }
+  shot(*full, QStringLiteral("carried.png"));
+  ASSERT_TRUE(pointer({"mouseup", "1"}));
+  const auto order = [&](QUuid a, QUuid b) {
+    return [&, a, b] {
+      const auto now = saved(archive);
+      return now && now->clips.size() == 2 && now->clips[0].id == a && now->clips[1].id == b;
+    };
+  };
+  ASSERT_TRUE(OrvantaTest::waitFor(order(second, first), 10s))
+      << "the clip did not go to the track's end (see " << folder_.path().toStdString() << ")";
+  ASSERT_TRUE(key("ctrl+z"));
+  ASSERT_TRUE(OrvantaTest::waitFor(order(first, second), 10s)) << "one undo did not put the order back";
   quitCleanly();
 }
 

@@ -3,7 +3,8 @@
 // (Mesa's llvmpipe): the viewer's lit box and its lines against goldens, a
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
-// and a view that draws only when asked.
+// diffuse intensity, a background image under a masked surface, an HDR
+// camera's bloom, and a view that draws only when asked.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -207,6 +208,94 @@ TEST(SceneOnScreenChild, FogTurnsWhatLiesPastItsEndToItsColourAndLeavesWhatIsBef
   EXPECT_EQ(pixelAt(*picture, 0.75, 0.5), QColor(Qt::red));
 }
 
+TEST(SceneOnScreenChild, DiffuseIntensityScalesTheSurfaceColour) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  for (const auto& [x, intensity] : {std::pair{-1.0f, 0.5}, {1.0f, 1.5}}) {
+    auto grey = std::make_shared<SceneMaterial>();
+    grey->lightingModel = SceneLightingModel::constant;
+    grey->diffuse = QColor(100, 100, 100);
+    grey->diffuseIntensity = intensity;
+    auto plane = SceneShapes::plane(1.8, 1.8);
+    plane->setFirstMaterial(grey);
+    auto node = SceneNode::make(plane);
+    node->position = {x, 0, -5};
+    scene.rootNode->addChild(node);
+  }
+  auto eye = addCamera(scene, {0, 0, 0.001F}, 1);
+  eye->look({0, 0, -1});
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_NEAR(pixelAt(*picture, 0.25, 0.5).red(), 50, 2);
+  EXPECT_NEAR(pixelAt(*picture, 0.75, 0.5).red(), 150, 2);
+}
+
+TEST(SceneOnScreenChild, ABackgroundImageFillsTheViewAndAMaskCutsTheSurfaceOverIt) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.backgroundImage = QImage(4, 64, QImage::Format_RGB32);
+  scene.backgroundImage.fill(Qt::blue);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 4; ++x) scene.backgroundImage.setPixelColor(x, y, Qt::red);
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  // Opaque on its left half, clear on its right.
+  white->transparentImage = QImage(64, 4, QImage::Format_ARGB32);
+  white->transparentImage.fill(Qt::transparent);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 32; ++x) white->transparentImage.setPixelColor(x, y, Qt::white);
+  auto plane = SceneShapes::plane(1.8, 1.8);
+  plane->setFirstMaterial(white);
+  scene.rootNode->addChild(SceneNode::make(plane));
+  auto eye = addCamera(scene, {0, 0, 5}, 1);
+  auto picture = offscreen->render(scene, *eye, {128, 64});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  EXPECT_EQ(pixelAt(*picture, 0.1, 0.1), QColor(Qt::red));
+  EXPECT_EQ(pixelAt(*picture, 0.1, 0.9), QColor(Qt::blue));
+  EXPECT_EQ(pixelAt(*picture, 0.35, 0.25), QColor(Qt::white));
+  EXPECT_EQ(pixelAt(*picture, 0.65, 0.25), QColor(Qt::red));
+  EXPECT_EQ(pixelAt(*picture, 0.65, 0.75), QColor(Qt::blue));
+}
+
+TEST(SceneOnScreenChild, AnHDRCameraBloomsWhatIsBrighterThanItsThresholdOnly) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  const auto picture = [&](double emission, bool hdr) {
+    Scene scene;
+    scene.background = Qt::black;
+    auto bright = std::make_shared<SceneMaterial>();
+    bright->lightingModel = SceneLightingModel::constant;
+    bright->diffuse = QColor(128, 128, 128);
+    bright->emission = Qt::white;
+    bright->emissionIntensity = emission;
+    auto plane = SceneShapes::plane(0.5, 0.5);
+    plane->setFirstMaterial(bright);
+    scene.rootNode->addChild(SceneNode::make(plane));
+    auto eye = addCamera(scene, {0, 0, 5}, 1);
+    eye->camera->wantsHDR = hdr;
+    eye->camera->bloomIntensity = 0.5;
+    eye->camera->bloomThreshold = 1.1;
+    eye->camera->bloomBlurRadius = 4;
+    auto image = offscreen->render(scene, *eye, {128, 64});
+    EXPECT_TRUE(image) << image.error().toStdString();
+    return image ? *image : QImage();
+  };
+  // The plane spans columns 56 to 71; 3 pixels past its edge, and far off.
+  const QImage bloomed = picture(2, true);
+  ASSERT_FALSE(bloomed.isNull());
+  EXPECT_EQ(bloomed.pixelColor(64, 32), QColor(Qt::white)) << "clamped into the view";
+  EXPECT_GT(bloomed.pixelColor(75, 32).red(), 0);
+  EXPECT_GT(bloomed.pixelColor(73, 32).red(), bloomed.pixelColor(75, 32).red()) << "it fades with distance";
+  EXPECT_EQ(bloomed.pixelColor(110, 32), QColor(Qt::black));
+  EXPECT_EQ(picture(2, false).pixelColor(75, 32), QColor(Qt::black));
+  // Below the threshold nothing spreads.
+  const QImage dim = picture(0.3, true);
+  EXPECT_EQ(dim.pixelColor(75, 32), QColor(Qt::black));
+  EXPECT_NEAR(dim.pixelColor(64, 32).red(), 128 + 77, 3);
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -263,7 +352,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 9 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");

@@ -285,7 +285,13 @@ TEST_F(LaunchViewTest, ACardReportsItselfStaysHiddenWhileArrivingAndTheFlightPan
   clock->advance(0.85);
   EXPECT_FALSE(controller->isArriving(DesktopModule::clock));
   QTRY_VERIFY_WITH_TIMEOUT(card.mask().isEmpty(), 5000);
-  clock->advance(1.1);
+  // The landing outline glows cyan a few points outside the card.
+  clock->advance(0.3);
+  const QImage drawn = flights->grab().toImage();
+  const QColor beside = drawn.pixelColor(flights->mapFromGlobal(QPoint(296, 230)) * drawn.devicePixelRatio());
+  EXPECT_GT(beside.alpha(), 0);
+  EXPECT_GT(beside.blue(), beside.red());
+  clock->advance(0.8);
   EXPECT_TRUE(controller->voiceFlights().isEmpty());
   EXPECT_FALSE(flights->isVisible());
   EXPECT_FALSE(flights->isTicking());

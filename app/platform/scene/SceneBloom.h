@@ -1,0 +1,40 @@
+#pragma once
+// The bloom pass of an HDR camera: the scene is drawn into a multisampled
+// half-float framebuffer, resolved, its bright part blurred in two passes
+// and added back over the target framebuffer, clamped. The framebuffers
+// are made on first use and remade on a size change.
+//
+// Owner: the renderer. Thread: the thread whose context is current.
+#include <QSize>
+
+#include <expected>
+#include <memory>
+
+#include <QString>
+
+class QOpenGLFunctions_3_3_Core;
+
+namespace Orvanta {
+
+struct SceneCamera;
+
+class SceneBloom {
+ public:
+  SceneBloom();
+  ~SceneBloom();
+  SceneBloom(const SceneBloom&) = delete;
+  SceneBloom& operator=(const SceneBloom&) = delete;
+
+  // Binds the float framebuffer the scene is drawn into; false (and the
+  // target left bound) where it cannot be made.
+  bool begin(QOpenGLFunctions_3_3_Core& gl, QSize pixels);
+  // Blurs, adds and draws into the framebuffer that was bound at begin.
+  void finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera);
+  void release(QOpenGLFunctions_3_3_Core* gl);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Orvanta

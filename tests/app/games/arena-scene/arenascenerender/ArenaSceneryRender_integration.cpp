@@ -1,0 +1,103 @@
+// Each stage's scenery drawn on a real OpenGL driver (Mesa's llvmpipe on the
+// two-screen dummy X server, in a second run of this executable) from the
+// arena camera's resting place, with its bloom, against a golden per stage.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "TestPaths.h"
+#include "app/games/arena-scene/DivaderaSceneParts.h"
+#include "app/games/arena-scene/DivaderaStageArt.h"
+#include "app/games/arena-scene/DivaderaStageScenery.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/TestProcesses.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace Orvanta::Arena;
+
+constexpr const char* arenaScreenVariable = "ORVANTA_ARENA_SCENE_ON_SCREEN";
+
+void addLight(Scene& scene, SceneLightType type, std::uint32_t rgb, double intensity, QVector3D euler) {
+  auto node = SceneNode::make();
+  node->light = std::make_shared<SceneLight>();
+  node->light->type = type;
+  node->light->color = arenaColor(rgb);
+  node->light->intensity = intensity;
+  node->setEulerAngles(euler);
+  scene.rootNode->addChild(node);
+}
+
+TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
+  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  const QImage glow = makeGlowImage();
+  const struct {
+    DivaderaStage stage;
+    const char* golden;
+  } stages[] = {{DivaderaStage::shrine, "shrine.png"}, {DivaderaStage::grove, "grove.png"},
+                {DivaderaStage::foundry, "foundry.png"}};
+  for (const auto& s : stages) {
+    Scene scene;
+    DivaderaStageScenery scenery;
+    buildStage(scene, scenery, s.stage, glow);
+    addLight(scene, SceneLightType::ambient, 0x869DCE, 360, {});
+    addLight(scene, SceneLightType::directional, 0xFFF0CF, 1100, {-0.7f, -0.6f, 0});
+    addLight(scene, SceneLightType::directional, 0x72B9F4, 720, {0.2f, 2.7f, 0});
+    auto eye = SceneNode::make();
+    eye->camera = std::make_shared<SceneCamera>();
+    eye->camera->fieldOfView = 50;
+    eye->camera->zNear = 0.1;
+    eye->camera->zFar = 180;
+    eye->camera->wantsHDR = true;
+    eye->camera->bloomIntensity = 0.22;
+    eye->camera->bloomThreshold = 1.1;
+    eye->camera->bloomBlurRadius = 4;
+    eye->position = {0, 2.5f, 29};
+    scene.rootNode->addChild(eye);
+    auto picture = (*made)->render(scene, *eye, {640, 400});
+    ASSERT_TRUE(picture) << picture.error().toStdString();
+    EXPECT_TRUE(OrvantaTest::matchesGolden(
+        *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +
+                      s.golden))
+        << s.golden;
+    // The sky covers the view: nothing is left clear.
+    EXPECT_EQ(picture->pixelColor(0, 0).alpha(), 255);
+  }
+}
+
+class ArenaSceneryOnDummyScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "the second run";
+    const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({});
+    if (!missing.isEmpty()) {
+      if (OrvantaTest::runsInCI()) FAIL() << missing.toStdString() << " is missing: scripts/setup installs it";
+      GTEST_SKIP() << missing.toStdString() << " is missing; this test needs an Xorg dummy server";
+    }
+    ASSERT_TRUE(server_.start(191));
+  }
+
+  OrvantaTest::DummyTwoScreenServer server_;
+};
+
+TEST_F(ArenaSceneryOnDummyScreens, TheStagesDrawOnMesa) {
+  const auto run = server_.runChildTests(arenaScreenVariable, "ArenaSceneryOnScreenChild.*");
+  ASSERT_TRUE(run);
+  const QString& output = *run;
+  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+}
+
+}  // namespace
